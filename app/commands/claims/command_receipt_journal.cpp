@@ -1,6 +1,7 @@
 #include "commands/claims/command_receipt_journal.h"
 
 #include "commands/claims/command_transitions.h"
+#include "commands/contracts/family_contracts.h"
 #include "commands/database/pilot_write_retry.h"
 #include "commands/fields/pilot_canonical_json.h"
 #include "commands/fields/pilot_problem.h"
@@ -12,8 +13,6 @@
 #include "core/json/contract_timestamps.h"
 #include "core/json/value_coercion.h"
 
-#include <algorithm>
-#include <array>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,21 +23,6 @@ namespace {
 
 constexpr std::string_view kJournalCloseContract = "rental.close.v3";
 constexpr Duration kJournalProbeDelay = std::chrono::seconds(60);
-
-// Contracts whose settled receipts drop the command's projection shadow.
-constexpr std::array<std::string_view, 13> kJournalShadowContracts = {"cash_shift.open.v3",
-                                                                      "cash_shift.close.v3",
-                                                                      "cash_operation.record.v3",
-                                                                      "cash_operation.correct.v3",
-                                                                      "payroll_advance.record.v3",
-                                                                      "salary_payout.record.v3",
-                                                                      "shop_sale.create.v3",
-                                                                      "repair.create.v3",
-                                                                      "repair.update.v3",
-                                                                      "repair.issue.v3",
-                                                                      "stock.receive.v3",
-                                                                      "stock.write_off.v3",
-                                                                      "stock.count.v3"};
 
 struct JournalReceipt {
     CommandReceipt receipt;
@@ -91,8 +75,8 @@ void journalCleanUpProjection(SqliteDatabase& db, const JournalReceipt& read, co
     if (!read.settled) return;
     const std::string& contract = envelope.contract();
     const bool close = contract == kJournalCloseContract;
-    const bool shadowed = close || std::find(kJournalShadowContracts.begin(), kJournalShadowContracts.end(),
-                                             contract) != kJournalShadowContracts.end();
+    // The back-office family's settled commands drop their shadow too.
+    const bool shadowed = close || isFamilyContract(contract);
     if (!shadowed) return;
     db.execute("DELETE FROM nurv_v3_local_projection_shadow WHERE organization_id = ? AND source_operation_id = ?",
                {envelope.organizationId(), envelope.operationId()});

@@ -22,21 +22,36 @@ void requireExactDeliveryClaim(SqliteDatabase& transaction, const CommandDeliver
     requireDeliveryClaimCurrent(*row, claim, message, now);
 }
 
+namespace {
+
+// Proves the exact claim and updates the row: `assignments` with `values`
+// bound in order, then updated_at = now; one write transaction.
+QCoro::Task<void> transitionClaimedCommand(ClientPilotDatabase* database, CommandDeliveryClaim claim,
+                                           std::string message, std::string assignments, SqlParams values) {
+    std::shared_ptr<SqliteDatabase> connection = co_await database->openClientPilotDatabaseShared();
+    const Instant now = database->now();
+    values.push_back(formatUtcIsoTimestamp(now));
+    values.push_back(claim.record.operationId);
+    const std::string sql = "UPDATE nurv_v3_commands SET " + assignments + ", updated_at = ? WHERE operation_id = ?";
+    auto transition = [&](SqliteDatabase& db) {
+        requireExactDeliveryClaim(db, claim, message, now);
+        db.execute(sql, values);
+    };
+    co_await retrySqliteWriteOnBusy(connection, &database->clock(), transition);
+}
+
+}  // namespace
+
 QCoro::Task<void> moveClaimedCommandToAttention(ClientPilotDatabase* database, CommandDeliveryClaim claim,
                                                 std::string errorCode) {
     requireCanonicalUuid(Json(claim.record.operationId), "claimed.command.operationId");
-    std::shared_ptr<SqliteDatabase> connection = co_await database->openClientPilotDatabaseShared();
-    const Instant now = database->now();
-    const std::string code = sanitizeDeliveryErrorCode(errorCode);
-    auto attention = [&](SqliteDatabase& db) {
-        requireExactDeliveryClaim(db, claim, "Local attention transition requires the exact delivery claim.", now);
-        db.execute(
-            "UPDATE nurv_v3_commands SET status = 'attention', next_delivery_action = 'none', lease_token = NULL, "
-            "lease_started_at = NULL, lease_expires_at = NULL, next_retry_at = NULL, last_error_code = ?, "
-            "updated_at = ? WHERE operation_id = ?",
-            {code, formatUtcIsoTimestamp(now), claim.record.operationId});
-    };
-    co_await retrySqliteWriteOnBusy(connection, &database->clock(), attention);
+    std::string message = "Local attention transition requires the exact delivery claim.";
+    std::string assignments =
+        "status = 'attention', next_delivery_action = 'none', lease_token = NULL, lease_started_at = NULL, "
+        "lease_expires_at = NULL, next_retry_at = NULL, last_error_code = ?";
+    SqlParams values = {sanitizeDeliveryErrorCode(errorCode)};
+    co_await transitionClaimedCommand(database, std::move(claim), std::move(message), std::move(assignments),
+                                      std::move(values));
 }
 
 QCoro::Task<void> moveClaimedCommandToProbe(ClientPilotDatabase* database, CommandDeliveryClaim claim,
@@ -46,18 +61,13 @@ QCoro::Task<void> moveClaimedCommandToProbe(ClientPilotDatabase* database, Comma
         throw ArgumentError("Invalid argument (nextProbeAt): " + formatUtcIsoTimestamp(nextProbeAt) +
                             " must not be before now");
     }
-    std::shared_ptr<SqliteDatabase> connection = co_await database->openClientPilotDatabaseShared();
-    const Instant now = database->now();
-    const std::string code = sanitizeDeliveryErrorCode(errorCode);
-    auto probe = [&](SqliteDatabase& db) {
-        requireExactDeliveryClaim(db, claim, "Probe-required transition requires the exact delivery claim.", now);
-        db.execute(
-            "UPDATE nurv_v3_commands SET status = 'pending_external', next_delivery_action = 'probe', "
-            "lease_token = NULL, lease_started_at = NULL, lease_expires_at = NULL, next_retry_at = ?, "
-            "last_error_code = ?, updated_at = ? WHERE operation_id = ?",
-            {formatUtcIsoTimestamp(nextProbeAt.toUtc()), code, formatUtcIsoTimestamp(now), claim.record.operationId});
-    };
-    co_await retrySqliteWriteOnBusy(connection, &database->clock(), probe);
+    std::string message = "Probe-required transition requires the exact delivery claim.";
+    std::string assignments =
+        "status = 'pending_external', next_delivery_action = 'probe', lease_token = NULL, lease_started_at = NULL, "
+        "lease_expires_at = NULL, next_retry_at = ?, last_error_code = ?";
+    SqlParams values = {formatUtcIsoTimestamp(nextProbeAt.toUtc()), sanitizeDeliveryErrorCode(errorCode)};
+    co_await transitionClaimedCommand(database, std::move(claim), std::move(message), std::move(assignments),
+                                      std::move(values));
 }
 
 }  // namespace nurv
