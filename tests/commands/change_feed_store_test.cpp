@@ -1,6 +1,5 @@
 #include "commands/database/pilot_change_feed.h"
 
-#include "core/json/contract_timestamps.h"
 #include "staged_feed_test_support.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +37,6 @@ protected:
             "nurv_v3_cursor_state");
         return lines.empty() ? "none" : lines.front();
     }
-    std::string nowText() const { return formatUtcIsoTimestamp(clock.now()); }
 };
 
 Json feedChangeWith(std::int64_t cursor, int operation, int index, int count, int entity) {

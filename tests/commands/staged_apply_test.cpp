@@ -162,8 +162,8 @@ TEST_F(StagedApplyTest, ADirectoryChangeReachesTheDirectoryOnlyAboveTheSnapshot)
     const std::string inSnapshot = testing::pilotTestUuid(9001);
     const std::string afterSnapshot = testing::pilotTestUuid(9002);
     ASSERT_EQ(stage(4,
-                    {directoryChange(2, inSnapshot, 1, testing::feedDirectoryRecord(inSnapshot, 1)),
-                     directoryChange(4, afterSnapshot, 1, testing::feedDirectoryRecord(afterSnapshot, 1))},
+                    {directoryChange(2, inSnapshot, 1, testing::pilotTestDirectoryRecord(inSnapshot, 1)),
+                     directoryChange(4, afterSnapshot, 1, testing::pilotTestDirectoryRecord(afterSnapshot, 1))},
                     1),
               "ok");
     ASSERT_EQ(apply(1, 1), "ok");
@@ -184,7 +184,7 @@ TEST_F(StagedApplyTest, ADirectoryChangeAboveTheSnapshotDropsPublicationAndBasel
     testing::insertPilotBaseline(*db);
     testing::setFeedLoginGeneration(*db, "1");
     ASSERT_EQ(count("nurv_v3_client_mutation_baselines"), "1");
-    Json record = testing::feedDirectoryRecord(testing::kPilotClient, 4);
+    Json record = testing::pilotTestDirectoryRecord(testing::kPilotClient, 4);
     ASSERT_EQ(
         outcomeOf(stageChangePage(holder.get(), kPilotOrg, kPilotDevice, 8, 8,
                                   {directoryChange(8, testing::kPilotClient, 4, record)}, 1, kStagedGroupLimitSchema1)),
@@ -200,10 +200,10 @@ TEST_F(StagedApplyTest, ADirectoryChangeAboveTheSnapshotDropsPublicationAndBasel
 
 TEST_F(StagedApplyTest, DirectoryRecordsMustAgreeWithTheirChange) {
     const std::string client = testing::pilotTestUuid(9100);
-    Json otherOrganization = testing::feedDirectoryRecord(client, 2);
+    Json otherOrganization = testing::pilotTestDirectoryRecord(client, 2);
     otherOrganization["organization_id"] = testing::pilotTestUuid(9101);
-    Json otherRevision = testing::feedDirectoryRecord(client, 3);
-    Json notARecord = testing::feedDirectoryRecord(client, 2);
+    Json otherRevision = testing::pilotTestDirectoryRecord(client, 3);
+    Json notARecord = testing::pilotTestDirectoryRecord(client, 2);
     notARecord.erase("phone_display");
     const char* mismatch =
         "directory_feed_identity_mismatch: Tenant directory feed payload differs from its change identity.";
@@ -216,7 +216,7 @@ TEST_F(StagedApplyTest, DirectoryRecordsMustAgreeWithTheirChange) {
         {"another organization", otherOrganization, mismatch},
         {"another revision", otherRevision, mismatch},
         {"not a record", notARecord, "directory_feed_payload_invalid: Tenant directory feed payload is invalid."},
-        {"below the cached directory revision", testing::feedDirectoryRecord(client, 2),
+        {"below the cached directory revision", testing::pilotTestDirectoryRecord(client, 2),
          "directory_revision_collision: A tenant directory revision cannot identify two entity states."},
     };
     for (const DirectoryCase& c : cases) {
@@ -225,7 +225,7 @@ TEST_F(StagedApplyTest, DirectoryRecordsMustAgreeWithTheirChange) {
         testing::setFeedLoginGeneration(*db, "1");
         testing::insertFeedDirectoryScope(*db, 0);
         // The snapshot holds the client at revision 5.
-        const std::string snapshot = encodePilotCanonicalJson(testing::feedDirectoryRecord(client, 5));
+        const std::string snapshot = encodePilotCanonicalJson(testing::pilotTestDirectoryRecord(client, 5));
         if (std::string(c.name).rfind("below", 0) == 0)
             db->execute(
                 "INSERT INTO nurv_v3_directory_cache VALUES (?, ?, ?, 5, ?, ?, 0, 0, 'snapshot', NULL, "
@@ -325,7 +325,7 @@ TEST_F(CloseFeedTest, ACloseGroupReleasesItsOverlaysOnlyWhenVerified) {
         SCOPED_TRACE(c.name);
         freshFile();
         c.seed(*db, close);
-        std::vector<Json> group = testing::feedCloseChanges(close.receipt);
+        std::vector<Json> group = testing::closeProofFeedChanges(close.receipt);
         c.editGroup(group);
         const std::string before = fileState();
         EXPECT_EQ(stageClose(testing::kCloseProofCursor + 5, group), c.stageOutcome);
@@ -345,7 +345,7 @@ TEST_F(CloseFeedTest, ALaterFailureInTheSameApplicationKeepsTheOverlays) {
     testing::insertFeedCloseCommand(*db, close.command);
     testing::insertFeedCloseReceipt(*db, close.receipt);
     ASSERT_EQ(count("nurv_v3_rental_close_return_overlays"), "4");
-    ASSERT_EQ(stageClose(906, testing::feedCloseChanges(close.receipt)), "ok");
+    ASSERT_EQ(stageClose(906, testing::closeProofFeedChanges(close.receipt)), "ok");
     // The entity of the next group is cached at a higher revision already.
     const std::string later = testing::pilotTestUuid(9500);
     db->execute("INSERT INTO nurv_v3_entity_cache VALUES (?, 'rental', ?, 9, '{}', ?, 0, 1, ?, ?)",

@@ -83,31 +83,6 @@ void insertFeedPublication(SqliteDatabase& db, std::int64_t publishedCursor) {
                {kPilotOrg, kPilotDevice, publishedCursor, std::string(64, 'd'), kFeedStagedAt});
 }
 
-Json feedDirectoryRecord(const std::string& clientId, std::int64_t revision) {
-    Json record = Json::object();
-    record["schema_version"] = 1;
-    record["id"] = clientId;
-    record["organization_id"] = kPilotOrg;
-    record["name"] = "Пётр";
-    record["phone_display"] = "+7 900 000-00-01";
-    record["phone_canonical"] = "+79000000001";
-    for (const char* key :
-         {"document_number", "document_note", "referral_source", "registration_point_id", "registration_channel"})
-        record[key] = nullptr;
-    record["club_card"] = false;
-    record["is_blacklisted"] = false;
-    record["blacklist_reason"] = nullptr;
-    record["blacklist_updated_at"] = nullptr;
-    record["balance"] = "0.00";
-    record["bonus_balance"] = "0.00";
-    record["comment"] = nullptr;
-    record["created_at"] = "2025-12-01T10:00:00+00:00";
-    record["updated_at"] = "2025-12-01T10:00:00+00:00";
-    record["revision"] = revision;
-    record["tombstone"] = false;
-    return record;
-}
-
 FeedClose feedClose() {
     static const CloseProofCase close = closeProofCase(CloseProofKind::noDeposit);
     return {close.command, close.receipt};
@@ -149,32 +124,6 @@ void insertFeedCloseReceipt(SqliteDatabase& db, const Json& receipt) {
     db.execute("INSERT INTO nurv_v3_receipt_events VALUES (?, ?, ?, ?, ?, ?, ?)",
                {parsed.operationId, parsed.receiptSequence, text, sha256HexOfText(text), parsed.status,
                 parsed.changeCursor ? Json(*parsed.changeCursor) : Json(nullptr), kFeedStagedAt});
-}
-
-std::vector<Json> feedCloseChanges(const Json& receipt) {
-    const Json& entities = receipt.at("authoritative_entities");
-    std::vector<Json> changes;
-    for (std::size_t i = 0; i < entities.size(); ++i) {
-        const Json& entity = entities[i];
-        changes.push_back(Json::object({{"cursor", kCloseProofCursor + std::int64_t(i)},
-                                        {"organization_id", kCloseProofOrganization},
-                                        {"point_id", kCloseProofPoint},
-                                        {"operation_id", kCloseProofOperation},
-                                        {"source_kind", "command"},
-                                        {"source_command_id", kCloseProofOperation},
-                                        {"change_index", i + 1},
-                                        {"change_count", entities.size()},
-                                        {"entity_type", entity.at("entity_type")},
-                                        {"entity_id", entity.at("entity_id")},
-                                        {"operation", "upsert"},
-                                        {"revision", entity.at("revision")},
-                                        {"payload", entity.at("payload")},
-                                        {"tombstone", false},
-                                        {"occurred_at", "2025-03-01T10:00:00+00:00"},
-                                        {"changed_at", "2025-03-01T10:00:01.500000+00:00"},
-                                        {"source_device_id", kCloseProofDevice}}));
-    }
-    return changes;
 }
 
 std::vector<std::string> feedTableLines(SqliteDatabase& db, const std::string& sql) {

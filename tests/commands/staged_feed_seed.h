@@ -51,9 +51,6 @@ void setFeedLoginGeneration(SqliteDatabase& db, const std::string& text);
 void insertFeedDirectoryScope(SqliteDatabase& db, std::int64_t snapshotCursor);
 void insertFeedPublication(SqliteDatabase& db, std::int64_t publishedCursor);
 
-// A client directory record of kPilotOrg that the record reader accepts.
-Json feedDirectoryRecord(const std::string& clientId, std::int64_t revision);
-
 // The accepted close of the close proofs (no deposit, two returned items,
 // six entities at cursors 901 to 906), stored for kCloseProofDevice.
 struct FeedClose {
@@ -66,9 +63,6 @@ FeedClose feedClose();
 void insertFeedCloseCommand(SqliteDatabase& db, const Json& command, std::int64_t deliveryOrder = 1);
 // A receipt event in its stored form.
 void insertFeedCloseReceipt(SqliteDatabase& db, const Json& receipt);
-// The feed group that delivers the receipt's entities.
-std::vector<Json> feedCloseChanges(const Json& receipt);
-
 // Rows of a table as "a|b|c" lines through the sqlite3 program.
 std::vector<std::string> feedTableLines(SqliteDatabase& db, const std::string& sql);
 

@@ -6,6 +6,7 @@
 #include "commands/database/client_pilot_database.h"
 #include "core/base/errors.h"
 #include "core/errors/errors_pilot.h"
+#include "core/json/contract_timestamps.h"
 #include "pilot_database_fixture.h"
 #include "staged_feed_seed.h"
 #include "support/async_test.h"
@@ -77,6 +78,8 @@ protected:
                                organizationId + "' AND device_id = '" + deviceId + "'");
         return lines.empty() ? "none" : lines.front();
     }
+
+    std::string nowText() const { return formatUtcIsoTimestamp(clock.now()); }
 
     std::string count(const std::string& table) {
         const std::vector<std::string> lines = feedTableLines(*db, "SELECT COUNT(*) FROM " + table);
