@@ -15,6 +15,7 @@ using testing::feedPulledChange;
 using testing::feedSingleGroups;
 using testing::kPilotDevice;
 using testing::kPilotOrg;
+using testing::runTask;
 
 class ChangeFeedStoreTest : public testing::StagedFeedTest {
 protected:
@@ -219,7 +220,9 @@ TEST_F(ChangeFeedStoreTest, AcknowledgementsNeedAnAppliedBoundaryAndNeverFall) {
         const std::string before = fileState();
         EXPECT_EQ(outcomeOf(acknowledge(step.cursor, 1)), step.outcome) << step.cursor;
         EXPECT_EQ(cursors(), step.cursors) << step.cursor;
-        if (std::string(step.outcome) != "ok") EXPECT_EQ(fileState(), before) << step.cursor;
+        if (std::string(step.outcome) != "ok") {
+            EXPECT_EQ(fileState(), before) << step.cursor;
+        }
     }
     // The returned state is the stored one.
     const ChangeCursorState state = runTask(acknowledge(3, 1));

@@ -16,6 +16,7 @@ using testing::FeedChange;
 using testing::feedPulledChange;
 using testing::kPilotDevice;
 using testing::kPilotOrg;
+using testing::runTask;
 
 const std::string kEntity = testing::pilotTestUuid(4242);
 
