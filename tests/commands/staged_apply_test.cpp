@@ -1,6 +1,8 @@
 #include "commands/database/pilot_change_feed.h"
+#include "commands/database/pilot_return_feed.h"
 
 #include "commands/fields/pilot_canonical_json.h"
+#include "core/crypto/digests.h"
 #include "proofs/close_proof_fixture.h"
 #include "staged_feed_test_support.h"
 
@@ -364,6 +366,66 @@ TEST_F(CloseFeedTest, ALaterFailureInTheSameApplicationKeepsTheOverlays) {
     EXPECT_EQ(fileState(), before);
     EXPECT_EQ(count("nurv_v3_rental_close_return_overlays"), "4");
     EXPECT_EQ(cursors(testing::kCloseProofOrganization, testing::kCloseProofDevice), "907/907/0/0");
+}
+
+struct StoredRowCase {
+    const char* name;
+    std::function<void(Json&)> edit;
+};
+
+// The stored rows are trusted only as they were written: any change to the
+// text, its digest or an identity column refuses them.
+TEST_F(CloseFeedTest, StoredCloseRowsAreReverifiedBeforeTheyAreTrusted) {
+    const testing::FeedClose close = testing::feedClose();
+    testing::insertFeedCloseCommand(*db, close.command);
+    testing::insertFeedCloseReceipt(*db, close.receipt);
+    const Json commandRow = db->query("SELECT * FROM nurv_v3_commands").front();
+    const Json receiptRow = db->query("SELECT * FROM nurv_v3_receipt_events").front();
+    const std::optional<CommandEnvelope> command = readStoredCloseCommand(commandRow);
+    ASSERT_TRUE(command.has_value());
+    EXPECT_EQ(readStoredCloseReceipt(receiptRow, *command).changeCursor, testing::kCloseProofCursor);
+
+    const auto rehash = [](Json& row, const char* text, const char* digest, const std::string& value) {
+        row[text] = value;
+        row[digest] = sha256HexOfText(value);
+    };
+    const std::vector<StoredRowCase> commandCases = {
+        {"digest of another text", [](Json& row) { row["envelope_sha256"] = std::string(64, '0'); }},
+        {"text not canonical",
+         [&](Json& row) {
+             rehash(row, "envelope_json", "envelope_sha256",
+                    Json::parse(row["envelope_json"].get<std::string>()).dump(1));
+         }},
+        {"another local sequence", [](Json& row) { row["local_sequence"] = 18; }},
+        {"another device", [](Json& row) { row["device_id"] = testing::kCloseProofFeedDevice; }},
+        {"no text", [](Json& row) { row["envelope_json"] = nullptr; }},
+    };
+    for (const StoredRowCase& c : commandCases) {
+        Json row = commandRow;
+        c.edit(row);
+        EXPECT_EQ(outcomeOf(wrapped([&] { static_cast<void>(readStoredCloseCommand(row)); })),
+                  "rental_close_prior_command_invalid: A prior local command failed immutable envelope verification.")
+            << c.name;
+    }
+    const std::vector<StoredRowCase> receiptCases = {
+        {"digest of another text", [](Json& row) { row["receipt_sha256"] = std::string(64, '0'); }},
+        {"another status column", [](Json& row) { row["status"] = "duplicate"; }},
+        {"another cursor column", [](Json& row) { row["server_change_cursor"] = 906; }},
+        {"another sequence column", [](Json& row) { row["receipt_sequence"] = 13; }},
+        {"receipt of another request",
+         [&](Json& row) {
+             Json receipt = Json::parse(row["receipt_json"].get<std::string>());
+             receipt["request_hash"] = std::string(64, 'b');
+             rehash(row, "receipt_json", "receipt_sha256", encodePilotCanonicalJson(receipt));
+         }},
+    };
+    for (const StoredRowCase& c : receiptCases) {
+        Json row = receiptRow;
+        c.edit(row);
+        EXPECT_EQ(outcomeOf(wrapped([&] { static_cast<void>(readStoredCloseReceipt(row, *command)); })),
+                  "rental_close_prior_command_invalid: A prior close receipt failed immutable identity verification.")
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "staged_feed_seed.h"
 #include "support/async_test.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,12 @@ protected:
             return std::string("format: ") + error.what();
         }
         return "ok";
+    }
+
+    // A synchronous check as a task, for outcomeOf.
+    static QCoro::Task<void> wrapped(std::function<void()> check) {
+        check();
+        co_return;
     }
 
     // Every table a feed transaction may touch, read by the sqlite3 program.

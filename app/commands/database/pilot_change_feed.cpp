@@ -60,6 +60,34 @@ void changeFeedInsertRow(SqliteDatabase& db, const Json& row) {
     }
 }
 
+// The leading complete groups above the applied cursor among the next 1024
+// staged rows. The groups are found over the columns that shape them; only
+// the rows they cover are then read whole.
+std::vector<std::vector<Json>> changeFeedCompleteGroups(SqliteDatabase& db, const std::string& organizationId,
+                                                        const std::string& deviceId, std::int64_t appliedCursor,
+                                                        int maxGroups) {
+    const std::vector<Json> shapes = db.query(
+        "SELECT cursor, operation_id, change_index, change_count, group_terminal FROM nurv_v3_change_staging WHERE "
+        "organization_id = ? AND device_id = ? AND cursor > ? ORDER BY cursor ASC LIMIT ?",
+        {organizationId, deviceId, appliedCursor, kStagedApplyReadLimit});
+    const std::vector<std::vector<Json>> shaped = takeCompleteStagedGroups(shapes, maxGroups, appliedCursor);
+    std::size_t covered = 0;
+    for (const std::vector<Json>& group : shaped) covered += group.size();
+    if (covered == 0) return {};
+    const std::vector<Json> rows = db.query(
+        "SELECT * FROM nurv_v3_change_staging WHERE organization_id = ? AND device_id = ? AND cursor > ? ORDER BY "
+        "cursor ASC LIMIT ?",
+        {organizationId, deviceId, appliedCursor, std::int64_t(covered)});
+    std::vector<std::vector<Json>> groups;
+    std::size_t position = 0;
+    for (const std::vector<Json>& group : shaped) {
+        groups.emplace_back(rows.begin() + std::ptrdiff_t(position),
+                            rows.begin() + std::ptrdiff_t(position + group.size()));
+        position += group.size();
+    }
+    return groups;
+}
+
 std::string changeFeedCanonicalId(const std::string& value, const char* name) {
     return requireCanonicalUuid(Json(value), name);
 }
@@ -140,11 +168,8 @@ StagedApplyResult applyStagedChangeGroupsTransaction(SqliteDatabase& db, const s
     requireDirectoryLoginGeneration(db, organizationId, deviceId, localLoginGeneration);
     const ChangeCursorState state = loadChangeCursorState(db, organizationId, deviceId, true, now);
     const bool enrols = !state.enrolledAt && state.lastPullAt;
-    const std::vector<Json> rows = db.query(
-        "SELECT * FROM nurv_v3_change_staging WHERE organization_id = ? AND device_id = ? AND cursor > ? ORDER BY "
-        "cursor ASC LIMIT ?",
-        {organizationId, deviceId, state.appliedCursor, kStagedApplyReadLimit});
-    const std::vector<std::vector<Json>> groups = takeCompleteStagedGroups(rows, maxGroups, state.appliedCursor);
+    const std::vector<std::vector<Json>> groups =
+        changeFeedCompleteGroups(db, organizationId, deviceId, state.appliedCursor, maxGroups);
     if (groups.empty()) {
         if (enrols)
             db.execute(

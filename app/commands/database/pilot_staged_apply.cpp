@@ -148,8 +148,8 @@ void applyStagedChangeRow(SqliteDatabase& db, const Json& row, const std::string
 }
 
 void mirrorDirectoryRecordChange(SqliteDatabase& db, const Json& row, const std::string& storedAt) {
+    if (stagedApplyRequiredText(row, "entity_type") != kStagedApplyDirectoryRecordType) return;
     const StagedRowValues values = stagedRowValues(row);
-    if (values.entityType != kStagedApplyDirectoryRecordType) return;
     const std::string deviceId = stagedApplyRequiredText(row, "device_id");
     const std::optional<Json> scope = db.queryOne(
         "SELECT snapshot_cursor, snapshot_id FROM nurv_v3_directory_scopes WHERE organization_id = ? AND "
