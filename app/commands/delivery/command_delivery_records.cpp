@@ -124,7 +124,9 @@ void requireDeliveryClaimCurrent(const Json& liveRow, const CommandDeliveryClaim
     if (!current) raisePilotProblem("command_lease_mismatch", message);
 }
 
-std::string generateLeaseToken(const RandomSource& source) { return generateUuidV4(source); }
+std::string generateLeaseToken(const RandomSource& source) {
+    return source ? generateUuidV4(source) : generateUuidV4();
+}
 
 StoredReceipt readStoredReceiptRow(const Json& row) {
     StoredReceipt stored;

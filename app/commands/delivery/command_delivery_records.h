@@ -52,7 +52,8 @@ struct CommandDeliveryClaim {
 void requireDeliveryClaimCurrent(const Json& liveRow, const CommandDeliveryClaim& claim, const std::string& message,
                                  const Instant& now);
 
-// A random version-4 UUID text.
+// A random version-4 UUID text from the source, or from the shared secure
+// source when none is given.
 std::string generateLeaseToken(const RandomSource& source);
 
 // One receipt journal row.
