@@ -154,10 +154,10 @@ TEST_F(ChangeFeedStoreTest, MaxGroupsOutsideOneTo256IsRefusedBeforeAnyWrite) {
 
 TEST_F(ChangeFeedStoreTest, AGroupWaitsForItsTerminalRowAndHoldsBackLaterGroups) {
     // Staged straight into the table: group 2 lacks its second row.
-    testing::insertFeedStagedRows(
-        *db, {feedChangeWith(1, 1, 1, 1, 11), feedChangeWith(2, 2, 1, 2, 12), feedChangeWith(3, 3, 1, 1, 13)},
-        kPilotOrg, kPilotDevice);
-    testing::setFeedCursors(*db, kPilotOrg, kPilotDevice, 3, 3, 0, 0);
+    seed->stagedRows(testing::feedStagedRows(
+        {feedChangeWith(1, 1, 1, 1, 11), feedChangeWith(2, 2, 1, 2, 12), feedChangeWith(3, 3, 1, 1, 13)}, kPilotOrg,
+        kPilotDevice));
+    seed->cursor(kPilotOrg, kPilotDevice, 3, 3, 0, 0);
     const StagedApplyResult result = runTask(apply());
     EXPECT_EQ(result.appliedCursor, 1);
     EXPECT_EQ(result.appliedGroups, 1);
@@ -166,8 +166,8 @@ TEST_F(ChangeFeedStoreTest, AGroupWaitsForItsTerminalRowAndHoldsBackLaterGroups)
 }
 
 TEST_F(ChangeFeedStoreTest, ApplyingBeyondTheDeliveredCursorRollsEverythingBack) {
-    testing::insertFeedStagedRows(*db, feedSingleGroups(1, 2), kPilotOrg, kPilotDevice);
-    testing::setFeedCursors(*db, kPilotOrg, kPilotDevice, 2, 1, 0, 0);
+    seed->stagedRows(testing::feedStagedRows(feedSingleGroups(1, 2), kPilotOrg, kPilotDevice));
+    seed->cursor(kPilotOrg, kPilotDevice, 2, 1, 0, 0);
     const std::string before = fileState();
     EXPECT_EQ(outcomeOf(apply()),
               "applied_cursor_not_delivered: Local cache cannot advance beyond the persisted pull.");

@@ -268,21 +268,21 @@ Json pendingReceipt(Json receipt) {
 }
 
 // A second stored close whose receipt names the group's last cursor.
-void insertSecondClose(SqliteDatabase& db, const testing::FeedClose& close) {
+void insertSecondClose(testing::PilotSeed& seed, const testing::FeedClose& close) {
     const std::string operation = "7e8f9a0b-1c2d-4e3f-8a4b-5c6d7e8f9a0b";
     Json command = close.command;
     command["operation_id"] = operation;
     command["client_sequence"] = 18;
-    testing::insertFeedCloseCommand(db, command, 2);
+    testing::storeFeedClose(seed, command, 2, false);
     Json receipt = close.receipt;
     receipt["operation_id"] = operation;
     receipt["change_cursor"] = testing::kCloseProofCursor + 5;
-    testing::insertFeedCloseReceipt(db, receipt);
+    seed.receipt(receipt);
 }
 
 struct CloseCase {
     const char* name;
-    std::function<void(SqliteDatabase&, const testing::FeedClose&)> seed;
+    std::function<void(testing::PilotSeed&, const testing::FeedClose&)> seedClose;
     std::function<void(std::vector<Json>&)> editGroup;
     const char* stageOutcome;
     const char* overlaysAfter;
@@ -290,33 +290,33 @@ struct CloseCase {
 
 TEST_F(CloseFeedTest, ACloseGroupReleasesItsOverlaysOnlyWhenVerified) {
     const testing::FeedClose close = testing::feedClose();
-    const auto command = [](SqliteDatabase& db, const testing::FeedClose& c) {
-        testing::insertFeedCloseCommand(db, c.command);
+    const auto command = [](testing::PilotSeed& seed, const testing::FeedClose& c) {
+        testing::storeFeedClose(seed, c.command);
     };
-    const auto accepted = [](SqliteDatabase& db, const testing::FeedClose& c) {
-        testing::insertFeedCloseCommand(db, c.command);
-        testing::insertFeedCloseReceipt(db, c.receipt);
+    const auto accepted = [](testing::PilotSeed& seed, const testing::FeedClose& c) {
+        testing::storeFeedClose(seed, c.command);
+        seed.receipt(c.receipt);
     };
     const auto noEdit = [](std::vector<Json>&) {};
     const std::vector<CloseCase> cases = {
-        {"no overlay", [](SqliteDatabase&, const testing::FeedClose&) {}, noEdit, "ok", "0"},
+        {"no overlay", [](testing::PilotSeed&, const testing::FeedClose&) {}, noEdit, "ok", "0"},
         {"verified", accepted, noEdit, "ok", "0"},
         {"no receipt yet", command, noEdit,
          "rental_close_feed_group_without_receipt: A return overlay feed group has no definitive local receipt.", "4"},
         {"pending_external receipt",
-         [](SqliteDatabase& db, const testing::FeedClose& c) {
-             testing::insertFeedCloseCommand(db, c.command);
-             testing::insertFeedCloseReceipt(db, pendingReceipt(c.receipt));
+         [](testing::PilotSeed& seed, const testing::FeedClose& c) {
+             testing::storeFeedClose(seed, c.command);
+             seed.receipt(pendingReceipt(c.receipt));
          },
          noEdit,
          "rental_close_feed_group_before_acceptance: A return overlay feed group arrived before definitive "
          "acceptance.",
          "4"},
         {"two overlays",
-         [&](SqliteDatabase& db, const testing::FeedClose& c) {
-             testing::insertFeedCloseCommand(db, c.command);
-             testing::insertFeedCloseReceipt(db, c.receipt);
-             insertSecondClose(db, c);
+         [](testing::PilotSeed& seed, const testing::FeedClose& c) {
+             testing::storeFeedClose(seed, c.command);
+             seed.receipt(c.receipt);
+             insertSecondClose(seed, c);
          },
          noEdit, "rental_close_feed_group_mismatch: Incoming feed cursor ambiguously matches multiple return overlays.",
          "8"},
@@ -327,7 +327,7 @@ TEST_F(CloseFeedTest, ACloseGroupReleasesItsOverlaysOnlyWhenVerified) {
     for (const CloseCase& c : cases) {
         SCOPED_TRACE(c.name);
         freshFile();
-        c.seed(*db, close);
+        c.seedClose(*seed, close);
         std::vector<Json> group = testing::closeProofFeedChanges(close.receipt);
         c.editGroup(group);
         const std::string before = fileState();
@@ -345,8 +345,8 @@ TEST_F(CloseFeedTest, ACloseGroupReleasesItsOverlaysOnlyWhenVerified) {
 
 TEST_F(CloseFeedTest, ALaterFailureInTheSameApplicationKeepsTheOverlays) {
     const testing::FeedClose close = testing::feedClose();
-    testing::insertFeedCloseCommand(*db, close.command);
-    testing::insertFeedCloseReceipt(*db, close.receipt);
+    testing::storeFeedClose(*seed, close.command);
+    seed->receipt(close.receipt);
     ASSERT_EQ(count("nurv_v3_rental_close_return_overlays"), "4");
     ASSERT_EQ(stageClose(906, testing::closeProofFeedChanges(close.receipt)), "ok");
     // The entity of the next group is cached at a higher revision already.
@@ -377,8 +377,8 @@ struct StoredRowCase {
 // text, its digest or an identity column refuses them.
 TEST_F(CloseFeedTest, StoredCloseRowsAreReverifiedBeforeTheyAreTrusted) {
     const testing::FeedClose close = testing::feedClose();
-    testing::insertFeedCloseCommand(*db, close.command);
-    testing::insertFeedCloseReceipt(*db, close.receipt);
+    testing::storeFeedClose(*seed, close.command);
+    seed->receipt(close.receipt);
     const Json commandRow = db->query("SELECT * FROM nurv_v3_commands").front();
     const Json receiptRow = db->query("SELECT * FROM nurv_v3_receipt_events").front();
     const std::optional<CommandEnvelope> command = readStoredCloseCommand(commandRow);

@@ -1,10 +1,6 @@
 #include "staged_feed_seed.h"
 
-#include "commands/envelope/command_envelope.h"
-#include "commands/fields/pilot_canonical_json.h"
 #include "commands/staging/staged_change.h"
-#include "commands/wire/command_receipt.h"
-#include "core/crypto/digests.h"
 #include "pilot_database_fixture.h"
 #include "proofs/close_proof_fixture.h"
 #include "support/sqlite3_cli.h"
@@ -44,27 +40,13 @@ std::vector<Json> feedSingleGroups(std::int64_t firstCursor, int count) {
     return changes;
 }
 
-void insertFeedStagedRows(SqliteDatabase& db, const std::vector<Json>& changes, const std::string& organizationId,
-                          const std::string& deviceId) {
-    for (const Json& change : changes) {
-        const Json row = stagedChangeToRow(buildStagedChange(change, organizationId, kStagedGroupLimitSchema2),
-                                           deviceId, kFeedStagedAt);
-        std::string columns;
-        std::string marks;
-        SqlParams params;
-        for (const auto& [column, value] : row.items()) {
-            columns += (columns.empty() ? "" : ", ") + column;
-            marks += marks.empty() ? "?" : ", ?";
-            params.push_back(value);
-        }
-        db.execute("INSERT INTO nurv_v3_change_staging (" + columns + ") VALUES (" + marks + ")", params);
-    }
-}
-
-void setFeedCursors(SqliteDatabase& db, const std::string& organizationId, const std::string& deviceId,
-                    std::int64_t head, std::int64_t delivered, std::int64_t applied, std::int64_t ack) {
-    db.execute("INSERT OR REPLACE INTO nurv_v3_cursor_state VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?)",
-               {organizationId, deviceId, head, delivered, applied, ack, kFeedStagedAt, kFeedStagedAt});
+std::vector<Json> feedStagedRows(const std::vector<Json>& changes, const std::string& organizationId,
+                                 const std::string& deviceId) {
+    std::vector<Json> rows;
+    for (const Json& change : changes)
+        rows.push_back(stagedChangeToRow(buildStagedChange(change, organizationId, kStagedGroupLimitSchema2), deviceId,
+                                         kFeedStagedAt));
+    return rows;
 }
 
 void setFeedLoginGeneration(SqliteDatabase& db, const std::string& text) {
@@ -88,42 +70,18 @@ FeedClose feedClose() {
     return {close.command, close.receipt};
 }
 
-void insertFeedCloseCommand(SqliteDatabase& db, const Json& command, std::int64_t deliveryOrder) {
-    if (!db.queryOne("SELECT 1 FROM nurv_v3_offline_grants WHERE grant_id = ?", {kPilotGrant})) insertPilotGrant(db);
-    const CommandEnvelope envelope = parseCommandEnvelope(command);
-    const std::string text = encodePilotCanonicalJson(commandEnvelopeToJson(envelope));
-    const std::string digest = sha256HexOfText(text);
-    db.execute(
-        "INSERT INTO nurv_v3_commands (operation_id, organization_id, device_id, offline_actor_grant_id, "
-        "envelope_json, envelope_sha256, local_sequence, delivery_order, status, created_at, updated_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'pending', ?, ?)",
-        {envelope.operationId(), envelope.organizationId(), envelope.deviceId(), kPilotGrant, text, digest,
-         envelope.clientSequence(), deliveryOrder, kFeedStagedAt, kFeedStagedAt});
-    const Json& payload = envelope.payload();
-    const std::string rentalId = payload.at("rental_id").get<std::string>();
-    const std::string shadow = encodePilotCanonicalJson(Json::object({{"id", rentalId}, {"status", "closed"}}));
-    db.execute("INSERT OR IGNORE INTO nurv_v3_local_projection_shadow VALUES (?, 'rentals', ?, ?, ?, ?, ?, ?, ?)",
-               {envelope.organizationId(), rentalId, *envelope.expectedRevision() + 1, shadow, sha256HexOfText(shadow),
-                envelope.operationId(), kFeedStagedAt, kFeedStagedAt});
-    for (const Json& item : payload.at("returned_items")) {
-        for (const char* kind : {"rental_item", "bike"}) {
-            const Json entityId = item.at(std::string(kind) == "bike" ? "bike_id" : "rental_item_id");
-            const std::string overlay = encodePilotCanonicalJson(Json::object({{"kind", kind}, {"id", entityId}}));
-            db.execute(
-                "INSERT INTO nurv_v3_rental_close_return_overlays VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {envelope.organizationId(), envelope.deviceId(), envelope.operationId(), rentalId, kind, entityId,
-                 item.at("rental_item_id"), item.at("bike_id"), item.at("expected_revision"), item.at("actual_end_at"),
-                 digest, overlay, sha256HexOfText(overlay), kFeedStagedAt});
-        }
-    }
-}
-
-void insertFeedCloseReceipt(SqliteDatabase& db, const Json& receipt) {
-    const CommandReceipt parsed = parseCommandReceipt(receipt, true);
-    const std::string text = encodePilotCanonicalJson(commandReceiptToJson(parsed));
-    db.execute("INSERT INTO nurv_v3_receipt_events VALUES (?, ?, ?, ?, ?, ?, ?)",
-               {parsed.operationId, parsed.receiptSequence, text, sha256HexOfText(text), parsed.status,
-                parsed.changeCursor ? Json(*parsed.changeCursor) : Json(nullptr), kFeedStagedAt});
+void storeFeedClose(PilotSeed& seed, const Json& command, std::int64_t deliveryOrder, bool withShadow) {
+    SeedCommand row;
+    row.operationId = command.at("operation_id").get<std::string>();
+    row.sequence = command.at("client_sequence").get<std::int64_t>();
+    row.organizationId = command.at("organization_id").get<std::string>();
+    row.deviceId = command.at("device_id").get<std::string>();
+    row.deliveryOrder = deliveryOrder;
+    static_cast<void>(seed.commandWithEnvelope(row, command));
+    if (withShadow)
+        seed.shadow(row.organizationId, "rentals", command.at("payload").at("rental_id").get<std::string>(),
+                    row.operationId);
+    seed.closeOverlays(row.operationId);
 }
 
 std::vector<std::string> feedTableLines(SqliteDatabase& db, const std::string& sql) {

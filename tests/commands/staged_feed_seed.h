@@ -1,11 +1,13 @@
 #pragma once
-// Change feed state written by SQL into a temporary pilot file for the feed
-// tests and the bench: pulled change maps, staged rows, cursors, the
-// directory login generation and scope, and a stored rental close with its
-// shadow, return overlays and receipts.
+// Change feed state for the feed tests, over the seeded pilot file
+// (pilot_seed_fixture: grants, commands, receipts, shadow, overlays, cursors
+// and staged rows): pulled change maps and their staging rows, the
+// directory login generation, scope and publication, and the stored close
+// of the close proofs.
 
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
+#include "pilot_seed_fixture.h"
 
 #include <cstdint>
 #include <string>
@@ -34,14 +36,10 @@ Json feedPulledChange(const FeedChange& change);
 // operation and entity.
 std::vector<Json> feedSingleGroups(std::int64_t firstCursor, int count);
 
-// Writes staged rows of `device` for the pulled changes straight into the
-// staging table.
-void insertFeedStagedRows(SqliteDatabase& db, const std::vector<Json>& changes, const std::string& organizationId,
-                          const std::string& deviceId);
-
-// The cursor row of the organization and device, replaced.
-void setFeedCursors(SqliteDatabase& db, const std::string& organizationId, const std::string& deviceId,
-                    std::int64_t head, std::int64_t delivered, std::int64_t applied, std::int64_t ack);
+// The staging rows of `deviceId` for the pulled changes (PilotSeed::stagedRows
+// writes them).
+std::vector<Json> feedStagedRows(const std::vector<Json>& changes, const std::string& organizationId,
+                                 const std::string& deviceId);
 
 // The stored login generation text, replaced.
 void setFeedLoginGeneration(SqliteDatabase& db, const std::string& text);
@@ -52,17 +50,16 @@ void insertFeedDirectoryScope(SqliteDatabase& db, std::int64_t snapshotCursor);
 void insertFeedPublication(SqliteDatabase& db, std::int64_t publishedCursor);
 
 // The accepted close of the close proofs (no deposit, two returned items,
-// six entities at cursors 901 to 906), stored for kCloseProofDevice.
+// six entities at cursors 901 to 906), made on kCloseProofDevice.
 struct FeedClose {
     Json command;
     Json receipt;
 };
 FeedClose feedClose();
-// The command row under kPilotGrant (which it inserts when missing), its
-// rental shadow and one return overlay per returned item and bike.
-void insertFeedCloseCommand(SqliteDatabase& db, const Json& command, std::int64_t deliveryOrder = 1);
-// A receipt event in its stored form.
-void insertFeedCloseReceipt(SqliteDatabase& db, const Json& receipt);
+// The close command stored under kPilotGrant with its return overlays, and
+// its rental shadow unless another close holds it.
+void storeFeedClose(PilotSeed& seed, const Json& command, std::int64_t deliveryOrder = 1, bool withShadow = true);
+
 // Rows of a table as "a|b|c" lines through the sqlite3 program.
 std::vector<std::string> feedTableLines(SqliteDatabase& db, const std::string& sql);
 

@@ -1,13 +1,12 @@
 #pragma once
-// The pilot file the change feed tests share: a holder on the fake clock
-// over a temporary file, its connection, and the outcome and file state
-// readers the tables compare.
+// The seeded pilot file of the change feed tests with the outcome and file
+// state readers their tables compare.
 
 #include "commands/database/client_pilot_database.h"
 #include "core/base/errors.h"
 #include "core/errors/errors_pilot.h"
 #include "core/json/contract_timestamps.h"
-#include "pilot_database_fixture.h"
+#include "pilot_seed_fixture.h"
 #include "staged_feed_seed.h"
 #include "support/async_test.h"
 
@@ -17,24 +16,10 @@
 
 namespace nurv::testing {
 
-class StagedFeedTest : public PilotDatabaseTest {
+class StagedFeedTest : public PilotSeedTest {
 protected:
-    void SetUp() override {
-        PilotDatabaseTest::SetUp();
-        freshFile();
-    }
-    void TearDown() override {
-        db.reset();
-        holder.reset();
-        PilotDatabaseTest::TearDown();
-    }
-
-    // A new empty pilot file, for each case of a table.
-    void freshFile() {
-        db.reset();
-        holder = holderFor(tempDir() / ("pilot-" + std::to_string(++files_) + ".db"));
-        db = runTask(holder->openClientPilotDatabaseShared());
-    }
+    // A new seeded pilot file, for each case of a table.
+    void freshFile() { reseed("pilot-" + std::to_string(++files_) + ".db"); }
 
     // "ok", "<code>: <message>" of a coded problem, "argument: ..." or
     // "format: ..." of the plain errors.
@@ -92,9 +77,6 @@ protected:
         const std::vector<std::string> lines = feedTableLines(*db, "SELECT COUNT(*) FROM " + table);
         return lines.empty() ? "" : lines.front();
     }
-
-    std::unique_ptr<ClientPilotDatabase> holder;
-    std::shared_ptr<SqliteDatabase> db;
 
 private:
     int files_ = 0;
