@@ -208,14 +208,10 @@ void insertPilotCommand(SqliteDatabase& db, const std::string& operationId, std:
                {kPilotOrg, kPilotDevice, sequence + 1});
 }
 
-void insertPilotBaseline(SqliteDatabase& db) {
-    const std::string at = "2026-01-01T00:00:00.000Z";
-    const std::string hash(64, 'a');
-    db.execute("INSERT INTO nurv_v3_directory_scopes VALUES (?, ?, 1, ?, 1, ?, 'snap-1', 5, ?, ?, ?)",
-               {kPilotOrg, kPilotDevice, kPilotUser, kPilotPoint, hash, at, at});
+Json pilotTestDirectoryRecord(const std::string& clientId, std::int64_t revision) {
     Json record = Json::object();
     record["schema_version"] = 1;
-    record["id"] = kPilotClient;
+    record["id"] = clientId;
     record["organization_id"] = kPilotOrg;
     record["name"] = "Анна";
     record["phone_display"] = "+7 900 000-00-00";
@@ -233,8 +229,17 @@ void insertPilotBaseline(SqliteDatabase& db) {
     record["comment"] = nullptr;
     record["created_at"] = "2025-12-01T10:00:00+00:00";
     record["updated_at"] = "2025-12-01T10:00:00+00:00";
-    record["revision"] = 3;
+    record["revision"] = revision;
     record["tombstone"] = false;
+    return record;
+}
+
+void insertPilotBaseline(SqliteDatabase& db) {
+    const std::string at = "2026-01-01T00:00:00.000Z";
+    const std::string hash(64, 'a');
+    db.execute("INSERT INTO nurv_v3_directory_scopes VALUES (?, ?, 1, ?, 1, ?, 'snap-1', 5, ?, ?, ?)",
+               {kPilotOrg, kPilotDevice, kPilotUser, kPilotPoint, hash, at, at});
+    const Json record = pilotTestDirectoryRecord(kPilotClient, 3);
     const std::string payload = encodePilotCanonicalJson(record);
     db.execute("INSERT INTO nurv_v3_directory_cache VALUES (?, ?, ?, 3, ?, ?, 0, 6, 'feed', ?, 'snap-1', ?, ?)",
                {kPilotOrg, kPilotDevice, kPilotClient, payload, sha256HexOfText(payload), pilotTestUuid(900), at, at});

@@ -34,6 +34,9 @@ std::string pilotTestUuid(int n);
 std::string pilotTestEnvelope(const std::string& operationId, std::int64_t sequence,
                               const std::string& contract = "client.profile.v1");
 
+// A client directory record of kPilotOrg that the record reader accepts.
+Json pilotTestDirectoryRecord(const std::string& clientId, std::int64_t revision);
+
 // Rows that pass the guards of a current file. insertPilotCommand also
 // keeps the delivery allocator in step (delivery order = sequence).
 void insertPilotGrant(SqliteDatabase& db, const std::string& grantId = kPilotGrant,

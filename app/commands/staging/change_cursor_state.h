@@ -19,6 +19,14 @@ struct ChangeCursorState {
     std::optional<Instant> enrolledAt;
 };
 
+// What one application of staged groups did: the applied cursor after it
+// and the groups and rows it applied.
+struct StagedApplyResult {
+    std::int64_t appliedCursor = 0;
+    std::int64_t appliedGroups = 0;
+    std::int64_t appliedChanges = 0;
+};
+
 // A null row (no row) reads as all cursors 0 and no times; a time that does
 // not parse reads as none.
 ChangeCursorState readChangeCursorState(const Json& row);

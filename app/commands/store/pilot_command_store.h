@@ -21,12 +21,6 @@ namespace nurv {
 
 enum class PilotDrainMode { skip, drainExisting };
 
-struct StagedApplyResult {
-    std::int64_t appliedCursor = 0;
-    std::int64_t appliedGroups = 0;
-    std::int64_t appliedChanges = 0;
-};
-
 class PilotCommandStore {
 public:
     virtual ~PilotCommandStore() = default;

@@ -314,31 +314,38 @@ inline CloseProofCase closeProofCase(CloseProofKind kind) {
     return c;
 }
 
-// The feed group that delivered the receipt's entities to `feedDevice`, as
-// the change staging stores it: one pulled change per entity, cursors from
-// the receipt's change cursor on.
-inline std::vector<Json> closeProofStagedRows(const Json& receipt, const std::string& feedDevice) {
+// The pulled changes of the feed group that delivered the receipt's
+// entities: one change per entity, cursors from the receipt's change cursor on.
+inline std::vector<Json> closeProofFeedChanges(const Json& receipt) {
     const Json& entities = receipt.at("authoritative_entities");
-    std::vector<Json> rows;
+    std::vector<Json> changes;
     for (std::size_t i = 0; i < entities.size(); ++i) {
         const Json& entity = entities[i];
-        const Json change = Json::object({{"cursor", kCloseProofCursor + static_cast<std::int64_t>(i)},
-                                          {"organization_id", kCloseProofOrganization},
-                                          {"point_id", kCloseProofPoint},
-                                          {"operation_id", kCloseProofOperation},
-                                          {"source_kind", "command"},
-                                          {"source_command_id", kCloseProofOperation},
-                                          {"change_index", i + 1},
-                                          {"change_count", entities.size()},
-                                          {"entity_type", entity.at("entity_type")},
-                                          {"entity_id", entity.at("entity_id")},
-                                          {"operation", "upsert"},
-                                          {"revision", entity.at("revision")},
-                                          {"payload", entity.at("payload")},
-                                          {"tombstone", false},
-                                          {"occurred_at", "2025-03-01T10:00:00+00:00"},
-                                          {"changed_at", "2025-03-01T10:00:01.500000+00:00"},
-                                          {"source_device_id", kCloseProofDevice}});
+        changes.push_back(Json::object({{"cursor", kCloseProofCursor + static_cast<std::int64_t>(i)},
+                                        {"organization_id", kCloseProofOrganization},
+                                        {"point_id", kCloseProofPoint},
+                                        {"operation_id", kCloseProofOperation},
+                                        {"source_kind", "command"},
+                                        {"source_command_id", kCloseProofOperation},
+                                        {"change_index", i + 1},
+                                        {"change_count", entities.size()},
+                                        {"entity_type", entity.at("entity_type")},
+                                        {"entity_id", entity.at("entity_id")},
+                                        {"operation", "upsert"},
+                                        {"revision", entity.at("revision")},
+                                        {"payload", entity.at("payload")},
+                                        {"tombstone", false},
+                                        {"occurred_at", "2025-03-01T10:00:00+00:00"},
+                                        {"changed_at", "2025-03-01T10:00:01.500000+00:00"},
+                                        {"source_device_id", kCloseProofDevice}}));
+    }
+    return changes;
+}
+
+// That group as the change staging stores it for `feedDevice`.
+inline std::vector<Json> closeProofStagedRows(const Json& receipt, const std::string& feedDevice) {
+    std::vector<Json> rows;
+    for (const Json& change : closeProofFeedChanges(receipt)) {
         rows.push_back(stagedChangeToRow(buildStagedChange(change, kCloseProofOrganization, kStagedGroupLimitSchema1),
                                          feedDevice, "2025-03-01T10:00:02.000Z"));
     }
