@@ -6,6 +6,7 @@
 
 #include "core/base/errors.h"
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -122,6 +123,32 @@ class NurvV3RentalWorkspaceException : public NurvV3CodedException {
 public:
     explicit NurvV3RentalWorkspaceException(std::string code, std::string message = {})
         : NurvV3CodedException("NurvV3RentalWorkspaceException", std::move(code), std::move(message), false) {}
+};
+
+// The coded failure of the pilot's rental operations is the pipeline's
+// client runtime failure; the pilot database's coded problem is its own.
+using RentalWorkspaceProblem = NurvV3ClientPilotMutationException;
+using PilotProblem = NurvV3PilotDatabaseException;
+
+// The price of a rental changed after the operator confirmed it: the new
+// price in kopecks must be confirmed before the rental is issued.
+class RentalPriceChangedError : public CodedProblem {
+public:
+    explicit RentalPriceChangedError(std::int64_t newPriceKopecks)
+        : CodedProblem("rental_price_changed",
+                       "Rental price changed to " + std::to_string(newPriceKopecks) + " kopecks."),
+          newPriceKopecks_(newPriceKopecks) {}
+    std::int64_t newPriceKopecks() const { return newPriceKopecks_; }
+
+private:
+    std::int64_t newPriceKopecks_;
+};
+
+// A chosen bicycle, tariff or item of a rental that no longer holds; the
+// code names what moved.
+class RentalSelectionError : public CodedProblem {
+public:
+    RentalSelectionError(std::string code, std::string message) : CodedProblem(std::move(code), std::move(message)) {}
 };
 
 // A coded refusal of the v3 server: HTTP status, the problem code and the

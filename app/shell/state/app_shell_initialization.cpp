@@ -5,6 +5,7 @@
 #include "shell/state/app_shell_state.h"
 #include "shell/state/server_health_requests.h"
 
+#include <exception>
 #include <utility>
 
 namespace nurv {
@@ -38,9 +39,18 @@ QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* ser
     startPeriodicWorkspaceTimer(*shell, std::move(start.workspaceTick));
     startApiHealthTimer(*shell,
                         healthRequestFor(shell->backend, &services->healthApi.get(), &services->legacyApi.get()));
-    co_await std::move(running);
+    std::exception_ptr bootstrapFailure;
+    try {
+        co_await std::move(running);
+    } catch (...) {
+        bootstrapFailure = std::current_exception();
+    }
     // Runs on its own; it reports through the log and its own views.
-    if (updates && shell->mounted()) static_cast<void>(updates->mandatoryUpdateCheck("startup"));
+    StartupFollowUpSteps followUp;
+    followUp.releaseNotes = std::move(start.releaseNotes);
+    followUp.updates = updates;
+    runStartupFollowUp(shell, std::move(followUp));
+    if (bootstrapFailure) std::rethrow_exception(bootstrapFailure);
 }
 
 void disposeAppShell(AppShellState& shell) { shell.cancelTimers(); }

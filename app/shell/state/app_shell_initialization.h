@@ -1,14 +1,16 @@
 #pragma once
 // The shell's initialisation, once when it is first shown: the first
 // section, the service set in its order, then the start-up bootstrap
-// (started, not awaited) and the workspace and health timers. Nothing here
-// waits for the database or the server. Disposal cancels every timer.
+// (started, not awaited) and the workspace and health timers, and once the
+// bootstrap has ended, with success or not, the start-up follow-up. Nothing
+// here waits for the database or the server. Disposal cancels every timer.
 
 #include "core/enums/enums_navigation.h"
 #include "shell/state/app_shell_services.h"
 #include "shell/state/periodic_workspace_timer.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/startup_bootstrap.h"
+#include "shell/state/startup_follow_up.h"
 
 #include <QCoroTask>
 
@@ -29,6 +31,8 @@ struct AppShellStartInputs {
     // starts, and the mandatory check with the source "startup" follows the
     // bootstrap while the view is mounted. None: no update checks.
     AppUpdateService* updates = nullptr;
+    // Asked after the bootstrap for the login view's release notes.
+    LocalReleaseNotesSource releaseNotes = loadLocalReleaseNotes;
     // Arms the daily shift auto-close timer once the bootstrap has started;
     // may be empty.
     std::function<void()> armShiftAutoClose;
@@ -39,8 +43,8 @@ struct AppShellStartInputs {
 };
 
 // Returns the running bootstrap; a caller may drop it (it reports through
-// the busy guard). A second call fails with LateInitializationError before
-// anything starts.
+// the busy guard; a failure it still raises comes after the follow-up). A second call fails with
+// LateInitializationError before anything starts.
 QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* services,
                                      AppShellServiceInputs serviceInputs, AppShellStartInputs start);
 

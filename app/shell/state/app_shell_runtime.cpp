@@ -228,7 +228,7 @@ InventoryCategoryServer AppShellRuntime::inventoryCategoryServer() {
     AppShellState* shell = &state;
     AppShellServices* set = &services;
     InventoryCategoryServer server;
-    server.accountKey = [shell]() { return shell->actorUserId ? trimText(*shell->actorUserId) : std::string(); };
+    server.accountKey = [shell]() { return shell->currentUserIdOrEmpty(); };
     server.request = [shell, set](std::string method, std::optional<Json> body) {
         return requestCurrentInventoryCategories(shellCategoryRequestInputs(shell, set), std::move(method),
                                                  std::move(body));

@@ -1,5 +1,6 @@
 #include "shell/state/app_shell_state.h"
 
+#include "core/base/text.h"
 #include "core/sound/notification_sound.h"
 #include "shell/state/startup_bootstrap.h"
 
@@ -18,6 +19,8 @@ std::string AppShellState::sessionKey() const {
     if (!actorUserId || actorUserId->empty()) return std::string();
     return *actorUserId + ":" + std::to_string(session.loginGeneration);
 }
+
+std::string AppShellState::currentUserIdOrEmpty() const { return actorUserId ? trimText(*actorUserId) : std::string(); }
 
 ShellPointScope AppShellState::pointScope() const {
     ShellPointScope scope;

@@ -129,6 +129,9 @@ public:
     std::string legacyApiKey;
     const std::optional<LoginRecord>& loginRecord() const { return session.loginRecord; }
     std::optional<std::string> actorUserId;  // the signed-in server user id
+    // The signed-in user's id trimmed, empty while nobody is signed in: the
+    // actor id of the category registry and the contract services.
+    std::string currentUserIdOrEmpty() const;
     std::int64_t loginGeneration() const { return session.loginGeneration; }
     std::int64_t pointGeneration = 0;
     // The flags the sync triggers and the scoped refresh read and set: the
@@ -143,6 +146,8 @@ public:
     std::string sessionKey() const;
     // The pull after login, the last sync outcome and the prompts' mark.
     SignInState signIn;
+    // The release notes the login view shows; none at the start.
+    std::optional<std::string> releaseNotes;
     std::vector<QuickActionId> quickActions;
 
     // --- workspace selection ---

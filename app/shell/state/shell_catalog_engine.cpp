@@ -27,7 +27,7 @@ ShellCatalogEngine::ShellCatalogEngine(AppShellState& shell, AppShellServices& s
 }
 
 CatalogEngineClientPtr ShellCatalogEngine::catalogEngineClientForCurrentUser() {
-    const std::string userId = shell_.actorUserId ? trimText(*shell_.actorUserId) : std::string();
+    const std::string userId = shell_.currentUserIdOrEmpty();
     if (shell_.backend != BackendKind::next || userId.empty()) return nullptr;
     if (!services_.mainApi.isSet() || !services_.authSessions.isSet() || !services_.syncTransport.isSet())
         return nullptr;

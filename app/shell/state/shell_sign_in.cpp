@@ -387,7 +387,7 @@ QCoro::Task<void> ShellSignIn::applyStoredDarkModePreference() {
     if (!preferences || !themeChoice) co_return;
     AppShellState* shell = &shell_;
     MainDatabase* database = &services_.syncTransport.get().database();
-    const std::string userId = shell_.actorUserId ? trimText(*shell_.actorUserId) : std::string();
+    const std::string userId = shell_.currentUserIdOrEmpty();
     co_await applyUserThemeAfterLogin(
         preferences, themeChoice, userId,
         [database](std::string key) -> QCoro::Task<std::optional<std::string>> {

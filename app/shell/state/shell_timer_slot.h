@@ -1,36 +1,11 @@
 #pragma once
-// One timer slot of the shell: holds at most one timer, one-shot or
-// periodic, on the injected clock. Starting it again cancels the timer it
-// held; destroying it cancels too, so no timer outlives the shell.
+// The shell's timer slots are the core's one-timer slot on the injected
+// clock.
 
-#include "core/base/clock.h"
-
-#include <functional>
-#include <memory>
+#include "core/async/timer_slot.h"
 
 namespace nurv {
 
-class ShellTimerSlot {
-public:
-    ShellTimerSlot() = default;
-    ShellTimerSlot(const ShellTimerSlot&) = delete;
-    ShellTimerSlot& operator=(const ShellTimerSlot&) = delete;
-    ~ShellTimerSlot() { cancel(); }
-
-    void startOneShot(Clock& clock, Duration delay, std::function<void()> callback);
-    // Ticks every `period`, the first time one period from now.
-    void startPeriodic(Clock& clock, Duration period, std::function<void()> callback);
-    void cancel();
-    bool active() const { return call_.active(); }
-
-private:
-    void arm();
-
-    Clock* clock_ = nullptr;
-    Duration period_{};
-    bool periodic_ = false;
-    std::shared_ptr<std::function<void()>> callback_;
-    ScheduledCall call_;
-};
+using ShellTimerSlot = TimerSlot;
 
 }  // namespace nurv

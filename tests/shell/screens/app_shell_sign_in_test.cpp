@@ -832,6 +832,39 @@ TEST_F(AppShellSignInTest, ARefusedEntityCacheCheckFailsTheLoginWithItsText) {
 
 TEST_F(AppShellSignInTest, SignsInByKeyboardAndOutWithoutRememberingTheLogin) { signInAndOut(false); }
 
+TEST_F(AppShellSignInTest, TheSessionKeyBelongsToOneSignInOfOneUser) {
+    serving::ServerUser user;
+    user.id = "42";
+    user.login = "anna";
+    user.role = "admin";
+    user.fullName = "Анна";
+    user.active = true;
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, serving::currentUserAnswer(user)));
+    showActive();
+    AppShellState& shell = view->state();
+    EXPECT_EQ(shell.sessionKey(), "");
+    EXPECT_EQ(shell.currentUserIdOrEmpty(), "");
+    shell.session.loginGeneration = 2;
+    signInByKeyboard();
+    EXPECT_EQ(shell.sessionKey(), "42:3");
+    EXPECT_EQ(shell.currentUserIdOrEmpty(), "42");
+
+    settleOnClock(clock, view->runtime().session.signOut());
+    EXPECT_EQ(shell.sessionKey(), "");
+    EXPECT_EQ(shell.currentUserIdOrEmpty(), "");
+    EXPECT_EQ(shell.actorUserId, std::nullopt);
+
+    // The same user signs in again: another key.
+    sync.steps.clear();
+    QLineEdit* name = field("login-window-login");
+    ASSERT_NE(name, nullptr);
+    name->clear();
+    name->setFocus();
+    signInByKeyboard();
+    EXPECT_EQ(shell.sessionKey(), "42:5");
+    EXPECT_EQ(shell.currentUserIdOrEmpty(), "42");
+}
+
 TEST_F(AppShellSignInTest, WithoutTheServerTheNextLoginIsLocalAndStartsNoBackgroundRefresh) {
     signInAndOut(false);
     const std::vector<std::string> stepsBefore = sync.steps;

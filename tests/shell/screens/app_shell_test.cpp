@@ -10,7 +10,9 @@
 
 #include "app_shell_view_fixture.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -126,6 +128,72 @@ TEST_F(AppShellViewTest, F5SyncsOnlyOnTheSignedInShellWithNothingAboveIt) {
     ASSERT_TRUE(runUntil([this] { return !view->runtime().sync.syncFields().manualSyncInProgress; }));
     EXPECT_GT(view->state().statusChangeCount(), notices);
     EXPECT_EQ(statusText(), QString::fromUtf8(kSignInToNextApiText));
+}
+
+// A widget that counts the F5 presses reaching it, repeated ones included.
+class F5KeyProbe final : public QWidget {
+public:
+    using QWidget::QWidget;
+    int reached = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_F5) ++reached;
+        QWidget::keyPressEvent(event);
+    }
+};
+
+TEST_F(AppShellViewTest, F5IsConsumedOnlyWhenItStartsOneSync) {
+    showAndStart();
+    view->state().showErrorDialog = [](std::string, std::string) -> QCoro::Task<void> { co_return; };
+    const auto syncEnded = [this] { return !view->runtime().sync.syncFields().manualSyncInProgress; };
+    F5KeyProbe probe;
+    probe.resize(80, 40);
+    probe.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
+
+    // Signed out: the key reaches its target and nothing starts.
+    const std::int64_t signedOutNotices = view->state().statusChangeCount();
+    QTest::keyClick(&probe, Qt::Key_F5);
+    EXPECT_EQ(probe.reached, 1);
+    EXPECT_EQ(view->state().statusChangeCount(), signedOutNotices);
+
+    // Under a dialog the key reaches the dialog's own widget.
+    view->state().session.loginRecord = LoginRecord{};
+    {
+        QDialog dialog(view.get());
+        dialog.setModal(true);
+        auto* inDialog = new F5KeyProbe(&dialog);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClick(inDialog, Qt::Key_F5);
+        EXPECT_EQ(inDialog->reached, 1);
+        EXPECT_TRUE(syncEnded());
+    }
+
+    // One press with nothing above: consumed, one sync with its notices.
+    const std::int64_t before = view->state().statusChangeCount();
+    QTest::keyClick(&probe, Qt::Key_F5);
+    EXPECT_EQ(probe.reached, 1) << "consumed";
+    ASSERT_TRUE(runUntil(syncEnded));
+    const std::int64_t perSync = view->state().statusChangeCount() - before;
+    ASSERT_GT(perSync, 0);
+
+    // Held down: the first press syncs, the repeats pass through, each after
+    // the sync before it has ended.
+    const std::int64_t held = view->state().statusChangeCount();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(&probe, &press);
+    ASSERT_TRUE(runUntil(syncEnded));
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        QKeyEvent repeated(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(&probe, &repeated);
+        ASSERT_TRUE(runUntil(syncEnded));
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(&probe, &release);
+    EXPECT_EQ(probe.reached, 4);
+    EXPECT_EQ(view->state().statusChangeCount() - held, perSync) << "one sync";
 }
 
 }  // namespace nurv::testing

@@ -5,7 +5,11 @@
 #include "shell/state/app_shell_runtime.h"
 
 #include "core/base/errors.h"
+#include "rentals/operations/promotions/rental_promotions_client.h"
+#include "rentals/screens/workspace/shell_new_rental.h"
+#include "session/records/device_session.h"
 #include "session/records/login_record.h"
+#include "session/store/auth_session_store.h"
 
 #include "services_fixture.h"
 #include "support/sqlite3_cli.h"
@@ -14,6 +18,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -306,6 +312,106 @@ TEST_F(AppShellRuntimeTest, ADamagedStoredRegistryAtTheStartIsLogged) {
                                return line.rfind("inventory_categories:stored_load_failed error=", 0) == 0;
                            }),
               log.end());
+}
+
+namespace {
+
+QCoro::Task<std::optional<std::string>> unreadableRememberedLogin() {
+    throw StateError("Не удалось прочитать сохранённый логин");
+    co_return std::nullopt;
+}
+
+std::size_t promotionsRequests(const FakeHttpServer& server) {
+    std::size_t count = 0;
+    for (const RecordedRequest& request : server.requests())
+        if (request.path.starts_with("/api/rental-promotions")) ++count;
+    return count;
+}
+
+// The shell's new-rental road, whose promotions client the shell hands out,
+// over a started runtime with a stored session of user 42.
+std::unique_ptr<ShellNewRental> signedInRoad(AppShellRuntime& runtime, FakeHttpServer& server, FakeClock& clock) {
+    server.route("POST", "/api/auth/refresh", FakeResponse::json(200, serving::tokenAnswer("access-2", "r-2")));
+    SessionUser user;
+    user.id = "42";
+    user.login = "anna";
+    user.role = "admin";
+    user.fullName = "Анна";
+    user.active = true;
+    settleOnClock(clock, runtime.services.authSessions.get().saveAuthSession("", {"access-1", "r-1", "bearer"}, user));
+    return std::make_unique<ShellNewRental>(runtime);
+}
+
+QCoro::Task<Json> promotionsSettings(ShellNewRental* road) {
+    return road->promotionsClient().requestRentalPromotionsJson("GET", "/settings", std::nullopt);
+}
+
+}  // namespace
+
+// The start-up follow-up runs after a failed bootstrap too.
+TEST_F(AppShellRuntimeTest, TheStartupUpdateCheckFollowsAFailedBootstrapToo) {
+    AppShellRuntimeInputs in = runtimeInputs();
+    in.bootstrap.loadRememberedLogin = unreadableRememberedLogin;
+    settleOnClock(clock, runtime->initialize(std::move(in)));
+    EXPECT_EQ(runtime->state.statusMessage(), "Не удалось прочитать сохранённый логин");
+    EXPECT_TRUE(checkedFeed(1));
+    EXPECT_EQ(runtime->state.releaseNotes, std::nullopt) << "this system's source has no notes";
+}
+
+TEST_F(AppShellRuntimeTest, TheUserIdTextIsEmptyWhileNobodyIsSignedIn) {
+    AppShellState& shell = runtime->state;
+    EXPECT_EQ(shell.currentUserIdOrEmpty(), "");
+    EXPECT_EQ(shell.actorUserId, std::nullopt);
+    shell.actorUserId = " 42 ";
+    EXPECT_EQ(shell.currentUserIdOrEmpty(), "42");
+    shell.actorUserId.reset();
+    EXPECT_EQ(shell.currentUserIdOrEmpty(), "");
+}
+
+TEST_F(AppShellRuntimeTest, APromotionsRequestWithoutADeviceSessionSendsNothing) {
+    initialize();
+    ASSERT_TRUE(checkedFeed(1));
+    std::unique_ptr<ShellNewRental> road = signedInRoad(*runtime, server, clock);
+    StartedTask<Json> request(promotionsSettings(road.get()));
+    ASSERT_TRUE(spinUntil([&] { return request.done(); }));
+    try {
+        request.result();
+        ADD_FAILURE() << "the request passed";
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), "Устройство не зарегистрировано для центра правил.");
+    }
+    EXPECT_EQ(promotionsRequests(server), 0u);
+}
+
+TEST_F(AppShellRuntimeTest, APromotionsRequestToASilentServerFailsAfterOneSixSecondAttempt) {
+    initialize();
+    ASSERT_TRUE(checkedFeed(1));
+    std::unique_ptr<ShellNewRental> road = signedInRoad(*runtime, server, clock);
+    DeviceSession device;
+    device.deviceId = "dev-1";
+    device.deviceKey = "device-secret-1";
+    device.pointId = "7";
+    device.ownerUserId = "42";
+    runtime->services.authSessions.get().writeDeviceSession(device);
+    server.route("GET", "/api/rental-promotions/settings", FakeResponse::hang());
+    StartedTask<Json> request(promotionsSettings(road.get()));
+    ApiClient& api = runtime->services.mainApi.get();
+    ASSERT_TRUE(
+        spinUntil([&] { return promotionsRequests(server) == 1 && api.transport().connectingRequests() == 0; }));
+    clock.advance(5999ms);
+    spinPending();
+    EXPECT_FALSE(request.done());
+    clock.advance(1ms);
+    ASSERT_TRUE(spinUntil([&] { return request.done(); }));
+    EXPECT_THROW(request.result(), DeadlineExceededError);
+    clock.advance(30s);
+    spinPending();
+    EXPECT_EQ(promotionsRequests(server), 1u) << "one attempt";
+    for (const RecordedRequest& sent : server.requests()) {
+        if (!sent.path.starts_with("/api/rental-promotions")) continue;
+        EXPECT_EQ(sent.header("x-device-id"), "dev-1");
+        EXPECT_EQ(sent.header("x-device-key"), "device-secret-1");
+    }
 }
 
 }  // namespace nurv::testing

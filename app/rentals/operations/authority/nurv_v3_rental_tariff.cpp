@@ -69,6 +69,10 @@ std::vector<std::string> readTariffPointIds(const Json& value) {
 
 }  // namespace
 
+bool isTariffVersionOpenAt(const TariffVersion& version, const Instant& trustedTime) {
+    return !version.effective_to || trustedTime.microsSinceEpoch() < version.effective_to->microsSinceEpoch();
+}
+
 std::string requireLowercaseUuid(const Json& value) {
     if (!value.is_string() || !isLowercaseUuidText(value.get<std::string>())) {
         failTariffVersion("Invalid canonical UUID");

@@ -36,6 +36,10 @@ struct TariffVersion {
     bool operator==(const TariffVersion&) const = default;
 };
 
+// True when the version has no end or the trusted instant lies strictly
+// before its effective_to (compared in microseconds).
+bool isTariffVersionOpenAt(const TariffVersion& version, const Instant& trustedTime);
+
 // Raises FormatError with one of the version's texts, or
 // TariffDefinitionInvalid from the definition.
 TariffVersion parseTariffVersion(const Json& value);

@@ -183,12 +183,17 @@ std::vector<TariffVersion> effectiveTariffScheduleEntries(const TariffSchedule& 
     std::vector<TariffVersion> inForce;
     for (const TariffScheduleEntry* entry : kept) {
         if (!entry->tariff) continue;
-        if (entry->tariff->effective_to && !(time < *entry->tariff->effective_to)) continue;
+        if (!isTariffVersionOpenAt(*entry->tariff, time)) continue;
         inForce.push_back(*entry->tariff);
     }
     return inForce;
 }
 
-Json tariffScheduleToJson(const TariffSchedule& schedule) { return Json::parse(schedule.document); }
+Json tariffScheduleToJson(const TariffSchedule& schedule) {
+    Json decoded = Json::parse(schedule.document);
+    // A stored text that is not an object is a type error of the JSON value.
+    static_cast<void>(decoded.get_ref<const Json::object_t&>());
+    return decoded;
+}
 
 }  // namespace nurv

@@ -58,7 +58,8 @@ TariffSchedule parseTariffSchedule(const SignatureKeyring& keyring, const Json& 
 // The versions in force at the time, in ascending tariff id order; FormatError
 // "Schedule outside trusted time window" outside [observed_at, valid_until).
 std::vector<TariffVersion> effectiveTariffScheduleEntries(const TariffSchedule& schedule, const Instant& time);
-// The schedule's JSON form: its document decoded.
+// The schedule's JSON form: its stored document decoded, a fresh object on
+// every call; a stored text that is not an object raises the JSON type error.
 Json tariffScheduleToJson(const TariffSchedule& schedule);
 
 // FormatError "Expected canonical schedule time", "Invalid schedule time" or

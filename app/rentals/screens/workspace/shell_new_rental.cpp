@@ -144,7 +144,7 @@ ShellNewRental::ShellNewRental(AppShellRuntime& runtime) : runtime_(runtime), cl
         [this](std::string method, std::string path, std::optional<Json> body) {
             return partnerRoute(std::move(method), std::move(path), std::move(body));
         },
-        [state] { return state->actorUserId.value_or(std::string()); });
+        [state] { return state->currentUserIdOrEmpty(); });
     promotionsClient_ = std::make_unique<RentalPromotionsClient>(
         services.mainApi.get(),
         [signIn = &runtime_.session, sessions] { return shellRuleCentreDeviceSession(signIn, sessions); },

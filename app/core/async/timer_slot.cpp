@@ -1,10 +1,10 @@
-#include "shell/state/shell_timer_slot.h"
+#include "core/async/timer_slot.h"
 
 #include <utility>
 
 namespace nurv {
 
-void ShellTimerSlot::startOneShot(Clock& clock, Duration delay, std::function<void()> callback) {
+void TimerSlot::startOneShot(Clock& clock, Duration delay, std::function<void()> callback) {
     cancel();
     clock_ = &clock;
     periodic_ = false;
@@ -13,7 +13,7 @@ void ShellTimerSlot::startOneShot(Clock& clock, Duration delay, std::function<vo
     call_ = ScheduledCall(clock, delay, [run]() { (*run)(); });
 }
 
-void ShellTimerSlot::startPeriodic(Clock& clock, Duration period, std::function<void()> callback) {
+void TimerSlot::startPeriodic(Clock& clock, Duration period, std::function<void()> callback) {
     cancel();
     clock_ = &clock;
     period_ = period;
@@ -22,7 +22,7 @@ void ShellTimerSlot::startPeriodic(Clock& clock, Duration period, std::function<
     arm();
 }
 
-void ShellTimerSlot::arm() {
+void TimerSlot::arm() {
     // The next tick is armed before the callback runs, so a callback that
     // cancels or restarts the slot wins.
     std::shared_ptr<std::function<void()>> run = callback_;
@@ -32,7 +32,7 @@ void ShellTimerSlot::arm() {
     });
 }
 
-void ShellTimerSlot::cancel() {
+void TimerSlot::cancel() {
     call_.cancel();
     callback_.reset();
 }
