@@ -43,6 +43,9 @@ QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* ser
     if (updates && shell->mounted()) static_cast<void>(updates->mandatoryUpdateCheck("startup"));
 }
 
-void disposeAppShell(AppShellState& shell) { shell.cancelTimers(); }
+void disposeAppShell(AppShellState& shell) {
+    shell.cancelTimers();
+    disposeShellPilot(shell.pilot);
+}
 
 }  // namespace nurv
