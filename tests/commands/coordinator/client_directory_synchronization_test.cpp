@@ -26,7 +26,7 @@ QCoro::Task<void> syncTestDrain(Completion<void> release, int* runs, std::except
 }
 
 class DirectorySynchronizationTest : public CoordinatorTest {
-protected:
+public:
     void SetUp() override {
         CoordinatorTest::SetUp();
         runs = 0;
@@ -129,7 +129,9 @@ TEST_F(DirectorySynchronizationTest, AFailureLeavesDrainOnlyWithItsReasonUnlessT
             outcome = error.what();
         }
         EXPECT_NE(outcome, "passed");
-        if (!row.hasBootstrapResult) EXPECT_EQ(outcome, "NURV v3 client pilot is not authorized.");
+        if (!row.hasBootstrapResult) {
+            EXPECT_EQ(outcome, "NURV v3 client pilot is not authorized.");
+        }
         EXPECT_EQ(host->status().readiness, row.readiness);
         EXPECT_EQ(host->status().reason, row.reason);
         EXPECT_TRUE(host->status().onlineReady);

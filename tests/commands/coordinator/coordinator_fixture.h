@@ -34,7 +34,7 @@ struct CoordinatorProviderState {
 };
 
 class CoordinatorTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         provider = std::make_shared<CoordinatorProviderState>();
         host = ClientPilotRuntimeHost::create(shellClientPilotRuntimeHostInputs());

@@ -31,7 +31,7 @@ QCoro::Task<void> gateBootstrapStep(std::function<void()> during, std::vector<st
 }
 
 class PilotReadinessGateTest : public CoordinatorTest {
-protected:
+public:
     void SetUp() override {
         CoordinatorTest::SetUp();
         shell = std::make_unique<SessionShellState>();

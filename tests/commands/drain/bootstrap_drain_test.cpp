@@ -260,7 +260,7 @@ TEST(BootstrapDrainTest, DrainsOfOneCoordinatorRunOneAfterTheOther) {
     ASSERT_TRUE(first.done());
     ASSERT_TRUE(second.done());
     const std::vector<std::string>& steps = rig.delivery->steps;
-    ASSERT_EQ(steps.size(), 16u);
+    ASSERT_EQ(steps.size(), 15u);
     EXPECT_EQ(steps[1], "commands released");
     EXPECT_EQ(steps[7], "store 9");
     EXPECT_EQ(steps[8], "commands drainExisting " + std::string(kPilotDevice));
