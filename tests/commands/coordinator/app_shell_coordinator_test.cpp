@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,26 @@ TEST_F(AppShellCoordinatorTest, AHostChangePublishesOrRefreshesAsTheShellsSessio
     host->publishStatus(initialClientPilotStatus());
     EXPECT_EQ(provider->calls, calls);
     EXPECT_EQ(coordinator->snapshot().status, initialClientPilotStatus());
+}
+
+// The detach's own notifications arrive while the coordinator evaluates and
+// are ignored: one snapshot, after the detach, with the detached status.
+TEST_F(AppShellCoordinatorTest, ARefreshPublishesOnceAfterTheHostsDetach) {
+    ClientPilotRuntimeHostInputs inputs = shellClientPilotRuntimeHostInputs();
+    inputs.consentKeyring = std::map<std::string, std::string>{};
+    host = ClientPilotRuntimeHost::create(inputs);
+    coordinator = AppShellCoordinator::create(host, [state = provider]() { return state->present; });
+    attach();
+    host->publishStatus(readyOnlinePilotStatus());
+    std::vector<CoordinatorSnapshot> published;
+    coordinator->addListener([&] { published.push_back(coordinator->snapshot()); });
+    runTask(coordinator->refreshPilotCoordinator());
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].generation, 1);
+    EXPECT_FALSE(published[0].session.has_value());
+    EXPECT_EQ(published[0].status.readiness, ClientPilotReadiness::detached);
+    EXPECT_EQ(published[0].status.reason, "contextDetached");
+    EXPECT_EQ(host->lifecycleGeneration(), 1);
 }
 
 TEST_F(AppShellCoordinatorTest, DisposeIsOnceAndDisposesTheHost) {
