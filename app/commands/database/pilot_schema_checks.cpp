@@ -203,21 +203,13 @@ void checkPilotRentalTables(SqliteDatabase& db) {
 }
 
 void checkPilotCashTables(SqliteDatabase& db) {
-    if (!pilotCashTableMatches(db,
-                               "SELECT name, sql FROM sqlite_master WHERE tbl_name=? AND type IN ('table', 'trigger')",
-                               "nurv_v3_cash_payout_intents", cashPayoutIntentStatements())) {
-        throw NurvV3CashPayoutIntentException("cash_payout_schema_invalid");
-    }
+    checkCashPayoutIntentSchema(db);
     if (!pilotCashTableMatches(db,
                                "SELECT name,sql FROM sqlite_master WHERE tbl_name=? AND type IN ('table','trigger')",
                                "nurv_v3_cash_payout_permit_cache", cashPayoutPermitCacheStatements())) {
         throw NurvV3CashPayoutCacheException("cash_payout_cache_schema_invalid");
     }
-    if (!pilotCashTableMatches(db,
-                               "SELECT name,sql FROM sqlite_master WHERE tbl_name=? AND type IN ('table','trigger')",
-                               "nurv_v3_cash_observation_outbox", cashObservationOutboxStatements())) {
-        throw FormatError("cash_observation_outbox_schema_invalid");
-    }
+    checkCashObservationOutboxSchema(db);
 }
 
 void checkPilotVersionAndStaging(SqliteDatabase& db) {
@@ -602,6 +594,22 @@ std::string profileFormPilotSql(std::string_view sql) {
         text.erase(at, kClause.size());
     }
     return collapsePilotSql(text);
+}
+
+void checkCashPayoutIntentSchema(SqliteDatabase& db) {
+    if (!pilotCashTableMatches(db,
+                               "SELECT name, sql FROM sqlite_master WHERE tbl_name=? AND type IN ('table', 'trigger')",
+                               "nurv_v3_cash_payout_intents", cashPayoutIntentStatements())) {
+        throw NurvV3CashPayoutIntentException("cash_payout_schema_invalid");
+    }
+}
+
+void checkCashObservationOutboxSchema(SqliteDatabase& db) {
+    if (!pilotCashTableMatches(db,
+                               "SELECT name,sql FROM sqlite_master WHERE tbl_name=? AND type IN ('table','trigger')",
+                               "nurv_v3_cash_observation_outbox", cashObservationOutboxStatements())) {
+        throw FormatError("cash_observation_outbox_schema_invalid");
+    }
 }
 
 void verifyPilotSchema(SqliteDatabase& db) {

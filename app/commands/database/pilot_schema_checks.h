@@ -15,6 +15,13 @@ namespace nurv {
 
 void verifyPilotSchema(SqliteDatabase& db);
 
+// The payout intent table and its triggers as this build creates them;
+// else NurvV3CashPayoutIntentException "cash_payout_schema_invalid".
+void checkCashPayoutIntentSchema(SqliteDatabase& db);
+// The cash observation outbox and its triggers; else the FormatError
+// "cash_observation_outbox_schema_invalid".
+void checkCashObservationOutboxSchema(SqliteDatabase& db);
+
 // The signature of one PRAGMA row, values in their text form, type and
 // action names upper-cased, a missing value as "<null>":
 // table_info as name:TYPE:notnull:pk;

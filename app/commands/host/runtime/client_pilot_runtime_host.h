@@ -51,8 +51,8 @@ using ClientPilotDatabaseHolderFactory = std::function<std::shared_ptr<ClientPil
 
 // Stores a binding document in the pilot database: (database, document
 // text, compare-and-swap digest, grant id, grant metadata digest).
-using RuntimeBindingWriter = std::function<QCoro::Task<void>(
-    ClientPilotDatabase*, std::string, std::optional<std::string>, std::string, std::string)>;
+using RuntimeBindingWriter = std::function<QCoro::Task<void>(ClientPilotDatabase*, std::string,
+                                                             std::optional<std::string>, std::string, std::string)>;
 
 // Receives the text of every denied protected read: the reason code, then
 // " cause=" and the cause's class when there is a cause. Its failures are
