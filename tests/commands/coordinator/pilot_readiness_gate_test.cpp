@@ -3,6 +3,7 @@
 #include "coordinator_fixture.h"
 #include "core/async/async_completion.h"
 #include "core/errors/errors_pilot.h"
+#include "session/scope/client_directory_watch.h"
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,43 @@ TEST_F(PilotReadinessGateTest, AFailedStepBeforeTheChecksEndsTheGateWithoutReach
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(shell->clientDirectoryGeneration, 0);
     EXPECT_EQ(gate->nestedDrains(), 0);
+}
+
+// A client directory runtime that cannot be let go.
+class GateStuckDirectoryRuntime final : public ClientDirectoryRuntime {
+public:
+    bool directoryBlocked() const override { return false; }
+    std::string reasonCode() const override { return {}; }
+    int addStatusListener(std::function<void()>) override { return 1; }
+    void removeStatusListener(int) override { throw StateError("listener stuck"); }
+    QCoro::Task<void> shutDown() override { co_return; }
+};
+
+TEST_F(PilotReadinessGateTest, AFailedActivationIsLoggedAndShownOnlyToTheSameLogin) {
+    struct Row {
+        const char* name;
+        std::int64_t activationLogin;
+        bool noticeShown;
+    };
+    for (const Row& row : std::vector<Row>{{"same login", 3, true}, {"login moved on", 2, false}}) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        log.clear();
+        int rebuilds = 0;
+        shell->rebuild = [&rebuilds] { ++rebuilds; };
+        attachClientDirectoryRuntime(*shell, std::make_shared<GateStuckDirectoryRuntime>());
+        const std::shared_ptr<PilotReadinessGate> gate = makeGate();
+        EXPECT_THROW(runTask(activateClientDirectory(gate, AuthSession{}, DeviceSession{}, row.activationLogin)),
+                     StateError);
+        EXPECT_EQ(log,
+                  (std::vector<std::string>{"nurv_v3:client_directory activation_failed error=listener stuck stack="}));
+        EXPECT_EQ(shell->statusNotice == "Каталог клиентов временно недоступен. Данные безопасно скрыты.",
+                  row.noticeShown);
+        EXPECT_EQ(rebuilds, row.noticeShown ? 1 : 0);
+        // The next activation runs after the failed one.
+        EXPECT_NO_THROW(runTask(activateClientDirectory(gate, AuthSession{}, DeviceSession{}, 3)));
+        EXPECT_EQ(log.size(), 1u);
+    }
 }
 
 TEST_F(PilotReadinessGateTest, TheShellsReadinessStepIsTheGate) {
