@@ -32,6 +32,19 @@ enum class HostWrites {
     nothing,      // file and anchor as they were
     invalidated,  // anchor blocked, the binding stored invalidated with the code
     anchorOnly,   // the anchor rewritten, the file as it was
+    copyOnly,     // the anchor as it was, the binding stored invalidated
+};
+
+// Reads through to the fixture's store and refuses every write.
+class HostRefusingWrites final : public CredentialStore {
+public:
+    explicit HostRefusingWrites(std::shared_ptr<MemoryCredentialStore> inner) : inner_(std::move(inner)) {}
+    std::optional<std::string> read(std::string_view target) override { return inner_->read(target); }
+    void write(std::string_view, std::string_view) override { throw StateError("credential store is read-only"); }
+    bool remove(std::string_view target) override { return inner_->remove(target); }
+
+private:
+    std::shared_ptr<MemoryCredentialStore> inner_;
 };
 
 struct HostDenialCase {
@@ -207,6 +220,18 @@ std::vector<HostDenialCase> hostDenialCases() {
              return t.makeHost();
          },
          "clock", HostWrites::invalidated, "read_clock_invalid"},
+        {"anchor write failing during the invalidation",
+         [](RuntimeHostTest& t) {
+             auto boot = std::make_shared<RuntimeBootSessionSource>();
+             boot->set("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
+             auto refusing = std::make_shared<CredentialVaultSlot>(kSecureHighWaterTarget,
+                                                                   std::make_shared<HostRefusingWrites>(t.credentials));
+             return hostWithout(t, [boot, refusing](auto& in) {
+                 in.bootSessionSource = boot;
+                 in.anchorStore = refusing;
+             });
+         },
+         "exception_clock cause=other", HostWrites::copyOnly, "read_clock_invalid"},
         {"boot session not known yet",
          [](RuntimeHostTest& t) {
              auto boot = std::make_shared<RuntimeBootSessionSource>();
@@ -272,6 +297,14 @@ TEST_P(RuntimeHostDenialTest, EachReasonIsDeniedWithItsLogLine) {
             }
             EXPECT_NE(anchorText(), anchorBefore);
             break;
+        case HostWrites::copyOnly: {
+            EXPECT_EQ(anchorText(), anchorBefore);
+            const std::optional<ClientPilotRuntimeBinding> stored = storedBinding();
+            ASSERT_TRUE(stored.has_value());
+            EXPECT_EQ(stored->fields().sealState, "invalidated");
+            EXPECT_EQ(stored->fields().invalidationCode, std::optional<std::string>(c.invalidationCode));
+            break;
+        }
         case HostWrites::invalidated: {
             const SecureHighWaterReadResult anchor = anchorRead();
             ASSERT_TRUE(anchor.record.has_value());
@@ -481,6 +514,8 @@ TEST_F(RuntimeHostTest, ALoadQueuedBeforeADetachGivesNothing) {
     testing::StartedTask<void> running(withCredentialTargetLock<void>(*host, holder));
     testing::StartedTask<std::optional<ClientPilotRuntimeBinding>> loading(host->loadRuntimeBindingForUse());
     runTask(host->detachPilotRuntimeContext());
+    // Ready again, so that only the epoch the load captured refuses it.
+    host->publishStatus(readyStatus());
     hold.setValue();
     ASSERT_TRUE(testing::spinUntil([&] { return running.done() && loading.done(); }));
     EXPECT_EQ(loading.result(), std::nullopt);

@@ -30,19 +30,6 @@ QCoro::Task<void> runtimeHostCloseRuntime(std::shared_ptr<ClientPilotAttachedRun
     if (runtime) co_await closePilotRuntimeOnce(std::move(runtime));
 }
 
-QCoro::Task<void> runtimeHostQueueStep(Completion<void> previous, Completion<void> mine,
-                                       std::function<QCoro::Task<void>()> operation) {
-    co_await previous;  // the chain's signals always complete with a value
-    std::exception_ptr failure;
-    try {
-        co_await operation();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    mine.setValue();
-    if (failure) std::rethrow_exception(failure);
-}
-
 QCoro::Task<bool> runtimeHostRecheck(std::shared_ptr<ClientPilotRuntimeHost> host, ClientPilotHostContext expected,
                                      std::int64_t generation) {
     std::optional<ClientPilotHostContext> current;
@@ -114,9 +101,7 @@ std::shared_ptr<ClientPilotRuntimeHost> ClientPilotRuntimeHost::create(ClientPil
 ClientPilotRuntimeHost::ClientPilotRuntimeHost(ClientPilotRuntimeHostInputs inputs)
     : inputs_(std::move(inputs)),
       status_(initialClientPilotStatus()),
-      directorySnapshot_(initialClientPilotStatus().reason) {
-    bindingQueueTail_.setValue();
-}
+      directorySnapshot_(initialClientPilotStatus().reason) {}
 
 void ClientPilotRuntimeHost::notifyChange() {
     std::vector<ChangeListener> current;
@@ -204,10 +189,7 @@ QCoro::Task<bool> ClientPilotRuntimeHost::recheckHostContext(ClientPilotHostCont
 }
 
 QCoro::Task<void> ClientPilotRuntimeHost::runInHostBindingQueue(std::function<QCoro::Task<void>()> operation) {
-    Completion<void> previous = bindingQueueTail_;
-    Completion<void> mine;
-    bindingQueueTail_ = mine;
-    return runtimeHostQueueStep(std::move(previous), std::move(mine), std::move(operation));
+    return bindingQueue_.run<void>("binding", std::move(operation));
 }
 
 }  // namespace nurv

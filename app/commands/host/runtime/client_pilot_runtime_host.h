@@ -18,6 +18,7 @@
 #include "commands/host/pilot_guards.h"
 #include "commands/host/pilot_status.h"
 #include "core/async/async_completion.h"
+#include "core/async/keyed_serializer.h"
 #include "core/base/clock.h"
 #include "core/secrets/credential_vault_slot.h"
 
@@ -179,7 +180,7 @@ private:
     std::int64_t lifecycleGeneration_ = 0;
     std::int64_t sessionEpoch_ = 0;
     bool disposed_ = false;
-    Completion<void> bindingQueueTail_;
+    KeyedSerializer bindingQueue_;
     std::shared_ptr<ClientPilotAttachedRuntime> runtime_;
     std::map<int, ChangeListener> listeners_;
     int nextListenerId_ = 1;

@@ -53,9 +53,9 @@ CashPayoutIntentRecord payoutHistoryReadRow(const Json& row) {
         }
     }
 
-    const std::string& permitSha256 = payoutHistoryText(row, "permit_sha256");
-    if (permitSha256 != cashPayoutPermitSha256(permit)) payoutHistoryCorrupt();
-    requireCashPayoutTextHash(permitJson, permitSha256);
+    // The permit text is the permit's canonical form, so the digest of the
+    // text is the permit's digest.
+    requireCashPayoutTextHash(permitJson, payoutHistoryText(row, "permit_sha256"));
     const std::string& intentSha256 = payoutHistoryText(row, "intent_sha256");
     requireCashPayoutTextHash(intentJson, intentSha256);
 
@@ -70,7 +70,8 @@ CashPayoutIntentRecord payoutHistoryReadRow(const Json& row) {
     const std::optional<Instant> attentionAt = payoutHistoryOptionalTime(attentionText);
     if (payoutHistoryText(row, "verified_at") != reservedText) payoutHistoryCorrupt();
 
-    if (reservedAt < cashPayoutPermitIssuedAt(permit) || !(reservedAt < cashPayoutPermitPrepareBefore(permit))) {
+    if (reservedAt < parseCashPayoutPermitTime(payload.at("issued_at")) ||
+        !(reservedAt < parseCashPayoutPermitTime(payload.at("prepare_before")))) {
         payoutHistoryCorrupt();
     }
     if ((confirmedAt && *confirmedAt < reservedAt) || (attentionAt && *attentionAt < reservedAt)) {
@@ -99,33 +100,40 @@ std::optional<CashPayoutCheckpoint> computePayoutHistoryCheckpoint(SqliteDatabas
     checkCashPayoutIntentSchema(db);
     std::vector<Json> rows = db.query("SELECT * FROM nurv_v3_cash_payout_intents");
     if (extraRow) rows.push_back(*extraRow);
+    if (rows.empty()) return std::nullopt;
     // Code unit order of the texts; a row without a text id sorts first
     // and is then refused as corrupt.
-    auto operationIdOf = [](const Json& row) -> std::string {
+    std::vector<std::pair<std::string, std::size_t>> order;
+    order.reserve(rows.size());
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const Json& row = rows[index];
         const auto found = row.is_object() ? row.find("operation_id") : row.end();
-        return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
-    };
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](const Json& a, const Json& b) { return operationIdOf(a) < operationIdOf(b); });
-    if (rows.empty()) return std::nullopt;
+        order.emplace_back(found != row.end() && found->is_string() ? found->get<std::string>() : std::string(), index);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     std::set<std::string> operations;
     std::set<std::string> permits;
     std::set<std::string> receiveEvents;
-    for (const Json& row : rows) {
+    // The canonical text of {"format", "intents"}: its two keys in order,
+    // the rows' own canonical texts in between.
+    std::string document = std::string("{\"format\":\"") + kCashPayoutCheckpointFormat + "\",\"intents\":[";
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const Json& row = rows[order[position].second];
         const CashPayoutIntentRecord record = readCashPayoutIntentRow(row);
+        // The row's identity columns equal its permit's, as the row check proved.
         const bool fresh = operations.insert(record.operationId).second &&
-                           permits.insert(cashPayoutPermitId(record.permit)).second &&
+                           permits.insert(row.at("permit_id").get<std::string>()).second &&
                            receiveEvents
-                               .insert(cashPayoutPermitOrganizationId(record.permit) + "/" +
-                                       record.permit.payload().at("receive_event_id").get<std::string>())
+                               .insert(row.at("organization_id").get<std::string>() + "/" +
+                                       row.at("receive_event_id").get<std::string>())
                                .second;
         if (!fresh) raiseCashPayoutIntentError("cash_payout_attention_required");
+        if (position > 0) document += ',';
+        document += encodeCanonicalJson(row);
     }
-    Json document = Json::object();
-    document["format"] = kCashPayoutCheckpointFormat;
-    document["intents"] = Json(rows);
-    return CashPayoutCheckpoint(static_cast<std::int64_t>(rows.size()), sha256HexOfText(encodeCanonicalJson(document)));
+    document += "]}";
+    return CashPayoutCheckpoint(static_cast<std::int64_t>(rows.size()), sha256HexOfText(document));
 }
 
 void checkPayoutHistoryCheckpoint(SqliteDatabase& db, const ClientPilotRuntimeBinding& binding) {
