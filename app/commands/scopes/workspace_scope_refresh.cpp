@@ -5,6 +5,9 @@
 #include <utility>
 
 namespace nurv {
+
+void clearRentalCloseWorkspaceOpening(RentalCloseWorkspaceOpening& workspace) { workspace.opening = false; }
+
 namespace {
 
 constexpr const char* kWorkspaceScopeChainKey = "rental_close_workspace_scope";

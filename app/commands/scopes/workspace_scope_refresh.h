@@ -23,6 +23,19 @@ struct RentalCloseWorkspaceMarks {
     bool operator==(const RentalCloseWorkspaceMarks&) const = default;
 };
 
+// The workspace's open flags: an open in progress, and an open workspace.
+struct RentalCloseWorkspaceOpening {
+    bool opening = false;
+    bool open = false;
+
+    // What a further open request finds (RentalCloseOpenRequest).
+    bool openingOrOpen() const { return opening || open; }
+};
+
+// After an open ended, whichever way: no longer opening; `open` stays as
+// the open left it.
+void clearRentalCloseWorkspaceOpening(RentalCloseWorkspaceOpening& workspace);
+
 struct RentalCloseWorkspaceScopeHooks {
     std::function<RentalCloseWorkspaceMarks()> marks;
     // isRentalCloseRequestCurrent for a login generation, rental and revision.

@@ -66,10 +66,17 @@ public:
         : NurvV3CodedException("NurvV3PilotSyncException", std::move(code), std::move(message), true) {}
 };
 
+// The shell coordinator's refusals; a failed session provider's error rides
+// along as the cause, which takes no part in the text form.
 class NurvV3ClientPilotAppShellException : public NurvV3CodedException {
 public:
-    NurvV3ClientPilotAppShellException(std::string code, std::string message)
-        : NurvV3CodedException("NurvV3ClientPilotAppShellException", std::move(code), std::move(message), true) {}
+    NurvV3ClientPilotAppShellException(std::string code, std::string message, std::exception_ptr cause = nullptr)
+        : NurvV3CodedException("NurvV3ClientPilotAppShellException", std::move(code), std::move(message), true),
+          cause_(std::move(cause)) {}
+    const std::exception_ptr& cause() const { return cause_; }
+
+private:
+    std::exception_ptr cause_;
 };
 
 // Types whose text form is the code alone; a message, when given, is kept
@@ -174,6 +181,8 @@ inline constexpr std::string_view kHostSessionChangedMessage =
 inline constexpr std::string_view kHostSessionDetachedMessage =
     "No AppShell session is attached to the NURV v3 runtime.";
 inline constexpr std::string_view kHostSessionProviderFailedMessage = "The AppShell session provider failed closed.";
+inline constexpr std::string_view kOperationLifecycleStaleMessage =
+    "The AppShell lifecycle changed before the operation completed.";
 inline constexpr std::string_view kAckCursorNotAppliedMessage =
     "ACK is forbidden before the matching local apply commit.";
 inline constexpr std::string_view kChangeHeadRegressionMessage = "Server change head cannot move backwards.";

@@ -6,6 +6,7 @@
 // small views below.
 
 #include "core/async/async_completion.h"
+#include "session/scope/coordinator_host_session.h"
 #include "session/scope/session_shell_state.h"
 
 #include <QCoroTask>
@@ -25,15 +26,6 @@ inline constexpr const char* kRentalCloseUnconfirmedText = "Для заверш�
 QCoro::Task<bool> awaitStagedAccessCheck(std::function<bool()> cancelled, std::function<bool()> stillCurrent,
                                          Completion<void> settled, Completion<void> authorization,
                                          std::function<QCoro::Task<bool>()> accessCheck);
-
-// The host session the pilot may serve.
-struct CoordinatorHostSession {
-    std::int64_t generation = 0;
-    std::string userId;
-    std::string deviceId;
-    std::string pointId;
-    bool operator==(const CoordinatorHostSession&) const = default;
-};
 
 struct RentalCloseAuthority {
     std::string userId;

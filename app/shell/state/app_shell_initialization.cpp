@@ -53,6 +53,9 @@ QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* ser
     if (bootstrapFailure) std::rethrow_exception(bootstrapFailure);
 }
 
-void disposeAppShell(AppShellState& shell) { shell.cancelTimers(); }
+void disposeAppShell(AppShellState& shell) {
+    shell.cancelTimers();
+    disposeShellPilot(shell.pilot);
+}
 
 }  // namespace nurv

@@ -13,6 +13,7 @@ AppShellState::AppShellState(Clock& clock) : clock_(clock) {
     lists.reports.reportStale = true;
     refreshState.reportCacheStale = &lists.reports.reportStale;
     workspace.expenseCategories = defaultExpenseCategories();
+    pilot = createShellPilot(*this);
 }
 
 std::string AppShellState::sessionKey() const {

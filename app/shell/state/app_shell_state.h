@@ -38,6 +38,7 @@
 #include "shell/state/online_request_alert.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_pilot.h"
 #include "shell/state/shell_timer_slot.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
@@ -187,6 +188,8 @@ public:
     std::int64_t analyticsLoadGeneration = 0;
     // The signed-rule controller, while one runs.
     ShellRuleRuntime ruleRuntime;
+    // The command pipeline's pilot: host, coordinator and readiness gate.
+    ShellPilot pilot;
     // The shadow evaluation's switch and share, from the signed common
     // settings in force; nothing is sampled until they are applied.
     ShadowSamplingSettings shadowSampling;

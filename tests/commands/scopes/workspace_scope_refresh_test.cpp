@@ -3,6 +3,7 @@
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
 #include "core/errors/errors_pilot.h"
+#include "session/scope/rental_close_guards.h"
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,30 @@ TEST(WorkspaceScopeRefreshTest, AFailedCheckOfAMovedWorkspaceLeavesTheStateKey) 
     ASSERT_TRUE(testing::spinUntil([&] { return refresh.done(); }));
     EXPECT_EQ(workspaceRefreshOutcome(refresh), "authority_changed");
     EXPECT_EQ(workspace.stateKeyRefreshes, 0);
+}
+
+// An open in progress refuses a second open; once it ended the next open
+// request goes through, unless the workspace stayed open.
+TEST(WorkspaceScopeRefreshTest, AnEndedOpenLetsTheNextOpenRequestThrough) {
+    SessionShellState shell;
+    RentalCloseWorkspaceOpening workspace;
+    const auto request = [&workspace] {
+        RentalCloseOpenRequest open;
+        open.workspaceOpeningOrOpen = workspace.openingOrOpen();
+        open.hostContextPresent = true;
+        open.snapshotSessionAttached = true;
+        return open;
+    };
+    workspace.opening = true;
+    EXPECT_FALSE(rentalCloseAccessUnconfirmedNotice(shell, request()));
+    clearRentalCloseWorkspaceOpening(workspace);
+    EXPECT_TRUE(rentalCloseAccessUnconfirmedNotice(shell, request()));
+    workspace.opening = true;
+    workspace.open = true;
+    clearRentalCloseWorkspaceOpening(workspace);
+    EXPECT_FALSE(workspace.opening);
+    EXPECT_FALSE(rentalCloseAccessUnconfirmedNotice(shell, request()));
+    EXPECT_EQ(shell.statusNoticeCounter, 0);
 }
 
 }  // namespace

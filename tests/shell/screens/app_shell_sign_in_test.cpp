@@ -5,6 +5,7 @@
 // over a seeded cache the signed-in workspace with its rentals list, quick
 // actions, search and work desk.
 
+#include "commands/coordinator/app_shell_coordinator.h"
 #include "commands/shellhooks/signed_in_administrator.h"
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
@@ -44,6 +45,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 namespace nurv::testing {
@@ -863,6 +865,23 @@ TEST_F(AppShellSignInTest, TheSessionKeyBelongsToOneSignInOfOneUser) {
     signInByKeyboard();
     EXPECT_EQ(shell.sessionKey(), "42:5");
     EXPECT_EQ(shell.currentUserIdOrEmpty(), "42");
+}
+
+// The pilot stays disabled: each device registration of the sign-in logs
+// the not-ready line, nothing reaches the v3 API and no pilot file is made.
+TEST_F(AppShellSignInTest, EachRegistrationLogsThatThePilotIsNotReadyAndNothingReachesTheV3Api) {
+    showActive();
+    signInByKeyboard();
+    const std::size_t registrations = server.requestCount("/api/sync/register-device");
+    ASSERT_GE(registrations, 1u);
+    const std::string notReady =
+        "nurv_v3:client_pilot online_authorization_not_ready phase=disabled reason=pilotDisabled";
+    EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), notReady)), registrations);
+    for (const RecordedRequest& request : server.requests())
+        EXPECT_FALSE(request.path.starts_with("/api/v3")) << request.path;
+    EXPECT_EQ(view->state().pilot.coordinator->snapshot().status.readiness, ClientPilotReadiness::disabled);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tempDir()))
+        EXPECT_NE(entry.path().filename(), "karisto_v3_client_pilot.db") << entry.path();
 }
 
 TEST_F(AppShellSignInTest, WithoutTheServerTheNextLoginIsLocalAndStartsNoBackgroundRefresh) {

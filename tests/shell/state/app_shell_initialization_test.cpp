@@ -3,6 +3,8 @@
 #include "shell/session/shift_auto_close_timer.h"
 #include "shell/state/app_shell_state.h"
 
+#include "commands/coordinator/app_shell_coordinator.h"
+
 #include "services_fixture.h"
 #include "support/sqlite3_cli.h"
 
@@ -92,6 +94,23 @@ TEST_F(AppShellInitializationTest, TheStartArmsTheDailyShiftCloseOnlyForTheLegac
         EXPECT_EQ(state.shiftAutoCloseTimer.active(), legacy) << "re-armed for the next day";
         disposeAppShell(state);
     }
+}
+
+// The window's pilot: one disabled host under the coordinator, the readiness
+// step set to the gate, and both gone with the shell.
+TEST_F(AppShellInitializationTest, TheShellsPilotStaysDisabledAndIsDisposedWithTheShell) {
+    ASSERT_TRUE(shell->pilot.host);
+    ASSERT_TRUE(shell->pilot.coordinator);
+    EXPECT_EQ(shell->pilot.coordinator->host(), shell->pilot.host);
+    EXPECT_FALSE(shell->pilot.coordinator->attachedSession().has_value());
+    ASSERT_TRUE(shell->session.awaitPilotReadinessAroundDrain);
+    shell->session.awaitPilotReadinessAroundDrain(AuthSession{}, DeviceSession{}, shell->session.loginGeneration);
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "nurv_v3:client_pilot online_authorization_not_ready phase=disabled reason=pilotDisabled"}));
+    disposeAppShell(*shell);
+    EXPECT_TRUE(shell->pilot.coordinator->disposed());
+    EXPECT_TRUE(shell->pilot.host->disposed());
+    EXPECT_EQ(shell->pilot.host->directorySnapshot().reason, "runtimeDisposed");
 }
 
 TEST_F(AppShellInitializationTest, InitialisingTwiceFailsBeforeAnythingStarts) {
