@@ -319,11 +319,11 @@ TEST_F(StoreChangeAcknowledgementTest, RefusesBadIdentitiesAndCursorsBeforeTheFi
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(drainOutcomeOf([&] {
-                      runTask(storeChangeAcknowledgement(database.get(), row.organizationId, row.deviceId, row.cursor,
-                                                         6));
-                  }),
-                  row.outcome);
+        EXPECT_EQ(
+            drainOutcomeOf([&] {
+                runTask(storeChangeAcknowledgement(database.get(), row.organizationId, row.deviceId, row.cursor, 6));
+            }),
+            row.outcome);
         EXPECT_FALSE(std::filesystem::exists(file));
     }
 }
