@@ -518,6 +518,11 @@ TEST_F(RentalCloseRecoveryTest, TheStoredCloseAnswersForItsOwnModeOnly) {
         const std::string answers = scan({false, false}) + " " + scan({true, false}) + " " + scan({true, true});
         EXPECT_EQ(answers, c.answers) << index;
     }
+    // A close of another mode is still checked whole.
+    storeClose("mode_audit.db", {noDepositClose()});
+    corrupt("DELETE FROM nurv_v3_runtime_mutation_audit", {"nurv_v3_runtime_mutation_audit"});
+    EXPECT_EQ(scan({false, false}),
+              "runtime_mutation_audit_missing: Persisted close has no immutable runtime mutation audit.");
 }
 
 TEST_F(RentalCloseRecoveryTest, NoStoredCloseAnswersFalseForEveryMode) {
