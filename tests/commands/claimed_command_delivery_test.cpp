@@ -191,6 +191,7 @@ TEST_F(ClaimedCommandDeliveryTest, EverySubmitFollowsAProbeAndCarriesTheGrantInI
         EXPECT_EQ(column(pilotTestUuid(n), "lease_token"), "");
         EXPECT_EQ(receiptCount(pilotTestUuid(n)), "1");
     }
+    EXPECT_EQ(server.requestLog().find(kSeedGrantSecret), std::string::npos);
     EXPECT_EQ(testing::pilotRowsSnapshot(file).find(kSeedGrantSecret), std::string::npos);
 }
 
@@ -642,24 +643,41 @@ TEST_F(ClaimedCommandDeliveryTest, ACloseTravelsInItsModeUnderItsAuthority) {
     }
 }
 
+TEST_F(ClaimedCommandDeliveryTest, ATamperedCloseAsksNoRecoveryAndSendsNothing) {
+    V3CommandTransportSwitches switches = protocolOn();
+    switches.finalPreserveNoDeposit.recovery = true;
+    useTransport(switches);
+    const Json command = testing::closeProofCommandJson(testing::CloseProofKind::noDeposit);
+    const std::string op = command.at("operation_id");
+    seed->commandWithEnvelope(SeedCommand{op, 17}, command);
+    tamperStoredCommand(*db, op, "envelope_sha256", std::string(64, 'b'));
+    drain({testing::kCloseProofDevice, kStepTestDeviceKey, testing::kCloseProofOrganization, testing::kCloseProofPoint,
+           testing::kCloseProofUser});
+    EXPECT_TRUE(recovery->questions.empty());
+    EXPECT_EQ(requestTrail(), "");
+    EXPECT_EQ(column(op, "status"), "attention");
+    EXPECT_EQ(column(op, "last_error_code"), "local_command_identity_mismatch");
+}
+
 TEST_F(ClaimedCommandDeliveryTest, ACashAdjudicationTravelsOnlyForItsOwnPointAndUser) {
     struct Case {
         const char* label;
-        bool recovery;
         const char* point;
+        const char* user;
         const char* trail;
         const char* status;
     };
     const std::vector<Case> cases = {
-        {"switched on, its point and user", true, testing::kCloseProofPoint, "probe,submit", "rejected"},
-        {"switched on, another point", true, testing::kPilotPoint, "", "pending_external"},
+        {"its point and user", testing::kCloseProofPoint, testing::kCloseProofUser, "probe,submit", "rejected"},
+        {"another point", testing::kPilotPoint, testing::kCloseProofUser, "", "pending_external"},
+        {"another user", testing::kCloseProofPoint, testing::kPilotUser, "", "pending_external"},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         reseed("cash-" + std::to_string(++n) + ".db");
         V3CommandTransportSwitches switches = protocolOn();
-        switches.cashAdjudicationRecovery = c.recovery;
+        switches.cashAdjudicationRecovery = true;
         useTransport(switches);
         server.clearRequests();
         const std::string op = pilotTestUuid(1);
@@ -669,6 +687,7 @@ TEST_F(ClaimedCommandDeliveryTest, ACashAdjudicationTravelsOnlyForItsOwnPointAnd
         }));
         DeliveryContext context = seededContext();
         context.pointId = c.point;
+        context.actorUserId = c.user;
         drain(context);
         EXPECT_EQ(requestTrail(), c.trail);
         EXPECT_EQ(column(op, "status"), c.status);
