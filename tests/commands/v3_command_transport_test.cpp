@@ -7,6 +7,7 @@
 #include "core/net/api_client.h"
 
 #include "core/net/http_test_support.h"
+#include "recording_recovery_authorizer.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
@@ -26,19 +27,7 @@ constexpr const char* kCommandTransportLeaseMessage =
 constexpr const char* kCommandTransportRentalMessage =
     "Rental sync requires atomic submit, receipt probe and pull wire v2.";
 
-// Records every question and answers with a fixed verdict.
-class RecordingRecoveryAuthorizer final : public RentalCloseRecoveryAuthorizer {
-public:
-    explicit RecordingRecoveryAuthorizer(bool verdict) : verdict_(verdict) {}
-    QCoro::Task<bool> hasRecoverableRentalClose(RentalCloseRecoveryQuestion question) override {
-        questions.push_back(std::move(question));
-        co_return verdict_;
-    }
-    std::vector<RentalCloseRecoveryQuestion> questions;
-
-private:
-    bool verdict_;
-};
+using testing::RecordingRecoveryAuthorizer;
 
 class V3CommandTransportTest : public ::testing::Test {
 protected:

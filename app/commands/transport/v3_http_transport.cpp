@@ -29,12 +29,12 @@ void checkSubmitResponse(const CommandSubmitResponse& response, bool wire2, cons
     std::map<std::string, std::string> hashes;
     for (const CommandEnvelope& command : batch.commands())
         hashes[command.operationId()] = commandEnvelopeSha256(command);
-    if (response.receipts.size() != hashes.size()) throwV3ProtocolContractError();
+    if (response.receipts.size() != hashes.size()) throw V3SubmitReceiptsMismatch(response);
     std::set<std::string> seen;
     for (const CommandReceipt& receipt : response.receipts) {
         const auto found = hashes.find(receipt.operationId);
         if (found == hashes.end() || !seen.insert(receipt.operationId).second || found->second != receipt.requestHash)
-            throwV3ProtocolContractError();
+            throw V3SubmitReceiptsMismatch(response);
     }
 }
 

@@ -5,6 +5,7 @@
 // and checks that it answers this very request; failures are mapped as
 // v3_request_runner.h says.
 
+#include "commands/transport/v3_request_runner.h"
 #include "commands/wire/change_pull.h"
 #include "commands/wire/command_submit.h"
 #include "commands/wire/receipt_probe.h"
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace nurv {
 
@@ -54,7 +56,21 @@ private:
     ApiClient* api_;
 };
 
-// The checks above, on decoded answers (V3ProtocolContractError).
+// A submit answer of the right wire version whose receipts do not answer the
+// batch one to one (a receipt missing or extra, another operation, a hash
+// off): the protocol-contract error, carrying the decoded answer so that
+// the delivery step can record which of its receipts was not to be trusted.
+class V3SubmitReceiptsMismatch : public V3ProtocolContractError {
+public:
+    explicit V3SubmitReceiptsMismatch(CommandSubmitResponse response) : response_(std::move(response)) {}
+    const CommandSubmitResponse& response() const { return response_; }
+
+private:
+    CommandSubmitResponse response_;
+};
+
+// The checks above, on decoded answers (V3ProtocolContractError; a submit's
+// receipts that do not answer its batch: V3SubmitReceiptsMismatch).
 void checkSubmitResponse(const CommandSubmitResponse& response, bool wire2, const CommandSubmitBatch& batch);
 void checkReceiptProbeResponse(const ReceiptProbeAnswer& answer, bool wire2, const std::string& operationId,
                                const std::string& requestHash);
