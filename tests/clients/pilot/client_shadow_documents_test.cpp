@@ -16,25 +16,25 @@
 namespace nurv::testing {
 namespace {
 
-constexpr const char* kOrganization = "0c9d0000-0000-4000-8000-0000000000aa";
-constexpr const char* kClient = "0c9d0000-0000-4000-8000-0000000000bb";
+constexpr const char* kShadowDocOrganization = "0c9d0000-0000-4000-8000-0000000000aa";
+constexpr const char* kShadowDocClient = "0c9d0000-0000-4000-8000-0000000000bb";
 
-Json bootstrapDocument() { return shadowBootstrapDocument(kOrganization); }
-Json readModelDocument() { return shadowReadModelDocument(kOrganization, kClient); }
+Json soundShadowBootstrap() { return shadowBootstrapDocument(kShadowDocOrganization); }
+Json soundShadowReadModel() { return shadowReadModelDocument(kShadowDocOrganization, kShadowDocClient); }
 
-Json cardProjection() {
+Json verifiedCardProjection() {
     Json projection = shadowCardProjection("active_verified");
     projection["evidence_quality"] = "device_attested_v2";
     return projection;
 }
 
-Json blacklistProjection() {
+Json snapshotBlacklistProjection() {
     Json projection = shadowBlacklistProjection(true);
     projection["source"] = "legacy_snapshot";
     return projection;
 }
 
-void evidenced(Json& d) {
+void makeConsentEvidenced(Json& d) {
     d["consent"] = Json{{"state", "shadow_evidenced"},
                         {"consent_id", "0C9D0000-0000-4000-8000-0000000000CC"},
                         {"document_id", "club-card-terms"},
@@ -43,22 +43,22 @@ void evidenced(Json& d) {
                         {"confirmed_at", "2026-01-04T08:00:00Z"}};
 }
 
-struct Shape {
+struct ShadowDocumentShape {
     const char* name;
     std::function<void(Json&)> change;
     std::string failure;  // "none": accepted
 };
 
 TEST(ClientShadowReadModelReader, AcceptsTheContractsShapesAndRefusesEveryOther) {
-    const std::vector<Shape> shapes{
+    const std::vector<ShadowDocumentShape> shapes{
         {"as sent", [](Json&) {}, "none"},
         {"both projections",
          [](Json& d) {
-             d["club_card"]["projection"] = cardProjection();
-             d["blacklist"]["projection"] = blacklistProjection();
+             d["club_card"]["projection"] = verifiedCardProjection();
+             d["blacklist"]["projection"] = snapshotBlacklistProjection();
          },
          "none"},
-        {"evidenced consent", evidenced, "none"},
+        {"makeConsentEvidenced consent", makeConsentEvidenced, "none"},
         {"only a consent id while not observed",
          [](Json& d) { d["consent"]["consent_id"] = "0c9d0000-0000-4000-8000-0000000000cc"; }, "none"},
         {"distinct drift codes",
@@ -73,7 +73,7 @@ TEST(ClientShadowReadModelReader, AcceptsTheContractsShapesAndRefusesEveryOther)
         {"a missing key", [](Json& d) { d.erase("drift_codes"); }, "shadow read model has unexpected fields"},
         {"an extra key in a projection",
          [](Json& d) {
-             d["club_card"]["projection"] = cardProjection();
+             d["club_card"]["projection"] = verifiedCardProjection();
              d["club_card"]["projection"]["extra"] = 1;
          },
          "shadow read model has unexpected fields"},
@@ -94,7 +94,7 @@ TEST(ClientShadowReadModelReader, AcceptsTheContractsShapesAndRefusesEveryOther)
         {"projection as a number", [](Json& d) { d["club_card"]["projection"] = 5; },
          "club_card.projection must be an object"},
         {"an empty organization", [](Json& d) { d["organization_id"] = "  "; }, "organization_id must not be empty"},
-        {"an organization of 37 characters", [](Json& d) { d["organization_id"] = std::string(kOrganization) + "0"; },
+        {"an organization of 37 characters", [](Json& d) { d["organization_id"] = std::string(kShadowDocOrganization) + "0"; },
          "organization_id is too long"},
         {"a client id that is no UUID", [](Json& d) { d["client"]["id"] = "client-7"; }, "client.id must be a UUID"},
         {"a number as name", [](Json& d) { d["client"]["full_name"] = 7; }, "client.full_name must be a string"},
@@ -106,7 +106,7 @@ TEST(ClientShadowReadModelReader, AcceptsTheContractsShapesAndRefusesEveryOther)
          "client.revision must be a non-negative integer"},
         {"projection revision 0",
          [](Json& d) {
-             d["club_card"]["projection"] = cardProjection();
+             d["club_card"]["projection"] = verifiedCardProjection();
              d["club_card"]["projection"]["revision"] = 0;
          },
          "club_card.projection.revision must be a positive integer"},
@@ -116,7 +116,7 @@ TEST(ClientShadowReadModelReader, AcceptsTheContractsShapesAndRefusesEveryOther)
          "blacklist.comparison has an unsupported value"},
         {"an unknown source",
          [](Json& d) {
-             d["blacklist"]["projection"] = blacklistProjection();
+             d["blacklist"]["projection"] = snapshotBlacklistProjection();
              d["blacklist"]["projection"]["source"] = "manual";
          },
          "blacklist.projection.source has an unsupported value"},
@@ -133,20 +133,20 @@ TEST(ClientShadowReadModelReader, AcceptsTheContractsShapesAndRefusesEveryOther)
          "server_time is too long"},
         {"a blacklist projection without update time",
          [](Json& d) {
-             d["blacklist"]["projection"] = blacklistProjection();
+             d["blacklist"]["projection"] = snapshotBlacklistProjection();
              d["blacklist"]["projection"]["updated_at"] = nullptr;
          },
          "blacklist.projection.updated_at must not be empty"},
         // The consent evidence rule.
-        {"evidenced without confirmed_at",
+        {"makeConsentEvidenced without confirmed_at",
          [](Json& d) {
-             evidenced(d);
+             makeConsentEvidenced(d);
              d["consent"]["confirmed_at"] = nullptr;
          },
          "consent evidence fields violate state"},
         {"all five while not observed",
          [](Json& d) {
-             evidenced(d);
+             makeConsentEvidenced(d);
              d["consent"]["state"] = "not_observed";
          },
          "consent evidence fields violate state"},
@@ -164,24 +164,24 @@ TEST(ClientShadowReadModelReader, AcceptsTheContractsShapesAndRefusesEveryOther)
          "drift_codes contains an unsupported value"},
         {"a document that is a list", [](Json& d) { d = Json::array(); }, "client shadow read model must be an object"},
     };
-    for (const Shape& shape : shapes) {
-        Json document = readModelDocument();
+    for (const ShadowDocumentShape& shape : shapes) {
+        Json document = soundShadowReadModel();
         shape.change(document);
         EXPECT_EQ(failureText([&] { readClientShadowReadModel(document); }), shape.failure) << shape.name;
     }
 }
 
 TEST(ClientShadowReadModelReader, ReadsTheWorkingAndTheShadowView) {
-    const ClientShadowReadModel nothing = readClientShadowReadModel(readModelDocument());
-    EXPECT_EQ(nothing.organizationId, kOrganization);
-    EXPECT_EQ(nothing.clientId, kClient);
+    const ClientShadowReadModel nothing = readClientShadowReadModel(soundShadowReadModel());
+    EXPECT_EQ(nothing.organizationId, kShadowDocOrganization);
+    EXPECT_EQ(nothing.clientId, kShadowDocClient);
     EXPECT_EQ(nothing.legacy, (ClientShadowView{"legacy_inactive", std::nullopt, std::nullopt, std::nullopt, false}));
     EXPECT_FALSE(nothing.shadow) << "nothing observed: no shadow view";
 
-    Json document = readModelDocument();
+    Json document = soundShadowReadModel();
     document["club_card"]["legacy_active"] = true;
-    document["blacklist"]["projection"] = blacklistProjection();
-    evidenced(document);
+    document["blacklist"]["projection"] = snapshotBlacklistProjection();
+    makeConsentEvidenced(document);
     document["drift_codes"] = Json::array({"Blacklist_State_Mismatch"});
     const ClientShadowReadModel both = readClientShadowReadModel(document);
     EXPECT_EQ(both.legacy,
@@ -191,7 +191,7 @@ TEST(ClientShadowReadModelReader, ReadsTheWorkingAndTheShadowView) {
               (ClientShadowView{std::nullopt, "shadow_evidenced", "2", "secondary_display_button", true}));
     EXPECT_EQ(both.driftCodes, std::vector<std::string>{"blacklist_state_mismatch"});
 
-    document = readModelDocument();
+    document = soundShadowReadModel();
     document["consent"]["state"] = "legacy_unverifiable";
     const ClientShadowReadModel legacyConsent = readClientShadowReadModel(document);
     EXPECT_EQ(legacyConsent.legacy.consentState, "legacy_unverifiable");
@@ -201,7 +201,7 @@ TEST(ClientShadowReadModelReader, ReadsTheWorkingAndTheShadowView) {
 }
 
 TEST(ClientShadowBootstrapReader, AcceptsTheContractAndRefusesEveryOtherShape) {
-    const std::vector<Shape> shapes{
+    const std::vector<ShadowDocumentShape> shapes{
         {"as sent", [](Json&) {}, "none"},
         {"an offset and upper-case organization",
          [](Json& d) {
@@ -209,7 +209,7 @@ TEST(ClientShadowBootstrapReader, AcceptsTheContractAndRefusesEveryOtherShape) {
              d["organization_id"] = " 0C9D0000-0000-4000-8000-0000000000AA ";
          },
          "none"},
-        {"a list", [](Json& d) { d = Json::array({bootstrapDocument()}); }, "Shadow-read bootstrap must be an object."},
+        {"a list", [](Json& d) { d = Json::array({soundShadowBootstrap()}); }, "Shadow-read bootstrap must be an object."},
         {"an extra key", [](Json& d) { d["debug"] = true; }, "Unexpected shadow-read bootstrap fields."},
         {"a missing key", [](Json& d) { d.erase("mode"); }, "Unexpected shadow-read bootstrap fields."},
         {"switched off", [](Json& d) { d["enabled"] = false; }, "Unsupported shadow-read bootstrap."},
@@ -224,12 +224,12 @@ TEST(ClientShadowBootstrapReader, AcceptsTheContractAndRefusesEveryOtherShape) {
          "server_time must include an explicit timezone."},
         {"a time that is no date", [](Json& d) { d["server_time"] = "yesterdayZ"; }, "server_time must be ISO-8601."},
     };
-    for (const Shape& shape : shapes) {
-        Json document = bootstrapDocument();
+    for (const ShadowDocumentShape& shape : shapes) {
+        Json document = soundShadowBootstrap();
         shape.change(document);
         EXPECT_EQ(failureText([&] { readClientShadowBootstrap(document); }), shape.failure) << shape.name;
     }
-    EXPECT_EQ(readClientShadowBootstrap(bootstrapDocument()).organizationId, kOrganization);
+    EXPECT_EQ(readClientShadowBootstrap(soundShadowBootstrap()).organizationId, kShadowDocOrganization);
 }
 
 }  // namespace

@@ -19,12 +19,12 @@
 namespace nurv::testing {
 namespace {
 
-constexpr const char* kShadowOrg = "1a2b0000-0000-4000-8000-0000000000aa";
-constexpr const char* kOtherOrg = "1a2b0000-0000-4000-8000-0000000000ab";
-constexpr const char* kShadowClient = "1a2b0000-0000-4000-8000-0000000000bb";
-constexpr const char* kOtherShadowClient = "1a2b0000-0000-4000-8000-0000000000bc";
+constexpr const char* kLoadOrg = "1a2b0000-0000-4000-8000-0000000000aa";
+constexpr const char* kLoadOtherOrg = "1a2b0000-0000-4000-8000-0000000000ab";
+constexpr const char* kLoadClient = "1a2b0000-0000-4000-8000-0000000000bb";
+constexpr const char* kLoadOtherClient = "1a2b0000-0000-4000-8000-0000000000bc";
 
-ClientShadowReadModel modelOf(const std::string& client, const std::string& organization) {
+ClientShadowReadModel loadedShadowModel(const std::string& client, const std::string& organization) {
     ClientShadowReadModel model;
     model.clientId = client;
     model.organizationId = organization;
@@ -65,7 +65,7 @@ public:
     int retries = 0;
 };
 
-std::exception_ptr failure() { return std::make_exception_ptr(std::runtime_error("API 500: down")); }
+std::exception_ptr shadowFetchFailure() { return std::make_exception_ptr(std::runtime_error("API 500: down")); }
 
 TEST(ClientShadowLoading, ABootstrapAnsweredAfterANewerRefreshStartedIsIgnored) {
     auto target = std::make_shared<ScriptedShadowTarget>();
@@ -76,37 +76,37 @@ TEST(ClientShadowLoading, ABootstrapAnsweredAfterANewerRefreshStartedIsIgnored) 
     static_cast<void>(loadShadowBootstrap(target, 2));
     ASSERT_EQ(target->bootstraps.size(), 2u);
 
-    target->bootstraps[1].setValue(ClientShadowReadBootstrap{kShadowOrg});
+    target->bootstraps[1].setValue(ClientShadowReadBootstrap{kLoadOrg});
     EXPECT_TRUE(target->state.available);
     EXPECT_FALSE(target->state.loading);
-    target->bootstraps[0].setValue(ClientShadowReadBootstrap{kOtherOrg});
-    EXPECT_EQ(target->state.organizationId, kShadowOrg) << "the late answer changes nothing";
+    target->bootstraps[0].setValue(ClientShadowReadBootstrap{kLoadOtherOrg});
+    EXPECT_EQ(target->state.organizationId, kLoadOrg) << "the late answer changes nothing";
 
-    // A late failure neither: the view stays available, no retry is armed.
+    // A late shadowFetchFailure neither: the view stays available, no retry is armed.
     target->state.bootstrapGeneration = 3;
     static_cast<void>(loadShadowBootstrap(target, 3));
     target->state.bootstrapGeneration = 4;
-    target->bootstraps[2].setError(failure());
+    target->bootstraps[2].setError(shadowFetchFailure());
     EXPECT_TRUE(target->state.available);
     EXPECT_EQ(target->retries, 0);
 }
 
 TEST(ClientShadowLoading, AnAcceptedBootstrapReadsTheSelectedClientUnderANewReadGeneration) {
     auto target = std::make_shared<ScriptedShadowTarget>();
-    target->state.selectedClientId = kShadowClient;
+    target->state.selectedClientId = kLoadClient;
     target->state.readGeneration = 3;
     static_cast<void>(loadShadowBootstrap(target, 0));
-    target->bootstraps[0].setValue(ClientShadowReadBootstrap{kShadowOrg});
+    target->bootstraps[0].setValue(ClientShadowReadBootstrap{kLoadOrg});
     EXPECT_EQ(target->state.readGeneration, 4);
-    EXPECT_EQ(target->readClients, std::vector<std::string>{kShadowClient});
-    target->reads[0].setValue(modelOf(kShadowClient, kShadowOrg));
+    EXPECT_EQ(target->readClients, std::vector<std::string>{kLoadClient});
+    target->reads[0].setValue(loadedShadowModel(kLoadClient, kLoadOrg));
     EXPECT_EQ(target->published, 1);
     EXPECT_EQ(target->retries, 1);
 
     // Without a selection nothing is read.
     auto idle = std::make_shared<ScriptedShadowTarget>();
     static_cast<void>(loadShadowBootstrap(idle, 0));
-    idle->bootstraps[0].setValue(ClientShadowReadBootstrap{kShadowOrg});
+    idle->bootstraps[0].setValue(ClientShadowReadBootstrap{kLoadOrg});
     EXPECT_TRUE(idle->readClients.empty());
     EXPECT_EQ(idle->retries, 0);
 }
@@ -115,10 +115,10 @@ TEST(ClientShadowLoading, AFailedBootstrapLeavesTheViewUnavailableAndTriesAgain)
     auto target = std::make_shared<ScriptedShadowTarget>();
     target->state.available = true;
     target->state.loading = true;
-    target->state.organizationId = kShadowOrg;
-    target->state.model = modelOf(kShadowClient, kShadowOrg);
+    target->state.organizationId = kLoadOrg;
+    target->state.model = loadedShadowModel(kLoadClient, kLoadOrg);
     static_cast<void>(loadShadowBootstrap(target, 0));
-    target->bootstraps[0].setError(failure());
+    target->bootstraps[0].setError(shadowFetchFailure());
     EXPECT_FALSE(target->state.available);
     EXPECT_FALSE(target->state.loading);
     EXPECT_FALSE(target->state.organizationId);
@@ -136,23 +136,23 @@ TEST(ClientShadowLoading, OnlyTheSelectedClientsModelOfTheBootstrapsOrganization
         bool published;
     };
     const std::vector<Row> rows{
-        {"the selected client", true, kShadowClient, kShadowOrg, false, true},
-        {"another client (switched while loading)", true, kOtherShadowClient, kShadowOrg, false, false},
-        {"another organization", true, kShadowClient, kOtherOrg, false, false},
-        {"no bootstrap available", false, kShadowClient, kShadowOrg, false, false},
-        {"a failed read", true, kShadowClient, kShadowOrg, true, false},
+        {"the selected client", true, kLoadClient, kLoadOrg, false, true},
+        {"another client (switched while loading)", true, kLoadOtherClient, kLoadOrg, false, false},
+        {"another organization", true, kLoadClient, kLoadOtherOrg, false, false},
+        {"no bootstrap available", false, kLoadClient, kLoadOrg, false, false},
+        {"a failed read", true, kLoadClient, kLoadOrg, true, false},
     };
     for (const Row& row : rows) {
         auto target = std::make_shared<ScriptedShadowTarget>();
         target->state.available = row.available;
-        target->state.organizationId = kShadowOrg;
-        target->state.model = modelOf(kShadowClient, kShadowOrg);  // an older one shown
+        target->state.organizationId = kLoadOrg;
+        target->state.model = loadedShadowModel(kLoadClient, kLoadOrg);  // an older one shown
         target->state.readGeneration = 7;
-        static_cast<void>(loadShadowReadModel(target, 7, kShadowClient));
+        static_cast<void>(loadShadowReadModel(target, 7, kLoadClient));
         if (row.fails) {
-            target->reads[0].setError(failure());
+            target->reads[0].setError(shadowFetchFailure());
         } else {
-            target->reads[0].setValue(modelOf(row.client, row.organization));
+            target->reads[0].setValue(loadedShadowModel(row.client, row.organization));
         }
         EXPECT_EQ(target->published, row.published ? 1 : 0) << row.name;
         EXPECT_EQ(target->state.model.has_value(), row.published) << row.name << ": nothing stale stays";
@@ -163,26 +163,26 @@ TEST(ClientShadowLoading, OnlyTheSelectedClientsModelOfTheBootstrapsOrganization
 TEST(ClientShadowLoading, AReadOfAnOlderGenerationOrAfterDisposalChangesNothing) {
     auto target = std::make_shared<ScriptedShadowTarget>();
     target->state.available = true;
-    target->state.organizationId = kShadowOrg;
+    target->state.organizationId = kLoadOrg;
     target->state.readGeneration = 1;
-    static_cast<void>(loadShadowReadModel(target, 1, kShadowClient));
+    static_cast<void>(loadShadowReadModel(target, 1, kLoadClient));
     target->state.readGeneration = 2;
-    target->reads[0].setValue(modelOf(kShadowClient, kShadowOrg));
+    target->reads[0].setValue(loadedShadowModel(kLoadClient, kLoadOrg));
     EXPECT_EQ(target->published + target->clears + target->retries, 0);
 
-    static_cast<void>(loadShadowReadModel(target, 2, kShadowClient));
+    static_cast<void>(loadShadowReadModel(target, 2, kLoadClient));
     static_cast<void>(loadShadowBootstrap(target, 0));
     target->state.disposed = true;
-    target->reads[1].setValue(modelOf(kShadowClient, kShadowOrg));
-    target->bootstraps[0].setError(failure());
+    target->reads[1].setValue(loadedShadowModel(kLoadClient, kLoadOrg));
+    target->bootstraps[0].setError(shadowFetchFailure());
     EXPECT_EQ(target->published + target->clears + target->retries, 0);
     EXPECT_TRUE(target->state.available);
 
     // A target gone before the answer: the answer lands nowhere.
-    static_cast<void>(loadShadowReadModel(target, 2, kShadowClient));
+    static_cast<void>(loadShadowReadModel(target, 2, kLoadClient));
     Completion<ClientShadowReadModel> late = target->reads[2];
     target.reset();
-    late.setValue(modelOf(kShadowClient, kShadowOrg));
+    late.setValue(loadedShadowModel(kLoadClient, kLoadOrg));
 }
 
 TEST(ClientShadowObjectReaders, RefuseAnythingButAnObject) {
@@ -210,7 +210,7 @@ TEST(ClientShadowReadModelParsing, WrapsEveryFailureOfTheReader) {
         {"a format error", [] { throw FormatError("drift_codes must be an array"); }, "drift_codes must be an array"},
         {"an argument error", [] { throw ArgumentError("clientId: invalid UUID"); }, "clientId: invalid UUID"},
         {"a type error", [] { static_cast<void>(Json("7").get<int>()); }, "incompatible shadow read model"},
-        {"any other failure", [] { throw std::runtime_error("boom"); }, "incompatible shadow read model"},
+        {"any other shadowFetchFailure", [] { throw std::runtime_error("boom"); }, "incompatible shadow read model"},
     };
     for (const Row& row : rows) {
         std::string caught = "none";
@@ -225,8 +225,8 @@ TEST(ClientShadowReadModelParsing, WrapsEveryFailureOfTheReader) {
         EXPECT_EQ(caught, row.message) << row.name;
     }
     const ClientShadowReadModel read =
-        parseShadowReadModel(Json::object(), [](const Json&) { return modelOf(kShadowClient, kShadowOrg); });
-    EXPECT_EQ(read.clientId, kShadowClient);
+        parseShadowReadModel(Json::object(), [](const Json&) { return loadedShadowModel(kLoadClient, kLoadOrg); });
+    EXPECT_EQ(read.clientId, kLoadClient);
 }
 
 }  // namespace
