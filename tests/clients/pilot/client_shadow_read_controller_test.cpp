@@ -33,7 +33,8 @@ Json controllerBootstrap() { return shadowBootstrapDocument(kControllerOrg); }
 
 // A card active in the working records and a blacklisted client, neither
 // seen by the shadow projections.
-Json controllerReadModel(const std::string& client = kControllerClient, const std::string& organization = kControllerOrg) {
+Json controllerReadModel(const std::string& client = kControllerClient,
+                         const std::string& organization = kControllerOrg) {
     Json model = shadowReadModelDocument(organization, client);
     model["club_card"]["legacy_active"] = true;
     model["club_card"]["comparison"] = "legacy_only";
@@ -210,7 +211,8 @@ TEST_F(ClientShadowControllerTest, SwitchingClientsHidesTheOldModelAtOnceAndDrop
     controller->selectShadowClient(std::string(kControllerClient));
     ASSERT_TRUE(spinUntil([this] { return published(); }));
     server.route("GET", readPath(kControllerClient), FakeResponse::json(200, controllerReadModel()).withDelay(3s));
-    server.route("GET", readPath(kControllerOtherClient), FakeResponse::json(200, controllerReadModel(kControllerOtherClient)).withDelay(5s));
+    server.route("GET", readPath(kControllerOtherClient),
+                 FakeResponse::json(200, controllerReadModel(kControllerOtherClient)).withDelay(5s));
     controller->bumpShadowRefreshGeneration(kControllerClient);  // a read of the first client under way
     controller->selectShadowClient(std::string(kControllerOtherClient));
     EXPECT_FALSE(published()) << "hidden at once";
@@ -297,9 +299,9 @@ TEST_F(ClientShadowControllerTest, WithoutCredentialsOrSessionNothingIsSent) {
 TEST_F(ClientShadowControllerTest, ARedirectIsNotFollowedWithTheCredentials) {
     FakeHttpServer elsewhere{&clock};
     elsewhere.route("GET", readPath(kControllerClient), FakeResponse::json(200, controllerReadModel()));
-    server.route(
-        "GET", readPath(kControllerClient),
-        FakeResponse::json(307, Json::object()).withHeader("Location", elsewhere.baseUrl() + readPath(kControllerClient)));
+    server.route("GET", readPath(kControllerClient),
+                 FakeResponse::json(307, Json::object())
+                     .withHeader("Location", elsewhere.baseUrl() + readPath(kControllerClient)));
     controller->selectShadowClient(std::string(kControllerClient));
     ASSERT_TRUE(spinUntil([this] { return controller->retryArmed(); }));
     settle();
