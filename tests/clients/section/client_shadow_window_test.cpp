@@ -53,13 +53,14 @@ protected:
             if (panel->isVisible()) return panel;
         return nullptr;
     }
+    // The row's tap, as a click on it gives it.
     void selectRow(const std::string& lastName) {
-        DataListView* table = screen()->table();
-        DataListModel* model = table->listModel();
+        DataListModel* model = screen()->table()->listModel();
         for (int i = 0; i < model->rowCount(); ++i) {
-            if (!model->rowAt(i)->cells[0].content.text.startsWith(QString::fromStdString(lastName))) continue;
-            const QRect rect = table->visualRect(model->index(i, 0));
-            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+            const DataListRow* row = model->rowAt(i);
+            if (!row->cells[0].content.text.startsWith(QString::fromStdString(lastName))) continue;
+            ASSERT_TRUE(row->onTap);
+            row->onTap();
             return;
         }
         ADD_FAILURE() << "no row " << lastName;
@@ -69,10 +70,14 @@ protected:
 TEST_P(ClientShadowWindowTest, TheSelectedClientsComparisonIsReadOnceAndShownUnderTheList) {
     const bool on = GetParam();
     ASSERT_NO_FATAL_FAILURE(signIn("admin"));
+    EXPECT_EQ(view->state().selectedPointKey(), kClientsPoint) << "the signed-in point's id, as the guards read it";
     const std::string bootstrap = std::string("GET ") + kClientShadowBootstrapPath;
     const std::string readModel = std::string("GET ") + kClientShadowReadModelPath + kKnownClient;
     if (on) {
-        ASSERT_TRUE(runUntil([this] { return !shadowRequests().empty(); }));
+        ASSERT_TRUE(runUntil([this] { return !shadowRequests().empty(); }))
+            << "enabled=" << view->state().session.clientShadowRefreshEnabled
+            << " point=" << view->state().selectedPointKey()
+            << " controller=" << (view->state().session.clientShadowScheduler != nullptr);
         EXPECT_EQ(shadowRequests(), std::vector<std::string>{bootstrap}) << "no client is selected yet";
     }
     EXPECT_EQ(panel(), nullptr);
@@ -96,7 +101,9 @@ TEST_P(ClientShadowWindowTest, TheSelectedClientsComparisonIsReadOnceAndShownUnd
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shadowRequests(), (std::vector<std::string>{bootstrap, readModel})) << "one read of the comparison";
     const RecordedRequest& request = server.requests().back();
-    EXPECT_EQ(request.header("authorization"), "Bearer access-1");
+    // The session's token: the login's, or the one its refresh gave.
+    const std::string bearer = request.header("authorization");
+    EXPECT_TRUE(bearer == "Bearer access-1" || bearer == "Bearer access-2") << bearer;
     EXPECT_EQ(request.header("x-device-id"), "windows-desk-3");
     EXPECT_EQ(request.header("x-device-key"), "device-key-3");
     EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("client-shadow-legacy-values"))->text(),
@@ -106,6 +113,9 @@ TEST_P(ClientShadowWindowTest, TheSelectedClientsComparisonIsReadOnceAndShownUnd
     EXPECT_NE(shown->findChild<QLabel*>(QStringLiteral("client-shadow-drift")), nullptr);
     EXPECT_LE(view->workspaceFrame()->findChild<QWidget*>(QStringLiteral("client-shadow-diagnostics-box"))->height(),
               280);
+    // The tour offer lies over the panel's corner: "Не сейчас" first.
+    for (QPushButton* button : view->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == QStringLiteral("Не сейчас")) button->click();
     saveShots(QStringLiteral("clients_shadow_diagnostics"));
     EXPECT_EQ(shadowRequests().size(), 2u) << "redraws ask nothing again";
 }

@@ -23,24 +23,28 @@ void ClientsSectionView::showDiagnostics(std::shared_ptr<ClientShadowReadControl
                                          std::optional<std::string> clientId) {
     if (!controller && !host_) return;
     if (!host_) {
-        auto* scroll = new QScrollArea(this);
+        // The list's own side margins around the box.
+        box_ = new QWidget(this);
+        box_->setObjectName(QStringLiteral("client-shadow-diagnostics-area"));
+        auto* margins = new QVBoxLayout(box_);
+        margins->setContentsMargins(12, 0, 12, 10);
+        auto* scroll = new QScrollArea(box_);
         scroll->setObjectName(QStringLiteral("client-shadow-diagnostics-box"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setMaximumHeight(kClientShadowBoxMaxHeight);
-        // The list's own side margins.
-        scroll->setContentsMargins(12, 0, 12, 10);
-        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        margins->addWidget(scroll);
         host_ = new ClientShadowDiagnosticsHost;
         host_->setAutoFillBackground(false);
-        QWidget* box = scroll;
-        host_->setContentHeightChanged([box](int height) {
+        QWidget* box = box_;
+        host_->setContentHeightChanged([box, scroll](int height) {
             box->setVisible(height > 0);
-            box->setFixedHeight(std::min(kClientShadowBoxMaxHeight, height + 10));
+            scroll->setFixedHeight(std::min(kClientShadowBoxMaxHeight, height));
         });
         scroll->setWidget(host_);
-        box_ = scroll;
         static_cast<QVBoxLayout*>(layout())->addWidget(box_);
         box_->hide();
     }
