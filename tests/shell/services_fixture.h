@@ -50,6 +50,7 @@ protected:
         BackendConfigSources sources;
         sources.build.baseUrl = serverBaseUrl.empty() ? server.baseUrl() : serverBaseUrl;
         sources.build.updateChannel = "stable";
+        sources.build.clientShadowReadEnabled = clientShadowRead;
         sources.workingFolder = "/nonexistent-nurv-config";
         in.config = BackendConfig(sources);
         in.database = database.get();
@@ -77,6 +78,8 @@ protected:
     FakeHttpServer server{&clock};
     // Another server the services talk to instead of the fake one.
     std::string serverBaseUrl;
+    // The build's client shadow read switch (off as delivered).
+    bool clientShadowRead = false;
     DemoEpochState epoch;
     UnusedRunServices runServices{clock};
     std::unique_ptr<MainDatabase> database;

@@ -17,6 +17,9 @@
 #ifndef NURV_UPDATE_CHANNEL
 #define NURV_UPDATE_CHANNEL "stable"
 #endif
+#ifndef NURV_CLIENT_SHADOW_READ
+#define NURV_CLIENT_SHADOW_READ 0
+#endif
 
 namespace nurv {
 
@@ -149,6 +152,7 @@ BackendBuildSettings BackendBuildSettings::current() {
     BackendBuildSettings settings;
     settings.baseUrl = NURV_BACKEND_BASE_URL;
     settings.updateChannel = NURV_UPDATE_CHANNEL;
+    settings.clientShadowReadEnabled = NURV_CLIENT_SHADOW_READ != 0;
     return settings;
 }
 
@@ -178,7 +182,8 @@ BackendConfig::BackendConfig(const BackendConfigSources& sources)
     : baseUrl_(normalizeBaseUrl(sources.build.baseUrl)),
       apiKey_(resolveApiKey(sources)),
       backendKind_(resolveBackendKind(sources)),
-      updateChannel_(toLowerText(trimText(sources.build.updateChannel)) == "stable" ? "stable" : "canary") {}
+      updateChannel_(toLowerText(trimText(sources.build.updateChannel)) == "stable" ? "stable" : "canary"),
+      clientShadowReadEnabled_(sources.build.clientShadowReadEnabled) {}
 
 std::optional<std::string> resolveServerUrlAgainst(const std::string& baseUrl, const std::optional<std::string>& text) {
     const std::string path = text ? trimText(*text) : std::string();

@@ -21,9 +21,12 @@ struct BackendBuildSettings {
     // this is empty unless a caller supplies one.
     std::string apiKey;
     std::string updateChannel;
+    // Allows the read-only client shadow comparison for administrators; off
+    // in the delivered build.
+    bool clientShadowReadEnabled = false;
 
-    // The settings of this build (NURV_BACKEND_BASE_URL and
-    // NURV_UPDATE_CHANNEL may be defined at compile time).
+    // The settings of this build (NURV_BACKEND_BASE_URL, NURV_UPDATE_CHANNEL
+    // and NURV_CLIENT_SHADOW_READ may be defined at compile time).
     static BackendBuildSettings current();
 };
 
@@ -61,12 +64,15 @@ public:
     BackendKind backendKind() const { return backendKind_; }
     // "stable" or "canary".
     const std::string& updateChannel() const { return updateChannel_; }
+    // clientShadowReadEnabled: the build's switch of the client shadow read.
+    bool clientShadowReadEnabled() const { return clientShadowReadEnabled_; }
 
 private:
     std::string baseUrl_;
     std::string apiKey_;
     BackendKind backendKind_ = BackendKind::next;
     std::string updateChannel_;
+    bool clientShadowReadEnabled_ = false;
 };
 
 // Turns a server-relative path stored in a record into an absolute address

@@ -85,7 +85,7 @@ QWidget* viewCard(const QString& title, const std::optional<ClientShadowView>& v
 
 }  // namespace
 
-ClientShadowPanel::ClientShadowPanel(const ClientShadowComparison& comparison, QWidget* parent) : QWidget(parent) {
+ClientShadowPanel::ClientShadowPanel(const ClientShadowReadModel& comparison, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("nurv-v3-client-shadow-read-panel"));
     setAccessibleName(QStringLiteral("Диагностика NURV 3, только чтение"));
     auto* column = new QVBoxLayout(this);

@@ -4,29 +4,14 @@
 // newer command pipeline has observed for the same client, and whether they
 // disagree. Nothing in it changes the working status.
 
+#include "core/records/client_shadow_read_model.h"
+
 #include <QWidget>
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace nurv {
-
-struct ClientShadowView {
-    std::optional<std::string> cardState;
-    std::optional<std::string> consentState;
-    std::optional<std::string> consentVersion;
-    std::optional<std::string> confirmationMethod;
-    std::optional<bool> blacklisted;
-};
-
-struct ClientShadowComparison {
-    std::string organizationId;
-    std::string clientId;
-    ClientShadowView legacy;
-    std::optional<ClientShadowView> shadow;
-    std::vector<std::string> driftCodes;
-};
 
 QString shadowCardLabel(const std::optional<std::string>& cardState);
 QString shadowConsentLabel(const std::optional<std::string>& consentState);
@@ -37,7 +22,7 @@ std::optional<QString> shadowEvidenceLine(const ClientShadowView& view);
 class ClientShadowPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit ClientShadowPanel(const ClientShadowComparison& comparison, QWidget* parent = nullptr);
+    explicit ClientShadowPanel(const ClientShadowReadModel& comparison, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -71,10 +71,11 @@ bool isAdminOrSuperAdminRole(const std::string& role) {
 }
 
 void stopClientShadowRefresh(SessionShellState& shell, bool rebuild) {
-    const std::shared_ptr<ClientShadowRefreshScheduler> scheduler = std::move(shell.clientShadowScheduler);
+    const std::shared_ptr<ClientShadowRefresher> scheduler = std::move(shell.clientShadowScheduler);
     shell.clientShadowScheduler.reset();
     shell.clientShadowRole.clear();
     if (!scheduler) return;
+    ++shell.clientShadowGeneration;
     scheduler->dispose();
     if (rebuild && shell.mounted && shell.rebuild) shell.rebuild();
 }
@@ -93,12 +94,20 @@ void startClientShadowRefresh(SessionShellState& shell, Clock& clock, const Auth
         return;
     }
     stopClientShadowRefresh(shell, false);
-    if (shell.clientShadowRefreshEnabled && isAdminOrSuperAdminRole(role) && shell.clientShadowRequestFactory) {
-        auto scheduler = std::make_shared<ClientShadowRefreshScheduler>(
-            key, shell.clientShadowRequestFactory(session, device), clock);
-        shell.clientShadowScheduler = scheduler;
-        shell.clientShadowRole = role;
-        scheduler->refresh();
+    if (shell.clientShadowRefreshEnabled && isAdminOrSuperAdminRole(role)) {
+        std::shared_ptr<ClientShadowRefresher> scheduler;
+        if (shell.clientShadowRefresherFactory) {
+            scheduler = shell.clientShadowRefresherFactory(session, device, key, clock);
+        } else if (shell.clientShadowRequestFactory) {
+            scheduler = std::make_shared<ClientShadowRefreshScheduler>(
+                key, shell.clientShadowRequestFactory(session, device), clock);
+        }
+        if (scheduler) {
+            shell.clientShadowScheduler = scheduler;
+            shell.clientShadowRole = role;
+            ++shell.clientShadowGeneration;
+            scheduler->refresh();
+        }
     }
     if (shell.mounted && shell.rebuild) shell.rebuild();
 }

@@ -26,23 +26,36 @@ struct ClientShadowRefreshKey {
     bool operator==(const ClientShadowRefreshKey&) const = default;
 };
 
-class ClientShadowRefreshScheduler : public std::enable_shared_from_this<ClientShadowRefreshScheduler> {
+// What the shell holds while a shadow read runs for its session: bound to
+// one login, user, device and point, refreshed at once and disposed when
+// the binding goes.
+class ClientShadowRefresher {
+public:
+    virtual ~ClientShadowRefresher() = default;
+    virtual const ClientShadowRefreshKey& key() const = 0;
+    virtual void refresh() = 0;
+    virtual void dispose() = 0;
+    virtual bool disposed() const = 0;
+};
+
+class ClientShadowRefreshScheduler final : public ClientShadowRefresher,
+                                           public std::enable_shared_from_this<ClientShadowRefreshScheduler> {
 public:
     using Request = std::function<QCoro::Task<Json>()>;
 
     ClientShadowRefreshScheduler(ClientShadowRefreshKey key, Request request, Clock& clock,
                                  Duration interval = std::chrono::seconds(60));
 
-    const ClientShadowRefreshKey& key() const { return key_; }
+    const ClientShadowRefreshKey& key() const override { return key_; }
     // Cancels the timer, starts a new generation and fetches; the next
     // refresh follows the interval after the answer. Nothing once disposed.
-    void refresh();
+    void refresh() override;
     // disposeClientShadowRefreshScheduler: stops for good; a request still
     // under way finds the counters moved and drops its result.
-    void dispose();
+    void dispose() override;
     void addListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
 
-    bool disposed() const { return disposed_; }
+    bool disposed() const override { return disposed_; }
     bool loading() const { return loading_; }
     bool refreshPending() const { return refreshPending_; }
     bool timerActive() const { return timer_.active(); }
@@ -76,7 +89,8 @@ private:
 // The role, trimmed and lower-cased, is "admin" or "super_admin".
 bool isAdminOrSuperAdminRole(const std::string& role);
 
-// Called after every successful device registration.
+// Called after every successful device registration. The shell's refresher
+// factory is used when it is set, else a scheduler over its request factory.
 void startClientShadowRefresh(SessionShellState& shell, Clock& clock, const AuthSession& session,
                               const DeviceSession& device, std::int64_t loginGeneration);
 void stopClientShadowRefresh(SessionShellState& shell, bool rebuild = true);

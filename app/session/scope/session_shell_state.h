@@ -20,8 +20,10 @@
 
 namespace nurv {
 
-class ClientShadowRefreshScheduler;
+class ClientShadowRefresher;
+struct ClientShadowRefreshKey;
 class ClientDirectoryRuntime;
+class Clock;
 
 struct SessionShellState {
     bool mounted = true;
@@ -40,11 +42,20 @@ struct SessionShellState {
 
     // The client shadow refresh: off in the shipped configuration.
     bool clientShadowRefreshEnabled = false;
+    // Makes the shell's shadow refresher (the client screens' controller)
+    // for a session, its device and their key; when empty, a plain
+    // scheduler over the request factory below.
+    std::function<std::shared_ptr<ClientShadowRefresher>(const AuthSession&, const DeviceSession&,
+                                                         const ClientShadowRefreshKey&, Clock&)>
+        clientShadowRefresherFactory;
     // Builds the shadow read for a session and its device.
     std::function<std::function<QCoro::Task<Json>()>(const AuthSession&, const DeviceSession&)>
         clientShadowRequestFactory;
-    std::shared_ptr<ClientShadowRefreshScheduler> clientShadowScheduler;
+    std::shared_ptr<ClientShadowRefresher> clientShadowScheduler;
     std::string clientShadowRole;
+    // Moves whenever the shell takes or drops a shadow refresher, so that the
+    // views that show one are made anew.
+    std::int64_t clientShadowGeneration = 0;
 
     // The attached client directory runtime and its shutdowns, in order.
     std::shared_ptr<ClientDirectoryRuntime> clientDirectoryRuntime;

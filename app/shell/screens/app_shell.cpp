@@ -481,9 +481,11 @@ void AppShell::renderWorkspaceFrame() {
     AppShellState& shell = runtime_->state;
     const std::optional<LoginRecord>& login = shell.loginRecord();
     if (!login || shell.backend != BackendKind::next) return;
-    // A new section, point or login gives the section a new screen.
+    // A new section, point, login or client shadow controller gives the
+    // section a new screen.
     const std::string contentKey = std::to_string(shell.loginGeneration()) + ":" + shell.selectedPointKey() + ":" +
-                                   std::to_string(shell.pointGeneration);
+                                   std::to_string(shell.pointGeneration) + ":" +
+                                   std::to_string(shell.session.clientShadowGeneration);
     const bool listsChanged = shownListsGeneration_ != shell.workspaceListsGeneration;
     shownListsGeneration_ = shell.workspaceListsGeneration;
     // Fresh lists reach a screen that takes them in place; another is built

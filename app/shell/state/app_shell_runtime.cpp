@@ -139,6 +139,8 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
                                      return controller != nullptr ? controller->heldRuleSnapshots() : nullptr;
                                  });
     serviceInputs.debugLog = [shell](const std::string& line) { shell->appendDebugLog(line); };
+    // The client shadow read exists only where the build allows it.
+    state.session.clientShadowRefreshEnabled = serviceInputs.config.clientShadowReadEnabled();
 
     // The update service exists before the first check; a second
     // initialisation fails in the service set before anything starts.

@@ -300,6 +300,9 @@ void ShellSignIn::selectSignedInPoint(std::optional<RentalPoint> point) {
         clearSelectedPoint(database);
     }
     shell_.previousPoint = shell_.selectedPoint;
+    // The session's copy of the point's external id follows the chosen
+    // point, as a switch to it sets it; the guards of the session read it.
+    if (point) shell_.setSelectedPointKey(trimText(point->external_id.value_or(std::string())));
     shell_.selectedPoint = std::move(point);
 }
 

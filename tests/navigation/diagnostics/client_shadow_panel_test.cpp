@@ -60,7 +60,7 @@ QString valuesOf(QWidget& panel, const char* card) {
 }
 
 TEST(ClientShadowPanelTest, ShowsBothViewsAndTheDriftLine) {
-    ClientShadowComparison comparison;
+    ClientShadowReadModel comparison;
     comparison.legacy.cardState = "legacy_active_unverified";
     comparison.legacy.blacklisted = false;
     ClientShadowPanel noShadow(comparison);

@@ -39,6 +39,10 @@ protected:
         device.ownerUserId = "7";
     }
     void start() { startClientShadowRefresh(shell, clock, session, device, shell.loginGeneration); }
+    // The shell's refresher as the plain scheduler these tests start.
+    std::shared_ptr<ClientShadowRefreshScheduler> scheduler() const {
+        return std::dynamic_pointer_cast<ClientShadowRefreshScheduler>(shell.clientShadowScheduler);
+    }
 
     FakeClock clock;
     SessionShellState shell;
@@ -50,7 +54,7 @@ protected:
 
 TEST_F(ClientShadowRefreshTest, SameSessionDeviceAndPointKeepTheRunningScheduler) {
     start();
-    const auto first = shell.clientShadowScheduler;
+    const auto first = scheduler();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->key(), (ClientShadowRefreshKey{4, "7", "windows-a", "p-1"}));
     spinPending();
@@ -89,7 +93,8 @@ TEST_F(ClientShadowRefreshTest, ChangedRoleOrSwitchOffLeavesNoScheduler) {
 
 TEST_F(ClientShadowRefreshTest, DisposingTwiceChangesNothingFurther) {
     start();
-    const auto scheduler = shell.clientShadowScheduler;
+    const auto scheduler = this->scheduler();
+    ASSERT_TRUE(scheduler);
     scheduler->addListener([] {});
     scheduler->dispose();
     const auto generation = scheduler->generation();

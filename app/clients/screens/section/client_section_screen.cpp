@@ -1,8 +1,11 @@
 #include "clients/screens/section/client_section_screen.h"
 
+#include "clients/pilot/client_shadow_read_controller.h"
 #include "clients/screens/section/clients_list_screen.h"
+#include "clients/screens/section/clients_section_view.h"
 #include "clients/screens/section/shell_client_cards.h"
 #include "navigation/frame/section_screen_switch.h"
+#include "session/scope/session_scope_guards.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
 
@@ -44,6 +47,28 @@ QCoro::Task<void> openFoundThroughHolder(std::shared_ptr<ClientCardsHolder> hold
     co_await holder->cards().openFoundClient(record.id, record.source == "next");
 }
 
+// The shell's client shadow controller for a session and its device: the
+// main API client, a token of that login only, the device's credentials.
+std::shared_ptr<ClientShadowRefresher> makeShellClientShadowController(AppShellRuntime& runtime,
+                                                                       const AuthSession& session,
+                                                                       const DeviceSession& device,
+                                                                       const ClientShadowRefreshKey& key,
+                                                                       Clock& clock) {
+    if (!runtime.services.mainApi.isSet() || !runtime.services.deviceRegistrar.isSet()) return nullptr;
+    ClientShadowReadApi api;
+    api.api = &runtime.services.mainApi.get();
+    SessionShellState* shell = &runtime.state.session;
+    SyncDeviceRegistrar* registrar = &runtime.services.deviceRegistrar.get();
+    const std::int64_t generation = key.loginGeneration;
+    const AuthSession captured = session;
+    api.tokenRunner = [shell, registrar, generation, captured](std::function<QCoro::Task<Json>(std::string)> request) {
+        return runShadowReadInSession(shell, registrar, generation, captured, std::move(request));
+    };
+    api.deviceId = device.deviceId;
+    api.deviceKey = device.deviceKey;
+    return std::make_shared<ClientShadowReadController>(std::move(api), key, clock);
+}
+
 SectionScreenBuilder clientSectionScreenOver(AppShellRuntime& runtime) {
     AppShellRuntime* owner = &runtime;
     auto holder = std::make_shared<ClientCardsHolder>(runtime);
@@ -61,27 +86,45 @@ SectionScreenBuilder clientSectionScreenOver(AppShellRuntime& runtime) {
     runtime.photoStore = [holder]() -> PhotoStore* {
         return holder->ready() ? &holder->cards().photoStore() : nullptr;
     };
+    runtime.state.session.clientShadowRefresherFactory =
+        [owner](const AuthSession& session, const DeviceSession& device, const ClientShadowRefreshKey& key,
+                Clock& clock) { return makeShellClientShadowController(*owner, session, device, key, clock); };
     return [owner, holder](const WindowsSectionFrame&) -> QWidget* {
         if (owner->session.preferences == nullptr || !holder->ready()) return nullptr;
         ShellClientCards& cards = holder->cards();
-        auto* view = new ClientsListScreen(cards);
-        cards.setDialogContext(view);
-        QPointer<ClientsListScreen> shown(view);
-        // After the current event (a row's tap may be inside the table).
-        cards.setSectionRefresh([shown] {
-            if (shown.isNull()) return;
-            QTimer::singleShot(0, shown.data(), [shown] {
-                if (!shown.isNull()) shown->refresh();
-            });
-        });
+        auto* list = new ClientsListScreen(cards);
+        auto* view = new ClientsSectionView(list);
+        cards.setDialogContext(list);
+        QPointer<ClientsSectionView> shown(view);
         ShellClientCards* section = &cards;
+        SessionShellState* session = &owner->state.session;
+        // The list, and the shadow diagnostics when the shell holds a
+        // controller, over the section's state.
+        const auto showDiagnostics = [shown, section, session] {
+            if (shown.isNull()) return;
+            std::optional<std::string> selected;
+            if (section->section().selected) selected = section->section().selected->local_client_id;
+            shown->showDiagnostics(
+                std::dynamic_pointer_cast<ClientShadowReadController>(session->clientShadowScheduler), selected);
+        };
+        const auto refreshView = [shown, showDiagnostics] {
+            if (shown.isNull()) return;
+            shown->list()->refresh();
+            showDiagnostics();
+        };
+        // After the current event (a row's tap may be inside the table).
+        cards.setSectionRefresh([shown, refreshView] {
+            if (shown.isNull()) return;
+            QTimer::singleShot(0, shown.data(), refreshView);
+        });
         // Fresh workspace lists: the same view shows them, keeping its sort.
-        setSectionScreenRefresh(view, [shown, section] {
+        setSectionScreenRefresh(view, [shown, section, refreshView] {
             if (shown.isNull()) return;
             section->refreshShownClients();
             section->refreshClientsMissingPassportIfStale();
-            shown->refresh();
+            refreshView();
         });
+        showDiagnostics();
         return view;
     };
 }
