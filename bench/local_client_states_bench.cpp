@@ -67,7 +67,8 @@ nurv::Json stateBenchEnvelope(const std::string& operationId, int sequence, cons
             {"schema_version", 1}};
 }
 
-nurv::Json stateBenchReceipt(const std::string& operationId, const std::string& requestHash, std::int64_t cursor) {
+nurv::Json stateBenchReceipt(const std::string& operationId, const std::string& requestHash, std::int64_t cursor,
+                             const std::string& clientId) {
     return {{"operation_id", operationId},
             {"request_hash", requestHash},
             {"receipt_sequence", 1},
@@ -79,7 +80,10 @@ nurv::Json stateBenchReceipt(const std::string& operationId, const std::string& 
             {"received_at", "2025-12-31T23:59:00Z"},
             {"applied_at", "2025-12-31T23:59:01+00:00"},
             {"change_cursor", cursor},
-            {"authoritative_entities", nurv::Json::array()},
+            {"authoritative_entities", nurv::Json::array({{{"entity_type", "clients"},
+                                                           {"entity_id", clientId},
+                                                           {"revision", 2},
+                                                           {"payload", {{"id", clientId}}}}})},
             {"resolution_actions", nurv::Json::array()},
             {"correlation_id", "00000000-0000-4000-8000-00000000c0de"},
             {"schema_version", 1}};
@@ -104,9 +108,9 @@ void stateBenchStage(nurv::SqliteDatabase& db, const std::string& operationId, s
                                {"occurred_at", "2025-12-31T10:00:00+00:00"},
                                {"changed_at", "2025-12-31T10:00:01+00:00"},
                                {"source_device_id", kStateBenchDevice}};
-    const nurv::Json row = nurv::stagedChangeToRow(
-        nurv::buildStagedChange(pulled, kStateBenchOrg, nurv::kStagedGroupLimitSchema2), kStateBenchDevice,
-        kStateBenchAt);
+    const nurv::Json row =
+        nurv::stagedChangeToRow(nurv::buildStagedChange(pulled, kStateBenchOrg, nurv::kStagedGroupLimitSchema2),
+                                kStateBenchDevice, kStateBenchAt);
     std::string columns;
     std::string marks;
     nurv::SqlParams values;
@@ -122,10 +126,10 @@ void seedStateBenchFile(nurv::SqliteDatabase& db) {
     db.transaction([&] {
         const std::string grant = stateBenchUuid(1);
         const std::string metadata = "{}";
-        db.execute("INSERT INTO nurv_v3_offline_grants VALUES (?, ?, ?, ?, ?, ?, 'dpapi:v1:AAAA', NULL, ?, ?, ?, ?, ?)",
-                   {grant, kStateBenchOrg, kStateBenchDevice, stateBenchUuid(2), metadata,
-                    nurv::sha256HexOfText(metadata), kStateBenchAt, kStateBenchAt, kStateBenchAt, kStateBenchAt,
-                    kStateBenchAt});
+        db.execute(
+            "INSERT INTO nurv_v3_offline_grants VALUES (?, ?, ?, ?, ?, ?, 'dpapi:v1:AAAA', NULL, ?, ?, ?, ?, ?)",
+            {grant, kStateBenchOrg, kStateBenchDevice, stateBenchUuid(2), metadata, nurv::sha256HexOfText(metadata),
+             kStateBenchAt, kStateBenchAt, kStateBenchAt, kStateBenchAt, kStateBenchAt});
         int sequence = 0;
         std::int64_t cursor = 0;
         for (int client = 1; client <= kStateBenchClients; ++client) {
@@ -148,7 +152,7 @@ void seedStateBenchFile(nurv::SqliteDatabase& db) {
                 if (applied) {
                     ++cursor;
                     const nurv::CommandReceipt receipt =
-                        nurv::parseCommandReceipt(stateBenchReceipt(id, digest, cursor), true);
+                        nurv::parseCommandReceipt(stateBenchReceipt(id, digest, cursor, clientId), true);
                     const std::string stored = nurv::encodePilotCanonicalJson(nurv::commandReceiptToJson(receipt));
                     db.execute("INSERT INTO nurv_v3_receipt_events VALUES (?, 1, ?, ?, 'applied', ?, ?)",
                                {id, stored, nurv::sha256HexOfText(stored), cursor, kStateBenchAt});

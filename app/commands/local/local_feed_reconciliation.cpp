@@ -145,7 +145,8 @@ const CommandEnvelope* chainOneIssue(const CommandEnvelope& command,
 
 std::set<std::string> reconciledOperationIds(SqliteDatabase& db, const std::string& deviceId,
                                              const std::vector<std::string>& operationIds,
-                                             const std::string& organizationId) {
+                                             const std::string& organizationId,
+                                             const std::map<std::string, const CommandEnvelope*>& verified) {
     const std::string organization = requireCanonicalUuid(organizationId, "organizationId");
     const std::string device = requireCanonicalUuid(deviceId, "deviceId");
     std::set<std::string> requested;
@@ -169,11 +170,18 @@ std::set<std::string> reconciledOperationIds(SqliteDatabase& db, const std::stri
             !appliedCursor.is_number_integer()) {
             continue;
         }
-        const CommandEnvelope envelope = parseCommandEnvelope(
-            decodeLocalJson(localMember(row, "envelope_json").get<std::string>(), "command envelope_json"));
-        if (isCommandFeedReconciled(db, appliedCursor.get<std::int64_t>(), device, envelope, organization,
+        std::optional<CommandEnvelope> parsed;
+        const CommandEnvelope* envelope = nullptr;
+        if (const auto known = verified.find(id.get<std::string>()); known != verified.end()) {
+            envelope = known->second;
+        } else {
+            parsed = parseCommandEnvelope(decodeLocalJson(
+                readLocalText(localMember(row, "envelope_json"), "command envelope_json"), "command envelope_json"));
+            envelope = &*parsed;
+        }
+        if (isCommandFeedReconciled(db, appliedCursor.get<std::int64_t>(), device, *envelope, organization,
                                     receiptCursor.get<std::int64_t>())) {
-            reconciled.insert(envelope.operationId());
+            reconciled.insert(envelope->operationId());
         }
     }
     return reconciled;

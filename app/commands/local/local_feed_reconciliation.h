@@ -19,9 +19,12 @@ namespace nurv {
 // The requested operation ids of the organization's and device's applied or
 // duplicate commands whose feed is reconciled. Organization, device and every
 // requested id must be canonical (the pilot problem "uuid_invalid").
+// `verified` holds envelopes the caller already read and checked from the
+// same rows, by operation id; the others are parsed from their rows.
 std::set<std::string> reconciledOperationIds(SqliteDatabase& db, const std::string& deviceId,
                                              const std::vector<std::string>& operationIds,
-                                             const std::string& organizationId);
+                                             const std::string& organizationId,
+                                             const std::map<std::string, const CommandEnvelope*>& verified = {});
 
 bool isCommandFeedReconciled(SqliteDatabase& db, std::int64_t appliedCursor, const std::string& deviceId,
                              const CommandEnvelope& envelope, const std::string& organizationId,

@@ -1,6 +1,7 @@
 #include "commands/local/local_state_rows.h"
 
 #include "commands/local/local_state_fields.h"
+#include "core/json/canonical_json.h"
 
 #include <utility>
 
@@ -40,7 +41,10 @@ LocalCommandRecord readLocalCommandRecord(const Json& row, const std::string& de
     }
     std::string storedDigest = envelopeSha;
     for (char& c : storedDigest) c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
-    if (commandEnvelopeSha256(envelope) != storedDigest) localCommandScopeMismatch();
+    // The stored text matches the stored digest, so the envelope's own digest
+    // (commandEnvelopeSha256) equals it exactly when the envelope's canonical
+    // text is the stored text; comparing the texts spares a second hash.
+    if (encodeCanonicalJson(commandEnvelopeToJson(envelope)) != envelopeJson) localCommandScopeMismatch();
 
     const std::int64_t sequence = readLocalInteger(localMember(row, "local_sequence"), "command local_sequence");
     if (sequence <= 0 || sequence != envelope.clientSequence()) {
