@@ -3,10 +3,12 @@
 // program fails the whole read with its code.
 
 #include "commands/local/local_client_states.h"
+#include "../command_fixtures.h"
 #include "../pilot_seed_fixture.h"
 #include "../staged_feed_seed.h"
 #include "commands/envelope/command_envelope.h"
 #include "commands/fields/pilot_canonical_json.h"
+#include "commands/local/local_feed_reconciliation.h"
 #include "commands/presentation/command_state_summary.h"
 #include "core/crypto/digests.h"
 #include "core/errors/errors_pilot.h"
@@ -63,9 +65,12 @@ std::string storeClientCommand(PilotSeed& seed, const std::string& operationId, 
     row.status = status;
     row.nextDeliveryAction = status == "pending" ? "submit" : "none";
     Json envelope = localTestEnvelope(operationId, sequence, contract, clientId);
-    // An activation names its consent among its dependencies.
-    if (const Json* consent = findMember(envelope.at("payload"), "consent_operation_id"))
-        envelope["dependencies"] = Json::array({*consent});
+    // An activation names its consent among its dependencies, a profile
+    // consent its client's creation.
+    for (const char* dependency : {"consent_operation_id", "client_create_operation_id"}) {
+        if (const Json* named = findMember(envelope.at("payload"), dependency))
+            envelope["dependencies"] = Json::array({*named});
+    }
     return seed.commandWithEnvelope(row, envelope);
 }
 
@@ -404,6 +409,73 @@ TEST_F(LocalFeedReconciliationTest, ActivationIsReconciledByItsOwnCachedCard) {
         EXPECT_EQ(activated.cardIssueId, payload.at("card_issue_id").get<std::string>());
         EXPECT_EQ(commandSyncPresentation(activated), c.expected);
         EXPECT_EQ(states[0].blacklist, std::nullopt);  // a card projection is no blacklist
+    }
+}
+
+constexpr const char* kProfileConsent = "00000000-0000-4000-8000-00000000e003";
+
+// An applied profile consent is reconciled when its group's one evidence row
+// is cached from this very consent at that cursor and the evidence says what
+// the command says, at the command's instants.
+TEST_F(LocalFeedReconciliationTest, ProfileConsentIsReconciledByItsCachedEvidence) {
+    const Json command = localTestEnvelope(kProfileConsent, 1, "consent.record.v3", kCardClient);
+    const Json& payload = command.at("payload");
+    const std::string consentId = payload.at("consent_id").get<std::string>();
+    Json evidence = readCommandFixture("contracts/profile_consent_evidence.json");
+    evidence["id"] = consentId;
+    evidence["client_id"] = kCardClient;
+    evidence["confirmation_method"] = payload.at("confirmation_method");
+    evidence["occurred_at"] = "2025-03-01T10:00:00Z";  // the command's occurred_at, written otherwise
+
+    struct Case {
+        const char* name;
+        Json evidence;
+        std::int64_t sourceCursor;
+        bool reconciled;
+    };
+    Json otherMethod = evidence;
+    otherMethod["confirmation_method"] = "customer_device_button";
+    Json otherInstant = evidence;
+    otherInstant["occurred_at"] = "2025-03-01T10:04:59+00:00";
+    Json notEvidence = evidence;
+    notEvidence["evidence_quality"] = "typed_by_operator";
+    const std::vector<Case> cases = {
+        {"the consent's evidence", evidence, 41, true},
+        {"evidence of another method", otherMethod, 41, false},
+        {"evidence of another moment", otherInstant, 41, false},
+        {"evidence cached from another cursor", evidence, 40, false},
+        {"no profile evidence", notEvidence, 41, false},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reseed("consent" + std::to_string(++file) + ".db");
+        const std::string digest =
+            storeClientCommand(*seed, kProfileConsent, 1, "consent.record.v3", kCardClient, "applied");
+        seed->receipt(seedReceipt(kProfileConsent, digest, 1, "applied"));
+        stageCommandFeed(*seed, kProfileConsent, 41, "client_profile_consent_evidence_v1", consentId, 1);
+        seed->cursor(kPilotOrg, kPilotDevice, 50, 50, 50, 0);
+        const std::string text = encodePilotCanonicalJson(c.evidence);
+        db->execute(
+            "INSERT INTO nurv_v3_entity_cache VALUES (?, 'client_profile_consent_evidence_v1', ?, 1, ?, ?, 0, ?, ?, ?)",
+            {kPilotOrg, consentId, text, sha256HexOfText(text), c.sourceCursor, kProfileConsent, kSeedAt});
+
+        const std::vector<LocalClientState> states = readLocalClientStateRows(*db, kPilotOrg, kPilotDevice);
+        ASSERT_EQ(states.size(), 1u);
+        ASSERT_EQ(states[0].views.size(), 1u);
+        EXPECT_EQ(states[0].views[0].feedReconciled, c.reconciled);
+        EXPECT_EQ(states[0].views[0].consentId, consentId);
+    }
+}
+
+TEST_F(LocalFeedReconciliationTest, RequestedIdsMustBeCanonical) {
+    EXPECT_TRUE(reconciledOperationIds(*db, kPilotDevice, {}, kPilotOrg).empty());
+    try {
+        static_cast<void>(reconciledOperationIds(*db, kPilotDevice, {"not-a-uuid"}, kPilotOrg));
+        ADD_FAILURE() << "read";
+    } catch (const CodedProblem& problem) {
+        EXPECT_EQ(problem.code(), "uuid_invalid");
+        EXPECT_EQ(problem.message(), "operationId is not a canonical UUID.");
     }
 }
 
