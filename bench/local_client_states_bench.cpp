@@ -216,24 +216,6 @@ void BM_LocalStates_ours(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalStates_ours)->Name("LocalStates/ours")->Unit(benchmark::kMillisecond);
 
-const char* const kStateBenchCommandsSql =
-    "SELECT c.operation_id, c.organization_id, c.device_id, c.envelope_json, c.envelope_sha256, c.local_sequence, "
-    "c.status, c.last_error_code, r.receipt_sequence AS latest_receipt_sequence, "
-    "r.receipt_json AS latest_receipt_json, r.server_change_cursor AS latest_server_change_cursor, "
-    "s.applied_cursor AS local_applied_cursor FROM nurv_v3_commands c "
-    "LEFT JOIN nurv_v3_receipt_events r ON r.operation_id = c.operation_id AND r.receipt_sequence = "
-    "(SELECT MAX(e.receipt_sequence) FROM nurv_v3_receipt_events e WHERE e.operation_id = c.operation_id) "
-    "LEFT JOIN nurv_v3_cursor_state s ON s.organization_id = c.organization_id AND s.device_id = c.device_id "
-    "WHERE c.organization_id = ?1 AND c.device_id = ?2 ORDER BY c.local_sequence ASC";
-const char* const kStateBenchCacheSql =
-    "SELECT organization_id, entity_type, entity_id, revision, payload_json, payload_sha256, tombstone, "
-    "source_operation_id FROM nurv_v3_entity_cache WHERE organization_id = ?1 AND entity_type IN "
-    "('client_blacklist_projections', 'client_club_card_projections') ORDER BY entity_type, entity_id";
-const char* const kStateBenchShadowSql =
-    "SELECT organization_id, entity_type, entity_id, revision, payload_json, payload_sha256, source_operation_id "
-    "FROM nurv_v3_local_projection_shadow WHERE organization_id = ?1 AND entity_type = 'client_blacklist' "
-    "ORDER BY entity_id";
-
 // Steps the statement and checks each row's text column against its digest
 // column; returns the rows read.
 int stateBenchRawRows(sqlite3_stmt* statement, int textColumn, int digestColumn, bool device) {
@@ -257,9 +239,11 @@ void BM_LocalStates_raw(benchmark::State& state) {
     static sqlite3_stmt* shadows = nullptr;
     if (db == nullptr) {
         sqlite3_open_v2(file.path.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_prepare_v2(db, kStateBenchCommandsSql, -1, &commands, nullptr);
-        sqlite3_prepare_v2(db, kStateBenchCacheSql, -1, &cache, nullptr);
-        sqlite3_prepare_v2(db, kStateBenchShadowSql, -1, &shadows, nullptr);
+        // The very statements of the read.
+        const nurv::LocalClientStateQueries& queries = nurv::localClientStateQueries();
+        sqlite3_prepare_v2(db, queries.commands, -1, &commands, nullptr);
+        sqlite3_prepare_v2(db, queries.cachedProjections, -1, &cache, nullptr);
+        sqlite3_prepare_v2(db, queries.blacklistShadows, -1, &shadows, nullptr);
         if (!commands || !cache || !shadows) std::abort();
     }
     for (auto _ : state) {

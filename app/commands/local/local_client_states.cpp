@@ -76,6 +76,11 @@ V3CommandDeliveryView localDeliveryView(const LocalCommandRecord& record, bool r
 
 }  // namespace
 
+const LocalClientStateQueries& localClientStateQueries() {
+    static const LocalClientStateQueries queries{kLocalStateCommandsSql, kLocalStateCacheSql, kLocalStateShadowSql};
+    return queries;
+}
+
 bool isClientScopedContract(std::string_view contract) {
     static constexpr std::array<std::string_view, 9> kClientScoped = {
         "client.create.v3",        "client.update.v3",          "club_card.issue.v2",

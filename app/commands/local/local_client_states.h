@@ -21,6 +21,15 @@ namespace nurv {
 // The contracts whose commands make up a client's state.
 bool isClientScopedContract(std::string_view contract);
 
+// The read's three statements: the device's commands (organization, device),
+// the cached client projections and the blacklist shadows (organization).
+struct LocalClientStateQueries {
+    const char* commands;
+    const char* cachedProjections;
+    const char* blacklistShadows;
+};
+const LocalClientStateQueries& localClientStateQueries();
+
 // The states ordered by client id. `organizationId` and `deviceId` are the
 // read scope's; the caller owns the connection and checks the scope when
 // the read ends.
