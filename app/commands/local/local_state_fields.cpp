@@ -1,0 +1,114 @@
+#include "commands/local/local_state_fields.h"
+
+#include "core/base/errors.h"
+#include "core/crypto/digests.h"
+#include "core/errors/errors_pilot.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace nurv {
+
+namespace {
+
+[[noreturn]] void localFieldMalformed(std::string_view label, const char* ending) {
+    raiseLocalStateProblem(kLocalProjectionMalformed, std::string(label) + ending);
+}
+
+std::string localLowerTrimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n\f\v");
+    std::string out(text.substr(first, last - first + 1));
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+}  // namespace
+
+void raiseLocalStateProblem(const std::string& code, const std::string& message) {
+    throw NurvV3ClientPilotMutationException(code, message);
+}
+
+const std::string& readLocalText(const Json& value, std::string_view label) {
+    if (!value.is_string() || value.get_ref<const std::string&>().empty())
+        localFieldMalformed(label, " must be a non-empty string.");
+    return value.get_ref<const std::string&>();
+}
+
+std::int64_t readLocalInteger(const Json& value, std::string_view label) {
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+        localFieldMalformed(label, " must be an integer.");
+    if (!value.is_number_integer()) localFieldMalformed(label, " must be an integer.");
+    return value.get<std::int64_t>();
+}
+
+bool readLocalBoolean(const Json& value, std::string_view label) {
+    if (!value.is_boolean()) localFieldMalformed(label, " must be a boolean.");
+    return value.get<bool>();
+}
+
+std::optional<std::string> readLocalOptionalText(const Json& value, std::string_view label) {
+    if (value.is_null()) return std::nullopt;
+    if (!value.is_string()) localFieldMalformed(label, " must be a string or null.");
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+std::optional<std::int64_t> readLocalOptionalInteger(const Json& value, std::string_view label) {
+    if (value.is_null()) return std::nullopt;
+    return readLocalInteger(value, label);
+}
+
+const Json& readLocalObject(const Json& value, std::string_view label) {
+    if (!value.is_object()) localFieldMalformed(label, " must be an object.");
+    return value;
+}
+
+const Json& localMember(const Json& object, std::string_view key) {
+    static const Json none;
+    if (!object.is_object()) return none;
+    const Json* found = findMember(object, key);
+    return found ? *found : none;
+}
+
+bool isLocalCanonicalUuid(std::string_view text) {
+    // 8-4-4-4-12 lower-case hex digits, version 1 to 5, variant 8, 9, a or b.
+    const std::string uuid = localLowerTrimmed(text);
+    if (uuid.size() != 36) return false;
+    for (std::size_t at = 0; at < uuid.size(); ++at) {
+        const char c = uuid[at];
+        if (at == 8 || at == 13 || at == 18 || at == 23) {
+            if (c != '-') return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return uuid[14] >= '1' && uuid[14] <= '5' &&
+           (uuid[19] == '8' || uuid[19] == '9' || uuid[19] == 'a' || uuid[19] == 'b');
+}
+
+std::string readLocalCanonicalUuid(const Json& value, std::string_view label) {
+    const std::string& text = readLocalText(value, label);
+    if (!isLocalCanonicalUuid(text))
+        raiseLocalStateProblem(kRuntimeReadClientIdInvalid,
+                               "The v3 local read requires one canonical client identity.");
+    return localLowerTrimmed(text);
+}
+
+bool localDigestMatches(std::string_view text, std::string_view digest) {
+    std::string lower(digest);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return sha256HexOfText(text) == lower;
+}
+
+Json decodeLocalJson(const std::string& text, std::string_view label) {
+    Json decoded = Json::parse(text, nullptr, false);
+    if (decoded.is_discarded()) throw FormatError(std::string(label) + " is not JSON.");
+    return decoded;
+}
+
+}  // namespace nurv
