@@ -112,6 +112,19 @@ protected:
         return {id, std::stoll(row[0].substr(0, bar)), Json::parse(row[0].substr(bar + 1))};
     }
 
+    // The shown windows with their texts, for a failure's message.
+    std::string shownWindows() const {
+        std::string text;
+        for (const std::string& line : log) text += "\n" + line;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            text += "\n[" + top->objectName().toStdString() + "]";
+            for (QLabel* label : top->findChildren<QLabel*>())
+                if (label->isVisible()) text += " " + label->text().toStdString();
+        }
+        return text;
+    }
+
     std::unique_ptr<PhotoStore> photos;
     std::vector<ChosenPhotoFile> picked;
 };
@@ -216,7 +229,7 @@ TEST_F(InventorySectionChainWindowTest, UnitFortyTwosStickerMovesToANewBikeThatG
     // «Проверить на сервере» asks for the preview; a reason and the word
     // send the execution.
     ASSERT_TRUE(runUntil([] { return shownWidget<IdentityTransferConfirmDialog>() != nullptr; }))
-        << view->state().statusMessage() << server.requestLog();
+        << view->state().statusMessage() << shownWindows();
     EXPECT_EQ(server.requestCount(FakeBikeIdentityTransferRoutes::kExecutePath), 0u);
     IdentityTransferConfirmDialog* confirm = shownWidget<IdentityTransferConfirmDialog>();
     QPushButton* submit = on<QPushButton>(confirm, QStringLiteral("bike-identity-transfer-submit"));
