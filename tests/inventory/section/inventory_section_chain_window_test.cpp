@@ -112,6 +112,38 @@ protected:
         return {id, std::stoll(row[0].substr(0, bar)), Json::parse(row[0].substr(bar + 1))};
     }
 
+    // The section's pictures; the light mode again afterwards.
+    void sectionShots(const QString& name) {
+        saveShots(name);
+        setTheme(false);
+    }
+    static void setTheme(bool dark) {
+        setAppDarkMode(dark);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+    }
+    // «Перенести номер и QR» for the selected unit.
+    void openSourceDialog() {
+        click(on<QPushButton>(screen(), QStringLiteral("inventory-transfer-identity")));
+        ASSERT_TRUE(runUntil([] { return shownWidget<IdentitySourceCardDialog>() != nullptr; }))
+            << view->state().statusMessage();
+    }
+    // 42 and «Проверить на сервере», up to the confirmation over the
+    // server's preview; the typed choice is shot when named.
+    void chooseSource42(const QString& shot) {
+        IdentitySourceCardDialog* dialog = shownWidget<IdentitySourceCardDialog>();
+        QLineEdit* number = on<QLineEdit>(dialog, QStringLiteral("bike-identity-source-number"));
+        ASSERT_NE(number, nullptr);
+        number->setFocus();
+        keys(number, QStringLiteral("42"));
+        spinPending();
+        if (!shot.isEmpty()) {
+            EXPECT_TRUE(saveScreenshot(*dialog, shot));
+        }
+        click(on<QPushButton>(dialog, QStringLiteral("bike-identity-source-continue")));
+        ASSERT_TRUE(runUntil([] { return shownWidget<IdentityTransferConfirmDialog>() != nullptr; }))
+            << view->state().statusMessage() << shownWindows();
+    }
+
     // The shown windows with their texts, for a failure's message.
     std::string shownWindows() const {
         std::string text;
@@ -137,7 +169,7 @@ TEST_F(InventorySectionChainWindowTest, UnitFortyTwosStickerMovesToANewBikeThatG
     ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("042")));
     ASSERT_TRUE(runUntil([this] { return !screen()->rows().empty(); }));
     ASSERT_EQ(shownNumbers().front(), 42);
-    saveShots(QStringLiteral("inventory_chain_search"));
+    sectionShots(QStringLiteral("inventory_chain_search"));
     ASSERT_NO_FATAL_FAILURE(selectRow(0));
     ASSERT_TRUE(view->state().selectedInventoryItem.has_value());
     ASSERT_EQ(view->state().selectedInventoryItem->name, "Merida Big Nine");
@@ -213,24 +245,33 @@ TEST_F(InventorySectionChainWindowTest, UnitFortyTwosStickerMovesToANewBikeThatG
     ASSERT_NO_FATAL_FAILURE(selectRow(0));
     ASSERT_TRUE(view->state().selectedInventoryItem.has_value());
     EXPECT_EQ(view->state().selectedInventoryItem->name, kNewBikeName);
-    saveShots(QStringLiteral("inventory_chain_new_bike"));
-    click(on<QPushButton>(screen(), QStringLiteral("inventory-transfer-identity")));
-    ASSERT_TRUE(runUntil([] { return shownWidget<IdentitySourceCardDialog>() != nullptr; }))
-        << view->state().statusMessage();
-    IdentitySourceCardDialog* sourceDialog = shownWidget<IdentitySourceCardDialog>();
-    QLineEdit* number = on<QLineEdit>(sourceDialog, QStringLiteral("bike-identity-source-number"));
-    ASSERT_NE(number, nullptr);
-    number->setFocus();
-    keys(number, QStringLiteral("42"));
-    spinPending();
-    saveLiveDialogShots(*sourceDialog, QStringLiteral("inventory_chain_transfer_source"));
-    click(on<QPushButton>(sourceDialog, QStringLiteral("bike-identity-source-continue")));
+    sectionShots(QStringLiteral("inventory_chain_new_bike"));
 
-    // «Проверить на сервере» asks for the preview; a reason and the word
-    // send the execution.
-    ASSERT_TRUE(runUntil([] { return shownWidget<IdentityTransferConfirmDialog>() != nullptr; }))
-        << view->state().statusMessage() << shownWindows();
+    // The dialogs keep the look they opened in: each is shot in its mode.
+    // A cancelled choice asks the server nothing; a cancelled confirmation
+    // sends no execution.
+    setTheme(true);
+    ASSERT_NO_FATAL_FAILURE(openSourceDialog());
+    EXPECT_TRUE(saveScreenshot(*shownWidget<IdentitySourceCardDialog>(),
+                               QStringLiteral("inventory_chain_transfer_source_dark")));
+    click(on<QPushButton>(shownWidget<IdentitySourceCardDialog>(), QStringLiteral("bike-identity-source-cancel")));
+    ASSERT_TRUE(runUntil([] { return shownWidget<IdentitySourceCardDialog>() == nullptr; }));
+    setTheme(false);
+    ASSERT_NO_FATAL_FAILURE(openSourceDialog());
+    ASSERT_NO_FATAL_FAILURE(chooseSource42(QStringLiteral("inventory_chain_transfer_source_light")));
+    EXPECT_EQ(server.requestCount(FakeBikeIdentityTransferRoutes::kPreviewPath), 1u);
+    EXPECT_TRUE(saveScreenshot(*shownWidget<IdentityTransferConfirmDialog>()->window(),
+                               QStringLiteral("inventory_chain_transfer_confirm_light")));
+    click(
+        on<QPushButton>(shownWidget<IdentityTransferConfirmDialog>(), QStringLiteral("bike-identity-transfer-cancel")));
+    ASSERT_TRUE(
+        runUntil([this] { return shownWidget<IdentityTransferConfirmDialog>() == nullptr && !view->state().busy; }));
     EXPECT_EQ(server.requestCount(FakeBikeIdentityTransferRoutes::kExecutePath), 0u);
+
+    // Again, with a reason and the word.
+    setTheme(true);
+    ASSERT_NO_FATAL_FAILURE(openSourceDialog());
+    ASSERT_NO_FATAL_FAILURE(chooseSource42(QString()));
     IdentityTransferConfirmDialog* confirm = shownWidget<IdentityTransferConfirmDialog>();
     QPushButton* submit = on<QPushButton>(confirm, QStringLiteral("bike-identity-transfer-submit"));
     ASSERT_NE(submit, nullptr);
@@ -244,13 +285,16 @@ TEST_F(InventorySectionChainWindowTest, UnitFortyTwosStickerMovesToANewBikeThatG
     word->setFocus();
     keys(word, QStringLiteral("ПЕРЕНЕСТИ"));
     ASSERT_TRUE(submit->isEnabled());
-    saveLiveDialogShots(*confirm->window(), QStringLiteral("inventory_chain_transfer_confirm"));
+    EXPECT_TRUE(saveScreenshot(*confirm->window(), QStringLiteral("inventory_chain_transfer_confirm_dark")));
     click(submit);
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() == std::string("Номер 042 и QR перенесены на «") + kNewBikeName + "».";
     })) << view->state().statusMessage()
         << server.requestLog();
     ASSERT_TRUE(runUntil([this] { return !view->state().busy && !view->state().syncRunning; }));
+    setTheme(false);
+    EXPECT_EQ(server.requestCount(FakeBikeIdentityTransferRoutes::kPreviewPath), 2u);
+    EXPECT_EQ(server.requestCount(FakeBikeIdentityTransferRoutes::kExecutePath), 1u);
 
     const RecordedRequest* preview = nullptr;
     const RecordedRequest* execute = nullptr;
@@ -322,7 +366,22 @@ TEST_F(InventorySectionChainWindowTest, UnitFortyTwosStickerMovesToANewBikeThatG
         auto* tile = panel->findChild<QToolButton*>(QStringLiteral("bike-photo-gallery-tile-0"));
         return tile != nullptr && !tile->icon().isNull();
     }));
-    saveLiveDialogShots(*panel, QStringLiteral("inventory_chain_gallery"));
+    EXPECT_TRUE(saveScreenshot(*panel, QStringLiteral("inventory_chain_gallery_light")));
+
+    // Closed, it pulls; opened again in the dark mode, it lists the photo.
+    click(on<QPushButton>(panel, QStringLiteral("bike-photo-gallery-close")));
+    ASSERT_TRUE(runUntil([] { return shownWidget<BikePhotoGalleryPanel>() == nullptr; }));
+    setTheme(true);
+    click(newestIn<QPushButton>(edit, QStringLiteral("bike-card-photos")));
+    ASSERT_TRUE(runUntil([] {
+        auto* shown = shownWidget<BikePhotoGalleryPanel>();
+        auto* tile =
+            shown == nullptr ? nullptr : shown->findChild<QToolButton*>(QStringLiteral("bike-photo-gallery-tile-0"));
+        return tile != nullptr && !tile->icon().isNull();
+    }));
+    EXPECT_TRUE(saveScreenshot(*shownWidget<BikePhotoGalleryPanel>(), QStringLiteral("inventory_chain_gallery_dark")));
+    EXPECT_EQ(gallery.uploads.size(), 1u);
+    setTheme(false);
 }
 
 }  // namespace
