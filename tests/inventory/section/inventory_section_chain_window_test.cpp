@@ -11,6 +11,7 @@
 #include "inventory/screens/photos/bike_photo_gallery_host.h"
 #include "inventory/screens/transfer/identity_source_card_dialog.h"
 #include "inventory/screens/transfer/identity_transfer_confirm_dialog.h"
+#include "ui/photos/client_photo_magnifier.h"
 
 #include "inventory/inventory_window_support.h"
 #include "inventory_section_fixture.h"
@@ -375,9 +376,10 @@ TEST_F(InventorySectionChainWindowTest, UnitFortyTwosStickerMovesToANewBikeThatG
     click(newestIn<QPushButton>(edit, QStringLiteral("bike-card-photos")));
     ASSERT_TRUE(runUntil([] {
         auto* shown = shownWidget<BikePhotoGalleryPanel>();
-        auto* tile =
-            shown == nullptr ? nullptr : shown->findChild<QToolButton*>(QStringLiteral("bike-photo-gallery-tile-0"));
-        return tile != nullptr && !tile->icon().isNull();
+        if (shown == nullptr) return false;
+        auto* tile = shown->findChild<QToolButton*>(QStringLiteral("bike-photo-gallery-tile-0"));
+        auto* photo = shown->findChild<ClientPhotoMagnifier*>(QStringLiteral("bike-photo-gallery-photo"));
+        return tile != nullptr && !tile->icon().isNull() && photo != nullptr && !photo->image().isNull();
     }));
     EXPECT_TRUE(saveScreenshot(*shownWidget<BikePhotoGalleryPanel>(), QStringLiteral("inventory_chain_gallery_dark")));
     EXPECT_EQ(gallery.uploads.size(), 1u);
