@@ -1,7 +1,7 @@
 #pragma once
-// What the inventory window tests share: the code zbarimg (zbar-tools, from
-// scripts/setup) reads from a grabbed widget, the shown dialogs and their
-// newest parts, and light and dark pictures of a live dialog.
+// What the inventory window tests share: the shown dialogs and their newest
+// parts, and light and dark pictures of a live dialog (the QR codes of a
+// grabbed widget read back with `scanQrImage`).
 
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_palette.h"
@@ -10,29 +10,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
-#include <QProcess>
-#include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/async_test.h"
+#include "support/qr_image_scan.h"
 
 namespace nurv::testing {
-
-// The codes zbarimg reads from the image, one a line, or a text in angle
-// brackets saying why there is none.
-inline std::string decodedQrCodes(const QImage& image) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("qr.png"));
-    if (!image.save(file)) return "<image not saved>";
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
-    if (!zbar.waitForFinished(30000)) return "<zbarimg did not finish>";
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed().toStdString();
-}
 
 // The shown dialog of that object name; none when there is none.
 inline QDialog* shownDialog(const QString& name) {

@@ -229,7 +229,7 @@ TEST_F(BikeCardWindowTest, TheAdministratorEditsACachedBikeAndTheDetailsOperatio
     // The label's code carries the bike's sticker.
     QWidget* qr = newestIn<QWidget>(edit, QStringLiteral("bike-card-qr"));
     ASSERT_NE(qr, nullptr);
-    EXPECT_EQ(decodedQrCodes(qr->grab().toImage()), "KR-BIKE:042-STELS");
+    EXPECT_EQ(scanQrImage(qr->grab().toImage()), "KR-BIKE:042-STELS");
     auto* point = newestIn<QComboBox>(edit, QStringLiteral("bike-card-point"));
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->currentText(), QStringLiteral("Набережная"));

@@ -90,7 +90,7 @@ protected:
     std::string cardQrCode() {
         QWidget* qr = newestIn<QWidget>(QStringLiteral("bike-edit-dialog"), QStringLiteral("bike-card-qr"));
         if (qr == nullptr) return "<no QR label>";
-        return decodedQrCodes(qr->grab().toImage());
+        return scanQrImage(qr->grab().toImage());
     }
     bool pushedEvent(const std::string& id, const std::string& needle) const {
         for (const RecordedRequest& request : server.requests()) {

@@ -54,7 +54,7 @@ public:
 std::string scanTransferLabel(QWidget& label) {
     label.ensurePolished();
     label.adjustSize();
-    return decodedQrCodes(label.grab().toImage());
+    return scanQrImage(label.grab().toImage());
 }
 
 Json transferBikePayload(const char* name, const char* status, int number, const char* sticker) {
