@@ -6,10 +6,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
-#include <QStringList>
 #include <QSvgRenderer>
-#include <QTemporaryDir>
+
+#include "support/qr_image_scan.h"
 
 #include <string>
 
@@ -25,13 +24,7 @@ inline std::string scanQrSvg(const std::string& svg) {
     QPainter painter(&image);
     renderer.render(&painter);
     painter.end();
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("qr.png"));
-    if (!image.save(file)) return "<image not saved>";
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
-    if (!zbar.waitForFinished(30000)) return "<zbarimg did not finish>";
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed().toStdString();
+    return scanQrImage(image);
 }
 
 }  // namespace nurv::testing

@@ -11,9 +11,9 @@
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "shell/state/section_opening.h"
-#include "ui/dialogs/action_dialog.h"
 
 #include "app_shell_view_fixture.h"
+#include "inventory_window_support.h"
 #include "support/settle_task.h"
 #include "support/sqlite3_cli.h"
 
@@ -23,9 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace nurv::testing {
@@ -38,17 +36,6 @@ constexpr const char* kBikeWindowRental = "5a1e0000-0000-4000-8000-0000000000a4"
 constexpr const char* kBikeWindowItem = "5a1e0000-0000-4000-8000-0000000000a5";
 constexpr const char* kBikeWindowClient = "5a1e0000-0000-4000-8000-0000000000a6";
 constexpr const char* kBikeWindowRentedBike = "5a1e0000-0000-4000-8000-0000000000a7";
-
-// The codes zbarimg reads from an image, one per line.
-std::string bikeWindowDecodedQr(const QImage& image) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("card-qr.png"));
-    if (!image.save(file)) return "<image not saved>";
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
-    if (!zbar.waitForFinished(30000)) return "<zbarimg did not finish>";
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed().toStdString();
-}
 
 class BikeWindowSyncSteps final : public SignInSyncSteps {
 public:
@@ -186,24 +173,6 @@ protected:
         ADD_FAILURE() << "no bike " << name;
         return {};
     }
-    static QDialog* dialog(const QString& name) {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<QDialog*>(top);
-                found != nullptr && found->isVisible() && found->objectName() == name)
-                return found;
-        return nullptr;
-    }
-    // In the dialog's newest body or footer (a redraw leaves the old one for
-    // deletion).
-    template <typename T>
-    static T* in(const QString& dialogName, const QString& name) {
-        QDialog* shown = dialog(dialogName);
-        if (shown == nullptr) return nullptr;
-        const QList<T*> found = shown->findChildren<T*>(name);
-        for (auto it = found.rbegin(); it != found.rend(); ++it)
-            if (!(*it)->isHidden()) return *it;
-        return nullptr;
-    }
     static void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
@@ -218,24 +187,6 @@ protected:
             QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
-    void shots(QDialog* window, const QString& name) {
-        for (const bool dark : {false, true}) {
-            // The theme reaches the windows a turn after the switch; the
-            // dialog is rebuilt in it and its old body deleted first.
-            setAppDarkMode(dark);
-            for (int turn = 0; turn < 3; ++turn) spinPending();
-            if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            for (int turn = 0; turn < 3; ++turn) spinPending();
-            window->repaint();
-            EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
-        }
-        setAppDarkMode(false);
-        for (int turn = 0; turn < 3; ++turn) spinPending();
-        if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        spinPending();
-    }
     bool pushed(const std::string& needle) const {
         for (const RecordedRequest& request : server.requests())
             if (request.method == "POST" && request.path == "/api/sync/push" &&
@@ -258,52 +209,56 @@ TEST_F(BikeCardWindowTest, TheAdministratorEditsACachedBikeAndTheDetailsOperatio
     const InventoryItemRecord bike = workspaceBike("Stels Navigator");
     static_cast<void>(cards->openBikeEditDialog(bike));
     const QString edit = QStringLiteral("bike-edit-dialog");
-    ASSERT_TRUE(runUntil([&] { return dialog(edit) != nullptr; })) << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([&] { return shownDialog(edit) != nullptr; })) << view->state().statusMessage();
     EXPECT_EQ(view->state().statusMessage(), "Выбран инвентарь: Stels Navigator");
 
-    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-title"))->text(), QStringLiteral("Stels Navigator"));
-    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-value-number"))->text(), QStringLiteral("042"));
-    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-value-point"))->text(), QStringLiteral("Набережная"));
-    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-value-sync"))->text(), QStringLiteral("синхронизировано"));
-    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-last-client"))->text(), QStringLiteral("Кузнецов Алексей"));
-    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-last-rental"))->text(), QStringLiteral("3,5 ч. · Набережная"));
-    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-hint"))->text(),
+    EXPECT_EQ(newestIn<QLabel>(edit, QStringLiteral("bike-card-title"))->text(), QStringLiteral("Stels Navigator"));
+    EXPECT_EQ(newestIn<QLabel>(edit, QStringLiteral("bike-card-value-number"))->text(), QStringLiteral("042"));
+    EXPECT_EQ(newestIn<QLabel>(edit, QStringLiteral("bike-card-value-point"))->text(), QStringLiteral("Набережная"));
+    EXPECT_EQ(newestIn<QLabel>(edit, QStringLiteral("bike-card-value-sync"))->text(),
+              QStringLiteral("синхронизировано"));
+    EXPECT_EQ(newestIn<QLabel>(edit, QStringLiteral("bike-card-last-client"))->text(),
+              QStringLiteral("Кузнецов Алексей"));
+    EXPECT_EQ(newestIn<QLabel>(edit, QStringLiteral("bike-card-last-rental"))->text(),
+              QStringLiteral("3,5 ч. · Набережная"));
+    EXPECT_EQ(newestIn<QLabel>(edit, QStringLiteral("bike-card-hint"))->text(),
               QStringLiteral("Не забудьте сохранить изменения"));
-    EXPECT_TRUE(in<QPushButton>(edit, QStringLiteral("bike-card-delete"))->isEnabled()) << "a free bike";
-    EXPECT_EQ(in<QWidget>(edit, QStringLiteral("bike-card-busy-notice")), nullptr);
-    EXPECT_EQ(in<QPushButton>(edit, QStringLiteral("bike-card-photos")), nullptr) << "no gallery hooked in";
+    EXPECT_TRUE(newestIn<QPushButton>(edit, QStringLiteral("bike-card-delete"))->isEnabled()) << "a free bike";
+    EXPECT_EQ(newestIn<QWidget>(edit, QStringLiteral("bike-card-busy-notice")), nullptr);
+    EXPECT_EQ(newestIn<QPushButton>(edit, QStringLiteral("bike-card-photos")), nullptr) << "no gallery hooked in";
     // The label's code carries the bike's sticker.
-    QWidget* qr = in<QWidget>(edit, QStringLiteral("bike-card-qr"));
+    QWidget* qr = newestIn<QWidget>(edit, QStringLiteral("bike-card-qr"));
     ASSERT_NE(qr, nullptr);
-    EXPECT_EQ(bikeWindowDecodedQr(qr->grab().toImage()), "KR-BIKE:042-STELS");
-    auto* point = in<QComboBox>(edit, QStringLiteral("bike-card-point"));
+    EXPECT_EQ(scanQrImage(qr->grab().toImage()), "KR-BIKE:042-STELS");
+    auto* point = newestIn<QComboBox>(edit, QStringLiteral("bike-card-point"));
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->currentText(), QStringLiteral("Набережная"));
-    shots(dialog(edit), QStringLiteral("inventory_bike_card"));
+    saveLiveDialogShots(*shownDialog(edit), QStringLiteral("inventory_bike_card"));
 
-    type(in<QLineEdit>(edit, QStringLiteral("bike-card-name")), QStringLiteral("Stels Navigator 700"));
-    type(in<QLineEdit>(edit, QStringLiteral("bike-card-size")), QStringLiteral("L"));
+    type(newestIn<QLineEdit>(edit, QStringLiteral("bike-card-name")), QStringLiteral("Stels Navigator 700"));
+    type(newestIn<QLineEdit>(edit, QStringLiteral("bike-card-size")), QStringLiteral("L"));
     // The category's choice is written at once and the dialog redrawn.
-    auto* category = in<QComboBox>(edit, QStringLiteral("bike-card-category"));
+    auto* category = newestIn<QComboBox>(edit, QStringLiteral("bike-card-category"));
     ASSERT_NE(category, nullptr);
     EXPECT_EQ(category->currentText(), QStringLiteral("Прокат взрослый"));
     category->setFocus();
     QTest::keyClick(category, Qt::Key_Down);
     ASSERT_TRUE(runUntil([&] {
-        QComboBox* shown = in<QComboBox>(edit, QStringLiteral("bike-card-category"));
+        QComboBox* shown = newestIn<QComboBox>(edit, QStringLiteral("bike-card-category"));
         return shown != nullptr && shown != category && shown->currentText() == QStringLiteral("Прокат детский");
     }));
-    QCheckBox* seat = in<QCheckBox>(edit, QStringLiteral("bike-card-child-seat"));
+    QCheckBox* seat = newestIn<QCheckBox>(edit, QStringLiteral("bike-card-child-seat"));
     ASSERT_NE(seat, nullptr);
     QTest::mouseClick(seat, Qt::LeftButton, Qt::NoModifier, QPoint(8, seat->height() / 2));
     ASSERT_TRUE(runUntil([&] {
-        QCheckBox* seat = in<QCheckBox>(edit, QStringLiteral("bike-card-child-seat"));
+        QCheckBox* seat = newestIn<QCheckBox>(edit, QStringLiteral("bike-card-child-seat"));
         return seat != nullptr && seat->isChecked();
     }));
-    EXPECT_EQ(in<QLineEdit>(edit, QStringLiteral("bike-card-name"))->text(), QStringLiteral("Stels Navigator 700"))
+    EXPECT_EQ(newestIn<QLineEdit>(edit, QStringLiteral("bike-card-name"))->text(),
+              QStringLiteral("Stels Navigator 700"))
         << "the rebuild keeps what was typed";
-    click(in<QPushButton>(edit, QStringLiteral("bike-card-save")));
-    ASSERT_TRUE(runUntil([&] { return dialog(edit) == nullptr; })) << view->state().statusMessage();
+    click(newestIn<QPushButton>(edit, QStringLiteral("bike-card-save")));
+    ASSERT_TRUE(runUntil([&] { return shownDialog(edit) == nullptr; })) << view->state().statusMessage();
     ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kNextInventorySavedText; }))
         << view->state().statusMessage();
     EXPECT_EQ(view->state().selectedSection, AppSection::inventory);
@@ -333,32 +288,32 @@ TEST_F(BikeCardWindowTest, AddInventoryStaysOpenForTheNextBikeAndTheNewBikeIsPus
     ASSERT_NO_FATAL_FAILURE(signIn());
     static_cast<void>(cards->openAddInventoryDialog());
     const QString add = QStringLiteral("add-inventory-dialog");
-    ASSERT_TRUE(runUntil([&] { return dialog(add) != nullptr; }));
-    EXPECT_EQ(in<QWidget>(add, QStringLiteral("bike-card")), nullptr) << "no card while adding";
-    EXPECT_EQ(in<QWidget>(add, QStringLiteral("bike-card-action-row")), nullptr);
-    QPushButton* save = in<QPushButton>(add, QStringLiteral("bike-card-save"));
+    ASSERT_TRUE(runUntil([&] { return shownDialog(add) != nullptr; }));
+    EXPECT_EQ(newestIn<QWidget>(add, QStringLiteral("bike-card")), nullptr) << "no card while adding";
+    EXPECT_EQ(newestIn<QWidget>(add, QStringLiteral("bike-card-action-row")), nullptr);
+    QPushButton* save = newestIn<QPushButton>(add, QStringLiteral("bike-card-save"));
     ASSERT_NE(save, nullptr);
     EXPECT_TRUE(save->text().endsWith(QStringLiteral("Добавить инвентарь")));
-    EXPECT_EQ(in<QComboBox>(add, QStringLiteral("bike-card-point"))->currentText(), QStringLiteral("Набережная"))
+    EXPECT_EQ(newestIn<QComboBox>(add, QStringLiteral("bike-card-point"))->currentText(), QStringLiteral("Набережная"))
         << "the scoped point is chosen";
 
     // Without a chosen point nothing can be saved.
-    auto* point = in<QComboBox>(add, QStringLiteral("bike-card-point"));
+    auto* point = newestIn<QComboBox>(add, QStringLiteral("bike-card-point"));
     point->setFocus();
     QTest::keyClick(point, Qt::Key_Up);
     ASSERT_TRUE(runUntil([&] {
-        QComboBox* shown = in<QComboBox>(add, QStringLiteral("bike-card-point"));
+        QComboBox* shown = newestIn<QComboBox>(add, QStringLiteral("bike-card-point"));
         return shown != nullptr && shown != point && shown->currentText() == QStringLiteral("Выберите точку");
     }));
-    EXPECT_FALSE(in<QPushButton>(add, QStringLiteral("bike-card-save"))->isEnabled());
-    point = in<QComboBox>(add, QStringLiteral("bike-card-point"));
+    EXPECT_FALSE(newestIn<QPushButton>(add, QStringLiteral("bike-card-save"))->isEnabled());
+    point = newestIn<QComboBox>(add, QStringLiteral("bike-card-point"));
     point->setFocus();
     QTest::keyClick(point, Qt::Key_Down);
     ASSERT_TRUE(runUntil([&] {
-        QComboBox* shown = in<QComboBox>(add, QStringLiteral("bike-card-point"));
+        QComboBox* shown = newestIn<QComboBox>(add, QStringLiteral("bike-card-point"));
         return shown != nullptr && shown != point && shown->currentText() == QStringLiteral("Набережная");
     }));
-    save = in<QPushButton>(add, QStringLiteral("bike-card-save"));
+    save = newestIn<QPushButton>(add, QStringLiteral("bike-card-save"));
     EXPECT_TRUE(save->isEnabled());
 
     // A blank name is refused and the dialog keeps its texts.
@@ -366,23 +321,24 @@ TEST_F(BikeCardWindowTest, AddInventoryStaysOpenForTheNextBikeAndTheNewBikeIsPus
     ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kInventoryNameNeededText; }));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM next_outbox_events"), std::vector<std::string>{"0"});
 
-    type(in<QLineEdit>(add, QStringLiteral("bike-card-name")), QStringLiteral("Горный 29"));
-    type(in<QLineEdit>(add, QStringLiteral("bike-card-size")), QStringLiteral("19"));
-    EXPECT_NE(in<QLabel>(add, QStringLiteral("bike-card-height"))->text(), QStringLiteral("уточнить"))
+    type(newestIn<QLineEdit>(add, QStringLiteral("bike-card-name")), QStringLiteral("Горный 29"));
+    type(newestIn<QLineEdit>(add, QStringLiteral("bike-card-size")), QStringLiteral("19"));
+    EXPECT_NE(newestIn<QLabel>(add, QStringLiteral("bike-card-height"))->text(), QStringLiteral("уточнить"))
         << "the height follows the typed size";
-    auto* description = in<QPlainTextEdit>(add, QStringLiteral("bike-card-description"));
+    auto* description = newestIn<QPlainTextEdit>(add, QStringLiteral("bike-card-description"));
     description->setPlainText(QStringLiteral("Лёгкая рама, гидравлика"));
-    EXPECT_EQ(in<QLabel>(add, QStringLiteral("bike-card-description-counter"))->text(), QStringLiteral("23 / 1500"));
-    shots(dialog(add), QStringLiteral("inventory_add_dialog"));
+    EXPECT_EQ(newestIn<QLabel>(add, QStringLiteral("bike-card-description-counter"))->text(),
+              QStringLiteral("23 / 1500"));
+    saveLiveDialogShots(*shownDialog(add), QStringLiteral("inventory_add_dialog"));
 
-    click(in<QPushButton>(add, QStringLiteral("bike-card-save")));
+    click(newestIn<QPushButton>(add, QStringLiteral("bike-card-save")));
     ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kNextInventoryCreatedText; }))
         << view->state().statusMessage();
     ASSERT_TRUE(runUntil([&] {
-        QLineEdit* name = in<QLineEdit>(add, QStringLiteral("bike-card-name"));
+        QLineEdit* name = newestIn<QLineEdit>(add, QStringLiteral("bike-card-name"));
         return name != nullptr && name->text().isEmpty();
     })) << "the dialog stays open with an empty form";
-    ASSERT_NE(dialog(add), nullptr);
+    ASSERT_NE(shownDialog(add), nullptr);
 
     const std::vector<std::string> made = rows(
         "SELECT entity_id || '|' || revision || '|' || json_extract(payload_json, '$.status') || '|' || "
@@ -404,12 +360,12 @@ TEST_F(BikeCardWindowTest, AddInventoryStaysOpenForTheNextBikeAndTheNewBikeIsPus
 TEST_F(BikeCardWindowTest, AGlobalSearchHitOpensTheCachedBikesCardAndAGoneOneFails) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     static_cast<void>(cards->openFoundBike(FoundRecord{"inventory", "next", kBikeWindowBike, Json::object()}));
-    ASSERT_TRUE(runUntil([] { return dialog(QStringLiteral("bike-edit-dialog")) != nullptr; }));
-    EXPECT_EQ(in<QLabel>(QStringLiteral("bike-edit-dialog"), QStringLiteral("bike-card-value-number"))->text(),
+    ASSERT_TRUE(runUntil([] { return shownDialog(QStringLiteral("bike-edit-dialog")) != nullptr; }));
+    EXPECT_EQ(newestIn<QLabel>(QStringLiteral("bike-edit-dialog"), QStringLiteral("bike-card-value-number"))->text(),
               QStringLiteral("042"));
     EXPECT_EQ(view->state().statusMessage(), "Выбран инвентарь: Stels Navigator");
-    dialog(QStringLiteral("bike-edit-dialog"))->done(QDialog::Rejected);
-    ASSERT_TRUE(runUntil([] { return dialog(QStringLiteral("bike-edit-dialog")) == nullptr; }));
+    shownDialog(QStringLiteral("bike-edit-dialog"))->done(QDialog::Rejected);
+    ASSERT_TRUE(runUntil([] { return shownDialog(QStringLiteral("bike-edit-dialog")) == nullptr; }));
     EXPECT_THROW(
         settleOnClock(clock, cards->openFoundBike(FoundRecord{"inventory", "next",
                                                               "5a1e0000-0000-4000-8000-0000000000ff", Json::object()})),
@@ -421,37 +377,38 @@ TEST_F(BikeCardWindowTest, TheCardsQuickActionsKeepABikeInRepairDeleteAFreeOneAn
     const QString edit = QStringLiteral("bike-edit-dialog");
     // A bike in repair is not deleted from its card.
     static_cast<void>(cards->openBikeEditDialog(workspaceBike("Forward Tracer")));
-    ASSERT_TRUE(runUntil([&] { return dialog(edit) != nullptr; }));
-    EXPECT_FALSE(in<QPushButton>(edit, QStringLiteral("bike-card-delete"))->isEnabled());
-    ASSERT_NE(in<QLabel>(edit, QStringLiteral("bike-card-busy-text")), nullptr);
-    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-busy-text"))->text().toStdString(), kBusyBikeNoticeText);
-    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-status"))->text(), QStringLiteral("В ремонте"));
-    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-last-client"))->text(), QStringLiteral("Ещё не катался"));
-    EXPECT_EQ(in<QPushButton>(edit, QStringLiteral("bike-card-open-rental")), nullptr);
-    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-value-number"))->text(), QStringLiteral("007"));
-    dialog(edit)->done(QDialog::Rejected);
-    ASSERT_TRUE(runUntil([&] { return dialog(edit) == nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return shownDialog(edit) != nullptr; }));
+    EXPECT_FALSE(newestIn<QPushButton>(edit, QStringLiteral("bike-card-delete"))->isEnabled());
+    ASSERT_NE(newestIn<QLabel>(edit, QStringLiteral("bike-card-busy-text")), nullptr);
+    EXPECT_EQ(newestIn<QLabel>(edit, QStringLiteral("bike-card-busy-text"))->text().toStdString(), kBusyBikeNoticeText);
+    EXPECT_EQ(newestIn<QLabel>(edit, QStringLiteral("bike-card-status"))->text(), QStringLiteral("В ремонте"));
+    EXPECT_EQ(newestIn<QLabel>(edit, QStringLiteral("bike-card-last-client"))->text(),
+              QStringLiteral("Ещё не катался"));
+    EXPECT_EQ(newestIn<QPushButton>(edit, QStringLiteral("bike-card-open-rental")), nullptr);
+    EXPECT_EQ(newestIn<QLabel>(edit, QStringLiteral("bike-card-value-number"))->text(), QStringLiteral("007"));
+    shownDialog(edit)->done(QDialog::Rejected);
+    ASSERT_TRUE(runUntil([&] { return shownDialog(edit) == nullptr; }));
 
     // «Открыть прокат» closes the card and shows the rental in its section.
     static_cast<void>(cards->openBikeEditDialog(workspaceBike("Stels Navigator")));
-    ASSERT_TRUE(runUntil([&] { return dialog(edit) != nullptr; }));
-    click(in<QPushButton>(edit, QStringLiteral("bike-card-open-rental")));
-    ASSERT_TRUE(runUntil([&] { return dialog(edit) == nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return shownDialog(edit) != nullptr; }));
+    click(newestIn<QPushButton>(edit, QStringLiteral("bike-card-open-rental")));
+    ASSERT_TRUE(runUntil([&] { return shownDialog(edit) == nullptr; }));
     ASSERT_TRUE(runUntil([this] { return view->state().selectedSection == AppSection::rental; }));
     ASSERT_TRUE(view->state().selectedRental.has_value());
     EXPECT_EQ(view->state().selectedRental->client_name, "Кузнецов Алексей");
 
     // «Удалить» asks, then deletes the free bike and closes its card.
     static_cast<void>(cards->openBikeEditDialog(workspaceBike("Stels Navigator")));
-    ASSERT_TRUE(runUntil([&] { return dialog(edit) != nullptr; }));
-    click(in<QPushButton>(edit, QStringLiteral("bike-card-delete")));
+    ASSERT_TRUE(runUntil([&] { return shownDialog(edit) != nullptr; }));
+    click(newestIn<QPushButton>(edit, QStringLiteral("bike-card-delete")));
     QDialog* question = nullptr;
     ASSERT_TRUE(runUntil([&] {
-        question = dialog(QStringLiteral("deletionConfirmationDialog"));
+        question = shownDialog(QStringLiteral("deletionConfirmationDialog"));
         return question != nullptr;
     }));
     click(question->findChild<QPushButton*>(QStringLiteral("deletionConfirm")));
-    ASSERT_TRUE(runUntil([&] { return dialog(edit) == nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return shownDialog(edit) == nullptr; }));
     ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kNextBikeDeletedText; }))
         << view->state().statusMessage();
     EXPECT_EQ(
@@ -464,15 +421,15 @@ TEST_F(BikeCardWindowTest, AnEditWithABlankNameIsRefusedAndTheCardStaysOpenWithI
     ASSERT_NO_FATAL_FAILURE(signIn());
     const QString edit = QStringLiteral("bike-edit-dialog");
     static_cast<void>(cards->openBikeEditDialog(workspaceBike("Stels Navigator")));
-    ASSERT_TRUE(runUntil([&] { return dialog(edit) != nullptr; }));
-    type(in<QLineEdit>(edit, QStringLiteral("bike-card-name")), QStringLiteral(" "));
-    type(in<QLineEdit>(edit, QStringLiteral("bike-card-size")), QStringLiteral("XL"));
+    ASSERT_TRUE(runUntil([&] { return shownDialog(edit) != nullptr; }));
+    type(newestIn<QLineEdit>(edit, QStringLiteral("bike-card-name")), QStringLiteral(" "));
+    type(newestIn<QLineEdit>(edit, QStringLiteral("bike-card-size")), QStringLiteral("XL"));
     // The size's Enter saves too.
-    QTest::keyClick(in<QLineEdit>(edit, QStringLiteral("bike-card-size")), Qt::Key_Return);
+    QTest::keyClick(newestIn<QLineEdit>(edit, QStringLiteral("bike-card-size")), Qt::Key_Return);
     ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kInventoryNameNeededText; }));
     spinPending();
-    ASSERT_NE(dialog(edit), nullptr);
-    EXPECT_EQ(in<QLineEdit>(edit, QStringLiteral("bike-card-size"))->text(), QStringLiteral("XL"));
+    ASSERT_NE(shownDialog(edit), nullptr);
+    EXPECT_EQ(newestIn<QLineEdit>(edit, QStringLiteral("bike-card-size"))->text(), QStringLiteral("XL"));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM next_outbox_events"), std::vector<std::string>{"0"});
 }
 

@@ -81,8 +81,9 @@ TEST_F(InventoryListScreenTest, ControlsWithoutAnOperationAreNotOfferedAndTheSel
     EXPECT_EQ(ids,
               (std::vector<QString>{QStringLiteral("delete"), QStringLiteral("status"), QStringLiteral("refresh")}));
 
+    // The tap alone shows the row selected and enables its buttons.
     row->onTap();
-    screen.refresh();
+    QCoreApplication::processEvents();
     EXPECT_EQ(selected, std::vector<std::string>{"Stels"});
     EXPECT_TRUE(screen.table()->listModel()->rowAt(0)->selected);
     EXPECT_TRUE(child<QPushButton>(screen, "inventory-delete")->isEnabled());

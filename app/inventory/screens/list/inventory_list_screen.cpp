@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -261,6 +262,10 @@ std::optional<InventoryItemRecord> InventoryListScreen::selectedRow() const {
 
 void InventoryListScreen::selectRow(const InventoryItemRecord& unit) {
     if (actions_.onSelect) actions_.onSelect(unit);
+    // The chosen row shows selected and the unit's buttons follow it. After
+    // the tap: the refresh replaces the row whose handler runs now.
+    QMetaObject::invokeMethod(
+        this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 void InventoryListScreen::refresh() {

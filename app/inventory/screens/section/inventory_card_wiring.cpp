@@ -17,15 +17,18 @@ namespace {
 
 // The gallery's host as the shell stands now (the photo store comes with
 // the client screens), redrawing the open card after a change.
-BikePhotoGalleryHost cardGalleryHost(AppShellRuntime& runtime, ShellBikeCards* cards) {
+BikePhotoGalleryHost cardGalleryHost(AppShellRuntime& runtime, ShellBikeCards* cards,
+                                     const InventorySectionHooks::ImagePicker& chooseImages) {
     BikePhotoGalleryHost host = bikePhotoGalleryHostOf(runtime, runtime.photoStore ? runtime.photoStore() : nullptr);
     host.repaint = [cards] { cards->rebuildOpenDialog(); };
+    host.chooseImages = chooseImages;
     return host;
 }
 
-QCoro::Task<void> openCardGallery(AppShellRuntime* runtime, ShellBikeCards* cards, InventoryItemRecord bike) {
+QCoro::Task<void> openCardGallery(AppShellRuntime* runtime, ShellBikeCards* cards,
+                                  InventorySectionHooks::ImagePicker chooseImages, InventoryItemRecord bike) {
     QPointer<QWidget> parent(cards->openDialog());
-    openBikePhotoGalleryDialog(cardGalleryHost(*runtime, cards), std::move(bike), parent.data());
+    openBikePhotoGalleryDialog(cardGalleryHost(*runtime, cards, chooseImages), std::move(bike), parent.data());
     co_return;
 }
 
@@ -35,11 +38,11 @@ void bindBikeCardHooks(ShellBikeCards& cards, AppShellRuntime& runtime, const In
     AppShellRuntime* shell = &runtime;
     ShellBikeCards* owner = &cards;
     BikeCardHooks& card = cards.hooks;
-    card.photoStrip = [shell, owner](const InventoryItemRecord& bike, QWidget* parent) {
-        return makeBikeCardPhotoStrip(cardGalleryHost(*shell, owner), bike, parent);
+    card.photoStrip = [shell, owner, pick = hooks.chooseBikePhotos](const InventoryItemRecord& bike, QWidget* parent) {
+        return makeBikeCardPhotoStrip(cardGalleryHost(*shell, owner, pick), bike, parent);
     };
-    card.openPhotoGallery = [shell, owner](InventoryItemRecord bike) {
-        return openCardGallery(shell, owner, std::move(bike));
+    card.openPhotoGallery = [shell, owner, pick = hooks.chooseBikePhotos](InventoryItemRecord bike) {
+        return openCardGallery(shell, owner, pick, std::move(bike));
     };
     card.rentalHistory = [shell](const InventoryItemRecord& bike, std::function<void(RentalRecord)> openRental,
                                  QWidget* parent) -> QWidget* {

@@ -8,12 +8,15 @@
 
 #include "cache/records/inventory_item_record.h"
 #include "shell/frame/section_screen_registry.h"
+#include "shell/photos/bike_photos_from_files.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -36,6 +39,10 @@ struct InventorySectionHooks {
     // with the cash shifts, above the inventory); not set: it leaves with
     // the next sync.
     std::function<void(AppShellRuntime& runtime, std::string operationId)> startBusinessAutoConfirmation;
+    // The image picker of the card's photo gallery (a test's stand-in); not
+    // set: the platform's file dialog.
+    using ImagePicker = std::function<QCoro::Task<std::vector<ChosenPhotoFile>>()>;
+    ImagePicker chooseBikePhotos;
 };
 
 // Adds the inventory section's entry; the section's shell side is made at

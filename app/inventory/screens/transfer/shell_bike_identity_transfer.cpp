@@ -40,7 +40,13 @@ QCoro::Task<Json> sendIdentityTransferRequest(SyncDeviceRegistrar* registrar, st
 }  // namespace
 
 ShellBikeIdentityTransfer::ShellBikeIdentityTransfer(AppShellRuntime& runtime, QPointer<QWidget> context)
-    : runtime_(runtime), context_(std::move(context)) {}
+    : runtime_(runtime), context_(std::move(context)), window_(context_.isNull() ? nullptr : context_->window()) {}
+
+QPointer<QWidget> ShellBikeIdentityTransfer::dialogContext() const {
+    if (!context_.isNull()) return context_;
+    if (!window_.isNull()) return window_;
+    return QApplication::activeWindow();
+}
 
 bool ShellBikeIdentityTransfer::isNextBackendAdministrator() {
     const std::optional<LoginRecord>& login = runtime_.state.loginRecord();
@@ -53,16 +59,12 @@ std::vector<InventoryItemRecord> ShellBikeIdentityTransfer::cachedBikes() {
 
 QCoro::Task<std::optional<InventoryItemRecord>> ShellBikeIdentityTransfer::chooseSourceCard(
     InventoryItemRecord target, std::vector<InventoryItemRecord> candidates) {
-    QPointer<QWidget> context = context_;
-    if (context.isNull()) context = QApplication::activeWindow();
-    co_return co_await showIdentitySourceCardDialog(context, std::move(target), std::move(candidates));
+    co_return co_await showIdentitySourceCardDialog(dialogContext(), std::move(target), std::move(candidates));
 }
 
 QCoro::Task<std::optional<IdentityTransferConfirmation>> ShellBikeIdentityTransfer::askConfirmation(
     BikeIdentityTransferPreview preview) {
-    QPointer<QWidget> context = context_;
-    if (context.isNull()) context = QApplication::activeWindow();
-    co_return co_await askBikeIdentityTransferConfirmation(context, std::move(preview));
+    co_return co_await askBikeIdentityTransferConfirmation(dialogContext(), std::move(preview));
 }
 
 QCoro::Task<Json> ShellBikeIdentityTransfer::postTransferRequest(std::string path, Json body, Duration timeout) {

@@ -34,8 +34,14 @@ public:
     void debugLog(const std::string& line) override;
 
 private:
+    // The given widget, else its window (a rebuilt section deletes the
+    // screen the flow started from while the flow goes on), else the active
+    // window.
+    QPointer<QWidget> dialogContext() const;
+
     AppShellRuntime& runtime_;
     QPointer<QWidget> context_;
+    QPointer<QWidget> window_;
 };
 
 // The entry of the inventory list's row menu and the bike card's "Номер и

@@ -19,15 +19,14 @@
 #include "ui/records/bike_qr_label.h"
 
 #include "app_shell_view_fixture.h"
+#include "inventory/inventory_window_support.h"
 #include "support/async_test.h"
 #include "support/bike_identity_transfer_routes.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace nurv::testing {
@@ -55,14 +54,7 @@ public:
 std::string scanTransferLabel(QWidget& label) {
     label.ensurePolished();
     label.adjustSize();
-    const QImage image = label.grab().toImage();
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("label.png"));
-    if (!image.save(file)) return "<image not saved>";
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
-    if (!zbar.waitForFinished(30000)) return "<zbarimg did not finish>";
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed().toStdString();
+    return scanQrImage(label.grab().toImage());
 }
 
 Json transferBikePayload(const char* name, const char* status, int number, const char* sticker) {
@@ -139,16 +131,6 @@ protected:
         for (const InventoryItemRecord& bike : view->runtime().services.listReader.get().listCachedBikes())
             if (bike.local_ref == std::optional<std::string>(id)) return bike;
         return std::nullopt;
-    }
-
-    template <typename T>
-    static T* shownWidget() {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible()) continue;
-            if (auto* found = qobject_cast<T*>(top)) return found;
-            if (auto* found = top->findChild<T*>()) return found;
-        }
-        return nullptr;
     }
 };
 
