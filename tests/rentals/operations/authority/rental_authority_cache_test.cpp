@@ -25,15 +25,9 @@ using testing::runTask;
 using testing::sqlite3Lines;
 using testing::sqlite3Script;
 using testing::sqlText;
-
-std::string outcomeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "ok";
-}
+using testing::SteppedProvider;
+using testing::steppedProvider;
+const auto outcomeOf = testing::cacheOutcomeOf;
 
 // The fixture binding with another device key digest: another authority.
 ClientPilotRuntimeBinding otherAuthorityBinding() {
@@ -336,30 +330,10 @@ TEST_F(RentalAuthorityCacheTest, AFailingCloseStillClosesTheOtherFilesAndReplace
     }
 }
 
-// A provider that answers the bindings in turn and runs the step before
-// each answer, as another connection committing between the read's steps.
-struct SteppedProvider {
-    std::vector<ClientPilotRuntimeBinding> answers;
-    std::vector<std::function<void()>> steps;
-    std::size_t calls = 0;
-};
-
-QCoro::Task<std::optional<ClientPilotRuntimeBinding>> answerStep(SteppedProvider* provider) {
-    const std::size_t call = provider->calls++;
-    if (call < provider->steps.size() && provider->steps[call]) provider->steps[call]();
-    // A copy: the task's result is moved out of what co_return names.
-    std::optional<ClientPilotRuntimeBinding> answer = provider->answers[std::min(call, provider->answers.size() - 1)];
-    co_return answer;
-}
-
-RentalBindingProvider steppedProvider(SteppedProvider* provider) {
-    return [provider] { return answerStep(provider); };
-}
-
 TEST_F(RentalAuthorityCacheTest, AChangeBetweenTheStepsOfOneReadFailsIt) {
     struct Case {
         const char* name;
-        std::vector<ClientPilotRuntimeBinding> answers;
+        std::vector<std::optional<ClientPilotRuntimeBinding>> answers;
         std::function<void()> firstStep;
         std::function<void()> secondStep;
         std::string snapshotOutcome;

@@ -15,8 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv::testing {
 
@@ -180,6 +185,37 @@ inline RentalCacheBindingRules validIntakeRules() {
     RentalCacheBindingRules rules;
     rules.intakeState = [](const ClientPilotRuntimeBinding&) { return OfflineGrantIntakeState::valid; };
     return rules;
+}
+
+// How an action ended: "ok" or the text of what it raised.
+inline std::string cacheOutcomeOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "ok";
+}
+
+// A binding provider that answers the bindings in turn (the last one from
+// then on) and runs the step given for a call before answering, as another
+// connection committing between a read's steps.
+struct SteppedProvider {
+    std::vector<std::optional<ClientPilotRuntimeBinding>> answers;
+    std::vector<std::function<void()>> steps;
+    std::size_t calls = 0;
+};
+
+inline QCoro::Task<std::optional<ClientPilotRuntimeBinding>> answerStep(SteppedProvider* provider) {
+    const std::size_t call = provider->calls++;
+    if (call < provider->steps.size() && provider->steps[call]) provider->steps[call]();
+    // A copy: the task's result is moved out of what co_return names.
+    std::optional<ClientPilotRuntimeBinding> answer = provider->answers[std::min(call, provider->answers.size() - 1)];
+    co_return answer;
+}
+
+inline RentalBindingProvider steppedProvider(SteppedProvider* provider) {
+    return [provider] { return answerStep(provider); };
 }
 
 }  // namespace nurv::testing
