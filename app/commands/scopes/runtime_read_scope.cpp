@@ -79,6 +79,10 @@ QCoro::Task<void> runProtectedLocalRead(ProtectedLocalRead read, RuntimeReadHost
     capture.contextEpoch = start.contextEpoch;
     capture.lifecycleGeneration = start.lifecycleGeneration;
     ensureRuntimeReadScopeCurrent(host(), capture);
+    refuseV3LocalRead();
+}
+
+void refuseV3LocalRead() {
     throw NurvV3ClientPilotMutationException("runtime_read_unavailable", "NURV v3 local read model is unavailable.");
 }
 

@@ -71,6 +71,19 @@ enum class ProtectedLocalRead { rentalReservations, closeHistory, payoutHistory 
 // `access` true.
 bool grantAllowsProtectedRentalRead(const OfflineActorGrant& grant);
 
+// The pipeline's local read runner: it would hand the body the grant's
+// organization and user under the read lock. This client has no local read
+// model, so every read is refused with NurvV3ClientPilotMutationException
+// "runtime_read_unavailable" and the body never runs.
+[[noreturn]] void refuseV3LocalRead();
+template <typename T>
+using V3LocalReadBody = std::function<QCoro::Task<T>(std::string organizationId, std::string userId)>;
+template <typename T>
+QCoro::Task<T> runV3LocalRead(V3LocalReadBody<T> body) {
+    static_cast<void>(body);
+    refuseV3LocalRead();
+}
+
 // Captures generation and epoch, loads the binding, requires a binding whose
 // grant allows rental reads (else the read's authority code), checks the
 // scope against the grant's organization and device, and then fails with

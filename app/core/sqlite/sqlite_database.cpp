@@ -46,8 +46,9 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
                                                      const std::function<void(SqliteDatabase&)>& prepare) {
     keepFreedHeapForDatabaseWork();
     const bool inMemory = path == ":memory:";
-    const std::string key = inMemory ? std::string() : canonicalKey(path);
-    if (!inMemory) {
+    const bool shared = !inMemory && !options.ownConnection;
+    const std::string key = shared ? canonicalKey(path) : std::string();
+    if (shared) {
         if (auto existing = tConnections[key].lock(); existing && existing->isOpen()) return existing;
     }
     std::shared_ptr<SqliteDatabase> opened(new SqliteDatabase(path, options));
@@ -59,7 +60,7 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
             throw;
         }
     }
-    if (!inMemory) tConnections[key] = opened;
+    if (shared) tConnections[key] = opened;
     return opened;
 }
 
@@ -89,6 +90,7 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path path, const SqliteOpenOptio
         if (options.walJournal && !options.readOnly && path_ != ":memory:") {
             executeScript("PRAGMA journal_mode=WAL;");
         }
+        if (options.synchronousFull) executeScript("PRAGMA synchronous=FULL;");
     } catch (...) {
         statements_.clear();
         sqlite3_close_v2(db_);
@@ -180,7 +182,9 @@ int SqliteDatabase::changes() const { return sqlite3_changes(db_); }
 
 void SqliteDatabase::beginTransaction(TransactionMode mode) {
     if (transactionDepth_ == 0) {
-        executeScript(mode == TransactionMode::exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
+        executeScript(mode == TransactionMode::exclusive  ? "BEGIN EXCLUSIVE"
+                      : mode == TransactionMode::deferred ? "BEGIN DEFERRED"
+                                                          : "BEGIN IMMEDIATE");
     } else {
         executeScript("SAVEPOINT nurv_sp" + std::to_string(transactionDepth_));
     }

@@ -24,21 +24,30 @@ namespace nurv {
 
 // How an outermost transaction takes its locks. `immediate` takes the write
 // lock at BEGIN; `exclusive` also keeps readers of other connections out
-// where the journal mode allows it (in WAL mode the two behave alike).
-enum class TransactionMode { immediate, exclusive };
+// where the journal mode allows it (in WAL mode the two behave alike);
+// `deferred` takes no lock until the first statement, so a transaction that
+// only reads never holds the write lock.
+enum class TransactionMode { immediate, exclusive, deferred };
 
 struct SqliteOpenOptions {
     std::chrono::milliseconds busyTimeout{5000};
     bool walJournal = true;
     bool readOnly = false;
     bool createIfMissing = true;
+    // Runs "PRAGMA synchronous=FULL" right after the journal mode.
+    bool synchronousFull = false;
+    // A connection of this open's own, never shared with other opens of the
+    // path (for readers that watch "PRAGMA data_version", which only moves
+    // for commits of other connections).
+    bool ownConnection = false;
 };
 
 class SqliteDatabase {
 public:
     // The shared connection for `path` on this thread: opens the file the
     // first time and hands every later caller the same connection while any
-    // holder keeps it. ":memory:" always opens a private database.
+    // holder keeps it. ":memory:" and `ownConnection` always open a private
+    // connection.
     static std::shared_ptr<SqliteDatabase> open(const std::filesystem::path& path,
                                                 const SqliteOpenOptions& options = {});
     // As open(), and runs `prepare` on a connection that this call opened

@@ -201,6 +201,50 @@ TEST_F(SqliteDatabaseTest, ExclusiveTransactionKeepsOtherReadersOutWhereTheJourn
     }
 }
 
+TEST_F(SqliteDatabaseTest, AnOwnConnectionIsNeverSharedAndSeesOtherCommitsInItsDataVersion) {
+    SqliteOpenOptions own;
+    own.ownConnection = true;
+    auto shared = openFresh();
+    auto first = SqliteDatabase::open(tempPath("main.db"), own);
+    auto second = SqliteDatabase::open(tempPath("main.db"), own);
+    EXPECT_NE(first.get(), shared.get());
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(SqliteDatabase::open(tempPath("main.db")).get(), shared.get());
+    const Json seen = first->queryValue("PRAGMA data_version");
+    first->execute("INSERT INTO items (name) VALUES ('own')");
+    EXPECT_EQ(first->queryValue("PRAGMA data_version"), seen);  // its own commit does not move it
+    second->execute("INSERT INTO items (name) VALUES ('other')");
+    EXPECT_NE(first->queryValue("PRAGMA data_version"), seen);
+}
+
+TEST_F(SqliteDatabaseTest, ADeferredTransactionThatReadsLeavesTheWriteLockFree) {
+    struct Case {
+        TransactionMode mode;
+        int writerResult;
+    };
+    const Case cases[] = {{TransactionMode::deferred, SQLITE_OK}, {TransactionMode::immediate, SQLITE_BUSY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        auto db = openFresh();
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open(tempPath("main.db").c_str(), &writer), SQLITE_OK);
+        int writerResult = -1;
+        db->transaction(
+            [&] {
+                EXPECT_EQ(count(*db), 0);
+                writerResult = sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO items (name) VALUES ('w'); COMMIT;",
+                                            nullptr, nullptr, nullptr);
+                // The read transaction keeps its snapshot.
+                EXPECT_EQ(count(*db), 0);
+            },
+            c.mode);
+        sqlite3_close(writer);
+        EXPECT_EQ(writerResult, c.writerResult);
+        db->execute("DELETE FROM items");
+        db->executeScript("DROP TABLE items");
+    }
+}
+
 }  // namespace
 }  // namespace nurv
 

@@ -1,0 +1,52 @@
+#pragma once
+// Who reads for a rental workspace model session and which bikes pending
+// "rental.create.v3" commands already reserve. The first authority read pins
+// the session's authority digest and organization; every later read must see
+// the same. The reserved bikes come through the pipeline's local read
+// runner, which in this client refuses every read.
+
+#include "commands/scopes/runtime_read_scope.h"
+#include "rentals/operations/authority/nurv_v3_rental_model_session.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace nurv {
+
+// True when the SHA-256 hex of the key text is the binding's device key digest.
+bool bindingDeviceKeyMatches(const ClientPilotRuntimeBinding& binding, const std::string& deviceKey);
+
+// The session's current binding when it may read: present, intake `valid`,
+// the session's device key, a grant that reads rentals, and the pinned
+// authority digest when one is pinned. NurvV3RentalWorkspaceException
+// "authority_unavailable" or "authority_changed" (the session invalidated
+// first), or "workspace_invalidated".
+QCoro::Task<ClientPilotRuntimeBinding> requireWorkspaceReadAuthority(
+    std::shared_ptr<RentalWorkspaceModelSession> session);
+
+// The reserved bikes of the pinned organization; another organization is
+// NurvV3RentalWorkspaceException "reservation_scope_changed" before anything
+// is read.
+QCoro::Task<std::set<std::string>> readWorkspaceReservedBikeIds(std::shared_ptr<RentalWorkspaceModelSession> session,
+                                                                std::string organizationId);
+
+// What the reserved-bike read needs of the pipeline runtime: its state and
+// its binding loader, and the reservation body the local read runner would
+// run (none in this client).
+struct RentalReservationRuntime {
+    RuntimeReadHostStateSource host;
+    RuntimeBindingLoad load;
+    V3LocalReadBody<std::set<std::string>> reservationBody;
+};
+
+// The reserved bikes of the binding's organization: the binding's grant
+// must read rentals ("rental_reservations_authority_unavailable"), the
+// runtime's scope must hold before and after, and the binding's authority
+// digest must not change ("rental_reservations_authority_changed"). With
+// this client's runner the read ends in "runtime_read_unavailable".
+QCoro::Task<std::set<std::string>> readReservedBikeIds(RentalReservationRuntime runtime);
+
+}  // namespace nurv
