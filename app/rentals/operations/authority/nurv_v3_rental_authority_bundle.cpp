@@ -91,7 +91,8 @@ void closeOpenedCaches(OpenRentalCaches& caches) {
 
 }  // namespace
 
-RentalAuthorityCacheConfig::RentalAuthorityCacheConfig() : scheduleKeyring(pinnedTariffScheduleKeyring()) {}
+RentalAuthorityCacheConfig::RentalAuthorityCacheConfig()
+    : scheduleKeyring(pinnedTariffScheduleKeyring()), bindingRules(pipelineHostBindingRules()) {}
 
 QCoro::Task<RentalAuthorityBundle> openRentalAuthorityCaches(RentalAuthorityCacheConfig config,
                                                              ClientPilotRuntimeBinding binding) {

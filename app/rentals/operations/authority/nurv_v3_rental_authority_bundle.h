@@ -24,6 +24,7 @@ struct RentalAuthorityCacheConfig {
     RentalCacheDatabaseFactory databaseFactory;
     // The build's pinned schedule keys by default.
     SignatureKeyring scheduleKeyring;
+    // The pipeline host's rules by default.
     RentalCacheBindingRules bindingRules;
     // Runs after the first data version reading, before the documents are
     // read; tests commit through it from a connection of their own.

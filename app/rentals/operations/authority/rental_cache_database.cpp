@@ -1,5 +1,7 @@
 #include "rentals/operations/authority/rental_cache_database.h"
 
+#include "commands/host/runtime/runtime_binding_access.h"
+
 #include "core/base/errors.h"
 
 namespace nurv {
@@ -66,6 +68,10 @@ bool RentalCacheBindingRules::intakeIsValid(const ClientPilotRuntimeBinding& bin
 
 bool RentalCacheBindingRules::cashAdjudicationAllowed(const ClientPilotRuntimeBinding& binding) const {
     return allowsCashAdjudication && allowsCashAdjudication(binding);
+}
+
+RentalCacheBindingRules pipelineHostBindingRules() {
+    return RentalCacheBindingRules{runtimeBindingIntakeState, runtimeBindingAllowsCashAdjudication};
 }
 
 namespace {

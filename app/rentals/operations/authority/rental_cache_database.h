@@ -52,6 +52,11 @@ struct RentalCacheBindingRules {
     bool cashAdjudicationAllowed(const ClientPilotRuntimeBinding& binding) const;
 };
 
+// The pipeline host's own rules (runtimeBindingIntakeState and
+// runtimeBindingAllowsCashAdjudication), which every caller outside the
+// tests passes.
+RentalCacheBindingRules pipelineHostBindingRules();
+
 NURV_ENUM(RentalCacheReadPolicy, validOnly, cashReviewRecovery);
 
 // A provider that always answers this binding.
