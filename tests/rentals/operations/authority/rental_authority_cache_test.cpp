@@ -1,3 +1,4 @@
+#include "commands/host/runtime/runtime_binding_access.h"
 #include "core/base/errors.h"
 #include "core/errors/errors_pilot.h"
 #include "rental_cache_files_fixture.h"
@@ -67,6 +68,17 @@ TEST_F(RentalAuthorityCacheTest, ABundleReadGivesTheThreeDocumentsOfTheBinding) 
     const std::string before = files.checksums();
     EXPECT_EQ(bundleOutcome(), "ok");
     EXPECT_EQ(files.checksums(), before);
+}
+
+// Without rules of its own a read asks the pipeline host: the fixture's
+// binding, valid for intake there, reads its bundle.
+TEST_F(RentalAuthorityCacheTest, TheHostsOwnRulesJudgeTheBindingByDefault) {
+    ASSERT_EQ(runtimeBindingIntakeState(binding), OfflineGrantIntakeState::valid);
+    RentalAuthorityCacheConfig defaults;
+    defaults.cacheDirectory = config.cacheDirectory;
+    defaults.scheduleKeyring = config.scheduleKeyring;
+    EXPECT_EQ(outcomeOf([&] { bundle = runTask(openRentalAuthorityCaches(defaults, binding)); }), "ok");
+    EXPECT_EQ(bundle.inventory, testing::cacheInventorySnapshot(binding));
 }
 
 TEST_F(RentalAuthorityCacheTest, EveryRefusalNamesItsCauseAndWritesNothing) {
