@@ -47,10 +47,9 @@ ClientPilotRuntime buildPilotRuntime(PilotRuntimeArguments arguments) {
     options.pullWire2 = protocol;
 
     Clock& clock = arguments.clock != nullptr ? *arguments.clock : Clock::system();
-    return ClientPilotRuntime{ClientPilotCoordinator::create(*arguments.api, std::move(options),
-                                                             std::move(arguments.database),
-                                                             std::move(arguments.sessionSource), std::move(context),
-                                                             clock)};
+    return ClientPilotRuntime{
+        ClientPilotCoordinator::create(*arguments.api, std::move(options), std::move(arguments.database),
+                                       std::move(arguments.sessionSource), std::move(context), clock)};
 }
 
 }  // namespace nurv

@@ -59,8 +59,9 @@ std::shared_ptr<ClientPilotCoordinator> ClientPilotCoordinator::create(ApiClient
                                                                        PilotSessionSource sessionSource,
                                                                        PilotRecoveryContext context, Clock& clock) {
     if (!database || !options.http || !sessionSource || !context.deliveryStep) {
-        throw ArgumentError("The pilot coordinator requires its database, HTTP transport, session source and "
-                            "delivery step.");
+        throw ArgumentError(
+            "The pilot coordinator requires its database, HTTP transport, session source and "
+            "delivery step.");
     }
     return std::shared_ptr<ClientPilotCoordinator>(new ClientPilotCoordinator(
         api, std::move(options), std::move(database), std::move(sessionSource), std::move(context), clock));
@@ -84,8 +85,8 @@ ClientPilotCoordinator::ClientPilotCoordinator(ApiClient& api, ClientPilotCoordi
     parts.sessionSource = sessionSource_;
     parts.clock = clock_;
     parts.switches = v3TransportSwitchesOf(options_);
-    parts.partialPreserveRecovery = coordinatorRecoveryOf(context_, database_.get(), s.closePartialPreserve,
-                                                          V3RentalCloseMode::partialPreserve);
+    parts.partialPreserveRecovery =
+        coordinatorRecoveryOf(context_, database_.get(), s.closePartialPreserve, V3RentalCloseMode::partialPreserve);
     parts.finalPreserveNoDepositRecovery = coordinatorRecoveryOf(
         context_, database_.get(), s.closeFinalPreserveNoDeposit, V3RentalCloseMode::finalPreserveNoDeposit);
     parts.finalPreserveCashDepositReturnRecovery =

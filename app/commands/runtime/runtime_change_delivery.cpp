@@ -46,22 +46,20 @@ QCoro::Task<V3CloseModes> RuntimeChangeDelivery::authorizedCloseModes(PilotBoots
         V3RentalCloseMode::finalPreserveNoDeposit, delivery.deviceId, delivery.organizationId, delivery.pointId,
         delivery.actorUserId, false);
     modes.finalPreserveCashDepositReturn = co_await transport_->authorizeCloseModeTransport(
-        V3RentalCloseMode::finalPreserveCashDepositReturn, delivery.deviceId, delivery.organizationId,
-        delivery.pointId, delivery.actorUserId, false);
+        V3RentalCloseMode::finalPreserveCashDepositReturn, delivery.deviceId, delivery.organizationId, delivery.pointId,
+        delivery.actorUserId, false);
     co_return modes;
 }
 
 V3CapabilityFlags RuntimeChangeDelivery::featureFlags() const { return transport_->capabilities().flags(); }
 
-QCoro::Task<V3ChangePullResponse> RuntimeChangeDelivery::pullChangePage(ChangePullModes modes,
-                                                                        std::int64_t fromCursor,
+QCoro::Task<V3ChangePullResponse> RuntimeChangeDelivery::pullChangePage(ChangePullModes modes, std::int64_t fromCursor,
                                                                         PilotBootstrapScope scope) {
     const DeliveryContext delivery = deliveryContextFor(context_, scope);
     std::string accessToken = co_await transport_->sessionSource()();
     if (!modes.wire2) {
-        co_return co_await transport_->capabilities().pullChanges(std::move(accessToken), delivery.deviceId,
-                                                                  delivery.deviceKey, fromCursor,
-                                                                  delivery.organizationId);
+        co_return co_await transport_->capabilities().pullChanges(
+            std::move(accessToken), delivery.deviceId, delivery.deviceKey, fromCursor, delivery.organizationId);
     }
     co_return co_await transport_->capabilities().pullChangesContractAware(
         std::move(accessToken), delivery.deviceId, delivery.deviceKey, fromCursor, delivery.organizationId,
@@ -73,34 +71,33 @@ QCoro::Task<void> RuntimeChangeDelivery::applyWire2Page(V3ChangePullResponse pag
                                                         std::string deviceId) {
     co_await stageChangePage(database_.get(), organizationId, deviceId, page.headCursor, page.cursor,
                              runtimeChangeMaps(page.changes), loginGeneration, kStagedGroupLimitSchema2);
-    co_await applyStagedChangeGroups(database_.get(), std::move(organizationId), std::move(deviceId),
-                                     loginGeneration, kStagedApplyMaxGroups);
+    co_await applyStagedChangeGroups(database_.get(), std::move(organizationId), std::move(deviceId), loginGeneration,
+                                     kStagedApplyMaxGroups);
 }
 
 QCoro::Task<void> RuntimeChangeDelivery::applyWire1Changes(std::vector<PulledChange> changes, std::int64_t cursor,
                                                            std::int64_t headCursor, std::string organizationId,
                                                            std::optional<std::int64_t> loginGeneration,
                                                            std::string deviceId) {
-    co_await stageChangePage(database_.get(), organizationId, deviceId, headCursor, cursor,
-                             runtimeChangeMaps(changes), loginGeneration, kStagedGroupLimitSchema1);
-    co_await applyStagedChangeGroups(database_.get(), std::move(organizationId), std::move(deviceId),
-                                     loginGeneration, kStagedApplyMaxGroups);
+    co_await stageChangePage(database_.get(), organizationId, deviceId, headCursor, cursor, runtimeChangeMaps(changes),
+                             loginGeneration, kStagedGroupLimitSchema1);
+    co_await applyStagedChangeGroups(database_.get(), std::move(organizationId), std::move(deviceId), loginGeneration,
+                                     kStagedApplyMaxGroups);
 }
 
 QCoro::Task<ChangeAckReceipt> RuntimeChangeDelivery::acknowledgeChangeCursor(std::int64_t cursor,
                                                                              PilotBootstrapScope scope) {
     const DeliveryContext delivery = deliveryContextFor(context_, scope);
     std::string accessToken = co_await transport_->sessionSource()();
-    co_return co_await transport_->capabilities().acknowledgeChanges(std::move(accessToken), delivery.deviceId,
-                                                                     delivery.deviceKey, delivery.organizationId,
-                                                                     cursor);
+    co_return co_await transport_->capabilities().acknowledgeChanges(
+        std::move(accessToken), delivery.deviceId, delivery.deviceKey, delivery.organizationId, cursor);
 }
 
 QCoro::Task<ChangeCursorState> RuntimeChangeDelivery::storeChangeAcknowledgement(
     std::int64_t cursor, std::string deviceId, std::optional<std::int64_t> loginGeneration,
     std::string organizationId) {
-    co_return co_await nurv::storeChangeAcknowledgement(database_.get(), std::move(organizationId),
-                                                        std::move(deviceId), cursor, loginGeneration);
+    co_return co_await nurv::storeChangeAcknowledgement(database_.get(), std::move(organizationId), std::move(deviceId),
+                                                        cursor, loginGeneration);
 }
 
 }  // namespace nurv

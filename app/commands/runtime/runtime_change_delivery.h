@@ -29,9 +29,9 @@ public:
                                                      PilotBootstrapScope scope) override;
     QCoro::Task<void> applyWire2Page(V3ChangePullResponse page, std::string organizationId,
                                      std::optional<std::int64_t> loginGeneration, std::string deviceId) override;
-    QCoro::Task<void> applyWire1Changes(std::vector<PulledChange> changes, std::int64_t cursor,
-                                        std::int64_t headCursor, std::string organizationId,
-                                        std::optional<std::int64_t> loginGeneration, std::string deviceId) override;
+    QCoro::Task<void> applyWire1Changes(std::vector<PulledChange> changes, std::int64_t cursor, std::int64_t headCursor,
+                                        std::string organizationId, std::optional<std::int64_t> loginGeneration,
+                                        std::string deviceId) override;
     QCoro::Task<ChangeAckReceipt> acknowledgeChangeCursor(std::int64_t cursor, PilotBootstrapScope scope) override;
     QCoro::Task<ChangeCursorState> storeChangeAcknowledgement(std::int64_t cursor, std::string deviceId,
                                                               std::optional<std::int64_t> loginGeneration,

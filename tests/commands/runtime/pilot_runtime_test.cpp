@@ -138,8 +138,7 @@ protected:
     // The session task with a bootstrap that answers `result`.
     QCoro::Task<void> session(const std::shared_ptr<ClientPilotCoordinator>& coordinator, PilotBootstrapResult result,
                               std::optional<Completion<void>> gate = std::nullopt, std::string name = "session") {
-        PilotRuntimeBootstrap bootstrap = [result, gate, order = order,
-                                           name](std::shared_ptr<ClientPilotCoordinator>) {
+        PilotRuntimeBootstrap bootstrap = [result, gate, order = order, name](std::shared_ptr<ClientPilotCoordinator>) {
             return answerBootstrap(result, gate, order, name);
         };
         return coordinator->runSessionTask(std::move(bootstrap), std::nullopt);
@@ -283,8 +282,8 @@ TEST_F(PilotRuntimeTest, ASessionDrainsStoredCommandsThenPullsAndAcknowledges) {
     EXPECT_EQ(steps->claims[0], pilotTestUuid(501) + " 2222 key given");
     EXPECT_EQ(steps->requestsBefore, 0u);
     EXPECT_EQ(pilotCommandColumn(file, pilotTestUuid(501), "status"), "in_flight");
-    EXPECT_EQ(targets(), (std::vector<std::string>{"GET /api/v3/changes/pull?cursor=0&limit=100",
-                                                   "POST /api/v3/changes/ack"}));
+    EXPECT_EQ(targets(),
+              (std::vector<std::string>{"GET /api/v3/changes/pull?cursor=0&limit=100", "POST /api/v3/changes/ack"}));
     for (const RecordedRequest& request : server.requests()) {
         EXPECT_EQ(request.header("authorization"), std::string("Bearer ") + kRuntimeTestToken);
         EXPECT_EQ(request.header("x-device-id"), kPilotDevice);
