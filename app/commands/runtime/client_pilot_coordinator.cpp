@@ -94,7 +94,7 @@ ClientPilotCoordinator::ClientPilotCoordinator(ApiClient& api, ClientPilotCoordi
                               V3RentalCloseMode::finalPreserveCashDepositReturn);
     transport_ = std::make_shared<V3CommandTransport>(std::move(parts));
     auto commands = std::make_shared<RuntimeCommandDrain>(database_, context_, context_.deliveryStep(transport_));
-    auto changes = std::make_shared<RuntimeChangeDelivery>(database_, transport_, context_);
+    auto changes = std::make_shared<RuntimeChangeDelivery>(database_, options_.http, transport_, context_);
     drain_ = std::make_shared<PilotDrainCoordinator>(std::move(commands), std::move(changes));
 }
 

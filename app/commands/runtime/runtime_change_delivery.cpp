@@ -58,8 +58,8 @@ QCoro::Task<V3ChangePullResponse> RuntimeChangeDelivery::pullChangePage(ChangePu
     const DeliveryContext delivery = deliveryContextFor(context_, scope);
     std::string accessToken = co_await transport_->sessionSource()();
     if (!modes.wire2) {
-        co_return co_await transport_->capabilities().pullChanges(
-            std::move(accessToken), delivery.deviceId, delivery.deviceKey, fromCursor, delivery.organizationId);
+        co_return co_await http_->pullChanges(std::move(accessToken), ChangePullModes{}, fromCursor, delivery.deviceId,
+                                              delivery.deviceKey, delivery.organizationId);
     }
     co_return co_await transport_->capabilities().pullChangesContractAware(
         std::move(accessToken), delivery.deviceId, delivery.deviceKey, fromCursor, delivery.organizationId,

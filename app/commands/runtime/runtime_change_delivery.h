@@ -16,15 +16,20 @@ namespace nurv {
 
 class RuntimeChangeDelivery final : public PilotChangeDelivery {
 public:
-    RuntimeChangeDelivery(std::shared_ptr<ClientPilotDatabase> database, std::shared_ptr<V3CommandTransport> transport,
-                          PilotRecoveryContext context)
-        : database_(std::move(database)), transport_(std::move(transport)), context_(std::move(context)) {}
+    RuntimeChangeDelivery(std::shared_ptr<ClientPilotDatabase> database, std::shared_ptr<V3HttpTransport> http,
+                          std::shared_ptr<V3CommandTransport> transport, PilotRecoveryContext context)
+        : database_(std::move(database)),
+          http_(std::move(http)),
+          transport_(std::move(transport)),
+          context_(std::move(context)) {}
 
     QCoro::Task<ChangeCursorState> loadChangeCursorState(std::string organizationId, std::string deviceId) override;
     QCoro::Task<V3CloseModes> authorizedCloseModes(PilotBootstrapScope scope) override;
     V3CapabilityFlags featureFlags() const override;
-    // A wire-2 pull asks for one close mode: the cash deposit return before
-    // the final mode without deposit, either before the partial mode.
+    // A wire-1 pull is the wire-1 form even when the pull wire-2 switch is
+    // on (a runtime recovering only cash adjudications); a wire-2 pull asks
+    // for one close mode: the cash deposit return before the final mode
+    // without deposit, either before the partial mode.
     QCoro::Task<V3ChangePullResponse> pullChangePage(ChangePullModes modes, std::int64_t fromCursor,
                                                      PilotBootstrapScope scope) override;
     QCoro::Task<void> applyWire2Page(V3ChangePullResponse page, std::string organizationId,
@@ -39,6 +44,7 @@ public:
 
 private:
     std::shared_ptr<ClientPilotDatabase> database_;
+    std::shared_ptr<V3HttpTransport> http_;
     std::shared_ptr<V3CommandTransport> transport_;
     PilotRecoveryContext context_;
 };

@@ -398,22 +398,44 @@ TEST_F(PilotRuntimeTest, SessionTasksRunOneAfterAnother) {
 // and only a mode the scan finds recoverable asks for wire 2.
 TEST_F(PilotRuntimeTest, APullAsksForACloseModeOnlyWhenTheRecoveryScanFindsOne) {
     struct Row {
+        const char* name;
+        RecoveryFlags flags;
         bool verdict;
+        std::vector<std::string> asked;
         const char* target;
     };
     const std::vector<Row> rows = {
-        {false, "GET /api/v3/changes/pull?cursor=0&limit=100"},
-        {true, "GET /api/v3/changes/pull?cursor=0&limit=100&wire_version=2"},
+        {"partial, none found",
+         {true, false, false, false},
+         false,
+         {"0 5555 4444"},
+         "GET /api/v3/changes/pull?cursor=0&limit=100"},
+        {"partial, one found",
+         {true, false, false, false},
+         true,
+         {"0 5555 4444"},
+         "GET /api/v3/changes/pull?cursor=0&limit=100&wire_version=2"},
+        {"all close modes found: the cash deposit return is asked for",
+         {true, true, true, false},
+         true,
+         {"0 5555 4444", "1 5555 4444", "2 5555 4444"},
+         "GET /api/v3/changes/pull?cursor=0&limit=100&wire_version=2"},
+        // No close mode: the wire-1 form, although the protocol switches are on.
+        {"cash adjudication only",
+         {false, false, false, true},
+         true,
+         {},
+         "GET /api/v3/changes/pull?cursor=0&limit=100"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.verdict);
+        SCOPED_TRACE(row.name);
         recoveryVerdict = row.verdict;
         asked->clear();
         const std::size_t before = server.requestCount();
-        const std::shared_ptr<ClientPilotCoordinator> coordinator = build({true, false, false, false});
+        const std::shared_ptr<ClientPilotCoordinator> coordinator = build(row.flags);
         runTask(session(coordinator, coordinator->bootstrapResult(false, true)));
-        EXPECT_EQ(*asked, (std::vector<std::string>{"0 5555 4444"}));
-        ASSERT_GT(server.requestCount(), before);
+        EXPECT_EQ(*asked, row.asked);
+        ASSERT_EQ(server.requestCount(), before + 2);
         const RecordedRequest& pull = server.requests()[before];
         EXPECT_EQ(pull.method + " " + pull.target, row.target);
     }
