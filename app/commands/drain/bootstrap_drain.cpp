@@ -71,8 +71,8 @@ QCoro::Task<ChangeAckResult> pullAndAcknowledgeChanges(std::shared_ptr<PilotDrai
     if (mode == PilotDrainMode::skip) co_return ChangeAckResult{};
     const std::shared_ptr<PilotChangeDelivery> delivery = coordinator->changes();
     const ChangeCursorState before = co_await delivery->loadChangeCursorState(scope.organizationId, scope.deviceId);
-    const ChangePullModes modes =
-        chooseChangePullModes(delivery->authorizedCloseModes(scope), delivery->featureFlags());
+    const V3CloseModes authorized = co_await delivery->authorizedCloseModes(scope);
+    const ChangePullModes modes = chooseChangePullModes(authorized, delivery->featureFlags());
 
     std::function<QCoro::Task<V3ChangePullResponse>()> pull = [delivery, modes, before, scope] {
         return pullOnChain(delivery, modes, before.deliveredCursor, scope);

@@ -73,8 +73,9 @@ class PilotChangeDelivery {
 public:
     virtual ~PilotChangeDelivery() = default;
     virtual QCoro::Task<ChangeCursorState> loadChangeCursorState(std::string organizationId, std::string deviceId) = 0;
-    // The three rental close transport checks, one per close mode.
-    virtual V3CloseModes authorizedCloseModes(const PilotBootstrapScope& scope) = 0;
+    // The three rental close transport checks, one per close mode, asked
+    // without insisting (a mode under recovery asks the recovery scan).
+    virtual QCoro::Task<V3CloseModes> authorizedCloseModes(PilotBootstrapScope scope) = 0;
     virtual V3CapabilityFlags featureFlags() const = 0;
     virtual QCoro::Task<V3ChangePullResponse> pullChangePage(ChangePullModes modes, std::int64_t fromCursor,
                                                              PilotBootstrapScope scope) = 0;

@@ -57,7 +57,7 @@ public:
         state.appliedCursor = appliedCursor;
         co_return state;
     }
-    V3CloseModes authorizedCloseModes(const PilotBootstrapScope&) override { return authorized; }
+    QCoro::Task<V3CloseModes> authorizedCloseModes(PilotBootstrapScope) override { co_return authorized; }
     V3CapabilityFlags featureFlags() const override { return flags; }
     QCoro::Task<V3ChangePullResponse> pullChangePage(ChangePullModes modes, std::int64_t fromCursor,
                                                      PilotBootstrapScope) override {
