@@ -6,6 +6,7 @@
 #include "core/crypto/digests.h"
 #include "core/errors/errors_pilot.h"
 #include "core/json/canonical_json.h"
+#include "core/json/contract_timestamps.h"
 #include "core/text/base64.h"
 #include "pilot_database_fixture.h"
 #include "support/async_test.h"

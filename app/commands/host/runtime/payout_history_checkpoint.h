@@ -6,6 +6,7 @@
 
 #include "commands/binding/nurv_v3_client_pilot_runtime_binding.h"
 #include "commands/proofs/cash_payout_checkpoint.h"
+#include "commands/proofs/cash_payout_intent_record.h"
 #include "commands/proofs/cash_payout_permit.h"
 #include "commands/storage/runtime_binding_storage.h"
 #include "core/base/instant.h"
@@ -16,18 +17,6 @@
 #include <string>
 
 namespace nurv {
-
-// One intent row that passed its checks.
-struct CashPayoutIntentRecord {
-    std::string operationId;
-    SignedPayloadEnvelope permit;
-    std::string intentJson;
-    std::string intentSha256;
-    Instant reservedAt;
-    std::optional<Instant> confirmedAt;
-    std::optional<Instant> attentionAt;
-    std::optional<std::string> attentionCode;
-};
 
 // Reads one nurv_v3_cash_payout_intents row (a map of its columns); any
 // defect raises NurvV3CashPayoutIntentException "cash_payout_intent_corrupt".
