@@ -45,9 +45,8 @@ std::optional<CashPayoutIntentRecord> findCashPayoutIntent(SqliteDatabase& db, c
 }
 
 std::string queueCashObservationInTransaction(SqliteDatabase& db, const ClientPilotDatabase& holder,
-                                              const ClientPilotRuntimeBinding& binding,
-                                              const std::string& operationId, const Instant& now,
-                                              const ClientContractSettings& settings) {
+                                              const ClientPilotRuntimeBinding& binding, const std::string& operationId,
+                                              const Instant& now, const ClientContractSettings& settings) {
     checkCashObservationAuthority(holder, db, binding, settings);
     const ClientPilotBootstrap& authority = binding.fields().finalBootstrap;
     const std::optional<CashPayoutIntentRecord> intent =
@@ -68,9 +67,9 @@ std::string queueCashObservationInTransaction(SqliteDatabase& db, const ClientPi
     }
     const CashPayoutObservation observation = buildCashPayoutObservation(*checkpoint, *intent);
 
-    const std::optional<Json> stored = db.queryOne(
-        "SELECT observation_json FROM nurv_v3_cash_observation_outbox WHERE observation_sha256=?",
-        {observation.observationSha256});
+    const std::optional<Json> stored =
+        db.queryOne("SELECT observation_json FROM nurv_v3_cash_observation_outbox WHERE observation_sha256=?",
+                    {observation.observationSha256});
     if (stored) {
         if (stored->at("observation_json") != observation.observationJson) {
             queueRefuse("cash_observation_queue_identity_mismatch");
@@ -81,9 +80,9 @@ std::string queueCashObservationInTransaction(SqliteDatabase& db, const ClientPi
         "INSERT INTO nurv_v3_cash_observation_outbox (observation_sha256, observation_json, operation_id, "
         "ownership_id, organization_id, point_id, device_id, user_id, queued_at, receipt_json, failure_code) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL)",
-        {observation.observationSha256, observation.observationJson, intent->operationId,
-         permit.at("permit_id"), permit.at("organization_id"), permit.at("point_id"), permit.at("device_id"),
-         permit.at("actor_user_id"), formatUtcIsoTimestamp(now)});
+        {observation.observationSha256, observation.observationJson, intent->operationId, permit.at("permit_id"),
+         permit.at("organization_id"), permit.at("point_id"), permit.at("device_id"), permit.at("actor_user_id"),
+         formatUtcIsoTimestamp(now)});
     return observation.observationSha256;
 }
 
@@ -94,7 +93,7 @@ QCoro::Task<std::string> queueCashObservation(std::shared_ptr<ClientPilotRuntime
             return queueUnderAuthority(host, operationId, database, std::move(binding));
         };
     co_return co_await runWithCashObservationAuthority<std::string>(host, std::move(action),
-                                                                   host->lifecycleGeneration(), host->sessionEpoch());
+                                                                    host->lifecycleGeneration(), host->sessionEpoch());
 }
 
 }  // namespace nurv

@@ -33,9 +33,8 @@ std::optional<CashPayoutIntentRecord> findCashPayoutIntent(SqliteDatabase& db, c
 // "cash_observation_queue_time_invalid",
 // "cash_observation_queue_identity_mismatch").
 std::string queueCashObservationInTransaction(SqliteDatabase& db, const ClientPilotDatabase& holder,
-                                              const ClientPilotRuntimeBinding& binding,
-                                              const std::string& operationId, const Instant& now,
-                                              const ClientContractSettings& settings);
+                                              const ClientPilotRuntimeBinding& binding, const std::string& operationId,
+                                              const Instant& now, const ClientContractSettings& settings);
 
 // Under the cash observation authority of the host as it is now, in one
 // busy-retried transaction at the host clock's time.

@@ -84,8 +84,8 @@ QCoro::Task<void> uploadRecord(ClientContractSettings settings, CashObservationO
 }
 
 QCoro::Task<CashObservationReceipt> uploadSubmit(std::shared_ptr<UploadState> state, CashObservationOutboxRow row,
-                                                 std::string deviceId, std::string deviceKey,
-                                                 std::int64_t generation, std::int64_t epoch, std::string token) {
+                                                 std::string deviceId, std::string deviceKey, std::int64_t generation,
+                                                 std::int64_t epoch, std::string token) {
     std::shared_ptr<ClientPilotRuntimeHost> host = state->host;
     std::function<void()> check = [host, generation, epoch] { uploadRequireCurrent(*host, generation, epoch); };
     co_return co_await submitCashObservation(state->wire.api, std::move(token), std::move(check), std::move(deviceId),

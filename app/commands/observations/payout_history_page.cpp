@@ -47,7 +47,8 @@ bool historyCloseAgrees(const CommandEnvelope& close, const CashPayoutIntentReco
     const std::string permitSha256 = sha256HexOfText(encodeCanonicalJson(signedPayloadEnvelopeToJson(intent.permit)));
     return close.actorUserId() == permit.value("actor_user_id", "") &&
            memberIsText(payload, "rental_id", permitRentalId(intent.permit)) && intent.confirmedAt &&
-           *intent.confirmedAt == close.occurredAt() && payout && memberIsText(*payout, "permit_sha256", permitSha256) &&
+           *intent.confirmedAt == close.occurredAt() && payout &&
+           memberIsText(*payout, "permit_sha256", permitSha256) &&
            memberIsText(*payout, "intent_sha256", intent.intentSha256);
 }
 
@@ -64,9 +65,7 @@ std::optional<CommandEnvelope> historyStoredClose(SqliteDatabase& db, const std:
 
 }  // namespace
 
-std::shared_ptr<LocalReadRunner> unavailableLocalReadRunner() {
-    return std::make_shared<UnavailableLocalReadRunner>();
-}
+std::shared_ptr<LocalReadRunner> unavailableLocalReadRunner() { return std::make_shared<UnavailableLocalReadRunner>(); }
 
 std::vector<PayoutHistoryEntry> readPayoutHistoryEntries(const ClientPilotDatabase& holder, SqliteDatabase& db,
                                                          const ClientPilotRuntimeBinding& binding,
@@ -126,8 +125,8 @@ std::vector<PayoutHistoryEntry> readPayoutHistoryEntries(const ClientPilotDataba
         ++first;
     }
     const std::size_t left = static_cast<std::size_t>(entries.end() - first);
-    return std::vector<PayoutHistoryEntry>(first, first + static_cast<std::ptrdiff_t>(
-                                                              std::min(left, kPayoutHistoryPageSize)));
+    return std::vector<PayoutHistoryEntry>(first,
+                                           first + static_cast<std::ptrdiff_t>(std::min(left, kPayoutHistoryPageSize)));
 }
 
 QCoro::Task<std::vector<PayoutHistoryEntry>> readPayoutHistoryPage(std::shared_ptr<ClientPilotRuntimeHost> host,
@@ -136,7 +135,8 @@ QCoro::Task<std::vector<PayoutHistoryEntry>> readPayoutHistoryPage(std::shared_p
     const RuntimeReadHostState start = historyHostState(*host);
     const std::optional<ClientPilotRuntimeBinding> binding = co_await host->loadRuntimeBindingForUse();
     if (!binding || !grantAllowsProtectedRentalRead(binding->fields().grant)) {
-        historyRefuse("cash_payout_history_authority_unavailable", "Protected payout history authority is unavailable.");
+        historyRefuse("cash_payout_history_authority_unavailable",
+                      "Protected payout history authority is unavailable.");
     }
     RuntimeReadCapture capture;
     capture.deviceId = binding->fields().grant.deviceId;
