@@ -79,17 +79,7 @@ void CashObservationHostTest::seed(const std::vector<Json>& rows) {
     std::unique_ptr<ClientPilotDatabase> holder = holderFor(file);
     std::shared_ptr<SqliteDatabase> db = runTask(holder->openClientPilotDatabaseShared());
     db->transaction([&] {
-        for (const Json& row : rows) {
-            SqlParams params;
-            std::string columns;
-            std::string marks;
-            for (const auto& [name, value] : row.items()) {
-                columns += (columns.empty() ? "" : ", ") + name;
-                marks += marks.empty() ? "?" : ", ?";
-                params.push_back(value);
-            }
-            db->execute("INSERT INTO nurv_v3_cash_payout_intents (" + columns + ") VALUES (" + marks + ")", params);
-        }
+        for (const Json& row : rows) insertIntentInto(*db, row);
         const std::optional<CashPayoutCheckpoint> checkpoint = computePayoutHistoryCheckpoint(*db);
         binding = runtimeHostBinding([&](ClientPilotRuntimeBindingFields& f) { f.cashPayoutCheckpoint = checkpoint; });
         db->execute("UPDATE nurv_v3_meta SET value = ? WHERE key = 'client_pilot_runtime_binding'",

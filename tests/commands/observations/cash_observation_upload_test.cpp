@@ -197,3 +197,36 @@ TEST_F(CashObservationHostTest, AnUploadOfAMovedSessionIsRefusedAndRecordsNothin
 
 }  // namespace
 }  // namespace nurv
+
+namespace nurv {
+namespace {
+
+TEST_F(CashObservationHostTest, ARequestOutsideItsBoundsIsNeverSent) {
+    const std::string sha256(64, 'a');
+    struct Case {
+        std::string label;
+        std::string text;
+        std::string digest;
+        std::string token;
+        std::string outcome;
+    };
+    const std::vector<Case> cases = {
+        {"one byte", "{", sha256, "t", "cash_observation_request_invalid"},
+        {"32769 bytes", std::string(32769, ' '), sha256, "t", "cash_observation_request_invalid"},
+        {"an upper-case digest", "{}", std::string(64, 'A'), "t", "cash_observation_request_invalid"},
+        {"a short digest", "{}", std::string(63, 'a'), "t", "cash_observation_request_invalid"},
+        {"no token", "{}", sha256, "", "accessToken must not be empty"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(testing::observationOutcomeOf([&] {
+                      runTask(submitCashObservation(api.get(), c.token, {}, "device", "key", c.text, c.digest,
+                                                    pilotTestUuid(101)));
+                  }),
+                  c.outcome)
+            << c.label;
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+}  // namespace
+}  // namespace nurv
