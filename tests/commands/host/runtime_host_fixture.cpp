@@ -141,6 +141,10 @@ Json RuntimeHostTest::intentRow(int n) {
 
 void RuntimeHostTest::insertIntent(const Json& row) {
     std::shared_ptr<SqliteDatabase> db = openFile(file);
+    insertIntentInto(*db, row);
+}
+
+void RuntimeHostTest::insertIntentInto(SqliteDatabase& db, const Json& row) {
     SqlParams params;
     std::string columns;
     std::string marks;
@@ -149,7 +153,7 @@ void RuntimeHostTest::insertIntent(const Json& row) {
         marks += marks.empty() ? "?" : ", ?";
         params.push_back(value);
     }
-    db->execute("INSERT INTO nurv_v3_cash_payout_intents (" + columns + ") VALUES (" + marks + ")", params);
+    db.execute("INSERT INTO nurv_v3_cash_payout_intents (" + columns + ") VALUES (" + marks + ")", params);
 }
 
 }  // namespace nurv::testing

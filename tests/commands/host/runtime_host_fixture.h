@@ -113,6 +113,8 @@ public:
     // between the permit's issue and its prepare-before.
     static Json intentRow(int n);
     void insertIntent(const Json& row);
+    // The same inside the caller's connection and transaction.
+    static void insertIntentInto(SqliteDatabase& db, const Json& row);
 
     std::filesystem::path file;
     std::shared_ptr<MemoryCredentialStore> credentials;

@@ -149,6 +149,24 @@ QCoro::Task<void> runWithCashObservationAuthorityCore(std::shared_ptr<ClientPilo
     co_await std::move(run);
 }
 
+void checkCashObservationAuthority(const ClientPilotDatabase& holder, SqliteDatabase& db,
+                                   const ClientPilotRuntimeBinding& binding, const ClientContractSettings& settings) {
+    RuntimeBindingStorageOptions options;
+    options.settings = settings;
+    options.payoutHistory = cashPayoutHistoryCheck();
+    bool authorised = observationBindingAuthorises(binding);
+    if (authorised) {
+        try {
+            authorised = requireRuntimeBindingForMutation(holder, db, options) == encodeRuntimeBindingDocument(binding);
+        } catch (const SqliteError&) {
+            throw;  // busy and locked reach the retry
+        } catch (const std::exception&) {
+            authorised = false;
+        }
+    }
+    if (!authorised) throw FormatError("cash_observation_binding_changed");
+}
+
 QCoro::Task<std::vector<CashObservationOutboxRow>> listCashObservationOutbox(ClientPilotDatabase* database,
                                                                              ClientPilotRuntimeBinding binding,
                                                                              bool onlyWithoutReceipt,
@@ -156,21 +174,7 @@ QCoro::Task<std::vector<CashObservationOutboxRow>> listCashObservationOutbox(Cli
     std::shared_ptr<SqliteDatabase> connection = co_await database->openClientPilotDatabaseShared();
     const ClientPilotDatabase& holder = *database;
     auto list = [&holder, &binding, &settings, onlyWithoutReceipt](SqliteDatabase& db) {
-        RuntimeBindingStorageOptions options;
-        options.settings = settings;
-        options.payoutHistory = cashPayoutHistoryCheck();
-        bool authorised = observationBindingAuthorises(binding);
-        if (authorised) {
-            try {
-                authorised =
-                    requireRuntimeBindingForMutation(holder, db, options) == encodeRuntimeBindingDocument(binding);
-            } catch (const SqliteError&) {
-                throw;  // busy and locked reach the retry
-            } catch (const std::exception&) {
-                authorised = false;
-            }
-        }
-        if (!authorised) throw FormatError("cash_observation_binding_changed");
+        checkCashObservationAuthority(holder, db, binding, settings);
         checkCashObservationOutboxSchema(db);
         std::string sql =
             "SELECT * FROM nurv_v3_cash_observation_outbox "

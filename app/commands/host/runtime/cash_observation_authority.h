@@ -63,6 +63,13 @@ QCoro::Task<T> runWithCashObservationAuthority(
     co_return std::move(**result);
 }
 
+// Inside the caller's transaction: the binding's seal is active, its intake
+// valid or drain-only, its grant allows rental reads, and it is the binding
+// stored in the pilot file; else FormatError
+// "cash_observation_binding_changed".
+void checkCashObservationAuthority(const ClientPilotDatabase& holder, SqliteDatabase& db,
+                                   const ClientPilotRuntimeBinding& binding, const ClientContractSettings& settings);
+
 // The observation outbox rows of the binding's organization, point, device
 // and user (optionally those without receipt), in queue order, inside one
 // transaction that first checks the binding still authorises cash
