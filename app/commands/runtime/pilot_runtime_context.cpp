@@ -1,8 +1,22 @@
 #include "commands/runtime/pilot_runtime_context.h"
 
+#include "commands/dispatch/claimed_command_delivery.h"
+#include "commands/recovery/rental_close_recovery.h"
 #include "core/errors/errors_pilot.h"
 
 namespace nurv {
+
+RentalCloseRecoveryFactory storedCloseRecoveryScan() {
+    return [](ClientPilotDatabase* database, V3RentalCloseMode mode) -> std::shared_ptr<RentalCloseRecoveryAuthorizer> {
+        return std::make_shared<RentalCloseRecoveryProbe>(database, mode);
+    };
+}
+
+// The step keeps the transport's address; the coordinator that asks for it
+// owns the transport for as long as it drains.
+PilotDeliveryStepFactory claimedCommandDelivery() {
+    return [](std::shared_ptr<V3CommandTransport> transport) { return claimedCommandDeliveryStep(transport.get()); };
+}
 
 PilotBootstrapScope bootstrapScopeOf(const PilotRecoveryContext& context) {
     PilotBootstrapScope scope;

@@ -25,6 +25,12 @@ using RentalCloseRecoveryFactory =
 // The delivery step of one claimed command over the runtime's transport.
 using PilotDeliveryStepFactory = std::function<DeliveryStep(std::shared_ptr<V3CommandTransport>)>;
 
+// The system's own pieces: the recovery scan of the stored closes
+// (`RentalCloseRecoveryProbe`) and the delivery step of one claimed
+// command (`claimedCommandDeliveryStep`).
+RentalCloseRecoveryFactory storedCloseRecoveryScan();
+PilotDeliveryStepFactory claimedCommandDelivery();
+
 struct PilotRecoveryContext {
     std::string organizationId;
     std::string deviceId;
@@ -32,8 +38,8 @@ struct PilotRecoveryContext {
     std::string pointId;
     std::string actorUserId;
     // Asked once per close mode whose recovery switch is on.
-    RentalCloseRecoveryFactory closeRecovery;
-    PilotDeliveryStepFactory deliveryStep;
+    RentalCloseRecoveryFactory closeRecovery = storedCloseRecoveryScan();
+    PilotDeliveryStepFactory deliveryStep = claimedCommandDelivery();
 };
 
 // The bootstrap scope of the context (scope value 0).

@@ -295,6 +295,33 @@ TEST_F(PilotRuntimeTest, ASessionDrainsStoredCommandsThenPullsAndAcknowledges) {
 }
 
 // The bootstrap's modes decide what runs; skip runs nothing at all.
+// A context that names no pieces of its own delivers through the system's
+// step: the stored command is probed on the server before anything else.
+TEST_F(PilotRuntimeTest, AContextWithoutPiecesOfItsOwnDeliversThroughTheSystemsStep) {
+    SeedCommand command;
+    command.operationId = pilotTestUuid(502);
+    seed->command(command);
+    server.route("POST", "/api/v3/receipts/probe", FakeResponse::json(500, Json::object()));
+    PilotRuntimeArguments built = arguments();
+    PilotRecoveryContext plain;
+    plain.organizationId = kPilotOrg;
+    plain.deviceId = kPilotDevice;
+    plain.deviceKey = kRuntimeTestDeviceKey;
+    plain.pointId = kPilotPoint;
+    plain.actorUserId = kPilotUser;
+    ASSERT_TRUE(plain.closeRecovery && plain.deliveryStep);
+    built.recoveryContext = plain;
+    const std::shared_ptr<ClientPilotCoordinator> coordinator = buildPilotRuntime(built).coordinator;
+    coordinators.push_back(coordinator);
+    runTask(session(coordinator, coordinator->bootstrapResult(true, false)));
+
+    EXPECT_TRUE(steps->claims.empty());
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests().front().method + " " + server.requests().front().target, "POST /api/v3/receipts/probe");
+    EXPECT_EQ(pilotCommandColumn(file, pilotTestUuid(502), "status"), "pending_external");
+    EXPECT_EQ(pilotCommandColumn(file, pilotTestUuid(502), "last_error_code"), "receipt_probe_failed");
+}
+
 TEST_F(PilotRuntimeTest, TheBootstrapResultsModesDecideWhatRuns) {
     struct Row {
         bool commands;
