@@ -196,8 +196,10 @@ TEST_F(BusinessOperationStoreTest, CashEntriesAreCheckedThenWrittenWithTheirBusi
         {"id":"aaaaaaaa-0000-4000-8000-000000000004","date":"вчера","occurred_at":"2026-01-05T10:00:00.000Z","amount":1},
         {"id":"aaaaaaaa-0000-4000-8000-000000000005","date":null,"created_at":"2026-01-04T10:00:00.000Z","amount":1}
     ])");
-    db().transaction(
-        [&] { recordCashEntries(store->entityCache(), db(), undated, kPointId, "2026-01-05T22:30:00.000Z"); });
+    db().transaction([&] {
+        recordCashEntries(store->entityCache(), db(), undated, kBusinessOperationStorePointId,
+                          "2026-01-05T22:30:00.000Z");
+    });
     EXPECT_EQ(sqlite3Output(file(),
                             "SELECT entity_id || '=' || coalesce(business_date, 'null') FROM next_entity_cache WHERE "
                             "entity_id LIKE 'aaaaaaaa-0000-4000-8000-00000000000%' AND entity_id > "
