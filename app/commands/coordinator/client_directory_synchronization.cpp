@@ -71,10 +71,7 @@ QCoro::Task<void> requireAuthorizedPilotClient(std::shared_ptr<ClientPilotAttach
 }
 
 ClientPilotStatus drainOnlyPilotStatus(ClientPilotStatus status, std::string reason) {
-    status.readiness = ClientPilotReadiness::drainOnly;
-    status.reason = std::move(reason);
-    status.onlineReady = true;
-    return status;
+    return buildPilotStatus(status, ClientPilotReadiness::drainOnly, std::move(reason));
 }
 
 QCoro::Task<void> synchronizeClientDirectoryOnce(std::shared_ptr<ClientPilotRuntimeHost> host,

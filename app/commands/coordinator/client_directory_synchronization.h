@@ -39,7 +39,7 @@ QCoro::Task<void> requireAuthorizedPilotClient(std::shared_ptr<ClientPilotAttach
                                                DirectoryBootstrapDrain drain);
 
 // The status a failed synchronisation leaves: `drainOnly` with the reason,
-// the other facts of `status` kept.
+// the other facts of `status` kept (buildPilotStatus).
 ClientPilotStatus drainOnlyPilotStatus(ClientPilotStatus status, std::string reason);
 
 }  // namespace nurv
