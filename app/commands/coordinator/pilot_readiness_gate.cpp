@@ -1,5 +1,6 @@
 #include "commands/coordinator/pilot_readiness_gate.h"
 
+#include "core/async/serial_chain.h"
 #include "core/base/enum_text.h"
 #include "core/base/exception_text.h"
 #include "session/scope/client_directory_watch.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr const char* kNotReadyEvent = "nurv_v3:client_pilot online_authorization_not_ready";
 constexpr const char* kPostDrainNotReadyEvent = "nurv_v3:client_pilot post_drain_not_ready";
-constexpr const char* kActivationKey = "client-directory-activation";
 
 void appendLog(SessionShellState& shell, const std::string& line) {
     if (shell.appendDebugLog) shell.appendDebugLog(line);
@@ -116,7 +116,7 @@ QCoro::Task<void> activateClientDirectorySerially(std::shared_ptr<PilotReadiness
     std::function<QCoro::Task<void>()> activation = [gate, loginGeneration] {
         return runDirectoryActivation(gate, loginGeneration);
     };
-    co_await gate->activations().run<void>(kActivationKey, std::move(activation));
+    co_await runSeriallyOnChain<void>(gate->activations(), std::move(activation));
 }
 
 void installPilotReadinessGate(SessionShellState& shell, std::shared_ptr<PilotReadinessGate> gate) {
