@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -274,10 +275,43 @@ TEST_F(PilotSchemaChecksTest, ConnectionSettingsAndTheVersionAreCheckedOnTheConn
 }
 
 TEST(PilotSchemaTextFormsTest, CollapsedSqueezedAndProfileForms) {
-    EXPECT_EQ(collapsePilotSql("  CREATE\n\tTABLE  x (\n  a )  "), "CREATE TABLE x ( a )");
+    EXPECT_EQ(normalizeSchemaText("  CREATE\n\tTABLE  x (\n  a )  "), "CREATE TABLE x ( a )");
     EXPECT_EQ(squeezePilotSql(" CREATE Table X(\n a ) "), "createtablex(a)");
     EXPECT_EQ(profileFormPilotSql("CREATE TABLE IF NOT EXISTS t (\n a)"), "CREATE TABLE t ( a)");
-    EXPECT_NE(collapsePilotSql("CHECK(a=1)"), collapsePilotSql("CHECK (a = 1)"));
+    EXPECT_NE(normalizeSchemaText("CHECK(a=1)"), normalizeSchemaText("CHECK (a = 1)"));
+}
+
+TEST(PilotSchemaTextFormsTest, AStoredStatementDiffersOnlyInItsWords) {
+    const PilotSchemaObject expected{
+        "t_no_delete", "CREATE TRIGGER t_no_delete BEFORE DELETE ON t\nBEGIN\n  SELECT RAISE(ABORT, 'x');\nEND"};
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> stored;
+        bool differs;
+    };
+    const std::vector<Row> rows = {
+        {"same", {{"t_no_delete", expected.sql}}, false},
+        {"line breaks and indentation",
+         {{"t_no_delete",
+           "CREATE TRIGGER t_no_delete BEFORE DELETE ON t BEGIN\r\n\t\tSELECT RAISE(ABORT, 'x'); "
+           "\n      END  "}},
+         false},
+        {"message changed",
+         {{"t_no_delete",
+           "CREATE TRIGGER t_no_delete BEFORE DELETE ON t BEGIN SELECT RAISE(ABORT, "
+           "'y'); END"}},
+         true},
+        {"blank inside a word",
+         {{"t_no_delete",
+           "CREATE TRIGGER t_no_delete BEFORE DELETE ON t BEGIN SELECT RAISE "
+           "(ABORT, 'x'); END"}},
+         true},
+        {"missing", {{"t_other", expected.sql}}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(schemaTextDiffers(row.stored, expected), row.differs);
+    }
 }
 
 }  // namespace

@@ -125,15 +125,41 @@ TEST_F(PilotWriteRetryTest, OtherFailuresReachTheWriterAtOnce) {
 }
 
 TEST(PilotBusyErrorTest, CodesAndTextsThatCountAsBusy) {
-    EXPECT_TRUE(isPilotBusyError(SqliteError(5, "x")));
-    EXPECT_TRUE(isPilotBusyError(SqliteError(517, "x")));
-    EXPECT_TRUE(isPilotBusyError(SqliteError(262, "x")));
-    EXPECT_FALSE(isPilotBusyError(SqliteError(19, "database is locked")));
-    EXPECT_TRUE(isPilotBusyError(SqliteError(0, "SQLITE_BUSY: try later")));
-    EXPECT_TRUE(isPilotBusyError(SqliteError(0, "Database Is Busy")));
-    EXPECT_FALSE(isPilotBusyError(SqliteError(0, "disk I/O error")));
+    EXPECT_TRUE(isSqliteBusyError(SqliteError(5, "x")));
+    EXPECT_TRUE(isSqliteBusyError(SqliteError(517, "x")));
+    EXPECT_TRUE(isSqliteBusyError(SqliteError(262, "x")));
+    EXPECT_FALSE(isSqliteBusyError(SqliteError(19, "database is locked")));
+    EXPECT_TRUE(isSqliteBusyError(SqliteError(0, "SQLITE_BUSY: try later")));
+    EXPECT_TRUE(isSqliteBusyError(SqliteError(0, "Database Is Busy")));
+    EXPECT_FALSE(isSqliteBusyError(SqliteError(0, "disk I/O error")));
     EXPECT_EQ(pilotBusyRetryDelay(0), milliseconds(25));
     EXPECT_EQ(pilotBusyRetryDelay(5), milliseconds(800));
+}
+
+TEST(SqliteBusyErrorTest, AResultCodeDecidesAndTheTextOnlyWithoutOne) {
+    struct Row {
+        int code;
+        const char* text;
+        bool busy;
+    };
+    const std::vector<Row> rows = {
+        {5, "x", true},
+        {6, "x", true},
+        {261, "x", true},  // busy, recovery
+        {1, "database is locked", false},
+        {10, "database is busy", false},
+        {0, "database is locked", true},
+        {0, "Query failed: DATABASE IS LOCKED (retry)", true},
+        {0, "SQLITE_LOCKED on table", true},
+        {0, "sqlite_busy", true},
+        {0, "disk I/O error", false},
+        {0, "database disk image is malformed", false},
+        {0, "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.code) + " " + row.text);
+        EXPECT_EQ(isSqliteBusyError(SqliteError(row.code, row.text)), row.busy);
+    }
 }
 
 TEST_F(PilotWriteRetryTest, AWriteLockHeldByAnotherConnectionIsWaitedOut) {

@@ -2,6 +2,7 @@
 
 #include "commands/coordinator/pilot_failure_reason.h"
 #include "core/async/async_completion.h"
+#include "core/async/serial_chain.h"
 #include "core/base/errors.h"
 #include "core/errors/errors_pilot.h"
 
@@ -34,8 +35,7 @@ QCoro::Task<void> runDirectorySynchronization(std::shared_ptr<ClientPilotRuntime
     host->publishDirectorySnapshot(ClientDirectorySnapshot(kDirectorySynchronizationInProgressReason));
     std::exception_ptr failure;
     try {
-        if (!runtime->hasBootstrapResult || !drain) throw StateError(kPilotClientNotAuthorizedText);
-        co_await drain(runtime, loginGeneration);
+        co_await requireAuthorizedPilotClient(runtime, std::move(drain));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -60,11 +60,18 @@ QCoro::Task<void> runDirectorySynchronization(std::shared_ptr<ClientPilotRuntime
 
 }  // namespace
 
+QCoro::Task<void> requireAuthorizedPilotClient(std::shared_ptr<ClientPilotAttachedRuntime> runtime,
+                                               DirectoryBootstrapDrain drain) {
+    if (!runtime->hasBootstrapResult || !drain) throw StateError(kPilotClientNotAuthorizedText);
+    const std::optional<std::int64_t> loginGeneration = runtime->directoryLoginGeneration;
+    std::function<QCoro::Task<void>()> call = [runtime, drain, loginGeneration] {
+        return drain(runtime, loginGeneration);
+    };
+    co_await runSeriallyOnChain<void>(runtime->clientChain, std::move(call));
+}
+
 ClientPilotStatus drainOnlyPilotStatus(ClientPilotStatus status, std::string reason) {
-    status.readiness = ClientPilotReadiness::drainOnly;
-    status.reason = std::move(reason);
-    status.onlineReady = true;
-    return status;
+    return buildPilotStatus(status, ClientPilotReadiness::drainOnly, std::move(reason));
 }
 
 QCoro::Task<void> synchronizeClientDirectoryOnce(std::shared_ptr<ClientPilotRuntimeHost> host,

@@ -31,8 +31,15 @@ using DirectoryBootstrapDrain =
 QCoro::Task<void> synchronizeClientDirectoryOnce(std::shared_ptr<ClientPilotRuntimeHost> host,
                                                  DirectoryBootstrapDrain drain);
 
+// Runs the runtime's pilot client call (its bootstrap drain with the
+// runtime's directory login generation) on the client's serial chain.
+// Without a bootstrap result, or without a drain, it raises the state error
+// "NURV v3 client pilot is not authorized." before anything runs.
+QCoro::Task<void> requireAuthorizedPilotClient(std::shared_ptr<ClientPilotAttachedRuntime> runtime,
+                                               DirectoryBootstrapDrain drain);
+
 // The status a failed synchronisation leaves: `drainOnly` with the reason,
-// the other facts of `status` kept.
+// the other facts of `status` kept (buildPilotStatus).
 ClientPilotStatus drainOnlyPilotStatus(ClientPilotStatus status, std::string reason);
 
 }  // namespace nurv

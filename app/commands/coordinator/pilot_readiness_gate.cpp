@@ -1,5 +1,6 @@
 #include "commands/coordinator/pilot_readiness_gate.h"
 
+#include "core/async/serial_chain.h"
 #include "core/base/enum_text.h"
 #include "core/base/exception_text.h"
 #include "session/scope/client_directory_watch.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr const char* kNotReadyEvent = "nurv_v3:client_pilot online_authorization_not_ready";
 constexpr const char* kPostDrainNotReadyEvent = "nurv_v3:client_pilot post_drain_not_ready";
-constexpr const char* kActivationKey = "client-directory-activation";
 
 void appendLog(SessionShellState& shell, const std::string& line) {
     if (shell.appendDebugLog) shell.appendDebugLog(line);
@@ -56,16 +56,11 @@ QCoro::Task<void> runReadinessSteps(std::shared_ptr<PilotReadinessGate> gate, Au
         co_return;
     }
 
-    const std::shared_ptr<ClientPilotRuntimeHost> host = coordinator->host();
-    const DirectoryBootstrapDrain drain = hooks.bootstrapDrain;
-    std::function<QCoro::Task<void>()> synchronize = [host, drain] {
-        return synchronizeClientDirectoryOnce(host, drain);
-    };
-    co_await runGuardedPilotOperation<void>(coordinator, std::move(synchronize));
+    co_await runDirectorySyncGuarded(coordinator, hooks.bootstrapDrain);
     if (!sameLoginOnScreen(shell, loginGeneration)) co_return;
 
     if (coordinator->snapshot().status.readiness == ClientPilotReadiness::readyOnline) {
-        co_await activateClientDirectory(gate, std::move(session), std::move(device), loginGeneration);
+        co_await activateClientDirectorySerially(gate, std::move(session), std::move(device), loginGeneration);
         co_return;
     }
     appendLog(shell, pilotReadinessLogLine(kPostDrainNotReadyEvent, coordinator->snapshot().status));
@@ -73,6 +68,15 @@ QCoro::Task<void> runReadinessSteps(std::shared_ptr<PilotReadinessGate> gate, Au
 }
 
 }  // namespace
+
+QCoro::Task<void> runDirectorySyncGuarded(std::shared_ptr<AppShellCoordinator> coordinator,
+                                          DirectoryBootstrapDrain drain) {
+    const std::shared_ptr<ClientPilotRuntimeHost> host = coordinator->host();
+    std::function<QCoro::Task<void>()> synchronize = [host, drain] {
+        return synchronizeClientDirectoryOnce(host, drain);
+    };
+    co_await runGuardedPilotOperation<void>(coordinator, std::move(synchronize));
+}
 
 std::string pilotReadinessLogLine(const char* event, const ClientPilotStatus& status) {
     return std::string(event) + " phase=" + std::string(enumValueName(status.readiness)) + " reason=" + status.reason;
@@ -103,8 +107,8 @@ QCoro::Task<void> awaitPilotReadinessAroundDrain(std::shared_ptr<PilotReadinessG
     gate->leaveDrain();
 }
 
-QCoro::Task<void> activateClientDirectory(std::shared_ptr<PilotReadinessGate> gate, AuthSession session,
-                                          DeviceSession device, std::int64_t loginGeneration) {
+QCoro::Task<void> activateClientDirectorySerially(std::shared_ptr<PilotReadinessGate> gate, AuthSession session,
+                                                  DeviceSession device, std::int64_t loginGeneration) {
     // The session and device name the activation's login; the rebuilt
     // directory comes from the pilot runtime itself.
     static_cast<void>(session);
@@ -112,7 +116,7 @@ QCoro::Task<void> activateClientDirectory(std::shared_ptr<PilotReadinessGate> ga
     std::function<QCoro::Task<void>()> activation = [gate, loginGeneration] {
         return runDirectoryActivation(gate, loginGeneration);
     };
-    co_await gate->activations().run<void>(kActivationKey, std::move(activation));
+    co_await runSeriallyOnChain<void>(gate->activations(), std::move(activation));
 }
 
 void installPilotReadinessGate(SessionShellState& shell, std::shared_ptr<PilotReadinessGate> gate) {

@@ -71,6 +71,11 @@ private:
     std::optional<Completion<void>> drainCompleter_;
 };
 
+// The host's directory synchronisation as a guarded operation: its outcome
+// stands only while the coordinator's ticket still holds afterwards.
+QCoro::Task<void> runDirectorySyncGuarded(std::shared_ptr<AppShellCoordinator> coordinator,
+                                          DirectoryBootstrapDrain drain);
+
 // The gate; started without being awaited. It leaves quietly when the
 // shell's view is gone or the login moved on; its failures reach nobody.
 QCoro::Task<void> awaitPilotReadinessAroundDrain(std::shared_ptr<PilotReadinessGate> gate, AuthSession session,
@@ -80,8 +85,8 @@ QCoro::Task<void> awaitPilotReadinessAroundDrain(std::shared_ptr<PilotReadinessG
 // the client directory runtime go, so that it is rebuilt from the pilot
 // runtime. A failure logs "nurv_v3:client_directory activation_failed",
 // shows the notice while the same login is on screen, and is passed on.
-QCoro::Task<void> activateClientDirectory(std::shared_ptr<PilotReadinessGate> gate, AuthSession session,
-                                          DeviceSession device, std::int64_t loginGeneration);
+QCoro::Task<void> activateClientDirectorySerially(std::shared_ptr<PilotReadinessGate> gate, AuthSession session,
+                                                  DeviceSession device, std::int64_t loginGeneration);
 
 // Sets the shell's readiness step to the gate.
 void installPilotReadinessGate(SessionShellState& shell, std::shared_ptr<PilotReadinessGate> gate);

@@ -54,7 +54,7 @@ void changeFeedInsertRow(SqliteDatabase& db, const Json& row) {
     try {
         db.execute(changeFeedInsertStatement(), params);
     } catch (const SqliteError& error) {
-        if (isPilotBusyError(error)) throw;
+        if (isSqliteBusyError(error)) throw;
         throw PilotCausedProblem("change_identity_collision", "Change operation/index identity is already staged.",
                                  std::current_exception());
     }

@@ -144,8 +144,7 @@ bool pilotCashTableMatches(SqliteDatabase& db, const std::string& sql, const std
     for (const Json& row : db.query(sql, {table})) stored[pilotCheckText(row["name"])] = pilotCheckText(row["sql"]);
     if (stored.size() != expected.size()) return false;
     for (const PilotSchemaObject& object : expected) {
-        const auto found = stored.find(object.name);
-        if (found == stored.end() || collapsePilotSql(found->second) != collapsePilotSql(object.sql)) return false;
+        if (schemaTextDiffers(stored, object)) return false;
     }
     return true;
 }
@@ -564,7 +563,7 @@ std::string foreignKeyTargetSignature(const Json& row) {
     return pilotCheckText(row["table"]) + ":" + pilotCheckText(row["from"]) + ":" + pilotCheckText(row["to"]);
 }
 
-std::string collapsePilotSql(std::string_view sql) {
+std::string normalizeSchemaText(std::string_view sql) {
     std::string out;
     bool pendingSpace = false;
     for (const char c : sql) {
@@ -577,6 +576,11 @@ std::string collapsePilotSql(std::string_view sql) {
         out += c;
     }
     return out;
+}
+
+bool schemaTextDiffers(const std::map<std::string, std::string>& stored, const PilotSchemaObject& expected) {
+    const auto found = stored.find(expected.name);
+    return found == stored.end() || normalizeSchemaText(found->second) != normalizeSchemaText(expected.sql);
 }
 
 std::string squeezePilotSql(std::string_view sql) {
@@ -593,7 +597,7 @@ std::string profileFormPilotSql(std::string_view sql) {
     for (std::size_t at = text.find(kClause); at != std::string::npos; at = text.find(kClause, at)) {
         text.erase(at, kClause.size());
     }
-    return collapsePilotSql(text);
+    return normalizeSchemaText(text);
 }
 
 void checkCashPayoutIntentSchema(SqliteDatabase& db) {

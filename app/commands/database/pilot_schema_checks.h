@@ -5,9 +5,11 @@
 // delivery order allocator. They run in a fixed order, only read, and the
 // first failure ends the open with its own error; nothing is repaired.
 
+#include "commands/database/pilot_schema_statements.h"
 #include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -36,8 +38,12 @@ std::string foreignKeyTargetSignature(const Json& row);
 // The three forms in which stored statement texts are compared: runs of
 // white space as one blank and trimmed; all white space removed and lower
 // case; every "IF NOT EXISTS " removed, then collapsed.
-std::string collapsePilotSql(std::string_view sql);
+std::string normalizeSchemaText(std::string_view sql);
 std::string squeezePilotSql(std::string_view sql);
 std::string profileFormPilotSql(std::string_view sql);
+
+// True when the statement stored under `expected`'s name is missing or,
+// both normalised, differs from the expected statement.
+bool schemaTextDiffers(const std::map<std::string, std::string>& stored, const PilotSchemaObject& expected);
 
 }  // namespace nurv

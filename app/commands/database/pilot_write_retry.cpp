@@ -5,7 +5,7 @@
 
 namespace nurv {
 
-bool isPilotBusyError(const SqliteError& error) {
+bool isSqliteBusyError(const SqliteError& error) {
     if (error.code() != 0) {
         const int primary = error.code() & 0xFF;
         return primary == 5 || primary == 6;

@@ -23,7 +23,7 @@ inline constexpr int kPilotWriteAttempts = 7;
 
 // Busy or locked: the result code's low 8 bits are 5 or 6 (extended codes
 // included); without a code, the message names a busy or locked database.
-bool isPilotBusyError(const SqliteError& error);
+bool isSqliteBusyError(const SqliteError& error);
 
 // 25 ms × 2^attempt.
 Duration pilotBusyRetryDelay(int attempt);
@@ -41,7 +41,7 @@ QCoro::Task<std::invoke_result_t<Fn&, SqliteDatabase&>> retrySqliteWriteOnBusy(
                 co_return connection->transaction([&] { return action(*connection); }, TransactionMode::immediate);
             }
         } catch (const SqliteError& error) {
-            if (!isPilotBusyError(error) || attempt == kPilotWriteAttempts - 1) throw;
+            if (!isSqliteBusyError(error) || attempt == kPilotWriteAttempts - 1) throw;
         }
         co_await sleepFor(clock, pilotBusyRetryDelay(attempt));
     }

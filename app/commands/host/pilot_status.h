@@ -46,4 +46,8 @@ struct ClientPilotStatus {
 // Disabled with reason "pilotDisabled", nothing else set.
 ClientPilotStatus initialClientPilotStatus();
 
+// `readiness` with `reason` and the session and binding facts of `facts`;
+// online exactly for readyOnline and drainOnly, both flags off.
+ClientPilotStatus buildPilotStatus(const ClientPilotStatus& facts, ClientPilotReadiness readiness, std::string reason);
+
 }  // namespace nurv

@@ -25,6 +25,13 @@ QCoro::Task<void> syncTestDrain(Completion<void> release, int* runs, std::except
     if (failure) std::rethrow_exception(failure);
 }
 
+QCoro::Task<void> chainTestStep(Completion<void> gate, std::vector<std::string>* log, std::string name, bool fail) {
+    log->push_back(name + ":start");
+    co_await gate;
+    log->push_back(name + ":end");
+    if (fail) throw StateError("refused");
+}
+
 class DirectorySynchronizationTest : public CoordinatorTest {
 public:
     void SetUp() override {
@@ -51,6 +58,61 @@ public:
     std::exception_ptr failure;
     std::function<void()> during;
 };
+
+TEST_F(DirectorySynchronizationTest, AnUnauthorizedPilotClientRaisesBeforeItsCallRuns) {
+    struct Row {
+        const char* name;
+        bool hasBootstrapResult;
+        bool withDrain;
+    };
+    for (const Row& row :
+         {Row{"no bootstrap result", false, true}, Row{"no client call", true, false}, Row{"neither", false, false}}) {
+        SCOPED_TRACE(row.name);
+        runs = 0;
+        runtime->hasBootstrapResult = row.hasBootstrapResult;
+        StartedTask<void> call(
+            requireAuthorizedPilotClient(runtime, row.withDrain ? drain() : DirectoryBootstrapDrain()));
+        spinPending();
+        ASSERT_TRUE(call.done());
+        std::string outcome = "passed";
+        try {
+            call.result();
+        } catch (const StateError& error) {
+            outcome = error.what();
+        }
+        EXPECT_EQ(outcome, "NURV v3 client pilot is not authorized.");
+        EXPECT_EQ(runs, 0);
+        EXPECT_FALSE(runtime->clientChain.busy(""));
+    }
+}
+
+TEST_F(DirectorySynchronizationTest, PilotClientCallsRunInTurnOnItsChainEvenAfterAFailure) {
+    std::vector<std::string> log;
+    Completion<void> firstGate;
+    Completion<void> open;
+    open.setValue();
+    DirectoryBootstrapDrain failing = [&log, firstGate](std::shared_ptr<ClientPilotAttachedRuntime>,
+                                                        std::optional<std::int64_t>) {
+        return chainTestStep(firstGate, &log, "first", true);
+    };
+    DirectoryBootstrapDrain next = [&log, open](std::shared_ptr<ClientPilotAttachedRuntime>,
+                                                std::optional<std::int64_t>) {
+        return chainTestStep(open, &log, "second", false);
+    };
+    StartedTask<void> first(requireAuthorizedPilotClient(runtime, failing));
+    StartedTask<void> second(requireAuthorizedPilotClient(runtime, next));
+    EXPECT_EQ(log, (std::vector<std::string>{"first:start"}));
+    EXPECT_FALSE(second.done());
+
+    firstGate.setValue();
+    spinPending();
+    EXPECT_EQ(log, (std::vector<std::string>{"first:start", "first:end", "second:start", "second:end"}));
+    ASSERT_TRUE(first.done());
+    ASSERT_TRUE(second.done());
+    EXPECT_THROW(first.result(), StateError);
+    EXPECT_NO_THROW(second.result());
+    EXPECT_FALSE(runtime->clientChain.busy(""));
+}
 
 TEST_F(DirectorySynchronizationTest, RequestsWhileOneRunsShareIt) {
     StartedTask<void> first(synchronizeClientDirectoryOnce(host, drain()));

@@ -262,15 +262,16 @@ TEST_F(PilotReadinessGateTest, AFailedActivationIsLoggedAndShownOnlyToTheSameLog
         shell->rebuild = [&rebuilds] { ++rebuilds; };
         attachClientDirectoryRuntime(*shell, std::make_shared<GateStuckDirectoryRuntime>());
         const std::shared_ptr<PilotReadinessGate> gate = makeGate();
-        EXPECT_THROW(runTask(activateClientDirectory(gate, AuthSession{}, DeviceSession{}, row.activationLogin)),
-                     StateError);
+        EXPECT_THROW(
+            runTask(activateClientDirectorySerially(gate, AuthSession{}, DeviceSession{}, row.activationLogin)),
+            StateError);
         EXPECT_EQ(log,
                   (std::vector<std::string>{"nurv_v3:client_directory activation_failed error=listener stuck stack="}));
         EXPECT_EQ(shell->statusNotice == "Каталог клиентов временно недоступен. Данные безопасно скрыты.",
                   row.noticeShown);
         EXPECT_EQ(rebuilds, row.noticeShown ? 1 : 0);
         // The next activation runs after the failed one.
-        EXPECT_NO_THROW(runTask(activateClientDirectory(gate, AuthSession{}, DeviceSession{}, 3)));
+        EXPECT_NO_THROW(runTask(activateClientDirectorySerially(gate, AuthSession{}, DeviceSession{}, 3)));
         EXPECT_EQ(log.size(), 1u);
     }
 }

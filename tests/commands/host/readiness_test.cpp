@@ -87,6 +87,32 @@ std::exception_ptr readinessTestError(Args... args) {
     return std::make_exception_ptr(E(args...));
 }
 
+TEST(ClientPilotReadinessTest, ABuiltStatusIsOnlineExactlyWhenReadyOnlineOrDrainOnly) {
+    ClientPilotStatus facts =
+        readinessTestStatus(ReadinessUnderTest::readyOffline, "old", IntakeUnderTest::valid, true);
+    facts.pointId = "point-7";
+    facts.maxBatch = 40;
+    facts.reservedFlag = true;
+    struct Row {
+        ReadinessUnderTest readiness;
+        bool online;
+    };
+    for (const Row& row : {Row{ReadinessUnderTest::disabled, false}, Row{ReadinessUnderTest::readyOnline, true},
+                           Row{ReadinessUnderTest::readyOffline, false}, Row{ReadinessUnderTest::drainOnly, true},
+                           Row{ReadinessUnderTest::detached, false}}) {
+        SCOPED_TRACE(std::string(enumValueName(row.readiness)));
+        const ClientPilotStatus built = buildPilotStatus(facts, row.readiness, "why");
+        EXPECT_EQ(built.readiness, row.readiness);
+        EXPECT_EQ(built.reason, "why");
+        EXPECT_EQ(built.onlineReady, row.online);
+        EXPECT_FALSE(built.recoveryHeld);
+        EXPECT_FALSE(built.reservedFlag);
+        EXPECT_EQ(built.pointId, "point-7");
+        EXPECT_EQ(built.maxBatch, 40);
+        EXPECT_EQ(built.intakeState, IntakeUnderTest::valid);
+    }
+}
+
 TEST(ClientPilotReadinessTest, FailuresAreClassifiedForTheDiagnosticsLog) {
     struct Case {
         std::exception_ptr error;

@@ -149,10 +149,7 @@ QCoro::Task<void> ClientPilotRuntimeHost::detachPilotRuntimeContext() {
     std::shared_ptr<ClientPilotAttachedRuntime> runtime = std::move(runtime_);
     runtime_.reset();
     directorySnapshot_ = ClientDirectorySnapshot(kRuntimeHostContextDetached);
-    ClientPilotStatus detached;
-    detached.readiness = ClientPilotReadiness::detached;
-    detached.reason = kRuntimeHostContextDetached;
-    status_ = std::move(detached);
+    status_ = buildPilotStatus(ClientPilotStatus{}, ClientPilotReadiness::detached, kRuntimeHostContextDetached);
     notifyChange();
     return runtimeHostCloseRuntime(std::move(runtime));
 }

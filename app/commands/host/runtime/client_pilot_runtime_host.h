@@ -99,6 +99,8 @@ struct ClientPilotAttachedRuntime {
     // Whether the runtime's coordinator holds a bootstrap result; a
     // directory synchronisation without one fails.
     bool hasBootstrapResult = false;
+    // The pilot client's serial chain: its calls run one after another.
+    KeyedSerializer clientChain;
     // The directory synchronisation in flight, when one is.
     std::optional<Completion<void>> pendingDirectorySynchronisation;
     bool closed = false;
