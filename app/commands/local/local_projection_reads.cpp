@@ -55,14 +55,17 @@ QCoro::Task<LocalReadFailure> closeLocalReadHolder(std::shared_ptr<ClientPilotDa
     co_return closing;
 }
 
-QCoro::Task<std::vector<LocalClientEntry>> listLocalClientEntriesInScope(LocalProjectionReadInputs inputs) {
-    const LocalRuntimeReadScope scope = localReadScopeOf(inputs);
+// The framing both reads share: a fresh holder, the body over its
+// connection, the scope check, and the holder closed on every path.
+template <typename T>
+QCoro::Task<T> readUnderLocalScope(LocalProjectionReadInputs inputs, LocalRuntimeReadScope scope,
+                                   std::function<T(SqliteDatabase&)> body) {
     const std::shared_ptr<ClientPilotDatabase> holder = localReadHolderOf(inputs);
     std::exception_ptr failure;
-    std::vector<std::string> ids;
+    std::optional<T> value;
     try {
         const std::shared_ptr<SqliteDatabase> db = co_await holder->openClientPilotDatabaseShared();
-        ids = readLocalClientEntryIds(*db, scope.organizationId, scope.deviceId);
+        value.emplace(body(*db));
         co_await ensureRuntimeReadScopeUnchanged(inputs.host, scope);
     } catch (...) {
         failure = std::current_exception();
@@ -71,6 +74,15 @@ QCoro::Task<std::vector<LocalClientEntry>> listLocalClientEntriesInScope(LocalPr
     const LocalReadFailure closing = co_await closeLocalReadHolder(holder);
     if (!failure) failure = closing.error;
     if (failure) std::rethrow_exception(failure);
+    co_return std::move(*value);
+}
+
+QCoro::Task<std::vector<LocalClientEntry>> listLocalClientEntriesInScope(LocalProjectionReadInputs inputs) {
+    const LocalRuntimeReadScope scope = localReadScopeOf(inputs);
+    std::function<std::vector<std::string>(SqliteDatabase&)> body = [scope](SqliteDatabase& db) {
+        return readLocalClientEntryIds(db, scope.organizationId, scope.deviceId);
+    };
+    const std::vector<std::string> ids = co_await readUnderLocalScope(inputs, scope, std::move(body));
     std::vector<LocalClientEntry> entries;
     for (const std::string& id : ids) {
         std::optional<LocalClientEntry> entry = readLocalClientEntry(id);
@@ -88,22 +100,12 @@ QCoro::Task<std::vector<LocalClientEntry>> listLocalClientEntriesInScope(LocalPr
 
 QCoro::Task<std::vector<LocalClientState>> readLocalClientStatesInScope(LocalProjectionReadInputs inputs) {
     const LocalRuntimeReadScope scope = localReadScopeOf(inputs);
-    const std::shared_ptr<ClientPilotDatabase> holder = localReadHolderOf(inputs);
-    std::exception_ptr failure;
-    std::vector<LocalClientState> states;
-    try {
-        const std::shared_ptr<SqliteDatabase> db = co_await holder->openClientPilotDatabaseShared();
-        if (!inputs.stateRows) throwLocalProjectionUnavailable();
-        states = inputs.stateRows(*db, scope.organizationId, scope.deviceId);
-        co_await ensureRuntimeReadScopeUnchanged(inputs.host, scope);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // A failure of the close counts only when the read itself did not fail.
-    const LocalReadFailure closing = co_await closeLocalReadHolder(holder);
-    if (!failure) failure = closing.error;
-    if (failure) std::rethrow_exception(failure);
-    co_return states;
+    const LocalClientStateRowsReader rows = inputs.stateRows;
+    std::function<std::vector<LocalClientState>(SqliteDatabase&)> body = [rows, scope](SqliteDatabase& db) {
+        if (!rows) throwLocalProjectionUnavailable();
+        return rows(db, scope.organizationId, scope.deviceId);
+    };
+    co_return co_await readUnderLocalScope(inputs, scope, std::move(body));
 }
 
 // Awaits the read and raises its failure as the mapped coded error.

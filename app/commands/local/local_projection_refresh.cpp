@@ -2,25 +2,12 @@
 
 #include "commands/pilot_local_projection.h"
 #include "core/async/async_time.h"
+#include "core/base/exception_text.h"
 
 #include <exception>
 #include <utility>
 
 namespace nurv {
-namespace {
-
-std::string localProjectionFailureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-    }
-    return "unknown failure";
-}
-
-}  // namespace
-
 std::shared_ptr<LocalProjectionRefresh> LocalProjectionRefresh::create(LocalProjectionRefreshInputs inputs) {
     return std::shared_ptr<LocalProjectionRefresh>(new LocalProjectionRefresh(std::move(inputs)));
 }
@@ -103,7 +90,7 @@ QCoro::Task<void> LocalProjectionRefresh::runLocalProjectionRefresh(std::shared_
         }
     }
     if (failure && !self->detached_) {
-        self->inputs_.shell->appendDebugLog(kPilotProjectionRefreshFailedLog + localProjectionFailureText(failure));
+        self->inputs_.shell->appendDebugLog(kPilotProjectionRefreshFailedLog + exceptionText(failure));
     }
 }
 

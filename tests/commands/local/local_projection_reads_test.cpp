@@ -31,6 +31,13 @@ struct SteeredContext {
     bool fails = false;
 };
 
+QCoro::Task<std::optional<ClientPilotHostContext>> steeredHostContext(std::shared_ptr<SteeredContext> steered) {
+    if (steered->fails) throw StateError("context source broke");
+    // A copy: the task's result is moved out of what it returns.
+    std::optional<ClientPilotHostContext> current = steered->context;
+    co_return current;
+}
+
 class LocalProjectionReadsTest : public PilotSeedTest {
 public:
     using PilotSeedTest::clock;
@@ -46,10 +53,7 @@ public:
         reads = LocalProjectionReadInputs{};
         ClientPilotRuntimeHostInputs inputs = shellClientPilotRuntimeHostInputs();
         std::shared_ptr<SteeredContext> steered = context;
-        inputs.contextProvider = [steered]() -> QCoro::Task<std::optional<ClientPilotHostContext>> {
-            if (steered->fails) throw StateError("context source broke");
-            co_return steered->context;
-        };
+        inputs.contextProvider = [steered] { return steeredHostContext(steered); };
         host = ClientPilotRuntimeHost::create(std::move(inputs));
         ClientPilotStatus status = readyOnlinePilotStatus();
         status.organizationId = kPilotOrg;
