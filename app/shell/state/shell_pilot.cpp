@@ -3,9 +3,12 @@
 #include "commands/coordinator/app_shell_coordinator.h"
 #include "commands/coordinator/pilot_readiness_gate.h"
 #include "commands/host/runtime/client_pilot_runtime_host.h"
+#include "commands/presentation/directory_client_record_view.h"
 #include "shell/state/app_shell_state.h"
+#include "shell/state/shell_local_projection.h"
 
 #include <optional>
+#include <string_view>
 
 namespace nurv {
 
@@ -19,11 +22,24 @@ ShellPilot createShellPilot(AppShellState& shell) {
         AppShellCoordinator::create(pilot.host, []() -> std::optional<CoordinatorHostSession> { return std::nullopt; });
     pilot.readiness = std::make_shared<PilotReadinessGate>(shell.session, pilot.coordinator);
     installPilotReadinessGate(shell.session, pilot.readiness);
+    pilot.localProjection = startShellLocalProjection(shell, pilot.coordinator);
     return pilot;
 }
 
 void disposeShellPilot(ShellPilot& pilot) {
+    if (pilot.coordinator && pilot.localProjection)
+        stopShellLocalProjection(*pilot.localProjection, *pilot.coordinator);
     if (pilot.coordinator) static_cast<void>(pilot.coordinator->dispose());
+}
+
+std::vector<ClientRecord> directoryClientRecords(const AppShellState& shell) {
+    std::vector<ClientRecord> records;
+    if (!shell.pilot.host) return records;
+    const ClientDirectorySnapshot& snapshot = shell.pilot.host->directorySnapshot();
+    if (std::string_view(ClientDirectorySnapshot::kState) == "blocked") return records;
+    for (const ClientDirectoryRecord& record : snapshot.records)
+        records.push_back(clientRecordFromDirectory(record, shell.points));
+    return records;
 }
 
 }  // namespace nurv

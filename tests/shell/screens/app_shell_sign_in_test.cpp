@@ -24,6 +24,8 @@
 #include "shell/screens/password_change_dialog_view.h"
 #include "shell/screens/quick_actions_button.h"
 #include "shell/state/login_failure_text.h"
+#include "shell/state/shell_local_projection.h"
+#include "shell/state/shell_pilot.h"
 #include "sync/legacy/legacy_operation_queue.h"
 #include "sync/refresh/scoped_refresh_plan.h"
 #include "ui/kit/data_list_model.h"
@@ -882,6 +884,37 @@ TEST_F(AppShellSignInTest, EachRegistrationLogsThatThePilotIsNotReadyAndNothingR
     EXPECT_EQ(view->state().pilot.coordinator->snapshot().status.readiness, ClientPilotReadiness::disabled);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(tempDir()))
         EXPECT_NE(entry.path().filename(), "karisto_v3_client_pilot.db") << entry.path();
+}
+
+// Signed in, every change of the pilot's coordinator refreshes the shell's
+// local client entries and states; without a host session the refresh reads
+// nothing, logs nothing and asks the v3 API nothing, and the directory
+// records stay empty. Signed out, a change starts no refresh.
+TEST_F(AppShellSignInTest, SignedInTheLocalProjectionRefreshReadsNothingWithoutAHostSession) {
+    showActive();
+    signInByKeyboard();
+    AppShellState& shell = view->state();
+    ASSERT_NE(shell.pilot.localProjection, nullptr);
+    const std::shared_ptr<LocalProjectionRefresh> refresh = shell.pilot.localProjection->refresh;
+    const std::int64_t before = refresh->refreshGeneration();
+    shell.pilot.coordinator->publishCoordinatorSnapshot();
+    shell.pilot.coordinator->publishCoordinatorSnapshot();
+    EXPECT_EQ(refresh->refreshGeneration(), before + 2);
+    ASSERT_TRUE(refresh->refreshInFlight().has_value());
+    ASSERT_TRUE(runUntil([&] { return refresh->refreshInFlight()->isDone(); }));
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("local_projection_refresh_failed"), std::string::npos) << line;
+    for (const RecordedRequest& request : server.requests())
+        EXPECT_FALSE(request.path.starts_with("/api/v3")) << request.path;
+    EXPECT_TRUE(shell.pilot.localProjection->localClientEntries.empty());
+    EXPECT_TRUE(shell.pilot.localProjection->localClientStates.empty());
+    EXPECT_TRUE(directoryClientRecords(shell).empty());
+
+    settleOnClock(clock, view->runtime().session.signOut());
+    const std::int64_t signedOut = refresh->refreshGeneration();
+    shell.pilot.coordinator->publishCoordinatorSnapshot();
+    EXPECT_EQ(refresh->refreshGeneration(), signedOut);
+    EXPECT_TRUE(directoryClientRecords(shell).empty());
 }
 
 TEST_F(AppShellSignInTest, WithoutTheServerTheNextLoginIsLocalAndStartsNoBackgroundRefresh) {
