@@ -1,5 +1,6 @@
 #include "shell/state/shell_local_projection.h"
 
+#include "commands/local/local_client_states.h"
 #include "rentals/operations/close/rental_close_workspace.h"
 #include "shell/state/app_shell_state.h"
 
@@ -34,6 +35,7 @@ std::shared_ptr<ShellLocalProjection> startShellLocalProjection(AppShellState& s
     inputs.coordinator = coordinator;
     inputs.clock = &shell.clock();
     inputs.reads.host = coordinator->host();
+    inputs.reads.stateRows = readLocalClientStateRows;
     projection->refresh = LocalProjectionRefresh::create(std::move(inputs));
     std::weak_ptr<LocalProjectionRefresh> refresh = projection->refresh;
     projection->coordinatorListener = coordinator->addListener([refresh] {
