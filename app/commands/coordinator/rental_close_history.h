@@ -6,6 +6,7 @@
 
 #include "commands/coordinator/app_shell_coordinator.h"
 #include "commands/scopes/runtime_read_scope.h"
+#include "commands/workspace/rental_close_history_entry.h"
 #include "core/enums/enums_rentals.h"
 
 #include <QCoroTask>
@@ -16,10 +17,6 @@
 #include <vector>
 
 namespace nurv {
-
-struct RentalCloseHistoryEntry {
-    RentalCloseMode closeMode = RentalCloseMode::finalReturn;
-};
 
 // What a protected local read captures of the host: disposed, lifecycle
 // generation, session epoch (its context epoch) and status.

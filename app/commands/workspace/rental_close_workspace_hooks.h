@@ -5,6 +5,7 @@
 // form's models while the load runs. The workspace and the shell enter as
 // interfaces; the refresh timer runs on the shell's injected clock.
 
+#include "commands/workspace/rental_close_history_entry.h"
 #include "core/async/timer_slot.h"
 #include "core/base/clock.h"
 #include "core/enums/enums_rentals.h"
@@ -19,14 +20,6 @@ namespace nurv {
 
 inline constexpr const char* kRentalCloseWorkspaceLoadingText = "Проверяем прокаты и исходный наличный залог…";
 inline constexpr Duration kRentalFormRefreshPeriod = std::chrono::seconds(15);
-
-// One entry of the protected rental close history.
-struct RentalCloseHistoryEntry {
-    std::string operationId;
-    RentalCloseMode closeMode = RentalCloseMode::finalReturn;
-
-    bool operator==(const RentalCloseHistoryEntry&) const = default;
-};
 
 // The view-state holder a load installs as the shell's current loading
 // state; loads compare it by identity, never by content.
