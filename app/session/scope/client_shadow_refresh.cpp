@@ -93,6 +93,10 @@ void startClientShadowRefresh(SessionShellState& shell, Clock& clock, const Auth
     if (shell.clientShadowScheduler && shell.clientShadowScheduler->key() == key && shell.clientShadowRole == role) {
         return;
     }
+    // The view is rebuilt only when a controller stopped or started: a
+    // rebuild on every device registration would tear down the dialogs a
+    // user has open.
+    const auto generationBefore = shell.clientShadowGeneration;
     stopClientShadowRefresh(shell, false);
     if (shell.clientShadowRefreshEnabled && isAdminOrSuperAdminRole(role)) {
         std::shared_ptr<ClientShadowRefresher> scheduler;
@@ -109,7 +113,7 @@ void startClientShadowRefresh(SessionShellState& shell, Clock& clock, const Auth
             scheduler->refresh();
         }
     }
-    if (shell.mounted && shell.rebuild) shell.rebuild();
+    if (shell.clientShadowGeneration != generationBefore && shell.mounted && shell.rebuild) shell.rebuild();
 }
 
 }  // namespace nurv
