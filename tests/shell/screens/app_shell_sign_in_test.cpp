@@ -870,7 +870,8 @@ TEST_F(AppShellSignInTest, TheSessionKeyBelongsToOneSignInOfOneUser) {
 }
 
 // The pilot stays disabled: each device registration of the sign-in logs
-// the not-ready line, nothing reaches the v3 API and no pilot file is made.
+// the not-ready line, nothing reaches the v3 API and neither the pilot file
+// nor any of the rental authority cache files is made.
 TEST_F(AppShellSignInTest, EachRegistrationLogsThatThePilotIsNotReadyAndNothingReachesTheV3Api) {
     showActive();
     signInByKeyboard();
@@ -882,8 +883,11 @@ TEST_F(AppShellSignInTest, EachRegistrationLogsThatThePilotIsNotReadyAndNothingR
     for (const RecordedRequest& request : server.requests())
         EXPECT_FALSE(request.path.starts_with("/api/v3")) << request.path;
     EXPECT_EQ(view->state().pilot.coordinator->snapshot().status.readiness, ClientPilotReadiness::disabled);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(tempDir()))
-        EXPECT_NE(entry.path().filename(), "karisto_v3_client_pilot.db") << entry.path();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tempDir())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name, "karisto_v3_client_pilot.db") << entry.path();
+        EXPECT_FALSE(name.starts_with("nurv_v3_rental_")) << entry.path();
+    }
 }
 
 // Signed in, every change of the pilot's coordinator refreshes the shell's
