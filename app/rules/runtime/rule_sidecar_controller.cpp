@@ -82,47 +82,42 @@ RuleSidecarController::~RuleSidecarController() {
 
 bool RuleSidecarController::disposed() const { return state_->disposed; }
 
-void RuleSidecarController::cancelScheduledShadowRefresh() { state_->drop(); }
+void RuleSidecarController::invalidateRuleSnapshot() { state_->drop(); }
 
-void RuleSidecarController::restartClientShadowRefresh() {
+void RuleSidecarController::cancelRuleRefreshTimer() {
     state_->timer.cancel();
-    cancelScheduledShadowRefresh();
+    invalidateRuleSnapshot();
 }
 
-void RuleSidecarController::scheduleShadowRefreshIn15Minutes() {
+void RuleSidecarController::scheduleRuleSyncIn15Minutes() {
     state_->timer.cancel();
     std::weak_ptr<State> weak = state_;
-    // Each tick installs the next one, so the timer is periodic.
-    auto tick = std::make_shared<std::function<void()>>();
-    *tick = [weak, tick = std::weak_ptr<std::function<void()>>(tick)] {
+    // One shot: the next restart arms the timer again.
+    state_->timer = ScheduledCall(*state_->parts.clock, kRuleSidecarRefreshInterval, [weak] {
         const std::shared_ptr<State> state = weak.lock();
         if (!state || state->disposed) return;
-        if (const auto next = tick.lock()) {
-            state->timer = ScheduledCall(*state->parts.clock, kRuleSidecarRefreshInterval, [next] { (*next)(); });
-        }
         static_cast<void>(runDetached(
             state->chain.run<RuleSidecarRefreshResult>("refresh", [state] { return runRuleSidecarRefresh(state); })));
-    };
-    state_->timer = ScheduledCall(*state_->parts.clock, kRuleSidecarRefreshInterval, [tick] { (*tick)(); });
+    });
 }
 
 bool RuleSidecarController::timerActive() const { return state_->timer.active(); }
 
-QCoro::Task<RuleSidecarRefreshResult> RuleSidecarController::runSerialShadowRefresh() {
+QCoro::Task<RuleSidecarRefreshResult> RuleSidecarController::runSerialRuleSync() {
     std::shared_ptr<State> state = state_;
     return state->chain.run<RuleSidecarRefreshResult>("refresh", [state] { return runRuleSidecarRefresh(state); });
 }
 
 QCoro::Task<std::optional<RuleSidecarRefreshResult>> RuleSidecarController::restartRuleSidecarRefresh() {
     if (state_->disposed) co_return std::nullopt;
-    cancelScheduledShadowRefresh();
-    scheduleShadowRefreshIn15Minutes();
-    co_return co_await runSerialShadowRefresh();
+    invalidateRuleSnapshot();
+    scheduleRuleSyncIn15Minutes();
+    co_return co_await runSerialRuleSync();
 }
 
 void RuleSidecarController::start() { restartRefresh(); }
 
-void RuleSidecarController::stop() { restartClientShadowRefresh(); }
+void RuleSidecarController::stop() { cancelRuleRefreshTimer(); }
 
 void RuleSidecarController::dispose() {
     state_->disposed = true;
@@ -133,9 +128,9 @@ void RuleSidecarController::dispose() {
 
 void RuleSidecarController::restartRefresh() {
     if (state_->disposed) return;
-    cancelScheduledShadowRefresh();
-    scheduleShadowRefreshIn15Minutes();
-    static_cast<void>(runDetached(runSerialShadowRefresh()));
+    invalidateRuleSnapshot();
+    scheduleRuleSyncIn15Minutes();
+    static_cast<void>(runDetached(runSerialRuleSync()));
 }
 
 const LoadedRuleSnapshot* RuleSidecarController::heldRuleSnapshot() const {

@@ -3,9 +3,10 @@
 // shadow evaluation. A refresh runs distribution steps (again while one
 // ends onlinePartial, at most 256), then, after onlineAtHeadFresh or
 // offlineFreshLkg, a load for evaluation, and holds its snapshot with a
-// monotonic stopwatch. Refreshes run one after another on a serial chain; a
-// periodic 900 s timer appends one at every tick. A generation counter
-// makes a refresh that was overtaken (a restart, a drop) discard its result.
+// monotonic stopwatch. Refreshes run one after another on a serial chain.
+// Every restart re-arms a one-shot 900 s timer that appends one refresh when
+// it fires; the next restart arms it again. A generation counter makes a
+// refresh that was overtaken (a restart, an invalidation) discard its result.
 
 #include "core/async/keyed_serializer.h"
 #include "core/base/clock.h"
@@ -50,10 +51,9 @@ public:
     RuleSidecarController(const RuleSidecarController&) = delete;
     RuleSidecarController& operator=(const RuleSidecarController&) = delete;
 
-    // The shell's controls: start installs the 900 s timer and refreshes at
-    // once; stop cancels the timer and drops the held snapshot; dispose
-    // marks the runtime disposed for good; restartRefresh is the restart
-    // without waiting for it.
+    // The shell's controls: start arms the 900 s timer and refreshes at
+    // once; stop is cancelRuleRefreshTimer; dispose marks the runtime
+    // disposed for good; restartRefresh is the restart without waiting for it.
     virtual void start();
     virtual void stop();
     virtual void dispose();
@@ -61,23 +61,27 @@ public:
     virtual void restartRefresh();
     virtual HeldRuleSnapshotSource* heldRuleSnapshots() { return this; }
 
-    // Drops the held snapshot, replaces the timer and appends one refresh;
-    // completes with that refresh. Nothing when disposed.
+    // Invalidates the held snapshot, re-arms the timer and appends one
+    // refresh; completes with that refresh. Nothing when disposed.
     QCoro::Task<std::optional<RuleSidecarRefreshResult>> restartRuleSidecarRefresh();
-    // Appends one refresh to the serial chain and completes with it.
-    QCoro::Task<RuleSidecarRefreshResult> runSerialShadowRefresh();
+    // Appends one refresh to the serial chain and completes with it (its
+    // failure reaches the caller; the chain goes on past it).
+    QCoro::Task<RuleSidecarRefreshResult> runSerialRuleSync();
     // Generation + 1, the held snapshot and its stopwatch dropped; the timer
-    // stays.
-    void cancelScheduledShadowRefresh();
-    // Cancels the timer, then cancelScheduledShadowRefresh.
-    void restartClientShadowRefresh();
-    // Replaces the timer by a new periodic 900 s one.
-    void scheduleShadowRefreshIn15Minutes();
+    // stays (also called cancelScheduledShadowRefresh).
+    void invalidateRuleSnapshot() override;
+    // Cancels and forgets the timer, then invalidateRuleSnapshot (also
+    // called restartClientShadowRefresh).
+    void cancelRuleRefreshTimer();
+    // Replaces the timer by a one-shot 900 s one whose firing appends one
+    // refresh unless the runtime is disposed (also called
+    // scheduleShadowRefreshIn15Minutes).
+    void scheduleRuleSyncIn15Minutes();
+    // The timer is armed and has not fired yet.
     bool timerActive() const;
 
     const LoadedRuleSnapshot* heldRuleSnapshot() const override;
     std::optional<std::int64_t> heldSnapshotElapsedMicros() const override;
-    void invalidateRuleSnapshot() override { cancelScheduledShadowRefresh(); }
 
     struct State;
 

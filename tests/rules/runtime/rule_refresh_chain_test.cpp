@@ -72,7 +72,7 @@ TEST(RuleRefreshChainTest, RefreshesRequestedTogetherRunOneAfterAnother) {
         std::vector<std::unique_ptr<testing::StartedTask<RuleSidecarRefreshResult>>> refreshes;
         for (int i = 0; i < 3; ++i)
             refreshes.push_back(
-                std::make_unique<testing::StartedTask<RuleSidecarRefreshResult>>(controller.runSerialShadowRefresh()));
+                std::make_unique<testing::StartedTask<RuleSidecarRefreshResult>>(controller.runSerialRuleSync()));
         int loadsExpected = 0;
         for (int i = 0; i < 3; ++i) {
             // Only the refresh at the head of the chain has asked for a step.
@@ -99,15 +99,15 @@ TEST(RuleRefreshChainTest, AnInvalidationDuringARefreshLeavesNothingHeld) {
         bool timerAfter;
     } cases[] = {
         {"invalidate", [](RuleSidecarController& c) { c.invalidateRuleSnapshot(); }, true},
-        {"cancel the timer", [](RuleSidecarController& c) { c.restartClientShadowRefresh(); }, false},
+        {"cancel the timer", [](RuleSidecarController& c) { c.cancelRuleRefreshTimer(); }, false},
         {"stop", [](RuleSidecarController& c) { c.stop(); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PendingSteps script;
         RuleSidecarController controller(script.parts());
-        controller.scheduleShadowRefreshIn15Minutes();
-        testing::StartedTask<RuleSidecarRefreshResult> running(controller.runSerialShadowRefresh());
+        controller.scheduleRuleSyncIn15Minutes();
+        testing::StartedTask<RuleSidecarRefreshResult> running(controller.runSerialRuleSync());
         ASSERT_EQ(script.pending.size(), 1u);
         c.invalidate(controller);
         EXPECT_EQ(controller.timerActive(), c.timerAfter);
@@ -118,7 +118,7 @@ TEST(RuleRefreshChainTest, AnInvalidationDuringARefreshLeavesNothingHeld) {
         EXPECT_EQ(controller.heldRuleSnapshot(), nullptr);
         EXPECT_EQ(script.loads, 0);
         // The next refresh holds again.
-        testing::StartedTask<RuleSidecarRefreshResult> next(controller.runSerialShadowRefresh());
+        testing::StartedTask<RuleSidecarRefreshResult> next(controller.runSerialRuleSync());
         ASSERT_EQ(script.pending.size(), 1u);
         script.answer(false);
         ASSERT_TRUE(next.done());
@@ -132,7 +132,7 @@ TEST(RuleRefreshChainTest, TheTimerOfADisposedControllerRunsNothing) {
         SCOPED_TRACE(disposed);
         PendingSteps script;
         RuleSidecarController controller(script.parts());
-        controller.scheduleShadowRefreshIn15Minutes();
+        controller.scheduleRuleSyncIn15Minutes();
         if (disposed) controller.dispose();
         script.clock.advance(std::chrono::seconds(899));
         testing::spinPending();
@@ -143,6 +143,45 @@ TEST(RuleRefreshChainTest, TheTimerOfADisposedControllerRunsNothing) {
         while (!script.pending.empty()) script.answer(false);
         testing::spinPending();
     }
+}
+
+// The timer is one-shot: every restart arms it anew from that moment, it
+// fires once, and cancelling it or disposing the runtime leaves nothing to
+// fire.
+TEST(RuleRefreshChainTest, EveryRestartArmsOneRefreshNineHundredSecondsLater) {
+    using std::chrono::seconds;
+    PendingSteps script;
+    RuleSidecarController controller(script.parts());
+    const auto settle = [&](std::size_t expected) {
+        testing::spinPending();
+        EXPECT_EQ(script.pending.size(), expected);
+        while (!script.pending.empty()) script.answer(false);
+        testing::spinPending();
+    };
+    controller.restartRefresh();
+    settle(1);
+    EXPECT_TRUE(controller.timerActive());
+    script.clock.advance(seconds(600));
+    // A second restart replaces the timer: the first one never fires.
+    controller.restartRefresh();
+    settle(1);
+    script.clock.advance(seconds(300));
+    settle(0);
+    script.clock.advance(seconds(600));
+    settle(1);
+    EXPECT_FALSE(controller.timerActive());
+    EXPECT_NE(controller.heldRuleSnapshot(), nullptr);
+    script.clock.advance(seconds(2700));
+    settle(0);
+
+    // Cancelled before it fires: nothing runs and nothing stays held.
+    controller.restartRefresh();
+    settle(1);
+    controller.cancelRuleRefreshTimer();
+    EXPECT_FALSE(controller.timerActive());
+    EXPECT_EQ(controller.heldRuleSnapshot(), nullptr);
+    script.clock.advance(seconds(900));
+    settle(0);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(RuleSidecarRefreshTest, OnlyTheFreshOutcomesLoadAndHold) {
 TEST(RuleSidecarRefreshTest, ARestartDuringARefreshDiscardsItsResultAndRunsAfterIt) {
     ScriptedRuntime script;
     RuleSidecarController controller(script.parts());
-    testing::StartedTask<RuleSidecarRefreshResult> first(controller.runSerialShadowRefresh());
+    testing::StartedTask<RuleSidecarRefreshResult> first(controller.runSerialRuleSync());
     ASSERT_EQ(script.pendingSteps.size(), 1u);
     testing::StartedTask<std::optional<RuleSidecarRefreshResult>> restart(controller.restartRuleSidecarRefresh());
     EXPECT_EQ(script.pendingSteps.size(), 1u);  // the restart waits on the chain
