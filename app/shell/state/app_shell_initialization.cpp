@@ -54,6 +54,7 @@ QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* ser
 }
 
 void disposeAppShell(AppShellState& shell) {
+    shell.lifecycle.stop();
     shell.cancelTimers();
     disposeShellPilot(shell.pilot);
 }

@@ -3,7 +3,8 @@
 // section, the service set in its order, then the start-up bootstrap
 // (started, not awaited) and the workspace and health timers, and once the
 // bootstrap has ended, with success or not, the start-up follow-up. Nothing
-// here waits for the database or the server. Disposal cancels every timer.
+// here waits for the database or the server. Disposal ends the
+// lifecycle observation and cancels every timer.
 
 #include "core/enums/enums_navigation.h"
 #include "shell/state/app_shell_services.h"
@@ -48,7 +49,8 @@ struct AppShellStartInputs {
 QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* services,
                                      AppShellServiceInputs serviceInputs, AppShellStartInputs start);
 
-// Cancels every timer slot; after it no timer of the shell fires.
+// Ends the shell's lifecycle observation and cancels every timer slot;
+// after it no timer of the shell fires.
 void disposeAppShell(AppShellState& shell);
 
 }  // namespace nurv

@@ -14,6 +14,7 @@ AppShellState::AppShellState(Clock& clock) : clock_(clock) {
     refreshState.reportCacheStale = &lists.reports.reportStale;
     workspace.expenseCategories = defaultExpenseCategories();
     pilot = createShellPilot(*this);
+    lifecycle.observe(*this);
 }
 
 std::string AppShellState::sessionKey() const {

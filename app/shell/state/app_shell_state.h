@@ -38,6 +38,7 @@
 #include "shell/state/online_request_alert.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_lifecycle.h"
 #include "shell/state/shell_pilot.h"
 #include "shell/state/shell_timer_slot.h"
 #include "shell/state/workspace_point_switch.h"
@@ -291,6 +292,11 @@ public:
 
     // Runs the change inside a rebuild of the shell's view.
     void applyChange(const std::function<void()>& change) { rebuild(change); }
+
+    // The application's state changes reach the shell's lifecycle hook from
+    // construction until disposal; declared after what the hook reads, so it
+    // goes first.
+    ShellLifecycleObserver lifecycle;
 
 private:
     void rebuild(const std::function<void()>& change);
