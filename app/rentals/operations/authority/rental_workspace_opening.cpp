@@ -7,7 +7,7 @@
 namespace nurv {
 
 bool cancelOperationToken(OperationCancellationToken& token) {
-    token.cancelled = true;
+    token.cancel();
     return true;
 }
 

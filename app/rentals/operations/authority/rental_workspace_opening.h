@@ -4,19 +4,17 @@
 // when the workspace's state key is rebuilt, and the status-line notice of
 // an open workspace closed by that rebuild.
 
+#include "session/scope/history_restore.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace nurv {
 
-struct SessionShellState;
-
-// A long operation's cancellation: whoever holds the token checks it before
-// applying its result.
-struct OperationCancellationToken {
-    bool cancelled = false;
-};
+// A long operation's cancellation, the token the protected history restores
+// hold too: whoever holds it checks it before applying its result.
+using OperationCancellationToken = HistoryRestoreToken;
 
 // Sets cancelled; always true.
 bool cancelOperationToken(OperationCancellationToken& token);
