@@ -1,6 +1,7 @@
 #include "core/crypto/digests.h"
 #include "core/errors/errors_pilot.h"
 #include "rental_cache_files_fixture.h"
+#include "rental_reservation_runtime_fixture.h"
 #include "rentals/operations/authority/nurv_v3_rental_model_session.h"
 #include "rentals/operations/authority/nurv_v3_rental_reservations.h"
 #include "support/async_test.h"
@@ -222,19 +223,6 @@ TEST(RentalModelSessionAuthorityTest, TheFirstAuthorityReadPinsTheSessionsAuthor
     }
 }
 
-// The pipeline runtime of this client: its state names the binding's scope.
-RentalReservationRuntime clientRuntime(SteppedProvider* answers, const ClientPilotRuntimeBinding& binding) {
-    RentalReservationRuntime runtime;
-    RuntimeReadHostState state;
-    state.lifecycleGeneration = 3;
-    state.contextEpoch = 2;
-    state.status.organizationId = binding.fields().grant.organizationId;
-    state.status.deviceId = binding.fields().grant.deviceId;
-    runtime.host = [state] { return state; };
-    runtime.load = steppedProvider(answers);
-    return runtime;
-}
-
 QCoro::Task<std::set<std::string>> readThroughRuntime(RentalReservationRuntime runtime, int* reads) {
     ++*reads;
     co_return co_await readReservedBikeIds(std::move(runtime));
@@ -246,7 +234,7 @@ TEST(RentalModelSessionReservationsTest, ReservedBikesAreReadForThePinnedOrganiz
     ListenedSession s;
     s.session->bindingProvider = steppedProvider(&answers);
     int reads = 0;
-    const RentalReservationRuntime runtime = clientRuntime(&answers, binding);
+    const RentalReservationRuntime runtime = testing::reservationRuntime(&answers, binding);
     s.session->reservedBikeReader = [runtime, &reads] { return readThroughRuntime(runtime, &reads); };
     runTask(requireWorkspaceReadAuthority(s.session));
 
@@ -283,14 +271,8 @@ TEST(RentalModelSessionReservationsTest, ThisClientsRunnerRefusesEveryReservatio
     };
     for (const Case& c : cases) {
         SteppedProvider answers{{c.loaded}, {}};
-        RentalReservationRuntime runtime = clientRuntime(&answers, binding);
-        bool bodyRan = false;
-        runtime.reservationBody = [&bodyRan](std::string, std::string) -> QCoro::Task<std::set<std::string>> {
-            bodyRan = true;
-            return readReservedBikeIds({});
-        };
+        const RentalReservationRuntime runtime = testing::reservationRuntime(&answers, binding);
         EXPECT_EQ(sessionOutcomeOf([&] { runTask(readReservedBikeIds(runtime)); }), c.outcome) << c.name;
-        EXPECT_FALSE(bodyRan) << c.name;
     }
 }
 

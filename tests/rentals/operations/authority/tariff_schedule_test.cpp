@@ -1,4 +1,5 @@
 #include "core/base/errors.h"
+#include "core/json/canonical_json.h"
 #include "core/text/base64.h"
 #include "rentals/operations/authority/canonical_utc_time.h"
 #include "rentals/operations/authority/nurv_v3_rental_tariff_verifier.h"
@@ -162,6 +163,22 @@ TEST(TariffScheduleTest, TheSignatureCoversEverySignedKeyButNotTheKeysOrder) {
     EXPECT_EQ(
         parseTariffSchedule(both, reordered, kAuthorityOrganization, kAuthorityPoint, kScheduleTrustedTime).document,
         encodeCanonicalJson(good));
+}
+
+TEST(TariffScheduleTest, TheSignedTextHoldsAtMostTwoMebibytes) {
+    // The key id fills the signed text: it is signed and any text the keyring holds.
+    Json unsignedDocument = unsignedScheduleJson();
+    unsignedDocument.erase("signature_hex");
+    const std::size_t withoutKeyId =
+        encodeCanonicalJson(unsignedDocument).size() - unsignedDocument["key_id"].get<std::string>().size();
+    for (const std::size_t extra : {std::size_t(0), std::size_t(1)}) {
+        const TariffScheduleSigner signer(7, std::string(2097152 - withoutKeyId + extra, 'k'));
+        const Json document = signer.sign(unsignedScheduleJson());
+        Json signedPart = document;
+        signedPart.erase("signature_hex");
+        ASSERT_EQ(encodeCanonicalJson(signedPart).size(), 2097152 + extra);
+        EXPECT_EQ(scheduleOutcome(signer.keyring(), document), extra == 0 ? "ok" : "Schedule too large");
+    }
 }
 
 TEST(TariffScheduleTest, TheScopeAndTheTrustedTimeBoundTheRead) {
