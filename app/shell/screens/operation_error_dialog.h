@@ -1,7 +1,8 @@
 #pragma once
 // The modal dialog of a failed operation: error icon, the operation's title,
 // the user message as selectable text and one button "Понятно". A click
-// outside does not close it.
+// outside does not close it. This is the error dialog builder
+// (`errorDialogBuilder`) the rental workspace reports its failures through.
 
 #include "ui/dialogs/branded_dialog.h"
 
