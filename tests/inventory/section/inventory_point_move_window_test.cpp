@@ -185,6 +185,18 @@ TEST_F(InventoryPointMoveWindowTest, RefusalsAreShownUnderTheirTitles) {
         closeShownWindows();
     }
     EXPECT_EQ(rows("SELECT count(*) FROM next_outbox_events"), std::vector<std::string>{"0"});
+    // A rented unit is not offered the move at all.
+    lists = kept;
+    for (InventoryItemRecord& bike : lists.bikes)
+        if (bike.id == unit.id) bike.status = "rented";
+    screen()->refresh();
+    QMenu* menu = rowMenu(0);
+    ASSERT_NE(menu, nullptr);
+    auto* move = menu->findChild<QAction*>(QStringLiteral("context-action-transfer"));
+    ASSERT_NE(move, nullptr);
+    EXPECT_FALSE(move->isEnabled());
+    menu->close();
+    EXPECT_FALSE(screen()->findChild<QPushButton*>(QStringLiteral("inventory-move"))->isEnabled());
 }
 
 TEST_F(InventoryPointMoveWindowTest, WithoutAnotherPointTheMoveIsUnavailable) {
