@@ -2,8 +2,8 @@
 // row is written into the entity cache after the workspace was loaded (the
 // fake server knows nothing of it), the inline search field and the Ctrl+K
 // palette both find it, and choosing it opens its card in the clients
-// section without asking the server. While an exclusive action runs, Ctrl+K
-// opens nothing.
+// section without asking the server. "Ничего не найдено" opens nothing;
+// while an exclusive action runs, Ctrl+K opens nothing.
 
 #include "navigation/next_frame/global_search_palette.h"
 #include "navigation/next_frame/main_window_frame.h"
@@ -87,6 +87,21 @@ TEST_F(CachedClientSearchWindowTest, TheTopBarFieldFindsTheCachedClientAndOpensI
     EXPECT_EQ(view->state().statusMessage(), "Выбран клиент: Соколова Марина");
     EXPECT_TRUE(search->lineEdit()->text().isEmpty());
     expectNoServerRequest();
+}
+
+TEST_F(CachedClientSearchWindowTest, ThePlaceholderOfNothingFoundLeavesTheTextAndOpensNothing) {
+    ShellSearchField* search = view->workspaceFrame()->searchField();
+    search->lineEdit()->setFocus();
+    keys(search->lineEdit(), QStringLiteral("Щукина"));
+    ASSERT_TRUE(runUntil([&] { return !search->results().empty(); }));
+    ASSERT_EQ(search->results().size(), 1u);
+    EXPECT_EQ(search->results()[0].kind, Nurv3SearchKind::none);
+    EXPECT_EQ(search->results()[0].title, "Ничего не найдено");
+    QTest::keyClick(search->lineEdit(), Qt::Key_Return);
+    for (int turn = 0; turn < 3; ++turn) spinPending();
+    EXPECT_EQ(search->lineEdit()->text(), QStringLiteral("Щукина"));
+    EXPECT_EQ(card(), nullptr);
+    EXPECT_EQ(view->state().selectedSection, AppSection::clients) << "the section it was in";
 }
 
 TEST_F(CachedClientSearchWindowTest, ThePaletteFindsTheCachedClientAndOpensItsCard) {
