@@ -3,12 +3,15 @@
 #include "cache/records/inventory_availability.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/base/errors.h"
+#include "core/base/text.h"
 #include "core/sqlite/sqlite_database.h"
 #include "sync/outbox/outbox_repository.h"
 
 namespace nurv {
 
 namespace {
+
+constexpr const char* kBikePointTargetMissingCode = "inventory_transfer_target_missing";
 
 // Stops the write while an owner assignment of the bike waits for the
 // server; the table exists only once partner bikes were used.
@@ -46,6 +49,22 @@ std::string requireBikeEntityId(const InventoryItemRecord& item) {
     return *id;
 }
 
+// The stored payload of the item with one key changed, a new updated_at and
+// the next revision, written uncoalesced.
+std::string writeNextBikeChange(BikeEntityWrites& writes, const InventoryItemRecord& item, const char* key,
+                                Json value) {
+    const std::string entityId = requireBikeEntityId(item);
+    const std::optional<CachedEntityRecord> stored = writes.cache.findCachedEntityById(kBikeEntityType, entityId);
+    const std::int64_t revision = stored ? stored->revision + 1 : 1;
+    Json payload = stored ? stored->payload : Json::object();
+    const std::string now = bikeWriteTime(writes.clock);
+    payload["id"] = entityId;
+    payload[key] = std::move(value);
+    payload["updated_at"] = now;
+    payload["revision"] = revision;
+    return writeBikeEntity(writes, now, entityId, std::move(payload), revision, false);
+}
+
 }  // namespace
 
 std::string writeBikeEntity(BikeEntityWrites& writes, const std::string& saveTime, const std::string& entityId,
@@ -78,16 +97,13 @@ std::string saveNewNextInventoryItem(BikeEntityWrites& writes, const NewInventor
 }
 
 std::string writeNextBikeStatus(BikeEntityWrites& writes, const InventoryItemRecord& item, const std::string& status) {
-    const std::string entityId = requireBikeEntityId(item);
-    const std::optional<CachedEntityRecord> stored = writes.cache.findCachedEntityById(kBikeEntityType, entityId);
-    const std::int64_t revision = stored ? stored->revision + 1 : 1;
-    Json payload = stored ? stored->payload : Json::object();
-    const std::string now = bikeWriteTime(writes.clock);
-    payload["id"] = entityId;
-    payload["status"] = serverBikeStatus(status);
-    payload["updated_at"] = now;
-    payload["revision"] = revision;
-    return writeBikeEntity(writes, now, entityId, std::move(payload), revision, false);
+    return writeNextBikeChange(writes, item, "status", Json(serverBikeStatus(status)));
+}
+
+std::string writeNextBikePoint(BikeEntityWrites& writes, const InventoryItemRecord& item, const RentalPoint& target) {
+    const std::string pointId = trimText(target.external_id.value_or(std::string()));
+    if (pointId.empty()) throw StateError(kBikePointTargetMissingCode);
+    return writeNextBikeChange(writes, item, "point_id", Json(pointId));
 }
 
 std::string writeBikeDeletion(BikeEntityWrites& writes, const Json& storedPayload, const std::string& entityId,

@@ -1,9 +1,10 @@
 #pragma once
 // The inventory section mounted on the shell screen against the fake
 // server, as the section's window tests share it: the signed-in
-// administrator Ольга at point «Центр», four cached units (42, 420, 142 and
-// one without a number), the section opened, and the list's search, row
-// menu and the sqlite3 reading of the main database.
+// administrator Ольга at point «Центр» (or at every point, with «Северная»
+// beside it), four cached units (42, 420, 142 and one without a number),
+// the section opened, and the list's search, row menu and the sqlite3
+// reading of the main database.
 
 #include "core/database/ui_preference_store.h"
 #include "inventory/screens/list/inventory_list_screen.h"
@@ -31,6 +32,7 @@
 namespace nurv::testing {
 
 inline constexpr const char* kInventoryPoint = "7a110000-0000-4000-8000-000000000001";
+inline constexpr const char* kInventoryNorthPoint = "7a110000-0000-4000-8000-000000000003";
 inline constexpr const char* kInventoryEmployee = "7a110000-0000-4000-8000-000000000002";
 inline constexpr const char* kBike42 = "7a110000-0000-4000-8000-000000000042";
 inline constexpr const char* kBike420 = "7a110000-0000-4000-8000-000000000420";
@@ -114,7 +116,7 @@ protected:
                      FakeResponse::json(200, Json{{"device_id", "windows-desk-7"},
                                                   {"api_key", "device-key-7"},
                                                   {"point_id", kInventoryPoint},
-                                                  {"scope_all", false}}));
+                                                  {"scope_all", allPoints}}));
         server.route("GET", "/api/cash/expense-categories",
                      FakeResponse::json(200, Json{{"categories", Json::array()}}));
         server.route("POST", "/api/auth/refresh",
@@ -134,6 +136,7 @@ protected:
                 cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, revision, "upsert");
             };
             put("rental_points", kInventoryPoint, {{"name", "Центр"}});
+            if (allPoints) put("rental_points", kInventoryNorthPoint, {{"name", "Северная"}});
             put("employees", kInventoryEmployee, {{"name", "Смирнова Ольга"}, {"point_id", kInventoryPoint}});
             put("users", "31", {{"username", "olga"}, {"employee_id", kInventoryEmployee}});
             // Listed out of number order: the search puts them in order.
@@ -233,6 +236,9 @@ protected:
     }
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
 
+    // The device works for every point, and a second point «Северная» is
+    // cached (set before `signIn`).
+    bool allPoints = false;
     InventorySyncSteps sync;
     std::unique_ptr<UiPreferenceStore> preferences;
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};

@@ -11,6 +11,8 @@
 #include "ui/status_labels.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <set>
@@ -32,6 +34,18 @@ std::vector<std::pair<std::string, std::string>> inventoryListStatusValues() {
 
 bool inventoryListHasNumber(const InventoryItemRecord& unit) {
     return unit.inventory_number.has_value() && *unit.inventory_number >= 1;
+}
+
+// The plain and the padded text of a number of at least 1 (the padded one
+// as `formatInventoryNumber` writes it), written over the two texts in
+// place: no temporary text and, for short numbers, no allocation.
+void writeInventoryNumberTexts(std::int64_t number, std::string& plain, std::string& padded) {
+    std::array<char, 24> digits{};
+    const std::to_chars_result end = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+    const std::string_view text(digits.data(), static_cast<std::size_t>(end.ptr - digits.data()));
+    plain.assign(text);
+    padded.assign(text.size() < 3 ? 3 - text.size() : 0, '0');
+    padded.append(text);
 }
 
 std::string inventoryListWholeOrOneDecimal(double value) {
@@ -114,6 +128,10 @@ std::vector<InventoryItemRecord> filterInventoryRows(const std::vector<Inventory
     const bool compactOnly = numeric && matcher && matcher->isIdentifierLike && matcher->layoutVariants.empty();
     std::vector<std::size_t> kept;
     std::vector<std::pair<int, std::int64_t>> keys;
+    // The number texts of the row at hand, written in place row after row:
+    // short texts then cost no allocation.
+    PreparedSearchText numberTexts;
+    if (compactOnly) numberTexts.compactFields.resize(2);
     for (std::size_t index = 0; index < units.size(); ++index) {
         const InventoryItemRecord& unit = units[index];
         if (!category.empty()) {
@@ -123,14 +141,13 @@ std::vector<InventoryItemRecord> filterInventoryRows(const std::vector<Inventory
         if (!inventoryStatusFilterMatches(unit, filters.statusFilter)) continue;
         if (matcher) {
             if (numeric && !inventoryListHasNumber(unit)) continue;
-            PreparedSearchText row;
             if (compactOnly) {
-                row.compactFields = {std::to_string(*unit.inventory_number),
-                                     formatInventoryNumber(unit.inventory_number)};
-            } else {
-                row = prepareSearchText(inventorySearchFields(unit, query));
+                writeInventoryNumberTexts(*unit.inventory_number, numberTexts.compactFields[0],
+                                          numberTexts.compactFields[1]);
+                if (!scoreSearchMatch(*matcher, numberTexts)) continue;
+            } else if (!scoreSearchMatch(*matcher, prepareSearchText(inventorySearchFields(unit, query)))) {
+                continue;
             }
-            if (!scoreSearchMatch(*matcher, row)) continue;
         }
         kept.push_back(index);
         if (numeric) {

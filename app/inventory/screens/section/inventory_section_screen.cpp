@@ -5,9 +5,9 @@
 #include "inventory/screens/list/inventory_list_screen.h"
 #include "inventory/screens/section/inventory_card_wiring.h"
 #include "inventory/screens/transfer/shell_bike_identity_transfer.h"
+#include "inventory/screens/transfer/shell_inventory_point_transfer.h"
 #include "inventory/transfer/bike_identity_transfer_rules.h"
 #include "navigation/frame/section_screen_switch.h"
-#include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/screens/local_changes_dialog.h"
 #include "shell/state/app_shell_runtime.h"
@@ -73,7 +73,7 @@ InventoryListData inventorySectionData(AppShellRuntime& runtime, const Inventory
     const LoginRecord* user = login ? &*login : nullptr;
     const bool next = state.backend == BackendKind::next;
     data.abilities.busy = state.busy;
-    data.abilities.canMoveBetweenPoints = next && isAdministratorLogin(user) && canEditInSection(user, "inventory");
+    data.abilities.canMoveBetweenPoints = canMoveInventoryBetweenPoints(state);
     data.abilities.canTransferIdentity = next && isAdministratorLogin(user);
     data.abilities.identityTransferTarget = hooks.isIdentityTransferTarget;
     return data;
@@ -83,6 +83,14 @@ QCoro::Task<void> showInventoryLocalChanges(QPointer<QWidget> context, AppShellR
     MainDatabase& database = runtime->services.syncTransport.get().database();
     co_await showRecordLocalChanges(std::move(context), database.location(), runtime->state.backend, "инвентарь",
                                     std::string(), "bikes", runtime->state.clock().now());
+}
+
+// The section's own point move, written through its cards' entity writes;
+// the holder lives as long as the move.
+QCoro::Task<void> moveUnitThroughHolder(std::shared_ptr<InventorySectionHolder> holder, QPointer<QWidget> context,
+                                        InventoryItemRecord unit) {
+    co_await openInventoryPointTransfer(std::move(context), &holder->runtime(), &holder->cards().bikeEntityWrites(),
+                                        std::move(unit));
 }
 
 InventoryListActions inventorySectionActions(std::shared_ptr<InventorySectionHolder> holder,
@@ -111,8 +119,13 @@ InventoryListActions inventorySectionActions(std::shared_ptr<InventorySectionHol
     } else {
         row.onOpen = [fleet](const InventoryItemRecord& unit) { static_cast<void>(fleet->openBikeEditDialog(unit)); };
     }
-    if (hooks.startInventoryPointTransfer)
+    if (hooks.startInventoryPointTransfer) {
         row.onMoveToPoint = unitHook(&InventorySectionHooks::startInventoryPointTransfer);
+    } else {
+        row.onMoveToPoint = [holder, view](const InventoryItemRecord& unit) {
+            static_cast<void>(moveUnitThroughHolder(holder, *view, unit));
+        };
+    }
     if (hooks.startBikeIdentityTransfer && hooks.isIdentityTransferTarget)
         row.onTransferIdentity = unitHook(&InventorySectionHooks::startBikeIdentityTransfer);
     row.onDelete = [fleet](const InventoryItemRecord& unit) {

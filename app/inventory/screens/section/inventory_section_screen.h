@@ -3,8 +3,7 @@
 // workspace's units, rentals and counters, the row actions bound to the
 // fleet actions of the section's bike cards, which also open a unit's card,
 // the add-inventory dialog and a search hit's card, and the number and QR
-// transfer. The point move comes in as a hook; not set, its control is
-// left out.
+// transfer and the move of a unit to another point.
 
 #include "cache/records/inventory_item_record.h"
 #include "shell/frame/section_screen_registry.h"
@@ -29,7 +28,7 @@ struct InventorySectionHooks {
     // test's stand-in); not set: the section's own.
     UnitAction openBikeEditDialog;
     std::function<void(AppShellRuntime& runtime, QPointer<QWidget> context)> openAddInventoryDialog;
-    // The move of a free unit to another point.
+    // The move of a free unit to another point; not set: the section's own.
     UnitAction startInventoryPointTransfer;
     // The number and QR transfer onto the unit, offered only for a unit
     // passing `isIdentityTransferTarget`; not set: the section's own.

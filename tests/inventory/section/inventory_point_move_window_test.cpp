@@ -1,0 +1,212 @@
+// The move of a unit to another point on the mounted inventory section: the
+// administrator of every point moves unit 42 from «Центр» to «Северная»
+// through its row menu and the move dialog; the cached bike and its outbox
+// event carry the new point, a manual sync sends it, and a closed dialog
+// moves nothing. The refusals before the dialog are shown under their
+// titles with their texts.
+
+#include "inventory/screens/transfer/inventory_point_transfer_dialog.h"
+#include "inventory/transfer/inventory_point_transfer.h"
+
+#include "inventory/inventory_window_support.h"
+#include "inventory_section_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace nurv::testing {
+namespace {
+
+class InventoryPointMoveWindowTest : public InventorySectionFixture {
+protected:
+    void SetUp() override {
+        InventorySectionFixture::SetUp();
+        mountSection({});
+    }
+    static QDialog* moveDialog() { return shownDialog(QStringLiteral("inventory-point-transfer-dialog")); }
+    // The row menu's "Переместить на другую точку" of the first shown row.
+    void moveFirstRow() {
+        QMenu* menu = rowMenu(0);
+        ASSERT_NE(menu, nullptr);
+        auto* move = menu->findChild<QAction*>(QStringLiteral("context-action-transfer"));
+        ASSERT_NE(move, nullptr);
+        ASSERT_TRUE(move->isEnabled());
+        move->trigger();
+        menu->close();
+    }
+    // The first error the shell showed, as "title|text".
+    std::string shownError() const {
+        for (const std::string& line : log)
+            if (line.rfind("operation:error title=", 0) == 0) {
+                std::string rest = line.substr(std::string("operation:error title=").size());
+                const std::size_t cut = rest.find(" error=");
+                return rest.substr(0, cut) + "|" + rest.substr(cut + std::string(" error=").size());
+            }
+        return "";
+    }
+    std::vector<std::string> outbox() {
+        return rows(
+            "SELECT entity_id || '|' || operation || '|' || json_extract(payload_json,'$.point_id') || '|' || "
+            "revision || '|' || status FROM next_outbox_events ORDER BY rowid");
+    }
+};
+
+TEST_F(InventoryPointMoveWindowTest, UnitFortyTwoMovesToTheNorthPointAndTheSyncSendsIt) {
+    allPoints = true;
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    auto* button = screen()->findChild<QPushButton*>(QStringLiteral("inventory-move"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("042")));
+    ASSERT_EQ(shownNumbers().front(), 42);
+
+    ASSERT_NO_FATAL_FAILURE(moveFirstRow());
+    ASSERT_TRUE(runUntil([] { return moveDialog() != nullptr; })) << view->state().statusMessage();
+    QDialog* dialog = moveDialog();
+    EXPECT_LE(dialog->width(), kInventoryPointTransferWidth);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("inventory-point-transfer-unit"))->text(),
+              QStringLiteral("Merida Big Nine"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("inventory-point-transfer-source"))->text(),
+              QStringLiteral("Откуда: Центр"));
+    auto* target = dialog->findChild<QComboBox*>(QStringLiteral("inventory-point-transfer-target"));
+    ASSERT_EQ(target->count(), 1) << "only the other point";
+    EXPECT_EQ(target->itemText(0), QStringLiteral("Северная"));
+    auto* reason = dialog->findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-reason"));
+    auto* comment = dialog->findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-comment"));
+    EXPECT_EQ(reason->placeholderText(), QStringLiteral("Например: пополнение точки"));
+    auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("inventory-point-transfer-submit"));
+    EXPECT_FALSE(submit->isEnabled()) << "no reason yet";
+    reason->setFocus();
+    keys(reason, QStringLiteral("пополнение точки"));
+    keys(comment, QStringLiteral("к выходным"));
+    ASSERT_TRUE(submit->isEnabled());
+    saveLiveDialogShots(*dialog, QStringLiteral("inventory_point_move_dialog"));
+    QTest::mouseClick(submit, Qt::LeftButton);
+
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Инвентарь «Merida Big Nine» перемещён на точку «Северная»";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(moveDialog(), nullptr);
+    EXPECT_EQ(rows(std::string("SELECT json_extract(payload_json,'$.point_id') || '|' || revision FROM "
+                               "next_entity_cache WHERE entity_id='") +
+                   kBike42 + "'"),
+              std::vector<std::string>{std::string(kInventoryNorthPoint) + "|4"});
+    EXPECT_EQ(outbox(),
+              std::vector<std::string>{std::string(kBike42) + "|upsert|" + kInventoryNorthPoint + "|4|Pending"});
+    // The workspace works at «Центр»: the unit leaves its list, the search
+    // stays.
+    ASSERT_TRUE(runUntil([this] { return screen()->rows().empty(); })) << screen()->rows().front().point_name;
+    EXPECT_EQ(view->state().lists.workspace.bikeCount, 3u);
+    EXPECT_EQ(screen()->findChild<QLineEdit*>(QStringLiteral("inventory-search"))->text(), QStringLiteral("042"));
+
+    // The manual sync sends the move.
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy && !view->state().syncRunning; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    std::vector<std::string> sent;
+    for (const RecordedRequest& request : server.requests()) {
+        if (request.path != "/api/sync/push") continue;
+        const Json body = request.json();
+        for (const Json& event : body["events"])
+            if (event.value("entity_id", "") == kBike42) sent.push_back(event["payload"].value("point_id", ""));
+    }
+    EXPECT_EQ(sent, std::vector<std::string>{kInventoryNorthPoint});
+    ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
+    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
+
+    // Unit 142's dialog closed by "Отмена" writes nothing.
+    ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("142")));
+    ASSERT_EQ(shownNumbers().front(), 142);
+    ASSERT_NO_FATAL_FAILURE(moveFirstRow());
+    ASSERT_TRUE(runUntil([] { return moveDialog() != nullptr; }));
+    QTest::mouseClick(moveDialog()->findChild<QPushButton*>(QStringLiteral("inventory-point-transfer-cancel")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(runUntil([] { return moveDialog() == nullptr; }));
+    for (int turn = 0; turn < 3; ++turn) spinPending();
+    EXPECT_EQ(rows("SELECT count(*) FROM next_outbox_events"), std::vector<std::string>{"1"});
+    EXPECT_FALSE(view->state().busy);
+}
+
+// Each refusal before the dialog, made in the workspace's lists: no dialog,
+// the shell's error under its title, nothing written.
+TEST_F(InventoryPointMoveWindowTest, RefusalsAreShownUnderTheirTitles) {
+    allPoints = true;
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("142")));
+    ASSERT_EQ(shownNumbers().front(), 142);
+    const InventoryItemRecord unit = screen()->rows().front();
+    WorkspaceLists& lists = view->state().lists.workspace;
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        std::string shown;
+    };
+    const std::vector<Row> table{
+        {"an open rental of the unit",
+         [&] {
+             RentalRecord rental;
+             rental.id = 901;
+             rental.inventory_id = unit.id;
+             rental.inventory_name = unit.name;
+             rental.status = "active";
+             lists.rentalList.push_back(rental);
+         },
+         std::string(kInventoryNotMovedTitle) + "|" + kInventoryMoveActiveRentalText},
+        {"an open booking of the unit",
+         [&] {
+             BookingRecord booking;
+             booking.id = 902;
+             booking.inventory_id = unit.id;
+             booking.status = "reserved";
+             lists.bookings.push_back(booking);
+         },
+         std::string(kInventoryNotMovedTitle) + "|" + kInventoryMoveActiveBookingText},
+        {"a point the workspace does not know",
+         [&] {
+             for (InventoryItemRecord& bike : lists.bikes)
+                 if (bike.id == unit.id) {
+                     bike.point_id = 7777;
+                     bike.point_name = "Закрытая точка";
+                 }
+         },
+         std::string(kInventoryNotMovedTitle) + "|" + kInventoryMoveNoSourceText},
+    };
+    const WorkspaceLists kept = lists;
+    for (const Row& row : table) {
+        lists = kept;
+        row.change();
+        screen()->refresh();
+        log.clear();
+        ASSERT_NO_FATAL_FAILURE(moveFirstRow()) << row.what;
+        ASSERT_TRUE(runUntil([this] { return !shownError().empty(); })) << row.what;
+        EXPECT_EQ(shownError(), row.shown) << row.what;
+        EXPECT_EQ(moveDialog(), nullptr) << row.what;
+        closeShownWindows();
+    }
+    EXPECT_EQ(rows("SELECT count(*) FROM next_outbox_events"), std::vector<std::string>{"0"});
+    // A rented unit is not offered the move at all.
+    lists = kept;
+    for (InventoryItemRecord& bike : lists.bikes)
+        if (bike.id == unit.id) bike.status = "rented";
+    screen()->refresh();
+    QMenu* menu = rowMenu(0);
+    ASSERT_NE(menu, nullptr);
+    auto* move = menu->findChild<QAction*>(QStringLiteral("context-action-transfer"));
+    ASSERT_NE(move, nullptr);
+    EXPECT_FALSE(move->isEnabled());
+    menu->close();
+    EXPECT_FALSE(screen()->findChild<QPushButton*>(QStringLiteral("inventory-move"))->isEnabled());
+}
+
+TEST_F(InventoryPointMoveWindowTest, WithoutAnotherPointTheMoveIsUnavailable) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("042")));
+    ASSERT_NO_FATAL_FAILURE(moveFirstRow());
+    ASSERT_TRUE(runUntil([this] { return !shownError().empty(); }));
+    EXPECT_EQ(shownError(), std::string(kInventoryMoveUnavailableTitle) + "|" + kInventoryMoveNoTargetText);
+    EXPECT_EQ(moveDialog(), nullptr);
+}
+
+}  // namespace
+}  // namespace nurv::testing
