@@ -219,9 +219,10 @@ PartnerBikeAssignmentIntent BikeAssignmentIntentStore::createOrReuseBikeAssignme
         intent.actor_id = actor;
         intent.bike_id = bikeRef;
         intent.owner_label = bikeOwnerLabel(owner);
-        intent.body = Json::object({{"operation_id", intent.operation_id},
-                                    {"expected_bike_revision", bike.revision},
-                                    {"partner_id", assignmentPartnerId(owner)}});
+        // Kept in the stored (sorted) key order, so a repeat sends the same text.
+        intent.body = Json::parse(encodeJsonWithSortedKeys(Json::object({{"operation_id", intent.operation_id},
+                                                                         {"expected_bike_revision", bike.revision},
+                                                                         {"partner_id", assignmentPartnerId(owner)}})));
         db.execute(
             "INSERT INTO next_partner_bike_assignment_intents (operation_id, actor_id, bike_id, body_json, "
             "owner_label, state, receipt_json, error_code, created_at) VALUES (?, ?, ?, ?, ?, 'pending', NULL, NULL, "
@@ -252,7 +253,7 @@ QCoro::Task<void> BikeAssignmentIntentStore::sendBikeAssignment(PartnerBikeAssig
     Json answer;
     std::exception_ptr failure;
     try {
-        answer = co_await request_("POST", path, intent.body);
+        answer = co_await request_("POST", path, Json::parse(body));
     } catch (...) {
         failure = std::current_exception();
     }

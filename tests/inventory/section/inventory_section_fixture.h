@@ -100,7 +100,7 @@ protected:
         SessionUser olga;
         olga.id = "31";
         olga.login = "olga";
-        olga.role = "admin";
+        olga.role = signInRole;
         olga.fullName = "Ольга Смирнова";
         olga.employeeText = kInventoryEmployee;
         olga.employeeNumber = employeeNumberOfText(kInventoryEmployee);
@@ -233,6 +233,8 @@ protected:
     }
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
 
+    // The role of the signed-in Ольга.
+    std::string signInRole = "admin";
     InventorySyncSteps sync;
     std::unique_ptr<UiPreferenceStore> preferences;
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
