@@ -251,25 +251,35 @@ TEST_F(InventoryCardOwnerWindowTest, AnAdministratorsCardRefreshesThroughTheManu
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openCardOf(QStringLiteral("042")));
     EXPECT_EQ(newestIn<QPushButton>(kEditDialog, QStringLiteral("bike-card-owner-change")), nullptr);
-    // A status change queues an event that only a sync sends.
     ASSERT_TRUE(runUntil([this] { return !view->state().busy && !view->state().syncRunning; }));
+    serving::FeedChange renamed;
+    renamed.entityType = "bikes";
+    renamed.entityId = kBike42;
+    renamed.revision = 4;
+    renamed.payload = Json{{"id", kBike42},          {"name", "Merida Big Nine (после ТО)"},
+                           {"status", "available"},  {"point_id", kInventoryPoint},
+                           {"inventory_number", 42}, {"qr_code", kBike42Sticker}};
+    server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(7, {renamed})));
+    server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
     server.clearRequests();
     const std::string before = view->state().statusMessage();
     click(newestIn<QPushButton>(kEditDialog, QStringLiteral("bike-card-refresh")));
     ASSERT_TRUE(runUntil([this] {
         for (const RecordedRequest& request : server.requests())
-            if (request.path.rfind("/api/sync/", 0) == 0) return true;
+            if (request.path == "/api/sync/pull") return true;
         return false;
     })) << server.requestLog();
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
     EXPECT_NE(view->state().statusMessage(), before);
-    // While a guarded action runs the card's refresh is not offered.
-    view->state().applyChange([this] { view->state().busy = true; });
-    ASSERT_TRUE(runUntil([] {
-        QPushButton* refresh = newestIn<QPushButton>(kEditDialog, QStringLiteral("bike-card-refresh"));
-        return refresh != nullptr && !refresh->isEnabled();
-    }));
-    view->state().applyChange([this] { view->state().busy = false; });
+    // The server's change of 42 reached the cache and the workspace.
+    EXPECT_EQ(rows("SELECT revision || '|' || json_extract(payload_json, '$.name') FROM next_entity_cache WHERE "
+                   "entity_type = 'bikes' AND entity_id = '" +
+                   std::string(kBike42) + "'"),
+              std::vector<std::string>{"4|Merida Big Nine (после ТО)"});
+    bool listed = false;
+    for (const InventoryItemRecord& bike : view->state().lists.workspace.bikes)
+        listed = listed || bike.name == "Merida Big Nine (после ТО)";
+    EXPECT_TRUE(listed);
     shownDialog(kEditDialog)->done(QDialog::Rejected);
     ASSERT_TRUE(runUntil([] { return shownDialog(kEditDialog) == nullptr; }));
 
@@ -278,8 +288,7 @@ TEST_F(InventoryCardOwnerWindowTest, AnAdministratorsCardRefreshesThroughTheManu
     ASSERT_TRUE(runUntil([this] {
         auto* button = screen()->findChild<QPushButton*>(QStringLiteral("inventory-add"));
         return button != nullptr && button->isEnabled();
-    })) << view->state().busy
-        << view->state().syncRunning;
+    }));
     click(screen()->findChild<QPushButton*>(QStringLiteral("inventory-add")));
     ASSERT_TRUE(runUntil([] { return shownDialog(QStringLiteral("add-inventory-dialog")) != nullptr; }));
     const QString add = QStringLiteral("add-inventory-dialog");

@@ -8,6 +8,7 @@
 #include "ui/dialogs/dialog_run.h"
 #include "ui/theme/app_colors.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,7 @@ namespace nurv {
 
 namespace {
 
+constexpr double kOwnerChangeDialogWidth = 520;
 constexpr const char* kOwnerChangeNotice =
     "Изменение подтверждает сервер. Действующий прокат, бронь или незавершённый договор блокируют смену владельца. "
     "История прежних расчётов сохраняется.";
@@ -36,6 +38,8 @@ struct OwnerChangeSession {
     BikeOwnerChangeState state;
     QPointer<ActionDialog> dialog;
     bool confirmed = false;
+    // The width the body's texts wrap at (the dialog's width is fixed).
+    int textWidth = 480;
 
     bool allowed() const { return superAdministrator && store->currentActorId() == openingActor; }
     bool shown() const { return !dialog.isNull(); }
@@ -154,8 +158,10 @@ void ownerChangeLater(QObject* context, std::function<void()> action) {
     QTimer::singleShot(0, context, std::move(action));
 }
 
+// A wrapped text that keeps the height of its lines at the body's width
+// (the dialog's layout would squeeze it to one line otherwise).
 QLabel* ownerChangeLabel(const QString& text, const QString& name, const QColor& color, int pixels, bool bold,
-                         QWidget* parent) {
+                         int width, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
@@ -163,7 +169,8 @@ QLabel* ownerChangeLabel(const QString& text, const QString& name, const QColor&
     font.setPixelSize(pixels);
     font.setBold(bold);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    label->setMinimumHeight(label->heightForWidth(width));
     return label;
 }
 
@@ -176,29 +183,46 @@ QWidget* ownerChangeBody(const std::shared_ptr<OwnerChangeSession>& session) {
     const AppColors& colors = currentAppColors();
     const BikeOwnerChangeState& state = session->state;
     const BikeOwnerChangeControls controls = bikeOwnerChangeControls(state, session->bike, session->allowed());
+    const int width = session->textWidth;
     auto* body = new QWidget();
-    body->setObjectName(QStringLiteral("bike-owner-change-body"));
+    // The body takes the look of the moment it is built in (the dialog
+    // keeps the palette it opened with).
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, colors.surface);
+    body->setPalette(palette);
+    body->setAutoFillBackground(true);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(10);
     column->addWidget(ownerChangeLabel(ownerChangeBikeLine(session->bike), QStringLiteral("bike-owner-change-bike"),
-                                       colors.text, 15, true, body));
+                                       colors.text, 15, true, width, body));
     column->addWidget(ownerChangeLabel(toQString("Сейчас: " + bikeOwnershipLabel(session->bike)),
-                                       QStringLiteral("bike-owner-change-current"), colors.text, 13, false, body));
+                                       QStringLiteral("bike-owner-change-current"), colors.text, 13, false, width,
+                                       body));
     column->addWidget(ownerChangeLabel(QString::fromUtf8(kOwnerChangeNotice),
-                                       QStringLiteral("bike-owner-change-notice"), colors.textMuted, 12, false, body));
+                                       QStringLiteral("bike-owner-change-notice"), colors.textMuted, 12, false, width,
+                                       body));
     if (state.pending) {
         column->addWidget(ownerChangeLabel(toQString("Сохранённая заявка: " + state.pending->owner_label),
-                                           QStringLiteral("bike-owner-change-pending"), colors.text, 13, true, body));
-        column->addWidget(
-            ownerChangeLabel(QStringLiteral("Владелец ещё не подтверждён. Повтор отправит тот же запрос."),
-                             QStringLiteral("bike-owner-change-pending-note"), colors.textMuted, 12, false, body));
+                                           QStringLiteral("bike-owner-change-pending"), colors.text, 13, true, width,
+                                           body));
+        column->addWidget(ownerChangeLabel(
+            QStringLiteral("Владелец ещё не подтверждён. Повтор отправит тот же запрос."),
+            QStringLiteral("bike-owner-change-pending-note"), colors.textMuted, 12, false, width, body));
     } else if (controls.choiceShown) {
         column->addWidget(ownerChangeLabel(QStringLiteral("Новый владелец"),
                                            QStringLiteral("bike-owner-change-choice-label"), colors.textSecondary, 12,
-                                           true, body));
+                                           true, width, body));
         auto* choice = new QComboBox(body);
         choice->setObjectName(QStringLiteral("bike-owner-change-choice"));
+        choice->setMinimumHeight(34);
+        // The field takes the colours of the mode the body is built in.
+        choice->setStyleSheet(
+            QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; "
+                           "border-radius: 6px; padding: 2px 8px; }"
+                           " QComboBox:disabled { color: %4; }"
+                           " QComboBox QAbstractItemView { background: %1; color: %2; }")
+                .arg(colors.fieldFill.name(), colors.text.name(), colors.borderStrong.name(), colors.textMuted.name()));
         choice->addItem(QString::fromUtf8(kOwnBikeLabel), QString());
         int current = state.selected ? -1 : 0;
         for (const PartnerProfile& partner : state.partners) {
@@ -229,7 +253,7 @@ QWidget* ownerChangeBody(const std::shared_ptr<OwnerChangeSession>& session) {
     }
     if (state.message) {
         column->addWidget(ownerChangeLabel(toQString(*state.message), QStringLiteral("bike-owner-change-status"),
-                                           colors.danger, 13, false, body));
+                                           colors.danger, 13, false, width, body));
     }
     if (controls.loadShown) {
         QPushButton* load = makeAppButton(QStringLiteral("Загрузить владельцев"),
@@ -299,9 +323,10 @@ QCoro::Task<bool> showBikeOwnerChangeDialog(QPointer<QWidget> parent, InventoryI
     session->store = std::move(store);
     session->superAdministrator = superAdministrator;
     session->openingActor = session->store->currentActorId();
+    session->textWidth = ActionDialog::widthLimit(kOwnerChangeDialogWidth, parent->window()->width()) - 40;
     DialogContentBuilder content = [session](DialogRebuild) { return ownerChangeBody(session); };
     ActionDialogOptions options;
-    options.width = 520;
+    options.width = kOwnerChangeDialogWidth;
     options.footerBuilder = [session](DialogRebuild, DialogClose close) {
         return ownerChangeFooter(session, std::move(close));
     };
