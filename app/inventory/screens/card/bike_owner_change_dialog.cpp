@@ -1,11 +1,13 @@
 #include "inventory/screens/card/bike_owner_change_dialog.h"
 
 #include "core/base/errors.h"
+#include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "rentals/operations/rules/bike_card_facts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/dialogs/dialog_run.h"
+#include "ui/kit/wrapped_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -60,16 +62,6 @@ bool ownerChangeIsStateError(const std::exception_ptr& failure) {
         return true;
     } catch (...) {
         return false;
-    }
-}
-
-std::string ownerChangeFailureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return {};
     }
 }
 
@@ -140,7 +132,7 @@ QCoro::Task<void> confirmBikeOwner(std::shared_ptr<OwnerChangeSession> session) 
     if (!session->shown()) co_return;
     if (failure) {
         if (ownerChangeIsStateError(failure)) {
-            state.message = ownerChangeFailureText(failure);
+            state.message = exceptionText(failure);
         } else if (!state.pending) {
             state.message = kIntentNotStoredText;
         } else {
@@ -162,14 +154,7 @@ void ownerChangeLater(QObject* context, std::function<void()> action) {
 // (the dialog's layout would squeeze it to one line otherwise).
 QLabel* ownerChangeLabel(const QString& text, const QString& name, const QColor& color, int pixels, bool bold,
                          int width, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    QLabel* label = makeWrappedLabel(text, name, parent, pixels, bold, color);
     label->setMinimumHeight(label->heightForWidth(width));
     return label;
 }
