@@ -328,7 +328,9 @@ QCoro::Task<std::vector<PartnerProfile>> BikeAssignmentIntentStore::listActivePa
             if (partner.is_active) partners.push_back(std::move(partner));
         }
         const auto limit = static_cast<std::size_t>(limitValue.get<double>());
-        if (items.empty() || items.size() < limit) break;
+        // A page below its limit is the last one (an empty one, or a limit
+        // of 0, too: the walk never repeats a page).
+        if (items.empty() || limit == 0 || items.size() < limit) break;
         offset += static_cast<std::int64_t>(items.size());
     }
     co_return partners;
