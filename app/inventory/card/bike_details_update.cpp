@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
 #include "core/json/canonical_json.h"
+#include "inventory/fleet/bike_entity_writes.h"
 #include "inventory/fleet/bike_records.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -80,6 +81,7 @@ BikeDetailsUpdateResult recordBikeDetailsUpdate(BusinessOperationStore& store, c
     BikeDetailsUpdateResult result{operationId, false};
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     db->transaction([&] {
+        requireNoPendingBikeOwnerAssignment(*db, bikeId);
         const std::optional<Json> row = findLiveEntityCacheRow(*db, kBikeEntityType, bikeId);
         if (!row) throw BikeRevisionConflict(1, 0);
         const Json cached = decodeEntityPayload(*row);

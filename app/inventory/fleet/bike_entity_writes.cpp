@@ -13,19 +13,6 @@ namespace {
 
 constexpr const char* kBikePointTargetMissingCode = "inventory_transfer_target_missing";
 
-// Stops the write while an owner assignment of the bike waits for the
-// server; the table exists only once partner bikes were used.
-void checkNoPendingOwnerAssignment(SqliteDatabase& db, const std::string& entityId) {
-    const std::optional<Json> table = db.queryOne(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'next_partner_bike_assignment_intents'");
-    if (!table) return;
-    const std::optional<Json> pending = db.queryOne(
-        "SELECT 1 AS found FROM next_partner_bike_assignment_intents WHERE bike_id = ? AND state = 'pending' "
-        "LIMIT 1",
-        {entityId});
-    if (pending) throw StateError(kPendingOwnerAssignmentText);
-}
-
 std::optional<Json> storedBikePayload(SqliteDatabase& db, const std::string& entityId) {
     const std::optional<Json> row =
         db.queryOne("SELECT payload_json FROM next_entity_cache WHERE entity_type = ? AND entity_id = ? LIMIT 1",
@@ -67,11 +54,22 @@ std::string writeNextBikeChange(BikeEntityWrites& writes, const InventoryItemRec
 
 }  // namespace
 
+void requireNoPendingBikeOwnerAssignment(SqliteDatabase& db, const std::string& entityId) {
+    const std::optional<Json> table = db.queryOne(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'next_partner_bike_assignment_intents'");
+    if (!table) return;
+    const std::optional<Json> pending = db.queryOne(
+        "SELECT 1 AS found FROM next_partner_bike_assignment_intents WHERE bike_id = ? AND state = 'pending' "
+        "LIMIT 1",
+        {entityId});
+    if (pending) throw StateError(kPendingOwnerAssignmentText);
+}
+
 std::string writeBikeEntity(BikeEntityWrites& writes, const std::string& saveTime, const std::string& entityId,
                             Json payload, std::int64_t revision, bool coalesce) {
     const std::string eventId = writes.newId();
     return writes.cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
-        checkNoPendingOwnerAssignment(db, entityId);
+        requireNoPendingBikeOwnerAssignment(db, entityId);
         Json row = payload;
         if (const std::optional<Json> stored = storedBikePayload(db, entityId)) {
             row = withoutPartnerKeys(std::move(row));
@@ -115,7 +113,7 @@ std::string writeBikeDeletion(BikeEntityWrites& writes, const Json& storedPayloa
         for (const auto& entry : storedPayload.items()) tombstone[entry.key()] = entry.value();
     }
     return writes.cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
-        checkNoPendingOwnerAssignment(db, entityId);
+        requireNoPendingBikeOwnerAssignment(db, entityId);
         writes.cache.upsertEntityCacheRow(db, now, entityId, kBikeEntityType, tombstone, revision, "delete");
         OutboxEnqueueOptions options;
         options.operation = "delete";

@@ -19,10 +19,16 @@ namespace nurv {
 
 class EntityCacheStore;
 class OutboxRepository;
+class SqliteDatabase;
 
 inline constexpr const char* kPendingOwnerAssignmentText =
     "Сначала проверь сохранённое назначение владельца велосипеда. После подтверждения можно изменить карточку.";
 inline constexpr const char* kBusyBikeNotDeletedText = "Нельзя удалить занятый велосипед";
+
+// Inside a write transaction: StateError kPendingOwnerAssignmentText while
+// an owner assignment of the bike waits for the server (the table exists
+// only once an owner change was asked for).
+void requireNoPendingBikeOwnerAssignment(SqliteDatabase& db, const std::string& entityId);
 
 struct BikeEntityWrites {
     EntityCacheStore& cache;

@@ -102,7 +102,7 @@ protected:
         SessionUser olga;
         olga.id = "31";
         olga.login = "olga";
-        olga.role = "admin";
+        olga.role = signInRole;
         olga.fullName = "Ольга Смирнова";
         olga.employeeText = kInventoryEmployee;
         olga.employeeNumber = employeeNumberOfText(kInventoryEmployee);
@@ -239,6 +239,8 @@ protected:
     // The device works for every point, and a second point «Северная» is
     // cached (set before `signIn`).
     bool allPoints = false;
+    // The role of the signed-in Ольга.
+    std::string signInRole = "admin";
     InventorySyncSteps sync;
     std::unique_ptr<UiPreferenceStore> preferences;
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};

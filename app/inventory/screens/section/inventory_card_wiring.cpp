@@ -1,5 +1,6 @@
 #include "inventory/screens/section/inventory_card_wiring.h"
 
+#include "inventory/screens/card/bike_owner_change_host.h"
 #include "inventory/screens/card/shell_bike_cards.h"
 #include "inventory/screens/list/inventory_list_rules.h"
 #include "inventory/screens/list/inventory_unit_rental_history.h"
@@ -59,6 +60,13 @@ void bindBikeCardHooks(ShellBikeCards& cards, AppShellRuntime& runtime, const In
                 shell->openClientInSection(clientOfRental(rental, shell->state.lists.clients));
         };
     }
+    // "Обновить": the workspace's refresh, as the list's own button runs it.
+    card.refreshRentals = [shell] { return shell->triggers.runManualSync(); };
+    // Offered by the card only to a super-administrator on the current
+    // backend.
+    card.changeBikeOwner = [shell, owner](InventoryItemRecord bike) {
+        return openBikeOwnerChange(shell, QPointer<QWidget>(owner->openDialog()), std::move(bike));
+    };
     if (hooks.startBikeIdentityTransfer) {
         card.startIdentityTransfer =
             [shell, owner, start = hooks.startBikeIdentityTransfer](InventoryItemRecord target) -> QCoro::Task<void> {
