@@ -55,6 +55,14 @@ ShellBikeCards::ShellBikeCards(AppShellRuntime& runtime) : runtime_(runtime) {
     };
 }
 
+namespace {
+
+// Whether the card is still on screen. A card closed meanwhile must not be
+// finished a second time: each finish reaches its waiting opener again.
+bool cardStillShown(const QPointer<ActionDialog>& dialog) { return !dialog.isNull() && dialog->isVisible(); }
+
+}  // namespace
+
 ShellBikeCards::~ShellBikeCards() = default;
 
 void ShellBikeCards::followBusyFlag() {
@@ -202,7 +210,7 @@ void ShellBikeCards::setChildSeat(bool on) {
 QCoro::Task<void> ShellBikeCards::saveFromDialog(bool closeAfter) {
     QPointer<ActionDialog> dialog = dialog_;
     const BikeCardSaveOutcome outcome = co_await saveBikeCardEdit(this);
-    if (dialog.isNull()) co_return;
+    if (!cardStillShown(dialog)) co_return;
     // A refused form stays open with its texts: the notice says what to mend.
     if (closeAfter && outcome != BikeCardSaveOutcome::refused && runtime_.state.mounted()) {
         dialog->done(QDialog::Accepted);
@@ -212,7 +220,7 @@ QCoro::Task<void> ShellBikeCards::saveFromDialog(bool closeAfter) {
 }
 
 void ShellBikeCards::openRentalFromCard(const RentalRecord& rental) {
-    if (!dialog_.isNull()) dialog_->done(QDialog::Accepted);
+    if (cardStillShown(dialog_)) dialog_->done(QDialog::Accepted);
     AppShellState* state = &runtime_.state;
     state->applyChange([state, &rental] {
         state->selectedRental = rental;
@@ -223,7 +231,7 @@ void ShellBikeCards::openRentalFromCard(const RentalRecord& rental) {
 
 void ShellBikeCards::openClientFromCard(const RentalRecord& rental) {
     if (!hooks.openClientOfRental) return;
-    if (!dialog_.isNull()) dialog_->done(QDialog::Accepted);
+    if (cardStillShown(dialog_)) dialog_->done(QDialog::Accepted);
     hooks.openClientOfRental(rental);
 }
 
@@ -232,7 +240,7 @@ QCoro::Task<void> ShellBikeCards::deleteFromCard() {
     if (!item) co_return;
     QPointer<ActionDialog> dialog = dialog_;
     co_await deleteBikeWithConfirmation(this, *item);
-    if (dialog.isNull()) co_return;
+    if (!cardStillShown(dialog)) co_return;
     // The deleted item's card has nothing left to show.
     if (!form_.editedItem) {
         dialog->done(QDialog::Accepted);
