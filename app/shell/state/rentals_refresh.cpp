@@ -42,7 +42,10 @@ QCoro::Task<void> refreshLegacyRentals(AppShellState* shell, RentalsRefreshSteps
         showRefreshNotice(shell, kNoPointForRentalsText);
         co_return;
     }
-    const LegacyRentalBoard board = co_await steps.importLegacyRentalDashboard(point ? point->name : std::string());
+    // Named before the await: GCC 12 mishandles a conditional's temporary
+    // inside a co_await expression.
+    std::string pointName = point ? point->name : std::string();
+    const LegacyRentalBoard board = co_await steps.importLegacyRentalDashboard(std::move(pointName));
     const int history = co_await steps.importLegacyRentals();
     co_await reloadWorkspaceData(shell);
     showRefreshNotice(shell, "Прокат обновлен: история " + std::to_string(history) + ", свободно " +
