@@ -634,7 +634,7 @@ BookingsScreenConfig configOf(ShellBookings* s) {
                                                  state->backend, "брони", std::string(), std::string(),
                                                  state->clock().now()));
     };
-    config.refresh = [s] { s->runtime.startManualSync(); };
+    config.refresh = [s] { static_cast<void>(s->runtime.refreshRentalsFromServer()); };
     return config;
 }
 

@@ -289,6 +289,27 @@ bool AppShellRuntime::handleRefreshKey() {
     return true;
 }
 
+RentalsRefreshSteps AppShellRuntime::rentalsRefreshSteps() {
+    RentalsRefreshSteps steps;
+    // The queue flush before an update asks the same of the sync engine:
+    // the device registration and the workspace's pull with its count.
+    ShellUpdateBindings* queues = &updateBindings;
+    steps.ensureSyncDeviceRegistration = [queues] { return queues->ensureSyncDeviceRegistration(); };
+    steps.syncThenRefreshCashDrawer = [queues] { return queues->syncThenRefreshCashDrawer(); };
+    ShellWorkspaceLists* workspaceLists = &lists;
+    steps.refreshServerUsers = [workspaceLists] { return workspaceLists->refreshServerUsers(); };
+    AppShellServices* s = &services;
+    steps.importLegacyRentalDashboard = [s](std::string pointName) {
+        return s->legacyRentalInventory.get().importLegacyRentalDashboard(std::move(pointName));
+    };
+    steps.importLegacyRentals = [s] { return s->legacyRentalInventory.get().importLegacyRentals(); };
+    return steps;
+}
+
+QCoro::Task<void> AppShellRuntime::refreshRentalsFromServer() {
+    return nurv::refreshRentalsFromServer(&state, rentalsRefreshSteps());
+}
+
 InitialLoadSteps AppShellRuntime::initialLoadSteps() {
     InitialLoadSteps steps;
     steps.nextBootstrap = &sync;

@@ -19,6 +19,7 @@
 #include "shell/state/app_shell_state.h"
 #include "shell/state/found_record_opening.h"
 #include "shell/state/initial_workspace_load.h"
+#include "shell/state/rentals_refresh.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/shell_catalog_engine.h"
 #include "shell/state/shell_sign_in.h"
@@ -181,6 +182,10 @@ public:
     bool canRunRefreshKey();
     void startManualSync();
     bool handleRefreshKey();
+    // The rental data's "Обновить" (rentals, bookings, inventory, the bike
+    // card) as one guarded action: see rentals_refresh.h.
+    QCoro::Task<void> refreshRentalsFromServer();
+    RentalsRefreshSteps rentalsRefreshSteps();
     // The user's "load the data" as one guarded action: the legacy imports
     // of every table, or the next backend's server bootstrap.
     QCoro::Task<void> loadInitialWorkspace();

@@ -47,6 +47,8 @@ UsersRepository& ShellWorkspaceLists::users() {
     return *users_;
 }
 
+QCoro::Task<int> ShellWorkspaceLists::refreshServerUsers() { return users().fetchUsersFromServer(); }
+
 void ShellWorkspaceLists::listsApplied() { ++shell_.workspaceListsGeneration; }
 
 void ShellWorkspaceLists::commitFullPassScope() {

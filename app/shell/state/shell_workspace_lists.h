@@ -81,6 +81,9 @@ public:
     QCoro::Task<void> runScopedPass(ScopedRefreshPlan plan);
     // The full refresh pass of the next backend.
     QCoro::Task<void> refreshFully();
+    // The users from GET "/api/users" into the entity cache; the number
+    // stored. Failures reach the caller.
+    QCoro::Task<int> refreshServerUsers();
     // Both reports again, e.g. when the home or report section opens stale.
     QCoro::Task<void> refreshReports(bool notify);
     void loadMoreRepairHistory();

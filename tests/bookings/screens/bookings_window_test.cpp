@@ -521,5 +521,33 @@ TEST_F(BookingsWindowTest, AFreeSlotOfTheBoardOpensTheNewBookingFormWithItsBikeA
     EXPECT_NE(rentalsScreen(), nullptr);
 }
 
+TEST_F(BookingsWindowTest, TheBookingsRefreshTakesTheRentalDataAgainAndReportsTheCounts) {
+    signIn();
+    static_cast<void>(openSection(&view->state(), AppSection::bookings));
+    ASSERT_TRUE(runUntil([this] { return bookingsScreen() != nullptr && !view->state().busy; }))
+        << view->state().statusMessage();
+    // The server has nothing new; the point's snapshot carries no table.
+    server.route("GET", "/api/sync/snapshot", FakeResponse::json(200, serving::snapshotAnswer(3, Json::object())));
+    server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(3, {})));
+    server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
+    server.clearRequests();
+    click(bookingsScreen()->findChild<QWidget*>(QStringLiteral("bookings_refresh")));
+    const std::string prefix = "Прокат обновлен из Next API: ";
+    ASSERT_TRUE(runUntil([&] { return view->state().statusMessage().rfind(prefix, 0) == 0; }))
+        << view->state().statusMessage() << "\n"
+        << server.requestLog();
+    const WorkspaceLists& lists = view->state().lists.workspace;
+    EXPECT_EQ(view->state().statusMessage(), prefix + "принято 0, свободно " + std::to_string(lists.freeBikeCount) +
+                                                 ", активно " + std::to_string(lists.openRentals.size()));
+    bool pulled = false;
+    bool pushed = false;
+    for (const RecordedRequest& request : server.requests()) {
+        pulled = pulled || request.path == "/api/sync/pull";
+        pushed = pushed || request.path == "/api/sync/push";
+    }
+    EXPECT_TRUE(pulled) << server.requestLog();
+    EXPECT_FALSE(pushed) << server.requestLog();
+}
+
 }  // namespace
 }  // namespace nurv::testing

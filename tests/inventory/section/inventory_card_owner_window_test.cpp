@@ -247,7 +247,7 @@ TEST_F(InventoryCardOwnerWindowTest, RefusalsAndALostAnswerKeepTheStoredRequestA
         std::vector<std::string>{"applied"});
 }
 
-TEST_F(InventoryCardOwnerWindowTest, AnAdministratorsCardRefreshesThroughTheManualSyncAndOffersNoOwnerChange) {
+TEST_F(InventoryCardOwnerWindowTest, AnAdministratorsCardRefreshesTheRentalDataAndOffersNoOwnerChange) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openCardOf(QStringLiteral("042")));
     EXPECT_EQ(newestIn<QPushButton>(kEditDialog, QStringLiteral("bike-card-owner-change")), nullptr);
@@ -259,6 +259,9 @@ TEST_F(InventoryCardOwnerWindowTest, AnAdministratorsCardRefreshesThroughTheManu
     renamed.payload = Json{{"id", kBike42},          {"name", "Merida Big Nine (после ТО)"},
                            {"status", "available"},  {"point_id", kInventoryPoint},
                            {"inventory_number", 42}, {"qr_code", kBike42Sticker}};
+    // The refresh first takes the snapshot the device owes since its point
+    // binding (here it carries no table), then the feed.
+    server.route("GET", "/api/sync/snapshot", FakeResponse::json(200, serving::snapshotAnswer(6, Json::object())));
     server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(7, {renamed})));
     server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
     server.clearRequests();
@@ -271,6 +274,12 @@ TEST_F(InventoryCardOwnerWindowTest, AnAdministratorsCardRefreshesThroughTheManu
     })) << server.requestLog();
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
     EXPECT_NE(view->state().statusMessage(), before);
+    // The rental data refresh reports the one change it took with the
+    // workspace's counts.
+    const WorkspaceLists& refreshed = view->state().lists.workspace;
+    EXPECT_EQ(view->state().statusMessage(), "Прокат обновлен из Next API: принято 1, свободно " +
+                                                 std::to_string(refreshed.freeBikeCount) + ", активно " +
+                                                 std::to_string(refreshed.openRentals.size()));
     // The server's change of 42 reached the cache and the workspace.
     EXPECT_EQ(rows("SELECT revision || '|' || json_extract(payload_json, '$.name') FROM next_entity_cache WHERE "
                    "entity_type = 'bikes' AND entity_id = '" +

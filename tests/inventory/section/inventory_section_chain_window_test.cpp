@@ -226,10 +226,11 @@ TEST_F(InventorySectionChainWindowTest, UnitFortyTwosStickerMovesToANewBikeThatG
                    newBike + "'"),
               std::vector<std::string>{"upsert|Pending"});
 
-    // «Обновить» sends both.
+    // The top bar's sync sends both (the list's «Обновить» only takes the
+    // rental data again).
     ASSERT_FALSE(pushedEvent(newBike, kNewBikeName));
     ASSERT_TRUE(runUntil([this] { return !view->state().busy && !view->state().syncRunning; }));
-    click(on<QPushButton>(screen(), QStringLiteral("inventory-refresh")));
+    click(on<QAbstractButton>(view->workspaceFrame(), QStringLiteral("nurv3-sync")));
     ASSERT_TRUE(runUntil([&] { return pushedEvent(newBike, kNewBikeName); })) << server.requestLog();
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
     EXPECT_TRUE(pushedEvent(kBike42, "written_off"));

@@ -61,7 +61,7 @@ void bindBikeCardHooks(ShellBikeCards& cards, AppShellRuntime& runtime, const In
         };
     }
     // "Обновить": the workspace's refresh, as the list's own button runs it.
-    card.refreshRentals = [shell] { return shell->triggers.runManualSync(); };
+    card.refreshRentals = [shell] { return shell->refreshRentalsFromServer(); };
     // Offered by the card only to a super-administrator on the current
     // backend.
     card.changeBikeOwner = [shell, owner](InventoryItemRecord bike) {

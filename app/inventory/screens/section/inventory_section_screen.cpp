@@ -135,8 +135,8 @@ InventoryListActions inventorySectionActions(std::shared_ptr<InventorySectionHol
         static_cast<void>(changeBikeStatus(fleet, unit, status));
     };
     row.onHistory = [runtime, view] { static_cast<void>(showInventoryLocalChanges(*view, runtime)); };
-    // A manual sync pulls the server's changes and reloads the workspace.
-    row.onRefresh = [runtime] { runtime->startManualSync(); };
+    // The workspace's refresh of the rental data from the server.
+    row.onRefresh = [runtime] { static_cast<void>(runtime->refreshRentalsFromServer()); };
     return actions;
 }
 

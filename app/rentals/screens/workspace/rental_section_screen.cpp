@@ -86,7 +86,7 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const Cached
     config.selectBooking = [shell](const BookingRecord& booking) {
         shell->applyChange([shell, &booking] { shell->selectedBooking = booking; });
     };
-    config.refreshFromServer = [owner] { owner->startManualSync(); };
+    config.refreshFromServer = [owner] { static_cast<void>(owner->refreshRentalsFromServer()); };
     config.showNotice = [shell](const std::string& text, int) {
         shell->applyChange([shell, &text] { shell->postStatus(text); });
     };
