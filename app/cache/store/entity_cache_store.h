@@ -38,9 +38,6 @@ struct TimelinePointFilter {
 struct EntityCacheQuery {
     std::string pointId;
     std::vector<std::string> pointIds;
-    // Rows whose point column is one of these are left out (rows without a
-    // point stay).
-    std::vector<std::string> excludedPointIds;
     std::string businessDateFrom;
     std::string businessDateTo;
     std::string cashShiftId;
@@ -79,7 +76,10 @@ public:
                               const std::string& entityId, std::string_view entityType, const Json& payload,
                               std::optional<std::int64_t> revision, const std::string& operation = "upsert");
 
-    // The write itself, with every derived column.
+    // The write itself, with every derived column. The first write of a
+    // rental or rental item through this store also creates the covering
+    // indexes of a point's rentals list when the file lacks them
+    // (ensureRentalPointRowIndexes), inside the writer's transaction.
     void writeEntityCacheRecord(SqliteDatabase& db, const std::string& cachedAt, const std::string& entityId,
                                 std::string_view entityType, const std::string& operation, const Json& payload,
                                 const EntityCacheWriteOptions& options = {});
@@ -90,7 +90,8 @@ public:
     void backfillCashProjection(SqliteDatabase& db, const std::vector<std::string>& entityTypes);
 
     // Rows of one entity type (both names of a cash type), newest first by
-    // changed_at, revision, cached_at, one per entity id.
+    // changed_at, revision, cached_at (of a type other than a cash one, ties
+    // the later written first), one per entity id.
     std::vector<CachedEntityRecord> queryEntityCacheRows(std::string_view entityType,
                                                          const EntityCacheQuery& query = {});
     // The same rows in the same order, each handed to `onRow` as it is read
@@ -126,6 +127,7 @@ private:
     Clock& clock_;
     AnalyticsProjectionHook projection_;
     bool schemaReady_ = false;
+    bool rentalRowIndexesReady_ = false;
 };
 
 // The stored names of an entity type: the canonical one, then the API path
