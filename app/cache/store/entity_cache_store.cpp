@@ -2,7 +2,6 @@
 
 #include "cache/store/entity_cache_schema.h"
 #include "cache/store/entity_row_projection.h"
-#include "cache/store/rental_point_rows.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/words/entity_types.h"
@@ -65,10 +64,6 @@ void EntityCacheStore::writeEntityCacheRecord(SqliteDatabase& db, const std::str
                                               const std::string& operation, const Json& payload,
                                               const EntityCacheWriteOptions& options) {
     const std::string type = canonicalEntityType(entityType);
-    if (!rentalRowIndexesReady_ && (type == "rentals" || type == "rental_items")) {
-        ensureRentalPointRowIndexes(db);
-        rentalRowIndexesReady_ = true;
-    }
     const bool isSource = isAnalyticsSourceEntityType(type);
     const bool runAnalytics = isSource && options.analyticsUpdate;
 

@@ -76,10 +76,7 @@ public:
                               const std::string& entityId, std::string_view entityType, const Json& payload,
                               std::optional<std::int64_t> revision, const std::string& operation = "upsert");
 
-    // The write itself, with every derived column. The first write of a
-    // rental or rental item through this store also creates the covering
-    // indexes of a point's rentals list when the file lacks them
-    // (ensureRentalPointRowIndexes), inside the writer's transaction.
+    // The write itself, with every derived column.
     void writeEntityCacheRecord(SqliteDatabase& db, const std::string& cachedAt, const std::string& entityId,
                                 std::string_view entityType, const std::string& operation, const Json& payload,
                                 const EntityCacheWriteOptions& options = {});
@@ -127,7 +124,6 @@ private:
     Clock& clock_;
     AnalyticsProjectionHook projection_;
     bool schemaReady_ = false;
-    bool rentalRowIndexesReady_ = false;
 };
 
 // The stored names of an entity type: the canonical one, then the API path

@@ -2,7 +2,6 @@
 
 #include "cache/store/timeline_projection_backfill.h"
 #include "core/base/text.h"
-#include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <algorithm>
@@ -15,21 +14,8 @@ namespace nurv {
 
 namespace {
 
-// Both indexes hold only live rows of their type: every column a list
-// reads is in the index, so a read never visits the table. The columns the
-// reads name are the table's own, so the same statements run on the
-// table's other indexes.
-constexpr const char* kRentalPointRowsIndex =
-    "CREATE INDEX IF NOT EXISTS idx_next_rentals_point_rows ON next_entity_cache (point_id, changed_at DESC, "
-    "revision DESC, cached_at DESC, entity_id, operation, payload_json) WHERE entity_type = 'rentals' AND operation "
-    "<> 'delete'";
-constexpr const char* kRentalItemParentRowsIndex =
-    "CREATE INDEX IF NOT EXISTS idx_next_rental_items_parent_rows ON next_entity_cache (parent_id, changed_at DESC, "
-    "revision DESC, cached_at DESC, entity_id, operation, point_id, payload_json) WHERE entity_type = "
-    "'rental_items' AND operation <> 'delete'";
-
-// The columns of kCachedPayloadColumns as the indexes hold them (the type
-// is the index's own), then the order columns.
+// The columns of kCachedPayloadColumns (the type is the read's own), then
+// the order columns.
 constexpr const char* kRentalRowColumns =
     "'rentals', entity_id, payload_json, operation, revision, point_id, changed_at, cached_at, rowid";
 constexpr const char* kRentalItemRowColumns = "'rental_items', entity_id, payload_json, operation, revision, point_id";
@@ -66,20 +52,10 @@ bool newerInCache(const OrderedRentalRow& a, const OrderedRentalRow& b) {
     return a.rowId > b.rowId;
 }
 
-// The indexes a read names: the covering ones when the file has both,
-// else the type and point index and the parent index.
-struct RentalRowIndexes {
-    std::string rentalsByPoint;
-    std::string itemsByParent;
-};
-
-RentalRowIndexes rentalRowIndexes(SqliteDatabase& db) {
-    const Json count = db.queryValue("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (?, ?)",
-                                     {"idx_next_rentals_point_rows", "idx_next_rental_items_parent_rows"});
-    if (toIntLenient(count, 0) == 2)
-        return {" INDEXED BY idx_next_rentals_point_rows", " INDEXED BY idx_next_rental_items_parent_rows"};
-    return {" INDEXED BY idx_next_entity_type_point", " INDEXED BY idx_next_timeline_parent"};
-}
+// The indexes the reads name: the type and point index for a point's
+// rentals, the parent index for their items.
+constexpr const char* kRentalsByPointIndex = " INDEXED BY idx_next_entity_type_point";
+constexpr const char* kItemsByParentIndex = " INDEXED BY idx_next_timeline_parent";
 
 // The stored text point ids of live rentals, each once, in index order:
 // one seek per id on the point index instead of a walk over every rental.
@@ -101,15 +77,10 @@ std::vector<std::string> storedRentalPointIds(SqliteDatabase& db, const std::str
 
 }  // namespace
 
-void ensureRentalPointRowIndexes(SqliteDatabase& db) {
-    db.executeScript(kRentalPointRowsIndex);
-    db.executeScript(kRentalItemParentRowsIndex);
-}
-
 void forEachRentalRowOutsidePoints(EntityCacheStore& store, const std::vector<std::string>& excludedPointIds,
                                    const std::function<void(CachedEntityRecord&&)>& onRow) {
     const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
-    const std::string index = rentalRowIndexes(*db).rentalsByPoint;
+    const std::string index = kRentalsByPointIndex;
     const std::string select = std::string("SELECT ") + kRentalRowColumns + " FROM next_entity_cache" + index +
                                " WHERE entity_type = 'rentals' AND operation <> 'delete' AND ";
 
@@ -155,7 +126,7 @@ std::vector<CachedEntityRecord> loadRentalItemRowsOfRentals(EntityCacheStore& st
 
     const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
     backfillTimelineProjection(*db, {"rental_items"});
-    const std::string index = rentalRowIndexes(*db).itemsByParent;
+    const std::string index = kItemsByParentIndex;
     std::vector<CachedEntityRecord> rows;
     for (std::size_t start = 0; start < wanted.size(); start += kParentBatchSize) {
         const std::size_t count = std::min(kParentBatchSize, wanted.size() - start);

@@ -1,12 +1,9 @@
 #pragma once
-// The rows of one point's rentals list, read on two covering indexes of
-// their own: the live rentals by point and the live rental items by parent
-// hold the columns the list reads, in the cache's order, so that the read of
-// a point finds its rows together in the index instead of one table page per
-// row, and decodes no row it then drops. The store's first write of a rental
-// or rental item creates them; until then (a file no writer of this build
-// has touched) the same reads go on the type and point index and the parent
-// index, with the same rows in the same order.
+// The rows of one point's rentals list: the live rentals of the kept points
+// read range by range on the type and point index (each stored point id
+// found by one seek), and their live items by parent on the parent index,
+// both in the order of the whole read, so a point's list is the whole list
+// filtered by point and no row is decoded that the filter then drops.
 
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/entity_cache_store.h"
@@ -18,9 +15,6 @@
 namespace nurv {
 
 class SqliteDatabase;
-
-// Creates both indexes when missing; idempotent.
-void ensureRentalPointRowIndexes(SqliteDatabase& db);
 
 // The live rentals (kCachedPayloadColumns) whose stored point is none or
 // any other than the excluded ids (compared as stored), newest first by

@@ -164,10 +164,6 @@ TEST_F(CachedRentalListsTest, APointsListKeepsTheWholeListsOrderOfTiedRows) {
         }
     });
     const EntityCacheListReader reader(*store);
-    expectEachPointsListIsTheWholeListsRecordsAtIt(reader, "on the covering indexes");
-    // A file that no writer of this build touched has no covering indexes:
-    // the same reads go on the point and parent indexes.
-    db().executeScript("DROP INDEX idx_next_rentals_point_rows; DROP INDEX idx_next_rental_items_parent_rows");
     expectEachPointsListIsTheWholeListsRecordsAtIt(reader, "on the point and parent indexes");
 }
 
