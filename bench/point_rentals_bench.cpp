@@ -1,9 +1,19 @@
 // One point's rentals beside the same number of rentals without a point
-// filter: a season's cache of 20000 rentals (1 to 3 items each) at 13
-// points, read for one point (1539 rentals), and a cache of 1538
-// rentals read whole, with the same clients, bikes and points. "raw" here
-// is the unscoped read of our own list: the ratio is what the point filter
-// costs, and it must not exceed 1.
+// filter. The season: 20000 rentals (1 to 3 items each) at 13 points, with
+// 3000 clients and 800 bikes; one point's list is 1539 rentals.
+//
+// PointRentals1538 puts it beside the unscoped read of a file written the
+// same way, row for row, in which the other points' rentals and items were
+// then retyped as repairs and repair lines (names of the same length, so no
+// row moves): the same 1539 rentals with the same items, payloads and pages
+// of the file, the same clients, bikes and points, read with no point
+// filter. The ratio is what the point filter costs, and it must not exceed 1.
+//
+// PointRentals1538ContiguousFile puts the same point read beside the
+// unscoped read of a file that holds only 1538 rentals: their rows fill
+// neighbouring pages, where a season's point has a row on a page of its own
+// among the other points' rows. It shows how much of a point read goes to
+// that spread.
 
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/entity_cache_list_reader.h"
@@ -38,8 +48,10 @@ struct SeededRentals {
     std::unique_ptr<nurv::MainDatabase> database;
     std::unique_ptr<nurv::EntityCacheStore> store;
 
-    // `rentals` rentals; the i-th at point i % `points`.
-    SeededRentals(int rentals, int points) {
+    // `rentals` rentals; the i-th at point i % `points`. With
+    // `retypeOtherPoints` the rentals at points other than p0 and their items
+    // are then retyped in place (repairs and repair lines).
+    SeededRentals(int rentals, int points, bool retypeOtherPoints = false) {
         nurv::AppDataLocation location;
         location.appDataEnv = dir.path().toStdString();
         location.platformSupportDir = dir.filePath("platform").toStdString();
@@ -87,11 +99,30 @@ struct SeededRentals {
                 }
             }
         });
+        if (retypeOtherPoints) {
+            const std::shared_ptr<nurv::SqliteDatabase> db = store->openPrepared();
+            db->transaction([&] {
+                db->execute(
+                    "UPDATE next_entity_cache SET entity_type = 'repair_lines' WHERE entity_type = 'rental_items' AND "
+                    "parent_id IN (SELECT entity_id FROM next_entity_cache WHERE entity_type = 'rentals' AND "
+                    "point_id <> ?)",
+                    {"p0"});
+                db->execute(
+                    "UPDATE next_entity_cache SET entity_type = 'repairs' WHERE entity_type = 'rentals' AND point_id "
+                    "<> ?",
+                    {"p0"});
+            });
+        }
     }
 };
 
 SeededRentals& seasonRentals() {
     static SeededRentals seeded(kPointRentalsSeason, kPointRentalsPoints);
+    return seeded;
+}
+
+SeededRentals& seasonWithOnePointsRentals() {
+    static SeededRentals seeded(kPointRentalsSeason, kPointRentalsPoints, true);
     return seeded;
 }
 
@@ -115,8 +146,8 @@ void pointRentalsOurs(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(records);
 }
 
-void pointRentalsUnscoped(benchmark::State& state) {
-    nurv::EntityCacheListReader reader(*onePointsWorth().store);
+void readUnscoped(benchmark::State& state, SeededRentals& seeded) {
+    nurv::EntityCacheListReader reader(*seeded.store);
     std::size_t records = 0;
     for (auto _ : state) {
         const auto list = nurv::listCachedRentalsWithItems(reader);
@@ -126,9 +157,18 @@ void pointRentalsUnscoped(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(records);
 }
 
+void pointRentalsUnscoped(benchmark::State& state) { readUnscoped(state, seasonWithOnePointsRentals()); }
+
+void pointRentalsContiguousFile(benchmark::State& state) { readUnscoped(state, onePointsWorth()); }
+
 }  // namespace
 
 BENCHMARK(pointRentalsOurs)->Name("PointRentals1538/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(pointRentalsUnscoped)->Name("PointRentals1538/raw")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(pointRentalsOurs)->Name("PointRentals1538ContiguousFile/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(pointRentalsContiguousFile)
+    ->Name("PointRentals1538ContiguousFile/raw")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 int main(int argc, char** argv) { return nurv::bench::runWithRatios(argc, argv); }

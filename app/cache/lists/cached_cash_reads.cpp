@@ -112,38 +112,6 @@ std::vector<CachedEntityRecord> loadCachedChildRows(EntityCacheStore& store, std
     return records;
 }
 
-std::vector<CachedEntityRecord> loadCachedChildPayloadRows(EntityCacheStore& store, std::string_view entityType,
-                                                           const std::vector<std::string>& parentIds) {
-    const std::vector<std::string> wanted = distinctTrimmedIds(parentIds);
-    if (wanted.empty()) return {};
-
-    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
-    const std::vector<std::string> types = entityTypeWithAliases(entityType);
-    if (isCashEntityType(entityType)) store.backfillCashProjection(*db, types);
-    backfillTimelineProjection(*db, types);
-    // The cache order within a parent: changed_at, revision, cached_at, each
-    // newest first (SQLite puts a missing change time last), then the id.
-    const std::string tail(
-        " AND operation <> 'delete' AND parent_id IN (%) ORDER BY parent_id ASC, changed_at DESC, revision DESC, "
-        "cached_at DESC, entity_id ASC");
-    std::vector<CachedEntityRecord> records;
-    if (types.size() == 1) {
-        // One name of the type: the key (type, id) is unique and a row has one
-        // parent, so no id comes twice.
-        forEachIdBatch(
-            *db, types, wanted, tail, [&](CachedEntityRecord&& record) { records.push_back(std::move(record)); }, true);
-        return records;
-    }
-    std::unordered_set<std::string> seen;
-    forEachIdBatch(
-        *db, types, wanted, tail,
-        [&](CachedEntityRecord&& record) {
-            if (seen.insert(record.entity_id).second) records.push_back(std::move(record));
-        },
-        true);
-    return records;
-}
-
 UserNameLookup buildUserNameLookup(EntityCacheStore& store, const std::vector<CachedEntityRecord>& operations) {
     std::vector<std::string> userIds;
     std::set<std::string> rowIds;

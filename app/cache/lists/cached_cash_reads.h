@@ -41,13 +41,6 @@ std::vector<CachedEntityRecord> loadCachedEntitiesByIds(EntityCacheStore& store,
 std::vector<CachedEntityRecord> loadCachedChildRows(EntityCacheStore& store, std::string_view entityType,
                                                     const std::vector<std::string>& parentIds);
 
-// The same rows with only the payload columns (kCachedPayloadColumns), each
-// parent's rows in the cache's order: changed_at, revision and cached_at,
-// each newest first (a missing change time last), then entity_id. An entity
-// cached under both names of its type comes from its first row in that order.
-std::vector<CachedEntityRecord> loadCachedChildPayloadRows(EntityCacheStore& store, std::string_view entityType,
-                                                           const std::vector<std::string>& parentIds);
-
 // The names of the users who last changed the given cash rows or corrected
 // them, and the latest correction of each row.
 UserNameLookup buildUserNameLookup(EntityCacheStore& store, const std::vector<CachedEntityRecord>& operations);

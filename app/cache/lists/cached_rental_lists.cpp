@@ -5,6 +5,7 @@
 #include "cache/lists/sorted_by_order.h"
 #include "cache/records/projections/rental_projection.h"
 #include "cache/records/values/payload_values.h"
+#include "cache/store/rental_point_rows.h"
 #include "core/base/text.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ std::vector<RentalRecord> pointRecordsOfRentalRows(const EntityCacheListReader& 
         return own != nullptr && !isBlank(own->name) && foldedPointName(own->name) != wanted;
     });
     for (const CachedEntityRecord& rental : rentals) rentalIds.push_back(rental.entity_id);
-    std::vector<CachedEntityRecord> items = loadCachedChildPayloadRows(reader.store(), "rental_items", rentalIds);
+    std::vector<CachedEntityRecord> items = loadRentalItemRowsOfRentals(reader.store(), rentalIds);
     CachedRowsByParent itemsByRental;
     itemsByRental.reserve(items.size());
     for (CachedEntityRecord& item : items) {
@@ -55,22 +56,20 @@ std::vector<RentalRecord> pointRecordsOfRentalRows(const EntityCacheListReader& 
 
 // The records of one point's rentals. A rental whose own point has a name
 // is at the point exactly when that name is the point's, so the read leaves
-// out, by the derived point column, the rows of named cached points of other
-// names before any payload is decoded; the items come on the parent index
-// for the rentals that remain. A rental without a named point of its own is
-// placed by its items' bikes, record by record, as the whole list places it.
+// out the rows of named cached points of other names on the point index,
+// before any payload is decoded; the items come on the parent index for the
+// rentals that remain. A rental without a named point of its own is placed
+// by its items' bikes, record by record, as the whole list places it.
 std::vector<RentalRecord> listPointRentalsWithItems(const EntityCacheListReader& reader, const std::string& pointName,
                                                     const RentalLookups& lookups) {
     const std::string wanted = foldedPointName(pointName);
-    EntityCacheQuery query;
-    query.payloadColumnsOnly = true;
+    std::vector<std::string> excludedPointIds;
     for (const auto& [id, point] : lookups.points) {
-        if (!isBlank(point.name) && foldedPointName(point.name) != wanted) query.excludedPointIds.push_back(id);
+        if (!isBlank(point.name) && foldedPointName(point.name) != wanted) excludedPointIds.push_back(id);
     }
     std::vector<CachedEntityRecord> rentals;
-    reader.store().forEachEntityCacheRow("rentals", query, [&](CachedEntityRecord&& rental) {
-        if (isLiveRow(rental)) rentals.push_back(std::move(rental));
-    });
+    forEachRentalRowOutsidePoints(reader.store(), excludedPointIds,
+                                  [&](CachedEntityRecord&& rental) { rentals.push_back(std::move(rental)); });
     return pointRecordsOfRentalRows(reader, pointName, lookups, std::move(rentals));
 }
 

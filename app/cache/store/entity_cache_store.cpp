@@ -232,45 +232,13 @@ struct EntityRowFilter {
     bool byPoint = false;  // a point condition is among the conditions
 };
 
-// The point ids the type's rows hold other than the excluded ones, as
-// stored: read from the type and point index alone, so that the row read
-// then finds the remaining rows on that index instead of visiting every
-// row of the type.
-std::vector<std::string> pointIdsOtherThan(SqliteDatabase& db, const std::vector<std::string>& names,
-                                           const std::vector<std::string>& excluded) {
-    SqlParams params(names.begin(), names.end());
-    std::vector<std::string> kept;
-    db.forEachStatementRow("SELECT DISTINCT point_id FROM next_entity_cache WHERE " + entityTypeInClause(names.size()) +
-                               " AND point_id IS NOT NULL",
-                           params, [&](const SqliteStatement& row) {
-                               std::string id = row.columnValue(0).is_string() ? row.columnValue(0).get<std::string>()
-                                                                               : std::string();
-                               if (std::find(excluded.begin(), excluded.end(), id) == excluded.end())
-                                   kept.push_back(std::move(id));
-                           });
-    return kept;
-}
-
-// `keptPointIds`, when given, are the point ids other than the query's
-// excluded ones (pointIdsOtherThan).
-EntityRowFilter entityRowFilter(const std::vector<std::string>& names, const EntityCacheQuery& query,
-                                const std::vector<std::string>* keptPointIds = nullptr) {
+EntityRowFilter entityRowFilter(const std::vector<std::string>& names, const EntityCacheQuery& query) {
     std::vector<std::string> conditions = {entityTypeInClause(names.size())};
     SqlParams params(names.begin(), names.end());
     if (!query.includeDeleted) conditions.push_back("operation <> 'delete'");
 
     const std::size_t beforePoint = conditions.size();
     appendPointCondition(conditions, params, query.pointId, query.pointIds);
-    if (!query.excludedPointIds.empty() && keptPointIds != nullptr) {
-        conditions.push_back(keptPointIds->empty()
-                                 ? std::string("point_id IS NULL")
-                                 : "(point_id IS NULL OR point_id IN (" + sqlPlaceholders(keptPointIds->size()) + "))");
-        params.insert(params.end(), keptPointIds->begin(), keptPointIds->end());
-    } else if (!query.excludedPointIds.empty()) {
-        conditions.push_back("(point_id IS NULL OR point_id NOT IN (" + sqlPlaceholders(query.excludedPointIds.size()) +
-                             "))");
-        params.insert(params.end(), query.excludedPointIds.begin(), query.excludedPointIds.end());
-    }
 
     const auto addFilter = [&](const std::string& value, const char* condition) {
         std::string trimmed = trimText(value);
@@ -298,9 +266,7 @@ void EntityCacheStore::forEachEntityCacheRow(std::string_view entityType, const 
     const std::vector<std::string> names = entityTypeWithAliases(entityType);
     if (isCashEntityType(entityType)) backfillCashProjection(*db, names);
 
-    std::vector<std::string> keptPointIds;
-    if (!query.excludedPointIds.empty()) keptPointIds = pointIdsOtherThan(*db, names, query.excludedPointIds);
-    const EntityRowFilter filter = entityRowFilter(names, query, &keptPointIds);
+    const EntityRowFilter filter = entityRowFilter(names, query);
     const char* columns = query.payloadColumnsOnly ? kCachedPayloadColumns : kCachedEntityColumns;
     // Without it SQLite walks the type's change-time index for the order and
     // reads every row of the type, other points' included, to test its
@@ -308,8 +274,11 @@ void EntityCacheStore::forEachEntityCacheRow(std::string_view entityType, const 
     // test needs the index alone) and sorts them. Cash reads keep their own
     // date indexes.
     const char* index = filter.byPoint && !isCashEntityType(entityType) ? " INDEXED BY idx_next_entity_type_point" : "";
-    const std::string sql =
-        std::string("SELECT ") + columns + " FROM next_entity_cache" + index + " WHERE " + filter.where + kSelectOrder;
+    // Rows of equal change time, revision and cache time stand the later
+    // written first, on the point index too, as the change-time index walked
+    // newest first gives them; cash reads keep the order their indexes give.
+    const std::string sql = std::string("SELECT ") + columns + " FROM next_entity_cache" + index + " WHERE " +
+                            filter.where + kSelectOrder + (isCashEntityType(entityType) ? "" : ", rowid DESC");
 
     // One type name has one row per id (the primary key); only the two
     // names of a cash type can return an id twice.

@@ -38,9 +38,6 @@ struct TimelinePointFilter {
 struct EntityCacheQuery {
     std::string pointId;
     std::vector<std::string> pointIds;
-    // Rows whose point column is one of these are left out (rows without a
-    // point stay).
-    std::vector<std::string> excludedPointIds;
     std::string businessDateFrom;
     std::string businessDateTo;
     std::string cashShiftId;
@@ -90,7 +87,8 @@ public:
     void backfillCashProjection(SqliteDatabase& db, const std::vector<std::string>& entityTypes);
 
     // Rows of one entity type (both names of a cash type), newest first by
-    // changed_at, revision, cached_at, one per entity id.
+    // changed_at, revision, cached_at (of a type other than a cash one, ties
+    // the later written first), one per entity id.
     std::vector<CachedEntityRecord> queryEntityCacheRows(std::string_view entityType,
                                                          const EntityCacheQuery& query = {});
     // The same rows in the same order, each handed to `onRow` as it is read

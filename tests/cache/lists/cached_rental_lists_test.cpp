@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "seeded_entity_cache.h"
@@ -19,6 +20,19 @@ using testing::rentalRecordKeys;
 using testing::SeededEntityCacheTest;
 
 class CachedRentalListsTest : public SeededEntityCacheTest {};
+
+// Each named point's list holds exactly the whole list's records at that
+// point, in the whole list's order.
+void expectEachPointsListIsTheWholeListsRecordsAtIt(const EntityCacheListReader& reader, const std::string& context) {
+    const std::vector<RentalRecord> all = listCachedRentalsWithItems(reader);
+    for (const RentalPoint& point : reader.listCachedRentalPoints()) {
+        std::vector<RentalRecord> expected;
+        for (const RentalRecord& record : all)
+            if (rentalRecordAtPoint(record, trimText(point.name))) expected.push_back(record);
+        EXPECT_EQ(rentalRecordKeys(listCachedRentalsWithItems(reader, point)), rentalRecordKeys(expected))
+            << point.name << " " << context;
+    }
+}
 
 TEST_F(CachedRentalListsTest, OneRecordPerLiveItemNewestFirst) {
     EntityCacheListReader reader(*store);
@@ -80,15 +94,7 @@ TEST_F(CachedRentalListsTest, APointsListIsTheWholeListsRecordsAtThatPoint) {
         store->upsertEntityCacheRow(db, std::nullopt, "rent-p-gone", "rentals", {{"point_id", "pt-center"}},
                                     std::nullopt, "delete");
     });
-    EntityCacheListReader reader(*store);
-    const std::vector<RentalRecord> all = listCachedRentalsWithItems(reader);
-    for (const RentalPoint& point : reader.listCachedRentalPoints()) {
-        std::vector<RentalRecord> expected;
-        for (const RentalRecord& record : all)
-            if (rentalRecordAtPoint(record, trimText(point.name))) expected.push_back(record);
-        EXPECT_EQ(rentalRecordKeys(listCachedRentalsWithItems(reader, point)), rentalRecordKeys(expected))
-            << point.name;
-    }
+    expectEachPointsListIsTheWholeListsRecordsAtIt(EntityCacheListReader(*store), "");
 }
 
 // A point's items come from the parent read in the whole list's order: by
@@ -118,15 +124,47 @@ TEST_F(CachedRentalListsTest, APointsItemsStandInTheWholeListsOrder) {
             }
         }
     });
-    EntityCacheListReader reader(*store);
-    const std::vector<RentalRecord> all = listCachedRentalsWithItems(reader);
-    for (const RentalPoint& point : reader.listCachedRentalPoints()) {
-        std::vector<RentalRecord> expected;
-        for (const RentalRecord& record : all)
-            if (rentalRecordAtPoint(record, trimText(point.name))) expected.push_back(record);
-        EXPECT_EQ(rentalRecordKeys(listCachedRentalsWithItems(reader, point)), rentalRecordKeys(expected))
-            << point.name;
-    }
+    expectEachPointsListIsTheWholeListsRecordsAtIt(EntityCacheListReader(*store), "");
+}
+
+// A point's list against the whole list filtered by point when rows tie:
+// every rental and item below is written with one change time, revision and
+// cache time and every rental with one start time, so only the cache's own
+// order of tied rows places them. The ids are written out of their text
+// order; deleted rentals and items stand among them.
+TEST_F(CachedRentalListsTest, APointsListKeepsTheWholeListsOrderOfTiedRows) {
+    struct TiedRental {
+        const char* id;
+        const char* pointId;  // blank: none
+        bool deleted;
+        std::vector<std::pair<const char*, bool>> items;  // id, deleted
+    };
+    const std::vector<TiedRental> rentals = {
+        {"rent-t-c", "pt-center", false, {{"ri-t-c2", false}, {"ri-t-c1", false}, {"ri-t-c3", true}}},
+        {"rent-t-a", "pt-river", false, {{"ri-t-a1", false}}},
+        {"rent-t-e", "pt-center", true, {{"ri-t-e1", false}}},
+        {"rent-t-b", "pt-center", false, {}},
+        {"rent-t-f", "", false, {{"ri-t-f2", false}, {"ri-t-f1", false}}},
+        {"rent-t-d", "local-point-4", false, {{"ri-t-d1", false}}},
+        {"rent-t-g", "pt-river", false, {{"ri-t-g1", false}, {"ri-t-g2", false}}},
+        {"rent-t-h", " pt-center ", false, {{"ri-t-h1", false}}},
+    };
+    const std::string changedAt = "2026-05-03T09:00:00Z";
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        for (const TiedRental& rental : rentals) {
+            Json payload = {{"status", "active"}, {"start_time", "2026-05-03T08:00:00Z"}};
+            if (*rental.pointId != '\0') payload["point_id"] = rental.pointId;
+            store->upsertEntityCacheRow(db, changedAt, rental.id, "rentals", payload, 1,
+                                        rental.deleted ? "delete" : "upsert");
+            for (const auto& [itemId, deleted] : rental.items) {
+                store->upsertEntityCacheRow(db, changedAt, itemId, "rental_items",
+                                            {{"rental_id", rental.id}, {"bike_id", "bike-kid"}}, 1,
+                                            deleted ? "delete" : "upsert");
+            }
+        }
+    });
+    const EntityCacheListReader reader(*store);
+    expectEachPointsListIsTheWholeListsRecordsAtIt(reader, "on the point and parent indexes");
 }
 
 TEST_F(CachedRentalListsTest, RentalsMappedToPointsThroughTheirBikes) {

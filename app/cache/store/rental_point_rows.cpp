@@ -1,0 +1,145 @@
+#include "cache/store/rental_point_rows.h"
+
+#include "cache/store/timeline_projection_backfill.h"
+#include "core/base/text.h"
+#include "core/sqlite/sqlite_database.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string_view>
+
+namespace nurv {
+
+namespace {
+
+// The columns of kCachedPayloadColumns (the type is the read's own), then
+// the order columns.
+constexpr const char* kRentalRowColumns =
+    "'rentals', entity_id, payload_json, operation, revision, point_id, changed_at, cached_at, rowid";
+constexpr const char* kRentalItemRowColumns = "'rental_items', entity_id, payload_json, operation, revision, point_id";
+
+constexpr const char* kNewestFirst = " ORDER BY changed_at DESC, revision DESC, cached_at DESC, rowid DESC";
+
+constexpr std::size_t kParentBatchSize = 400;
+
+// A rental row with the columns of its place in the cache's order.
+struct OrderedRentalRow {
+    CachedEntityRecord record;
+    std::optional<std::string> changedAt;
+    std::string cachedAt;
+    std::int64_t rowId = 0;
+};
+
+OrderedRentalRow readOrderedRentalRow(const SqliteStatement& row) {
+    enum Column { changed = 6, cached, rowId };
+    OrderedRentalRow ordered;
+    ordered.record = readEntityPayloadColumns(row);
+    if (!row.columnIsNull(changed)) ordered.changedAt = std::string(row.columnText(changed));
+    ordered.cachedAt = std::string(row.columnText(cached));
+    ordered.rowId = row.columnInt64(rowId);
+    return ordered;
+}
+
+// SQLite's order of kNewestFirst: texts by their bytes, a missing change
+// time after every present one.
+bool newerInCache(const OrderedRentalRow& a, const OrderedRentalRow& b) {
+    if (a.changedAt.has_value() != b.changedAt.has_value()) return a.changedAt.has_value();
+    if (a.changedAt && *a.changedAt != *b.changedAt) return *a.changedAt > *b.changedAt;
+    if (a.record.revision != b.record.revision) return a.record.revision > b.record.revision;
+    if (a.cachedAt != b.cachedAt) return a.cachedAt > b.cachedAt;
+    return a.rowId > b.rowId;
+}
+
+// The indexes the reads name: the type and point index for a point's
+// rentals, the parent index for their items.
+constexpr const char* kRentalsByPointIndex = " INDEXED BY idx_next_entity_type_point";
+constexpr const char* kItemsByParentIndex = " INDEXED BY idx_next_timeline_parent";
+
+// The stored text point ids of live rentals, each once, in index order:
+// one seek per id on the point index instead of a walk over every rental.
+// (The cache stores a point id as text or none.)
+std::vector<std::string> storedRentalPointIds(SqliteDatabase& db, const std::string& index) {
+    const std::string select = "SELECT point_id FROM next_entity_cache" + index +
+                               " WHERE entity_type = 'rentals' AND operation <> 'delete' AND point_id ";
+    std::vector<std::string> ids;
+    for (bool first = true;; first = false) {
+        std::optional<std::string> next;
+        db.forEachStatementRow(select + (first ? ">= ?" : "> ?") + " ORDER BY point_id LIMIT 1",
+                               {ids.empty() ? std::string() : ids.back()}, [&](const SqliteStatement& row) {
+                                   if (row.columnIsText(0)) next = std::string(row.columnText(0));
+                               });
+        if (!next) return ids;
+        ids.push_back(std::move(*next));
+    }
+}
+
+}  // namespace
+
+void forEachRentalRowOutsidePoints(EntityCacheStore& store, const std::vector<std::string>& excludedPointIds,
+                                   const std::function<void(CachedEntityRecord&&)>& onRow) {
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    const std::string index = kRentalsByPointIndex;
+    const std::string select = std::string("SELECT ") + kRentalRowColumns + " FROM next_entity_cache" + index +
+                               " WHERE entity_type = 'rentals' AND operation <> 'delete' AND ";
+
+    // Each kept point is one range of the index, already in the cache's
+    // order; the rows of several ranges are merged into that order.
+    std::vector<std::vector<OrderedRentalRow>> ranges;
+    const auto readRange = [&](const std::string& condition, const SqlParams& params) {
+        std::vector<OrderedRentalRow> rows;
+        db->forEachStatementRow(select + condition + kNewestFirst, params,
+                                [&](const SqliteStatement& row) { rows.push_back(readOrderedRentalRow(row)); });
+        if (!rows.empty()) ranges.push_back(std::move(rows));
+    };
+    readRange("point_id IS NULL", {});
+    for (const std::string& id : storedRentalPointIds(*db, index)) {
+        if (std::find(excludedPointIds.begin(), excludedPointIds.end(), id) == excludedPointIds.end()) {
+            readRange("point_id = ?", {id});
+        }
+    }
+
+    if (ranges.size() == 1) {
+        for (OrderedRentalRow& row : ranges.front()) onRow(std::move(row.record));
+        return;
+    }
+    std::vector<OrderedRentalRow> merged;
+    for (std::vector<OrderedRentalRow>& range : ranges) {
+        std::move(range.begin(), range.end(), std::back_inserter(merged));
+    }
+    std::stable_sort(merged.begin(), merged.end(), newerInCache);
+    for (OrderedRentalRow& row : merged) onRow(std::move(row.record));
+}
+
+std::vector<CachedEntityRecord> loadRentalItemRowsOfRentals(EntityCacheStore& store,
+                                                            const std::vector<std::string>& rentalIds) {
+    std::vector<std::string> wanted;
+    wanted.reserve(rentalIds.size());
+    for (const std::string& id : rentalIds) {
+        std::string trimmed = trimText(id);
+        if (!trimmed.empty()) wanted.push_back(std::move(trimmed));
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    if (wanted.empty()) return {};
+
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    backfillTimelineProjection(*db, {"rental_items"});
+    const std::string index = kItemsByParentIndex;
+    std::vector<CachedEntityRecord> rows;
+    for (std::size_t start = 0; start < wanted.size(); start += kParentBatchSize) {
+        const std::size_t count = std::min(kParentBatchSize, wanted.size() - start);
+        const SqlParams params(wanted.begin() + static_cast<std::ptrdiff_t>(start),
+                               wanted.begin() + static_cast<std::ptrdiff_t>(start + count));
+        db->forEachStatementRow(std::string("SELECT ") + kRentalItemRowColumns + " FROM next_entity_cache" + index +
+                                    " WHERE entity_type = 'rental_items' AND operation <> 'delete' AND parent_id IN (" +
+                                    sqlPlaceholders(count) +
+                                    ") ORDER BY parent_id, changed_at DESC, revision DESC, cached_at DESC, rowid DESC",
+                                params,
+                                [&](const SqliteStatement& row) { rows.push_back(readEntityPayloadColumns(row)); });
+    }
+    return rows;
+}
+
+}  // namespace nurv
