@@ -93,6 +93,17 @@ Json serverDrawer(double amount) {
 
 class CashSectionWindowTest : public AppShellViewTest {
 protected:
+    // Waits out a correction's server confirmation. Its budget runs on the
+    // test clock while its requests run on real sockets, so the clock moves
+    // only while no request is in flight: a loaded machine must not spend
+    // the budget before the fake server has answered.
+    bool runUntilConfirmed(const std::function<bool()>& done) {
+        for (int round = 0; round < 1000; ++round) {
+            if (spinUntil(done, std::chrono::milliseconds(10))) return true;
+            if (AppHttpClient::requestsInFlightInProcess() == 0) clock.advance(std::chrono::milliseconds(500));
+        }
+        return done();
+    }
     void SetUp() override {
         AppShellViewTest::SetUp();
         // The view with the cash section registered, as the application builds it.
@@ -1263,8 +1274,9 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorCorrectsAndCancelsAnExpense) 
         shootDialog(QStringLiteral("cash-operation-correction-dialog"), QStringLiteral("cash_operation_correction")));
     const std::size_t before = server.requests().size();
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-submit")));
-    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Хоз и способ оплаты скорректированы"; }))
-        << view->state().statusMessage();
+    ASSERT_TRUE(runUntilConfirmed([this] {
+        return view->state().statusMessage() == "Хоз и способ оплаты скорректированы";
+    })) << view->state().statusMessage();
 
     const std::string correction =
         one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'business_operations'");
@@ -1297,7 +1309,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorCorrectsAndCancelsAnExpense) 
     shown<QPlainTextEdit>(QStringLiteral("cash-operation-correction-reason"))->setPlainText(QStringLiteral("Дубль"));
     const std::size_t beforeCancel = server.requests().size();
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-confirm-cancel")));
-    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Хоз отменён, касса пересчитана"; }))
+    ASSERT_TRUE(runUntilConfirmed([this] { return view->state().statusMessage() == "Хоз отменён, касса пересчитана"; }))
         << view->state().statusMessage();
     const std::vector<std::string> pushed = pushedCorrections(server.requests(), beforeCancel);
     ASSERT_EQ(pushed.size(), 1u);
@@ -1772,8 +1784,9 @@ TEST_F(CashIncomeRowsWindowTest, TheSuperAdministratorCorrectsAndCancelsAnIncome
     shown<QPlainTextEdit>(QStringLiteral("cash-operation-correction-reason"))->setPlainText(QStringLiteral("Сдача"));
     const std::size_t before = server.requests().size();
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-submit")));
-    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Доход и способ оплаты скорректированы"; }))
-        << view->state().statusMessage();
+    ASSERT_TRUE(runUntilConfirmed([this] {
+        return view->state().statusMessage() == "Доход и способ оплаты скорректированы";
+    })) << view->state().statusMessage();
     const std::string correction =
         one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'business_operations'");
     EXPECT_EQ(one("SELECT json_extract(payload_json, '$.cash_operation_id') || '|' || json_extract(payload_json, "
@@ -1798,8 +1811,9 @@ TEST_F(CashIncomeRowsWindowTest, TheSuperAdministratorCorrectsAndCancelsAnIncome
     shown<QPlainTextEdit>(QStringLiteral("cash-operation-correction-reason"))->setPlainText(QStringLiteral("Дубль"));
     const std::size_t beforeCancel = server.requests().size();
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-confirm-cancel")));
-    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Доход отменён, касса пересчитана"; }))
-        << view->state().statusMessage();
+    ASSERT_TRUE(runUntilConfirmed([this] {
+        return view->state().statusMessage() == "Доход отменён, касса пересчитана";
+    })) << view->state().statusMessage();
     const std::vector<std::string> pushed = pushedCorrections(server.requests(), beforeCancel);
     ASSERT_EQ(pushed.size(), 1u);
     EXPECT_TRUE(pushed.front().ends_with("|cash_operation_correction|cancel")) << pushed.front();
