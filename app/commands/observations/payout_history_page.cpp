@@ -1,5 +1,6 @@
 #include "commands/observations/payout_history_page.h"
 
+#include "commands/coordinator/rental_close_history.h"
 #include "commands/envelope/command_envelope.h"
 #include "commands/fields/pilot_problem.h"
 #include "commands/host/runtime/payout_history_checkpoint.h"
@@ -28,15 +29,6 @@ public:
         co_return;
     }
 };
-
-RuntimeReadHostState historyHostState(const ClientPilotRuntimeHost& host) {
-    RuntimeReadHostState state;
-    state.disposed = host.disposed();
-    state.lifecycleGeneration = host.lifecycleGeneration();
-    state.contextEpoch = host.sessionEpoch();
-    state.status = host.status();
-    return state;
-}
 
 // A stored close of the payout's operation agrees with the intent: actor,
 // rental, close time and the payout's permit and intent digests.
@@ -132,7 +124,7 @@ std::vector<PayoutHistoryEntry> readPayoutHistoryEntries(const ClientPilotDataba
 QCoro::Task<std::vector<PayoutHistoryEntry>> readPayoutHistoryPage(std::shared_ptr<ClientPilotRuntimeHost> host,
                                                                    std::shared_ptr<LocalReadRunner> runner,
                                                                    std::optional<std::string> beforeOperationId) {
-    const RuntimeReadHostState start = historyHostState(*host);
+    const RuntimeReadHostState start = runtimeReadHostStateOf(*host);
     const std::optional<ClientPilotRuntimeBinding> binding = co_await host->loadRuntimeBindingForUse();
     if (!binding || !grantAllowsProtectedRentalRead(binding->fields().grant)) {
         historyRefuse("cash_payout_history_authority_unavailable",
@@ -143,7 +135,7 @@ QCoro::Task<std::vector<PayoutHistoryEntry>> readPayoutHistoryPage(std::shared_p
     capture.organizationId = binding->fields().grant.organizationId;
     capture.contextEpoch = start.contextEpoch;
     capture.lifecycleGeneration = start.lifecycleGeneration;
-    ensureRuntimeReadScopeCurrent(historyHostState(*host), capture);
+    ensureRuntimeReadScopeCurrent(runtimeReadHostStateOf(*host), capture);
 
     auto page = std::make_shared<std::vector<PayoutHistoryEntry>>();
     LocalPilotRead read = [page, bound = *binding, cursor = beforeOperationId, settings = host->inputs().settings](
@@ -156,7 +148,7 @@ QCoro::Task<std::vector<PayoutHistoryEntry>> readPayoutHistoryPage(std::shared_p
     if (!again || clientDirectoryAuthorityDigest(*again) != clientDirectoryAuthorityDigest(*binding)) {
         historyRefuse("cash_payout_history_authority_changed", "Payout history authority changed during read.");
     }
-    ensureRuntimeReadScopeCurrent(historyHostState(*host), capture);
+    ensureRuntimeReadScopeCurrent(runtimeReadHostStateOf(*host), capture);
     co_return std::move(*page);
 }
 
