@@ -119,6 +119,12 @@ protected:
         QTest::keyClick(password, Qt::Key_Return);
         ASSERT_TRUE(runUntil([this] { return view->workspaceFrame() != nullptr && !view->state().busy; }))
             << view->state().statusMessage();
+        // The sign-in's background refresh ends with its own status line;
+        // the transfer's line must not race it.
+        ASSERT_TRUE(runUntil([this] {
+            const SignInState& signIn = view->state().signIn;
+            return signIn.lastSuccessfulSyncAt.has_value() || !signIn.lastSyncErrorText.empty();
+        })) << view->state().statusMessage();
     }
 
     std::string lastLogLines() const {
