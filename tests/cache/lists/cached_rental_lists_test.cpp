@@ -167,6 +167,63 @@ TEST_F(CachedRentalListsTest, APointsListKeepsTheWholeListsOrderOfTiedRows) {
     expectEachPointsListIsTheWholeListsRecordsAtIt(reader, "on the point and parent indexes");
 }
 
+// A point's rentals and items are put in the cache's order after they are
+// read (several point ranges, items parent by parent), so each order
+// column must decide as SQLite's ORDER BY does: rentals of one start time
+// and items of one rental over every combination of a change time (two, or
+// none: last), a revision and a cache time, written in a scrambled order,
+// the rentals with their own point, a blank-padded point id, no point or an
+// unknown one (placed by their bikes).
+TEST_F(CachedRentalListsTest, APointsListOrdersEveryOrderColumnAsTheWholeList) {
+    const std::vector<std::optional<std::string>> changeTimes = {std::nullopt, std::string("2026-05-03T09:00:00Z"),
+                                                                 std::string("2026-05-03T09:00:00.5Z")};
+    const std::vector<std::string> cacheTimes = {"2026-05-03T10:00:00.000Z", "2026-05-03T10:00:01.000Z"};
+    const std::vector<const char*> pointIds = {"pt-center", " pt-center ", "", "local-point-4"};
+    struct Combination {
+        std::optional<std::string> changedAt;
+        std::int64_t revision;
+        std::string cachedAt;
+    };
+    std::vector<Combination> combinations;
+    for (const auto& changedAt : changeTimes)
+        for (std::int64_t revision : {1, 2})
+            for (const std::string& cachedAt : cacheTimes) combinations.push_back({changedAt, revision, cachedAt});
+    // 5 is prime to 12: every combination once, out of its order.
+    std::vector<std::size_t> writeOrder;
+    for (std::size_t i = 0; i < combinations.size(); ++i) writeOrder.push_back(i * 5 % combinations.size());
+
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        for (std::size_t n = 0; n < writeOrder.size(); ++n) {
+            const Combination& c = combinations[writeOrder[n]];
+            const std::string rental = "rent-k-" + std::to_string(writeOrder[n]);
+            Json payload = {{"status", "closed"}, {"start_time", "2026-05-03T08:00:00Z"}};
+            if (*pointIds[n % pointIds.size()] != '\0') payload["point_id"] = pointIds[n % pointIds.size()];
+            store->upsertEntityCacheRow(db, c.changedAt, rental, "rentals", payload, c.revision);
+            store->upsertEntityCacheRow(db, c.changedAt, "ri-k-" + std::to_string(writeOrder[n]), "rental_items",
+                                        {{"rental_id", "rent-k-items"}, {"bike_id", "bike-city"}}, c.revision);
+            store->upsertEntityCacheRow(db, c.changedAt, rental + "-item", "rental_items",
+                                        {{"rental_id", rental}, {"bike_id", "bike-city"}}, c.revision);
+        }
+        store->upsertEntityCacheRow(db, std::nullopt, "rent-k-items", "rentals",
+                                    {{"status", "closed"}, {"point_id", "pt-center"}}, std::nullopt);
+        for (std::size_t i = 0; i < combinations.size(); ++i) {
+            db.execute("UPDATE next_entity_cache SET cached_at = ? WHERE entity_id IN (?, ?, ?)",
+                       {combinations[i].cachedAt, "rent-k-" + std::to_string(i), "ri-k-" + std::to_string(i),
+                        "rent-k-" + std::to_string(i) + "-item"});
+        }
+    });
+    const EntityCacheListReader reader(*store);
+    expectEachPointsListIsTheWholeListsRecordsAtIt(reader, "over every order column");
+    // The order is the columns' own, not only the same in both lists: the
+    // one rental's items newest first.
+    std::vector<std::string> items;
+    for (const RentalRecord& record : listCachedRentalsWithItems(reader, RentalPoint{0, "Центр", std::nullopt}))
+        if (record.local_rental_item_id && record.local_rental_item_id->starts_with("ri-k-"))
+            items.push_back(*record.local_rental_item_id);
+    EXPECT_EQ(items, (std::vector<std::string>{"ri-k-7", "ri-k-6", "ri-k-5", "ri-k-4", "ri-k-11", "ri-k-10", "ri-k-9",
+                                               "ri-k-8", "ri-k-3", "ri-k-2", "ri-k-1", "ri-k-0"}));
+}
+
 TEST_F(CachedRentalListsTest, RentalsMappedToPointsThroughTheirBikes) {
     store->runEntityCacheTransaction([&](SqliteDatabase& db) {
         store->upsertEntityCacheRow(db, std::nullopt, "rent-local", "rentals", {{"point_id", "local-point-7"}},
