@@ -28,6 +28,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -163,12 +164,20 @@ void pointRentalsContiguousFile(benchmark::State& state) { readUnscoped(state, o
 
 }  // namespace
 
-BENCHMARK(pointRentalsOurs)->Name("PointRentals1538/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(pointRentalsUnscoped)->Name("PointRentals1538/raw")->Unit(benchmark::kMillisecond)->Repetitions(5);
+// The two sides of the target pair differ by less than this machine drifts
+// over a run, so they take more repetitions, run in a random interleaving.
+BENCHMARK(pointRentalsOurs)->Name("PointRentals1538/ours")->Unit(benchmark::kMillisecond)->Repetitions(15);
+BENCHMARK(pointRentalsUnscoped)->Name("PointRentals1538/raw")->Unit(benchmark::kMillisecond)->Repetitions(15);
 BENCHMARK(pointRentalsOurs)->Name("PointRentals1538ContiguousFile/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(pointRentalsContiguousFile)
     ->Name("PointRentals1538ContiguousFile/raw")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 
-int main(int argc, char** argv) { return nurv::bench::runWithRatios(argc, argv); }
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleaved);
+    int count = static_cast<int>(args.size());
+    return nurv::bench::runWithRatios(count, args.data());
+}

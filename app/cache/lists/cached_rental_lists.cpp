@@ -9,7 +9,6 @@
 #include "core/base/text.h"
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -22,32 +21,20 @@ std::string foldedPointName(std::string_view name) { return toLowerText(trimText
 
 // The records of the live rental rows at the point (blank name: all points)
 // with their live items in the cache's order (as the parent read gives them). A rental whose own point has
-// a name is at the point exactly when that name is the point's, and so are
-// all its records; one without is placed by its items' bikes, record by
-// record, as the whole list places it.
+// a name is at the point exactly when that name is the point's; one without
+// is placed by its items' bikes, record by record, as the whole list places
+// it.
 std::vector<RentalRecord> pointRecordsOfRentalRows(const EntityCacheListReader& reader, const std::string& pointName,
                                                    const RentalLookups& lookups,
                                                    std::vector<CachedEntityRecord> rentals) {
     const std::string wanted = foldedPointName(pointName);
-    // The named cached points, each with whether its name is the point's.
-    std::map<std::string_view, bool, std::less<>> namedPointHere;
-    if (!wanted.empty()) {
-        for (const auto& [id, point] : lookups.points) {
-            if (!isBlank(point.name)) namedPointHere.emplace(id, foldedPointName(point.name) == wanted);
-        }
-    }
-    // Whether each kept rental is placed by its own named point.
-    std::vector<bool> placedByOwnPoint;
+    std::vector<std::string> rentalIds;
     std::erase_if(rentals, [&](const CachedEntityRecord& rental) {
         if (!isLiveRow(rental)) return true;
         if (wanted.empty()) return false;
-        const auto own = namedPointHere.find(trimmedPayloadText(rental, "point_id"));
-        if (own != namedPointHere.end() && !own->second) return true;
-        placedByOwnPoint.push_back(own != namedPointHere.end());
-        return false;
+        const RentalPoint* own = findInMap(lookups.points, trimmedPayloadText(rental, "point_id"));
+        return own != nullptr && !isBlank(own->name) && foldedPointName(own->name) != wanted;
     });
-    std::vector<std::string> rentalIds;
-    rentalIds.reserve(rentals.size());
     for (const CachedEntityRecord& rental : rentals) rentalIds.push_back(rental.entity_id);
     std::vector<CachedEntityRecord> items = loadRentalItemRowsOfRentals(reader.store(), rentalIds);
     CachedRowsByParent itemsByRental;
@@ -58,15 +45,11 @@ std::vector<RentalRecord> pointRecordsOfRentalRows(const EntityCacheListReader& 
     itemsByRental.group();
     std::vector<RentalRecord> records;
     records.reserve(itemsByRental.size() + rentals.size());
-    for (std::size_t i = 0; i < rentals.size(); ++i) {
-        const std::size_t first = records.size();
-        appendRentalRecords(rentals[i], itemsByRental.rowsOf(trimmedView(rentals[i].entity_id)), lookups, records);
-        if (!wanted.empty() && !placedByOwnPoint[i]) {
-            records.erase(
-                std::remove_if(records.begin() + static_cast<std::ptrdiff_t>(first), records.end(),
-                               [&](const RentalRecord& record) { return !rentalRecordAtPoint(record, pointName); }),
-                records.end());
-        }
+    for (const CachedEntityRecord& rental : rentals) {
+        appendRentalRecords(rental, itemsByRental.rowsOf(trimmedView(rental.entity_id)), lookups, records);
+    }
+    if (!wanted.empty()) {
+        std::erase_if(records, [&](const RentalRecord& record) { return !rentalRecordAtPoint(record, pointName); });
     }
     return records;
 }

@@ -167,9 +167,9 @@ TEST_F(CachedRentalListsTest, APointsListKeepsTheWholeListsOrderOfTiedRows) {
     expectEachPointsListIsTheWholeListsRecordsAtIt(reader, "on the point and parent indexes");
 }
 
-// A point's rentals and items are put in the cache's order after they are
-// read (several point ranges, items parent by parent), so each order
-// column must decide as SQLite's ORDER BY does: rentals of one start time
+// A point's rentals come from several point ranges merged by their order
+// columns, its items parent by parent, so each order column must decide as
+// the whole list's ORDER BY does: rentals of one start time
 // and items of one rental over every combination of a change time (two, or
 // none: last), a revision and a cache time, written in a scrambled order,
 // the rentals with their own point, a blank-padded point id, no point or an
