@@ -24,6 +24,11 @@ constexpr const char* kNewestFirst = " ORDER BY changed_at DESC, revision DESC, 
 
 constexpr std::size_t kParentBatchSize = 400;
 
+// A rental's items newest first, as the items index gives them read
+// backwards (the parents then come in descending order).
+constexpr const char* kItemsNewestFirst =
+    " ORDER BY parent_id DESC, changed_at DESC, revision DESC, cached_at DESC, rowid DESC";
+
 // A rental row with the columns of its place in the cache's order.
 struct OrderedRentalRow {
     CachedEntityRecord record;
@@ -53,9 +58,9 @@ bool newerInCache(const OrderedRentalRow& a, const OrderedRentalRow& b) {
 }
 
 // The indexes the reads name: the type and point index for a point's
-// rentals, the parent index for their items.
+// rentals, the rental items' own parent index for their items.
 constexpr const char* kRentalsByPointIndex = " INDEXED BY idx_next_entity_type_point";
-constexpr const char* kItemsByParentIndex = " INDEXED BY idx_next_timeline_parent";
+constexpr const char* kItemsByParentIndex = " INDEXED BY idx_next_rental_items_parent_order";
 
 // The stored text point ids of live rentals, each once, in index order:
 // one seek per id on the point index instead of a walk over every rental.
@@ -64,15 +69,18 @@ std::vector<std::string> storedRentalPointIds(SqliteDatabase& db, const std::str
     const std::string select = "SELECT point_id FROM next_entity_cache" + index +
                                " WHERE entity_type = 'rentals' AND operation <> 'delete' AND point_id ";
     std::vector<std::string> ids;
-    for (bool first = true;; first = false) {
-        std::optional<std::string> next;
-        db.forEachStatementRow(select + (first ? ">= ?" : "> ?") + " ORDER BY point_id LIMIT 1",
-                               {ids.empty() ? std::string() : ids.back()}, [&](const SqliteStatement& row) {
-                                   if (row.columnIsText(0)) next = std::string(row.columnText(0));
-                               });
-        if (!next) return ids;
-        ids.push_back(std::move(*next));
+    const auto nextAfter = [&](SqliteStatement& statement, const Json& bound) {
+        statement.bind({bound});
+        if (!statement.step() || !statement.columnIsText(0)) return false;
+        ids.emplace_back(statement.columnText(0));
+        return true;
+    };
+    SqliteStatement first(db.handle(), select + ">= ? ORDER BY point_id LIMIT 1");
+    if (!nextAfter(first, std::string())) return ids;
+    SqliteStatement next(db.handle(), select + "> ? ORDER BY point_id LIMIT 1");
+    while (nextAfter(next, ids.back())) {
     }
+    return ids;
 }
 
 }  // namespace
@@ -126,18 +134,22 @@ std::vector<CachedEntityRecord> loadRentalItemRowsOfRentals(EntityCacheStore& st
 
     const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
     backfillTimelineProjection(*db, {"rental_items"});
-    const std::string index = kItemsByParentIndex;
+    // One statement for every batch: a short last batch is filled with
+    // nulls, which match no parent.
+    const std::size_t batch = std::min(kParentBatchSize, wanted.size());
+    SqliteStatement select(db->handle(), std::string("SELECT ") + kRentalItemRowColumns + " FROM next_entity_cache" +
+                                             kItemsByParentIndex +
+                                             " WHERE entity_type = 'rental_items' AND operation <> 'delete' AND "
+                                             "parent_id IN (" +
+                                             sqlPlaceholders(batch) + ")" + kItemsNewestFirst);
     std::vector<CachedEntityRecord> rows;
-    for (std::size_t start = 0; start < wanted.size(); start += kParentBatchSize) {
-        const std::size_t count = std::min(kParentBatchSize, wanted.size() - start);
-        const SqlParams params(wanted.begin() + static_cast<std::ptrdiff_t>(start),
-                               wanted.begin() + static_cast<std::ptrdiff_t>(start + count));
-        db->forEachStatementRow(std::string("SELECT ") + kRentalItemRowColumns + " FROM next_entity_cache" + index +
-                                    " WHERE entity_type = 'rental_items' AND operation <> 'delete' AND parent_id IN (" +
-                                    sqlPlaceholders(count) +
-                                    ") ORDER BY parent_id, changed_at DESC, revision DESC, cached_at DESC, rowid DESC",
-                                params,
-                                [&](const SqliteStatement& row) { rows.push_back(readEntityPayloadColumns(row)); });
+    SqlParams params;
+    for (std::size_t start = 0; start < wanted.size(); start += batch) {
+        params.assign(wanted.begin() + static_cast<std::ptrdiff_t>(start),
+                      wanted.begin() + static_cast<std::ptrdiff_t>(std::min(start + batch, wanted.size())));
+        params.resize(batch);
+        select.bind(params);
+        while (select.step()) rows.push_back(readEntityPayloadColumns(select));
     }
     return rows;
 }

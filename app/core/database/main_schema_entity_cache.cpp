@@ -65,6 +65,11 @@ const MainSchemaTable kNextEntityCacheTable = {
         {"idx_next_timeline_parent",
          "CREATE INDEX IF NOT EXISTS idx_next_timeline_parent ON next_entity_cache (entity_type, parent_id, entity_id) "
          "WHERE operation <> 'delete'"},
+        // A rental's live items newest first (read backwards): a point's
+        // rentals find their items here, in order, with no sort.
+        {"idx_next_rental_items_parent_order",
+         "CREATE INDEX IF NOT EXISTS idx_next_rental_items_parent_order ON next_entity_cache (parent_id, changed_at, "
+         "revision, cached_at) WHERE entity_type = 'rental_items' AND operation <> 'delete'"},
         {"idx_next_timeline_projection_backfill",
          "CREATE INDEX IF NOT EXISTS idx_next_timeline_projection_backfill ON next_entity_cache (entity_type, "
          "timeline_projection_version)"},

@@ -334,7 +334,7 @@ TEST_F(EntityCacheStoreTest, SetupIsIdempotentAndAddsColumnsToAnOlderTable) {
     EXPECT_EQ(cacheColumn("clients", "c1", "lifecycle_projection_version"), 0);
     EXPECT_EQ(handle.queryValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
                                 "'next_entity_cache' AND name LIKE 'idx_next_%'"),
-              18);
+              19);
     EXPECT_EQ(handle
                   .query("SELECT entity_id FROM next_entity_cache INDEXED BY idx_next_cash_family_date WHERE CASE "
                          "entity_type WHEN 'cash/operations' THEN 'cash_operations' WHEN 'cash/shifts' THEN "

@@ -87,6 +87,7 @@ const std::set<std::string> kExpectedIndexes = {
     "idx_next_timeline_type_lifecycle_sort",
     "idx_next_timeline_type_point_lifecycle_sort",
     "idx_next_timeline_parent",
+    "idx_next_rental_items_parent_order",
     "idx_next_timeline_projection_backfill",
     "idx_next_lifecycle_projection_backfill",
     "idx_next_cash_page_type_date",

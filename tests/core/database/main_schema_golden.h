@@ -395,6 +395,8 @@ CREATE INDEX idx_next_timeline_type_point_lifecycle_sort ON next_entity_cache (e
 
 CREATE INDEX idx_next_timeline_parent ON next_entity_cache (entity_type, parent_id, entity_id) WHERE operation <> 'delete';
 
+CREATE INDEX idx_next_rental_items_parent_order ON next_entity_cache (parent_id, changed_at, revision, cached_at) WHERE entity_type = 'rental_items' AND operation <> 'delete';
+
 CREATE INDEX idx_next_timeline_projection_backfill ON next_entity_cache (entity_type, timeline_projection_version);
 
 CREATE INDEX idx_next_lifecycle_projection_backfill ON next_entity_cache (entity_type, lifecycle_projection_version);

@@ -70,7 +70,7 @@ TEST_F(MainSchemaGoldenTest, FreshDatabaseHoldsTheSchemaWrittenOutByHand) {
         if (!expected.contains(name)) ADD_FAILURE() << "not in the written-out schema: " << name << " " << sql;
     }
     EXPECT_EQ(tables, 30u);
-    EXPECT_EQ(indexes, 52u);
+    EXPECT_EQ(indexes, 53u);
     EXPECT_EQ(triggers, 6u);
 }
 
