@@ -2,8 +2,9 @@
 // The rows of one point's rentals list: the live rentals of the kept points
 // read range by range on the type and point index (each stored point id
 // found by one seek), and their live items by parent on the rental items'
-// own parent index, both in the order of the whole read, so a point's list is the whole list
-// filtered by point and no row is decoded that the filter then drops.
+// own parent index, both in the order of the whole read, so a point's list
+// is the whole list filtered by point and no row is decoded that the filter
+// then drops.
 
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/entity_cache_store.h"
@@ -24,8 +25,8 @@ void forEachRentalRowOutsidePoints(EntityCacheStore& store, const std::vector<st
                                    const std::function<void(CachedEntityRecord&&)>& onRow);
 
 // The live rental items (kCachedPayloadColumns) whose parent_id is one of
-// the rental ids (trimmed, blank and repeated ones dropped), 400 ids per
-// read, by parent_id descending, then in the order of the whole items read
+// the rental ids (trimmed, blank and repeated ones dropped), 400 ids a
+// batch, by parent_id descending, then in the order of the whole items read
 // (as that index gives them, with no sort): changed_at
 // (a missing one last), revision and cached_at newest first, ties the later
 // written first. No ids, no read.
