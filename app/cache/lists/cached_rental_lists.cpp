@@ -19,24 +19,54 @@ namespace {
 
 std::string foldedPointName(std::string_view name) { return toLowerText(trimText(name)); }
 
+// Whether a point name folds to the wanted (folded) one. Rows of one point
+// carry one name, so each run of a name is folded once, not row by row.
+class FoldedPointNameMatch {
+public:
+    explicit FoldedPointNameMatch(std::string wanted) : wanted_(std::move(wanted)) {}
+
+    bool operator()(std::string_view name) {
+        if (!last_ || name != *last_) {
+            last_ = std::string(name);
+            matches_ = foldedPointName(name) == wanted_;
+        }
+        return matches_;
+    }
+
+private:
+    std::string wanted_;
+    std::optional<std::string> last_;
+    bool matches_ = false;
+};
+
+// How the items of the rentals are found: the ranges of their points (a
+// point's whole list) or a seek per rental (a few named rentals).
+enum class ItemsRead { byPoint, byParent };
+
 // The records of the live rental rows at the point (blank name: all points)
-// with their live items in the cache's order (as the parent read gives them). A rental whose own point has
-// a name is at the point exactly when that name is the point's; one without
-// is placed by its items' bikes, record by record, as the whole list places
-// it.
+// with their live items in the cache's order (as the item reads give them).
+// A rental whose own point has a name is at the point exactly when that name
+// is the point's; one without is placed by its items' bikes, record by
+// record, as the whole list places it.
 std::vector<RentalRecord> pointRecordsOfRentalRows(const EntityCacheListReader& reader, const std::string& pointName,
                                                    const RentalLookups& lookups,
-                                                   std::vector<CachedEntityRecord> rentals) {
+                                                   std::vector<CachedEntityRecord> rentals, ItemsRead itemsRead) {
     const std::string wanted = foldedPointName(pointName);
-    std::vector<std::string> rentalIds;
+    FoldedPointNameMatch atWantedPoint(wanted);
     std::erase_if(rentals, [&](const CachedEntityRecord& rental) {
         if (!isLiveRow(rental)) return true;
         if (wanted.empty()) return false;
         const RentalPoint* own = findInMap(lookups.points, trimmedPayloadText(rental, "point_id"));
-        return own != nullptr && !isBlank(own->name) && foldedPointName(own->name) != wanted;
+        return own != nullptr && !isBlank(own->name) && !atWantedPoint(own->name);
     });
-    for (const CachedEntityRecord& rental : rentals) rentalIds.push_back(rental.entity_id);
-    std::vector<CachedEntityRecord> items = loadRentalItemRowsOfRentals(reader.store(), rentalIds);
+    std::vector<CachedEntityRecord> items;
+    if (itemsRead == ItemsRead::byPoint) {
+        items = loadRentalItemRowsOfPointRentals(reader.store(), rentals);
+    } else {
+        std::vector<std::string> rentalIds;
+        for (const CachedEntityRecord& rental : rentals) rentalIds.push_back(rental.entity_id);
+        items = loadRentalItemRowsOfRentals(reader.store(), rentalIds);
+    }
     CachedRowsByParent itemsByRental;
     itemsByRental.reserve(items.size());
     for (CachedEntityRecord& item : items) {
@@ -48,8 +78,10 @@ std::vector<RentalRecord> pointRecordsOfRentalRows(const EntityCacheListReader& 
     for (const CachedEntityRecord& rental : rentals) {
         appendRentalRecords(rental, itemsByRental.rowsOf(trimmedView(rental.entity_id)), lookups, records);
     }
+    // The records' own point test (rentalRecordAtPoint), its names folded
+    // once a run.
     if (!wanted.empty()) {
-        std::erase_if(records, [&](const RentalRecord& record) { return !rentalRecordAtPoint(record, pointName); });
+        std::erase_if(records, [&](const RentalRecord& record) { return !atWantedPoint(record.point_name); });
     }
     return records;
 }
@@ -57,8 +89,8 @@ std::vector<RentalRecord> pointRecordsOfRentalRows(const EntityCacheListReader& 
 // The records of one point's rentals. A rental whose own point has a name
 // is at the point exactly when that name is the point's, so the read leaves
 // out the rows of named cached points of other names on the point index,
-// before any payload is decoded; the items come on the parent index for the
-// rentals that remain. A rental without a named point of its own is placed
+// before any payload is decoded; the items come in the ranges of the points
+// of the rentals that remain. A rental without a named point of its own is placed
 // by its items' bikes, record by record, as the whole list places it.
 std::vector<RentalRecord> listPointRentalsWithItems(const EntityCacheListReader& reader, const std::string& pointName,
                                                     const RentalLookups& lookups) {
@@ -70,7 +102,7 @@ std::vector<RentalRecord> listPointRentalsWithItems(const EntityCacheListReader&
     std::vector<CachedEntityRecord> rentals;
     forEachRentalRowOutsidePoints(reader.store(), excludedPointIds,
                                   [&](CachedEntityRecord&& rental) { rentals.push_back(std::move(rental)); });
-    return pointRecordsOfRentalRows(reader, pointName, lookups, std::move(rentals));
+    return pointRecordsOfRentalRows(reader, pointName, lookups, std::move(rentals), ItemsRead::byPoint);
 }
 
 }  // namespace
@@ -119,7 +151,7 @@ std::vector<RentalRecord> listCachedRecordsOfRentals(const EntityCacheListReader
                                                      const std::vector<std::string>& rentalIds) {
     const std::string pointName = point ? trimText(point->name) : std::string();
     return pointRecordsOfRentalRows(reader, pointName, lookups,
-                                    loadCachedEntitiesByIds(reader.store(), "rentals", rentalIds));
+                                    loadCachedEntitiesByIds(reader.store(), "rentals", rentalIds), ItemsRead::byParent);
 }
 
 std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReader& reader, EntityQueryMemo* memo) {

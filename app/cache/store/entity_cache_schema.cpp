@@ -5,6 +5,7 @@
 #include "core/base/json.h"
 #include "core/database/analytics_projection_state.h"
 #include "core/database/main_schema_definition.h"
+#include "core/database/rental_item_points.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <algorithm>
@@ -26,7 +27,8 @@ const std::vector<std::string_view> kDerivedColumns = {"business_date",
                                                        "lifecycle_key",
                                                        "parent_id",
                                                        "timeline_projection_version",
-                                                       "lifecycle_projection_version"};
+                                                       "lifecycle_projection_version",
+                                                       "rental_point_id"};
 
 const std::vector<std::string> kLedgerTypes = {"business_operations", "financial_transactions", "financial_postings"};
 
@@ -105,10 +107,12 @@ void addEntityCacheColumnIfMissing(SqliteDatabase& db, const std::string& column
 
 void ensureEntityCacheSchema(SqliteDatabase& db) {
     createTable(db, kAppMetaTable);
+    const bool fillItemPoints = entityCacheLacksRentalItemPoints(db);
     createTable(db, kNextEntityCacheTable);
     ensureAnalyticsProjectionState(db);
     addColumnsIfMissing(db, kNextEntityCacheTable, kDerivedColumns);
     createIndexes(db, kNextEntityCacheTable);
+    if (fillItemPoints) fillRentalItemPoints(db);
     deriveSomeLedgerParents(db);
     createTable(db, kNextReconciliationTasksTable);
     addColumnsIfMissing(db, kNextReconciliationTasksTable, {"next_attempt_at"});

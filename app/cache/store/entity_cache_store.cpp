@@ -3,6 +3,7 @@
 #include "cache/store/entity_cache_schema.h"
 #include "cache/store/entity_row_projection.h"
 #include "core/base/text.h"
+#include "core/database/rental_item_points.h"
 #include "core/json/lenient_values.h"
 #include "core/words/entity_types.h"
 
@@ -103,6 +104,7 @@ void EntityCacheStore::writeEntityCacheRecord(SqliteDatabase& db, const std::str
         optionalJson(timeline.parent_id),
         timeline.timeline_projection_version,
         timeline.lifecycle_projection_version,
+        optionalJson(type == "rental_items" ? rentalPointOfParent(db, timeline.parent_id) : std::nullopt),
         type,
         entityId,
     };
@@ -111,16 +113,18 @@ void EntityCacheStore::writeEntityCacheRecord(SqliteDatabase& db, const std::str
             "UPDATE next_entity_cache SET payload_json = ?, operation = ?, revision = ?, point_id = ?, changed_at = ?, "
             "cached_at = ?, business_date = ?, cash_shift_id = ?, cache_projection_version = ?, timeline_at = ?, "
             "status_key = ?, lifecycle_key = ?, parent_id = ?, timeline_projection_version = ?, "
-            "lifecycle_projection_version = ? WHERE entity_type = ? AND entity_id = ?",
+            "lifecycle_projection_version = ?, rental_point_id = ? WHERE entity_type = ? AND entity_id = ?",
             values);
     } else {
         db.execute(std::string(isSource ? "INSERT" : "INSERT OR REPLACE") +
                        " INTO next_entity_cache (payload_json, operation, revision, point_id, changed_at, cached_at, "
                        "business_date, cash_shift_id, cache_projection_version, timeline_at, status_key, "
                        "lifecycle_key, parent_id, timeline_projection_version, lifecycle_projection_version, "
-                       "entity_type, entity_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       "rental_point_id, entity_type, entity_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                       "?, ?, ?)",
                    values);
     }
+    if (type == "rentals") refreshItemPointsOfRental(db, entityId);
 
     if (runAnalytics && projection_) {
         AnalyticsEntityChange change;
@@ -168,6 +172,7 @@ void EntityCacheStore::backfillCashProjection(SqliteDatabase& db, const std::vec
                          cash.cache_projection_version, timeline.timeline_at.value_or(""), timeline.status_key,
                          timeline.lifecycle_key, optionalJson(timeline.parent_id), timeline.timeline_projection_version,
                          timeline.lifecycle_projection_version, row["entity_type"], row["entity_id"]});
+                    if (rowType == "rental_items") refreshPointOfRentalItem(db, jsonTextForm(row["entity_id"]));
                 }
                 return std::pair<std::size_t, std::string>(
                     rows.size(), rows.empty() ? std::string() : jsonTextForm(rows.back()["entity_id"]));

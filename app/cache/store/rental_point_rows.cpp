@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 namespace nurv {
 
@@ -24,8 +25,8 @@ constexpr const char* kNewestFirst = " ORDER BY changed_at DESC, revision DESC, 
 
 constexpr std::size_t kParentBatchSize = 400;
 
-// A rental's items newest first, as the items index gives them read
-// backwards (the parents then come in descending order).
+// A rental's items newest first (after their parents in descending order),
+// as the point-ordered items index gives them read backwards.
 constexpr const char* kItemsNewestFirst =
     " ORDER BY parent_id DESC, changed_at DESC, revision DESC, cached_at DESC, rowid DESC";
 
@@ -58,9 +59,13 @@ bool newerInCache(const OrderedRentalRow& a, const OrderedRentalRow& b) {
 }
 
 // The indexes the reads name: the type and point index for a point's
-// rentals, the rental items' own parent index for their items.
+// rentals; for their items the point-ordered items index, and the parent
+// index for the items of named rentals.
 constexpr const char* kRentalsByPointIndex = " INDEXED BY idx_next_entity_type_point";
-constexpr const char* kItemsByParentIndex = " INDEXED BY idx_next_rental_items_parent_order";
+constexpr const char* kItemsByPointIndex = " INDEXED BY idx_next_rental_items_point_order";
+constexpr const char* kItemsByParentIndex = " INDEXED BY idx_next_timeline_parent";
+
+constexpr const char* kLiveItemsWhere = " WHERE entity_type = 'rental_items' AND operation <> 'delete' AND ";
 
 // The stored text point ids of live rentals, each once, in index order:
 // one seek per id on the point index instead of a walk over every rental.
@@ -138,9 +143,7 @@ std::vector<CachedEntityRecord> loadRentalItemRowsOfRentals(EntityCacheStore& st
     // nulls, which match no parent.
     const std::size_t batch = std::min(kParentBatchSize, wanted.size());
     SqliteStatement select(db->handle(), std::string("SELECT ") + kRentalItemRowColumns + " FROM next_entity_cache" +
-                                             kItemsByParentIndex +
-                                             " WHERE entity_type = 'rental_items' AND operation <> 'delete' AND "
-                                             "parent_id IN (" +
+                                             kItemsByParentIndex + kLiveItemsWhere + "parent_id IN (" +
                                              sqlPlaceholders(batch) + ")" + kItemsNewestFirst);
     std::vector<CachedEntityRecord> rows;
     SqlParams params;
@@ -150,6 +153,52 @@ std::vector<CachedEntityRecord> loadRentalItemRowsOfRentals(EntityCacheStore& st
         params.resize(batch);
         select.bind(params);
         while (select.step()) rows.push_back(readEntityPayloadColumns(select));
+    }
+    return rows;
+}
+
+std::vector<CachedEntityRecord> loadRentalItemRowsOfPointRentals(EntityCacheStore& store,
+                                                                 const std::vector<CachedEntityRecord>& rentals) {
+    // A rental stored under its exact trimmed id finds its items in the range
+    // of its point; one stored with blanks around its id (whose items name it
+    // trimmed) is sought by parent, unless a rental of the trimmed id is
+    // among them, whose range holds the same items.
+    std::vector<std::string> points;
+    std::unordered_set<std::string_view> exactIds;
+    std::vector<std::string> paddedIds;
+    for (const CachedEntityRecord& rental : rentals) {
+        const std::string_view id = trimmedView(rental.entity_id);
+        if (id.empty()) continue;
+        if (id.size() != rental.entity_id.size()) {
+            paddedIds.emplace_back(id);
+            continue;
+        }
+        exactIds.insert(id);
+        points.push_back(rental.point_id.value_or(""));
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    std::erase_if(paddedIds, [&](const std::string& id) { return exactIds.contains(id); });
+
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    backfillTimelineProjection(*db, {"rental_items"});
+    std::vector<CachedEntityRecord> rows;
+    if (!points.empty()) {
+        SqliteStatement select(db->handle(), std::string("SELECT ") + kRentalItemRowColumns +
+                                                 " FROM next_entity_cache" + kItemsByPointIndex + kLiveItemsWhere +
+                                                 "rental_point_id = ?" + kItemsNewestFirst);
+        for (const std::string& point : points) {
+            select.bind({point});
+            while (select.step()) rows.push_back(readEntityPayloadColumns(select));
+        }
+    }
+    if (paddedIds.empty()) return rows;
+    // A padded rental's items can also stand in a range read above, when a
+    // rental of the trimmed id that is no longer live left them its point.
+    std::unordered_set<std::string> read;
+    for (const CachedEntityRecord& row : rows) read.insert(row.entity_id);
+    for (CachedEntityRecord& row : loadRentalItemRowsOfRentals(store, paddedIds)) {
+        if (!read.contains(row.entity_id)) rows.push_back(std::move(row));
     }
     return rows;
 }

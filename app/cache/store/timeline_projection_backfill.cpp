@@ -2,6 +2,7 @@
 
 #include "cache/store/entity_row_projection.h"
 #include "core/base/json.h"
+#include "core/database/rental_item_points.h"
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
 
@@ -64,6 +65,7 @@ void backfill(SqliteDatabase& db, const std::vector<std::string>& entityTypes, P
                                    {p.timeline_at.value_or(""), p.status_key, p.lifecycle_key,
                                     timelineProjectionBackfillOptionalJson(p.parent_id), p.timeline_projection_version,
                                     p.lifecycle_projection_version, type, row["entity_id"], version});
+                        if (type == "rental_items") refreshPointOfRentalItem(db, jsonTextForm(row["entity_id"]));
                     } else {
                         db.execute(update,
                                    {p.lifecycle_key, p.lifecycle_projection_version, type, row["entity_id"], version});

@@ -4,6 +4,7 @@
 #include "core/database/analytics_projection_state.h"
 #include "core/database/main_schema_definition.h"
 #include "core/database/outbox_schema_backfills.h"
+#include "core/database/rental_item_points.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <algorithm>
@@ -69,9 +70,12 @@ void ensureMainSchema(SqliteDatabase& db) {
     ensureTable(db, kOutboxOperationsTable);
 
     // Entity cache and the analytics projection that its triggers feed.
-    ensureTable(db, kNextEntityCacheTable,
-                {"business_date", "cash_shift_id", "cache_projection_version", "timeline_at", "status_key",
-                 "lifecycle_key", "parent_id", "timeline_projection_version", "lifecycle_projection_version"});
+    const bool fillItemPoints = entityCacheLacksRentalItemPoints(db);
+    ensureTable(
+        db, kNextEntityCacheTable,
+        {"business_date", "cash_shift_id", "cache_projection_version", "timeline_at", "status_key", "lifecycle_key",
+         "parent_id", "timeline_projection_version", "lifecycle_projection_version", "rental_point_id"});
+    if (fillItemPoints) fillRentalItemPoints(db);
     ensureAnalyticsProjectionState(db);
     ensureTable(db, kNextAnalyticsContributionsTable);
     ensureTable(db, kNextAnalyticsDailyTable);

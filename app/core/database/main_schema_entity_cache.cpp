@@ -27,6 +27,9 @@ const MainSchemaTable kNextEntityCacheTable = {
         {"parent_id", "TEXT", true},
         {"timeline_projection_version", "INTEGER NOT NULL DEFAULT 0", true},
         {"lifecycle_projection_version", "INTEGER NOT NULL DEFAULT 0", true},
+        // On a rental item: its live rental's point ('' for none); see
+        // rental_item_points.h.
+        {"rental_point_id", "TEXT", true},
     },
     {"PRIMARY KEY (entity_type, entity_id)"},
     {
@@ -65,11 +68,12 @@ const MainSchemaTable kNextEntityCacheTable = {
         {"idx_next_timeline_parent",
          "CREATE INDEX IF NOT EXISTS idx_next_timeline_parent ON next_entity_cache (entity_type, parent_id, entity_id) "
          "WHERE operation <> 'delete'"},
-        // A rental's live items newest first (read backwards): a point's
-        // rentals find their items here, in order, with no sort.
-        {"idx_next_rental_items_parent_order",
-         "CREATE INDEX IF NOT EXISTS idx_next_rental_items_parent_order ON next_entity_cache (parent_id, changed_at, "
-         "revision, cached_at) WHERE entity_type = 'rental_items' AND operation <> 'delete'"},
+        // The live rental items of each rental point, each rental's items
+        // newest first (read backwards): a point's rentals find their items
+        // as one range per point, in order, with no sort.
+        {"idx_next_rental_items_point_order",
+         "CREATE INDEX IF NOT EXISTS idx_next_rental_items_point_order ON next_entity_cache (rental_point_id, "
+         "parent_id, changed_at, revision, cached_at) WHERE entity_type = 'rental_items' AND operation <> 'delete'"},
         {"idx_next_timeline_projection_backfill",
          "CREATE INDEX IF NOT EXISTS idx_next_timeline_projection_backfill ON next_entity_cache (entity_type, "
          "timeline_projection_version)"},

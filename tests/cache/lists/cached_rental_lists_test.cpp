@@ -1,11 +1,13 @@
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/records/projections/rental_projection.h"
+#include "cache/store/mark_entity_cache_row_deleted.h"
 #include "core/base/text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -222,6 +224,124 @@ TEST_F(CachedRentalListsTest, APointsListOrdersEveryOrderColumnAsTheWholeList) {
             items.push_back(*record.local_rental_item_id);
     EXPECT_EQ(items, (std::vector<std::string>{"ri-k-7", "ri-k-6", "ri-k-5", "ri-k-4", "ri-k-11", "ri-k-10", "ri-k-9",
                                                "ri-k-8", "ri-k-3", "ri-k-2", "ri-k-1", "ri-k-0"}));
+}
+
+// A point's items are found through the point their rental had when either
+// was last written, so every write that moves an item between points must
+// carry it along: an item written before its rental, a rental that moves,
+// is deleted (by a write or marked) and comes back, an item moved to
+// another rental. After each step the two points' lists hold exactly these
+// rentals' records, and every point's list is the whole list's at it.
+TEST_F(CachedRentalListsTest, APointsListFollowsItsRentalsMovesDeletionsAndLateArrivals) {
+    const auto write = [&](const std::string& type, const std::string& id, Json payload,
+                           const std::string& operation = "upsert") {
+        store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+            store->upsertEntityCacheRow(db, std::nullopt, id, type, payload, std::nullopt, operation);
+        });
+    };
+    const auto rental = [&](const char* id, const char* point, const std::string& operation = "upsert") {
+        write("rentals", id, {{"status", "closed"}, {"point_id", point}, {"start_time", "2026-05-02T10:00:00Z"}},
+              operation);
+    };
+    const auto item = [&](const char* id, const char* rentalId) {
+        write("rental_items", id, {{"rental_id", rentalId}, {"bike_id", "bike-city"}});
+    };
+    const auto markDeleted = [&](const char* id) {
+        store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const std::optional<Json> row = db.queryOne(
+                "SELECT entity_type, entity_id, payload_json, revision FROM next_entity_cache WHERE entity_type = "
+                "'rentals' AND entity_id = ?",
+                {std::string(id)});
+            ASSERT_TRUE(row.has_value());
+            markEntityCacheRowDeleted(db, "2026-05-02T12:00:00Z", "pt-river", *row);
+        });
+    };
+    const auto keysAt = [&](const char* name) {
+        std::vector<std::string> keys;
+        for (const std::string& key : rentalRecordKeys(
+                 listCachedRentalsWithItems(EntityCacheListReader(*store), RentalPoint{0, name, std::nullopt})))
+            if (key.starts_with("rent-m")) keys.push_back(key);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    using Keys = std::vector<std::string>;
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        Keys center;
+        Keys river;
+    };
+    const std::vector<Step> steps = {
+        {"items before their rentals",
+         [&] {
+             item("ri-m-a", "rent-m");
+             item("ri-m-b", "rent-m2");
+         },
+         {},
+         {}},
+        {"the rentals arrive",
+         [&] {
+             rental("rent-m", "pt-center");
+             rental("rent-m2", "pt-river");
+         },
+         {"rent-m/ri-m-a"},
+         {"rent-m2/ri-m-b"}},
+        {"a rental moves", [&] { rental("rent-m", "pt-river"); }, {}, {"rent-m/ri-m-a", "rent-m2/ri-m-b"}},
+        {"a rental is deleted", [&] { rental("rent-m", "pt-river", "delete"); }, {}, {"rent-m2/ri-m-b"}},
+        {"it comes back elsewhere", [&] { rental("rent-m", "pt-center"); }, {"rent-m/ri-m-a"}, {"rent-m2/ri-m-b"}},
+        {"an item moves to another rental",
+         [&] { item("ri-m-a", "rent-m2"); },
+         {"rent-m/-"},
+         {"rent-m2/ri-m-a", "rent-m2/ri-m-b"}},
+        {"a rental is marked deleted", [&] { markDeleted("rent-m2"); }, {"rent-m/-"}, {}},
+        {"and written again",
+         [&] { rental("rent-m2", "pt-center"); },
+         {"rent-m/-", "rent-m2/ri-m-a", "rent-m2/ri-m-b"},
+         {}},
+    };
+    for (const Step& step : steps) {
+        step.write();
+        EXPECT_EQ(keysAt("Центр"), step.center) << step.what;
+        EXPECT_EQ(keysAt("Набережная"), step.river) << step.what;
+        expectEachPointsListIsTheWholeListsRecordsAtIt(EntityCacheListReader(*store), step.what);
+    }
+}
+
+// A rental stored with blanks around its id keeps the items that name it
+// trimmed, once each, beside a rental of the trimmed id at another point or
+// one removed from the cache.
+TEST_F(CachedRentalListsTest, APaddedRentalIdKeepsItsItemsInItsPointsList) {
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        const auto rental = [&](const char* id, const char* point) {
+            store->upsertEntityCacheRow(db, std::nullopt, id, "rentals", {{"status", "closed"}, {"point_id", point}},
+                                        std::nullopt);
+        };
+        const auto item = [&](const char* id, const char* rentalId) {
+            store->upsertEntityCacheRow(db, std::nullopt, id, "rental_items",
+                                        {{"rental_id", rentalId}, {"bike_id", "bike-city"}}, std::nullopt);
+        };
+        rental(" rent-pad ", "pt-center");
+        rental("rent-pad", "pt-river");
+        item("ri-pad", "rent-pad");
+        rental("rent-pad2 ", "pt-center");
+        item("ri-pad2", "rent-pad2");
+        // A rental of the trimmed id removed outright (as a server snapshot
+        // removes rows) leaves its items in the point's range, where the
+        // padded rental's seek finds them too.
+        rental("rent-pad3", "pt-center");
+        item("ri-pad3", "rent-pad3");
+        db.execute("DELETE FROM next_entity_cache WHERE entity_type = 'rentals' AND entity_id = 'rent-pad3'");
+        rental(" rent-pad3", "pt-center");
+        rental("rent-pad4", "pt-center");
+    });
+    const EntityCacheListReader reader(*store);
+    expectEachPointsListIsTheWholeListsRecordsAtIt(reader, "padded rental ids");
+    std::vector<std::string> items;
+    for (const RentalRecord& record : listCachedRentalsWithItems(reader, RentalPoint{0, "Центр", std::nullopt}))
+        if (record.local_rental_item_id && record.local_rental_item_id->starts_with("ri-pad"))
+            items.push_back(*record.local_rental_item_id);
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(items, (std::vector<std::string>{"ri-pad", "ri-pad2", "ri-pad3"}));
 }
 
 TEST_F(CachedRentalListsTest, RentalsMappedToPointsThroughTheirBikes) {

@@ -329,7 +329,7 @@ TEST_F(EntityCacheStoreTest, SetupIsIdempotentAndAddsColumnsToAnOlderTable) {
         "('clients', 'c1', '{}', 'x')");
     ensureEntityCacheSchema(handle);
     ensureEntityCacheSchema(handle);
-    EXPECT_EQ(handle.tableColumns("next_entity_cache").size(), 17u);
+    EXPECT_EQ(handle.tableColumns("next_entity_cache").size(), 18u);
     EXPECT_EQ(cacheColumn("clients", "c1", "timeline_at"), "");
     EXPECT_EQ(cacheColumn("clients", "c1", "lifecycle_projection_version"), 0);
     EXPECT_EQ(handle.queryValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "

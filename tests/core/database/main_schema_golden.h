@@ -368,6 +368,7 @@ CREATE TABLE next_entity_cache (
   parent_id TEXT,
   timeline_projection_version INTEGER NOT NULL DEFAULT 0,
   lifecycle_projection_version INTEGER NOT NULL DEFAULT 0,
+  rental_point_id TEXT,
   PRIMARY KEY (entity_type, entity_id)
 );
 
@@ -395,7 +396,7 @@ CREATE INDEX idx_next_timeline_type_point_lifecycle_sort ON next_entity_cache (e
 
 CREATE INDEX idx_next_timeline_parent ON next_entity_cache (entity_type, parent_id, entity_id) WHERE operation <> 'delete';
 
-CREATE INDEX idx_next_rental_items_parent_order ON next_entity_cache (parent_id, changed_at, revision, cached_at) WHERE entity_type = 'rental_items' AND operation <> 'delete';
+CREATE INDEX idx_next_rental_items_point_order ON next_entity_cache (rental_point_id, parent_id, changed_at, revision, cached_at) WHERE entity_type = 'rental_items' AND operation <> 'delete';
 
 CREATE INDEX idx_next_timeline_projection_backfill ON next_entity_cache (entity_type, timeline_projection_version);
 
