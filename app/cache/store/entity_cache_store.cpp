@@ -88,11 +88,12 @@ void EntityCacheStore::writeEntityCacheRecord(SqliteDatabase& db, const std::str
     const CashRowBusinessKey cash = cashRowBusinessKey(cachedAt, options.changedAt, type, payload);
     const EntityTimelineProjection timeline = businessTimestampCandidates(cachedAt, options.changedAt, type, payload);
 
+    const std::optional<std::string> pointId = options.pointId ? options.pointId : memberText(payload, "point_id");
     const SqlParams values = {
         payload.dump(),
         operation,
         revision,
-        optionalJson(options.pointId ? options.pointId : memberText(payload, "point_id")),
+        optionalJson(pointId),
         optionalJson(changedAt),
         cachedAt,
         optionalJson(cash.business_date),
@@ -124,7 +125,7 @@ void EntityCacheStore::writeEntityCacheRecord(SqliteDatabase& db, const std::str
                        "?, ?, ?)",
                    values);
     }
-    if (type == "rentals") refreshItemPointsOfRental(db, entityId);
+    if (type == "rentals") refreshItemPointsOfRental(db, entityId, pointId, operation);
 
     if (runAnalytics && projection_) {
         AnalyticsEntityChange change;

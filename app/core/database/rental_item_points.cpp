@@ -21,8 +21,6 @@ constexpr const char* kPointOfOwnParent =
     "(SELECT coalesce(rental.point_id, '') FROM next_entity_cache AS rental WHERE rental.entity_type = 'rentals' "
     "AND rental.entity_id = next_entity_cache.parent_id AND rental.operation <> 'delete')";
 
-Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(); }
-
 }  // namespace
 
 std::optional<std::string> rentalPointOfParent(SqliteDatabase& db, const std::optional<std::string>& parentId) {
@@ -31,8 +29,9 @@ std::optional<std::string> rentalPointOfParent(SqliteDatabase& db, const std::op
     return value.is_string() ? std::optional<std::string>(value.get<std::string>()) : std::nullopt;
 }
 
-void refreshItemPointsOfRental(SqliteDatabase& db, const std::string& rentalId) {
-    const Json point = optionalText(rentalPointOfParent(db, rentalId));
+void refreshItemPointsOfRental(SqliteDatabase& db, const std::string& rentalId,
+                               const std::optional<std::string>& pointId, const std::string& operation) {
+    const Json point = operation == "delete" ? Json() : Json(pointId.value_or(""));
     db.execute(
         "UPDATE next_entity_cache SET rental_point_id = ? WHERE entity_type = 'rental_items' AND parent_id = ? AND "
         "operation <> 'delete' AND rental_point_id IS NOT ?",

@@ -22,9 +22,11 @@ class SqliteDatabase;
 // The value for an item whose parent id is `parentId` (null without one).
 std::optional<std::string> rentalPointOfParent(SqliteDatabase& db, const std::optional<std::string>& parentId);
 
-// After a rental row was written: its live items take its current value.
-// Only items whose value differs are written.
-void refreshItemPointsOfRental(SqliteDatabase& db, const std::string& rentalId);
+// After a rental row was written with its stored point `pointId` (null for
+// none) and `operation`: its live items take the value that gives. Only
+// items whose value differs are written.
+void refreshItemPointsOfRental(SqliteDatabase& db, const std::string& rentalId,
+                               const std::optional<std::string>& pointId, const std::string& operation);
 
 // After an item's parent_id was set outside the write path.
 void refreshPointOfRentalItem(SqliteDatabase& db, const std::string& itemId);
