@@ -107,12 +107,12 @@ void addEntityCacheColumnIfMissing(SqliteDatabase& db, const std::string& column
 
 void ensureEntityCacheSchema(SqliteDatabase& db) {
     createTable(db, kAppMetaTable);
-    const bool fillItemPoints = entityCacheLacksRentalItemPoints(db);
+    const bool itemPointsMissing = entityCacheLacksRentalItemPoints(db);
     createTable(db, kNextEntityCacheTable);
     ensureAnalyticsProjectionState(db);
     addColumnsIfMissing(db, kNextEntityCacheTable, kDerivedColumns);
     createIndexes(db, kNextEntityCacheTable);
-    if (fillItemPoints) fillRentalItemPoints(db);
+    setUpRentalItemPoints(db, itemPointsMissing);
     deriveSomeLedgerParents(db);
     createTable(db, kNextReconciliationTasksTable);
     addColumnsIfMissing(db, kNextReconciliationTasksTable, {"next_attempt_at"});

@@ -2,6 +2,7 @@
 
 #include "cache/store/timeline_projection_backfill.h"
 #include "core/base/text.h"
+#include "core/database/rental_item_points.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <algorithm>
@@ -181,6 +182,11 @@ std::vector<CachedEntityRecord> loadRentalItemRowsOfPointRentals(EntityCacheStor
     std::erase_if(paddedIds, [&](const std::string& id) { return exactIds.contains(id); });
 
     const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    if (rentalItemPointsPending(*db)) {
+        std::vector<std::string> ids;
+        for (const CachedEntityRecord& rental : rentals) ids.push_back(rental.entity_id);
+        return loadRentalItemRowsOfRentals(store, ids);
+    }
     backfillTimelineProjection(*db, {"rental_items"});
     std::vector<CachedEntityRecord> rows;
     if (!points.empty()) {

@@ -70,12 +70,12 @@ void ensureMainSchema(SqliteDatabase& db) {
     ensureTable(db, kOutboxOperationsTable);
 
     // Entity cache and the analytics projection that its triggers feed.
-    const bool fillItemPoints = entityCacheLacksRentalItemPoints(db);
+    const bool itemPointsMissing = entityCacheLacksRentalItemPoints(db);
     ensureTable(
         db, kNextEntityCacheTable,
         {"business_date", "cash_shift_id", "cache_projection_version", "timeline_at", "status_key", "lifecycle_key",
          "parent_id", "timeline_projection_version", "lifecycle_projection_version", "rental_point_id"});
-    if (fillItemPoints) fillRentalItemPoints(db);
+    setUpRentalItemPoints(db, itemPointsMissing);
     ensureAnalyticsProjectionState(db);
     ensureTable(db, kNextAnalyticsContributionsTable);
     ensureTable(db, kNextAnalyticsDailyTable);

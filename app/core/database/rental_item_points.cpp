@@ -4,6 +4,7 @@
 #include "core/sqlite/sqlite_database.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace nurv {
@@ -12,11 +13,16 @@ namespace {
 
 constexpr const char* kColumn = "rental_point_id";
 
-// The value for the parent id bound at its one parameter, or for the
-// parent_id column of the row being updated.
+// The entity id after which an older file's items are still to be filled
+// ('' before the first), while it is being filled.
+constexpr const char* kPendingKey = "next_rental_item_points_pending";
+
+constexpr std::size_t kFillBatch = 1000;
+
 constexpr const char* kPointOfBoundParent =
     "SELECT coalesce(point_id, '') FROM next_entity_cache WHERE entity_type = 'rentals' AND entity_id = ? AND "
     "operation <> 'delete'";
+// The same for the parent_id column of the row being updated.
 constexpr const char* kPointOfOwnParent =
     "(SELECT coalesce(rental.point_id, '') FROM next_entity_cache AS rental WHERE rental.entity_type = 'rentals' "
     "AND rental.entity_id = next_entity_cache.parent_id AND rental.operation <> 'delete')";
@@ -50,12 +56,52 @@ bool entityCacheLacksRentalItemPoints(SqliteDatabase& db) {
     return std::find(columns.begin(), columns.end(), kColumn) == columns.end();
 }
 
-void fillRentalItemPoints(SqliteDatabase& db) {
+void markRentalItemPointsPending(SqliteDatabase& db) {
     db.transaction([&] {
-        db.execute(std::string("UPDATE next_entity_cache SET rental_point_id = ") + kPointOfOwnParent +
-                   " WHERE entity_type = 'rental_items' AND operation <> 'delete' AND parent_id IS NOT NULL");
+        db.execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, '')", {std::string(kPendingKey)});
         db.executeScript("DROP INDEX IF EXISTS idx_next_rental_items_parent_order");
     });
+}
+
+bool rentalItemPointsPending(SqliteDatabase& db) {
+    return db.queryOne("SELECT 1 FROM app_meta WHERE key = ?", {std::string(kPendingKey)}).has_value();
+}
+
+std::size_t fillSomeRentalItemPoints(SqliteDatabase& db, std::size_t budget) {
+    std::size_t filled = 0;
+    while (filled < budget) {
+        const std::size_t limit = std::min(kFillBatch, budget - filled);
+        const std::optional<std::size_t> batch = db.transaction([&]() -> std::optional<std::size_t> {
+            const Json cursor = db.queryValue("SELECT value FROM app_meta WHERE key = ?", {std::string(kPendingKey)});
+            if (!cursor.is_string()) return std::nullopt;
+            const std::string after = cursor.get<std::string>();
+            // The batch ends at the limit-th item after the cursor; without
+            // one, the rest of the items finish the fill.
+            const Json last = db.queryValue(
+                "SELECT entity_id FROM next_entity_cache WHERE entity_type = 'rental_items' AND entity_id > ? "
+                "ORDER BY entity_id LIMIT 1 OFFSET ?",
+                {after, static_cast<std::int64_t>(limit - 1)});
+            const std::string update = std::string("UPDATE next_entity_cache SET rental_point_id = ") +
+                                       kPointOfOwnParent + " WHERE entity_type = 'rental_items' AND entity_id > ?";
+            if (!last.is_string()) {
+                const int count = db.execute(update, {after});
+                db.execute("DELETE FROM app_meta WHERE key = ?", {std::string(kPendingKey)});
+                return static_cast<std::size_t>(count);
+            }
+            db.execute(update + " AND entity_id <= ?", {after, last});
+            db.execute("UPDATE app_meta SET value = ? WHERE key = ?", {last, std::string(kPendingKey)});
+            return limit;
+        });
+        if (!batch) break;
+        filled += *batch;
+        if (*batch < limit) break;
+    }
+    return filled;
+}
+
+void setUpRentalItemPoints(SqliteDatabase& db, bool columnWasMissing) {
+    if (columnWasMissing) markRentalItemPointsPending(db);
+    if (rentalItemPointsPending(db)) fillSomeRentalItemPoints(db, kRentalItemPointsPerSetUp);
 }
 
 }  // namespace nurv

@@ -12,6 +12,7 @@
 // deleted, removed) leaves its items' value as it was: a reader of that
 // point finds no live rental for those items and drops them.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -31,12 +32,28 @@ void refreshItemPointsOfRental(SqliteDatabase& db, const std::string& rentalId,
 // After an item's parent_id was set outside the write path.
 void refreshPointOfRentalItem(SqliteDatabase& db, const std::string& itemId);
 
-// Whether the file's entity cache exists without the column: an older file
-// that fillRentalItemPoints must fill once the column is added.
+// Whether the file's entity cache exists without the column: an older file,
+// whose items setUpRentalItemPoints fills once the column is added.
 bool entityCacheLacksRentalItemPoints(SqliteDatabase& db);
 
-// Fills the column of every live rental item of an older file, and drops
-// the parent-ordered items index that the point-ordered one replaced.
-void fillRentalItemPoints(SqliteDatabase& db);
+// How many items of an older file each set-up fills at most, so that a
+// season's rows never hold up a start for long (a batch of 1000 takes
+// about 15 ms on a season's file).
+inline constexpr std::size_t kRentalItemPointsPerSetUp = 5000;
+
+// After the cache's columns are set up: an older file that lacked the
+// column is marked pending (and loses the parent-ordered items index the
+// point-ordered one replaced); while it is pending, each set-up fills up to
+// kRentalItemPointsPerSetUp more items, in entity id order.
+void setUpRentalItemPoints(SqliteDatabase& db, bool columnWasMissing);
+
+// Whether some items of an older file are still unfilled: readers then find
+// a point's items by their parents.
+bool rentalItemPointsPending(SqliteDatabase& db);
+
+// The set-up's two steps, on their own.
+void markRentalItemPointsPending(SqliteDatabase& db);
+// Fills up to `budget` more items, 1000 a transaction; returns how many.
+std::size_t fillSomeRentalItemPoints(SqliteDatabase& db, std::size_t budget);
 
 }  // namespace nurv

@@ -1,9 +1,13 @@
+#include "core/database/rental_item_points.h"
+#include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/entity_cache_list_reader.h"
 #include "cache/store/entity_cache_schema.h"
 #include "cache/store/timeline_projection_backfill.h"
 #include "core/database/main_schema.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,9 +50,9 @@ protected:
 };
 
 // Both set-ups of the cache (the main schema and the cache's own) give an
-// older file the column filled for every live item from its live rental,
-// and retire the index it replaces.
-TEST_F(RentalItemPointsTest, AnOlderFileGetsEveryLiveItemsRentalPoint) {
+// older file the column filled for every item from its live rental, and
+// retire the index it replaces.
+TEST_F(RentalItemPointsTest, AnOlderFileGetsEveryItemsRentalPoint) {
     const std::vector<std::pair<const char*, std::function<void(SqliteDatabase&)>>> setups = {
         {"main schema", [](SqliteDatabase& db) { ensureMainSchema(db); }},
         {"entity cache schema", [](SqliteDatabase& db) { ensureEntityCacheSchema(db); }},
@@ -69,12 +73,55 @@ TEST_F(RentalItemPointsTest, AnOlderFileGetsEveryLiveItemsRentalPoint) {
         setUp(db());
         EXPECT_EQ(cacheColumn("rental_items", "i-point", "rental_point_id"), "p1") << what;
         EXPECT_EQ(cacheColumn("rental_items", "i-none", "rental_point_id"), "") << what;
-        for (const char* none : {"i-gone", "i-orphan", "i-repair", "i-deleted"})
+        EXPECT_EQ(cacheColumn("rental_items", "i-deleted", "rental_point_id"), "p1") << what;
+        for (const char* none : {"i-gone", "i-orphan", "i-repair"})
             EXPECT_TRUE(cacheColumn("rental_items", none, "rental_point_id").is_null()) << what << " " << none;
         EXPECT_TRUE(cacheColumn("rentals", "r-point", "rental_point_id").is_null()) << what;
         EXPECT_FALSE(hasIndex("idx_next_rental_items_parent_order")) << what;
         EXPECT_TRUE(hasIndex("idx_next_rental_items_point_order")) << what;
+        EXPECT_FALSE(rentalItemPointsPending(db())) << what;
     }
+}
+
+// An older file is filled a budget at a time; meanwhile a point's list
+// finds its items by their parents, and items written in between take
+// their point at once.
+TEST_F(RentalItemPointsTest, WhileAnOlderFileIsFilledAPointsListFindsItsItemsByParent) {
+    store->runEntityCacheTransaction([&](SqliteDatabase& tx) {
+        store->upsertEntityCacheRow(tx, std::nullopt, "pt-fill", "rental_points", {{"name", "Заполняемая"}},
+                                    std::nullopt);
+        store->upsertEntityCacheRow(tx, std::nullopt, "r-fill", "rentals",
+                                    {{"status", "closed"}, {"point_id", "pt-fill"}}, std::nullopt);
+        for (const char* id : {"i-fill-1", "i-fill-2", "i-fill-3"}) {
+            store->upsertEntityCacheRow(tx, std::nullopt, id, "rental_items",
+                                        {{"rental_id", "r-fill"}, {"bike_id", "bike-x"}}, std::nullopt);
+        }
+    });
+    // As an older file would hold them: no item carries its rental's point.
+    db().execute("UPDATE next_entity_cache SET rental_point_id = NULL");
+    markRentalItemPointsPending(db());
+    const auto itemsAtPoint = [&] {
+        std::vector<std::string> items;
+        const EntityCacheListReader reader(*store);
+        for (const RentalRecord& record : listCachedRentalsWithItems(reader, RentalPoint{0, "Заполняемая", {}}))
+            items.push_back(record.local_rental_item_id.value_or("-"));
+        std::sort(items.begin(), items.end());
+        return items;
+    };
+    const std::vector<std::string> all = {"i-fill-1", "i-fill-2", "i-fill-3"};
+    EXPECT_EQ(itemsAtPoint(), all);
+
+    EXPECT_EQ(fillSomeRentalItemPoints(db(), 1), 1u);
+    EXPECT_TRUE(rentalItemPointsPending(db()));
+    EXPECT_EQ(cacheColumn("rental_items", "i-fill-1", "rental_point_id"), "pt-fill");
+    EXPECT_TRUE(cacheColumn("rental_items", "i-fill-2", "rental_point_id").is_null());
+    EXPECT_EQ(itemsAtPoint(), all);
+
+    EXPECT_EQ(fillSomeRentalItemPoints(db(), 100), 2u);
+    EXPECT_FALSE(rentalItemPointsPending(db()));
+    EXPECT_EQ(fillSomeRentalItemPoints(db(), 100), 0u);
+    EXPECT_EQ(cacheColumn("rental_items", "i-fill-3", "rental_point_id"), "pt-fill");
+    EXPECT_EQ(itemsAtPoint(), all);
 }
 
 // An item whose parent is derived later (an older row's timeline columns)
