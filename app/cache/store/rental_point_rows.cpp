@@ -160,6 +160,12 @@ std::vector<CachedEntityRecord> loadRentalItemRowsOfRentals(EntityCacheStore& st
 
 std::vector<CachedEntityRecord> loadRentalItemRowsOfPointRentals(EntityCacheStore& store,
                                                                  const std::vector<CachedEntityRecord>& rentals) {
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    if (rentalItemPointsPending(*db)) {
+        std::vector<std::string> ids;
+        for (const CachedEntityRecord& rental : rentals) ids.push_back(rental.entity_id);
+        return loadRentalItemRowsOfRentals(store, ids);
+    }
     // A rental stored under its exact trimmed id finds its items in the range
     // of its point; one stored with blanks around its id (whose items name it
     // trimmed) is sought by parent, unless a rental of the trimmed id is
@@ -181,12 +187,6 @@ std::vector<CachedEntityRecord> loadRentalItemRowsOfPointRentals(EntityCacheStor
     points.erase(std::unique(points.begin(), points.end()), points.end());
     std::erase_if(paddedIds, [&](const std::string& id) { return exactIds.contains(id); });
 
-    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
-    if (rentalItemPointsPending(*db)) {
-        std::vector<std::string> ids;
-        for (const CachedEntityRecord& rental : rentals) ids.push_back(rental.entity_id);
-        return loadRentalItemRowsOfRentals(store, ids);
-    }
     backfillTimelineProjection(*db, {"rental_items"});
     std::vector<CachedEntityRecord> rows;
     if (!points.empty()) {

@@ -38,7 +38,8 @@ std::vector<CachedEntityRecord> loadRentalItemRowsOfRentals(EntityCacheStore& st
 // points the items carry, see rental_item_points.h), so no rental costs a
 // seek; a rental stored with blanks around its id is sought by parent. A
 // range also holds the items of that point's other rentals, which the caller
-// leaves out by their parent; no item is read twice.
+// leaves out by their parent; no item is read twice. While an older file's
+// items are still being given their points, all are sought by parent.
 std::vector<CachedEntityRecord> loadRentalItemRowsOfPointRentals(EntityCacheStore& store,
                                                                  const std::vector<CachedEntityRecord>& rentals);
 
