@@ -35,7 +35,7 @@ TEST(BikeAvailability, StatusWords) {
         {"Продан клиенту", "sold"}, {"sale", "sold"},
         {"в ремонте", "repair"},    {"Бронь", "reserved"},
         {"busy", "rented"},         {"written_off", "written_off"},
-        {" свободна ", "other"},     {"не свободен", "other"},
+        {" свободна ", "other"},    {"не свободен", "other"},
     };
     for (const auto& [status, expected] : rows)
         EXPECT_EQ(bikeAvailabilityStatus(bike(1, "A", status)), expected) << status;
