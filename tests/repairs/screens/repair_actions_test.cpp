@@ -348,5 +348,29 @@ TEST_F(RepairIssueActionTest, AWarrantyClaimFromAnIssuedPaidRepair) {
               "Гарантию можно открыть только для выданного, полностью оплаченного обычного ремонта.");
 }
 
+// A second claim while the first is open is refused before any dialog, in
+// the staff's words, and writes nothing.
+TEST_F(RepairIssueActionTest, ASecondWarrantyClaimWhileOneIsOpenIsRefusedFirst) {
+    seedRepair({{"status", "issued"}, {"paid_amount", 1500}, {"payment_status", "paid"}});
+    repair.status = "issued";
+    repair.paid_amount = 1500;
+    repair.payment_status = "paid";
+    warrantyAnswer = WarrantyReturnRequest{"снова скрипит", master};
+    runTask(openWarrantyRepair(this, repair));
+    ASSERT_TRUE(errors.empty());
+    RepairRecord claim;
+    claim.local_repair_id = std::string("c1000000-0000-4000-8000-000000000001");
+    claim.status = "accepted";
+    claim.warranty_source_repair_id = repair.local_repair_id;
+    repairs = {repair, claim};
+
+    const std::string before = dump();
+    runTask(openWarrantyRepair(this, repair));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], std::make_pair(std::string("Гарантийное обращение не открыто"),
+                                        std::string("По этому ремонту уже есть открытое гарантийное обращение.")));
+    EXPECT_EQ(dump(), before);
+}
+
 }  // namespace
 }  // namespace nurv::testing
