@@ -193,8 +193,10 @@ TEST_F(RepairIssueActionTest, AFailedDebtRepaymentIsToldAsSuchAfterTheStoredIssu
     EXPECT_EQ(debtPayments[0].amount, 300);
     EXPECT_EQ(notices.back(), "Выдача ремонта сохранена и поставлена в очередь");
     EXPECT_EQ(query("SELECT count(*) FROM app_meta WHERE key LIKE 'repair_issue_intent:%'"), "0");
+    // Told under a title that says the repair went out, not "Ремонт не выдан".
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].second, "Ремонт выдан, но погашение долга клиента не записано: нет связи");
+    EXPECT_EQ(errors[0], std::make_pair(std::string("Ремонт выдан, долг клиента не погашен"),
+                                        std::string("Погашение долга клиента не записано: нет связи")));
 
     // A declined debt dialog issues nothing.
     TearDown();
@@ -203,6 +205,20 @@ TEST_F(RepairIssueActionTest, AFailedDebtRepaymentIsToldAsSuchAfterTheStoredIssu
     debtConfirmed = false;
     issue("Наличные");
     EXPECT_EQ(repairStatus(), "ready");
+
+    // Paid from the balance, a debt cannot be repaid at the issue: refused
+    // before anything is issued or asked.
+    TearDown();
+    SetUp();
+    client = debtor;
+    const std::string before = dump();
+    issue("Баланс");
+    EXPECT_EQ(repairStatus(), "ready");
+    EXPECT_TRUE(debtPayments.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "Ремонт не выдан");
+    EXPECT_EQ(errors[0].second, "Долг клиента нельзя погасить с баланса. Выберите наличные, карту или перевод.");
+    EXPECT_EQ(dump(), before);
 }
 
 TEST_F(RepairIssueActionTest, StatusChangesThroughTheShell) {
