@@ -90,7 +90,9 @@ ActionDialog::ActionDialog(QWidget* parent, DialogContentBuilder content, QStrin
     const int windowWidth = window ? window->width() : 0;
     const int windowHeight = window ? window->height() : 0;
     if (window) {
-        setFixedWidth(widthLimit(options_.width, windowWidth));
+        int fixed = widthLimit(options_.width, windowWidth);
+        if (options_.maxWidth) fixed = std::min(fixed, static_cast<int>(std::floor(*options_.maxWidth)));
+        setFixedWidth(fixed);
         setMaximumHeight(heightLimit(windowHeight));
     }
     build();

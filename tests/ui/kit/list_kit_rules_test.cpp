@@ -33,6 +33,20 @@ TEST(ContextSubmenuLeft, OpensRightOverlappingFourPixelsElseLeft) {
     EXPECT_EQ(contextSubmenuLeft(100, 250, 300), 0);     // clamped to 0
 }
 
+TEST(ContextSubmenuTop, StaysLevelWithItsEntryElseMovesUpInsideTheWindow) {
+    struct Case {
+        int entryTop, menuHeight, overlayHeight, expected;
+    };
+    const Case cases[] = {
+        {100, 300, 1000, 100},                       // fits below
+        {700, 300, 1000, 700},                       // bottom exactly at the edge
+        {701, 300, 1000, 700},                       // one pixel past: moved up
+        {900, 400, 1000, 600}, {50, 1200, 1000, 0},  // taller than the window: from its top
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(contextSubmenuTop(c.entryTop, c.menuHeight, c.overlayHeight), c.expected) << c.entryTop;
+}
+
 TEST(EmptyStateLook, AdaptsToTheSlotHeight) {
     EXPECT_TRUE(emptyStateLook(60).singleLine);
     const EmptyStateLook small = emptyStateLook(100);

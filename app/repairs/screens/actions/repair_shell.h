@@ -115,6 +115,9 @@ public:
     virtual std::string employeeBindingMissingMessage() = 0;
     // Employees with a server id working at the point.
     virtual std::vector<EmployeeRecord> pointEmployees(const RentalPoint& point) = 0;
+    // Whether a warranty repair opened from this repair is still open in the
+    // workspace's repairs.
+    virtual bool hasOpenWarrantyClaim(const RepairRecord& source) = 0;
     virtual std::optional<EmployeeRecord> employeeOfCurrentUser() = 0;
     virtual std::optional<ClientRecord> findRepairClient(const RepairRecord& repair) = 0;
 

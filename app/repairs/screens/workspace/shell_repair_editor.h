@@ -109,6 +109,7 @@ public:
     std::optional<EmployeeRecord> repairEmployee(const RepairRecord& repair) override;
     QCoro::Task<std::optional<EmployeeRecord>> resolveActingEmployee() override;
     std::vector<EmployeeRecord> pointEmployees(const RentalPoint& point) override;
+    bool hasOpenWarrantyClaim(const RepairRecord& source) override;
     std::optional<EmployeeRecord> employeeOfCurrentUser() override { return actingEmployee(); }
     std::optional<ClientRecord> findRepairClient(const RepairRecord& repair) override;
     bool canRecordClientDebtPayment() override;
