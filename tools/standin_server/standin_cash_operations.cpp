@@ -137,6 +137,9 @@ Json cashOperationCorrection(OperationRun& run) {
 Json recordedCashCorrection(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "payroll_advance_correction_admin_required",
                 "Исправление доступно только администратору.");
+    if (operationText(run.payload, "point_id").empty() || operationText(run.payload, "occurred_at").empty()) {
+        throw StandinRefusal("payload_validation_error", "В исправлении нет точки или времени.");
+    }
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
     return Json{{"operation_id", run.operationId}};
 }

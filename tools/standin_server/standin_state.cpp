@@ -295,9 +295,11 @@ StoredEntity StandinState::writeEntity(const std::string& type, const std::strin
            {"sequence", sequence},
            {"operation", operation},
            {"changed_at", now.toUtc().toIso8601()}};
+    StoredEntity written = storedEntityOf(type, id, row);
+    // Later writes to the document may move the row: it is read first.
     state_["cursor"] = sequence;
-    state_["last_change_at"] = now.toUtc().toIso8601();
-    return storedEntityOf(type, id, row);
+    state_["last_change_at"] = written.changedAt;
+    return written;
 }
 
 std::optional<Json> StandinState::seenEvent(const std::string& eventId) const {
