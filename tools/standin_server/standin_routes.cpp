@@ -97,8 +97,17 @@ public:
                     return ServerResponse::json(200, serving::categoryNamesAnswer(names("catalog_categories", kind)));
                 });
         }
+        // The registry carries the contract rules of its categories (which
+        // ask for the client's signature), as published with the documents.
         add("GET", "/api/inventory-categories", A::signedInOrDevice, [this](const RouteCall&) {
-            return ServerResponse::json(200, state_.inventoryCategories());
+            Json answer = state_.inventoryCategories();
+            const Json documents = state_.rentalDocuments();
+            if (answer.is_object()) {
+                answer["rental_document_runtime"] = Json{{"schema_version", 2},
+                                                         {"revision", documents.value("revision", std::int64_t{1})},
+                                                         {"category_rules", documents.value("category_rules", Json::array())}};
+            }
+            return ServerResponse::json(200, answer);
         });
         add("PUT", "/api/inventory-categories", A::signedIn,
             [this](const RouteCall& c) { return putInventoryCategories(c.account, c.request); });
