@@ -209,7 +209,8 @@ private:
 
     ServerResponse devices() {
         Json items = Json::array();
-        for (const auto& [id, device] : context_.state.document().value("devices", Json::object()).items()) {
+        const Json registered = context_.state.document().value("devices", Json::object());
+        for (const auto& [id, device] : registered.items()) {
             items.push_back(Json{{"device_id", id}, {"user_id", operationMember(device, "user_id")},
                                  {"installation_id", operationMember(device, "installation_id")}});
         }

@@ -49,7 +49,10 @@ Json repairAggregateSave(OperationRun& run) {
     }
     requireNamedShiftOpen(run);
     Json patch = operationFields(run.payload, {"client_id", "point_id", "master_id", "status", "bike_name", "shift_id"});
-    for (const auto& [key, value] : operationMember(run.payload, "fields", Json::object()).items()) patch[key] = value;
+    const Json fields = operationMember(run.payload, "fields", Json::object());
+    if (fields.is_object()) {
+        for (const auto& [key, value] : fields.items()) patch[key] = value;
+    }
     double total = 0.0;
     for (const char* list : {"services", "parts"}) {
         for (const Json& line : operationMember(run.payload, list, Json::array())) {

@@ -18,6 +18,8 @@
 #include "support/standin_seed_ids.h"
 #include "support/temp_dir.h"
 
+#include "standin_seeded_state.h"
+
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -26,72 +28,12 @@
 namespace nurv::testing {
 namespace {
 
+using StandinStateTest = StandinSeededTest;
+
 using standin::StandinState;
 using standin::StoredEntity;
 
-Json readStandinSeed() {
-    std::ifstream stream(StandinProcess::executable().parent_path() / "standin_seed.json");
-    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    return tryParseJson(text).value_or(Json());
-}
 
-Instant standinNow() { return *Instant::parseIso8601("2026-12-17T10:30:00Z"); }
-
-class StandinStateTest : public TempDirTest {
-protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        ASSERT_FALSE(StandinProcess::executable().empty());
-        seed = readStandinSeed();
-        ASSERT_TRUE(seed.is_object());
-        state.emplace(StandinState::create(tempPath("state.json"),
-                                           standin::stateFromSeed(seed, standinNow(), "20261217-0a1b2c3d")));
-    }
-    std::vector<StoredEntity> all(const std::string& type) const {
-        std::vector<StoredEntity> rows;
-        for (const StoredEntity& e : state->changesAfter(0, 100000))
-            if (e.type == type) rows.push_back(e);
-        return rows;
-    }
-    static Instant at(const Json& payload, const char* key) {
-        return Instant::parseIso8601(payload.at(key).get<std::string>()).value();
-    }
-    static Json command(const std::string& eventId, const std::string& kind, Json payload) {
-        payload["kind"] = kind;
-        payload["id"] = "op-" + eventId;
-        return {{"event_id", eventId}, {"operation_id", "op-" + eventId},
-                {"kind", kind},        {"operation", "create"},
-                {"payload", payload},  {"payload_hash", canonicalJsonSha256(payload)},
-                {"revision", 1}};
-    }
-    static OutboxSubmission submissionOf(const Json& command) {
-        OutboxSubmission s;
-        s.id = command.at("event_id");
-        s.entity_type = "business_operations";
-        s.entity_id = command.at("operation_id");
-        s.operation = command.at("operation");
-        s.payload = command.at("payload");
-        s.payload_hash = command.at("payload_hash");
-        s.revision = 1;
-        return s;
-    }
-    static Json rentalCreate() {
-        return {
-            {"rental_id", "rent-new"},
-            {"point_id", seedId(SeedKind::point, 1)},
-            {"client_id", seedId(SeedKind::client, 10)},
-            {"employee_id", seedId(SeedKind::employee, 2)},
-            {"start_time", "2026-12-17T10:30:00Z"},
-            {"planned_end_time", "2026-12-17T11:30:00Z"},
-            {"total_amount", 300},
-            {"occurred_at", "2026-12-17T10:30:00Z"},
-            {"items", Json::array({{{"item_id", "ri-new"}, {"bike_id", seedId(SeedKind::bike, 9)}, {"price", 300}}})},
-            {"cash_entries", Json::array({{{"id", "cash-new"}, {"amount", 300}, {"method", "cash"}}})}};
-    }
-
-    Json seed;
-    std::optional<StandinState> state;
-};
 
 TEST_F(StandinStateTest, TheSeedPlaysAnOrganisationWhoseRentalsRunNow) {
     const Instant now = standinNow();
