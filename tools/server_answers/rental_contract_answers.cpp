@@ -5,7 +5,9 @@
 
 namespace nurv::serving {
 
-std::string rentalContractDigest(const Json& document) { return sha256HexOfText(canonicalJsonText(document, CanonicalJsonRules::sortedKeys)); }
+std::string rentalContractDigest(const Json& document) {
+    return sha256HexOfText(canonicalJsonText(document, CanonicalJsonRules::sortedKeys));
+}
 
 Json rentalContractOffer(const RentalContractRecord& contract) {
     const std::string sha256 = rentalContractDigest(contract.document);

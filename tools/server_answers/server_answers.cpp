@@ -119,7 +119,8 @@ Json commandBatchAnswer(Json results) { return Json{{"results", std::move(result
 
 Json receiptProbeAnswer(const std::string& eventId, const std::optional<Json>& appliedResult) {
     if (!appliedResult) {
-        return Json{{"event_id", eventId}, {"probe_status", "verified_absent"}, {"found", false}, {"retry_allowed", true}};
+        return Json{
+            {"event_id", eventId}, {"probe_status", "verified_absent"}, {"found", false}, {"retry_allowed", true}};
     }
     return Json{{"event_id", eventId},
                 {"probe_status", "terminal_receipt"},

@@ -13,7 +13,8 @@ namespace nurv::standin {
 namespace {
 
 StoredEntity requireOpenShift(const OperationRun& run) {
-    const std::optional<StoredEntity> shift = liveEntity(run.state, "cash_shifts", operationText(run.payload, "shift_id"));
+    const std::optional<StoredEntity> shift =
+        liveEntity(run.state, "cash_shifts", operationText(run.payload, "shift_id"));
     if (!shift || toLowerText(operationText(shift->payload, "status")) != "open") {
         throw StandinRefusal("active_shift_required", "Смена не открыта на сервере: обновите данные кассы.");
     }
@@ -119,13 +120,14 @@ Json cashDrawerAdjustment(OperationRun& run) {
 Json cashOperationCorrection(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "cash_operation_correction_admin_required",
                 "Исправлять кассовые операции может только администратор.");
-    const StoredEntity row = requireLiveEntity(run.state, "cash_operations", operationText(run.payload, "cash_operation_id"),
-                                               "operational_record_not_found", "Кассовая операция не найдена.");
+    const StoredEntity row =
+        requireLiveEntity(run.state, "cash_operations", operationText(run.payload, "cash_operation_id"),
+                          "operational_record_not_found", "Кассовая операция не найдена.");
     requireCurrentRevision(row, run.payload, "expected_revision", "operational_record_revision_conflict");
     Json patch = operationFields(run.payload, {"amount", "payment_method"});
     Json corrections = operationMember(row.payload, "corrections", Json::array());
-    corrections.push_back(operationFields(run.payload, {"id", "action", "amount", "payment_method", "audit_reason",
-                                                         "employee_id", "occurred_at"}));
+    corrections.push_back(operationFields(
+        run.payload, {"id", "action", "amount", "payment_method", "audit_reason", "employee_id", "occurred_at"}));
     patch["corrections"] = corrections;
     if (operationText(run.payload, "action") == "cancel") patch["status"] = "cancelled";
     const StoredEntity written = mergeEntity(run, "cash_operations", row.id, patch);

@@ -49,7 +49,9 @@ Json clientResolveOrCreate(OperationRun& run) {
     if (operationMember(run.payload, "club_card", false) == Json(true)) patch["club_card"] = true;
     patch["local_state"] = nullptr;
     const StoredEntity client = mergeEntity(run, "clients", clientId, patch);
-    return Json{{"client_id", client.id}, {"client_revision", client.revision}, {"created", clientId == operationText(run.payload, "requested_client_id")}};
+    return Json{{"client_id", client.id},
+                {"client_revision", client.revision},
+                {"created", clientId == operationText(run.payload, "requested_client_id")}};
 }
 
 Json clientBlacklistChange(OperationRun& run) {
@@ -59,12 +61,13 @@ Json clientBlacklistChange(OperationRun& run) {
                                                   "operational_record_not_found", "Клиент не найден на сервере.");
     requireCurrentRevision(client, run.payload, "expected_revision", "operational_record_revision_conflict");
     const bool listed = operationMember(run.payload, "blacklisted", false) == Json(true);
-    const StoredEntity written = mergeEntity(run, "clients", client.id,
-                                             Json{{"is_blacklisted", listed},
-                                                  {"blacklist_reason", listed ? operationMember(run.payload, "reason") : Json(nullptr)},
-                                                  {"blacklist_updated_at", operationMember(run.payload, "occurred_at")},
-                                                  {"blacklist_updated_by_user_id", run.actor.userId},
-                                                  {"local_state", nullptr}});
+    const StoredEntity written =
+        mergeEntity(run, "clients", client.id,
+                    Json{{"is_blacklisted", listed},
+                         {"blacklist_reason", listed ? operationMember(run.payload, "reason") : Json(nullptr)},
+                         {"blacklist_updated_at", operationMember(run.payload, "occurred_at")},
+                         {"blacklist_updated_by_user_id", run.actor.userId},
+                         {"local_state", nullptr}});
     return Json{{"client_id", written.id}, {"client_revision", written.revision}};
 }
 
@@ -73,19 +76,18 @@ Json clientDebtCreate(OperationRun& run) {
                                                   "operational_record_not_found", "Клиент не найден на сервере.");
     const double amount = operationAmount(run.payload, "amount");
     if (!(amount > 0.0)) throw StandinRefusal("payload_validation_error", "Сумма долга должна быть больше нуля.");
-    const StoredEntity debt =
-        mergeEntity(run, "client_debts", run.operationId,
-                    Json{{"client_id", client.id},
-                         {"point_id", operationMember(run.payload, "point_id")},
-                         {"employee_id", operationMember(run.payload, "employee_id")},
-                         {"inventory_id", operationMember(run.payload, "inventory_id")},
-                         {"source_type", "manual"},
-                         {"source_id", run.operationId},
-                         {"amount", amount},
-                         {"outstanding_amount", amount},
-                         {"reason", operationMember(run.payload, "reason")},
-                         {"status", "open"},
-                         {"occurred_at", operationMember(run.payload, "occurred_at")}});
+    const StoredEntity debt = mergeEntity(run, "client_debts", run.operationId,
+                                          Json{{"client_id", client.id},
+                                               {"point_id", operationMember(run.payload, "point_id")},
+                                               {"employee_id", operationMember(run.payload, "employee_id")},
+                                               {"inventory_id", operationMember(run.payload, "inventory_id")},
+                                               {"source_type", "manual"},
+                                               {"source_id", run.operationId},
+                                               {"amount", amount},
+                                               {"outstanding_amount", amount},
+                                               {"reason", operationMember(run.payload, "reason")},
+                                               {"status", "open"},
+                                               {"occurred_at", operationMember(run.payload, "occurred_at")}});
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
     return Json{{"debt_id", debt.id}, {"client_id", client.id}};
 }

@@ -94,7 +94,8 @@ void requireRole(const OperationRun& run, std::initializer_list<const char*> rol
 
 StoredEntity mergeEntity(OperationRun& run, const std::string& type, const std::string& id, const Json& patch) {
     Json payload = Json::object();
-    if (const std::optional<StoredEntity> stored = run.state.entity(type, id); stored && stored->operation != "delete") {
+    if (const std::optional<StoredEntity> stored = run.state.entity(type, id);
+        stored && stored->operation != "delete") {
         payload = stored->payload;
     }
     if (patch.is_object()) {

@@ -42,7 +42,9 @@ public:
             return ServerResponse::json(200, Json{{"items", Json::array()}});
         });
         table.add("POST", "/api/client-passport-changes/{}/read", RouteAccess::signedInOrDevice,
-                  [](const RouteCall& c) { return ServerResponse::json(200, Json{{"id", c.captures[0]}, {"read", true}}); });
+                  [](const RouteCall& c) {
+                      return ServerResponse::json(200, Json{{"id", c.captures[0]}, {"read", true}});
+                  });
         table.add("GET", "/api/client-passports/missing", RouteAccess::signedInOrDevice,
                   [this](const RouteCall&) { return missingPassports(); });
         table.add("GET", "/api/integrations/club-card/access/status", RouteAccess::signedInOrDevice,
@@ -63,11 +65,13 @@ private:
     }
 
     ServerResponse list(const std::string& clientId) {
-        if (!liveEntity(context_.state, "clients", clientId)) return standinProblem(404, "Not Found", "Клиент не найден.");
+        if (!liveEntity(context_.state, "clients", clientId))
+            return standinProblem(404, "Not Found", "Клиент не найден.");
         Json items = Json::array();
         for (const StoredEntity& document : documentsOf(clientId)) {
             items.push_back(serving::clientDocumentItem(document.id, clientId, operationText(document.payload, "type"),
-                                                        operationText(document.payload, "mime_type"), document.revision));
+                                                        operationText(document.payload, "mime_type"),
+                                                        document.revision));
         }
         return ServerResponse::json(200, Json{{"items", items}});
     }
@@ -76,7 +80,8 @@ private:
     // lost) is the one stored before, not a second one.
     ServerResponse upload(const RouteCall& call) {
         const std::string clientId = call.captures[0];
-        if (!liveEntity(context_.state, "clients", clientId)) return standinProblem(404, "Not Found", "Клиент не найден.");
+        if (!liveEntity(context_.state, "clients", clientId))
+            return standinProblem(404, "Not Found", "Клиент не найден.");
         std::string type;
         std::string localId;
         const serving::MultipartPart* file = nullptr;
@@ -131,8 +136,8 @@ private:
         if (!document || operationText(document->payload, "client_id") != clientId) {
             return standinProblem(404, "Not Found", "Документ не найден.");
         }
-        const StoredEntity deleted =
-            context_.state.writeEntity("client_documents", documentId, document->payload, "delete", context_.clock.now());
+        const StoredEntity deleted = context_.state.writeEntity("client_documents", documentId, document->payload,
+                                                                "delete", context_.clock.now());
         context_.state.save();
         std::error_code ignored;
         std::filesystem::remove(fileOf(documentId), ignored);
@@ -171,7 +176,8 @@ private:
     ServerResponse clubCardStatus(const RouteCall& call) {
         const std::string phone = standinQueryValue(call.request, "phone");
         const Json* known = findMember(cabinets(), phone);
-        return ServerResponse::json(200, known != nullptr ? *known : Json{{"phone", phone}, {"status", "none"}, {"has_access", false}});
+        return ServerResponse::json(
+            200, known != nullptr ? *known : Json{{"phone", phone}, {"status", "none"}, {"has_access", false}});
     }
 
     ServerResponse clubCardAction(const RouteCall& call, const std::string& action) {
@@ -179,8 +185,11 @@ private:
         const std::string phone = operationText(body, "phone");
         if (phone.empty()) return standinProblem(422, "Unprocessable Entity", "Не указан телефон клиента.");
         const std::string status = action == "block" ? "blocked" : "active";
-        Json entry{{"phone", phone}, {"status", status}, {"has_access", status == "active"},
-                   {"client_id", operationMember(body, "client_id")}, {"updated_at", context_.clock.now().toUtc().toIso8601()}};
+        Json entry{{"phone", phone},
+                   {"status", status},
+                   {"has_access", status == "active"},
+                   {"client_id", operationMember(body, "client_id")},
+                   {"updated_at", context_.clock.now().toUtc().toIso8601()}};
         cabinets()[phone] = entry;
         context_.state.save();
         return ServerResponse::json(200, entry);

@@ -56,18 +56,22 @@ public:
         table.add("POST", "/api/operational-deletions/rental-annulment/execute", RouteAccess::signedIn,
                   [this](const RouteCall& c) { return annulmentExecute(c); });
         table.add("GET", "/api/rental-promotions", RouteAccess::signedInOrDevice, [this](const RouteCall&) {
-            return ServerResponse::json(200, Json{{"items", context_.state.document().value("rental_promotions", Json::array())}});
+            return ServerResponse::json(
+                200, Json{{"items", context_.state.document().value("rental_promotions", Json::array())}});
         });
-        table.add("GET", "/api/partner-agreements", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return ServerResponse::json(200, Json{{"items", Json::array()}}); });
-        table.add("GET", "/api/partner-agreements/{}", RouteAccess::signedInOrDevice, [](const RouteCall&) {
-            return standinProblem(404, "Not Found", "Договор с партнёром не найден.");
+        table.add("GET", "/api/partner-agreements", RouteAccess::signedInOrDevice, [](const RouteCall&) {
+            return ServerResponse::json(200, Json{{"items", Json::array()}});
         });
-        table.add("GET", "/api/partner-rentals/partners", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return ServerResponse::json(200, Json{{"items", Json::array()}}); });
+        table.add("GET", "/api/partner-agreements/{}", RouteAccess::signedInOrDevice,
+                  [](const RouteCall&) { return standinProblem(404, "Not Found", "Договор с партнёром не найден."); });
+        table.add("GET", "/api/partner-rentals/partners", RouteAccess::signedInOrDevice, [](const RouteCall&) {
+            return ServerResponse::json(200, Json{{"items", Json::array()}});
+        });
         table.add("GET", "/api/partner-rentals/bikes/{}", RouteAccess::signedInOrDevice, [this](const RouteCall& c) {
-            return ServerResponse::json(200, Json{{"bike_id", c.captures[0]}, {"partner_id", nullptr},
-                                                  {"exists", liveEntity(context_.state, "bikes", c.captures[0]).has_value()}});
+            return ServerResponse::json(
+                200, Json{{"bike_id", c.captures[0]},
+                          {"partner_id", nullptr},
+                          {"exists", liveEntity(context_.state, "bikes", c.captures[0]).has_value()}});
         });
     }
 
@@ -98,13 +102,15 @@ private:
             liveEntity(context_.state, "rental_points", operationText(payload, "point_id"));
         Json items = Json::array();
         for (const Json& item : operationMember(payload, "items", Json::array())) {
-            const std::optional<StoredEntity> bike = liveEntity(context_.state, "bikes", operationText(item, "bike_id"));
-            items.push_back(Json{{"bike_name", bike ? operationMember(bike->payload, "name") : Json(nullptr)},
-                                 {"inventory_number", bike ? operationMember(bike->payload, "inventory_number") : Json(nullptr)},
-                                 {"price", operationMember(item, "price")}});
+            const std::optional<StoredEntity> bike =
+                liveEntity(context_.state, "bikes", operationText(item, "bike_id"));
+            items.push_back(
+                Json{{"bike_name", bike ? operationMember(bike->payload, "name") : Json(nullptr)},
+                     {"inventory_number", bike ? operationMember(bike->payload, "inventory_number") : Json(nullptr)},
+                     {"price", operationMember(item, "price")}});
         }
-        Json terms = operationFields(payload, {"point_id", "client_id", "start_time", "planned_end_time",
-                                               "total_amount", "paid_amount"});
+        Json terms = operationFields(
+            payload, {"point_id", "client_id", "start_time", "planned_end_time", "total_amount", "paid_amount"});
         terms["rental_id"] = operationMember(body, "rental_id");
         terms["client_name"] = client ? operationMember(client->payload, "full_name") : Json(nullptr);
         terms["point_name"] = point ? operationMember(point->payload, "name") : Json(nullptr);
@@ -114,8 +120,8 @@ private:
         if (text.empty()) text = "Договор проката велосипеда";
         return Json{{"text", text},
                     {"terms", terms},
-                    {"template_version", "rental_document_registry.v1:" +
-                                             std::to_string(documents.value("revision", std::int64_t{1}))}};
+                    {"template_version",
+                     "rental_document_registry.v1:" + std::to_string(documents.value("revision", std::int64_t{1}))}};
     }
 
     // A category contract is prepared only when a bike's category has a rule
@@ -125,7 +131,8 @@ private:
         const Json rules = context_.state.rentalDocuments().value("category_rules", Json::array());
         const Json payload = operationMember(body, "payload", Json::object());
         for (const Json& item : operationMember(payload, "items", Json::array())) {
-            const std::optional<StoredEntity> bike = liveEntity(context_.state, "bikes", operationText(item, "bike_id"));
+            const std::optional<StoredEntity> bike =
+                liveEntity(context_.state, "bikes", operationText(item, "bike_id"));
             if (!bike) continue;
             const std::string category = operationText(bike->payload, "inventory_category_id").empty()
                                              ? operationText(bike->payload, "category")
@@ -145,12 +152,14 @@ private:
         const std::string rentalId = operationText(body, "rental_id");
         if (rentalId.empty()) return standinProblem(422, "Unprocessable Entity", "В запросе договора нет проката.");
         if (category && !categoryAsksSignature(body)) {
-            return ServerResponse::json(422, Json{{"detail", {{"code", "rental_document_not_required"},
-                                                              {"message", "Для этой категории договор не нужен."}}}});
+            return ServerResponse::json(422, Json{{"detail",
+                                                   {{"code", "rental_document_not_required"},
+                                                    {"message", "Для этой категории договор не нужен."}}}});
         }
         if (!category) {
-            return ServerResponse::json(409, Json{{"detail", {{"code", "partner_rentals_disabled"},
-                                                              {"message", "Партнёрский прокат не подключён."}}}});
+            return ServerResponse::json(
+                409, Json{{"detail",
+                           {{"code", "partner_rentals_disabled"}, {"message", "Партнёрский прокат не подключён."}}}});
         }
         // The same rental asked again gets its open contract.
         for (const auto& [id, stored] : contracts().items()) {
@@ -188,8 +197,8 @@ private:
         Json* stored = contracts().contains(call.captures[0]) ? &contracts()[call.captures[0]] : nullptr;
         if (stored == nullptr) return standinProblem(404, "Not Found", "Договор не найден.");
         if (operationText(*stored, "state") == "signed") {
-            return ServerResponse::json(409, Json{{"detail", {{"code", "rental_contract_signed"},
-                                                              {"message", "Договор уже подписан."}}}});
+            return ServerResponse::json(
+                409, Json{{"detail", {{"code", "rental_contract_signed"}, {"message", "Договор уже подписан."}}}});
         }
         (*stored)["version"] = stored->value("version", std::int64_t{1}) + 1;
         (*stored)["state"] = "awaiting_signature";
@@ -209,10 +218,9 @@ private:
         const Json* stored = findMember(contracts(), call.captures[0]);
         if (stored == nullptr) return ServerResponse::text(404, "Договор не найден", "text/plain; charset=utf-8");
         const std::string text = operationText(operationMember(*stored, "document", Json::object()), "text");
-        return ServerResponse::text(200,
-                                    "<!doctype html><title>Договор</title><p>" + text +
-                                        "</p><form method=post><input name=pin></form>",
-                                    "text/html; charset=utf-8");
+        return ServerResponse::text(
+            200, "<!doctype html><title>Договор</title><p>" + text + "</p><form method=post><input name=pin></form>",
+            "text/html; charset=utf-8");
     }
 
     // The right PIN signs the contract; a wrong one signs nothing.
@@ -261,12 +269,13 @@ private:
             delta -= *movement;
             (*movement > 0 ? income : expense) += std::abs(*movement);
             const std::string shift = operationText(row.payload, "shift_id");
-            if (!shift.empty() && std::find(shifts.begin(), shifts.end(), Json(shift)) == shifts.end()) shifts.push_back(shift);
+            if (!shift.empty() && std::find(shifts.begin(), shifts.end(), Json(shift)) == shifts.end())
+                shifts.push_back(shift);
         }
         const double after = before + delta;
-        return Json{{"before_amount", before},          {"delta_amount", delta},
-                    {"after_amount", after},            {"shortfall_amount", after < 0 ? -after : 0.0},
-                    {"affected_shift_ids", shifts},     {"cash_income_removed", income},
+        return Json{{"before_amount", before},        {"delta_amount", delta},
+                    {"after_amount", after},          {"shortfall_amount", after < 0 ? -after : 0.0},
+                    {"affected_shift_ids", shifts},   {"cash_income_removed", income},
                     {"cash_expense_removed", expense}};
     }
 
@@ -312,9 +321,11 @@ private:
                       {"bonus_reversal_amount", 0},
                       {"client_balance_restore_amount", 0},
                       {"stock_restore_lines", Json::array()},
-                      {"lifecycle", {{"classification", "operational"}, {"status", operationMember(record->payload, "status")}}},
-                      {"deposit", {{"status", operationMember(record->payload, "deposit_status", "none")},
-                                   {"amount", operationMember(record->payload, "deposit_amount", 0)}}},
+                      {"lifecycle",
+                       {{"classification", "operational"}, {"status", operationMember(record->payload, "status")}}},
+                      {"deposit",
+                       {{"status", operationMember(record->payload, "deposit_status", "none")},
+                        {"amount", operationMember(record->payload, "deposit_amount", 0)}}},
                       {"drawer", drawer}});
     }
 
@@ -325,7 +336,8 @@ private:
         const Instant now = context_.clock.now();
         if (kind == "rental") {
             for (const StoredEntity& item : childrenOf(state, "rental_items", "rental_id", record.id)) {
-                const std::optional<StoredEntity> bike = liveEntity(state, "bikes", operationText(item.payload, "bike_id"));
+                const std::optional<StoredEntity> bike =
+                    liveEntity(state, "bikes", operationText(item.payload, "bike_id"));
                 if (bike && !isFinishedStatus(operationText(item.payload, "status"))) {
                     Json free = bike->payload;
                     free["status"] = "available";
@@ -355,7 +367,8 @@ private:
         const std::optional<StoredEntity> record = deletionTarget(body, kind);
         if (!record) return refusal(404, "operational_record_not_found", "Запись не найдена на сервере.");
         if (operationText(body, "preview_token") != previewToken(kind, *record)) {
-            return refusal(409, "operational_delete_preview_stale", "Запись изменилась после просмотра: проверьте заново.");
+            return refusal(409, "operational_delete_preview_stale",
+                           "Запись изменилась после просмотра: проверьте заново.");
         }
         if (operationText(body, "reason").empty()) {
             return refusal(422, "operational_delete_reason_required", "Укажите причину удаления.");
@@ -370,10 +383,12 @@ private:
 
     ServerResponse annulmentPreview(const RouteCall& call) {
         if (!isStandinAdministrator(call)) {
-            return refusal(403, "operational_delete_section_forbidden", "Аннулировать прокат может только администратор.");
+            return refusal(403, "operational_delete_section_forbidden",
+                           "Аннулировать прокат может только администратор.");
         }
         const Json body = standinRequestBody(call.request);
-        const std::optional<StoredEntity> rental = liveEntity(context_.state, "rentals", operationText(body, "rental_id"));
+        const std::optional<StoredEntity> rental =
+            liveEntity(context_.state, "rentals", operationText(body, "rental_id"));
         if (!rental) return refusal(404, "operational_record_not_found", "Прокат не найден на сервере.");
         if (body.value("expected_revision", std::int64_t{0}) != rental->revision) {
             return refusal(409, "operational_record_revision_conflict", "Прокат изменился: обновите данные.");
@@ -399,13 +414,16 @@ private:
     // and its cash rows are cancelled.
     ServerResponse annulmentExecute(const RouteCall& call) {
         if (!isStandinAdministrator(call)) {
-            return refusal(403, "operational_delete_section_forbidden", "Аннулировать прокат может только администратор.");
+            return refusal(403, "operational_delete_section_forbidden",
+                           "Аннулировать прокат может только администратор.");
         }
         const Json body = standinRequestBody(call.request);
-        const std::optional<StoredEntity> rental = liveEntity(context_.state, "rentals", operationText(body, "rental_id"));
+        const std::optional<StoredEntity> rental =
+            liveEntity(context_.state, "rentals", operationText(body, "rental_id"));
         if (!rental) return refusal(404, "operational_record_not_found", "Прокат не найден на сервере.");
         if (operationText(body, "preview_token") != previewToken("annulment", *rental)) {
-            return refusal(409, "operational_delete_preview_stale", "Прокат изменился после просмотра: проверьте заново.");
+            return refusal(409, "operational_delete_preview_stale",
+                           "Прокат изменился после просмотра: проверьте заново.");
         }
         StandinState& state = context_.state;
         const Instant now = context_.clock.now();
@@ -436,7 +454,8 @@ private:
                                      {"annulled_at", at}};
         state.writeEntity("rentals", rental->id, annulled, "upsert", now);
         state.save();
-        return ServerResponse::json(200, Json{{"status", "annulled"}, {"operation_id", operationId}, {"record_id", rental->id}});
+        return ServerResponse::json(
+            200, Json{{"status", "annulled"}, {"operation_id", operationId}, {"record_id", rental->id}});
     }
 
     StandinRouteContext& context_;

@@ -44,87 +44,110 @@ public:
             table.add("POST", std::string("/api/v3/kassa/operations/{}/") + action, RouteAccess::signedInOrDevice,
                       [this](const RouteCall& c) { return kassaRead(c.captures[0]); });
         }
-        table.add("GET", "/api/v3/kassa/payments", RouteAccess::signedInOrDevice, [this](const RouteCall& c) {
-            return kassaPayments(standinQueryValue(c.request, "subject_id"));
-        });
+        table.add("GET", "/api/v3/kassa/payments", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall& c) { return kassaPayments(standinQueryValue(c.request, "subject_id")); });
         table.add("POST", "/api/v3/kassa/shift", RouteAccess::signedInOrDevice, [](const RouteCall&) {
             return ServerResponse::json(200, Json{{"shift", {{"state", "open"}, {"cloud", true}}}});
         });
-        table.add("GET", "/api/v3/kassa/devices", RouteAccess::signedInOrDevice, [](const RouteCall&) { return emptyList(); });
-        table.add("GET", "/api/v3/kassa/providers", RouteAccess::signedInOrDevice, [](const RouteCall&) { return emptyList(); });
+        table.add("GET", "/api/v3/kassa/devices", RouteAccess::signedInOrDevice,
+                  [](const RouteCall&) { return emptyList(); });
+        table.add("GET", "/api/v3/kassa/providers", RouteAccess::signedInOrDevice,
+                  [](const RouteCall&) { return emptyList(); });
         table.add("GET", "/api/v3/kassa/connections", RouteAccess::signedInOrDevice,
                   [](const RouteCall&) { return emptyList(); });
         for (const char* method : {"GET", "PUT", "DELETE"}) {
             table.add(method, "/api/v3/kassa/connections/{}", RouteAccess::signedIn, [](const RouteCall&) {
-                return ServerResponse::json(404, Json{{"detail", {{"code", "kassa_provider_unknown"},
-                                                                  {"message", "Касса этого поставщика не подключена."}}}});
+                return ServerResponse::json(
+                    404,
+                    Json{{"detail",
+                          {{"code", "kassa_provider_unknown"}, {"message", "Касса этого поставщика не подключена."}}}});
             });
         }
         table.add("POST", "/api/v3/kassa/connections/{}/check", RouteAccess::signedIn, [](const RouteCall&) {
-            return ServerResponse::json(404, Json{{"detail", {{"code", "kassa_provider_unknown"},
-                                                              {"message", "Касса этого поставщика не подключена."}}}});
+            return ServerResponse::json(
+                404,
+                Json{{"detail",
+                      {{"code", "kassa_provider_unknown"}, {"message", "Касса этого поставщика не подключена."}}}});
         });
     }
 
     void installSync(StandinRouteTable& table) {
         table.add("POST", "/api/operations/v1/receipts/probe", RouteAccess::device,
                   [this](const RouteCall& c) { return probe(c); });
-        table.add("POST", "/api/sync/receipt-probe", RouteAccess::device, [this](const RouteCall& c) { return probe(c); });
+        table.add("POST", "/api/sync/receipt-probe", RouteAccess::device,
+                  [this](const RouteCall& c) { return probe(c); });
         table.add("GET", "/api/devices", RouteAccess::signedIn, [this](const RouteCall&) { return devices(); });
         table.add("POST", "/api/auth/change-password", RouteAccess::signedIn, [](const RouteCall&) {
-            return ServerResponse::json(403, Json{{"detail", {{"code", "demo_password_fixed"},
-                                                              {"message", "В демо пароли не меняются."}}}});
+            return ServerResponse::json(
+                403, Json{{"detail", {{"code", "demo_password_fixed"}, {"message", "В демо пароли не меняются."}}}});
         });
         table.add("GET", "/api/offline/sync/snapshot", RouteAccess::signedInOrDevice, [this](const RouteCall&) {
-            return ServerResponse::json(200, serving::snapshotAnswer(context_.state.cursor(), context_.state.liveTables()));
+            return ServerResponse::json(200,
+                                        serving::snapshotAnswer(context_.state.cursor(), context_.state.liveTables()));
         });
         table.add("GET", "/api/offline/rental/dashboard", RouteAccess::signedInOrDevice,
                   [this](const RouteCall&) { return dashboard(); });
         table.add("POST", "/api/desktop/v2/operations", RouteAccess::signedInOrDevice, [](const RouteCall&) {
-            return ServerResponse::json(410, Json{{"detail", {{"code", "desktop_v2_retired"},
-                                                              {"message", "Старый канал операций закрыт: обновите программу."}}}});
+            return ServerResponse::json(410,
+                                        Json{{"detail",
+                                              {{"code", "desktop_v2_retired"},
+                                               {"message", "Старый канал операций закрыт: обновите программу."}}}});
         });
         table.add("GET", "/api/bikes/{}/photos", RouteAccess::signedInOrDevice, [this](const RouteCall& c) {
-            if (!liveEntity(context_.state, "bikes", c.captures[0])) return standinProblem(404, "Not Found", "Велосипед не найден.");
+            if (!liveEntity(context_.state, "bikes", c.captures[0]))
+                return standinProblem(404, "Not Found", "Велосипед не найден.");
             return emptyList();
         });
         table.add("PUT", "/api/partner-rentals/bikes/{}/assignment", RouteAccess::signedIn, [](const RouteCall&) {
-            return ServerResponse::json(409, Json{{"detail", {{"code", "partner_rentals_disabled"},
-                                                              {"message", "Партнёрский прокат не подключён."}}}});
+            return ServerResponse::json(
+                409, Json{{"detail",
+                           {{"code", "partner_rentals_disabled"}, {"message", "Партнёрский прокат не подключён."}}}});
         });
     }
 
     void installPipeline(StandinRouteTable& table) {
         table.add("GET", "/api/nurv-rules/distribution", RouteAccess::signedInOrDevice, [](const RouteCall&) {
-            return ServerResponse::json(404, Json{{"detail", {{"code", "rule_distribution_unavailable"},
-                                                              {"message", "Правила на этом сервере не распространяются."}}}});
+            return ServerResponse::json(404, Json{{"detail",
+                                                   {{"code", "rule_distribution_unavailable"},
+                                                    {"message", "Правила на этом сервере не распространяются."}}}});
         });
         table.add("POST", "/api/nurv-rules/shadow-observations", RouteAccess::signedInOrDevice, [](const RouteCall& c) {
             const Json body = standinRequestBody(c.request);
-            return ServerResponse::json(200, Json{{"accepted", operationMember(body, "observations", Json::array()).size()}});
+            return ServerResponse::json(
+                200, Json{{"accepted", operationMember(body, "observations", Json::array()).size()}});
         });
-        table.add("GET", "/api/nurv-settings/control", RouteAccess::signedIn,
-                  [](const RouteCall&) { return ServerResponse::json(200, Json{{"drafts", Json::array()}}); });
+        table.add("GET", "/api/nurv-settings/control", RouteAccess::signedIn, [](const RouteCall&) {
+            return ServerResponse::json(200, Json{{"drafts", Json::array()}});
+        });
         table.add("GET", "/api/nurv-settings/distribution/{}/history", RouteAccess::signedInOrDevice,
                   [](const RouteCall&) { return emptyList(); });
-        table.add("GET", "/api/v3/catalogs", RouteAccess::signedInOrDevice, [](const RouteCall&) { return emptyList(); });
-        table.add("GET", "/api/v3/catalogs/{}", RouteAccess::signedInOrDevice, [](const RouteCall&) { return emptyList(); });
+        table.add("GET", "/api/v3/catalogs", RouteAccess::signedInOrDevice,
+                  [](const RouteCall&) { return emptyList(); });
+        table.add("GET", "/api/v3/catalogs/{}", RouteAccess::signedInOrDevice,
+                  [](const RouteCall&) { return emptyList(); });
         table.add("POST", "/api/v3/catalogs/{}/{}", RouteAccess::signedIn, [](const RouteCall&) {
-            return ServerResponse::json(409, serving::v3ProblemAnswer("catalog_engine_disabled", "catalog.engine.disabled"));
+            return ServerResponse::json(409,
+                                        serving::v3ProblemAnswer("catalog_engine_disabled", "catalog.engine.disabled"));
         });
         table.add("GET", "/api/v3/profile-consent/capabilities", RouteAccess::signedInOrDevice, [](const RouteCall&) {
             return ServerResponse::json(200, Json{{"schema_version", 1}, {"enabled", false}});
         });
         table.add("POST", "/api/v3/profile-consent/challenges/prefetch", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return ServerResponse::json(200, Json{{"schema_version", 1}, {"challenges", Json::array()}}); });
+                  [](const RouteCall&) {
+                      return ServerResponse::json(200, Json{{"schema_version", 1}, {"challenges", Json::array()}});
+                  });
         table.add("POST", "/api/v3/rental-cash-payout-observations", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return ServerResponse::json(200, Json{{"schema_version", 1}, {"accepted", true}}); });
+                  [](const RouteCall&) {
+                      return ServerResponse::json(200, Json{{"schema_version", 1}, {"accepted", true}});
+                  });
         table.add("GET", "/api/v3/shadow/client-read/bootstrap", RouteAccess::signedInOrDevice, [](const RouteCall&) {
             return ServerResponse::json(200, Json{{"schema_version", 1}, {"clients", Json::array()}, {"cursor", 0}});
         });
-        table.add("GET", "/api/v3/shadow/client-read-models/{}", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return ServerResponse::json(404, serving::v3ProblemAnswer("client_not_found", "client.not_found")); });
-        table.add("POST", "/api/v3/commands/submit", RouteAccess::device, [this](const RouteCall& c) { return v3Submit(c); });
+        table.add("GET", "/api/v3/shadow/client-read-models/{}", RouteAccess::signedInOrDevice, [](const RouteCall&) {
+            return ServerResponse::json(404, serving::v3ProblemAnswer("client_not_found", "client.not_found"));
+        });
+        table.add("POST", "/api/v3/commands/submit", RouteAccess::device,
+                  [this](const RouteCall& c) { return v3Submit(c); });
         table.add("POST", "/api/v3/receipts/probe", RouteAccess::device, [this](const RouteCall& c) {
             const Json body = standinRequestBody(c.request);
             const std::optional<Json> seen = context_.state.seenEvent("v3:" + operationText(body, "command_id"));
@@ -135,8 +158,9 @@ public:
             return ServerResponse::json(200, serving::v3ChangePullAnswer(0, 0, Json::array()));
         });
         table.add("POST", "/api/v3/changes/ack", RouteAccess::device, [this](const RouteCall& c) {
-            return ServerResponse::json(200, serving::v3ChangeAckAnswer(context_.state.document().value("organisation", std::string()),
-                                                                        c.deviceId, 0, 0));
+            return ServerResponse::json(
+                200, serving::v3ChangeAckAnswer(context_.state.document().value("organisation", std::string()),
+                                                c.deviceId, 0, 0));
         });
     }
 
@@ -152,7 +176,8 @@ private:
         }
         Json list = Json::array();
         for (const Json& name : *names) {
-            if (name.is_string() && !trimText(name.get<std::string>()).empty()) list.push_back(trimText(name.get<std::string>()));
+            if (name.is_string() && !trimText(name.get<std::string>()).empty())
+                list.push_back(trimText(name.get<std::string>()));
         }
         context_.state.setPart("expense_categories", list);
         context_.state.save();
@@ -185,7 +210,10 @@ private:
     }
 
     ServerResponse kassaRead(const std::string& id) {
-        if (!kassa().contains(id)) return ServerResponse::json(404, Json{{"detail", {{"code", "kassa_operation_not_found"}, {"message", "Операция кассы не найдена."}}}});
+        if (!kassa().contains(id))
+            return ServerResponse::json(
+                404,
+                Json{{"detail", {{"code", "kassa_operation_not_found"}, {"message", "Операция кассы не найдена."}}}});
         return ServerResponse::json(200, Json{{"operation", kassa()[id]}});
     }
 
@@ -203,15 +231,17 @@ private:
         if (eventId.empty()) return standinProblem(422, "Unprocessable Entity", "В проверке нет события.");
         const std::optional<Json> seen = context_.state.seenEvent(eventId);
         return ServerResponse::json(
-            200, serving::receiptProbeAnswer(eventId, seen ? std::optional<Json>(operationMember(*seen, "result", Json::object()))
-                                                           : std::nullopt));
+            200,
+            serving::receiptProbeAnswer(
+                eventId, seen ? std::optional<Json>(operationMember(*seen, "result", Json::object())) : std::nullopt));
     }
 
     ServerResponse devices() {
         Json items = Json::array();
         const Json registered = context_.state.document().value("devices", Json::object());
         for (const auto& [id, device] : registered.items()) {
-            items.push_back(Json{{"device_id", id}, {"user_id", operationMember(device, "user_id")},
+            items.push_back(Json{{"device_id", id},
+                                 {"user_id", operationMember(device, "user_id")},
                                  {"installation_id", operationMember(device, "installation_id")}});
         }
         return ServerResponse::json(200, Json{{"items", items}});

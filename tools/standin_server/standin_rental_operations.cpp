@@ -13,10 +13,10 @@ namespace {
 
 // The members of a rental that a change may carry.
 Json rentalFieldsOf(const Json& payload) {
-    return operationFields(payload, {"client_id", "tariff_type", "start_time", "planned_end_time", "club_card_applied",
-                                     "total_amount", "paid_amount", "paid_hours", "payment_method", "payment_status",
-                                     "comment", "promotion", "rental_contract", "deposit_status", "deposit_amount",
-                                     "deposit_method", "annulment"});
+    return operationFields(
+        payload, {"client_id", "tariff_type", "start_time", "planned_end_time", "club_card_applied", "total_amount",
+                  "paid_amount", "paid_hours", "payment_method", "payment_status", "comment", "promotion",
+                  "rental_contract", "deposit_status", "deposit_amount", "deposit_method", "annulment"});
 }
 
 StoredEntity requireRental(const OperationRun& run) {
@@ -49,7 +49,8 @@ void writeRentalItems(OperationRun& run, const std::string& rentalId, const Json
         Json row = item;
         row.erase("item_id");
         row["rental_id"] = rentalId;
-        if (operationText(row, "status").empty() && !liveEntity(run.state, "rental_items", itemId)) row["status"] = "active";
+        if (operationText(row, "status").empty() && !liveEntity(run.state, "rental_items", itemId))
+            row["status"] = "active";
         const StoredEntity written = mergeEntity(run, "rental_items", itemId, row);
         const std::string bikeId = operationText(written.payload, "bike_id");
         setBikeStatus(run, bikeId, isFinishedStatus(operationText(written.payload, "status")) ? "available" : "rented");
@@ -84,7 +85,9 @@ std::set<std::string> idSet(const Json& list) {
 }
 
 Json rentalResult(const StoredEntity& rental) {
-    return Json{{"rental_id", rental.id}, {"rental_revision", rental.revision}, {"status", rental.payload.value("status", Json())}};
+    return Json{{"rental_id", rental.id},
+                {"rental_revision", rental.revision},
+                {"status", rental.payload.value("status", Json())}};
 }
 
 // A new rental from an issue: the rental, its items (their bikes rented)
@@ -149,7 +152,8 @@ Json finishNamedItems(OperationRun& run, const StoredEntity& rental, const char*
         const std::optional<StoredEntity> item = liveEntity(run.state, "rental_items", id);
         if (!item || operationText(item->payload, "rental_id") != rental.id ||
             isFinishedStatus(operationText(item->payload, "status"))) {
-            throw StandinRefusal("rental_partial_close_item_not_active", "Позиция уже возвращена или не из этого проката.");
+            throw StandinRefusal("rental_partial_close_item_not_active",
+                                 "Позиция уже возвращена или не из этого проката.");
         }
     }
     const int open = finishRentalItems(run, rental.id, chosen);
@@ -209,8 +213,8 @@ Json rentalReopen(OperationRun& run) {
                 "Вернуть закрытый прокат в работу может только администратор.");
     writeRentalItems(run, stored.id, operationMember(run.payload, "items"));
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
-    return rentalResult(mergeEntity(run, "rentals", stored.id,
-                                    Json{{"status", "active"}, {"actual_end_time", nullptr}}));
+    return rentalResult(
+        mergeEntity(run, "rentals", stored.id, Json{{"status", "active"}, {"actual_end_time", nullptr}}));
 }
 
 // A correction of a rental of any status by an administrator.
@@ -240,9 +244,8 @@ Json rentalClubCardCorrection(OperationRun& run) {
 // A booking issued as a rental: the rental as an issue makes it, the chosen
 // booking items linked to it and the booking activated once none is left.
 Json bookingActivate(OperationRun& run) {
-    const StoredEntity booking =
-        requireLiveEntity(run.state, "bookings", operationText(run.payload, "booking_id"), "booking_not_found",
-                          "Бронь не найдена на сервере.");
+    const StoredEntity booking = requireLiveEntity(run.state, "bookings", operationText(run.payload, "booking_id"),
+                                                   "booking_not_found", "Бронь не найдена на сервере.");
     const std::string status = toLowerText(operationText(booking.payload, "status"));
     if (status != "reserved" && status != "confirmed" && status != "new" && status != "pending") {
         throw StandinRefusal("booking_not_activatable", "Бронь уже выдана или отменена.");
@@ -259,9 +262,11 @@ Json bookingActivate(OperationRun& run) {
             left = true;
         }
     }
-    const StoredEntity written =
-        mergeEntity(run, "bookings", booking.id, Json{{"status", left ? "reserved" : "activated"}, {"rental_id", rentalId}});
-    return Json{{"rental_id", rental.id}, {"rental_revision", rental.revision}, {"booking_id", booking.id},
+    const StoredEntity written = mergeEntity(
+        run, "bookings", booking.id, Json{{"status", left ? "reserved" : "activated"}, {"rental_id", rentalId}});
+    return Json{{"rental_id", rental.id},
+                {"rental_revision", rental.revision},
+                {"booking_id", booking.id},
                 {"booking_revision", written.revision}};
 }
 

@@ -10,7 +10,9 @@ namespace nurv::standin {
 namespace {
 
 Json repairResult(const StoredEntity& repair) {
-    return Json{{"repair_id", repair.id}, {"repair_revision", repair.revision}, {"status", repair.payload.value("status", Json())}};
+    return Json{{"repair_id", repair.id},
+                {"repair_revision", repair.revision},
+                {"status", repair.payload.value("status", Json())}};
 }
 
 StoredEntity requireRepair(const OperationRun& run) {
@@ -48,7 +50,8 @@ Json repairAggregateSave(OperationRun& run) {
         if (isClosedRepair(*stored)) throw StandinRefusal("repair_status_transition_forbidden", "Ремонт уже закрыт.");
     }
     requireNamedShiftOpen(run);
-    Json patch = operationFields(run.payload, {"client_id", "point_id", "master_id", "status", "bike_name", "shift_id"});
+    Json patch =
+        operationFields(run.payload, {"client_id", "point_id", "master_id", "status", "bike_name", "shift_id"});
     const Json fields = operationMember(run.payload, "fields", Json::object());
     if (fields.is_object()) {
         for (const auto& [key, value] : fields.items()) patch[key] = value;
@@ -117,13 +120,13 @@ Json repairPrepayment(OperationRun& run) {
     writeCashLines(run, lines);
     const double paid = operationAmount(repair.payload, "paid_amount") +
                         (lines.empty() ? operationAmount(run.payload, "amount") : paidBy(lines));
-    return repairResult(mergeEntity(run, "repairs", repair.id,
-                                    Json{{"paid_amount", paid},
-                                         {"prepayment_amount", paid},
-                                         {"payment_method", operationMember(run.payload, "payment_method")},
-                                         {"payment_status", paid + 0.005 >= operationAmount(repair.payload, "total_amount")
-                                                                ? "paid"
-                                                                : "partial"}}));
+    return repairResult(mergeEntity(
+        run, "repairs", repair.id,
+        Json{
+            {"paid_amount", paid},
+            {"prepayment_amount", paid},
+            {"payment_method", operationMember(run.payload, "payment_method")},
+            {"payment_status", paid + 0.005 >= operationAmount(repair.payload, "total_amount") ? "paid" : "partial"}}));
 }
 
 Json repairIssue(OperationRun& run) {
@@ -133,14 +136,16 @@ Json repairIssue(OperationRun& run) {
     const Json lines = operationMember(run.payload, "cash_entries", Json::array());
     writeCashLines(run, lines);
     for (const Json& line : operationMember(run.payload, "part_lines", Json::array())) {
-        const std::string lineId = operationText(line, "line_id").empty() ? operationText(line, "id") : operationText(line, "line_id");
+        const std::string lineId =
+            operationText(line, "line_id").empty() ? operationText(line, "id") : operationText(line, "line_id");
         if (liveEntity(run.state, "repair_parts", lineId)) {
             mergeEntity(run, "repair_parts", lineId, Json{{"writeoff_status", "written_off"}});
         }
         const std::optional<StoredEntity> part = liveEntity(run.state, "parts", operationText(line, "part_id"));
         if (part) {
-            mergeEntity(run, "parts", part->id,
-                        Json{{"quantity", operationAmount(part->payload, "quantity") - operationAmount(line, "qty", 1.0)}});
+            mergeEntity(
+                run, "parts", part->id,
+                Json{{"quantity", operationAmount(part->payload, "quantity") - operationAmount(line, "qty", 1.0)}});
         }
     }
     Json patch = operationFields(run.payload, {"payment_method", "payment_status"});
@@ -209,8 +214,9 @@ Json bikeDetailsUpdate(OperationRun& run) {
     const StoredEntity bike = requireLiveEntity(run.state, "bikes", operationText(run.payload, "bike_id"),
                                                 "operational_record_not_found", "Велосипед не найден на сервере.");
     requireCurrentRevision(bike, run.payload, "expected_revision", "operational_record_revision_conflict");
-    const StoredEntity written = mergeEntity(
-        run, "bikes", bike.id, operationFields(run.payload, {"name", "category", "size", "description", "has_child_seat"}));
+    const StoredEntity written =
+        mergeEntity(run, "bikes", bike.id,
+                    operationFields(run.payload, {"name", "category", "size", "description", "has_child_seat"}));
     return Json{{"bike_id", written.id}, {"bike_revision", written.revision}};
 }
 

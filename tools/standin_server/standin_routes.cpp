@@ -71,7 +71,9 @@ std::vector<std::string> pointIdsOf(const Json& account) {
 class StandinRoutes {
 public:
     StandinRoutes(StandinState& state, std::filesystem::path requestLog, const Clock& clock)
-        : state_(state), requestLog_(std::move(requestLog)), clock_(clock),
+        : state_(state),
+          requestLog_(std::move(requestLog)),
+          clock_(clock),
           context_{state, clock, (std::filesystem::path(requestLog_).parent_path() / "files").string()} {
         using A = RouteAccess;
         add("GET", "/health", A::open, [this](const RouteCall&) {
@@ -103,9 +105,10 @@ public:
             Json answer = state_.inventoryCategories();
             const Json documents = state_.rentalDocuments();
             if (answer.is_object()) {
-                answer["rental_document_runtime"] = Json{{"schema_version", 2},
-                                                         {"revision", documents.value("revision", std::int64_t{1})},
-                                                         {"category_rules", documents.value("category_rules", Json::array())}};
+                answer["rental_document_runtime"] =
+                    Json{{"schema_version", 2},
+                         {"revision", documents.value("revision", std::int64_t{1})},
+                         {"category_rules", documents.value("category_rules", Json::array())}};
             }
             return ServerResponse::json(200, answer);
         });
@@ -117,12 +120,10 @@ public:
         });
         add("PUT", "/api/rental-documents", A::signedIn,
             [this](const RouteCall& c) { return putRentalDocuments(c.account, c.request); });
-        add("GET", "/api/partner-rentals/capabilities", A::signedInOrDevice, [](const RouteCall&) {
-            return ServerResponse::json(200, serving::businessFeaturesAnswer());
-        });
-        add("POST", "/api/catalog-search-learning/sync", A::signedInOrDevice, [](const RouteCall&) {
-            return ServerResponse::json(200, serving::searchLearningAnswer());
-        });
+        add("GET", "/api/partner-rentals/capabilities", A::signedInOrDevice,
+            [](const RouteCall&) { return ServerResponse::json(200, serving::businessFeaturesAnswer()); });
+        add("POST", "/api/catalog-search-learning/sync", A::signedInOrDevice,
+            [](const RouteCall&) { return ServerResponse::json(200, serving::searchLearningAnswer()); });
         add("POST", "/api/bike-inventory-number-transfers/preview", A::signedIn,
             [this](const RouteCall& c) { return previewBikeTransfer(c.account, c.request); });
         add("POST", "/api/bike-inventory-number-transfers/execute", A::signedIn,
@@ -151,12 +152,10 @@ public:
             state_.save();
             return ServerResponse::json(200, answer);
         });
-        add("GET", "/api/sync/business-features", A::device, [](const RouteCall&) {
-            return ServerResponse::json(200, serving::businessFeaturesAnswer());
-        });
-        add("GET", "/api/operations/v1/capabilities", A::device, [](const RouteCall&) {
-            return ServerResponse::json(200, serving::capabilitiesAnswer("operations_v1"));
-        });
+        add("GET", "/api/sync/business-features", A::device,
+            [](const RouteCall&) { return ServerResponse::json(200, serving::businessFeaturesAnswer()); });
+        add("GET", "/api/operations/v1/capabilities", A::device,
+            [](const RouteCall&) { return ServerResponse::json(200, serving::capabilitiesAnswer("operations_v1")); });
         addCashReads(table_, context_);
         addRentalReads(table_, context_);
         addClientReads(table_, context_);

@@ -138,18 +138,24 @@ TEST_F(StandinCoverageTest, EveryOperationKindTheApplicationBuildsIsCarriedOut) 
 // Every kind the stand-in lists reaches its handler: an empty command of
 // that kind is refused for what it lacks, never as an unknown kind.
 TEST_F(StandinCoverageTest, EveryServedKindReachesItsHandler) {
-    standin::StandinState state = standin::StandinState::create(
-        tempPath("state.json"),
-        Json{{"format", 1}, {"accounts", Json::array()}, {"entities", Json::object()}, {"cursor", 0},
-             {"sessions", Json::array()}, {"devices", Json::object()}, {"events", Json::object()}});
+    standin::StandinState state =
+        standin::StandinState::create(tempPath("state.json"), Json{{"format", 1},
+                                                                   {"accounts", Json::array()},
+                                                                   {"entities", Json::object()},
+                                                                   {"cursor", 0},
+                                                                   {"sessions", Json::array()},
+                                                                   {"devices", Json::object()},
+                                                                   {"events", Json::object()}});
     for (const std::string& kind : standin::standinOperationKinds()) {
         Json payload{{"id", "op-" + kind}, {"kind", kind}};
-        const Json command{{"event_id", "ev-" + kind}, {"operation_id", "op-" + kind},
-                           {"kind", kind},             {"operation", "create"},
-                           {"payload", payload},       {"payload_hash", canonicalJsonSha256(payload)},
+        const Json command{{"event_id", "ev-" + kind},
+                           {"operation_id", "op-" + kind},
+                           {"kind", kind},
+                           {"operation", "create"},
+                           {"payload", payload},
+                           {"payload_hash", canonicalJsonSha256(payload)},
                            {"revision", 1}};
-        const Json answer =
-            standin::applySubmittedCommands(state, {{"commands", {command}}}, Clock::system().now());
+        const Json answer = standin::applySubmittedCommands(state, {{"commands", {command}}}, Clock::system().now());
         const Json& result = answer.at("results").at(0);
         EXPECT_NE(result.value("outcome", std::string()), "applied") << kind << ": " << result.dump();
         EXPECT_NE(result.value("error", Json::object()).value("code", std::string()), "unsupported_operation") << kind;
@@ -161,10 +167,14 @@ TEST_F(StandinCoverageTest, EveryServerPathTheApplicationCallsIsServed) {
     const std::map<std::string, std::string> paths = applicationServerPaths(sources);
     ASSERT_GE(paths.size(), 40u);
     EXPECT_TRUE(paths.contains("/api/cash/drawer/"));
-    standin::StandinState state = standin::StandinState::create(
-        tempPath("state.json"),
-        Json{{"format", 1}, {"accounts", Json::array()}, {"entities", Json::object()}, {"cursor", 0},
-             {"sessions", Json::array()}, {"devices", Json::object()}, {"events", Json::object()}});
+    standin::StandinState state =
+        standin::StandinState::create(tempPath("state.json"), Json{{"format", 1},
+                                                                   {"accounts", Json::array()},
+                                                                   {"entities", Json::object()},
+                                                                   {"cursor", 0},
+                                                                   {"sessions", Json::array()},
+                                                                   {"devices", Json::object()},
+                                                                   {"events", Json::object()}});
     std::vector<std::string> served;
     for (const std::string& route : standin::standinServedPaths(state, tempPath("requests.log"), Clock::system())) {
         served.push_back(route.substr(route.find(' ') + 1));
@@ -172,7 +182,8 @@ TEST_F(StandinCoverageTest, EveryServerPathTheApplicationCallsIsServed) {
     for (const auto& [path, file] : paths) {
         const bool found = std::any_of(served.begin(), served.end(),
                                        [&path](const std::string& route) { return route.starts_with(path); });
-        EXPECT_TRUE(found) << "the application calls " << path << " (" << file << ") and the stand-in does not serve it";
+        EXPECT_TRUE(found) << "the application calls " << path << " (" << file
+                           << ") and the stand-in does not serve it";
     }
 }
 

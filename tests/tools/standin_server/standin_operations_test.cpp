@@ -48,8 +48,11 @@ TEST_F(StandinOperationsTest, AClosedRentalFreesItsBikesTakesItsCashAndCannotBeC
                      {"total_amount", 1800},
                      {"paid_amount", 1800},
                      {"payment_status", "paid"},
-                     {"cash_entries", Json::array({{{"id", "cash-close"}, {"type", "income"}, {"amount", 300},
-                                                   {"payment_method", "cash"}, {"entity_id", rental}}})}};
+                     {"cash_entries", Json::array({{{"id", "cash-close"},
+                                                    {"type", "income"},
+                                                    {"amount", 300},
+                                                    {"payment_method", "cash"},
+                                                    {"entity_id", rental}}})}};
     const Json result = submit("rental_close", close);
     ASSERT_EQ(result.at("outcome"), "applied") << result.dump();
     EXPECT_EQ(payloadOf("rentals", rental).at("status"), "completed");
@@ -78,9 +81,9 @@ TEST_F(StandinOperationsTest, AClosedRentalFreesItsBikesTakesItsCashAndCannotBeC
 // refused operation stays behind.
 TEST_F(StandinOperationsTest, RefusalsCarryTheReasonTheApplicationReadsAndChangeNothing) {
     const std::string rental = seedId(SeedKind::rental, 101);
-    ASSERT_EQ(submit("rental_update", {{"rental_id", rental}, {"expected_revision", 1}, {"comment", "Шлем"}})
-                  .at("outcome"),
-              "applied");
+    ASSERT_EQ(
+        submit("rental_update", {{"rental_id", rental}, {"expected_revision", 1}, {"comment", "Шлем"}}).at("outcome"),
+        "applied");
     struct Case {
         const char* name;
         std::string kind;
@@ -94,7 +97,9 @@ TEST_F(StandinOperationsTest, RefusalsCarryTheReasonTheApplicationReadsAndChange
          Json{{"rental_id", rental}, {"expected_revision", 1}, {"comment", "поздно"}}, kCashier, "conflict",
          "rental_revision_conflict"},
         {"a close in a shift the server does not have open", "rental_close",
-         Json{{"rental_id", rental}, {"expected_revision", 2}, {"shift_id", seedId(SeedKind::shift, 2)},
+         Json{{"rental_id", rental},
+              {"expected_revision", 2},
+              {"shift_id", seedId(SeedKind::shift, 2)},
               {"cash_entries", Json::array({{{"id", "cash-lost"}, {"amount", 600}}})}},
          kCashier, "rejected", "active_shift_required"},
         {"a reopen by the cashier", "rental_reopen",
@@ -133,13 +138,13 @@ TEST_F(StandinOperationsTest, RefusalsCarryTheReasonTheApplicationReadsAndChange
 TEST_F(StandinOperationsTest, APartialReturnEndsTheChosenItemAndPaysTheRefundFromTheDrawer) {
     const std::string rental = seedId(SeedKind::rental, 102);
     const double before = drawer();
-    const Json result = submit("partial_rental_return",
-                               {{"rental_id", rental},
-                                {"shift_id", shift},
-                                {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})},
-                                {"refund_amount", 250},
-                                {"refund_method", "cash"},
-                                {"audit_reason", "Вернул раньше"}});
+    const Json result =
+        submit("partial_rental_return", {{"rental_id", rental},
+                                         {"shift_id", shift},
+                                         {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})},
+                                         {"refund_amount", 250},
+                                         {"refund_method", "cash"},
+                                         {"audit_reason", "Вернул раньше"}});
     ASSERT_EQ(result.at("outcome"), "applied") << result.dump();
     EXPECT_EQ(payloadOf("rental_items", seedId(SeedKind::rentalItem, 102002)).at("status"), "completed");
     EXPECT_EQ(payloadOf("rental_items", seedId(SeedKind::rentalItem, 102001)).at("status"), "active");
@@ -148,8 +153,9 @@ TEST_F(StandinOperationsTest, APartialReturnEndsTheChosenItemAndPaysTheRefundFro
     EXPECT_EQ(payloadOf("rentals", rental).at("status"), "active");
     EXPECT_DOUBLE_EQ(drawer(), before - 250);
     // The item is back already: a second return of it is refused.
-    const Json again = submit("partial_rental_return",
-                              {{"rental_id", rental}, {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})}});
+    const Json again =
+        submit("partial_rental_return",
+               {{"rental_id", rental}, {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})}});
     EXPECT_EQ(codeOf(again), "rental_partial_close_item_not_active");
 }
 
@@ -183,9 +189,8 @@ TEST_F(StandinOperationsTest, AShiftClosesAndOpensAgainOnTheCountedCashAndTheDra
 TEST_F(StandinOperationsTest, APushedPartialChangeMergesIntoTheStoredRow) {
     const std::string bike = seedId(SeedKind::bike, 4);
     const Json payload{{"id", bike}, {"status", "reserved"}};
-    const Json event{{"id", "ev-bike"},         {"entity_type", "bikes"},
-                     {"entity_id", bike},       {"operation", "upsert"},
-                     {"payload", payload},      {"payload_hash", canonicalJsonSha256(payload)},
+    const Json event{{"id", "ev-bike"},       {"entity_type", "bikes"}, {"entity_id", bike},
+                     {"operation", "upsert"}, {"payload", payload},     {"payload_hash", canonicalJsonSha256(payload)},
                      {"revision", 2}};
     const Json answer = standin::applyPushedEvents(*state, {{"events", {event}}}, kCashier, standinNow());
     EXPECT_EQ(answer.at("applied"), Json::array({"ev-bike"}));
@@ -197,23 +202,26 @@ TEST_F(StandinOperationsTest, APushedPartialChangeMergesIntoTheStoredRow) {
 }
 
 TEST_F(StandinOperationsTest, ABodyWithoutItsListIsRefusedWhole) {
-    EXPECT_THROW(standin::applyPushedEvents(*state, Json{{"events", "x"}}, kCashier, standinNow()), std::invalid_argument);
-    EXPECT_THROW(standin::applySubmittedCommands(*state, Json::object(), kCashier, standinNow()), std::invalid_argument);
+    EXPECT_THROW(standin::applyPushedEvents(*state, Json{{"events", "x"}}, kCashier, standinNow()),
+                 std::invalid_argument);
+    EXPECT_THROW(standin::applySubmittedCommands(*state, Json::object(), kCashier, standinNow()),
+                 std::invalid_argument);
 }
 
 TEST_F(StandinOperationsTest, ABookingIssuedAsARentalActivatesItAndRentsItsBike) {
     const std::string booking = seedId(SeedKind::booking, 201);
-    const Json result = submit("booking_activate",
-                               {{"booking_id", booking},
-                                {"rental_id", "rent-from-booking"},
-                                {"client_id", seedId(SeedKind::client, 9)},
-                                {"shift_id", shift},
-                                {"start_time", "2026-12-17T10:30:00Z"},
-                                {"planned_end_time", "2026-12-17T12:30:00Z"},
-                                {"total_amount", 600},
-                                {"selected_booking_item_ids", Json::array({seedId(SeedKind::bookingItem, 201001)})},
-                                {"items", Json::array({{{"item_id", "ri-from-booking"}, {"bike_id", seedId(SeedKind::bike, 4)},
-                                                        {"price", 600}}})}});
+    const Json result = submit(
+        "booking_activate",
+        {{"booking_id", booking},
+         {"rental_id", "rent-from-booking"},
+         {"client_id", seedId(SeedKind::client, 9)},
+         {"shift_id", shift},
+         {"start_time", "2026-12-17T10:30:00Z"},
+         {"planned_end_time", "2026-12-17T12:30:00Z"},
+         {"total_amount", 600},
+         {"selected_booking_item_ids", Json::array({seedId(SeedKind::bookingItem, 201001)})},
+         {"items",
+          Json::array({{{"item_id", "ri-from-booking"}, {"bike_id", seedId(SeedKind::bike, 4)}, {"price", 600}}})}});
     ASSERT_EQ(result.at("outcome"), "applied") << result.dump();
     EXPECT_EQ(payloadOf("bookings", booking).at("status"), "activated");
     EXPECT_EQ(payloadOf("rentals", "rent-from-booking").at("status"), "active");
@@ -224,29 +232,30 @@ TEST_F(StandinOperationsTest, ABookingIssuedAsARentalActivatesItAndRentsItsBike)
 
 TEST_F(StandinOperationsTest, ARepairIsTakenInPaidAndIssued) {
     const std::string service = seedId(SeedKind::service, 1);
-    const Json saved = submit("repair_aggregate_save",
-                              {{"repair_id", "rep-new"},
-                               {"expected_revision", 0},
-                               {"client_id", seedId(SeedKind::client, 3)},
-                               {"master_id", kCashier.employeeId},
-                               {"status", "accepted"},
-                               {"bike_name", "Stern Energy"},
-                               {"fields", {{"problem_description", "Восьмёрка"}, {"work_description", ""}}},
-                               {"services", Json::array({{{"line_id", "line-1"}, {"service_id", service}, {"qty", 1},
-                                                          {"unit_price", 500}}})},
-                               {"parts", Json::array()}});
+    const Json saved = submit(
+        "repair_aggregate_save",
+        {{"repair_id", "rep-new"},
+         {"expected_revision", 0},
+         {"client_id", seedId(SeedKind::client, 3)},
+         {"master_id", kCashier.employeeId},
+         {"status", "accepted"},
+         {"bike_name", "Stern Energy"},
+         {"fields", {{"problem_description", "Восьмёрка"}, {"work_description", ""}}},
+         {"services", Json::array({{{"line_id", "line-1"}, {"service_id", service}, {"qty", 1}, {"unit_price", 500}}})},
+         {"parts", Json::array()}});
     ASSERT_EQ(saved.at("outcome"), "applied") << saved.dump();
     EXPECT_EQ(payloadOf("repairs", "rep-new").at("total_amount"), 500.0);
     EXPECT_EQ(payloadOf("repair_services", "line-1").at("repair_id"), "rep-new");
     const double before = drawer();
-    const Json issued = submit("repair_issue",
-                               {{"repair_id", "rep-new"},
-                                {"expected_revision", 1},
-                                {"shift_id", shift},
-                                {"payment_method", "cash"},
-                                {"payment_status", "paid"},
-                                {"cash_entries", Json::array({{{"id", "cash-repair"}, {"type", "income"}, {"amount", 500},
-                                                              {"payment_method", "cash"}}})}});
+    const Json issued = submit(
+        "repair_issue",
+        {{"repair_id", "rep-new"},
+         {"expected_revision", 1},
+         {"shift_id", shift},
+         {"payment_method", "cash"},
+         {"payment_status", "paid"},
+         {"cash_entries",
+          Json::array({{{"id", "cash-repair"}, {"type", "income"}, {"amount", 500}, {"payment_method", "cash"}}})}});
     ASSERT_EQ(issued.at("outcome"), "applied") << issued.dump();
     EXPECT_EQ(payloadOf("repairs", "rep-new").at("status"), "issued");
     EXPECT_DOUBLE_EQ(drawer(), before + 500);
@@ -261,9 +270,9 @@ TEST_F(StandinOperationsTest, AClientIsCreatedOnceAndFoundAgainByPhone) {
                                                              {"club_card", false}});
     ASSERT_EQ(created.at("outcome"), "applied") << created.dump();
     EXPECT_EQ(payloadOf("clients", "cl-new").at("full_name"), "Петрова Анна Сергеевна");
-    const Json found = submit("client_resolve_or_create", {{"requested_client_id", "cl-other"},
-                                                           {"full_name", "Петрова А."},
-                                                           {"normalized_phone", "89990001122"}});
+    const Json found =
+        submit("client_resolve_or_create",
+               {{"requested_client_id", "cl-other"}, {"full_name", "Петрова А."}, {"normalized_phone", "89990001122"}});
     EXPECT_EQ(found.at("result").at("client_id"), "cl-new");
     EXPECT_FALSE(state->entity("clients", "cl-other"));
 }

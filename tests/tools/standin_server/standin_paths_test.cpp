@@ -28,10 +28,12 @@ protected:
         const StandinAnswer login =
             call("POST", "/api/auth/login", Json{{"login", "kassir"}, {"password", "velo-kassa"}});
         token = login.body.value("access_token", "");
-        const StandinAnswer device = call("POST", "/api/sync/register-device",
-                                          Json{{"installation_id", "install-1"}, {"point_id", seedId(SeedKind::point, 1)}},
-                                          {{"Authorization", "Bearer " + token}});
-        headers = {{"X-Device-Id", device.body.value("device_id", "")}, {"X-Device-Key", device.body.value("api_key", "")}};
+        const StandinAnswer device =
+            call("POST", "/api/sync/register-device",
+                 Json{{"installation_id", "install-1"}, {"point_id", seedId(SeedKind::point, 1)}},
+                 {{"Authorization", "Bearer " + token}});
+        headers = {{"X-Device-Id", device.body.value("device_id", "")},
+                   {"X-Device-Key", device.body.value("api_key", "")}};
     }
     void TearDown() override {
         standin.reset();
@@ -118,9 +120,10 @@ TEST_F(StandinPathsTest, ADocumentUploadedAgainUnderItsLocalIdIsStoredOnce) {
 TEST_F(StandinPathsTest, AChildBikeAsksForASignatureThatOnlyTheRightPinGives) {
     const std::map<std::string, std::string> bearer{{"Authorization", "Bearer " + token}};
     const Json adult{{"rental_id", "rent-1"},
-                     {"payload", {{"client_id", seedId(SeedKind::client, 4)},
-                                  {"point_id", seedId(SeedKind::point, 1)},
-                                  {"items", Json::array({{{"bike_id", seedId(SeedKind::bike, 2)}}})}}}};
+                     {"payload",
+                      {{"client_id", seedId(SeedKind::client, 4)},
+                       {"point_id", seedId(SeedKind::point, 1)},
+                       {"items", Json::array({{{"bike_id", seedId(SeedKind::bike, 2)}}})}}}};
     const StandinAnswer notNeeded = call("POST", "/api/rental-contracts/category-prepare", adult, bearer);
     EXPECT_EQ(notNeeded.body.at("detail").at("code"), "rental_document_not_required");
 

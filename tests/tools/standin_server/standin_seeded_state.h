@@ -38,7 +38,7 @@ protected:
         seed = readStandinSeed();
         ASSERT_TRUE(seed.is_object());
         state.emplace(standin::StandinState::create(tempPath("state.json"),
-                                           standin::stateFromSeed(seed, standinNow(), "20261217-0a1b2c3d")));
+                                                    standin::stateFromSeed(seed, standinNow(), "20261217-0a1b2c3d")));
     }
     std::vector<standin::StoredEntity> all(const std::string& type) const {
         std::vector<standin::StoredEntity> rows;

@@ -33,8 +33,6 @@ using StandinStateTest = StandinSeededTest;
 using standin::StandinState;
 using standin::StoredEntity;
 
-
-
 TEST_F(StandinStateTest, TheSeedPlaysAnOrganisationWhoseRentalsRunNow) {
     const Instant now = standinNow();
     // Thirty clients with Cyrillic names and Russian mobile numbers.
