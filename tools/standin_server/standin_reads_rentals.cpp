@@ -381,15 +381,24 @@ private:
                                               {"operation_id", operationMember(body, "operation_id")}});
     }
 
-    ServerResponse annulmentPreview(const RouteCall& call) {
+    // The rental an annulment request names, or the refusal of the request:
+    // administrators only, a rental the server has.
+    std::optional<ServerResponse> annulmentTarget(const RouteCall& call, Json& body,
+                                                  std::optional<StoredEntity>& rental) const {
         if (!isStandinAdministrator(call)) {
             return refusal(403, "operational_delete_section_forbidden",
                            "Аннулировать прокат может только администратор.");
         }
-        const Json body = standinRequestBody(call.request);
-        const std::optional<StoredEntity> rental =
-            liveEntity(context_.state, "rentals", operationText(body, "rental_id"));
+        body = standinRequestBody(call.request);
+        rental = liveEntity(context_.state, "rentals", operationText(body, "rental_id"));
         if (!rental) return refusal(404, "operational_record_not_found", "Прокат не найден на сервере.");
+        return std::nullopt;
+    }
+
+    ServerResponse annulmentPreview(const RouteCall& call) {
+        Json body;
+        std::optional<StoredEntity> rental;
+        if (std::optional<ServerResponse> refused = annulmentTarget(call, body, rental)) return *refused;
         if (body.value("expected_revision", std::int64_t{0}) != rental->revision) {
             return refusal(409, "operational_record_revision_conflict", "Прокат изменился: обновите данные.");
         }
@@ -413,14 +422,9 @@ private:
     // The rental stays, marked annulled; its items end, its bikes are free
     // and its cash rows are cancelled.
     ServerResponse annulmentExecute(const RouteCall& call) {
-        if (!isStandinAdministrator(call)) {
-            return refusal(403, "operational_delete_section_forbidden",
-                           "Аннулировать прокат может только администратор.");
-        }
-        const Json body = standinRequestBody(call.request);
-        const std::optional<StoredEntity> rental =
-            liveEntity(context_.state, "rentals", operationText(body, "rental_id"));
-        if (!rental) return refusal(404, "operational_record_not_found", "Прокат не найден на сервере.");
+        Json body;
+        std::optional<StoredEntity> rental;
+        if (std::optional<ServerResponse> refused = annulmentTarget(call, body, rental)) return *refused;
         if (operationText(body, "preview_token") != previewToken("annulment", *rental)) {
             return refusal(409, "operational_delete_preview_stale",
                            "Прокат изменился после просмотра: проверьте заново.");

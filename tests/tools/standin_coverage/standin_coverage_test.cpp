@@ -117,6 +117,17 @@ protected:
         sources = applicationSources();
         ASSERT_GT(sources.size(), 100u) << "the application's sources are not at " << NURV_APP_SOURCE_DIR;
     }
+    // A state with no organisation in it.
+    standin::StandinState emptyState() const {
+        return standin::StandinState::create(tempPath("state.json"), Json{{"format", 1},
+                                                                          {"accounts", Json::array()},
+                                                                          {"entities", Json::object()},
+                                                                          {"cursor", 0},
+                                                                          {"sessions", Json::array()},
+                                                                          {"devices", Json::object()},
+                                                                          {"events", Json::object()}});
+    }
+
     std::vector<SourceFile> sources;
 };
 
@@ -138,14 +149,7 @@ TEST_F(StandinCoverageTest, EveryOperationKindTheApplicationBuildsIsCarriedOut) 
 // Every kind the stand-in lists reaches its handler: an empty command of
 // that kind is refused for what it lacks, never as an unknown kind.
 TEST_F(StandinCoverageTest, EveryServedKindReachesItsHandler) {
-    standin::StandinState state =
-        standin::StandinState::create(tempPath("state.json"), Json{{"format", 1},
-                                                                   {"accounts", Json::array()},
-                                                                   {"entities", Json::object()},
-                                                                   {"cursor", 0},
-                                                                   {"sessions", Json::array()},
-                                                                   {"devices", Json::object()},
-                                                                   {"events", Json::object()}});
+    standin::StandinState state = emptyState();
     for (const std::string& kind : standin::standinOperationKinds()) {
         Json payload{{"id", "op-" + kind}, {"kind", kind}};
         const Json command{{"event_id", "ev-" + kind},
@@ -167,14 +171,7 @@ TEST_F(StandinCoverageTest, EveryServerPathTheApplicationCallsIsServed) {
     const std::map<std::string, std::string> paths = applicationServerPaths(sources);
     ASSERT_GE(paths.size(), 40u);
     EXPECT_TRUE(paths.contains("/api/cash/drawer/"));
-    standin::StandinState state =
-        standin::StandinState::create(tempPath("state.json"), Json{{"format", 1},
-                                                                   {"accounts", Json::array()},
-                                                                   {"entities", Json::object()},
-                                                                   {"cursor", 0},
-                                                                   {"sessions", Json::array()},
-                                                                   {"devices", Json::object()},
-                                                                   {"events", Json::object()}});
+    standin::StandinState state = emptyState();
     std::vector<std::string> served;
     for (const std::string& route : standin::standinServedPaths(state, tempPath("requests.log"), Clock::system())) {
         served.push_back(route.substr(route.find(' ') + 1));
