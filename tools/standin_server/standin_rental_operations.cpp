@@ -92,7 +92,7 @@ Json rentalResult(const StoredEntity& rental) {
 
 // A new rental from an issue: the rental, its items (their bikes rented)
 // and its cash lines.
-StoredEntity createRental(OperationRun& run, const std::string& rentalId) {
+StoredEntity createRental(OperationRun& run, const std::string& rentalId, const Json& extra = Json::object()) {
     const Json items = operationMember(run.payload, "items", Json::array());
     if (rentalId.empty() || !items.is_array() || items.empty()) {
         throw StandinRefusal("payload_validation_error", "Операция выдачи без проката или без позиций.");
@@ -109,6 +109,9 @@ StoredEntity createRental(OperationRun& run, const std::string& rentalId) {
     rental["deposit_status"] = deposit.is_object() ? "held" : "none";
     rental["deposit_amount"] = deposit.is_object() ? operationMember(deposit, "amount", 0.0) : Json(0.0);
     rental["created_at"] = operationMember(run.payload, "occurred_at");
+    for (const auto& [key, value] : extra.items()) rental[key] = value;
+    // One write of the rental per operation: the sender counts its revision
+    // the same way.
     const StoredEntity written = mergeEntity(run, "rentals", rentalId, rental);
     writeRentalItems(run, rentalId, items);
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
@@ -251,8 +254,7 @@ Json bookingActivate(OperationRun& run) {
         throw StandinRefusal("booking_not_activatable", "Бронь уже выдана или отменена.");
     }
     const std::string rentalId = operationText(run.payload, "rental_id");
-    const StoredEntity rental = createRental(run, rentalId);
-    mergeEntity(run, "rentals", rentalId, Json{{"booking_id", booking.id}});
+    const StoredEntity rental = createRental(run, rentalId, Json{{"booking_id", booking.id}});
     const std::set<std::string> chosen = idSet(operationMember(run.payload, "selected_booking_item_ids"));
     bool left = false;
     for (const StoredEntity& item : childrenOf(run.state, "booking_items", "booking_id", booking.id)) {

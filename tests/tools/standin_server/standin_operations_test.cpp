@@ -225,6 +225,8 @@ TEST_F(StandinOperationsTest, ABookingIssuedAsARentalActivatesItAndRentsItsBike)
     ASSERT_EQ(result.at("outcome"), "applied") << result.dump();
     EXPECT_EQ(payloadOf("bookings", booking).at("status"), "activated");
     EXPECT_EQ(payloadOf("rentals", "rent-from-booking").at("status"), "active");
+    // Written once, as the issuing desk counts its revision.
+    EXPECT_EQ(state->entity("rentals", "rent-from-booking")->revision, 1);
     EXPECT_EQ(payloadOf("bikes", seedId(SeedKind::bike, 4)).at("status"), "rented");
     EXPECT_EQ(codeOf(submit("booking_activate", {{"booking_id", booking}, {"rental_id", "rent-again"}})),
               "booking_not_activatable");
