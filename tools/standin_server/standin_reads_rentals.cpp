@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
 #include "core/crypto/identifiers.h"
+#include "core/crypto/secure_random.h"
 #include "server_answers/rental_contract_answers.h"
 #include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
@@ -21,12 +22,15 @@ namespace {
 
 using serving::ServerResponse;
 
-// The PIN a client types on the signing page: four digits from the
-// contract id, shown to staff with the offer.
-std::string contractPin(const std::string& contractId) {
-    const std::string digest = sha256HexOfText("pin:" + contractId);
+// The PIN a client types on the signing page: four random digits kept with
+// the contract and shown to staff with the offer.
+std::string newContractPin() {
     std::string pin;
-    for (std::size_t i = 0; i < 4; ++i) pin.push_back(static_cast<char>('0' + (digest[i] % 10)));
+    while (pin.size() < 4) {
+        unsigned char byte = 0;
+        fillSecureRandom(&byte, 1);
+        if (byte < 250) pin.push_back(static_cast<char>('0' + byte % 10));
+    }
     return pin;
 }
 
@@ -86,7 +90,7 @@ private:
         record.state = operationText(stored, "state");
         record.version = stored.value("version", std::int64_t{1});
         record.signingUrl = operationText(stored, "signing_url");
-        record.pin = contractPin(record.contractId);
+        record.pin = operationText(stored, "pin");
         record.expiresAt = operationText(stored, "expires_at");
         record.acceptedAt = operationText(stored, "accepted_at");
         record.document = operationMember(stored, "document", Json::object());
@@ -175,6 +179,7 @@ private:
                     {"state", "awaiting_signature"},
                     {"version", 1},
                     {"signing_url", baseUrlOf(call) + "/sign/" + contractId},
+                    {"pin", newContractPin()},
                     {"expires_at", (now + std::chrono::hours(2)).toUtc().toIso8601()},
                     {"document", contractDocument(body)}};
         contracts()[contractId] = stored;
@@ -228,7 +233,8 @@ private:
         Json* stored = contracts().contains(call.captures[0]) ? &contracts()[call.captures[0]] : nullptr;
         if (stored == nullptr) return ServerResponse::json(404, Json{{"detail", "Договор не найден"}});
         std::string pin = operationText(standinRequestBody(call.request), "pin");
-        if (pin != contractPin(call.captures[0])) return ServerResponse::json(403, Json{{"detail", "PIN не подходит"}});
+        if (pin.empty() || pin != operationText(*stored, "pin"))
+            return ServerResponse::json(403, Json{{"detail", "PIN не подходит"}});
         (*stored)["state"] = "signed";
         (*stored)["accepted_at"] = context_.clock.now().toUtc().toIso8601();
         context_.state.save();
