@@ -74,7 +74,11 @@ std::vector<MultipartPart> ServerRequest::multipartParts() const {
     const std::string marker = "boundary=";
     const std::size_t at = type.find(marker);
     if (type.rfind("multipart/form-data", 0) != 0 || at == std::string::npos) return {};
-    const QByteArray boundary = "--" + QByteArray::fromStdString(type.substr(at + marker.size()));
+    // The boundary may be quoted and may be followed by further parameters.
+    std::string named = type.substr(at + marker.size());
+    named = named.substr(0, named.find(';'));
+    if (named.size() >= 2 && named.front() == '"' && named.back() == '"') named = named.substr(1, named.size() - 2);
+    const QByteArray boundary = "--" + QByteArray::fromStdString(named);
     std::vector<MultipartPart> parts;
     qsizetype position = body.indexOf(boundary);
     if (position != 0) return {};
