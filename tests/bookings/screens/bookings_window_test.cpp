@@ -359,7 +359,8 @@ TEST_F(BookingsWindowTest, TheCashierBooksTwoBikesWithAPrepaymentSyncsAndIssuesO
     })) << view->state().statusMessage();
     screen = bookingsScreen();
     EXPECT_EQ(view->state().statusMessage(), "Бронь создана в очереди нового API");
-    EXPECT_EQ(screen->metrics()->valueText(0), QStringLiteral("2"));
+    // One booking of two bikes: two rows, one booking on the tiles.
+    EXPECT_EQ(screen->metrics()->valueText(0), QStringLiteral("1"));
 
     // The file: one booking, two items, both bikes reserved, the prepayment,
     // the client, and every event waiting.
