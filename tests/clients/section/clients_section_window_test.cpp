@@ -555,6 +555,29 @@ TEST_F(ClientsSectionWindowTest, TheChooserShowsEveryOptionOnOpeningAndTheWideCa
     setAppDarkMode(false);
 }
 
+// The search typed key by key, the event loop turning between the keys as a
+// person types: every key lands in the field, which keeps the keyboard, and
+// the list follows; each row leads with the client's avatar.
+TEST_F(ClientsSectionWindowTest, TheSearchTypedKeyByKeyKeepsTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    auto* field = screen()->findChild<QLineEdit*>(QStringLiteral("clients-search"));
+    click(field);
+    ASSERT_TRUE(runUntil([&] { return field->hasFocus(); }));
+    for (const QChar c : QStringLiteral("Кузнецов")) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "the keyboard went nowhere";
+        QTest::sendKeyEvent(QTest::Click, focused, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+    }
+    auto* shownField = screen()->findChild<QLineEdit*>(QStringLiteral("clients-search"));
+    EXPECT_EQ(shownField->text(), QStringLiteral("Кузнецов"));
+    EXPECT_TRUE(shownField->hasFocus());
+    ASSERT_TRUE(runUntil([this] { return tableRows().size() == 1; })) << ::testing::PrintToString(tableRows());
+    const DataListRow* row = screen()->table()->listModel()->rowAt(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->leading.isNull()) << "the initial's avatar";
+}
+
 TEST_F(ClientsSectionWindowTest, TheCardShowsTheClientsPhotosAndTheGalleryDeletesAQueuedOne) {
     ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
     std::optional<ClientRecord> known;

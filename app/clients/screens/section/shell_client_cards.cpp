@@ -177,12 +177,12 @@ void ShellClientCards::refreshShownClients() {
     filterShownClients();
 }
 
-void ShellClientCards::setSearchText(const std::string& text) {
+void ShellClientCards::setSearchText(const std::string& text, bool announce) {
     if (runtime_.state.busy) return;
     section_.searchText = text;
     saveListPreferences();
     applyClientListSearch();
-    showStatusNotice(lastSearchNotice_);
+    if (announce) showStatusNotice(lastSearchNotice_);
 }
 
 void ShellClientCards::setPassportMissingFilter(bool on) {

@@ -73,7 +73,10 @@ public:
     void applyClientListSearch();
     // The same whatever runs, after the loaded list changed.
     void refreshShownClients();
-    void setSearchText(const std::string& text);
+    // The search over the loaded list; |announce| puts its count on the
+    // status line (typing does not: every status change redraws the frame,
+    // which would take the keyboard from the field).
+    void setSearchText(const std::string& text, bool announce = true);
     void setPassportMissingFilter(bool on);
     // Asks the server for the clients with a scan but no passport line.
     QCoro::Task<void> loadClientsMissingPassport(bool quiet);
