@@ -23,7 +23,13 @@ ToolbarActionItem::ToolbarActionItem(ToolbarActionItemOptions options, QWidget* 
     row->addStretch(1);
     if (!options.icon.isNull()) {
         if (options.busy) {
-            spinner_ = new SpinningIcon(options.icon, 18, this);
+            // On the filled primary button the turning icon takes the text's
+            // colour as well.
+            const QIcon turning =
+                options.primary ? tintedIcon(options.icon,
+                                             enabled ? currentAppColors().onPrimary : currentAppColors().textMuted, 18)
+                                : options.icon;
+            spinner_ = new SpinningIcon(turning, 18, this);
             spinner_->setObjectName(QStringLiteral("toolbar-action-spinner"));
             row->addWidget(spinner_);
         } else {
@@ -53,7 +59,7 @@ void ToolbarActionItem::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
     // An item disabled or enabled later (a selection that comes and goes)
     // looks the part.
-    if (event->type() == QEvent::EnabledChange) applyLook();
+    if (event->type() == QEvent::EnabledChange && label_ != nullptr) applyLook();
 }
 
 void ToolbarActionItem::applyLook() {
