@@ -31,7 +31,7 @@ std::string OutboxRepository::enqueueOutboxEvent(SqliteDatabase& executor, const
                                                  const std::string& entityType, const std::string& eventId,
                                                  const Json& payload, std::int64_t revision,
                                                  const OutboxEnqueueOptions& options) {
-    ensureOutboxSchema(executor);
+    prepareSchemaOf(executor);
     return storeOutboxEvent(executor, entityId, entityType, eventId, payload, revision, options);
 }
 
@@ -92,8 +92,7 @@ std::int64_t OutboxRepository::nextOutboxLocalSequence(SqliteDatabase& executor)
 }
 
 std::int64_t OutboxRepository::countPendingOutboxEvents() {
-    const std::shared_ptr<SqliteDatabase> db = database_.open();
-    ensureOutboxSchema(*db);
+    const std::shared_ptr<SqliteDatabase> db = openWithSchema();
     return coerceToIntegerOrZero(
         db->queryValue("SELECT COUNT(*) FROM next_outbox_events WHERE status IN ('Pending', 'ReceiptVerifiedAbsent')"));
 }

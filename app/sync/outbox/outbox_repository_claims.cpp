@@ -48,6 +48,14 @@ std::shared_ptr<SqliteDatabase> OutboxRepository::openWithSchema() {
     return db;
 }
 
+void OutboxRepository::prepareSchemaOf(SqliteDatabase& executor) {
+    const std::shared_ptr<SqliteDatabase> prepared = schemaPreparedFor_.lock();
+    if (prepared && prepared.get() == &executor) return;
+    ensureOutboxSchema(executor);
+    std::shared_ptr<SqliteDatabase> main = database_.openedConnection();
+    if (main && main.get() == &executor) schemaPreparedFor_ = std::move(main);
+}
+
 void OutboxRepository::recoverExpiredOutboxLeases(SqliteDatabase& executor, const std::string& now) {
     executor.execute(
         "UPDATE next_outbox_events SET status = 'DeadLetter', updated_at = ?, lease_expires_at = NULL, "
@@ -251,6 +259,8 @@ bool OutboxRepository::markSendingApplied(const OutboxEventRecord& record,
     return finishSendingEvent(record, std::nullopt, serverResponse, outbox::kApplied);
 }
 
+void OutboxRepository::writeAnswerMarks(const std::function<void()>& marks) { openWithSchema()->transaction(marks); }
+
 bool OutboxRepository::markSendingReceiptIdentityMismatch(const OutboxEventRecord& record, const std::string& lastError,
                                                           const std::optional<std::string>& serverResponse) {
     return finishSendingEvent(record, lastError, serverResponse, outbox::kReceiptIdentityMismatch);
@@ -259,7 +269,7 @@ bool OutboxRepository::markSendingReceiptIdentityMismatch(const OutboxEventRecor
 bool OutboxRepository::markSendingSuperseded(SqliteDatabase& executor, const OutboxEventRecord& record,
                                              const std::string& lastError,
                                              const std::optional<std::string>& serverResponse) {
-    ensureOutboxSchema(executor);
+    prepareSchemaOf(executor);
     const std::string sql =
         "UPDATE next_outbox_events SET status = 'Superseded', updated_at = ?, last_error = ?, server_response_json = "
         "?, lease_expires_at = NULL, next_attempt_at = NULL" +
