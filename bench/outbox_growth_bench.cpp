@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -127,7 +128,8 @@ void marksOurs(benchmark::State& state) {
     for (auto _ : state) {
         int applied = 0;
         a.outbox.outbox->writeAnswerMarks([&] {
-            for (const nurv::OutboxEventRecord& event : a.claimed) applied += a.outbox.outbox->markSendingApplied(event, kAnswer);
+            for (const nurv::OutboxEventRecord& event : a.claimed)
+                applied += a.outbox.outbox->markSendingApplied(event, kAnswer);
         });
         if (applied != kAnswerEvents) state.SkipWithError("applied count");
         state.PauseTiming();

@@ -37,8 +37,9 @@ void backfillOutboxLocalSequence(SqliteDatabase& db) {
         // the reads below go through that index and cost the same on a
         // table of any size.
         const bool numbersUnique =
-            db.queryOne("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_next_outbox_local_sequence' "
-                        "LIMIT 1")
+            db.queryOne(
+                  "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_next_outbox_local_sequence' "
+                  "LIMIT 1")
                 .has_value();
         if (!numbersUnique) {
             db.execute(

@@ -364,24 +364,22 @@ std::string jsonStringEscaped(const std::string& text, bool asciiOnly) {
     return out;
 }
 
+std::optional<unsigned> hexDigitOf(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+    return std::nullopt;
+}
+
 // The four hexadecimal digits of a \u escape at `pos` (pointing at the
 // backslash), in either case; nothing when they do not read.
 std::optional<unsigned> unicodeEscapeAt(std::string_view text, std::size_t pos) {
     if (text.size() - pos < 6 || text[pos] != '\\' || text[pos + 1] != 'u') return std::nullopt;
     unsigned value = 0;
     for (std::size_t i = pos + 2; i < pos + 6; ++i) {
-        const char c = text[i];
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        value = value * 16 + digit;
+        const std::optional<unsigned> digit = hexDigitOf(text[i]);
+        if (!digit) return std::nullopt;
+        value = value * 16 + *digit;
     }
     return value;
 }
@@ -409,19 +407,12 @@ char shortEscapeOf(char32_t c) {
     }
 }
 
-std::optional<unsigned> hexDigitOf(char c) {
-    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-    return std::nullopt;
-}
-
 // True when `%XX` at `pos` spells the byte `byte`.
 bool percentByteAt(std::string_view text, std::size_t pos, unsigned char byte) {
     if (pos + 3 > text.size() || text[pos] != '%') return false;
     const std::optional<unsigned> high = hexDigitOf(text[pos + 1]);
     const std::optional<unsigned> low = hexDigitOf(text[pos + 2]);
-    return high && low && (*high << 4 | *low) == byte;
+    return high && low && (*high << 4 | *low) == static_cast<unsigned>(byte);
 }
 
 // Adds the ends of the URL-encoded spellings of `unit` at `pos`: each byte

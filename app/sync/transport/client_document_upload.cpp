@@ -87,10 +87,9 @@ QCoro::Task<Json> uploadClientDocument(ApiClient& api, std::string imageBytes, s
     request.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
     request.headers.emplace_back("X-Device-Id", trimText(deviceId));
     request.headers.emplace_back("X-Device-Key", trimText(deviceKey));
-    request.body =
-        clientDocumentMultipartBody(boundary, documentType.empty() ? std::string("face") : documentType,
-                                    headerSafeLine(trimText(localId)),
-                                    fileName.empty() ? std::string("client-photo.jpg") : fileName, imageBytes);
+    request.body = clientDocumentMultipartBody(
+        boundary, documentType.empty() ? std::string("face") : documentType, headerSafeLine(trimText(localId)),
+        fileName.empty() ? std::string("client-photo.jpg") : fileName, imageBytes);
     request.timeout = timeout;
 
     AppHttpClient transport(api.transport().clock());

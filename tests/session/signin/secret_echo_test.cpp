@@ -195,11 +195,11 @@ struct SecretEchoCase {
 };
 
 const std::vector<SecretEchoCase> kEchoedSecrets = {
-    {EchoedSecret::password, "Zq\"pw1\\Kv"},    {EchoedSecret::password, "Пароль/2024\\"},
-    {EchoedSecret::password, "🔑ключ🚲\"x"},      {EchoedSecret::password, "a/b\\/c\tTab"},
-    {EchoedSecret::refreshToken, "rt\"\\/Ёё"},  {EchoedSecret::refreshToken, "eyJ/ab+c==\\\\"},
-    {EchoedSecret::refreshToken, "🚲🚲/токен"},   {EchoedSecret::deviceKey, "dk\\\"ключ\\\""},
-    {EchoedSecret::deviceKey, "ключ😀/\\u0041"}, {EchoedSecret::deviceKey, "/\"/Ω≈ç√"},
+    {EchoedSecret::password, "Zq\"pw1\\Kv"},     {EchoedSecret::password, "Пароль/2024\\"},
+    {EchoedSecret::password, "🔑ключ🚲\"x"},       {EchoedSecret::password, "a/b\\/c\tTab"},
+    {EchoedSecret::refreshToken, "rt\"\\/Ёё"},   {EchoedSecret::refreshToken, "eyJ/ab+c==\\\\"},
+    {EchoedSecret::refreshToken, "🚲🚲/токен"},    {EchoedSecret::deviceKey, "dk\\\"ключ\\\""},
+    {EchoedSecret::deviceKey, "ключ😀/\\u0041"},  {EchoedSecret::deviceKey, "/\"/Ω≈ç√"},
     {EchoedSecret::password, "pass word+1 %20"},
 };
 
