@@ -125,11 +125,12 @@ Answer& answer() {
 
 void marksOurs(benchmark::State& state) {
     Answer& a = answer();
+    const std::optional<std::string> answerText(kAnswer);
     for (auto _ : state) {
         int applied = 0;
         a.outbox.outbox->writeAnswerMarks([&] {
             for (const nurv::OutboxEventRecord& event : a.claimed)
-                applied += a.outbox.outbox->markSendingApplied(event, kAnswer);
+                applied += a.outbox.outbox->markSendingApplied(event, answerText);
         });
         if (applied != kAnswerEvents) state.SkipWithError("applied count");
         state.PauseTiming();

@@ -532,7 +532,6 @@ TEST_F(ClaimedCommandDeliveryTest, ARequestRefusedByTheOfflineWindowEndsThePassA
     seedPlain(1);
     seedPlain(2);
     seedPlain(3);
-    const std::string orderBefore = column(pilotTestUuid(2), "delivery_order");
     probes.push_back(fixedReply(FakeResponse::hang()));
     testing::StartedTask<DrainResult> pass(
         drainPersistedCommands(transport.get(), PilotDrainMode::drainExisting, seededContext()));
@@ -540,7 +539,7 @@ TEST_F(ClaimedCommandDeliveryTest, ARequestRefusedByTheOfflineWindowEndsThePassA
     ASSERT_TRUE(testing::waitUntilConnected(api->transport()));
     clock.advance(seconds(25));
     ASSERT_TRUE(testing::spinUntil([&] { return pass.done(); }));
-    ASSERT_FALSE(pass.error());
+    ASSERT_NO_THROW(pass.result());
     EXPECT_TRUE(api->isOffline());
     EXPECT_EQ(requestTrail(), "probe");
     // The command whose probe went out waits for its probe.
@@ -556,7 +555,6 @@ TEST_F(ClaimedCommandDeliveryTest, ARequestRefusedByTheOfflineWindowEndsThePassA
         EXPECT_EQ(column(op, "next_retry_at"), "");
         EXPECT_EQ(column(op, "last_error_code"), "");
     }
-    EXPECT_EQ(column(pilotTestUuid(2), "delivery_order"), orderBefore);
 
     // Once the window has passed, the released commands go out.
     clock.advance(seconds(16));

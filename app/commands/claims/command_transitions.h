@@ -37,10 +37,11 @@ QCoro::Task<void> moveClaimedCommandToAttention(ClientPilotDatabase* database, C
 QCoro::Task<void> moveClaimedCommandToProbe(ClientPilotDatabase* database, CommandDeliveryClaim claim,
                                             std::string errorCode, Instant nextProbeAt);
 
-// The claim given back as if it had not been taken: the candidate's
-// status (an expired in_flight one as 'retry'), attempt count, delivery
-// order and next_retry_at, lease cleared. For a request the transport
-// refused before sending anything, so no attempt was made.
+// The claim given back uncounted: the candidate's status (an expired
+// in_flight one as 'retry'), attempt count and next_retry_at, lease
+// cleared; the delivery order the claim took stays (it only ever advances).
+// For a request the transport refused before sending anything, so no
+// attempt was made.
 QCoro::Task<void> releaseClaimedCommandUnattempted(ClientPilotDatabase* database, CommandDeliveryClaim claim,
                                                    PilotCommandRecord candidate);
 

@@ -20,10 +20,6 @@ std::shared_ptr<SqliteDatabase> MainDatabase::open() {
     return handle_;
 }
 
-std::shared_ptr<SqliteDatabase> MainDatabase::openedConnection() const {
-    return handle_ && handle_->isOpen() ? handle_ : nullptr;
-}
-
 std::filesystem::path MainDatabase::expectedFilePath() const {
     return mainDatabaseDirectory(appDataDirectory(location_)) / kMainDatabaseFileName;
 }

@@ -33,8 +33,6 @@ public:
     // openMainDatabase: the cached connection while it is open, else a new
     // open. A failed open caches nothing and the error reaches the caller.
     std::shared_ptr<SqliteDatabase> open();
-    // The cached connection while it is open, else nothing; never opens.
-    std::shared_ptr<SqliteDatabase> openedConnection() const;
 
     // Full path of karisto_next.db, known after the first open.
     const std::optional<std::filesystem::path>& filePath() const { return filePath_; }

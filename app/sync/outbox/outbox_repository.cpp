@@ -31,7 +31,7 @@ std::string OutboxRepository::enqueueOutboxEvent(SqliteDatabase& executor, const
                                                  const std::string& entityType, const std::string& eventId,
                                                  const Json& payload, std::int64_t revision,
                                                  const OutboxEnqueueOptions& options) {
-    prepareSchemaOf(executor);
+    ensureOutboxSchema(executor);
     return storeOutboxEvent(executor, entityId, entityType, eventId, payload, revision, options);
 }
 

@@ -150,9 +150,6 @@ private:
     // The main database's connection, with the outbox schema prepared once
     // per connection (the schema pass reads and back-fills whole tables).
     std::shared_ptr<SqliteDatabase> openWithSchema();
-    // The same for a caller's connection: the pass runs unless it already
-    // ran on this (main) connection.
-    void prepareSchemaOf(SqliteDatabase& executor);
     bool isHeldByEarlierEvent(SqliteDatabase& executor, const OutboxEventRecord& event);
 
     MainDatabase& database_;

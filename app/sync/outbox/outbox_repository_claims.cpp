@@ -48,14 +48,6 @@ std::shared_ptr<SqliteDatabase> OutboxRepository::openWithSchema() {
     return db;
 }
 
-void OutboxRepository::prepareSchemaOf(SqliteDatabase& executor) {
-    const std::shared_ptr<SqliteDatabase> prepared = schemaPreparedFor_.lock();
-    if (prepared && prepared.get() == &executor) return;
-    ensureOutboxSchema(executor);
-    std::shared_ptr<SqliteDatabase> main = database_.openedConnection();
-    if (main && main.get() == &executor) schemaPreparedFor_ = std::move(main);
-}
-
 void OutboxRepository::recoverExpiredOutboxLeases(SqliteDatabase& executor, const std::string& now) {
     executor.execute(
         "UPDATE next_outbox_events SET status = 'DeadLetter', updated_at = ?, lease_expires_at = NULL, "
@@ -245,7 +237,7 @@ bool OutboxRepository::releaseOutboxClaimAfterFailure(const OutboxEventRecord& r
 bool OutboxRepository::finishSendingEvent(const OutboxEventRecord& record, const std::optional<std::string>& lastError,
                                           const std::optional<std::string>& serverResponse, std::string_view status) {
     const std::shared_ptr<SqliteDatabase> db = openWithSchema();
-    const std::string sql =
+    static const std::string sql =
         "UPDATE next_outbox_events SET status = ?, updated_at = ?, last_error = ?, server_response_json = ?, "
         "lease_expires_at = NULL, next_attempt_at = NULL, failure_class = NULL" +
         std::string(outboxIdentityWhere());
@@ -269,7 +261,7 @@ bool OutboxRepository::markSendingReceiptIdentityMismatch(const OutboxEventRecor
 bool OutboxRepository::markSendingSuperseded(SqliteDatabase& executor, const OutboxEventRecord& record,
                                              const std::string& lastError,
                                              const std::optional<std::string>& serverResponse) {
-    prepareSchemaOf(executor);
+    ensureOutboxSchema(executor);
     const std::string sql =
         "UPDATE next_outbox_events SET status = 'Superseded', updated_at = ?, last_error = ?, server_response_json = "
         "?, lease_expires_at = NULL, next_attempt_at = NULL" +
