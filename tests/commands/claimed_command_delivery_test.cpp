@@ -524,6 +524,47 @@ TEST_F(ClaimedCommandDeliveryTest, AGrantProtectorThatCannotAnswerNowEndsThePass
     EXPECT_EQ(testing::pilotValue(file, secretKept), "1 -");
 }
 
+// Mended: once a probe past its time-out has opened the transport's offline
+// window, the next claimed command's probe is refused before it is sent.
+// That command is given back as it was (no attempt, no probe retry) and the
+// pass ends; the later commands are not claimed.
+TEST_F(ClaimedCommandDeliveryTest, ARequestRefusedByTheOfflineWindowEndsThePassAndReleasesTheClaim) {
+    seedPlain(1);
+    seedPlain(2);
+    seedPlain(3);
+    probes.push_back(fixedReply(FakeResponse::hang()));
+    testing::StartedTask<DrainResult> pass(
+        drainPersistedCommands(transport.get(), PilotDrainMode::drainExisting, seededContext()));
+    ASSERT_TRUE(testing::spinUntil([&] { return server.requestCount() == 1; }));
+    ASSERT_TRUE(testing::waitUntilConnected(api->transport()));
+    clock.advance(seconds(25));
+    ASSERT_TRUE(testing::spinUntil([&] { return pass.done(); }));
+    ASSERT_NO_THROW(pass.result());
+    EXPECT_TRUE(api->isOffline());
+    EXPECT_EQ(requestTrail(), "probe");
+    // The command whose probe went out waits for its probe.
+    EXPECT_EQ(column(pilotTestUuid(1), "status"), "pending_external");
+    EXPECT_EQ(column(pilotTestUuid(1), "last_error_code"), "receipt_probe_failed");
+    EXPECT_EQ(column(pilotTestUuid(1), "attempt_count"), "1");
+    for (const int n : {2, 3}) {
+        SCOPED_TRACE(n);
+        const std::string op = pilotTestUuid(n);
+        EXPECT_EQ(column(op, "status"), "pending");
+        EXPECT_EQ(column(op, "attempt_count"), "0");
+        EXPECT_EQ(column(op, "lease_token"), "");
+        EXPECT_EQ(column(op, "next_retry_at"), "");
+        EXPECT_EQ(column(op, "last_error_code"), "");
+    }
+
+    // Once the window has passed, the released commands go out.
+    clock.advance(seconds(16));
+    server.clearRequests();
+    drain();
+    EXPECT_EQ(requestTrail(), "probe,submit,probe,submit");
+    EXPECT_EQ(column(pilotTestUuid(2), "status"), "applied");
+    EXPECT_EQ(column(pilotTestUuid(2), "attempt_count"), "1");
+}
+
 TEST_F(ClaimedCommandDeliveryTest, AClaimTakenAwayDuringTheProbeEndsThatCommandOnly) {
     seedPlain(1);
     seedPlain(2);
