@@ -45,7 +45,12 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QString kopecksWhole(std::int64_t kopecks) { return qs(formatRublesWhole(static_cast<double>(kopecks) / 100.0)); }
+QString kopecksExact(std::int64_t kopecks) { return qs(formatRublesExact(static_cast<double>(kopecks) / 100.0)); }
+
+// The drawer to the kopeck, or a dash while no drawer could be read.
+QString drawerText(const CashScreenProps& props) {
+    return props.drawerKnown ? qs(formatRublesExact(props.drawerCash)) : QStringLiteral("—");
+}
 
 QLabel* textLabel(const QString& text, const QString& name, const QColor& color, int pixels = 13, int weight = 400) {
     auto* label = new QLabel(text);
@@ -484,7 +489,7 @@ bool sameShownInputs(const CashScreenProps& a, const CashScreenProps& b) {
     return a.busy == b.busy && a.operationsHaveMore == b.operationsHaveMore &&
            a.operationsLoadingMore == b.operationsLoadingMore && a.periodLoading == b.periodLoading &&
            a.shiftsHaveMore == b.shiftsHaveMore && a.shiftsLoadingMore == b.shiftsLoadingMore &&
-           a.drawerCash == b.drawerCash && a.rights == b.rights &&
+           a.drawerCash == b.drawerCash && a.drawerKnown == b.drawerKnown && a.rights == b.rights &&
            static_cast<bool>(a.openIncome) == static_cast<bool>(b.openIncome) &&
            static_cast<bool>(a.editExpense) == static_cast<bool>(b.editExpense) &&
            static_cast<bool>(a.correctExpense) == static_cast<bool>(b.correctExpense) &&
@@ -543,7 +548,7 @@ void CashScreen::rebuild(bool toolbarToo) {
     sortCashIncomeRows(*prepared_, view_.incomes, filters_.sortKey, filters_.sortAscending);
     sortCashExpenseRows(*prepared_, view_.expenses, filters_.sortKey, filters_.sortAscending);
     headerLine_->setText(qs(view_.headerLine));
-    drawerAmount_->setText(qs(formatRublesWhole(props_.drawerCash)));
+    drawerAmount_->setText(drawerText(props_));
     const bool hasData = props_.data != nullptr;
     toolbarSlot_->setVisible(hasData);
     if (hasData && toolbarToo) buildToolbar();
@@ -728,12 +733,12 @@ void CashScreen::showBody() {
             if (self) self->showEncashmentDialog();
         };
     }
-    tiles_[0]->setValues(qs(captions[0]), kopecksWhole(view_.incomeKopecks), colors.text, {});
-    tiles_[1]->setValues(qs(captions[1]), kopecksWhole(view_.expenseKopecks), colors.text, {});
-    tiles_[2]->setValues(qs(captions[2]), kopecksWhole(view_.encashmentKopecks), colors.text, openEncashments);
-    tiles_[3]->setValues(qs(captions[3]), kopecksWhole(view_.netKopecks),
+    tiles_[0]->setValues(qs(captions[0]), kopecksExact(view_.incomeKopecks), colors.text, {});
+    tiles_[1]->setValues(qs(captions[1]), kopecksExact(view_.expenseKopecks), colors.text, {});
+    tiles_[2]->setValues(qs(captions[2]), kopecksExact(view_.encashmentKopecks), colors.text, openEncashments);
+    tiles_[3]->setValues(qs(captions[3]), kopecksExact(view_.netKopecks),
                          view_.netKopecks >= 0 ? colors.success : colors.danger, {});
-    tiles_[4]->setValues(qs(captions[4]), qs(formatRublesWhole(props_.drawerCash)), colors.text, {});
+    tiles_[4]->setValues(qs(captions[4]), drawerText(props_), colors.text, {});
     placeByWidth();
 
     // The lists keep their place while the filters and the sort stay.
@@ -920,7 +925,7 @@ void CashScreen::showEncashmentDialog() {
     for (const CashOperationRecord& row : rows) kopecks += cashAmountKopecks(row.amount);
     const QString title =
         QStringLiteral("Инкассация") + (props_.operationsHaveMore ? QStringLiteral(" по загруженному") : QString()) +
-        QStringLiteral(" · ") + QString::number(rows.size()) + QStringLiteral(" · ") + kopecksWhole(kopecks);
+        QStringLiteral(" · ") + QString::number(rows.size()) + QStringLiteral(" · ") + kopecksExact(kopecks);
     CashJournalRights rights = tableRights();
     rights.canDeleteIncome = false;
     rights.isSuperAdmin = false;

@@ -156,6 +156,7 @@ CashCommandShell& CashShiftShellServices::commandView() {
         CashShiftShellServices* self = this;
         commandView_ =
             std::make_unique<ShellCashCommandView>(runtime, [self]() -> CashDrawerFetcher& { return self->fetcher(); });
+        commandView_->setDrawerReread([self] { static_cast<void>(self->flows().reloadPointCash()); });
     }
     return *commandView_;
 }
@@ -229,6 +230,9 @@ std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime
         return confirmShellBusinessOperation(owner, std::move(title), std::move(operationId), std::move(successText));
     };
     CashShiftShellServices* cash = services.get();
+    runtime.requireOpenShiftForAction = [cash](std::optional<RentalPoint> point, std::string actionWords) {
+        return cash->flows().requireOpenShiftForAction(std::move(point), std::move(actionWords));
+    };
     const auto ready = [cash] {
         return cash->runtime.services.entityCache.isSet() && cash->runtime.state.loginRecord().has_value();
     };
