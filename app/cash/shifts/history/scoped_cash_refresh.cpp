@@ -29,8 +29,7 @@ QCoro::Task<ScopedCashResult> loadWorkspaceCash(ScopedCashSources sources, const
     todayOptions.applyRejectedState = false;
     // Without the server's drawer (offline, refused) the journals and the
     // cached shifts still load; the section says what is missing.
-    std::exception_ptr drawerFailure;
-    todayOptions.drawerFailure = &drawerFailure;
+    todayOptions.drawerFailure = &result.drawerFailure;
     result.today = co_await loadScopedCashData(sources, todayOptions);
     if (query.allPointsToo) {
         todayOptions.point.reset();

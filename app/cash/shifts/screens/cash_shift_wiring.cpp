@@ -26,6 +26,7 @@ namespace nurv {
 namespace {
 
 const std::string kFullRefreshCashSkipped = "full refresh cash data skipped: ";
+const std::string kFullRefreshDrawerSkipped = "full refresh cash drawer skipped: ";
 
 // The scoped background refresh of the cash screens.
 QCoro::Task<void> refreshScopedCashOf(std::shared_ptr<CashShiftShellServices> services, EntityQueryMemo* memo) {
@@ -59,6 +60,9 @@ QCoro::Task<std::function<void()>> loadFullRefreshCashOf(std::shared_ptr<CashShi
     if (failure) {
         runtime.state.appendDebugLog(redactSecretText(kFullRefreshCashSkipped + failureText(failure)));
         co_return std::function<void()>();
+    }
+    if (result->drawerFailure) {
+        runtime.state.appendDebugLog(redactSecretText(kFullRefreshDrawerSkipped + failureText(result->drawerFailure)));
     }
     ShellListState* lists = &runtime.state.lists;
     co_return [lists, result] { publishWorkspaceCash(*lists, std::move(*result), false); };

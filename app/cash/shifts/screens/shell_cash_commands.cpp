@@ -10,7 +10,6 @@
 #include "navigation/catalog/register_binding.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
-#include "sync/pull/failure_text.h"
 #include "ui/status/floating_snack_bar.h"
 
 #include <QDialog>

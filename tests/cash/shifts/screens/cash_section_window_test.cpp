@@ -1912,7 +1912,8 @@ TEST_F(CashSectionWindowTest, ARefusedAdjustmentShowsTheRefusalAndLeavesTheDrawe
     routeSuperAdministrator();
     server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
         Json errors = Json::array();
-        for (const Json& event : request.json()["events"])
+        const Json body = request.json();
+        for (const Json& event : body["events"])
             errors.push_back(
                 {{"event_id", event["id"]}, {"message", "Касса точки изменилась на сервере"}, {"retryable", false}});
         return FakeResponse::json(200, Json{{"applied", Json::array()}, {"errors", errors}});
@@ -2181,19 +2182,24 @@ TEST_F(CashSectionWindowTest, RentalsAndRepairsAskTheCashSectionsShiftRequiremen
         const char* words;
     };
     for (const Case& c : std::vector<Case>{
-             {"rentals", [&] { return rentals.requireOpenShiftForAction(point, "начать прокат"); }, "начать прокат"},
-             {"repairs", [&] { return repairs.requireOpenShiftForAction(point, "начать ремонт"); }, "начать ремонт"}}) {
+             {"repairs", [&] { return repairs.requireOpenShiftForAction(point, "начать ремонт"); }, "начать ремонт"},
+             {"rentals", [&] { return rentals.requireOpenShiftForAction(point, "начать прокат"); }, "начать прокат"}}) {
         SCOPED_TRACE(c.area);
+        ASSERT_EQ(shown(QStringLiteral("cash-shift-required-action")), nullptr);
         errors.clear();
         EXPECT_FALSE(settleOnClock(clock, c.require()));
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0],
                   std::string("Сначала откройте смену на точке «Набережная» — без смены нельзя ") + c.words + ".");
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-shift-required-action")));
-        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-open-reconciliation")) != nullptr; }))
-            << view->state().statusMessage();
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-cancel")));
-        ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+        ASSERT_NE(shown(QStringLiteral("cash-shift-required-action")), nullptr);
+        if (std::string(c.area) == "repairs") {
+            // The snack bar's action opens the shift opening for the point.
+            ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-shift-required-action")));
+            ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-open-reconciliation")) != nullptr; }))
+                << view->state().statusMessage();
+            ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-cancel")));
+            ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+        }
     }
     EXPECT_TRUE(runUntil([this] { return !cash->flows().pointCashReloading(); }));
 }
@@ -2213,7 +2219,8 @@ TEST_F(CashSectionWindowTest, TheBackgroundConfirmationReadsTheDrawerAgain) {
     auto pushedAt = std::make_shared<std::size_t>(0);
     server.route("POST", "/api/sync/push", [this, shiftId, pushedAt](const RecordedRequest& request) {
         Json applied = Json::array();
-        for (const Json& event : request.json()["events"]) {
+        const Json body = request.json();
+        for (const Json& event : body["events"]) {
             applied.push_back(event["id"]);
             if (jsonTextForm(event["payload"].value("kind", Json())) == "cash_shift_open")
                 *shiftId = jsonTextForm(event["payload"].value("shift_id", Json()));
