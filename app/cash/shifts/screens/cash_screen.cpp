@@ -45,6 +45,22 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+constexpr int kCashSearchWidth = 128;
+constexpr int kCashChoiceWidth = 98;
+constexpr int kCashDateWidth = 126;
+
+// The date field at the compact width: the text and its calendar button
+// move with it.
+void narrowDateField(QWidget* field, QLineEdit* text) {
+    field->setFixedWidth(kCashDateWidth);
+    text->setStyleSheet(text->styleSheet()
+                            .replace(QStringLiteral("padding: 0 34px 0 12px"), QStringLiteral("padding: 0 30px 0 8px"))
+                            .replace(QStringLiteral("font-size: 14px"), QStringLiteral("font-size: 13px")));
+    text->setGeometry(0, 0, kCashDateWidth, field->height());
+    if (auto* calendar = field->findChild<QWidget*>(QStringLiteral("toolbar-date-button")))
+        calendar->setGeometry(kCashDateWidth - 31, calendar->y(), calendar->width(), calendar->height());
+}
+
 QString kopecksExact(std::int64_t kopecks) { return qs(formatRublesExact(static_cast<double>(kopecks) / 100.0)); }
 
 // The drawer to the kopeck, or a dash while no drawer could be read.
@@ -422,6 +438,7 @@ CashScreen::CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenP
     head->addLayout(titles, 1);
     drawerAmount_ = textLabel({}, QStringLiteral("cash_screen_drawer"), colors.text, 22, 800);
     drawerAmount_->setWordWrap(false);
+    drawerAmount_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     head->addWidget(drawerAmount_, 0, Qt::AlignRight | Qt::AlignVCenter);
     column_->addLayout(head);
     search_ = new QLineEdit;
@@ -599,6 +616,8 @@ void CashScreen::buildToolbar() {
     searchOptions.controller = search_;
     searchOptions.hint = QStringLiteral("Категория, сотрудник или комментарий");
     searchOptions.enabled = enabled;
+    // Compact widths keep the twelve controls on one row from 1400 px on.
+    searchOptions.width = kCashSearchWidth;
     searchOptions.onChanged = [self](const QString& text) {
         if (self) self->setSearch(text);
     };
@@ -616,6 +635,7 @@ void CashScreen::buildToolbar() {
         },
         enabled);
     payment->setObjectName(QStringLiteral("cash_payment"));
+    payment->setFixedWidth(kCashChoiceWidth);
     payment->setToolTip(QStringLiteral("Оплата"));
     QStringList people;
     for (const std::string& option : view_.employeeOptions) people << qs(option);
@@ -629,6 +649,7 @@ void CashScreen::buildToolbar() {
         },
         enabled);
     employee->setObjectName(QStringLiteral("cash_employee"));
+    employee->setFixedWidth(kCashChoiceWidth);
     employee->setToolTip(QStringLiteral("Сотрудник"));
     const auto onDate = [self] {
         if (self) self->applyDates();
@@ -636,11 +657,16 @@ void CashScreen::buildToolbar() {
     auto* from = new ToolbarDateField(dateFrom_, enabled, onDate, clock_);
     from->setObjectName(QStringLiteral("cash_date_from"));
     from->setToolTip(QStringLiteral("Дата от"));
+    narrowDateField(from, dateFrom_);
     auto* to = new ToolbarDateField(dateTo_, enabled, onDate, clock_);
     to->setObjectName(QStringLiteral("cash_date_to"));
     to->setToolTip(QStringLiteral("до"));
+    narrowDateField(to, dateTo_);
     const auto button = [enabled](const QString& text, const QString& name, const std::function<void()>& run) {
         QPushButton* b = makeAppButton(text, name, AppButtonLook::outlined);
+        // The label's own width, not the theme's minimum of a dialog button.
+        b->setStyleSheet(b->styleSheet() +
+                         QStringLiteral(" QPushButton { min-width: 0; padding: 7px 6px; font-size: 12px; }"));
         b->setEnabled(enabled);
         QObject::connect(b, &QPushButton::clicked, b, run);
         return b;

@@ -49,6 +49,7 @@
 #include <QWidgetAction>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -2355,6 +2356,52 @@ TEST_F(CashSectionWindowTest, EmptyPartsAreLeftOutOfTheShiftTexts) {
     EXPECT_EQ(shown<QLabel>(QStringLiteral("encashment-shift-notice"))->text(),
               QStringLiteral("Открытая смена: ожидается 5\u00a0000\u00a0₽"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-cancel")));
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// The section at 1280, 1400 and 1600 px, light and dark: its texts keep a
+// page margin from the sidebar, the toolbar stands on one row from 1400 px
+// on, and the header's drawer amount lies inside the window.
+TEST_F(CashSectionWindowTest, TheSectionKeepsItsMarginsOneToolbarRowAndItsAmountsInside) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
+    for (const int width : {1280, 1400, 1600}) {
+        SCOPED_TRACE(width);
+        host->resize(width, 940);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        QWidget* section = shown(QStringLiteral("cash_section"));
+        QWidget* caption = shown(QStringLiteral("cash_drawer_caption"));
+        QWidget* title = shown(QStringLiteral("cash_screen_title"));
+        QWidget* amount = shown(QStringLiteral("cash_screen_drawer"));
+        QWidget* items = shown(QStringLiteral("cash_toolbar_items"));
+        ASSERT_TRUE(section && caption && title && amount && items);
+        const QRect window = host->rect();
+        const int left = section->mapTo(host.get(), QPoint(0, 0)).x();
+        EXPECT_GE(caption->mapTo(host.get(), QPoint(0, 0)).x() - left, 16);
+        EXPECT_GE(title->mapTo(host.get(), QPoint(0, 0)).x() - left, 16);
+        const QRect shownAmount(amount->mapTo(host.get(), QPoint(0, 0)), amount->size());
+        EXPECT_TRUE(window.contains(shownAmount)) << shownAmount.right() << " > " << window.right();
+        EXPECT_LE(shownAmount.right(), section->mapTo(host.get(), QPoint(section->width(), 0)).x());
+        if (width >= 1400) {
+            std::set<int> rows;
+            for (QWidget* item : items->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (item->isVisible()) rows.insert(item->geometry().center().y());
+            std::string widths;
+            for (QWidget* item : items->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                widths += item->objectName().toStdString() + "=" + std::to_string(item->width()) + " ";
+            EXPECT_EQ(rows.size(), 1u) << widths << " of " << items->width();
+        }
+        saveSectionShots(QStringLiteral("cash_section_%1").arg(width));
+    }
+    host->resize(1400, 940);
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
