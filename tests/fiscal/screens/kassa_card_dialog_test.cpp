@@ -396,16 +396,22 @@ void saveKassaDialogShots(const std::function<QDialog*(QWidget* window)>& make, 
     setAppDarkMode(false);
 }
 
-// The indicator is drawn by the application, never by a font's glyph: a
-// spinning progress indicator while the terminal works, else the card or the
-// crossed-out card, each with visible pixels.
-TEST(KassaCardDialogIndicator, SpinsWhileWorkingAndDrawsTheCardOtherwise) {
-    FakeClock clock;
+// A 1 500,50 ₽ card payment of a rental.
+TerminalPaymentDialog rentalCardPayment() {
     TerminalPaymentDialog config;
     KassaPaymentRequest request;
     request.amountKopecks = 150050;
     config.payment = request;
     config.title = "Оплата проката картой";
+    return config;
+}
+
+// The indicator is drawn by the application, never by a font's glyph: a
+// spinning progress indicator while the terminal works, else the card or the
+// crossed-out card, each with visible pixels.
+TEST(KassaCardDialogIndicator, SpinsWhileWorkingAndDrawsTheCardOtherwise) {
+    FakeClock clock;
+    const TerminalPaymentDialog config = rentalCardPayment();
     auto session = std::make_shared<TerminalPaymentSession>(config, clock);
     QWidget window;
     window.resize(900, 600);
@@ -459,11 +465,7 @@ TEST(KassaCardDialogIndicator, SpinsWhileWorkingAndDrawsTheCardOtherwise) {
 
 TEST(KassaDialogScreenshots, TerminalRowsAndQuestionsLightAndDark) {
     FakeClock clock;
-    TerminalPaymentDialog config;
-    KassaPaymentRequest request;
-    request.amountKopecks = 150050;
-    config.payment = request;
-    config.title = "Оплата проката картой";
+    const TerminalPaymentDialog config = rentalCardPayment();
     auto session = std::make_shared<TerminalPaymentSession>(config, clock);
     const auto operation = [](const char* state, const char* card) {
         KassaOperation op;

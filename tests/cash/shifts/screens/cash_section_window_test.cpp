@@ -338,6 +338,28 @@ protected:
         EXPECT_TRUE(saveScreenshot(*dialog, shot + QStringLiteral("_light")));
     }
 
+    // The error dialogs the shell shows, as "title: message", from now on.
+    void captureErrorDialogs() {
+        view->state().showErrorDialog = [this](std::string message, std::string title) -> QCoro::Task<void> {
+            shownErrors.push_back(title + ": " + message);
+            co_return;
+        };
+    }
+    // The cash section opened over the server's 5 000 ₽ drawer.
+    void openCashSection() {
+        static_cast<void>(openSection(&view->state(), AppSection::cash));
+        ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }))
+            << drawerText().toStdString() << " | " << view->state().statusMessage();
+    }
+    // "Ещё → Открыть смену" with "Сумма сходится" and "Работаю один".
+    void openShiftAlone() {
+        ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
+        ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+            << shiftText().toStdString() << " | " << view->state().statusMessage();
+    }
+
     // The sign-in answers the super administrator instead of the employee.
     void routeSuperAdministrator() {
         SessionUser root;
@@ -370,6 +392,7 @@ protected:
     }
 
     std::shared_ptr<CashShiftShellServices> cash;
+    std::vector<std::string> shownErrors;
     CashWindowSyncSteps sync;
     std::unique_ptr<UiPreferenceStore> preferences;
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
@@ -1925,14 +1948,9 @@ TEST_F(CashSectionWindowTest, ARefusedAdjustmentShowsTheRefusalAndLeavesTheDrawe
     server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(0, {})));
     server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
     ASSERT_NO_FATAL_FAILURE(signIn());
-    std::vector<std::string> errors;
-    view->state().showErrorDialog = [&errors](std::string message, std::string title) -> QCoro::Task<void> {
-        errors.push_back(title + ": " + message);
-        co_return;
-    };
-    static_cast<void>(openSection(&view->state(), AppSection::cash));
-    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }))
-        << drawerText().toStdString() << " | " << view->state().statusMessage();
+    captureErrorDialogs();
+    std::vector<std::string>& errors = shownErrors;
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
 
     ASSERT_NO_FATAL_FAILURE(adjustDrawer(QStringLiteral("cash-adjust-mode-align"), QStringLiteral("4900")));
     ASSERT_TRUE(runUntil([&errors] { return !errors.empty(); })) << view->state().statusMessage();
@@ -1963,13 +1981,9 @@ namespace {
 // stored drawer is gone and the server answers 500) and shows its error.
 TEST_F(CashSectionWindowTest, AFailingOpenOrCloseFromTheMenuShowsItsError) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    std::vector<std::string> errors;
-    view->state().showErrorDialog = [&errors](std::string message, std::string title) -> QCoro::Task<void> {
-        errors.push_back(title + ": " + message);
-        co_return;
-    };
-    static_cast<void>(openSection(&view->state(), AppSection::cash));
-    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
+    captureErrorDialogs();
+    std::vector<std::string>& errors = shownErrors;
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
     const RentalPoint point{0, "Набережная", kCashPoint};
     EntityCacheStore& store = view->runtime().services.entityCache.get();
     const auto breakDrawer = [&] {
@@ -2018,10 +2032,7 @@ TEST_F(CashSectionWindowTest, AFailingOpenOrCloseFromTheMenuShowsItsError) {
     restoreDrawer();
 
     // The menu's closing of an open shift.
-    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
     ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-close-dialog")) != nullptr; }))
         << view->state().statusMessage();
@@ -2047,8 +2058,7 @@ namespace {
 // the shift card, the journals and the menu show the open shift.
 TEST_F(CashSectionWindowTest, OfflineTheStagedOpeningShowsTheOpenShiftAndTheDrawer) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    static_cast<void>(openSection(&view->state(), AppSection::cash));
-    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
     server.stopListening();
     ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
@@ -2169,11 +2179,8 @@ namespace {
 // opens the shift opening.
 TEST_F(CashSectionWindowTest, RentalsAndRepairsAskTheCashSectionsShiftRequirement) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    std::vector<std::string> errors;
-    view->state().showErrorDialog = [&errors](std::string message, std::string) -> QCoro::Task<void> {
-        errors.push_back(message);
-        co_return;
-    };
+    captureErrorDialogs();
+    std::vector<std::string>& errors = shownErrors;
     const RentalPoint point{0, "Набережная", kCashPoint};
     ShellNewRental rentals(view->runtime());
     ShellRepairEditor repairs(view->runtime());
@@ -2191,7 +2198,9 @@ TEST_F(CashSectionWindowTest, RentalsAndRepairsAskTheCashSectionsShiftRequiremen
         EXPECT_FALSE(settleOnClock(clock, c.require()));
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0],
-                  std::string("Сначала откройте смену на точке «Набережная» — без смены нельзя ") + c.words + ".");
+                  std::string("Операция не выполнена: Сначала откройте смену на точке «Набережная» — без смены "
+                              "нельзя ") +
+                      c.words + ".");
         ASSERT_NE(shown(QStringLiteral("cash-shift-required-action")), nullptr);
         if (std::string(c.area) == "repairs") {
             // The snack bar's action opens the shift opening for the point.
@@ -2241,12 +2250,8 @@ TEST_F(CashSectionWindowTest, TheBackgroundConfirmationReadsTheDrawerAgain) {
     server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(0, {})));
     server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
     ASSERT_NO_FATAL_FAILURE(signIn());
-    static_cast<void>(openSection(&view->state(), AppSection::cash));
-    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
-    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
     const std::string version = std::string(
                                     "SELECT json_extract(value, '$.drawer_version') FROM app_meta WHERE key = "
                                     "'cash_drawer_authoritative_snapshot:") +
@@ -2280,12 +2285,8 @@ namespace {
 // expense), and the journal lists the expense as 99.5 ₽.
 TEST_F(CashSectionWindowTest, HeaderTileAndCardShowOneDrawerToTheKopeck) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    static_cast<void>(openSection(&view->state(), AppSection::cash));
-    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
-    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }));
     shown<QComboBox>(QStringLiteral("expense-category"))->setCurrentText(QStringLiteral("Хоз"));
@@ -2371,8 +2372,7 @@ namespace {
 // on, and the header's drawer amount lies inside the window.
 TEST_F(CashSectionWindowTest, TheSectionKeepsItsMarginsOneToolbarRowAndItsAmountsInside) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    static_cast<void>(openSection(&view->state(), AppSection::cash));
-    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
     for (const int width : {1280, 1400, 1600}) {
         SCOPED_TRACE(width);
         host->resize(width, 940);
