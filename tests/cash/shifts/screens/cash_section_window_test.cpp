@@ -2256,7 +2256,9 @@ TEST_F(CashSectionWindowTest, TheBackgroundConfirmationReadsTheDrawerAgain) {
                                     "SELECT json_extract(value, '$.drawer_version') FROM app_meta WHERE key = "
                                     "'cash_drawer_authoritative_snapshot:") +
                                 kCashPoint + "'";
-    ASSERT_TRUE(runUntilConfirmed([&] { return one(version) == "8"; }))
+    // The clock stands still: the next periodic sync run would read the
+    // drawer too, but only a minute later.
+    ASSERT_TRUE(runUntil([&] { return one(version) == "8"; }))
         << one(version) << " | " << view->state().statusMessage();
     ASSERT_FALSE(shiftId->empty());
     std::size_t drawerReads = 0;
