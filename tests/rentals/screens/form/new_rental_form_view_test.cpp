@@ -86,7 +86,7 @@ protected:
         }
         return newRentalFormInitialState(in, clock);
     }
-    std::unique_ptr<NewRentalForm> makeForm(bool filled, NewRentalFormCallbacks callbacks = {}) {
+    std::unique_ptr<NewRentalForm> makeForm(bool filled, NewRentalFormCallbacks callbacks = {}, bool busy = false) {
         if (!callbacks.submit)
             callbacks.submit = [this](RentalSubmission s) { return formViewSubmit(&submitted, submitAnswer, s); };
         if (!callbacks.showNotice)
@@ -102,6 +102,7 @@ protected:
         anna.point_id = 3;
         context.employees = {anna};
         context.promotionsEnabled = promotionsOn;
+        context.busy = busy;
         auto form = std::make_unique<NewRentalForm>(initial(filled), context, std::move(callbacks), clock,
                                                     WheelStepping::Tick{});
         form->resize(1100, 860);
@@ -184,6 +185,35 @@ TEST_F(NewRentalFormViewTest, TheChosenClientsCodeFillsOnlyAStillEmptyPromoField
         if (field != nullptr) {
             EXPECT_EQ(field->text().toStdString(), row.field) << row.name;
         }
+        form->hide();
+    }
+}
+
+// The promo code field's caption and hint, not typed into while saving; the
+// deposit amount is captioned "Сумма залога" with its rouble sign.
+TEST_F(NewRentalFormViewTest, PromoAndDepositFieldsSayWhatTheyTake) {
+    promotionsOn = true;
+    for (const bool busy : {false, true}) {
+        auto form = makeForm(true, {}, busy);
+        form->show();
+        spin();
+        auto* promo = form->findChild<QLineEdit*>(QStringLiteral("new-rental-promo-code"));
+        ASSERT_NE(promo, nullptr);
+        EXPECT_EQ(promo->placeholderText(), QStringLiteral("Итог со скидкой будет показан перед оформлением."));
+        EXPECT_EQ(promo->isEnabled(), !busy);
+        QStringList captions;
+        for (const QLabel* label : form->findChildren<QLabel*>()) captions << label->text();
+        EXPECT_TRUE(captions.contains(QStringLiteral("Промокод на прокат"))) << captions.join('|').toStdString();
+        form->applyChange([](NewRentalFormState& s) { s.depositTaken = true; });
+        spin();
+        auto* row = form->findChild<QWidget*>(QStringLiteral("new-rental-deposit-amount-row"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->isVisible());
+        captions.clear();
+        for (const QLabel* label : form->findChildren<QLabel*>()) captions << label->text();
+        EXPECT_TRUE(captions.contains(QStringLiteral("Сумма залога")));
+        EXPECT_EQ(row->findChildren<QLabel*>().size(), 1);
+        EXPECT_EQ(row->findChildren<QLabel*>().front()->text(), QStringLiteral("₽"));
         form->hide();
     }
 }
