@@ -1,15 +1,27 @@
 #include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_row.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/hover_hint_wrapper.h"
 #include "ui/kit/row_context_menu.h"
 #include "ui/kit/row_value_chip.h"
 #include "ui/kit/section_toolbar_size.h"
 #include "ui/theme/app_colors.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace nurv {
 namespace {
+
+TEST(HoverHint, ABlankHintLeavesTheViewAloneAndATextIsTrimmed) {
+    QWidget view;
+    EXPECT_EQ(wrapWithHoverHint(QStringLiteral("   "), &view), &view);
+    EXPECT_TRUE(view.toolTip().isEmpty());
+    EXPECT_EQ(wrapWithHoverHint(QStringLiteral("  Оплата картой "), &view), &view);
+    EXPECT_EQ(view.toolTip(), QStringLiteral("Оплата картой"));
+    EXPECT_EQ(view.toolTipDuration(), kHoverHintDurationMs);
+}
 
 TEST(RowContextMenuOrigin, FlipsLeftAtTheRightEdgeAndClampsToTheOverlay) {
     struct Case {
