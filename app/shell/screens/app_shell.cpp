@@ -178,7 +178,7 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     contentHost_ = content_;
     if (inputs.tours != nullptr) contentHost_ = new GuidedTourOverlay(*inputs.tours, content_, this, *inputs.clock);
     layout->addWidget(contentHost_, 1);
-    new DemoEpochOverlay(epoch->demoEpochChanged(), std::move(inputs.restartApplication), content_);
+    demoEpochOverlay_ = new DemoEpochOverlay(epoch->demoEpochChanged(), std::move(inputs.restartApplication), content_);
     if (!inputs.sectionScreens.empty()) {
         screens_ = std::make_shared<const std::map<AppSection, SectionScreenBuilder>>(
             inputs.sectionScreens.buildersOver(*runtime_));
@@ -290,6 +290,7 @@ void AppShell::renderLegacyWorkspacePage(bool shown) {
         sources.workDesk = [this] { return buildWorkDesk(); };
         sources.mount = [this](QWidget* page) {
             static_cast<QVBoxLayout*>(content_->layout())->insertWidget(1, page, 1);
+            demoEpochOverlay_->raise();
         };
         sources.windowManager = windowManager_;
         sources.windowChannel = windowChannel_;
@@ -506,6 +507,8 @@ void AppShell::renderWorkspaceFrame() {
     // The corner cards of new web-site requests lie over the frame.
     if (!corner_) corner_ = new OnlineRequestCorner(content_);
     corner_->showCardsOf(shell);
+    // A section mounted after the demo epoch changed would lie over the veil.
+    demoEpochOverlay_->raise();
 }
 
 void AppShell::focusLoginWindow() {

@@ -33,6 +33,7 @@ class QLabel;
 namespace nurv {
 
 class AppWindowChannel;
+class DemoEpochOverlay;
 class GuidedTourController;
 class LegacyWorkspacePage;
 class LoginWindow;
@@ -141,6 +142,8 @@ private:
     std::unique_ptr<LegacyWorkspacePage> legacyPage_;
     // The next frame's cards of new web-site requests.
     QPointer<OnlineRequestCorner> corner_;
+    // The veil of a new demo epoch: above every page the content area mounts.
+    DemoEpochOverlay* demoEpochOverlay_ = nullptr;
 };
 
 }  // namespace nurv

@@ -87,6 +87,27 @@ TEST_F(AppShellEpochTest, ANewDemoEpochFromTheServerRaisesTheOverlay) {
     EXPECT_EQ(steps, std::vector<std::string>{"restart"});
 }
 
+// The stand-in reset before sign-in: the section mounted afterwards lies
+// below the veil, which stays over the whole content.
+TEST_F(AppShellEpochTest, TheVeilStaysAboveASectionMountedAfterIt) {
+    showAndStart();
+    checkApiWithEpoch(kFirstEpoch);
+    checkApiWithEpoch(kNextEpoch);
+    ASSERT_TRUE(overlay()->isVisible());
+    view->state().session.loginRecord = LoginRecord{1, "admin", "Админ", "super_admin", std::nullopt, std::nullopt, ""};
+    view->state().applyChange([] {});
+    ASSERT_TRUE(runUntil([this] { return view->workspaceFrame() != nullptr && view->workspaceFrame()->isVisible(); }));
+    spinPending();
+    const auto veiled = [this] {
+        QWidget* content = view->content();
+        QWidget* hit = content->childAt(content->rect().center());
+        return hit != nullptr && (hit == overlay() || overlay()->isAncestorOf(hit));
+    };
+    EXPECT_TRUE(veiled());
+    saveShots(QStringLiteral("app_shell_demo_epoch_over_section"));
+    EXPECT_TRUE(veiled()) << "a theme switch rebuilds the frame";
+}
+
 TEST_F(AppShellViewTest, F5SyncsOnlyOnTheSignedInShellWithNothingAboveIt) {
     showAndStart();
     std::vector<std::string> errors;
