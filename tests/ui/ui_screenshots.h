@@ -1,6 +1,7 @@
 #pragma once
 // Screenshots of views for people to look at: PNG files in the build
-// folder's screenshots/ (two levels above the test executable).
+// folder's one screenshots/ (the nearest folder above the test executable
+// that holds CMakeCache.txt), however deep the executable lies.
 
 #include "ui/theme/app_colors.h"
 
@@ -15,9 +16,11 @@
 namespace nurv::testing {
 
 inline QString screenshotPath(const QString& name) {
-    QDir build(QCoreApplication::applicationDirPath());
-    build.cdUp();
-    build.cdUp();
+    const QDir executable(QCoreApplication::applicationDirPath());
+    QDir build = executable;
+    while (!build.exists(QStringLiteral("CMakeCache.txt")) && build.cdUp()) {
+    }
+    if (!build.exists(QStringLiteral("CMakeCache.txt"))) build = executable;
     build.mkpath(QStringLiteral("screenshots"));
     return build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
 }
