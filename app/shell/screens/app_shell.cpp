@@ -207,7 +207,9 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     refreshKey_ = new ManualSyncKeyHandler([runtime] { return runtime->canRunRefreshKey(); },
                                            [runtime] { runtime->startManualSync(); }, this);
     // A theme switch redraws the frame and the section in the new colours.
+    styleDemoEpochVeil();
     darkListener_ = appDarkMode().addListener([this](const bool&) {
+        styleDemoEpochVeil();
         shownContentKey_.clear();
         render();
     });
@@ -298,6 +300,16 @@ void AppShell::renderLegacyWorkspacePage(bool shown) {
         legacyPage_ = std::make_unique<LegacyWorkspacePage>(*runtime_, std::move(sources));
     }
     legacyPage_->schedule();
+}
+
+void AppShell::styleDemoEpochVeil() {
+    // The veil's card in the active set's colours (core draws it without
+    // them): readable in both modes.
+    const AppColors& c = currentAppColors();
+    demoEpochOverlay_->setStyleSheet(
+        QStringLiteral("QFrame#nurv-demo-epoch-card { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                       "QFrame#nurv-demo-epoch-card QLabel { color: %3; background: transparent; }")
+            .arg(c.surface.name(), c.border.name(), c.text.name()));
 }
 
 void AppShell::scheduleWorkspaceFrame() {

@@ -106,6 +106,7 @@ private:
     // The frame is rebuilt after the event that changed the state has been
     // handled: its buttons are among the widgets a rebuild replaces.
     void scheduleWorkspaceFrame();
+    void styleDemoEpochVeil();
     void renderWorkspaceFrame();
     WorkspaceFrameSources workspaceFrameSources();
     QWidget* buildSectionContent();

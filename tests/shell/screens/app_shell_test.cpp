@@ -9,6 +9,7 @@
 #include "shell/state/startup_bootstrap.h"
 
 #include "app_shell_view_fixture.h"
+#include "support/text_contrast.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -106,6 +107,16 @@ TEST_F(AppShellEpochTest, TheVeilStaysAboveASectionMountedAfterIt) {
     EXPECT_TRUE(veiled());
     saveShots(QStringLiteral("app_shell_demo_epoch_over_section"));
     EXPECT_TRUE(veiled()) << "a theme switch rebuilds the frame";
+    // The card reads in both modes.
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        spinPending();
+        auto* card = overlay()->findChild<QWidget*>(QStringLiteral("nurv-demo-epoch-card"));
+        ASSERT_NE(card, nullptr);
+        const QImage image = card->grab().toImage();
+        for (const auto& finding : lowContrastTexts(*card, image))
+            ADD_FAILURE() << (dark ? "dark " : "light ") << finding;
+    }
 }
 
 TEST_F(AppShellViewTest, F5SyncsOnlyOnTheSignedInShellWithNothingAboveIt) {
