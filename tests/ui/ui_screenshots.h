@@ -1,12 +1,10 @@
 #pragma once
-// Screenshots of views for people to look at: PNG files in the build
-// folder's one screenshots/ (the nearest folder above the test executable
-// that holds CMakeCache.txt), however deep the executable lies.
+// Screenshots of views for people to look at (`screenshotPath`), in the
+// application's colour set.
 
+#include "support/screenshot_path.h"
 #include "ui/theme/app_colors.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QPalette>
 #include <QPixmap>
 #include <QWidget>
@@ -14,16 +12,6 @@
 #include <string>
 
 namespace nurv::testing {
-
-inline QString screenshotPath(const QString& name) {
-    const QDir executable(QCoreApplication::applicationDirPath());
-    QDir build = executable;
-    while (!build.exists(QStringLiteral("CMakeCache.txt")) && build.cdUp()) {
-    }
-    if (!build.exists(QStringLiteral("CMakeCache.txt"))) build = executable;
-    build.mkpath(QStringLiteral("screenshots"));
-    return build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
-}
 
 // Grabs the widget (shown offscreen at its current size) into name.png;
 // true when the file was written.
