@@ -25,10 +25,13 @@
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
+#include "shell/screens/quick_action_operations.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_reload.h"
+#include "ui/fields/select_menu_overlay.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
+#include "ui/window/top_bar_menus.h"
 
 #include "screens/app_shell_view_fixture.h"
 #include "support/catalog_engine_routes.h"
@@ -43,6 +46,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -2406,6 +2410,49 @@ TEST_F(CashSectionWindowTest, TheSectionKeepsItsMarginsOneToolbarRowAndItsAmount
     host->resize(1400, 940);
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// F5 with the cash "Ещё" open: the sync's busy flag rebuilds the bar, which
+// deletes the open menu button; its menu closes and the new bar works.
+TEST_F(CashSectionWindowTest, ARebuiltBarClosesTheOpenMoreMenu) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    QPointer<CashPrimaryActionsBar> bar;
+    ASSERT_TRUE(runUntil([&] {
+        bar = view->workspaceFrame()->findChild<CashPrimaryActionsBar*>();
+        return bar != nullptr && bar->isVisible() && bar->moreButton() != nullptr && !view->state().busy;
+    }));
+    QWidget* face = bar->moreButton()->face();
+    QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(bar->moreButton()->menuOpen());
+    ASSERT_TRUE(selectMenuIsOpen());
+    QTest::keyClick(view.get(), Qt::Key_F5);
+    ASSERT_TRUE(runUntil([&] { return bar.isNull(); })) << "the bar was not rebuilt";
+    EXPECT_FALSE(selectMenuIsOpen());
+    CashPrimaryActionsBar* rebuilt = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        rebuilt = view->workspaceFrame()->findChild<CashPrimaryActionsBar*>();
+        return rebuilt != nullptr && rebuilt->isVisible() && !view->state().busy;
+    }));
+    QTest::mouseClick(rebuilt->moreButton()->face(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(rebuilt->moreButton()->menuOpen());
+    dismissActiveDropdownMenu();
+    EXPECT_FALSE(rebuilt->moreButton()->menuOpen());
+}
+
+// The quick actions' "Инкассация" opens the cash section and its encashment
+// dialog, as the section's "Ещё" does.
+TEST_F(CashSectionWindowTest, TheQuickActionEncashmentOpensTheCashSectionsDialog) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NE(view->state().selectedSection, AppSection::cash);
+    view->state().applyChange([this] { view->state().postStatus("—"); });
+    const QuickActionsMenuHandlers handlers = quickActionMenuHandlers(&view->runtime(), QPointer<QWidget>(view.get()));
+    handlers.actions.at(QuickActionId::encashment)();
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(view->state().selectedSection, AppSection::cash);
+    EXPECT_EQ(view->state().statusMessage(), "—");
 }
 
 }  // namespace
