@@ -452,6 +452,34 @@ TEST_F(ClaimedCommandDeliveryTest, ARetainedProbeReceiptIsRecordedOnceAndEndsThe
     EXPECT_EQ(receiptCount(pilotTestUuid(1)), "2");
 }
 
+// A server that takes the submit and drops the connection without a byte of
+// an answer receives it once: the command waits for its probe, and the next
+// pass asks the probe before anything could be submitted again.
+TEST_F(ClaimedCommandDeliveryTest, ASubmitWhoseConnectionClosesUnansweredGoesOutOnceAndIsProbedNext) {
+    const std::string hash = seedPlain();
+    submits.push_back(fixedReply(FakeResponse::close()));
+    drain();
+    testing::spinPending();
+    EXPECT_EQ(requestTrail(), "probe,submit") << server.requestLog();
+    EXPECT_EQ(column(pilotTestUuid(1), "status"), "pending_external");
+    EXPECT_EQ(column(pilotTestUuid(1), "last_error_code"), "command_submit_indeterminate");
+    EXPECT_EQ(column(pilotTestUuid(1), "next_retry_at"), inSixtySeconds());
+    EXPECT_EQ(column(pilotTestUuid(1), "lease_token"), "");
+
+    // Before the probe is due nothing goes out.
+    clock.advance(seconds(59));
+    server.clearRequests();
+    drain();
+    EXPECT_EQ(requestTrail(), "");
+
+    // The server had applied it: the probe finds the receipt, no second submit.
+    clock.advance(seconds(1));
+    probes.push_back(probeReply(true, true, false, seedReceipt(pilotTestUuid(1), hash, 1, "applied")));
+    drain();
+    EXPECT_EQ(requestTrail(), "probe");
+    EXPECT_EQ(column(pilotTestUuid(1), "status"), "applied");
+}
+
 TEST_F(ClaimedCommandDeliveryTest, OnlyAnAppliedReceiptLetsADependentCommandGoInTheSamePass) {
     struct Case {
         const char* label;
