@@ -311,7 +311,7 @@ TEST_F(ClaimedCommandDeliveryTest, EachOutcomeEndsTheClaimInItsState) {
         {"a grant whose secret the protector refuses as damaged",
          [&] {
              seedPlain();
-             memoryProtector->setFailureCode(MemoryDataProtector::kBadDataCode);
+             memoryProtector->setRefusing(true);
          },
          "probe", "attention", "none", "offline_grant_unprotectable", false, "0"},
         {"a submit answered 500 without a problem body",
@@ -410,6 +410,7 @@ TEST_F(ClaimedCommandDeliveryTest, EachOutcomeEndsTheClaimInItsState) {
     for (const StepOutcomeRow& row : rows) {
         SCOPED_TRACE(row.label);
         memoryProtector->setFailureCode(std::nullopt);
+        memoryProtector->setRefusing(false);
         reseed("outcome-" + std::to_string(++n) + ".db");
         useTransport({});
         server.clearRequests();
@@ -511,45 +512,55 @@ TEST_F(ClaimedCommandDeliveryTest, OnlyAnAppliedReceiptLetsADependentCommandGoIn
     }
 }
 
-// Mended: a protector that cannot answer now is no refusal of the grant.
-// The failure ends the pass with the claim's lease in place and the secret
-// kept; once the lease has run out the command is claimed again and goes
-// out with its secret. It never reaches attention.
+// Mended: a protector that cannot answer now is no refusal of the grant,
+// whatever its code (EACCES of an unreadable key is 13, the number the
+// system protector also gives refused bytes). The failure ends the pass
+// with the claim's lease in place and the secret kept; once the lease has
+// run out the command is claimed again and goes out with its secret. It
+// never reaches attention.
 TEST_F(ClaimedCommandDeliveryTest, AGrantProtectorThatCannotAnswerNowEndsThePassAndTheCommandIsSentLater) {
-    seedPlain(1);
-    seedPlain(2);
-    memoryProtector->setFailureCode(ENOENT);
-    try {
+    for (const int code : {ENOENT, EACCES}) {
+        SCOPED_TRACE(code);
+        reseed("unanswered-" + std::to_string(code) + ".db");
+        useTransport({});
+        server.clearRequests();
+        seedPlain(1);
+        seedPlain(2);
+        memoryProtector->setFailureCode(code);
+        try {
+            drain();
+            ADD_FAILURE() << "the pass must end";
+        } catch (const StateError& error) {
+            EXPECT_EQ(std::string(error.what()), "DPAPI unprotect failed: " + std::to_string(code));
+        }
+        EXPECT_EQ(requestTrail(), "probe");
+        EXPECT_EQ(column(pilotTestUuid(1), "status"), "in_flight");
+        EXPECT_NE(column(pilotTestUuid(1), "lease_token"), "");
+        EXPECT_EQ(column(pilotTestUuid(1), "last_error_code"), "");
+        EXPECT_EQ(column(pilotTestUuid(2), "status"), "pending");
+        const std::string secretKept =
+            "SELECT (protected_secret IS NOT NULL) || ' ' || IFNULL(secret_cleared_at, '-') "
+            "FROM nurv_v3_offline_grants";
+        EXPECT_EQ(testing::pilotValue(file, secretKept), "1 -");
+
+        memoryProtector->setFailureCode(std::nullopt);
+        clock.advance(seconds(119));
+        server.clearRequests();
         drain();
-        ADD_FAILURE() << "the pass must end";
-    } catch (const StateError& error) {
-        EXPECT_EQ(std::string(error.what()), "DPAPI unprotect failed: " + std::to_string(ENOENT));
+        // Command 1's lease still runs; command 2 goes out.
+        EXPECT_EQ(requestTrail(), "probe,submit");
+        EXPECT_EQ(column(pilotTestUuid(1), "status"), "in_flight");
+
+        clock.advance(seconds(1));
+        server.clearRequests();
+        drain();
+        EXPECT_EQ(requestTrail(), "probe,submit");
+        ASSERT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(server.requests()[1].header("x-nurv-offline-grant-secret"), kSeedGrantSecret);
+        EXPECT_EQ(column(pilotTestUuid(1), "status"), "applied");
+        EXPECT_EQ(column(pilotTestUuid(1), "attempt_count"), "2");
+        EXPECT_EQ(testing::pilotValue(file, secretKept), "1 -");
     }
-    EXPECT_EQ(requestTrail(), "probe");
-    EXPECT_EQ(column(pilotTestUuid(1), "status"), "in_flight");
-    EXPECT_NE(column(pilotTestUuid(1), "lease_token"), "");
-    EXPECT_EQ(column(pilotTestUuid(2), "status"), "pending");
-    const std::string secretKept =
-        "SELECT (protected_secret IS NOT NULL) || ' ' || IFNULL(secret_cleared_at, '-') "
-        "FROM nurv_v3_offline_grants";
-    EXPECT_EQ(testing::pilotValue(file, secretKept), "1 -");
-
-    memoryProtector->setFailureCode(std::nullopt);
-    clock.advance(seconds(119));
-    server.clearRequests();
-    drain();
-    // Command 1's lease still runs; command 2 goes out.
-    EXPECT_EQ(requestTrail(), "probe,submit");
-    EXPECT_EQ(column(pilotTestUuid(1), "status"), "in_flight");
-
-    clock.advance(seconds(1));
-    server.clearRequests();
-    drain();
-    EXPECT_EQ(requestTrail(), "probe,submit");
-    EXPECT_EQ(server.requests()[1].header("x-nurv-offline-grant-secret"), kSeedGrantSecret);
-    EXPECT_EQ(column(pilotTestUuid(1), "status"), "applied");
-    EXPECT_EQ(column(pilotTestUuid(1), "attempt_count"), "2");
-    EXPECT_EQ(testing::pilotValue(file, secretKept), "1 -");
 }
 
 TEST_F(ClaimedCommandDeliveryTest, AClaimTakenAwayDuringTheProbeEndsThatCommandOnly) {

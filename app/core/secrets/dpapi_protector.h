@@ -11,6 +11,14 @@
 
 namespace nurv {
 
+// The protector refused the bytes (DataProtectionRefusedError): damaged,
+// or sealed for another user or key. Its text is the one of every unprotect
+// failure, "DPAPI unprotect failed: <code>"; only the type tells it apart.
+class UnprotectRefusedError : public StateError {
+public:
+    using StateError::StateError;
+};
+
 class DpapiProtector {
 public:
     static constexpr std::string_view kPrefix = "dpapi:v1:";
@@ -24,7 +32,8 @@ public:
 
     // The text back. A value without the exact prefix raises a FormatError
     // "Value is not protected by DPAPI", bad base64 the decoder's
-    // FormatError, bytes the protector refuses a StateError
+    // FormatError, bytes the protector refuses an UnprotectRefusedError and
+    // any other failure of the protector a StateError, both
     // "DPAPI unprotect failed: <code>", and bytes that are not UTF-8 a
     // FormatError.
     std::string unprotect(std::string_view value) const;
