@@ -69,7 +69,7 @@ void ShellRuleRuntime::stopRefresh() {
 }
 
 bool ShellRuleRuntime::refreshRunning() const {
-    return controller_ && !controller_->disposed() && controller_->timerActive();
+    return controller_ && controller_->refreshRunning();
 }
 
 void ShellRuleRuntime::dispose() {
