@@ -104,18 +104,18 @@ void preparePilotDatabaseConnection(SqliteDatabase& db, const Clock& clock) {
     // for another connection's write lock.
     if (db.userVersion() != kPilotSchemaVersion) {
         db.transaction(
-        [&] {
-            const int stored = db.userVersion();
-            if (stored == 0) {
-                createPilotSchema(db, now);
-            } else if (stored < kPilotSchemaVersion) {
-                upgradePilotSchema(db, stored, kPilotSchemaVersion, now);
-            } else if (stored > kPilotSchemaVersion) {
-                throw StateError("NURV v3 pilot database downgrade is not supported.");
-            }
-            if (stored != kPilotSchemaVersion) db.setUserVersion(kPilotSchemaVersion);
-        },
-        TransactionMode::exclusive);
+            [&] {
+                const int stored = db.userVersion();
+                if (stored == 0) {
+                    createPilotSchema(db, now);
+                } else if (stored < kPilotSchemaVersion) {
+                    upgradePilotSchema(db, stored, kPilotSchemaVersion, now);
+                } else if (stored > kPilotSchemaVersion) {
+                    throw StateError("NURV v3 pilot database downgrade is not supported.");
+                }
+                if (stored != kPilotSchemaVersion) db.setUserVersion(kPilotSchemaVersion);
+            },
+            TransactionMode::exclusive);
     }
     verifyPilotSchema(db);
     db.executeScript("PRAGMA busy_timeout = " + std::to_string(kPilotBusyTimeout.count()));

@@ -3,6 +3,7 @@
 // URL-safe base64 (with padding) of the bytes sealed by the user's data
 // protector, so that stored values look the same on every system.
 
+#include "core/base/errors.h"
 #include "core/platform/data_protector.h"
 
 #include <memory>

@@ -91,8 +91,8 @@ public:
     // True when the stored mark equals the candidate or was advanced to it;
     // with no mark and no marker, `allowBootstrap` lets the first one be
     // written, and with the candidate's own mark but no marker it lets the
-    // marker be written (a bootstrap cut short between its two writes). Never raises: every failure answers false. Checks of one
-    // guard run one after another in call order.
+    // marker be written (a bootstrap cut short between its two writes). Never raises: every failure answers false.
+    // Checks of one guard run one after another in call order.
     QCoro::Task<bool> checkSecureRuleHighWater(HighWaterCandidate candidate, bool allowBootstrap);
 
 private:

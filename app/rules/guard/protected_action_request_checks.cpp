@@ -30,7 +30,7 @@ void requireBoundedSafeScalar(const std::string& text, const char* label) {
 }
 
 constexpr std::array<std::string_view, 6> kEmployeeRoleWords = {"user",    "employee",  "staff",
-                                                                 "manager", "сотрудник", "менеджер"};
+                                                                "manager", "сотрудник", "менеджер"};
 
 }  // namespace
 

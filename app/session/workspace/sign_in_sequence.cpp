@@ -103,8 +103,8 @@ QCoro::Task<void> detached(SignInShell* shell, QCoro::Task<void> task, std::stri
 // The forced refresh of the signed settings after a sign-in, not awaited.
 void startForcedSignedSettingsRefresh(SignInShell* shell, std::int64_t generation) {
     if (!signedInNonPartner(shell) || shell->backend() != BackendKind::next) return;
-    static_cast<void>(detached(shell, shell->refreshSignedCommonSettings(generation, true),
-                               "signed_settings after_login skipped: "));
+    static_cast<void>(
+        detached(shell, shell->refreshSignedCommonSettings(generation, true), "signed_settings after_login skipped: "));
 }
 
 // The background block's steps; false once the login is no longer current.

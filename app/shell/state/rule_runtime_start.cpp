@@ -74,9 +74,7 @@ void ShellRuleRuntime::stopRefresh() {
     if (controller_ && !controller_->disposed()) controller_->stop();
 }
 
-bool ShellRuleRuntime::refreshRunning() const {
-    return controller_ && controller_->refreshRunning();
-}
+bool ShellRuleRuntime::refreshRunning() const { return controller_ && controller_->refreshRunning(); }
 
 void ShellRuleRuntime::dispose() {
     shellDisposed_ = true;

@@ -154,8 +154,8 @@ TEST_F(HttpTransportTest, ANonIdempotentRequestWhoseConnectionClosesUnansweredGo
         const char* method;
         std::optional<std::string> body;
     };
-    const std::vector<Case> cases = {{"POST", std::string(R"({"a":1})")}, {"POST", std::nullopt},
-                                     {"PATCH", std::string(R"({"b":2})")}};
+    const std::vector<Case> cases = {
+        {"POST", std::string(R"({"a":1})")}, {"POST", std::nullopt}, {"PATCH", std::string(R"({"b":2})")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + (c.body ? " with a body" : " without a body"));
         FakeHttpServer closing(&clock);

@@ -192,8 +192,7 @@ TEST_F(SodiumDataProtectorTest, OnlyBytesThatFailAuthenticationAreRefused) {
     const fs::path folderKey = tempPath("folder.key");
     fs::create_directories(folderKey);
     EXPECT_STREQ(outcome(DpapiProtector(std::make_shared<SodiumDataProtector>(folderKey))), "cannot answer");
-    EXPECT_STREQ(outcome(DpapiProtector(std::make_shared<SodiumDataProtector>(tempPath("none.key")))),
-                 "cannot answer");
+    EXPECT_STREQ(outcome(DpapiProtector(std::make_shared<SodiumDataProtector>(tempPath("none.key")))), "cannot answer");
     EXPECT_STREQ(outcome(protector), "opened");
 }
 

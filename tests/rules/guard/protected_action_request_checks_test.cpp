@@ -57,10 +57,10 @@ TEST(ProtectedActionRequestChecksTest, TheAccountsRoleReachesTheRulesInTheirWord
     const struct {
         const char* account;
         const char* rule;
-    } cases[] = {{"user", "employee"},      {" User ", "employee"},        {"employee", "employee"},
-                 {"STAFF", "employee"},     {"manager", "employee"},       {"Сотрудник", "employee"},
-                 {"менеджер", "employee"},  {"admin", "admin"},            {" Super_Admin ", "super_admin"},
-                 {"partner", "partner"},    {"director", "director"},      {"", ""}};
+    } cases[] = {{"user", "employee"},     {" User ", "employee"},   {"employee", "employee"},
+                 {"STAFF", "employee"},    {"manager", "employee"},  {"Сотрудник", "employee"},
+                 {"менеджер", "employee"}, {"admin", "admin"},       {" Super_Admin ", "super_admin"},
+                 {"partner", "partner"},   {"director", "director"}, {"", ""}};
     const Instant now = Instant::fromMillisSinceEpoch(0);
     for (const auto& c : cases) {
         EXPECT_EQ(protectedRuleRoleOf(c.account), c.rule) << c.account;
