@@ -161,7 +161,8 @@ TEST_F(ShadowObservationOutboxTest, TheSinkWritesAfterTheClickAndWaitsBrieflyFor
     std::vector<std::string> log;
     auto sink = shadowObservationSink(
         *outbox, [&log](const std::string& line) { log.push_back(line); }, clock);
-    EXPECT_EQ(rows("SELECT count(*) FROM nurv_shadow_observation_outbox"), std::vector<std::string>{"0"});
+    const std::shared_ptr<SqliteDatabase> main = database->open();
+    EXPECT_TRUE(outbox->loadPendingShadowObservations().empty());
 
     SqliteOpenOptions own;
     own.ownConnection = true;
@@ -173,7 +174,7 @@ TEST_F(ShadowObservationOutboxTest, TheSinkWritesAfterTheClickAndWaitsBrieflyFor
     clock.advance(std::chrono::milliseconds(0));
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].rfind("NURV shadow telemetry enqueue skipped: ", 0), 0u) << log[0];
-    EXPECT_EQ(database->open()->queryValue("PRAGMA busy_timeout").get<int>(), 5000);
+    EXPECT_EQ(main->queryValue("PRAGMA busy_timeout").get<int>(), 5000);
     other->executeScript("COMMIT");
 
     sink(shadowOutboxObservation());
