@@ -93,7 +93,6 @@ QCoro::Task<void> issueBikeFromRepairsList(AppShellRuntime* owner, std::shared_p
     BikeIssueInputs inputs = bikeIssueInputs(repair, enabledIssueMethods(), owner->state.clock());
     const std::optional<BikeIssueResult> result = co_await showBikeIssueAfterRepairDialog(window, std::move(inputs));
     if (!result || window.isNull() || !owner->state.mounted()) co_return;
-    ShellRepairEditor* editor = &holder->road();
     const BikeIssueResult chosen = *result;
     RepairRun body = [repair, chosen](AuditedRepairShell* run) {
         return issueRepair(run, repair, chosen.issueDate, chosen.paymentMethod, chosen.split);
