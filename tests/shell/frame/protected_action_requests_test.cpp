@@ -139,6 +139,11 @@ private:
 TEST(ProtectedActionRequestsTest, ACashiersChangeIsComparedUnderTheEmployeeRules) {
     ProtectedRequestFixture f;
     f.shell.session.loginRecord->role = "user";
+    // The rules know points by their UUIDs.
+    const std::string south = "55555555-5555-4555-8555-555555555555";
+    f.shell.points[1].external_id = south;
+    f.shell.selectedPoint = f.shell.points[1];
+    f.shell.session.accessiblePointIds = {south};
     EmployeeCloseRules rules;
     std::vector<Json> sunk;
     ProtectedActionGuard guard{
@@ -150,6 +155,7 @@ TEST(ProtectedActionRequestsTest, ACashiersChangeIsComparedUnderTheEmployeeRules
         return buildProtectedActionRequest(*shell, ProtectedAction::rentalClose, std::nullopt, rental);
     };
     EXPECT_EQ(request().role, "employee");
+    EXPECT_EQ(request().point_id, south);
     testing::runTask(runAuditedAction<int>(&guard, ProtectedAction::rentalClose, request,
                                            [](ProtectedActionAppliedMarker* marker) -> QCoro::Task<int> {
                                                markProtectedActionApplied(marker);
