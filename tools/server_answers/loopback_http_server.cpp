@@ -137,6 +137,12 @@ ServerResponse ServerResponse::reset() {
     return response;
 }
 
+ServerResponse ServerResponse::close() {
+    ServerResponse response;
+    response.action = Action::close;
+    return response;
+}
+
 ServerResponse ServerResponse::hang() {
     ServerResponse response;
     response.action = Action::hang;
@@ -358,6 +364,10 @@ void LoopbackHttpServer::deliver(QTcpSocket* socket, const ServerResponse& respo
             ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &option, sizeof option);
         }
         socket->abort();
+        return;
+    }
+    if (response.action == ServerResponse::Action::close) {
+        socket->disconnectFromHost();
         return;
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " " + reasonPhrase(response.status) + "\r\n";

@@ -1,6 +1,7 @@
 #include "core/errors/errors_operations.h"
 #include "fake_repair_shell.h"
 #include "repairs/operations/issue/repair_issue_command.h"
+#include "repairs/screens/actions/audited_repair_shell.h"
 #include "repairs/screens/actions/repair_issue_actions.h"
 #include "repairs/screens/actions/repair_money_actions.h"
 #include "repairs/screens/actions/repair_status_actions.h"
@@ -8,6 +9,8 @@
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace nurv::testing {
 namespace {
@@ -53,6 +56,27 @@ protected:
     }
     RepairRecord repair;
 };
+
+// Mended: each audited run carries its own applied marker through its own
+// view of the shell, so a run that overlaps another on the event loop
+// cannot mark it (the shell used to hold one marker for whichever run set
+// it last). The recovery flag stays one flag of the shell.
+TEST_F(RepairIssueActionTest, OverlappingAuditedRunsMarkOnlyTheirOwnMarker) {
+    ProtectedActionAppliedMarker waiting;
+    ProtectedActionAppliedMarker issuing;
+    AuditedRepairShell waitingRun(*this, &waiting);
+    AuditedRepairShell issuingRun(*this, &issuing);
+    runTask(issueRepair(&issuingRun, repair, std::nullopt, "Карта", std::nullopt));
+    EXPECT_EQ(repairStatus(), "issued");
+    EXPECT_TRUE(issuing.applied());
+    EXPECT_FALSE(waiting.applied());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "applied"), 1);
+
+    waitingRun.repairIssueRecoveryOpen() = true;
+    EXPECT_TRUE(repairIssueRecoveryOpen());
+    EXPECT_TRUE(issuingRun.repairIssueRecoveryOpen());
+    repairIssueRecoveryOpen() = false;
+}
 
 TEST_F(RepairIssueActionTest, ACardIssueIsPaidAtTheTerminalBeforeItIsStored) {
     issue("Карта");
@@ -162,7 +186,7 @@ TEST_F(RepairIssueActionTest, AnUnacknowledgedIssueShowsTheRecoveryInstead) {
     ASSERT_EQ(shownIntents.size(), 1u);
     EXPECT_EQ(shownIntents[0].summary, "Предыдущая выдача ремонта");
     EXPECT_EQ(calls.back(), "history");
-    EXPECT_FALSE(repairIssueRecoveryOpen);
+    EXPECT_FALSE(repairIssueRecoveryOpen());
 
     recoveryAnswer = RepairIssueRecoveryAnswer::acknowledge;
     issue("Наличные");

@@ -554,6 +554,8 @@ TEST_F(AppShellSignInTest, ChoosingARentalQueuesItsViewObservationAndAFlushSends
     const QRect first = list->visualRect(list->model()->index(0, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
     ASSERT_TRUE(runUntil([&] { return view->state().selectedRental.has_value(); }));
+    // The observation is written on the loop's next turn, after the click.
+    clock.advance(std::chrono::milliseconds(0));
     EXPECT_EQ(sqlite3Lines(
                   *database->filePath(),
                   "SELECT action || '|' || classification || '|' || legacy_outcome || '|' || "

@@ -260,7 +260,7 @@ QCoro::Task<void> refreshAfterCommit(RepairShell* shell, std::string tag, std::s
 
 QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId) {
     if (!shell->nextBackend()) co_return true;
-    if (shell->repairIssueRecoveryOpen || !shell->viewMounted()) co_return false;
+    if (shell->repairIssueRecoveryOpen() || !shell->viewMounted()) co_return false;
     std::vector<RepairIssueIntentRecord> intents;
     try {
         intents = listRepairIssueIntents(shell->operationStore(), repairId);
@@ -274,7 +274,7 @@ QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId) {
     }
     if (intents.empty()) co_return true;
     if (!shell->viewMounted()) co_return false;
-    shell->repairIssueRecoveryOpen = true;
+    shell->repairIssueRecoveryOpen() = true;
     std::exception_ptr failure;
     try {
         const RepairIssueRecoveryAnswer answer = co_await shell->showRepairIssueRecovery(intents);
@@ -308,7 +308,7 @@ QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId) {
     } catch (...) {
         failure = std::current_exception();
     }
-    shell->repairIssueRecoveryOpen = false;
+    shell->repairIssueRecoveryOpen() = false;
     if (failure) std::rethrow_exception(failure);
     co_return false;
 }

@@ -166,8 +166,12 @@ public:
     virtual MainDatabase& mainDatabase() = 0;
     virtual std::string legacyDeviceId() = 0;
 
-    // Set while the issue recovery dialog is open.
-    bool repairIssueRecoveryOpen = false;
+    // Set while the issue recovery dialog is open: one flag of the shell,
+    // which a run's view of it (AuditedRepairShell) shares.
+    virtual bool& repairIssueRecoveryOpen() { return repairIssueRecoveryOpen_; }
+
+private:
+    bool repairIssueRecoveryOpen_ = false;
 };
 
 }  // namespace nurv

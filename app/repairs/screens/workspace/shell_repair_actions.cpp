@@ -59,10 +59,8 @@ QCoro::Task<void> ShellRepairEditor::runExclusiveBusyAction(std::function<QCoro:
         std::move(action), title.empty() ? std::nullopt : std::optional<std::string>(std::move(title)));
 }
 
-void ShellRepairEditor::markProtectedActionApplied() {
-    runtime_.state.homeDataStale = true;
-    nurv::markProtectedActionApplied(auditedRun_);
-}
+// An audited run marks its own marker through its AuditedRepairShell.
+void ShellRepairEditor::markProtectedActionApplied() { runtime_.state.homeDataStale = true; }
 
 bool ShellRepairEditor::canEditRepairs() { return canEditInSection(loginRecord(), "repair"); }
 
