@@ -67,6 +67,7 @@ public:
     std::vector<EmployeeRecord> pointEmployees(const RentalPoint& point) override {
         return base_.pointEmployees(point);
     }
+    bool hasOpenWarrantyClaim(const RepairRecord& source) override { return base_.hasOpenWarrantyClaim(source); }
     std::optional<EmployeeRecord> employeeOfCurrentUser() override { return base_.employeeOfCurrentUser(); }
     std::optional<ClientRecord> findRepairClient(const RepairRecord& repair) override {
         return base_.findRepairClient(repair);
