@@ -23,6 +23,7 @@
 #include "cash/shifts/writes/encashment_write.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "navigation/workspace/workspace_point.h"
 #include "rentals/operations/close/build_rental_close_operation.h"
@@ -272,7 +273,11 @@ QCoro::Task<void> ShellCashShiftFlows::reloadPointCash() {
             shell.appendDebugLog(std::string("cash screen drawer chain skipped: ") + error.what());
         }
     }
-    if (failure) view.failure = failureText(failure);
+    if (failure) {
+        // The card reads a sentence; the raw failure (a server answer) goes to the log.
+        shell.appendDebugLog("cash screen load failed: " + failureText(failure));
+        view.failure = personErrorText(failure);
+    }
     pointCash_ = std::move(view);
     rebuild();
 }
