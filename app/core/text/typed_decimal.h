@@ -18,6 +18,12 @@ namespace nurv {
 // allowed; nothing also for a number beyond the range of a double.
 std::optional<double> readTypedDecimal(std::string_view text, int maxFractionDigits);
 
+// Kopecks: the fraction digits of a money field that takes the amount as typed.
+inline constexpr int kKopeckFractionDigits = 2;
+// A field that rounds what is typed to kopecks (or only shows it) reads up to
+// six decimals.
+inline constexpr int kRoundedFractionDigits = 6;
+
 // The same number as a whole count of its smallest unit: readTypedDecimal's
 // text scaled by 10^`fractionDigits` exactly, on the decimal digits ("99,90"
 // with 2 gives 9990). Nothing where readTypedDecimal gives nothing or the

@@ -1,6 +1,7 @@
 #include "rentals/screens/contracts/signed_contract_view.h"
 
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
@@ -192,11 +193,10 @@ std::string formatContractMoney(const Json& value) {
     if (value.is_number()) {
         number = value.get<double>();
     } else if (value.is_string()) {
-        const std::string text = trimText(value.get<std::string>());
-        char* end = nullptr;
-        if (text.empty()) return "—";
-        number = std::strtod(text.c_str(), &end);
-        if (end == nullptr || *end != '\0') return "—";
+        // A comma or a point, under any locale.
+        const std::optional<double> typed = readTypedDecimal(value.get<std::string>(), kRoundedFractionDigits);
+        if (!typed) return "—";
+        number = *typed;
     } else {
         return "—";
     }

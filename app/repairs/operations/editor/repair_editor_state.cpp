@@ -5,6 +5,7 @@
 #include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/employee_points.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "session/scope/point_scope.h"
@@ -180,19 +181,7 @@ std::string formatEditorAmount(double value) {
     return buffer;
 }
 
-double parseAmountField(const std::string& text) {
-    std::string t = trimText(text);
-    std::replace(t.begin(), t.end(), ',', '.');
-    if (t.empty()) return 0;
-    try {
-        std::size_t used = 0;
-        const double value = std::stod(t, &used);
-        if (used != t.size() || !std::isfinite(value)) return 0;
-        return value;
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
+double parseAmountField(const std::string& text) { return readTypedDecimal(text, kKopeckFractionDigits).value_or(0); }
 
 void selectRepairIntoEditor(RepairEditorModel& model, const RepairRecord& repair, std::optional<RentalPoint> point,
                             bool compositionLoading, const Json* storedPayload) {
