@@ -1,6 +1,7 @@
 #include "rentals/screens/contracts/signed_contract_view.h"
 
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "ui/controls/app_buttons.h"
@@ -201,11 +202,8 @@ std::string formatContractMoney(const Json& value) {
         return "—";
     }
     if (!std::isfinite(number)) return "—";
-    char fixed[64];
-    std::snprintf(fixed, sizeof fixed, "%.2f", std::fabs(number));
-    std::string digits(fixed);
-    // "%.2f" may write a comma under a C locale that uses one.
-    const std::size_t point = digits.find_first_of(".,");
+    const std::string digits = fixedPointText(std::fabs(number), 2);
+    const std::size_t point = digits.find('.');
     const std::string whole = digits.substr(0, point);
     const std::string cents = point == std::string::npos ? "00" : digits.substr(point + 1);
     std::string grouped;
