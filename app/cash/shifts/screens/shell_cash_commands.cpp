@@ -101,6 +101,8 @@ void ShellCashSettlementView::closeRestoreProgress() {
     progress_.clear();
 }
 
+void ShellCashSettlementView::appendDebugLog(const std::string& line) { runtime_.state.appendDebugLog(line); }
+
 void ShellCashSettlementView::showErrorDialog(const std::string& title, const std::string& message) {
     if (!runtime_.state.showErrorDialog) {
         postStatus(title + ": " + message);

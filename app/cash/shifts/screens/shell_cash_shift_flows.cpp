@@ -427,7 +427,8 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
     try {
         drawer = readServerDrawerForCommand(cache, *point);
     } catch (const std::exception& error) {
-        postStatus("Не удалось получить серверную кассу точки «" + point->name + "»: " + error.what());
+        shell.appendDebugLog(std::string("cash shift open drawer read failed: ") + error.what());
+        postStatus("Не удалось получить серверную кассу точки «" + point->name + "»: " + personErrorText(error));
         co_return;
     }
     double expected = drawer.current_amount;
