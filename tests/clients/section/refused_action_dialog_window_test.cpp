@@ -8,7 +8,7 @@
 #include "repairs/screens/workspace/shell_repair_editor.h"
 #include "shell/screens/operation_error_dialog.h"
 
-#include "app_shell_view_fixture.h"
+#include "clients_section_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -40,27 +40,25 @@ QCoro::Task<void> refuseWith(std::exception_ptr failure) {
 struct RefusedActionCase {
     std::string name;
     // Runs the action through one of the wrappers with the title.
-    std::function<QCoro::Task<void>(AppShellRuntime&, std::function<QCoro::Task<void>()>, std::string)> run;
+    std::function<QCoro::Task<void>(std::function<QCoro::Task<void>()>, std::string)> run;
     std::string title;
     std::exception_ptr failure;
     std::string shown;
     std::string logged;
 };
 
-class RefusedActionDialogWindowTest : public AppShellViewTest {};
+class RefusedActionDialogWindowTest : public ClientsSectionWindowTest {};
 
 TEST_F(RefusedActionDialogWindowTest, TheWrappersShowTheDialogWithTheTitleAndLogIt) {
-    showAndStart();
-    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
-    const auto throughRepairEditor = [](AppShellRuntime& runtime, std::function<QCoro::Task<void>()> action,
-                                        std::string title) -> QCoro::Task<void> {
-        ShellRepairEditor road(runtime);
-        co_await road.runExclusiveBusyAction(std::move(action), std::move(title));
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    // The clients section's own cards and a repair editor over the window's runtime.
+    ShellRepairEditor road(view->runtime());
+    ShellClientCards& cards = screen()->cards();
+    const auto throughRepairEditor = [&road](std::function<QCoro::Task<void>()> action, std::string title) {
+        return road.runExclusiveBusyAction(std::move(action), std::move(title));
     };
-    const auto throughClientCards = [](AppShellRuntime& runtime, std::function<QCoro::Task<void>()> action,
-                                       std::string title) -> QCoro::Task<void> {
-        ShellClientCards cards(runtime);
-        co_await cards.runExclusiveBusyAction(std::move(action), std::move(title));
+    const auto throughClientCards = [&cards](std::function<QCoro::Task<void>()> action, std::string title) {
+        return cards.runExclusiveBusyAction(std::move(action), std::move(title));
     };
     const std::string rawAnswer = R"({"detail":{"code":"repair_not_ready","message":"Ремонт ещё не готов к выдаче"}})";
     const std::vector<RefusedActionCase> cases = {
@@ -83,7 +81,7 @@ TEST_F(RefusedActionDialogWindowTest, TheWrappersShowTheDialogWithTheTitleAndLog
         log.clear();
         const std::exception_ptr failure = c.failure;
         std::function<QCoro::Task<void>()> action = [failure] { return refuseWith(failure); };
-        StartedTask<void> run(c.run(view->runtime(), std::move(action), c.title));
+        StartedTask<void> run(c.run(std::move(action), c.title));
         ASSERT_TRUE(runUntil([] { return openErrorDialog() != nullptr; })) << c.name;
         OperationErrorDialog* dialog = openErrorDialog();
         EXPECT_EQ(dialog->windowTitle().toStdString(), c.title) << c.name;

@@ -3,7 +3,6 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
-#include "core/text/typed_decimal.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/pricing/resolve_category_tariff.h"
 #include "rentals/operations/rules/apply_category_tariff_to_form.h"
@@ -40,8 +39,10 @@ double editCompositionSum(const std::vector<PaymentMethodAmount>& composition) {
 }
 
 std::optional<double> readEditAmountText(const std::string& text) {
-    const std::optional<double> parsed = readTypedDecimal(text, kKopeckFractionDigits);
-    if (!parsed || *parsed < 0) return std::nullopt;
+    std::string value = trimText(text);
+    std::replace(value.begin(), value.end(), ',', '.');
+    const std::optional<double> parsed = realFromText(value);
+    if (!parsed || !std::isfinite(*parsed) || *parsed < 0) return std::nullopt;
     return parsed;
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/base/text.h"
 #include "core/text/money_format.h"
-#include "core/text/typed_decimal.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/rules/payment_methods.h"
@@ -81,8 +80,10 @@ double newRentalTotal(const NewRentalFormState& state) {
 }
 
 double parseDepositAmount(const std::string& text) {
-    const std::optional<double> parsed = readTypedDecimal(text, kKopeckFractionDigits);
-    if (!parsed || *parsed < 0) return 0;
+    std::string value = trimText(text);
+    std::replace(value.begin(), value.end(), ',', '.');
+    const std::optional<double> parsed = realFromText(value);
+    if (!parsed || !std::isfinite(*parsed) || *parsed < 0) return 0;
     return *parsed;
 }
 

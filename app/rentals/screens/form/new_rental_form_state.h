@@ -76,8 +76,8 @@ std::int64_t newRentalDurationMinutes(const NewRentalFormState& state);
 // The items' prices for the client, length, kind and card discount; 0 when
 // a price cannot be computed (the form shows its tariff notice instead).
 double newRentalTotal(const NewRentalFormState& state);
-// The typed amount (readTypedDecimal, kopecks at most); 0 when it does not
-// read as an amount of at least 0.
+// The text trimmed, a comma read as the decimal point; 0 when it does not
+// read as a finite number of at least 0.
 double parseDepositAmount(const std::string& text);
 
 // The first of: client, items, payment, deposit amount, else the total.
