@@ -56,6 +56,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <clocale>
 #include <memory>
 
 namespace nurv {
@@ -338,6 +339,10 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
 
 int nurv_app_main(int argc, const char* const* argv, nurv::AppWindowChannel* channel) {
     if (channel == nullptr || channel->contentHost() == nullptr) return 2;
+    // Qt applied the desktop's locale at start; numbers stay in the C form for
+    // the C library, and so for SQLite's JSON functions, which read reals
+    // with strtod (under a decimal-comma locale "1499.99" would read as 1499).
+    std::setlocale(LC_NUMERIC, "C");
     std::vector<std::string> arguments(argv, argv + argc);
     nurv::startApplication(std::move(arguments), channel);
     return 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
+#include <clocale>
 #include <ctime>
 
 int main(int argc, char** argv) {
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
     qputenv("TZ", "Europe/Moscow");
     tzset();
     QApplication application(argc, argv);
+    // The tests run under the desktop's locale (scripts/test sets LANG and
+    // LC_ALL to ru_RU.UTF-8) as the application does: Qt has applied it, and
+    // the application entry keeps the C library's numbers in the C form.
+    std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

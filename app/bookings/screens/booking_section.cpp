@@ -120,7 +120,8 @@ QCoro::Task<void> statusBody(ShellBookings* s, BookingRecord booking, std::strin
         changeLegacyBookingStatus(s->road().mainDatabase(), stateOf(s).clock(), s->road().legacyDeviceId(), booking,
                                   status);
     }
-    co_await finishChange(s, status == "no_show" ? "Бронь отмечена как неявка" : "Статус брони поставлен в очередь");
+    const std::string notice = status == "no_show" ? "Бронь отмечена как неявка" : "Статус брони поставлен в очередь";
+    co_await finishChange(s, notice);
 }
 
 QCoro::Task<void> deletionBody(ShellBookings* s, BookingRecord booking) {
@@ -233,8 +234,9 @@ QCoro::Task<void> creationBody(ShellBookings* s, BookingFormResult result) {
         state->selectedBooking.reset();
         state->selectedInventoryItem.reset();
     });
-    co_await finishChange(
-        s, s->next() ? "Бронь создана в очереди нового API" : "Бронь создана локально и поставлена в очередь");
+    const std::string notice =
+        s->next() ? "Бронь создана в очереди нового API" : "Бронь создана локально и поставлена в очередь";
+    co_await finishChange(s, notice);
 }
 
 BookingFormDialogs formDialogs(ShellBookings* s, QPointer<QWidget> window) {
@@ -425,8 +427,9 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
         const std::optional<EmployeeRecord> actor = road.findEmployeeForCurrentUser();
         std::optional<EmployeeShiftRecord> shift;
         if (responsible != nullptr && responsible->loadCashRegisterState) {
-            const std::optional<EmployeeShiftRecord> open = co_await responsible->loadCashRegisterState(
-                *prepared.point, actor ? std::optional<std::int64_t>(actor->id) : std::nullopt);
+            const std::optional<std::int64_t> actorId = actor ? std::optional<std::int64_t>(actor->id) : std::nullopt;
+            const std::optional<EmployeeShiftRecord> open =
+                co_await responsible->loadCashRegisterState(*prepared.point, actorId);
             shift = findUsableShiftAtPoint(*responsible, open, *prepared.point);
         }
         if (!isAdministratorLogin(road.loginRecord()) && !shift)

@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/rules/last_rental_bike.h"
 #include "rentals/operations/scope/rental_command_scope.h"
@@ -23,14 +24,9 @@ namespace nurv {
 
 ClientDebtForm readClientDebtForm(const std::string& amountText, const std::string& reasonText,
                                   const ClientRecord& client) {
-    std::string typed = trimText(amountText);
-    for (char& c : typed)
-        if (c == ',') c = '.';
-    char* end = nullptr;
-    const double amount = typed.empty() ? 0 : std::strtod(typed.c_str(), &end);
-    const bool read = !typed.empty() && end != nullptr && *end == '\0';
-    // A value that is not finite passes here and is refused by the operation.
-    if (!read || !(amount > 0 || !std::isfinite(amount))) throw StateError("Укажите сумму долга больше нуля.");
+    const std::optional<double> typed = readTypedDecimal(amountText, kKopeckFractionDigits);
+    if (!typed || !(*typed > 0)) throw StateError("Укажите сумму долга больше нуля.");
+    const double amount = *typed;
     const std::string reason = trimText(reasonText);
     if (reason.empty()) throw StateError("Укажите причину долга.");
     const std::string clientId = trimText(client.local_client_id.value_or(std::string()));

@@ -5,6 +5,7 @@
 #include "core/json/lenient_values.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -20,15 +21,6 @@ std::optional<std::int64_t> wholeNumber(const std::string& text) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
     if (trimmed.empty() || error != std::errc() || end != trimmed.data() + trimmed.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<double> decimalNumber(std::string text) {
-    std::replace(text.begin(), text.end(), ',', '.');
-    const QString trimmed = toQString(trimText(text));
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);  // the C locale's form: a point
-    if (trimmed.isEmpty() || !ok) return std::nullopt;
     return value;
 }
 
@@ -97,7 +89,8 @@ std::variant<Json, std::string> checkPromoCodeForm(const PromoCodeFormState& for
     const std::optional<std::int64_t> quantity = wholeNumber(form.quantity);
     const std::optional<std::int64_t> total = wholeNumber(form.totalLimit);
     const std::optional<std::int64_t> perClient = wholeNumber(form.perClientLimit);
-    const std::optional<double> discount = decimalNumber(form.discountValue);
+    // The discount is sent with two decimals (formatMoneyTwoDecimals).
+    const std::optional<double> discount = readTypedDecimal(form.discountValue, kKopeckFractionDigits);
     const std::string name = trimText(form.name);
     const std::string code = toUpperText(trimText(form.code));
     static const QRegularExpression codePattern(QStringLiteral("^[A-ZА-ЯЁ0-9][A-ZА-ЯЁ0-9_-]{2,31}$"),

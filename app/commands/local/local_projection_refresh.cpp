@@ -54,7 +54,8 @@ QCoro::Task<void> LocalProjectionRefresh::runLocalProjectionRefresh(std::shared_
                                                                     std::optional<Completion<void>> previous) {
     // One turn of the loop first, so that changes in quick succession leave
     // only the newest refresh to read.
-    co_await sleepFor(self->inputs_.clock != nullptr ? self->inputs_.clock : &Clock::system(), Duration::zero());
+    Clock* clock = self->inputs_.clock != nullptr ? self->inputs_.clock : &Clock::system();
+    co_await sleepFor(clock, Duration::zero());
     if (previous) {
         try {
             co_await *previous;

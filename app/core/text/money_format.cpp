@@ -31,15 +31,16 @@ void incrementDigits(std::string& digits) {
     digits.insert(digits.begin(), '1');
 }
 
-// The finite value with that many decimals and a "." point; std::to_chars
-// never looks at the locale, unlike printf.
-std::string fixedDecimals(double value, int decimals) {
+std::string fixedDecimals(double value, int decimals) { return fixedPointText(value, decimals); }
+
+}  // namespace
+
+std::string fixedPointText(double value, int decimals) {
+    // std::to_chars never looks at the locale, unlike printf.
     char buffer[400];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return std::string(buffer, written.ptr);
 }
-
-}  // namespace
 
 std::string groupThousands(std::string_view text) {
     const bool negative = !text.empty() && text.front() == '-';

@@ -33,6 +33,11 @@ std::string formatRoubleAmount(double amount);
 // gives its realNumberText.
 std::string formatMoneyTwoDecimals(double amount);
 
+// The value with exactly `decimals` decimals and a "." point under any locale
+// of the process, rounded as printf's "%.Nf" in the C locale rounds: 2.5 with 3
+// gives "2.500". For texts that printf would write with the locale's point.
+std::string fixedPointText(double value, int decimals);
+
 // Inserts U+00A0 between groups of three digits of an integer text; a
 // leading "-" is kept unless the rest is exactly "0" ("-0" gives "0").
 std::string groupThousands(std::string_view text);

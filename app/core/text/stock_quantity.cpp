@@ -1,6 +1,7 @@
 #include "core/text/stock_quantity.h"
 
 #include "core/base/value_text_form.h"
+#include "core/text/money_format.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,10 +10,8 @@ namespace nurv {
 
 std::string formatStockQuantity(double quantity) {
     if (!std::isfinite(quantity)) return realNumberText(quantity);
-    char buffer[400];
     const bool whole = quantity == std::trunc(quantity);
-    const int n = std::snprintf(buffer, sizeof buffer, whole ? "%.0f" : "%.3f", quantity);
-    std::string text(buffer, static_cast<std::size_t>(n));
+    std::string text = fixedPointText(quantity, whole ? 0 : 3);
     if (!whole) {
         while (text.ends_with('0')) text.pop_back();
         if (text.ends_with('.')) text.pop_back();

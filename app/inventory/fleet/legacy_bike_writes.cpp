@@ -8,6 +8,7 @@
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/typed_decimal.h"
 #include "inventory/fleet/bike_entity_writes.h"
 #include "rentals/operations/legacy/queue_table_patch.h"
 #include "sync/legacy/legacy_operation_queue.h"
@@ -77,15 +78,7 @@ bool mergeIntoPendingTableCreate(SqliteDatabase& tx, const Clock& clock, const s
 }
 
 double parseLegacyInventoryPrice(const std::string& text) {
-    std::string number = trimText(text);
-    for (char& c : number) {
-        if (c == ',') c = '.';
-    }
-    if (number.empty()) return 0;
-    char* end = nullptr;
-    const double value = std::strtod(number.c_str(), &end);
-    if (end == nullptr || *end != '\0' || value != value) return 0;
-    return value;
+    return readTypedDecimal(text, kKopeckFractionDigits).value_or(0);
 }
 
 InventoryItemRecord createLegacyInventoryItem(LegacyFleetWrites& writes, const NewInventoryItem& form,

@@ -3,6 +3,7 @@
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -39,18 +40,9 @@ std::string collapseWhiteSpace(const std::string& text) {
 }
 
 std::int64_t parseRoublesToKopecks(const std::string& text, const std::string& namingWords) {
-    const FormatError refusal("Проверь " + namingWords + ".");
-    std::string number = trimText(text);
-    for (char& c : number)
-        if (c == ',') c = '.';
-    static const std::regex decimal("^[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)$");
-    if (!std::regex_match(number, decimal)) throw refusal;
-    const double amount = std::strtod(number.c_str(), nullptr);
-    if (!std::isfinite(amount) || amount < 0) throw refusal;
-    const double kopecks = std::round(amount * 100.0);
-    if (std::fabs(kopecks / 100.0 - amount) > 0.000001 || kopecks > static_cast<double>(kMaxPriceKopecks))
-        throw refusal;
-    return static_cast<std::int64_t>(kopecks);
+    const std::optional<std::int64_t> kopecks = readTypedScaledInteger(text, kKopeckFractionDigits);
+    if (!kopecks || *kopecks < 0 || *kopecks > kMaxPriceKopecks) throw FormatError("Проверь " + namingWords + ".");
+    return *kopecks;
 }
 
 std::optional<std::int64_t> parseFinishTime(const std::string& text) {

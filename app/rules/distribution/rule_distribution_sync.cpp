@@ -138,7 +138,8 @@ RuleHighWaterCheck RuleDistributionSyncer::highWaterCheck(bool allowBootstrap) c
 }
 
 QCoro::Task<RuleDistributionStepResult> RuleDistributionSyncer::runRuleDistributionStep() {
-    const Outcome outcome = co_await chain_.run<Outcome>("step", [this] { return stepInChain(); });
+    std::function<QCoro::Task<Outcome>()> step = [this] { return stepInChain(); };
+    const Outcome outcome = co_await chain_.run<Outcome>("step", std::move(step));
     co_return RuleDistributionStepResult{outcome};
 }
 

@@ -165,6 +165,13 @@ bool loginStillCurrent(const SessionShellState& session, std::int64_t loginGener
     return session.mounted && session.loginRecord.has_value() && session.loginGeneration == loginGeneration;
 }
 
+namespace {
+
+// The sign-in action as the busy guard runs it: its result lands in `online`.
+QCoro::Task<void> runSignInActionInto(SignInShell* shell, bool* online) { *online = co_await runSignInAction(shell); }
+
+}  // namespace
+
 QCoro::Task<void> signInFromLoginWindow(SignInShell* shell) {
     SessionShellState& session = shell->session();
     if (session.mounted) shell->dropKeyboardFocus();
@@ -172,8 +179,8 @@ QCoro::Task<void> signInFromLoginWindow(SignInShell* shell) {
     const std::int64_t generation = ++session.loginGeneration;
     shell->invalidateLoadGenerations();
     bool online = false;
-    co_await shell->runExclusiveBusyAction(
-        [shell, &online]() -> QCoro::Task<void> { online = co_await runSignInAction(shell); });
+    std::function<QCoro::Task<void>()> action = [shell, &online] { return runSignInActionInto(shell, &online); };
+    co_await shell->runExclusiveBusyAction(std::move(action));
 
     // The theme and the background refresh need the login of this sign-in;
     // the later steps any signed-in user.

@@ -3,6 +3,7 @@
 #include "core/base/instant.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "ui/status_labels.h"
 
 #include <algorithm>
@@ -41,7 +42,8 @@ bool present(const Json& map, const char* key) {
     return value != nullptr && !value->is_null();
 }
 
-// A number, or a text with "," for "." read as one; anything else empty.
+// A number, or a text with "," or "." read as one (readTypedDecimal);
+// anything else empty.
 std::string money(const Json& map, const char* key) {
     const Json* value = findMember(map, key);
     if (value == nullptr) return {};
@@ -49,11 +51,9 @@ std::string money(const Json& map, const char* key) {
     if (value->is_number()) {
         amount = value->get<double>();
     } else if (value->is_string()) {
-        std::string text = trimText(value->get<std::string>());
-        std::replace(text.begin(), text.end(), ',', '.');
-        char* end = nullptr;
-        amount = std::strtod(text.c_str(), &end);
-        if (text.empty() || end != text.c_str() + text.size()) return {};
+        const std::optional<double> typed = readTypedDecimal(value->get<std::string>(), kRoundedFractionDigits);
+        if (!typed) return {};
+        amount = *typed;
     } else {
         return {};
     }

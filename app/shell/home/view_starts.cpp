@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/database/ui_preference_store.h"
 #include "core/text/flexible_date.h"
+#include "core/text/money_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,11 +114,7 @@ namespace {
 
 std::string integerText(double value) { return std::to_string(std::llround(value)); }
 
-std::string twoDecimals(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return buffer;
-}
+std::string twoDecimals(double value) { return fixedPointText(value, 2); }
 
 }  // namespace
 

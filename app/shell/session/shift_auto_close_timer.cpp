@@ -21,15 +21,22 @@ void scheduleShiftAutoCloseNotice(AppShellState& shell, ShiftAutoCloseAction clo
     if (delay) armShiftAutoClose(shell, *delay, std::move(close), std::move(zone));
 }
 
+namespace {
+
+QCoro::Task<void> runShiftAutoCloseAction(ShiftAutoCloseAction close) {
+    if (close) co_await close();
+}
+
+}  // namespace
+
 QCoro::Task<void> runShiftAutoClose(AppShellState& shell, ShiftAutoCloseAction close, QTimeZone zone) {
     if (!shell.mounted() || shell.backend != BackendKind::legacy) co_return;
     if (shell.busy || shell.syncRunning) {
         armShiftAutoClose(shell, kShiftAutoCloseRetryDelay, std::move(close), std::move(zone));
         co_return;
     }
-    co_await shell.runExclusiveBusyAction([close]() -> QCoro::Task<void> {
-        if (close) co_await close();
-    });
+    std::function<QCoro::Task<void>()> action = [close] { return runShiftAutoCloseAction(close); };
+    co_await shell.runExclusiveBusyAction(std::move(action));
     scheduleShiftAutoCloseNotice(shell, std::move(close), std::move(zone));
 }
 

@@ -1,5 +1,7 @@
 #include "shell/state/login_failure_text.h"
 
+#include "core/errors/person_error_text.h"
+
 namespace nurv {
 
 namespace {
@@ -12,7 +14,7 @@ constexpr std::string_view kOfflineLoginNotFoundPrefix = "Next API недост�
 std::string loginFailureTextForPerson(std::string_view failureText) {
     if (failureText.substr(0, kOfflineLoginNotFoundPrefix.size()) == kOfflineLoginNotFoundPrefix)
         return kNoServerNoLocalLoginText;
-    return std::string(failureText);
+    return personErrorText(failureText);
 }
 
 }  // namespace nurv

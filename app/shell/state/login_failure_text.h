@@ -2,7 +2,9 @@
 // The text a person reads when the server login fails. A login that never
 // signed in online on this computer cannot sign in offline either; that
 // failure carries the transport's own wording after the login's prefix,
-// which means nothing to the staff of a point: it becomes one sentence.
+// which means nothing to the staff of a point: it becomes one sentence. A
+// refusal of the server keeps its wording, with the server's raw answer
+// replaced by its message or a sentence for its status (personErrorText).
 
 #include <string>
 #include <string_view>
@@ -14,7 +16,7 @@ inline constexpr const char* kNoServerNoLocalLoginText =
     "онлайн: проверьте подключение к интернету и повторите вход.";
 
 // The sentence above for the offline login that found no local login; any
-// other failure text unchanged.
+// other failure text as personErrorText gives it.
 std::string loginFailureTextForPerson(std::string_view failureText);
 
 }  // namespace nurv

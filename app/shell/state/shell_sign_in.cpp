@@ -63,6 +63,11 @@ CatalogDeliverySource* catalogSource(AppShellState& shell) {
     return shell.catalogDeliverySource ? shell.catalogDeliverySource() : nullptr;
 }
 
+// A stored setting, read as the theme's awaited reader expects it.
+QCoro::Task<std::optional<std::string>> readAppMetaValueLater(MainDatabase* database, std::string key) {
+    co_return readAppMetaValue(*database, key);
+}
+
 }  // namespace
 
 ShellSignIn::ShellSignIn(AppShellState& shell, AppShellServices& services, ShellSyncBindings& sync)
@@ -152,18 +157,25 @@ QCoro::Task<void> ShellSignIn::runExclusiveBusyAction(std::function<QCoro::Task<
     return shell_.runExclusiveBusyAction(std::move(action));
 }
 
+void ShellSignIn::rethrowLoginFailureForPerson(const StateError& error) {
+    const std::string shown = loginFailureTextForPerson(error.what());
+    if (shown == error.what()) throw;
+    // The cause (with the server's raw answer) stays in the debug log; the
+    // status line reads the sentence.
+    const bool offline = shown == kNoServerNoLocalLoginText;
+    if (shell_.session.appendDebugLog)
+        shell_.session.appendDebugLog(std::string(offline ? "login:offline_unavailable" : "login:refused") +
+                                      " cause=" + error.what());
+    throw StateError(shown);
+}
+
 QCoro::Task<ServerLoginResult> ShellSignIn::loginWithServer(std::string login, std::string password) {
     SyncDeviceRegistrar& registrar = services_.deviceRegistrar.get();
     std::optional<ServerLoginResult> result;
     try {
         result = co_await registrar.loginWithServer(std::move(login), std::move(password));
     } catch (const StateError& error) {
-        const std::string shown = loginFailureTextForPerson(error.what());
-        if (shown == error.what()) throw;
-        // The cause stays in the debug log; the status line reads the sentence.
-        if (shell_.session.appendDebugLog)
-            shell_.session.appendDebugLog(std::string("login:offline_unavailable cause=") + error.what());
-        throw StateError(shown);
+        rethrowLoginFailureForPerson(error);
     }
     // Everything after the login reads the entity cache.
     co_await awaitEntityCacheCheck();
@@ -171,8 +183,13 @@ QCoro::Task<ServerLoginResult> ShellSignIn::loginWithServer(std::string login, s
 }
 
 QCoro::Task<LegacyLoginResult> ShellSignIn::loginLegacyBackend(std::string login, std::string password) {
-    LegacyLoginResult result =
-        co_await services_.rememberedLogins.get().loginLegacyBackend(std::move(login), std::move(password));
+    std::optional<LegacyLoginResult> found;
+    try {
+        found = co_await services_.rememberedLogins.get().loginLegacyBackend(std::move(login), std::move(password));
+    } catch (const StateError& error) {
+        rethrowLoginFailureForPerson(error);
+    }
+    LegacyLoginResult result = std::move(*found);
     co_await awaitEntityCacheCheck();
     co_return result;
 }
@@ -398,14 +415,15 @@ QCoro::Task<void> ShellSignIn::applyStoredDarkModePreference() {
     AppShellState* shell = &shell_;
     MainDatabase* database = &services_.syncTransport.get().database();
     const std::string userId = shell_.currentUserIdOrEmpty();
-    co_await applyUserThemeAfterLogin(
-        preferences, themeChoice, userId,
-        [database](std::string key) -> QCoro::Task<std::optional<std::string>> {
-            co_return readAppMetaValue(*database, key);
-        },
-        [shell]() -> std::optional<std::string> {
-            return shell->actorUserId ? std::optional<std::string>(trimText(*shell->actorUserId)) : std::nullopt;
-        });
+    std::function<QCoro::Task<std::optional<std::string>>(std::string)> readSetting = [database](std::string key) {
+        return readAppMetaValueLater(database, std::move(key));
+    };
+    std::function<std::optional<std::string>()> signedInUserId = [shell]() -> std::optional<std::string> {
+        if (!shell->actorUserId) return std::nullopt;
+        return trimText(*shell->actorUserId);
+    };
+    co_await applyUserThemeAfterLogin(preferences, themeChoice, userId, std::move(readSetting),
+                                      std::move(signedInUserId));
 }
 
 void ShellSignIn::scheduleAfterNextFrame(std::function<void()> step) {

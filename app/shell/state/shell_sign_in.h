@@ -6,6 +6,7 @@
 // payroll, the guided tours) are hooks that do nothing while empty.
 
 #include "core/async/async_completion.h"
+#include "core/base/errors.h"
 #include "core/base/value_notifier.h"
 #include "session/authority/sign_out.h"
 #include "session/signin/session_calls.h"
@@ -124,6 +125,11 @@ public:
 private:
     // Awaits the start-up check, saying so on the login form while it runs.
     QCoro::Task<void> awaitEntityCacheCheck();
+    // Called inside the handler of a login's refusal: rethrows it as it is,
+    // or as the text a person reads (loginFailureTextForPerson) with the
+    // original text logged.
+    [[noreturn]] void rethrowLoginFailureForPerson(const StateError& error);
+
     static Completion<void> checkedCompletion() {
         Completion<void> done;
         done.setValue();

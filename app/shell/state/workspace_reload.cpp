@@ -54,13 +54,22 @@ QCoro::Task<void> reloadWorkspaceData(AppShellState* shell, bool staleShiftPass)
     if (steps.reloadLegacyWorkspace) co_await steps.reloadLegacyWorkspace(staleShiftPass);
 }
 
+namespace {
+
+QCoro::Task<void> reloadLocalWorkspaceDataSteps(AppShellState* shell, bool payrollOpen) {
+    co_await reloadWorkspaceData(shell);
+    if (payrollOpen && shell->reloadSteps.reloadPayrollSection) co_await shell->reloadSteps.reloadPayrollSection();
+    shell->postStatus(kLocalDataReloadedNotice);
+}
+
+}  // namespace
+
 QCoro::Task<void> reloadLocalWorkspaceData(AppShellState* shell) {
     const bool payrollOpen = shell->selectedSection == AppSection::payroll;
-    co_await shell->runExclusiveBusyAction([shell, payrollOpen]() -> QCoro::Task<void> {
-        co_await reloadWorkspaceData(shell);
-        if (payrollOpen && shell->reloadSteps.reloadPayrollSection) co_await shell->reloadSteps.reloadPayrollSection();
-        shell->postStatus(kLocalDataReloadedNotice);
-    });
+    std::function<QCoro::Task<void>()> action = [shell, payrollOpen] {
+        return reloadLocalWorkspaceDataSteps(shell, payrollOpen);
+    };
+    co_await shell->runExclusiveBusyAction(std::move(action));
 }
 
 }  // namespace nurv

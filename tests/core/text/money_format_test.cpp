@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace nurv {
 namespace {
@@ -108,6 +111,23 @@ TEST(MoneyFormatTest, FormatRoubleAmountDropsZeroDecimalsAndUsesAComma) {
     };
     for (const auto& c : cases) EXPECT_EQ(formatRoubleAmount(c.amount), c.expected) << c.amount;
     EXPECT_EQ(formatRoubleAmount(std::numeric_limits<double>::quiet_NaN()), "NaN");
+}
+
+}  // namespace
+}  // namespace nurv
+
+namespace nurv {
+namespace {
+
+TEST(FixedPointTextTest, APointAndPrintfsRoundingUnderADecimalCommaLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "ru_RU.UTF-8");  // a Russian desktop's locale, where it is installed
+    const std::pair<std::pair<double, int>, const char*> cases[] = {
+        {{2.5, 3}, "2.500"},      {{-2.5, 1}, "-2.5"}, {{0.125, 2}, "0.12"},
+        {{1500.5, 2}, "1500.50"}, {{7, 0}, "7"},       {{1e15, 1}, "1000000000000000.0"},
+    };
+    for (const auto& [input, text] : cases) EXPECT_EQ(fixedPointText(input.first, input.second), text) << text;
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 }  // namespace

@@ -37,10 +37,10 @@ public:
         abandonLabels.push_back(config.abandonLabel);
         config.client = client.get();
         RecordingKassaCardShell* self = this;
-        co_return co_await testing::runTerminalSessionHeadless(std::move(config), clock_,
-                                                               [self](TerminalPaymentSession& session) {
-                                                                   if (self->settled) self->settled(session);
-                                                               });
+        std::function<void(TerminalPaymentSession&)> settled = [self](TerminalPaymentSession& session) {
+            if (self->settled) self->settled(session);
+        };
+        co_return co_await testing::runTerminalSessionHeadless(std::move(config), clock_, std::move(settled));
     }
     void showGiveBackDialog(const KassaGiveBackNotice& notice) override { giveBacks.push_back(notice); }
     std::optional<std::string> lookupSubjectClientPhone(const std::string& kind, const std::string& id) override {

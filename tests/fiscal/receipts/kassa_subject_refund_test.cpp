@@ -38,10 +38,10 @@ public:
         titles.push_back(config.title);
         config.client = client.get();
         RecordingRefundShell* self = this;
-        co_return co_await testing::runTerminalSessionHeadless(std::move(config), clock_,
-                                                               [self](TerminalPaymentSession& session) {
-                                                                   if (self->terminal) self->terminal(session);
-                                                               });
+        std::function<void(TerminalPaymentSession&)> settled = [self](TerminalPaymentSession& session) {
+            if (self->terminal) self->terminal(session);
+        };
+        co_return co_await testing::runTerminalSessionHeadless(std::move(config), clock_, std::move(settled));
     }
     void showGiveBackDialog(const KassaGiveBackNotice&) override {}
     std::optional<std::string> lookupSubjectClientPhone(const std::string&, const std::string&) override {

@@ -35,10 +35,10 @@ public:
         config.client = client.get();
         config.newOperationId = nullptr;
         SaleRegisterShell* self = this;
-        co_return co_await testing::runTerminalSessionHeadless(std::move(config), clock_,
-                                                               [self](TerminalPaymentSession& session) {
-                                                                   if (self->giveUp) session.abandon();
-                                                               });
+        std::function<void(TerminalPaymentSession&)> settled = [self](TerminalPaymentSession& session) {
+            if (self->giveUp) session.abandon();
+        };
+        co_return co_await testing::runTerminalSessionHeadless(std::move(config), clock_, std::move(settled));
     }
     void showGiveBackDialog(const KassaGiveBackNotice& notice) override { giveBacks.push_back(notice.title); }
     std::optional<std::string> lookupSubjectClientPhone(const std::string&, const std::string&) override {

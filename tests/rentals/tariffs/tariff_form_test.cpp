@@ -2,11 +2,13 @@
 // and the texts it shows.
 
 #include "rentals/tariffs/tariff_form.h"
+#include "rentals/tariffs/editor/tariff_editor_form.h"
 
 #include "core/base/errors.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 #include <regex>
 #include <string>
@@ -164,4 +166,23 @@ TEST(TariffFormTest, AnEditedTariffShowsItsValuesAndKeepsItsIdentity) {
 }
 
 }  // namespace
+// The prices and durations people type read the same under a decimal-comma
+// C locale (a Russian desktop's, where it is installed), where strtod would
+// stop at the point and read a comma.
+TEST(TariffFormTest, TypedPricesAndDurationsIgnoreTheNumericLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "ru_RU.UTF-8");
+    EXPECT_EQ(parseRoublesToKopecks("99,90", "цену"), 9990);
+    EXPECT_EQ(parseRoublesToKopecks("99.90", "цену"), 9990);
+    EXPECT_EQ(parseRoublesToKopecks("350,50", "цену"), 35050);
+    EXPECT_EQ(parseRoublesToKopecks("1 500,50", "цену"), 150050);
+    for (const char* refused : {"150.505", "1000000,01", "1e2", "0x1A", "12,3,4", ""})
+        EXPECT_THROW(parseRoublesToKopecks(refused, "цену"), FormatError) << refused;
+    EXPECT_EQ(parseRoubleAmount("612,5"), 61250);
+    EXPECT_EQ(parseRoubleAmount("612.5"), 61250);
+    EXPECT_EQ(parseDurationInUnit("1,5", TariffDurationUnit::hours, true), 90);
+    EXPECT_EQ(parseDurationInUnit("1.5", TariffDurationUnit::hours, true), 90);
+    std::setlocale(LC_NUMERIC, before.c_str());
+}
+
 }  // namespace nurv::testing

@@ -16,6 +16,7 @@
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
+#include "shell/screens/operation_error_dialog.h"
 
 #include "app_shell_view_fixture.h"
 #include "support/scripted_kassa_register.h"
@@ -28,6 +29,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 namespace nurv::testing {
 namespace {
@@ -191,6 +194,13 @@ protected:
         }
         return nullptr;
     }
+    static OperationErrorDialog* openOperationErrorDialog() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<OperationErrorDialog*>(top); found != nullptr && found->isVisible())
+                return found;
+        }
+        return nullptr;
+    }
     static QDialog* dialog(const char* key) { return shown<QDialog>(QString::fromUtf8(key)); }
     static void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
@@ -342,6 +352,15 @@ TEST_F(RepairKassaWindowTest, ARefusedIssueCancelsTheCardPayment) {
             EXPECT_EQ(call.operationId, paymentId);
         }
     }
+    // The refusal is reported in the error dialog under the issue's title.
+    ASSERT_TRUE(runUntil([] { return openOperationErrorDialog() != nullptr; }));
+    OperationErrorDialog* refusal = openOperationErrorDialog();
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->windowTitle(), QStringLiteral("Ремонт не выдан"));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.starts_with("operation:error title=Ремонт не выдан");
+    }));
+    click(refusal->findChild<QPushButton*>(QStringLiteral("operationErrorUnderstood")));
     ASSERT_TRUE(runUntil([&] { return issued.done(); }));
     EXPECT_EQ(rows(".dump next_entity_cache"), before);
     EXPECT_EQ(rows("SELECT count(*) FROM next_outbox_events"), std::vector<std::string>{"0"});

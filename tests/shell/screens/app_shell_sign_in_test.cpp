@@ -11,6 +11,7 @@
 #include "core/base/errors.h"
 #include "core/database/main_database_recovery.h"
 #include "core/database/ui_preference_store.h"
+#include "core/errors/person_error_text.h"
 #include "navigation/next_frame/global_search_palette.h"
 #include "navigation/next_frame/shell_search_field.h"
 #include "navigation/sections/workspace_sections.h"
@@ -970,12 +971,42 @@ TEST_F(AppShellSignInTest, ANewLoginWithoutTheServerReadsOneSentence) {
     saveShots(QStringLiteral("shell_login_window_no_server"));
 }
 
+// The server refuses the login with a JSON answer: the status line keeps the
+// refusal's wording with the server's message in place of the raw answer,
+// which stays in the debug log.
+TEST_F(AppShellSignInTest, AServerRefusalReadsTheServersMessageNotItsAnswer) {
+    showActive();
+    const std::string answer = R"({"detail":{"code":"login_forbidden","message":"Вход с этого компьютера запрещён"}})";
+    server.route("POST", "/api/auth/login", FakeResponse::json(403, Json::parse(answer)));
+    type(QStringLiteral("anna"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("secret"));
+    press(Qt::Key_Return);
+    const std::string shown =
+        "Сервер отклонил вход (код 403). Офлайн-вход не использован: Вход с этого компьютера запрещён";
+    ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == shown; })) << view->state().statusMessage();
+    EXPECT_EQ(login()->findChild<QLabel*>(QStringLiteral("login-window-status"))->text(),
+              QString::fromStdString(shown));
+    const auto cause = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.starts_with(
+                   "login:refused cause=Сервер отклонил вход (код 403). Офлайн-вход не использован: API 403: ") &&
+               line.find("login_forbidden") != std::string::npos;
+    });
+    EXPECT_NE(cause, log.end());
+}
+
 TEST(LoginFailureText, OnlyTheOfflineLoginWithoutALocalLoginIsRewritten) {
     EXPECT_EQ(loginFailureTextForPerson("Next API недоступен, локальный вход не найден: Connection refused"),
               kNoServerNoLocalLoginText);
     for (const char* kept : {"Неверный логин или пароль", "API недоступен, локальный вход не найден: API 503",
                              "Сервер отклонил вход (код 403). Офлайн-вход не использован: API 403", ""})
         EXPECT_EQ(loginFailureTextForPerson(kept), kept);
+    EXPECT_EQ(loginFailureTextForPerson("Сервер отклонил вход (код 400). Офлайн-вход не использован: API 400: "
+                                        "{\"detail\":{\"message\":\"Устройство не зарегистрировано\"}}"),
+              "Сервер отклонил вход (код 400). Офлайн-вход не использован: Устройство не зарегистрировано");
+    EXPECT_EQ(loginFailureTextForPerson("Сервер отклонил вход (код 403). Локальный вход не использован: API 403: "
+                                        "<html>Forbidden</html>"),
+              "Сервер отклонил вход (код 403). Локальный вход не использован: " + httpStatusSentence(403));
 }
 
 }  // namespace

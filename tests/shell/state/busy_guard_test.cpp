@@ -42,6 +42,10 @@ protected:
     static std::function<QCoro::Task<void>()> failing(const std::string& text) {
         return [text]() -> QCoro::Task<void> { return failWith(text); };
     }
+    static QCoro::Task<void> refuse(std::string answer) {
+        throw ApiHttpError(404, answer);
+        co_return;
+    }
     static QCoro::Task<void> failWith(std::string text) {
         if (!text.empty()) throw StateError(text);
         co_return;
@@ -113,6 +117,23 @@ TEST_F(BusyGuardTest, FailureWithTitleLogsOnceAndOpensOneDialog) {
     EXPECT_TRUE(linesStartingWith("busy:error").empty());
     EXPECT_FALSE(shell.busy);
     EXPECT_FALSE(shell.errorDialogShowing);
+}
+
+// A server refusal (here the deletion's 404 with the server's raw answer)
+// reads as a Russian sentence in the dialog and on the status line; the
+// answer goes to the log only.
+TEST_F(BusyGuardTest, ARefusalOfTheServerShowsNoRawAnswer) {
+    const std::string answer = R"({"detail":"Not Found","trace":"rental 17"})";
+    std::function<QCoro::Task<void>()> action = [answer]() -> QCoro::Task<void> { return refuse(answer); };
+    StartedTask<void> run(shell.runExclusiveBusyAction(std::move(action), std::string("Прокат не удалён")));
+    ASSERT_TRUE(testing::spinUntil([&] { return dialogs.size() == 1; }));
+    EXPECT_EQ(dialogs[0]->title, "Прокат не удалён");
+    EXPECT_EQ(dialogs[0]->message, "Запись не найдена на сервере: возможно, её уже удалили.");
+    EXPECT_EQ(shell.statusMessage(), dialogs[0]->message);
+    EXPECT_EQ(linesStartingWith("operation:error"),
+              std::vector<std::string>{"operation:error title=Прокат не удалён error=API 404: " + answer});
+    dialogs[0]->closed.setValue();
+    EXPECT_TRUE(testing::spinUntil([&] { return run.done(); }));
 }
 
 TEST_F(BusyGuardTest, ThreeReportsShowThreeDialogsInOrder) {

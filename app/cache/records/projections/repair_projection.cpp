@@ -8,6 +8,7 @@
 #include "cache/store/entity_row_projection.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "core/words/word_key.h"
 
 #include <QRegularExpression>
@@ -22,9 +23,7 @@ namespace {
 
 std::string quantityText(double qty) {
     if (qty == std::floor(qty) && std::fabs(qty) < 1e15) return std::to_string(static_cast<std::int64_t>(qty));
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", qty);
-    return buffer;
+    return fixedPointText(qty, 1);
 }
 
 std::string wholeAmountText(double amount) {

@@ -3,6 +3,7 @@
 #include "cache/lists/cash_drawer_state_reader.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -104,7 +105,9 @@ QCoro::Task<bool> CashCommandSettlement::settleRemaining(RentalPoint point, std:
         shell_.setCashCommandInFlight(false);
         co_return true;
     } catch (const std::exception& error) {
-        failure = error.what();
+        // The person reads the server's message or a sentence; the raw text goes to the log.
+        shell_.appendDebugLog(std::string("cash_settlement:error ") + error.what());
+        failure = personErrorText(error);
     }
     shell_.postStatus("Предыдущая операция остаётся сохранённой и заблокировала новую: " + failure);
     if (progressOpen) shell_.closeRestoreProgress();

@@ -32,6 +32,8 @@ public:
     virtual QCoro::Task<void> nextFrame() = 0;
     virtual QCoro::Task<void> reloadWorkspaceData() = 0;
     virtual void setCashCommandInFlight(bool value) = 0;
+    // The raw text of a failure that the person reads as a sentence.
+    virtual void appendDebugLog(const std::string& line) = 0;
 };
 
 // The sync engine's steps for one command.

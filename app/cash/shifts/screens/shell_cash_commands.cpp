@@ -116,6 +116,8 @@ void ShellCashSettlementView::closeRestoreProgress() {
     progress_.clear();
 }
 
+void ShellCashSettlementView::appendDebugLog(const std::string& line) { runtime_.state.appendDebugLog(line); }
+
 void ShellCashSettlementView::showErrorDialog(const std::string& title, const std::string& message) {
     showShellErrorDialog(runtime_, title, message);
 }

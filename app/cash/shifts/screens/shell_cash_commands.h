@@ -52,6 +52,7 @@ public:
     QCoro::Task<void> nextFrame() override;
     QCoro::Task<void> reloadWorkspaceData() override;
     void setCashCommandInFlight(bool value) override;
+    void appendDebugLog(const std::string& line) override;
 
     bool cashCommandInFlight() const { return inFlight_; }
 

@@ -23,6 +23,7 @@
 #include "cash/shifts/writes/encashment_write.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/text/money_format.h"
 #include "core/text/redaction.h"
 #include "navigation/workspace/workspace_point.h"
@@ -448,7 +449,8 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
     try {
         drawer = readServerDrawerForCommand(cache, *point);
     } catch (const std::exception& error) {
-        postStatus("Не удалось получить серверную кассу точки «" + point->name + "»: " + error.what());
+        shell.appendDebugLog(std::string("cash shift open drawer read failed: ") + error.what());
+        postStatus("Не удалось получить серверную кассу точки «" + point->name + "»: " + personErrorText(error));
         co_return;
     }
     double expected = drawer.current_amount;

@@ -9,6 +9,7 @@
 #include "cash/shifts/screens/dialogs/drawer_adjustment_dialogs.h"
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "navigation/workspace/workspace_point.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
@@ -64,7 +65,8 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
         const CashListBundle state = co_await loadCashOf(*point, std::nullopt);
         openShift = findOpenShiftForPoint(state.shifts, point, state.current_shift);
     } catch (const std::exception& error) {
-        postStatus(std::string("Не удалось получить актуальную кассу: ") + error.what());
+        shell.appendDebugLog(std::string("cash adjustment drawer fetch failed: ") + error.what());
+        postStatus("Не удалось получить актуальную кассу: " + personErrorText(error));
         co_return;
     }
     if (!shell.mounted()) co_return;

@@ -141,9 +141,11 @@ QCoro::Task<void> ShellCashShiftFlows::editStandaloneExpense(bool cancel, std::s
     co_await reloadPointCash();
     postStatus(label + (cancelled ? " отменён локально и поставлен в очередь синхронизации"
                                   : " скорректирован локально и поставлен в очередь синхронизации"));
-    const bool confirmed = co_await confirmShellBusinessOperation(
-        &services_.runtime, cancelled ? "Отмена кассовой операции" : "Корректировка кассы", *recorded,
-        label + (cancelled ? " отменён, касса пересчитана" : " и способ оплаты скорректированы"));
+    const std::string confirmTitle = cancelled ? "Отмена кассовой операции" : "Корректировка кассы";
+    const std::string confirmedText =
+        label + (cancelled ? " отменён, касса пересчитана" : " и способ оплаты скорректированы");
+    const bool confirmed =
+        co_await confirmShellBusinessOperation(&services_.runtime, confirmTitle, *recorded, confirmedText);
     if (!confirmed) co_return;
     try {
         if ((*state)->pointId) co_await bestEffortDrawerRefresh(*point);
@@ -299,7 +301,8 @@ QCoro::Task<void> ShellCashShiftFlows::correctShopSale(ShopSaleJournalEntry sale
         *done = true;
         co_return;
     };
-    co_await shell.runExclusiveBusyAction(std::move(apply), cancel ? "Продажа не отменена" : "Продажа не изменена");
+    const std::optional<std::string> failureTitle = std::string(cancel ? "Продажа не отменена" : "Продажа не изменена");
+    co_await shell.runExclusiveBusyAction(std::move(apply), failureTitle);
     if (!*done) co_return;
     const std::string tag = cancel ? "shop_sale_correction:cancel" : "shop_sale_correction:update";
     const std::string message =

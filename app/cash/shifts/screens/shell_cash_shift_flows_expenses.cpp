@@ -287,9 +287,10 @@ QCoro::Task<void> ShellCashShiftFlows::removeExpenseRow(CashOperationRecord row)
         if (entityId.empty()) throw StateError("Cash expense does not have a new API entity id");
         deleteCashOperationEntity(*operations, entityId);
     };
-    co_await runCashRowRemoval(std::move(removal), kExpenseNotDeletedTitle,
-                               isEncashmentOperation(row) ? "Инкассация удалена и поставлена в очередь синхронизации"
-                                                          : "Расход удалён и поставлен в очередь синхронизации");
+    const std::string removedText = isEncashmentOperation(row)
+                                        ? "Инкассация удалена и поставлена в очередь синхронизации"
+                                        : "Расход удалён и поставлен в очередь синхронизации";
+    co_await runCashRowRemoval(std::move(removal), kExpenseNotDeletedTitle, removedText);
 }
 
 QCoro::Task<void> ShellCashShiftFlows::runCashRowRemoval(std::function<void()> removal, std::string failureTitle,

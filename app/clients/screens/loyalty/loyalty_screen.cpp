@@ -170,7 +170,8 @@ QCoro::Task<void> LoyaltyScreen::releaseReservationFromUses(Json use) {
 QCoro::Task<void> LoyaltyScreen::switchLoyaltyTab(int tab) {
     if (tab == tab_) co_return;
     QPointer<LoyaltyScreen> self(this);
-    const bool mayLeave = inputs_.confirmLeave ? co_await inputs_.confirmLeave() : true;
+    bool mayLeave = true;
+    if (inputs_.confirmLeave) mayLeave = co_await inputs_.confirmLeave();
     if (!mayLeave || self.isNull()) co_return;
     tab_ = tab;
     rebuild();

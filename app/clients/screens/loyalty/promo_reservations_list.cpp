@@ -105,7 +105,11 @@ QCoro::Task<void> PromoReservationsList::loadPendingReservations() {
 QCoro::Task<void> PromoReservationsList::cancelPendingReservation(Json reservation) {
     if (busy_) co_return;
     QPointer<PromoReservationsList> self(this);
-    const bool yes = ask_ ? co_await ask_(this, jsonTextForm(reservation.value("code", Json()))) : false;
+    bool yes = false;
+    if (ask_) {
+        const std::string code = jsonTextForm(reservation.value("code", Json()));
+        yes = co_await ask_(this, code);
+    }
     if (!yes || self.isNull()) co_return;
     busy_ = true;
     rebuild();

@@ -280,7 +280,8 @@ void PromotionDialog::save() {
 QCoro::Task<void> PromotionDialog::chooseTime(bool start) {
     if (!pickTime_) co_return;
     QPointer<PromotionDialog> self(this);
-    const std::optional<Instant> picked = co_await pickTime_(this, start ? form_.start : form_.end);
+    const std::optional<Instant> shown = start ? form_.start : form_.end;
+    const std::optional<Instant> picked = co_await pickTime_(this, shown);
     if (self.isNull() || !picked || !isVisible()) co_return;
     (start ? form_.start : form_.end) = picked;
     rebuild();

@@ -135,7 +135,8 @@ QCoro::Task<void> PassportChangeNoticesPanel::markPassportNoticesRead(std::vecto
     error_.reset();
     rebuild();
     for (const std::string& id : ids) {
-        const bool accepted = acknowledge_ ? co_await acknowledge_(id) : false;
+        bool accepted = false;
+        if (acknowledge_) accepted = co_await acknowledge_(id);
         if (self.isNull() || stopped_) co_return;
         marking_.erase(id);
         if (accepted) {

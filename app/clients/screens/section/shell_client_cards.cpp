@@ -509,8 +509,11 @@ void ShellClientCards::reloadClientPhotoQueue() {
 
 QCoro::Task<void> ShellClientCards::runExclusiveBusyAction(std::function<QCoro::Task<void>()> action,
                                                            std::string title) {
-    co_await runtime_.state.runExclusiveBusyAction(
-        std::move(action), title.empty() ? std::nullopt : std::optional<std::string>(std::move(title)));
+    // Built before the co_await: GCC 12 loses an optional made from a
+    // conditional inside the awaited expression (the title arrived empty).
+    std::optional<std::string> errorTitle;
+    if (!title.empty()) errorTitle = std::move(title);
+    co_await runtime_.state.runExclusiveBusyAction(std::move(action), std::move(errorTitle));
 }
 
 QCoro::Task<std::optional<std::string>> ShellClientCards::pickClientImageFile() {

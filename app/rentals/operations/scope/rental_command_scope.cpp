@@ -154,7 +154,8 @@ QCoro::Task<RentalResponsibleResolution> resolveRentalResponsible(const RentalRe
         }
         std::optional<EmployeeShiftRecord> open;
         if (context->loadCashRegisterState) {
-            open = co_await context->loadCashRegisterState(*point, account ? std::optional(account->id) : std::nullopt);
+            const std::optional<std::int64_t> accountId = account ? std::optional(account->id) : std::nullopt;
+            open = co_await context->loadCashRegisterState(*point, accountId);
         }
         resolution.responsible = *responsible;
         resolution.shift = findUsableShiftAtPoint(*context, open, *point);

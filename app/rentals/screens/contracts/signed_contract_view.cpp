@@ -1,6 +1,8 @@
 #include "rentals/screens/contracts/signed_contract_view.h"
 
 #include "core/base/text.h"
+#include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
@@ -192,20 +194,16 @@ std::string formatContractMoney(const Json& value) {
     if (value.is_number()) {
         number = value.get<double>();
     } else if (value.is_string()) {
-        const std::string text = trimText(value.get<std::string>());
-        char* end = nullptr;
-        if (text.empty()) return "—";
-        number = std::strtod(text.c_str(), &end);
-        if (end == nullptr || *end != '\0') return "—";
+        // A comma or a point, under any locale.
+        const std::optional<double> typed = readTypedDecimal(value.get<std::string>(), kRoundedFractionDigits);
+        if (!typed) return "—";
+        number = *typed;
     } else {
         return "—";
     }
     if (!std::isfinite(number)) return "—";
-    char fixed[64];
-    std::snprintf(fixed, sizeof fixed, "%.2f", std::fabs(number));
-    std::string digits(fixed);
-    // "%.2f" may write a comma under a C locale that uses one.
-    const std::size_t point = digits.find_first_of(".,");
+    const std::string digits = fixedPointText(std::fabs(number), 2);
+    const std::size_t point = digits.find('.');
     const std::string whole = digits.substr(0, point);
     const std::string cents = point == std::string::npos ? "00" : digits.substr(point + 1);
     std::string grouped;

@@ -4,6 +4,7 @@
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/operations/pricing/tariff_price_kopecks.h"
 
 #include <algorithm>
@@ -18,15 +19,15 @@ constexpr std::int64_t kLongestDurationMinutes = 129600;
 constexpr std::int64_t kShortestDurationMinutes = 30;
 constexpr int kIdAttempts = 100;
 
-// A trimmed decimal with a comma or a point, finite and not negative.
-double readDecimal(const std::string& text) {
-    std::string normal = trimText(text);
-    std::replace(normal.begin(), normal.end(), ',', '.');
-    if (normal.empty()) throw TariffDefinitionInvalid();
-    char* end = nullptr;
-    const double value = std::strtod(normal.c_str(), &end);
-    if (end != normal.c_str() + normal.size() || !std::isfinite(value) || value < 0) throw TariffDefinitionInvalid();
-    return value;
+// Kopecks in a price; a duration is written with up to four decimals of its unit.
+constexpr int kPriceFractionDigits = kKopeckFractionDigits;
+constexpr int kDurationFractionDigits = 4;
+
+// A typed decimal with a comma or a point (readTypedDecimal), not negative.
+double readDecimal(const std::string& text, int fractionDigits) {
+    const std::optional<double> value = readTypedDecimal(text, fractionDigits);
+    if (!value || *value < 0) throw TariffDefinitionInvalid();
+    return *value;
 }
 
 // value × factor as a whole number within 0.001, halves away from zero.
@@ -149,10 +150,13 @@ std::string formatDurationInUnit(std::int64_t minutes, TariffDurationUnit unit) 
     return fraction.empty() ? whole : whole + "," + fraction;
 }
 
-std::int64_t parseRoubleAmount(const std::string& text) { return wholeWithin(readDecimal(text), 100.0); }
+std::int64_t parseRoubleAmount(const std::string& text) {
+    return wholeWithin(readDecimal(text, kPriceFractionDigits), 100.0);
+}
 
 std::int64_t parseDurationInUnit(const std::string& text, TariffDurationUnit unit, bool minimumApplies) {
-    const std::int64_t minutes = wholeWithin(readDecimal(text), static_cast<double>(tariffDurationUnitMinutes(unit)));
+    const std::int64_t minutes =
+        wholeWithin(readDecimal(text, kDurationFractionDigits), static_cast<double>(tariffDurationUnitMinutes(unit)));
     if (minimumApplies && minutes < kShortestDurationMinutes) throw TariffDefinitionInvalid();
     if (minutes > kLongestDurationMinutes) throw TariffDefinitionInvalid();
     return minutes;

@@ -48,9 +48,7 @@ bool hasClubCard(const Json& value) {
 
 std::string balanceNumberText(double value) {
     if (value == std::floor(value)) return std::to_string(static_cast<long long>(value));
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
+    return fixedPointText(value, 3);
 }
 
 std::optional<double> ledgerCashback(SqliteDatabase& tx, const std::string& repairId) {

@@ -5,6 +5,8 @@
 #include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
+#include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/employee_points.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "session/scope/point_scope.h"
@@ -175,24 +177,10 @@ std::string formatEditorAmount(double value) {
     if (!std::isfinite(value) || value <= 0) return "0";
     const double cents = std::round(value * 100);
     if (std::fmod(cents, 100) == 0) return std::to_string(static_cast<std::int64_t>(cents / 100));
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", cents / 100);
-    return buffer;
+    return fixedPointText(cents / 100, 2);
 }
 
-double parseAmountField(const std::string& text) {
-    std::string t = trimText(text);
-    std::replace(t.begin(), t.end(), ',', '.');
-    if (t.empty()) return 0;
-    try {
-        std::size_t used = 0;
-        const double value = std::stod(t, &used);
-        if (used != t.size() || !std::isfinite(value)) return 0;
-        return value;
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
+double parseAmountField(const std::string& text) { return readTypedDecimal(text, kKopeckFractionDigits).value_or(0); }
 
 void selectRepairIntoEditor(RepairEditorModel& model, const RepairRecord& repair, std::optional<RentalPoint> point,
                             bool compositionLoading, const Json* storedPayload) {

@@ -96,7 +96,7 @@ RepairAmountSplit repairAmountSplit(const RepairEditorModel& model, const Repair
 // "0" for a value that is not finite or not above 0; a whole value without
 // decimals; any other with two.
 std::string formatEditorAmount(double value);
-// Trimmed, "," read as "."; 0 when it does not parse.
+// The typed amount (readTypedDecimal, kopecks at most); 0 when it does not parse.
 double parseAmountField(const std::string& text);
 
 // Fills the fields from the repair (the point is resolved by the caller);

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "repairs/operations/editor/repair_editor_state.h"
 
 #include <algorithm>
@@ -15,17 +16,10 @@ namespace {
 constexpr double kRepairCompositionEpsilon = 0.004;
 
 std::optional<double> repairCompositionAmount(const std::string& text) {
-    std::string t = trimText(text);
-    std::replace(t.begin(), t.end(), ',', '.');
-    if (t.empty()) return 0.0;
-    try {
-        std::size_t used = 0;
-        const double value = std::stod(t, &used);
-        if (used != t.size() || !std::isfinite(value) || value < 0) return std::nullopt;
-        return value;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    if (isBlank(text)) return 0.0;
+    const std::optional<double> value = readTypedDecimal(text, kRoundedFractionDigits);
+    if (!value || *value < 0) return std::nullopt;
+    return value;
 }
 
 }  // namespace

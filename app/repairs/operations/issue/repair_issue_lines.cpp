@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/encode_json_text_canonical.h"
 #include "rentals/operations/store/load_live_child_rows.h"
@@ -61,9 +62,7 @@ double roundDoubleTo(double x, int decimals) {
 }
 
 std::string fixedDecimalsText(double x, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, x == 0 ? 0.0 : x);
-    std::string text = buffer;
+    std::string text = fixedPointText(x == 0 ? 0.0 : x, decimals);
     // A tiny negative value prints as "-0.00"; the snapshot writes no signed zero.
     if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
     return text;

@@ -563,8 +563,8 @@ QCoro::Task<bool> submitRepairEditor(RepairEditorSaveShell* shell) {
     }
     // 8. The open shift.
     if (!plan->plain && !plan->prepaymentHeld) {
-        const bool open =
-            co_await shell->requireOpenShiftForAction(point, repair == nullptr ? "начать ремонт" : "изменить ремонт");
+        const std::string action = repair == nullptr ? "начать ремонт" : "изменить ремонт";
+        const bool open = co_await shell->requireOpenShiftForAction(point, action);
         if (!open || !shell->viewShown()) co_return false;
     }
 

@@ -109,25 +109,26 @@ QCoro::Task<void> issueNextRepair(RepairShell* shell, std::shared_ptr<const Repa
     if (!employee || trimText(employee->local_ref.value_or("")).empty()) {
         throw StateError("Выберите ответственного мастера ремонта.");
     }
+    std::function<ConfirmedRepairIssue()> issue = [&] {
+        return runRepairIssueForIdentity(issueIdentity,
+                                         [&](const std::string& operationId, std::int64_t revision, const Instant& at) {
+                                             RepairIssueInputs inputs;
+                                             inputs.login = shell->loginRecord();
+                                             inputs.auditReason = reason;
+                                             inputs.master = *employee;
+                                             inputs.expectedRevision = revision;
+                                             inputs.occurredAt = at;
+                                             inputs.operationId = operationId;
+                                             inputs.paymentLabel = paymentLabel;
+                                             inputs.point = *point;
+                                             inputs.repair = repair;
+                                             inputs.shift = shell->usableShiftAtPoint(*point);
+                                             inputs.paymentSplit = split;
+                                             return buildRepairIssueCommand(shell->operationStore(), inputs);
+                                         });
+    };
     const ConfirmedRepairIssue confirmed =
-        co_await runRepairIssueWithKassa(shell, paymentLabel, *point, repair, split, [&] {
-            return runRepairIssueForIdentity(
-                issueIdentity, [&](const std::string& operationId, std::int64_t revision, const Instant& at) {
-                    RepairIssueInputs inputs;
-                    inputs.login = shell->loginRecord();
-                    inputs.auditReason = reason;
-                    inputs.master = *employee;
-                    inputs.expectedRevision = revision;
-                    inputs.occurredAt = at;
-                    inputs.operationId = operationId;
-                    inputs.paymentLabel = paymentLabel;
-                    inputs.point = *point;
-                    inputs.repair = repair;
-                    inputs.shift = shell->usableShiftAtPoint(*point);
-                    inputs.paymentSplit = split;
-                    return buildRepairIssueCommand(shell->operationStore(), inputs);
-                });
-        });
+        co_await runRepairIssueWithKassa(shell, paymentLabel, *point, repair, split, std::move(issue));
     shell->markProtectedActionApplied();
     std::string debtFailure;
     if (debt.collect) {

@@ -244,9 +244,9 @@ QCoro::Task<bool> cancelRepair(RepairShell* shell, RepairRecord repair) {
         hasClient(repair), finished, defaultMethod, held, repairDialogSubtitle(repair), paid};
     const std::optional<RepairCancelDecision> decision = co_await shell->askRepairCancel(std::move(dialogInputs));
     if (!decision || !shell->viewMounted()) co_return false;
-    if (decision->refundMethod && *decision->refundMethod != "client_balance" &&
-        !co_await shell->requireOpenShiftForAction(point, finished ? "вернуть оплату" : "вернуть предоплату")) {
-        co_return false;
+    if (decision->refundMethod && *decision->refundMethod != "client_balance") {
+        const std::string action = finished ? "вернуть оплату" : "вернуть предоплату";
+        if (!co_await shell->requireOpenShiftForAction(point, action)) co_return false;
     }
     const std::optional<EmployeeRecord> employee = co_await shell->resolveActingEmployee();
     if (!shell->viewMounted()) co_return false;

@@ -50,24 +50,25 @@ QCoro::Task<void> runIssueBranch(RepairShell* shell, std::shared_ptr<StatusActio
                                   ? normalizePaymentMethodLabel(repair.payment_type)
                                   : shell->editorPaymentLabel();
     const RepairIssueIdentity identity = *context->identity;
+    std::function<ConfirmedRepairIssue()> issue = [&] {
+        return runRepairIssueForIdentity(identity,
+                                         [&](const std::string& operationId, std::int64_t revision, const Instant& at) {
+                                             RepairIssueInputs inputs;
+                                             inputs.login = shell->loginRecord();
+                                             inputs.auditReason = context->reason;
+                                             inputs.master = *employee;
+                                             inputs.expectedRevision = revision;
+                                             inputs.occurredAt = at;
+                                             inputs.operationId = operationId;
+                                             inputs.paymentLabel = label;
+                                             inputs.point = *point;
+                                             inputs.repair = repair;
+                                             inputs.shift = shell->usableShiftAtPoint(*point);
+                                             return buildRepairIssueCommand(shell->operationStore(), inputs);
+                                         });
+    };
     const ConfirmedRepairIssue confirmed =
-        co_await runRepairIssueWithKassa(shell, label, *point, repair, std::nullopt, [&] {
-            return runRepairIssueForIdentity(
-                identity, [&](const std::string& operationId, std::int64_t revision, const Instant& at) {
-                    RepairIssueInputs inputs;
-                    inputs.login = shell->loginRecord();
-                    inputs.auditReason = context->reason;
-                    inputs.master = *employee;
-                    inputs.expectedRevision = revision;
-                    inputs.occurredAt = at;
-                    inputs.operationId = operationId;
-                    inputs.paymentLabel = label;
-                    inputs.point = *point;
-                    inputs.repair = repair;
-                    inputs.shift = shell->usableShiftAtPoint(*point);
-                    return buildRepairIssueCommand(shell->operationStore(), inputs);
-                });
-        });
+        co_await runRepairIssueWithKassa(shell, label, *point, repair, std::nullopt, std::move(issue));
     shell->markProtectedActionApplied();
     context->storedOperationId = confirmed.result.operationId;
     shell->selectRepair(repair);
@@ -112,9 +113,9 @@ QCoro::Task<void> runStatusBranch(RepairShell* shell, std::shared_ptr<StatusActi
     shell->selectRepair(repair);
     // The change is stored: a failed reload softens the notice instead of
     // reporting the change as refused.
-    co_await refreshAfterCommit(shell, "repair_status",
-                                context->returnToWork ? "Ремонт возвращён в работу локально и поставлен в очередь"
-                                                      : "Статус ремонта обновлен локально и поставлен в очередь");
+    const std::string queuedText = context->returnToWork ? "Ремонт возвращён в работу локально и поставлен в очередь"
+                                                         : "Статус ремонта обновлен локально и поставлен в очередь";
+    co_await refreshAfterCommit(shell, "repair_status", queuedText);
     shell->selectReloadedRepair(repair);
 }
 

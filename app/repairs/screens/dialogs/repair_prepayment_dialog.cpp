@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "fiscal/sale/repair_money_choices.h"
 #include "repairs/screens/dialogs/repair_dialog_frame.h"
 #include "ui/controls/app_buttons.h"
@@ -36,20 +37,14 @@ std::string repairPrepaymentInstruction(const std::string& method) {
 }
 
 std::optional<double> parsePrepaymentAmount(const std::string& text, double remaining) {
-    QString cleaned = QString::fromStdString(trimText(text));
-    cleaned.remove(QChar(0x00A0));
-    cleaned.remove(QStringLiteral("₽"));
-    QString compact;
-    for (const QChar ch : cleaned)
-        if (!ch.isSpace()) compact += ch;
-    compact.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (compact.isEmpty()) return std::nullopt;
-    for (const QChar ch : compact)
-        if (!(ch.isDigit() || ch == QLatin1Char('.'))) return std::nullopt;
-    bool ok = false;
-    const double value = compact.toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    const double amount = roundMoney2(value);
+    // The amount as the field shows it may end with the rouble sign.
+    std::string typed = trimText(text);
+    constexpr std::string_view rouble = "₽";
+    if (typed.ends_with(rouble)) typed.resize(typed.size() - rouble.size());
+    // More decimals than kopecks are read and rounded to kopecks.
+    const std::optional<double> value = readTypedDecimal(typed, kRoundedFractionDigits);
+    if (!value) return std::nullopt;
+    const double amount = roundMoney2(*value);
     if (amount <= 0 || amount > remaining + 0.004) return std::nullopt;
     return amount;
 }

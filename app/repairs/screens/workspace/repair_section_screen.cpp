@@ -45,12 +45,12 @@ QCoro::Task<void> deleteRepairFromList(AppShellRuntime* owner, ShellRepairEditor
                                        ProtectedActionAppliedMarker* marker) {
     auto deletion = std::make_shared<ShellOperationalDeletion>(*owner, [road] { return road->dialogWindow(); });
     AppShellState* shell = &owner->state;
-    co_await deleteRepairWithPreview(
-        deletion.get(), std::move(repair), marker, [shell, road](const std::string& repairId) {
-            const std::optional<RepairRecord>& shown = shell->selectedRepair;
-            if (!shown || trimText(shown->local_repair_id.value_or(std::string())) != repairId) return;
-            shell->applyChange([road] { road->resetRepairEditor(); });
-        });
+    std::function<void(const std::string&)> afterDeletion = [shell, road](const std::string& repairId) {
+        const std::optional<RepairRecord>& shown = shell->selectedRepair;
+        if (!shown || trimText(shown->local_repair_id.value_or(std::string())) != repairId) return;
+        shell->applyChange([road] { road->resetRepairEditor(); });
+    };
+    co_await deleteRepairWithPreview(deletion.get(), std::move(repair), marker, std::move(afterDeletion));
 }
 
 // One audited run of a row action over the repair.

@@ -95,9 +95,10 @@ QCoro::Task<void> editCategoryCatalog(AppShellState* shell, QPointer<QWidget> fo
     if (!client || form.isNull()) co_return;
     const bool parts = kind == "part_category";
     CatalogRevisionOperations operations = catalogRevisionOperations(client, kind);
+    const std::string prefix = parts ? "prt" : "svc";
+    const std::string dialogTitle = parts ? "Категории запчастей" : "Категории услуг";
     const std::optional<CatalogDocument> published =
-        co_await openCatalogRevisionsDialog(form, parts ? "prt" : "svc", std::move(operations),
-                                            parts ? "Категории запчастей" : "Категории услуг", &shell->clock());
+        co_await openCatalogRevisionsDialog(form, prefix, std::move(operations), dialogTitle, &shell->clock());
     if (!published || !shell->mounted()) co_return;
     applyCatalogUpdate(shell->workspace, shell->workspaceHooks, *published);
 }
@@ -120,8 +121,8 @@ QCoro::Task<void> saveServiceCardEdit(AppShellRuntime* runtime, std::shared_ptr<
     std::function<QCoro::Task<void>()> action = [runtime, holder, card, fields, edited] {
         return saveAndReload(runtime, holder, card, fields, edited);
     };
-    co_await runtime->state.runExclusiveBusyAction(std::move(action),
-                                                   std::string(edited ? "Услуга не сохранена" : "Услуга не создана"));
+    const std::optional<std::string> failureTitle = std::string(edited ? "Услуга не сохранена" : "Услуга не создана");
+    co_await runtime->state.runExclusiveBusyAction(std::move(action), failureTitle);
 }
 
 ServicesListConfig servicesListConfigOf(AppShellRuntime& runtime, const std::shared_ptr<RepairEditorRoadHolder>& holder,

@@ -55,8 +55,11 @@ bool ShellRepairEditor::nextBackend() { return runtime_.state.backend == Backend
 
 QCoro::Task<void> ShellRepairEditor::runExclusiveBusyAction(std::function<QCoro::Task<void>()> action,
                                                             std::string title) {
-    co_await runtime_.state.runExclusiveBusyAction(
-        std::move(action), title.empty() ? std::nullopt : std::optional<std::string>(std::move(title)));
+    // Built before the co_await: GCC 12 loses an optional made from a
+    // conditional inside the awaited expression (the title arrived empty).
+    std::optional<std::string> errorTitle;
+    if (!title.empty()) errorTitle = std::move(title);
+    co_await runtime_.state.runExclusiveBusyAction(std::move(action), std::move(errorTitle));
 }
 
 // An audited run marks its own marker through its AuditedRepairShell.

@@ -10,6 +10,7 @@
 #include "core/base/text.h"
 #include "core/errors/server_rejection.h"
 #include "core/json/lenient_values.h"
+#include "core/text/typed_decimal.h"
 #include "core/update/app_update_service.h"
 #include "rentals/operations/rules/employee_points.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -442,17 +443,17 @@ bool ShellRepairEditor::paidAmountIsHeldPrepayment(const RepairRecord& repair) {
 }
 
 QCoro::Task<std::optional<std::string>> ShellRepairEditor::promptText(std::string message, std::string title) {
+    const QPointer<QWidget> context(dialog_.isNull() ? dialogContext() : dialog_.data());
     const std::optional<QString> text =
-        co_await promptTextInput(QPointer<QWidget>(dialog_.isNull() ? dialogContext() : dialog_.data()),
-                                 QString::fromStdString(message), QString::fromStdString(title));
+        co_await promptTextInput(context, QString::fromStdString(message), QString::fromStdString(title));
     if (!text) co_return std::nullopt;
     co_return text->toStdString();
 }
 
 QCoro::Task<std::optional<std::string>> ShellRepairEditor::askRepairPaymentMethod(std::string message,
                                                                                   std::string title) {
-    co_return co_await shellRepairAskMethod(QPointer<QWidget>(dialog_.isNull() ? dialogContext() : dialog_.data()),
-                                            std::move(message), std::move(title));
+    const QPointer<QWidget> context(dialog_.isNull() ? dialogContext() : dialog_.data());
+    co_return co_await shellRepairAskMethod(context, std::move(message), std::move(title));
 }
 
 QCoro::Task<void> ShellRepairEditor::runExclusiveBusyAction(std::function<QCoro::Task<void>()> action) {
@@ -700,7 +701,8 @@ QCoro::Task<bool> ShellRepairEditor::saveRepairWithPayment(RepairRecord repair, 
     setEditorPayment(label, status);
     const QPointer<QWidget> context = actionContext();
     bool saved = false;
-    co_await shellRepairRunSave(this, &runtime_.state, context, false, [&saved](bool done) { saved = done; });
+    std::function<void(bool)> done = [&saved](bool ok) { saved = ok; };
+    co_await shellRepairRunSave(this, &runtime_.state, context, false, std::move(done));
     co_return saved;
 }
 
@@ -735,15 +737,8 @@ void ShellRepairEditor::changeComposition() {
                                       "Состав оплаты не подтверждён. Синхронизируйте ремонт и повторите."));
         return;
     }
-    std::string text = trimText(state_.paidAmountText);
-    std::replace(text.begin(), text.end(), ',', '.');
-    std::optional<double> paid;
-    try {
-        std::size_t used = 0;
-        const double value = std::stod(text, &used);
-        if (used == text.size() && std::isfinite(value) && value >= 0) paid = value;
-    } catch (const std::exception&) {
-    }
+    std::optional<double> paid = readTypedDecimal(state_.paidAmountText, kKopeckFractionDigits);
+    if (paid && *paid < 0) paid.reset();
     if (!paid) {
         showOperationError(title, "Сначала укажите корректную сумму в поле «Оплачено».");
         return;

@@ -2,6 +2,7 @@
 
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/cash_command_run.h"
+#include "core/base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,22 @@ TEST_F(CashCommandSettlementTest, AnUnconfirmedCommandKeepsItsIntent) {
     shell.agree = false;
     EXPECT_FALSE(settle());
     EXPECT_TRUE(sync.log.empty());
+}
+
+// A refusal of the server while the command is settled reads as the
+// server's message; its raw answer goes to the log only.
+TEST_F(CashCommandSettlementTest, AFailedSettlementShowsNoRawServerAnswer) {
+    saveServerDrawer();
+    stage(adjustment(1));
+    const std::string answer = R"({"detail":{"code":"drawer_locked","message":"Касса точки занята другой операцией"}})";
+    sync.onDeliver = [answer](const std::string&) { throw ApiHttpError(409, answer); };
+    EXPECT_FALSE(settle());
+    EXPECT_EQ(shell.statuses.back(),
+              "Предыдущая операция остаётся сохранённой и заблокировала новую: Касса точки занята другой операцией");
+    EXPECT_EQ(shell.errors.back(),
+              "Не удалось проверить кассу: Восстановление не завершено. Операция сохранена, "
+              "повторная не создана.\n\nКасса точки занята другой операцией");
+    EXPECT_EQ(shell.log, (std::vector<std::string>{"cash_settlement:error API 409: " + answer}));
 }
 
 TEST_F(CashCommandSettlementTest, IntentsReadLenientlyAndInCreationOrder) {

@@ -45,6 +45,7 @@ public:
         co_return;
     }
     void setCashCommandInFlight(bool value) override { inFlight.push_back(value); }
+    void appendDebugLog(const std::string& line) override { log.push_back(line); }
     bool isOffline() override { return offline; }
     bool usesNextBackend() override { return nextBackend; }
     void startBusinessAutoConfirmation(const std::string& operationId) override {
@@ -66,6 +67,7 @@ public:
     std::vector<std::string> errors;
     std::vector<bool> inFlight;
     std::vector<std::string> autoConfirmations;
+    std::vector<std::string> log;
     std::function<void()> onFetch;
     int progressShown = 0;
     int progressClosed = 0;

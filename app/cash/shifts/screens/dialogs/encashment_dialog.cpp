@@ -181,7 +181,8 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
                          static_cast<void>([](QPointer<QDialog> dialog, std::shared_ptr<EncashmentSubmit> submitStep,
                                               EncashmentChoice chosen, QPushButton* confirmButton,
                                               QPushButton* cancelButton) -> QCoro::Task<void> {
-                             const bool done = *submitStep ? co_await (*submitStep)(std::move(chosen)) : false;
+                             bool done = false;
+                             if (*submitStep) done = co_await (*submitStep)(std::move(chosen));
                              if (dialog.isNull()) co_return;
                              if (done) {
                                  dialog->accept();

@@ -335,10 +335,10 @@ private:
 QCoro::Task<void> previewRentalGroupThenEdit(RentalCorrectionShell* shell, std::vector<RentalRecord> rows,
                                              ProtectedActionAppliedMarker* applied) {
     PreviewedRentalEdit edit(shell, applied);
-    co_await previewRentalThenEdit(&edit, std::move(rows),
-                                   [shell](const std::vector<RentalRecord>& records, bool canEdit) {
-                                       return shell->presentRentalGroupCard(records, canEdit);
-                                   });
+    RentalGroupCardPresenter presentCard = [shell](const std::vector<RentalRecord>& records, bool canEdit) {
+        return shell->presentRentalGroupCard(records, canEdit);
+    };
+    co_await previewRentalThenEdit(&edit, std::move(rows), std::move(presentCard));
 }
 
 }  // namespace nurv

@@ -363,9 +363,9 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
     }
     shell->rememberPaymentType(run->decision.paymentType);
     shell->clearSelectedRental();
-    co_await refreshAfterCommit(shell, "rental_close",
-                                run->groups.size() == 1 ? "Закрытие проката поставлено в очередь"
-                                                        : "Закрытие группового проката поставлено в очередь");
+    const std::string queuedText = run->groups.size() == 1 ? "Закрытие проката поставлено в очередь"
+                                                           : "Закрытие группового проката поставлено в очередь";
+    co_await refreshAfterCommit(shell, "rental_close", queuedText);
     if (run->laterFailure) co_await shell->showOperationError(run->laterFailureTitle, run->laterFailure);
 }
 

@@ -1,0 +1,96 @@
+#include "core/text/typed_decimal.h"
+
+#include "core/base/text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <system_error>
+
+namespace nurv {
+
+namespace {
+
+// The digits of a typed number, without grouping, sign or separator.
+struct TypedDigits {
+    bool negative = false;
+    std::string whole;
+    std::string fraction;
+};
+
+// The length of a grouping space at `at` (a space, U+00A0 or U+202F), or 0.
+std::size_t groupSpaceAt(std::string_view text, std::size_t at) {
+    if (text[at] == ' ') return 1;
+    if (text.substr(at, 2) == "\xC2\xA0") return 2;
+    if (text.substr(at, 3) == "\xE2\x80\xAF") return 3;
+    return 0;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<TypedDigits> splitTypedNumber(std::string_view raw, int maxFractionDigits) {
+    const std::string trimmed = trimText(raw);
+    const std::string_view text = trimmed;
+    if (text.empty() || maxFractionDigits < 0) return std::nullopt;
+    TypedDigits digits;
+    std::size_t at = 0;
+    if (text[at] == '-') {
+        digits.negative = true;
+        ++at;
+    }
+    // The whole part: the first group of any length, then groups of exactly
+    // three digits after each grouping space.
+    std::size_t groupLength = 0;
+    bool grouped = false;
+    while (at < text.size()) {
+        if (isDigit(text[at])) {
+            digits.whole.push_back(text[at]);
+            ++groupLength;
+            ++at;
+            continue;
+        }
+        const std::size_t space = groupSpaceAt(text, at);
+        if (space == 0) break;
+        if (groupLength == 0 || (grouped && groupLength != 3) || (!grouped && groupLength > 3)) return std::nullopt;
+        grouped = true;
+        groupLength = 0;
+        at += space;
+    }
+    if (grouped && groupLength != 3) return std::nullopt;
+    if (at < text.size()) {
+        if (text[at] != ',' && text[at] != '.') return std::nullopt;
+        ++at;
+        while (at < text.size() && isDigit(text[at])) digits.fraction.push_back(text[at++]);
+        if (at != text.size()) return std::nullopt;
+        if (static_cast<int>(digits.fraction.size()) > maxFractionDigits) return std::nullopt;
+    }
+    if (digits.whole.empty() && digits.fraction.empty()) return std::nullopt;
+    return digits;
+}
+
+}  // namespace
+
+std::optional<double> readTypedDecimal(std::string_view text, int maxFractionDigits) {
+    const std::optional<TypedDigits> digits = splitTypedNumber(text, maxFractionDigits);
+    if (!digits) return std::nullopt;
+    const std::string plain = (digits->negative ? "-" : "") + (digits->whole.empty() ? "0" : digits->whole) +
+                              (digits->fraction.empty() ? "" : "." + digits->fraction);
+    double value = 0;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value)) return std::nullopt;
+    return value == 0 ? 0.0 : value;
+}
+
+std::optional<std::int64_t> readTypedScaledInteger(std::string_view text, int fractionDigits) {
+    const std::optional<TypedDigits> digits = splitTypedNumber(text, fractionDigits);
+    if (!digits) return std::nullopt;
+    std::string scaled = digits->whole + digits->fraction;
+    scaled.append(static_cast<std::size_t>(fractionDigits) - digits->fraction.size(), '0');
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(scaled.data(), scaled.data() + scaled.size(), value);
+    if (error != std::errc() || end != scaled.data() + scaled.size()) return std::nullopt;
+    return digits->negative ? -value : value;
+}
+
+}  // namespace nurv

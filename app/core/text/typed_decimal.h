@@ -1,0 +1,33 @@
+#pragma once
+// The one reader of numbers that people type (amounts, prices, quantities,
+// durations). It never follows the process's locale: "99,90" and "99.90"
+// are the same number on any desktop.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace nurv {
+
+// The number the trimmed text spells: an optional "-", decimal digits with
+// at most one "," or "." separator and at most `maxFractionDigits` digits
+// after it. The whole part may be grouped by threes with a space, U+00A0 or
+// U+202F ("1 500,50"). A separator needs a digit on one side at least
+// (",5" and "5," are read). Nothing for empty text, hex, exponents, other
+// signs or characters, several separators and more fraction digits than
+// allowed; nothing also for a number beyond the range of a double.
+std::optional<double> readTypedDecimal(std::string_view text, int maxFractionDigits);
+
+// Kopecks: the fraction digits of a money field that takes the amount as typed.
+inline constexpr int kKopeckFractionDigits = 2;
+// A field that rounds what is typed to kopecks (or only shows it) reads up to
+// six decimals.
+inline constexpr int kRoundedFractionDigits = 6;
+
+// The same number as a whole count of its smallest unit: readTypedDecimal's
+// text scaled by 10^`fractionDigits` exactly, on the decimal digits ("99,90"
+// with 2 gives 9990). Nothing where readTypedDecimal gives nothing or the
+// count passes the range of int64.
+std::optional<std::int64_t> readTypedScaledInteger(std::string_view text, int fractionDigits);
+
+}  // namespace nurv

@@ -1,0 +1,90 @@
+#include "core/text/typed_decimal.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+namespace {
+
+struct TypedDecimalCase {
+    std::string text;
+    int fractionDigits;
+    std::optional<double> value;
+    std::optional<std::int64_t> scaled;
+};
+
+const std::vector<TypedDecimalCase>& typedDecimalCases() {
+    static const std::vector<TypedDecimalCase> cases = {
+        {"99,90", 2, 99.9, 9990},
+        {"99.90", 2, 99.9, 9990},
+        {"1 500,50", 2, 1500.5, 150050},
+        {"1\xC2\xA0"
+         "500,50",
+         2, 1500.5, 150050},
+        {"1\xE2\x80\xAF"
+         "500",
+         2, 1500, 150000},
+        {"12 345 678,01", 2, 12345678.01, 1234567801},
+        {"1500,5", 2, 1500.5, 150050},
+        {"  350,50 ", 2, 350.5, 35050},
+        {"0,005", 2, std::nullopt, std::nullopt},
+        {"0,005", 3, 0.005, 5},
+        {"150.505", 2, std::nullopt, std::nullopt},
+        {"1000000,01", 2, 1000000.01, 100000001},
+        {"612,5", 2, 612.5, 61250},
+        {",5", 2, 0.5, 50},
+        {"5,", 2, 5, 500},
+        {"-12,5", 2, -12.5, -1250},
+        {"0", 2, 0, 0},
+        {"7", 0, 7, 7},
+        {"7,5", 0, std::nullopt, std::nullopt},
+        {"1e2", 2, std::nullopt, std::nullopt},
+        {"1E2", 2, std::nullopt, std::nullopt},
+        {"0x1A", 2, std::nullopt, std::nullopt},
+        {"12,3,4", 2, std::nullopt, std::nullopt},
+        {"12.3,4", 2, std::nullopt, std::nullopt},
+        {"", 2, std::nullopt, std::nullopt},
+        {"   ", 2, std::nullopt, std::nullopt},
+        {"\xE2\x80\x94", 2, std::nullopt, std::nullopt},  // an em dash
+        {",", 2, std::nullopt, std::nullopt},
+        {"-", 2, std::nullopt, std::nullopt},
+        {"+5", 2, std::nullopt, std::nullopt},
+        {"--5", 2, std::nullopt, std::nullopt},
+        {"5 р", 2, std::nullopt, std::nullopt},
+        {"inf", 2, std::nullopt, std::nullopt},
+        {"nan", 2, std::nullopt, std::nullopt},
+        {"1 5", 2, std::nullopt, std::nullopt},
+        {"1500 000", 2, std::nullopt, std::nullopt},
+        {"1 50", 2, std::nullopt, std::nullopt},
+        {"1  500", 2, std::nullopt, std::nullopt},
+        {" 1 500 ", 2, 1500, 150000},
+        {"1 500 ,5", 2, std::nullopt, std::nullopt},
+        {"99999999999999999999", 2, 1e20, std::nullopt},
+    };
+    return cases;
+}
+
+void expectTable() {
+    for (const TypedDecimalCase& c : typedDecimalCases()) {
+        EXPECT_EQ(readTypedDecimal(c.text, c.fractionDigits), c.value) << "'" << c.text << "' " << c.fractionDigits;
+        EXPECT_EQ(readTypedScaledInteger(c.text, c.fractionDigits), c.scaled)
+            << "'" << c.text << "' " << c.fractionDigits;
+    }
+}
+
+TEST(TypedDecimalTest, ReadsACommaOrAPointAndRefusesAnythingElse) { expectTable(); }
+
+TEST(TypedDecimalTest, TheSameUnderADecimalCommaLocale) {
+    // The process's C locale as a Russian desktop sets it; the reader must not follow it.
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") == nullptr) GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
+    expectTable();
+    std::setlocale(LC_NUMERIC, before.c_str());
+}
+
+}  // namespace
+}  // namespace nurv
