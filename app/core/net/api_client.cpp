@@ -61,6 +61,8 @@ ApiClient::ApiClient(BackendConfig config, InstallationIdProvider installationId
       transport_(clock, std::move(watch), transportSettings),
       offline_(clock) {}
 
+ApiClient::~ApiClient() { *alive_ = false; }
+
 QCoro::Task<HttpHeaders> ApiClient::baseApiHeaders() {
     std::string installationId;
     if (installationId_) installationId = co_await installationId_();
@@ -123,8 +125,12 @@ QCoro::Task<RawHttpResponse> ApiClient::sendWithRetries(ApiSendPlan plan) {
     if (!plan.bypassOffline) offline_.throwIfOffline();
     const Duration budget = plan.budget < 1us ? Duration(1ms) : plan.budget;
     const int attempts = std::max(1, plan.attempts);
-    const Duration started = clock_->monotonic();
-    auto remaining = [&] { return budget - (clock_->monotonic() - started); };
+    // The clock and the alive flag are held by the frame: after a back-off
+    // the client itself may be gone.
+    Clock* const clock = clock_;
+    const std::shared_ptr<const bool> alive = alive_;
+    const Duration started = clock->monotonic();
+    auto remaining = [&] { return budget - (clock->monotonic() - started); };
 
     for (int attempt = 1;; ++attempt) {
         const Duration left = remaining();
@@ -142,7 +148,8 @@ QCoro::Task<RawHttpResponse> ApiClient::sendWithRetries(ApiSendPlan plan) {
         if (offlineClass || attempt >= attempts) std::rethrow_exception(failure);
         const Duration backoff = attempt * Duration(350ms);
         if (remaining() <= backoff) throw HttpTimeoutError(exhaustedText, budget);
-        co_await sleepFor(clock_, backoff);
+        co_await sleepFor(clock, backoff);
+        if (!*alive) throw StateError("Запрос к серверу прерван: программа завершает сеанс.");
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -64,6 +65,11 @@ public:
 
     ApiClient(BackendConfig config, InstallationIdProvider installationId, Clock& clock, ResponseHeadWatch watch = {},
               AppBuildIdentity identity = AppBuildIdentity::current(), AppHttpClientSettings transportSettings = {});
+    // A request still waiting out its back-off ends with a failure once
+    // the client is gone, instead of resuming on a destroyed client.
+    ~ApiClient();
+    ApiClient(const ApiClient&) = delete;
+    ApiClient& operator=(const ApiClient&) = delete;
 
     QCoro::Task<Json> requestApiJson(std::string method, std::string path, ApiRequestOptions options = {});
 
@@ -90,6 +96,7 @@ private:
     Clock* clock_;
     AppHttpClient transport_;
     OfflineWindow offline_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace nurv

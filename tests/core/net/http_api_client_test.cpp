@@ -1,11 +1,14 @@
 // requestApiJson against the fake server: headers, the retry and back-off
 // rules, the offline window, time-out caps, answer decoding and the errors.
 
+#include "core/base/errors.h"
 #include "core/errors/errors_http.h"
 #include "core/net/api_client.h"
 #include "core/net/api_error_mapping.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "http_test_support.h"
 #include "support/async_test.h"
@@ -136,6 +139,22 @@ TEST_F(ApiClientTest, ResetIsRetriedAfter350And700MillisecondsThenRaised) {
     std::string text;
     EXPECT_TRUE(failedWith<HttpSocketError>(task, &text)) << text;
     EXPECT_FALSE(api.isOffline());
+}
+
+// A client destroyed while a request waits out its back-off: the request
+// ends with a failure when the clock moves on, never resuming on the
+// destroyed client.
+TEST_F(ApiClientTest, AClientGoneDuringTheBackOffEndsItsRequest) {
+    server.route("GET", "/api/users", FakeResponse::reset());
+    auto api = std::make_unique<ApiClient>(configFor(server.baseUrl()), fixedInstallationId, clock);
+    StartedTask<Json> task = start(*api, "GET", "/api/users");
+    ASSERT_TRUE(spinUntil([&] { return attempts == 1 && clock.pendingCalls() == 1; }));
+    api.reset();
+    clock.advance(350ms);
+    settle(task);
+    EXPECT_EQ(attempts, 1);
+    std::string text;
+    EXPECT_TRUE(failedWith<StateError>(task, &text)) << text;
 }
 
 // A POST whose connection closes before any answer goes out once per
