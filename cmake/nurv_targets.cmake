@@ -157,11 +157,11 @@ function(nurv_use_precompiled_headers name)
   target_precompile_headers(${name} REUSE_FROM ${owner})
 endfunction()
 
-# nurv_add_test(<name> DEPS <targets...>)
+# nurv_add_test(<name> [SHARDS <count>] DEPS <targets...>)
 # One GoogleTest executable per area (the folder's *_test.cpp files and those
 # of its subfolders), registered with CTest.
 function(nurv_add_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   # A nested folder with a CMakeLists.txt of its own holds its own tests.
   file(GLOB_RECURSE own_lists "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
@@ -179,27 +179,53 @@ function(nurv_add_test name)
   nurv_use_unity_batches(${name} BATCH_SIZE ${NURV_UNITY_TEST_BATCH_SIZE} BATCH_BYTES ${NURV_UNITY_TEST_BATCH_BYTES})
   set_target_properties(${name} PROPERTIES JOB_POOL_COMPILE nurv_test_compile)
   # The test main sets the offscreen platform and the time zone itself.
-  nurv_register_test_shards(${name})
+  nurv_register_test_shards(${name} SHARDS ${ARG_SHARDS})
 endfunction()
 
 # Starting a sanitized test process costs about a second, so an executable
 # runs as a few CTest tests, each a gtest shard running its share of the
-# cases in one process (NURV_TEST_SHARDS per executable). NURV_TEST_SHARDS=0
+# cases in one process (NURV_TEST_SHARDS per executable; an executable of
+# long tests names more with nurv_add_test's SHARDS, so that no shard holds
+# up the end of a run on a machine of two cores). NURV_TEST_SHARDS=0
 # registers every case as a test of its own (gtest_discover_tests), for
 # finding a case that disturbs the ones after it. A shard that hangs fails
 # after ten minutes instead of stalling CI.
 set(NURV_TEST_SHARDS 4 CACHE STRING "CTest tests per test executable; 0 gives one per test case")
 function(nurv_register_test_shards name)
+  cmake_parse_arguments(ARG "" "SHARDS" "" ${ARGN})
   if(NURV_TEST_SHARDS EQUAL 0)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
     return()
   endif()
-  math(EXPR last "${NURV_TEST_SHARDS} - 1")
+  set(shards ${NURV_TEST_SHARDS})
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
+  endif()
+  math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     set(test_name "${name}.shard${index}")
     add_test(NAME ${test_name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${test_name} PROPERTIES
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${NURV_TEST_SHARDS};GTEST_SHARD_INDEX=${index}"
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
       TIMEOUT 600)
   endforeach()
+  set_property(TARGET ${name} PROPERTY NURV_TEST_SHARD_COUNT ${shards})
+endfunction()
+
+# nurv_run_alone(<name> <gtest filter>)
+# The cases of an executable that the filter names run as one CTest test of
+# their own, with no other test beside it (RUN_SERIAL: they wait on another
+# process or on the event loop's turns, which run late on a loaded machine);
+# the executable's shards run the other cases alongside the other tests.
+function(nurv_run_alone name filter)
+  if(NURV_TEST_SHARDS EQUAL 0)
+    return()
+  endif()
+  get_property(shards TARGET ${name} PROPERTY NURV_TEST_SHARD_COUNT)
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set_property(TEST ${name}.shard${index} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${filter}")
+  endforeach()
+  add_test(NAME ${name}.alone COMMAND ${name} --gtest_brief=1 --gtest_filter=${filter})
+  set_tests_properties(${name}.alone PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
 endfunction()
