@@ -17,10 +17,14 @@ if(NURV_CCACHE)
     "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime" "${NURV_CCACHE}")
 endif()
 
-# Every compile step records its CPU seconds in the build folder
-# (.nurv_cpu_times, read by scripts/build-times), ahead of the cache.
-list(PREPEND CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_SOURCE_DIR}/cmake/compile-cpu-time"
-  "${CMAKE_BINARY_DIR}/.nurv_cpu_times")
+# NURV_RECORD_CPU_TIMES: every compile step records its CPU seconds in the
+# build folder (.nurv_cpu_times, read by scripts/build-times), ahead of the
+# cache; scripts/test turns it on, so that CI's build reports them.
+option(NURV_RECORD_CPU_TIMES "Record each compile step's CPU seconds for scripts/build-times" OFF)
+if(NURV_RECORD_CPU_TIMES)
+  list(PREPEND CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_SOURCE_DIR}/cmake/compile-cpu-time"
+    "${CMAKE_BINARY_DIR}/.nurv_cpu_times")
+endif()
 
 # A target's moc step waits only for its own sources: no target generates
 # headers, so moc need not wait until every library it links is built, and
