@@ -24,6 +24,7 @@
 #include "core/startup/application_startup.h"
 #include "core/startup/demo_data_reset.h"
 #include "core/startup/entity_cache_background_check.h"
+#include "core/startup/qt_russian_translations.h"
 #include "core/startup/startup_failure_text.h"
 #include "core/startup/window_channel_handler.h"
 #include "core/update/process_launcher.h"
@@ -298,6 +299,9 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
     ApplicationProcess* app = process();
     app->arguments = arguments;
     QWidget* host = channel->contentHost();
+    // The toolkit's standard buttons and dialogs speak Russian too.
+    if (!installQtRussianTranslations(QCoreApplication::instance()))
+        app->debugLog.appendDebugLog("startup:qt_translations missing");
     app->window = std::make_unique<QtWindowManager>(host->window());
     channel->setMethodCallHandler(
         [app](const std::string& method, const std::string&, AppWindowChannel::ResultCallback reply) {

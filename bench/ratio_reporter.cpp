@@ -42,6 +42,17 @@ public:
             if (ours == sides.end() || raw == sides.end() || raw->second <= 0) continue;
             std::printf("  %-40s %.2f\n", work.c_str(), ours->second / raw->second);
         }
+        // Pairs "<Work>/full" and "<Work>/empty": the same call on a filled
+        // table and on an empty one.
+        bool header = false;
+        for (const auto& [work, sides] : times_) {
+            auto full = sides.find("full");
+            auto empty = sides.find("empty");
+            if (full == sides.end() || empty == sides.end() || empty->second <= 0) continue;
+            if (!header) std::printf("\nRatio of a filled table to an empty one (1.00 = same speed):\n");
+            header = true;
+            std::printf("  %-40s %.2f\n", work.c_str(), full->second / empty->second);
+        }
     }
 
 private:

@@ -311,7 +311,7 @@ TEST_F(ClaimedCommandDeliveryTest, EachOutcomeEndsTheClaimInItsState) {
         {"a grant whose secret the protector refuses as damaged",
          [&] {
              seedPlain();
-             memoryProtector->setFailureCode(MemoryDataProtector::kBadDataCode);
+             memoryProtector->setRefusing(true);
          },
          "probe", "attention", "none", "offline_grant_unprotectable", false, "0"},
         {"a submit answered 500 without a problem body",
@@ -410,6 +410,7 @@ TEST_F(ClaimedCommandDeliveryTest, EachOutcomeEndsTheClaimInItsState) {
     for (const StepOutcomeRow& row : rows) {
         SCOPED_TRACE(row.label);
         memoryProtector->setFailureCode(std::nullopt);
+        memoryProtector->setRefusing(false);
         reseed("outcome-" + std::to_string(++n) + ".db");
         useTransport({});
         server.clearRequests();
@@ -452,6 +453,34 @@ TEST_F(ClaimedCommandDeliveryTest, ARetainedProbeReceiptIsRecordedOnceAndEndsThe
     EXPECT_EQ(receiptCount(pilotTestUuid(1)), "2");
 }
 
+// A server that takes the submit and drops the connection without a byte of
+// an answer receives it once: the command waits for its probe, and the next
+// pass asks the probe before anything could be submitted again.
+TEST_F(ClaimedCommandDeliveryTest, ASubmitWhoseConnectionClosesUnansweredGoesOutOnceAndIsProbedNext) {
+    const std::string hash = seedPlain();
+    submits.push_back(fixedReply(FakeResponse::close()));
+    drain();
+    testing::spinPending();
+    EXPECT_EQ(requestTrail(), "probe,submit") << server.requestLog();
+    EXPECT_EQ(column(pilotTestUuid(1), "status"), "pending_external");
+    EXPECT_EQ(column(pilotTestUuid(1), "last_error_code"), "command_submit_indeterminate");
+    EXPECT_EQ(column(pilotTestUuid(1), "next_retry_at"), inSixtySeconds());
+    EXPECT_EQ(column(pilotTestUuid(1), "lease_token"), "");
+
+    // Before the probe is due nothing goes out.
+    clock.advance(seconds(59));
+    server.clearRequests();
+    drain();
+    EXPECT_EQ(requestTrail(), "");
+
+    // The server had applied it: the probe finds the receipt, no second submit.
+    clock.advance(seconds(1));
+    probes.push_back(probeReply(true, true, false, seedReceipt(pilotTestUuid(1), hash, 1, "applied")));
+    drain();
+    EXPECT_EQ(requestTrail(), "probe");
+    EXPECT_EQ(column(pilotTestUuid(1), "status"), "applied");
+}
+
 TEST_F(ClaimedCommandDeliveryTest, OnlyAnAppliedReceiptLetsADependentCommandGoInTheSamePass) {
     struct Case {
         const char* label;
@@ -483,45 +512,96 @@ TEST_F(ClaimedCommandDeliveryTest, OnlyAnAppliedReceiptLetsADependentCommandGoIn
     }
 }
 
-// Mended: a protector that cannot answer now is no refusal of the grant.
-// The failure ends the pass with the claim's lease in place and the secret
-// kept; once the lease has run out the command is claimed again and goes
-// out with its secret. It never reaches attention.
+// Mended: a protector that cannot answer now is no refusal of the grant,
+// whatever its code (EACCES of an unreadable key is 13, the number the
+// system protector also gives refused bytes). The failure ends the pass
+// with the claim's lease in place and the secret kept; once the lease has
+// run out the command is claimed again and goes out with its secret. It
+// never reaches attention.
 TEST_F(ClaimedCommandDeliveryTest, AGrantProtectorThatCannotAnswerNowEndsThePassAndTheCommandIsSentLater) {
+    for (const int code : {ENOENT, EACCES}) {
+        SCOPED_TRACE(code);
+        reseed("unanswered-" + std::to_string(code) + ".db");
+        useTransport({});
+        server.clearRequests();
+        seedPlain(1);
+        seedPlain(2);
+        memoryProtector->setFailureCode(code);
+        try {
+            drain();
+            ADD_FAILURE() << "the pass must end";
+        } catch (const StateError& error) {
+            EXPECT_EQ(std::string(error.what()), "DPAPI unprotect failed: " + std::to_string(code));
+        }
+        EXPECT_EQ(requestTrail(), "probe");
+        EXPECT_EQ(column(pilotTestUuid(1), "status"), "in_flight");
+        EXPECT_NE(column(pilotTestUuid(1), "lease_token"), "");
+        EXPECT_EQ(column(pilotTestUuid(1), "last_error_code"), "");
+        EXPECT_EQ(column(pilotTestUuid(2), "status"), "pending");
+        const std::string secretKept =
+            "SELECT (protected_secret IS NOT NULL) || ' ' || IFNULL(secret_cleared_at, '-') "
+            "FROM nurv_v3_offline_grants";
+        EXPECT_EQ(testing::pilotValue(file, secretKept), "1 -");
+
+        memoryProtector->setFailureCode(std::nullopt);
+        clock.advance(seconds(119));
+        server.clearRequests();
+        drain();
+        // Command 1's lease still runs; command 2 goes out.
+        EXPECT_EQ(requestTrail(), "probe,submit");
+        EXPECT_EQ(column(pilotTestUuid(1), "status"), "in_flight");
+
+        clock.advance(seconds(1));
+        server.clearRequests();
+        drain();
+        EXPECT_EQ(requestTrail(), "probe,submit");
+        ASSERT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(server.requests()[1].header("x-nurv-offline-grant-secret"), kSeedGrantSecret);
+        EXPECT_EQ(column(pilotTestUuid(1), "status"), "applied");
+        EXPECT_EQ(column(pilotTestUuid(1), "attempt_count"), "2");
+        EXPECT_EQ(testing::pilotValue(file, secretKept), "1 -");
+    }
+}
+
+// Mended: once a probe past its time-out has opened the transport's offline
+// window, the next claimed command's probe is refused before it is sent.
+// That command is given back as it was (no attempt, no probe retry) and the
+// pass ends; the later commands are not claimed.
+TEST_F(ClaimedCommandDeliveryTest, ARequestRefusedByTheOfflineWindowEndsThePassAndReleasesTheClaim) {
     seedPlain(1);
     seedPlain(2);
-    memoryProtector->setFailureCode(ENOENT);
-    try {
-        drain();
-        ADD_FAILURE() << "the pass must end";
-    } catch (const StateError& error) {
-        EXPECT_EQ(std::string(error.what()), "DPAPI unprotect failed: " + std::to_string(ENOENT));
-    }
+    seedPlain(3);
+    probes.push_back(fixedReply(FakeResponse::hang()));
+    testing::StartedTask<DrainResult> pass(
+        drainPersistedCommands(transport.get(), PilotDrainMode::drainExisting, seededContext()));
+    ASSERT_TRUE(testing::spinUntil([&] { return server.requestCount() == 1; }));
+    ASSERT_TRUE(testing::waitUntilConnected(api->transport()));
+    clock.advance(seconds(25));
+    ASSERT_TRUE(testing::spinUntil([&] { return pass.done(); }));
+    ASSERT_NO_THROW(pass.result());
+    EXPECT_TRUE(api->isOffline());
     EXPECT_EQ(requestTrail(), "probe");
-    EXPECT_EQ(column(pilotTestUuid(1), "status"), "in_flight");
-    EXPECT_NE(column(pilotTestUuid(1), "lease_token"), "");
-    EXPECT_EQ(column(pilotTestUuid(2), "status"), "pending");
-    const std::string secretKept =
-        "SELECT (protected_secret IS NOT NULL) || ' ' || IFNULL(secret_cleared_at, '-') "
-        "FROM nurv_v3_offline_grants";
-    EXPECT_EQ(testing::pilotValue(file, secretKept), "1 -");
+    // The command whose probe went out waits for its probe.
+    EXPECT_EQ(column(pilotTestUuid(1), "status"), "pending_external");
+    EXPECT_EQ(column(pilotTestUuid(1), "last_error_code"), "receipt_probe_failed");
+    EXPECT_EQ(column(pilotTestUuid(1), "attempt_count"), "1");
+    for (const int n : {2, 3}) {
+        SCOPED_TRACE(n);
+        const std::string op = pilotTestUuid(n);
+        EXPECT_EQ(column(op, "status"), "pending");
+        EXPECT_EQ(column(op, "attempt_count"), "0");
+        EXPECT_EQ(column(op, "lease_token"), "");
+        EXPECT_EQ(column(op, "next_retry_at"), "");
+        EXPECT_EQ(column(op, "last_error_code"), "");
+    }
 
-    memoryProtector->setFailureCode(std::nullopt);
-    clock.advance(seconds(119));
+    // Once the window has passed, the released commands go out.
+    clock.advance(seconds(16));
     server.clearRequests();
     drain();
-    // Command 1's lease still runs; command 2 goes out.
-    EXPECT_EQ(requestTrail(), "probe,submit");
-    EXPECT_EQ(column(pilotTestUuid(1), "status"), "in_flight");
-
-    clock.advance(seconds(1));
-    server.clearRequests();
-    drain();
-    EXPECT_EQ(requestTrail(), "probe,submit");
-    EXPECT_EQ(server.requests()[1].header("x-nurv-offline-grant-secret"), kSeedGrantSecret);
-    EXPECT_EQ(column(pilotTestUuid(1), "status"), "applied");
-    EXPECT_EQ(column(pilotTestUuid(1), "attempt_count"), "2");
-    EXPECT_EQ(testing::pilotValue(file, secretKept), "1 -");
+    EXPECT_EQ(requestTrail(), "probe,submit,probe,submit");
+    EXPECT_EQ(column(pilotTestUuid(2), "status"), "applied");
+    EXPECT_EQ(column(pilotTestUuid(2), "attempt_count"), "1");
 }
 
 TEST_F(ClaimedCommandDeliveryTest, AClaimTakenAwayDuringTheProbeEndsThatCommandOnly) {

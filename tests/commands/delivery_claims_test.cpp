@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/errors/errors_pilot.h"
 #include "core/json/contract_timestamps.h"
+#include "core/sqlite/sqlite_database.h"
 #include "pilot_seed_fixture.h"
 #include "support/async_test.h"
 
@@ -38,6 +39,42 @@ protected:
     std::string at(Duration offset) { return formatUtcIsoTimestamp(clock.now() + offset); }
     std::string column(int n, const char* name) { return testing::pilotCommandColumn(file, pilotTestUuid(n), name); }
 };
+
+// Mended: while another connection holds the file's write lock, SQLite
+// waits only its short busy timeout inside a statement; the claim's longer
+// waits are the writer's, on the clock, between attempts, so the event loop
+// keeps turning (those waits end only when the test moves the clock). The
+// claim goes through once the lock is released.
+TEST_F(DeliveryClaimsTest, AClaimOnAWriteLockedFileWaitsOnTheClockNotInSqlite) {
+    seed->command(SeedCommand{pilotTestUuid(1), 1});
+    const PilotCommandRecord candidate = candidates().at(0);
+    std::shared_ptr<SqliteDatabase> connection = testing::runTask(holder->openClientPilotDatabaseShared());
+    EXPECT_EQ(connection->queryValue("PRAGMA busy_timeout").get<int>(), kPilotBusyTimeout.count());
+    EXPECT_LE(kPilotBusyTimeout.count(), 50);
+
+    // Another process's connection in effect: one of its own.
+    SqliteOpenOptions own;
+    own.ownConnection = true;
+    std::shared_ptr<SqliteDatabase> other = SqliteDatabase::open(file, own);
+    other->executeScript("BEGIN IMMEDIATE");
+    testing::StartedTask<std::optional<CommandDeliveryClaim>> claim(
+        claimDeliveryCandidate(holder.get(), candidate, kPilotDevice, kPilotOrg));
+    int turns = 0;
+    for (const int wait : {25, 50}) {
+        testing::spinPending();
+        ++turns;
+        ASSERT_FALSE(claim.done()) << "turn " << turns;
+        clock.advance(std::chrono::milliseconds(wait));
+    }
+    testing::spinPending();
+    ASSERT_FALSE(claim.done());
+    EXPECT_EQ(column(1, "status"), "pending");
+    other->executeScript("COMMIT");
+    clock.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(testing::spinUntil([&] { return claim.done(); }));
+    ASSERT_TRUE(claim.result().has_value());
+    EXPECT_EQ(column(1, "status"), "in_flight");
+}
 
 TEST_F(DeliveryClaimsTest, OnlyDueCommandsAreSelected) {
     struct Row {

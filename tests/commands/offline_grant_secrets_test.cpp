@@ -5,6 +5,7 @@
 #include "core/crypto/digests.h"
 #include "core/errors/errors_pilot.h"
 #include "core/json/contract_timestamps.h"
+#include "core/secrets/dpapi_protector.h"
 #include "pilot_database_fixture.h"
 #include "support/async_test.h"
 
@@ -162,16 +163,21 @@ TEST_F(OfflineGrantSecretsTest, ADefiniteRefusalClearsTheSecretForGood) {
 // Mended: a protector that cannot answer now (its key unreadable) is no
 // refusal of the value. The secret stays and the failure reaches the
 // caller, so the grant's commands are delivered once the key is back.
+// EACCES is 13, the number the system protector also gives refused bytes:
+// only the protector's refusal clears the secret, never a code.
 TEST_F(OfflineGrantSecretsTest, AProtectorThatCannotAnswerNowKeepsTheSecret) {
-    memoryProtector->setFailureCode(ENOENT);
-    EXPECT_EQ(use(), "error: DPAPI unprotect failed: " + std::to_string(ENOENT));
-    EXPECT_TRUE(secretKept());
-    EXPECT_TRUE(clearedAt().is_null());
-    memoryProtector->setFailureCode(std::nullopt);
-    EXPECT_EQ(use(), std::string("secret: ") + kGrantTestSecret);
+    for (const int code : {ENOENT, EACCES}) {
+        SCOPED_TRACE(code);
+        memoryProtector->setFailureCode(code);
+        EXPECT_EQ(use(), "error: DPAPI unprotect failed: " + std::to_string(code));
+        EXPECT_TRUE(secretKept());
+        EXPECT_TRUE(clearedAt().is_null());
+        memoryProtector->setFailureCode(std::nullopt);
+        EXPECT_EQ(use(), std::string("secret: ") + kGrantTestSecret);
+    }
 
-    // The refusal code of damaged bytes still clears it.
-    memoryProtector->setFailureCode(MemoryDataProtector::kBadDataCode);
+    // The protector's refusal of the bytes still clears it.
+    memoryProtector->setRefusing(true);
     EXPECT_EQ(use(), "offline_grant_unprotectable");
     EXPECT_FALSE(secretKept());
 }
@@ -190,8 +196,13 @@ TEST_F(OfflineGrantSecretsTest, IdsAreCheckedAndTheActionsFailurePassesOn) {
 
 TEST(OfflineGrantRefusalTest, DefiniteRefusalsAreToldApartFromPassingFailures) {
     EXPECT_TRUE(isDefiniteUnprotectRefusal(std::make_exception_ptr(FormatError("Value is not protected by DPAPI"))));
-    EXPECT_TRUE(isDefiniteUnprotectRefusal(std::make_exception_ptr(StateError("DPAPI unprotect failed: 13"))));
+    EXPECT_TRUE(
+        isDefiniteUnprotectRefusal(std::make_exception_ptr(UnprotectRefusedError("DPAPI unprotect failed: 13"))));
     EXPECT_TRUE(isDefiniteUnprotectRefusal(
+        std::make_exception_ptr(UnprotectRefusedError("DPAPI unprotect failed: " + std::to_string(EBADMSG)))));
+    // The same texts from a protector that could not answer (13 is EACCES).
+    EXPECT_FALSE(isDefiniteUnprotectRefusal(std::make_exception_ptr(StateError("DPAPI unprotect failed: 13"))));
+    EXPECT_FALSE(isDefiniteUnprotectRefusal(
         std::make_exception_ptr(StateError("DPAPI unprotect failed: " + std::to_string(EBADMSG)))));
     EXPECT_FALSE(isDefiniteUnprotectRefusal(std::make_exception_ptr(StateError("DPAPI unprotect failed: 2"))));
     EXPECT_FALSE(isDefiniteUnprotectRefusal(std::make_exception_ptr(StateError("DPAPI unprotect failed: 130"))));

@@ -24,12 +24,13 @@ const fs::path& workFolder() {
     return folder.path();
 }
 
+// The old file is removed rather than truncated: on ext4 a file truncated
+// and written again is flushed to the disk when it is closed, which made
+// every execution wait for three writes (under 200 executions a second).
 void writeOrRemove(const fs::path& path, const std::optional<std::string_view>& bytes) {
-    if (!bytes) {
-        fs::remove(path);
-        return;
-    }
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    fs::remove(path);
+    if (!bytes) return;
+    std::ofstream stream(path, std::ios::binary);
     stream.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
 }
 

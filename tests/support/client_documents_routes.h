@@ -6,6 +6,7 @@
 // drop their connection, make the server an old one (404 on the list) or
 // refuse deletions (409).
 
+#include "server_answers/client_document_answers.h"
 #include "support/fake_http_server.h"
 
 #include <memory>
@@ -99,12 +100,8 @@ public:
 
 private:
     static Json itemOf(const Document& document) {
-        return Json{{"id", document.id},
-                    {"client_id", document.clientId},
-                    {"type", document.type},
-                    {"mime_type", document.mimeType},
-                    {"object_key", "clients/" + document.clientId + "/" + document.id},
-                    {"revision", document.revision}};
+        return serving::clientDocumentItem(document.id, document.clientId, document.type, document.mimeType,
+                                           document.revision);
     }
     static const Document* find(const std::vector<Document>& documents, const std::string& id) {
         for (const Document& document : documents)

@@ -7,8 +7,8 @@
 // document digest), a wrong one is refused and signs nothing. Header only:
 // the test target links the rental operations.
 
-#include "core/crypto/digests.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
+#include "server_answers/rental_contract_answers.h"
 #include "support/fake_http_server.h"
 
 #include <string>
@@ -67,28 +67,23 @@ public:
         return document;
     }
     // The document's digest as the service computes it: over its keys sorted.
-    std::string digest() const { return sha256HexOfText(encodeJsonWithSortedKeys(document())); }
+    std::string digest() const { return serving::rentalContractDigest(document()); }
 
     // The offer as the contract service answers it now.
     Json offer() const {
-        const std::string sha256 = digest();
-        Json answer{{"contract_id", contractId_},
-                    {"rental_id", rentalId},
-                    {"state", signedByClient ? "signed" : "awaiting_signature"},
-                    {"document_sha256", sha256},
-                    {"version", 1},
-                    {"signing_url", signingUrl_},
-                    {"pin", pin_},
-                    {"expires_at", "2026-01-01T12:00:00Z"},
-                    {"document", document()}};
+        serving::RentalContractRecord record;
+        record.contractId = contractId_;
+        record.rentalId = rentalId;
+        record.state = signedByClient ? "signed" : "awaiting_signature";
+        record.signingUrl = signingUrl_;
+        record.pin = pin_;
+        record.expiresAt = "2026-01-01T12:00:00Z";
+        record.acceptedAt = "2026-01-01T10:01:00Z";
+        record.document = document();
+        Json answer = serving::rentalContractOffer(record);
         if (signedByClient) {
-            answer["receipt"] = Json{{"id", "receipt-1"},
-                                     {"contract_id", contractId_},
-                                     {"rental_id", rentalId},
-                                     {"client_id", terms.value("client_id", Json())},
-                                     {"version", 1},
-                                     {"document_sha256", sha256},
-                                     {"accepted_at", "2026-01-01T10:01:00Z"}};
+            answer["receipt"]["id"] = "receipt-1";
+            answer["receipt"]["client_id"] = terms.value("client_id", Json());
         }
         return answer;
     }

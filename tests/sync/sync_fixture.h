@@ -6,6 +6,7 @@
 #include "sync/outbox/outbox_repository.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <optional>
@@ -16,6 +17,25 @@
 #include "support/temp_dir.h"
 
 namespace nurv::testing {
+
+// Counts the commits of one connection while it lives (a statement outside
+// a transaction commits by itself and counts too).
+class CommitCounter {
+public:
+    explicit CommitCounter(SqliteDatabase& db) : handle_(db.handle()) { sqlite3_commit_hook(handle_, &onCommit, this); }
+    ~CommitCounter() { sqlite3_commit_hook(handle_, nullptr, nullptr); }
+    CommitCounter(const CommitCounter&) = delete;
+    CommitCounter& operator=(const CommitCounter&) = delete;
+    int commits() const { return commits_; }
+
+private:
+    static int onCommit(void* self) {
+        ++static_cast<CommitCounter*>(self)->commits_;
+        return 0;
+    }
+    sqlite3* handle_;
+    int commits_ = 0;
+};
 
 class OutboxDatabaseTest : public TempDirTest {
 protected:

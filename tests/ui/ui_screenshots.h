@@ -1,11 +1,10 @@
 #pragma once
-// Screenshots of views for people to look at: PNG files in the build
-// folder's screenshots/ (two levels above the test executable).
+// Screenshots of views for people to look at (`screenshotPath`), in the
+// application's colour set.
 
+#include "support/screenshot_path.h"
 #include "ui/theme/app_colors.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QPalette>
 #include <QPixmap>
 #include <QWidget>
@@ -13,14 +12,6 @@
 #include <string>
 
 namespace nurv::testing {
-
-inline QString screenshotPath(const QString& name) {
-    QDir build(QCoreApplication::applicationDirPath());
-    build.cdUp();
-    build.cdUp();
-    build.mkpath(QStringLiteral("screenshots"));
-    return build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
-}
 
 // Grabs the widget (shown offscreen at its current size) into name.png;
 // true when the file was written.

@@ -74,7 +74,11 @@ std::vector<MultipartPart> ServerRequest::multipartParts() const {
     const std::string marker = "boundary=";
     const std::size_t at = type.find(marker);
     if (type.rfind("multipart/form-data", 0) != 0 || at == std::string::npos) return {};
-    const QByteArray boundary = "--" + QByteArray::fromStdString(type.substr(at + marker.size()));
+    // The boundary may be quoted and may be followed by further parameters.
+    std::string named = type.substr(at + marker.size());
+    named = named.substr(0, named.find(';'));
+    if (named.size() >= 2 && named.front() == '"' && named.back() == '"') named = named.substr(1, named.size() - 2);
+    const QByteArray boundary = "--" + QByteArray::fromStdString(named);
     std::vector<MultipartPart> parts;
     qsizetype position = body.indexOf(boundary);
     if (position != 0) return {};
@@ -130,6 +134,12 @@ ServerResponse ServerResponse::text(int status, const std::string& body, const s
 ServerResponse ServerResponse::reset() {
     ServerResponse response;
     response.action = Action::reset;
+    return response;
+}
+
+ServerResponse ServerResponse::close() {
+    ServerResponse response;
+    response.action = Action::close;
     return response;
 }
 
@@ -354,6 +364,10 @@ void LoopbackHttpServer::deliver(QTcpSocket* socket, const ServerResponse& respo
             ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &option, sizeof option);
         }
         socket->abort();
+        return;
+    }
+    if (response.action == ServerResponse::Action::close) {
+        socket->disconnectFromHost();
         return;
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " " + reasonPhrase(response.status) + "\r\n";

@@ -2,7 +2,7 @@
 // A real HTTP/1.1 server on 127.0.0.1 that plays the organization's server:
 // the tests' fake server and the stand-in server both answer through it.
 // Answers (status, body, headers, delay on the given clock, connection reset,
-// no answer at all) come per route or from a queue, and every request the
+// a close without an answer, no answer at all) come per route or from a queue, and every request the
 // server received can be read back.
 
 #include "core/base/clock.h"
@@ -51,7 +51,7 @@ struct ServerRequest {
 };
 
 struct ServerResponse {
-    enum class Action { respond, reset, hang, stream };
+    enum class Action { respond, reset, close, hang, stream };
 
     Action action = Action::respond;
     int status = 200;
@@ -63,6 +63,9 @@ struct ServerResponse {
     static ServerResponse text(int status, const std::string& body, const std::string& contentType = "text/plain");
     // Closes the connection abruptly (TCP reset) instead of answering.
     static ServerResponse reset();
+    // Reads the request and closes the connection in order (FIN) without a
+    // byte of an answer.
+    static ServerResponse close();
     // Reads the request and never answers.
     static ServerResponse hang();
     // Sends the head and `firstPart` as the first chunk of a chunked body,

@@ -117,6 +117,20 @@ Json retryableCommandResult(const CommandIdentity& command, const std::string& c
 
 Json commandBatchAnswer(Json results) { return Json{{"results", std::move(results)}}; }
 
+Json receiptProbeAnswer(const std::string& eventId, const std::optional<Json>& appliedResult) {
+    if (!appliedResult) {
+        return Json{
+            {"event_id", eventId}, {"probe_status", "verified_absent"}, {"found", false}, {"retry_allowed", true}};
+    }
+    return Json{{"event_id", eventId},
+                {"probe_status", "terminal_receipt"},
+                {"found", true},
+                {"identity_match", true},
+                {"retry_allowed", false},
+                {"result_status", "applied"},
+                {"result_json", appliedResult->is_object() ? *appliedResult : Json::object()}};
+}
+
 Json businessFeaturesAnswer(int odometerVersion) { return Json{{"odometer_version", odometerVersion}}; }
 
 Json capabilitiesAnswer(const std::string& preferredTransport, int version) {

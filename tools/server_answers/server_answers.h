@@ -96,6 +96,11 @@ Json retryableCommandResult(const CommandIdentity& command, const std::string& c
 // The whole answer: the results in the order of the commands.
 Json commandBatchAnswer(Json results);
 
+// POST /api/operations/v1/receipts/probe and /api/sync/receipt-probe: the
+// event's terminal receipt with its result when the server applied it,
+// else verified absent (the exact event may be sent again).
+Json receiptProbeAnswer(const std::string& eventId, const std::optional<Json>& appliedResult);
+
 // GET /api/sync/business-features and GET /api/partner-rentals/capabilities.
 Json businessFeaturesAnswer(int odometerVersion = 1);
 // GET /api/operations/v1/capabilities: "operations_v1" or "legacy_sync".

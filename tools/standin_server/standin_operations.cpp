@@ -3,25 +3,16 @@
 #include "core/base/text.h"
 #include "core/json/canonical_json.h"
 #include "server_answers/server_answers.h"
+#include "standin_operation_support.h"
 #include "standin_state.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace nurv::standin {
 
 namespace {
-
-std::string standinTextOf(const Json& object, const char* key) {
-    const Json* value = object.is_object() ? findMember(object, key) : nullptr;
-    if (value == nullptr || value->is_null()) return {};
-    return value->is_string() ? trimText(value->get<std::string>()) : value->dump();
-}
-
-Json standinMemberOr(const Json& object, const char* key, Json fallback) {
-    const Json* value = object.is_object() ? findMember(object, key) : nullptr;
-    return value != nullptr ? *value : fallback;
-}
 
 // The payload hash the application sends is the SHA-256 of the payload's
 // sorted-key compact JSON; a payload the writer refuses has no hash.
@@ -31,58 +22,6 @@ bool payloadHashMatches(const Json& payload, const std::string& hash) {
     } catch (const std::exception&) {
         return false;
     }
-}
-
-// The rental as the server keeps it after "rental_create", from the
-// operation's payload.
-Json rentalFromCreate(const Json& payload) {
-    Json rental = Json::object();
-    for (const char* key : {"point_id", "client_id", "employee_id", "shift_id", "tariff_type", "start_time",
-                            "planned_end_time", "club_card_applied", "total_amount", "paid_amount", "paid_hours",
-                            "payment_method", "payment_status", "comment", "promotion", "rental_contract"}) {
-        if (const Json* value = findMember(payload, key)) rental[key] = *value;
-    }
-    const Json deposit = standinMemberOr(payload, "deposit", Json(nullptr));
-    rental["status"] = "active";
-    rental["actual_end_time"] = nullptr;
-    rental["deposit_status"] = deposit.is_object() ? "held" : "none";
-    rental["deposit_amount"] = deposit.is_object() ? standinMemberOr(deposit, "amount", 0.0) : Json(0.0);
-    rental["created_at"] = standinMemberOr(payload, "occurred_at", Json(nullptr));
-    rental["updated_at"] = rental["created_at"];
-    return rental;
-}
-
-// Carries out one "rental_create": the rental, each item (and its bike as
-// rented) and each cash line become changes of the feed. Gives the result.
-Json applyRentalCreate(StandinState& state, const Json& payload, Instant now) {
-    const std::string rentalId = standinTextOf(payload, "rental_id");
-    const Json items = standinMemberOr(payload, "items", Json::array());
-    if (rentalId.empty() || !items.is_array() || items.empty()) {
-        throw std::invalid_argument("Операция выдачи без проката или без позиций.");
-    }
-    if (const auto existing = state.entity("rentals", rentalId); existing && existing->operation != "delete") {
-        throw std::invalid_argument("Прокат " + rentalId + " уже есть на сервере.");
-    }
-    const StoredEntity rental = state.writeEntity("rentals", rentalId, rentalFromCreate(payload), "upsert", now);
-    for (const Json& item : items) {
-        const std::string itemId = standinTextOf(item, "item_id");
-        if (itemId.empty()) continue;
-        Json row = item;
-        row["rental_id"] = rentalId;
-        row["status"] = "active";
-        state.writeEntity("rental_items", itemId, std::move(row), "upsert", now);
-        const std::string bikeId = standinTextOf(item, "bike_id");
-        if (const auto bike = state.entity("bikes", bikeId); bike && bike->operation != "delete") {
-            Json bikeRow = bike->payload;
-            bikeRow["status"] = "rented";
-            state.writeEntity("bikes", bikeId, std::move(bikeRow), "upsert", now);
-        }
-    }
-    for (const Json& entry : standinMemberOr(payload, "cash_entries", Json::array())) {
-        const std::string entryId = standinTextOf(entry, "id");
-        if (!entryId.empty()) state.writeEntity("cash_operations", entryId, entry, "upsert", now);
-    }
-    return Json{{"rental_id", rentalId}, {"rental_revision", rental.revision}};
 }
 
 // The operation as the feed serves it once carried out: its payload, applied,
@@ -95,89 +34,141 @@ void writeAppliedOperation(StandinState& state, const std::string& operationId, 
     state.writeEntity("business_operations", operationId, std::move(row), "upsert", now);
 }
 
-// Carries out a business operation of `kind`; std::invalid_argument names
-// what the stand-in refuses (any kind but "rental_create" among it).
-Json applyBusinessOperation(StandinState& state, const std::string& kind, const std::string& operationId,
-                            const Json& payload, Instant now) {
-    if (kind != "rental_create") {
-        throw std::invalid_argument("Стенд сервера не выполняет операцию «" + kind + "».");
+// The handler of `kind`, none for a kind the stand-in does not carry out.
+OperationHandler handlerOf(const std::string& kind) {
+    for (const auto* area :
+         {&rentalOperationKinds(), &cashOperationKinds(), &clientOperationKinds(), &repairOperationKinds()}) {
+        for (const OperationKindEntry& entry : *area) {
+            if (entry.kind == kind) return entry.handler;
+        }
     }
-    Json result = applyRentalCreate(state, payload, now);
-    writeAppliedOperation(state, operationId, payload, result, now);
-    return result;
+    return nullptr;
+}
+
+// Carries out a business operation of `kind` and records it as applied;
+// StandinRefusal names what the stand-in refuses and changes nothing.
+Json applyBusinessOperation(StandinState& state, const std::string& kind, const std::string& operationId,
+                            const Json& payload, const OperationActor& actor, Instant now) {
+    const OperationHandler handler = handlerOf(kind);
+    if (handler == nullptr) {
+        throw StandinRefusal("unsupported_operation", "Стенд сервера не выполняет операцию «" + kind + "».");
+    }
+    if (!payload.is_object()) throw StandinRefusal("payload_validation_error", "Операция не объект JSON.");
+    // A refusal halfway leaves no half-applied operation behind.
+    const Json before = state.document();
+    try {
+        OperationRun run{state, payload, operationId, actor, now};
+        Json result = handler(run);
+        writeAppliedOperation(state, operationId, payload, result, now);
+        return result;
+    } catch (...) {
+        state.restore(before);
+        throw;
+    }
+}
+
+std::string refusalCode(const std::invalid_argument& refused) {
+    const auto* refusal = dynamic_cast<const StandinRefusal*>(&refused);
+    return refusal != nullptr ? refusal->code() : std::string("operation_refused");
+}
+
+// A pushed change merges into the stored row: members it carries replace
+// those of the same name, the others stay (a booking that changes one bike
+// keeps the rest). A delete keeps the last payload as the tombstone's.
+void writePushedEntity(StandinState& state, const std::string& type, const std::string& id, const Json& payload,
+                       const std::string& operation, Instant now) {
+    Json merged = Json::object();
+    if (const std::optional<StoredEntity> stored = state.entity(type, id); stored && stored->operation != "delete") {
+        merged = stored->payload;
+    }
+    if (payload.is_object()) {
+        for (const auto& [key, value] : payload.items()) merged[key] = value;
+    }
+    state.writeEntity(type, id, std::move(merged), operation, now);
+}
+
+// A new cash row of a shift the server does not know is refused.
+std::optional<std::string> missingShiftOf(const StandinState& state, const std::string& type, const std::string& id,
+                                          const Json& payload) {
+    if (type != "cash_operations" || state.entity(type, id)) return std::nullopt;
+    const std::string shiftId = operationText(payload, "shift_id");
+    if (shiftId.empty() || state.entity("cash_shifts", shiftId)) return std::nullopt;
+    return std::string("Смена кассовой операции не найдена на сервере: откройте смену и повторите.");
 }
 
 serving::CommandIdentity identityOf(const Json& command) {
     serving::CommandIdentity identity;
-    identity.eventId = standinTextOf(command, "event_id");
-    identity.operationId = standinTextOf(command, "operation_id");
-    identity.kind = standinTextOf(command, "kind");
-    identity.payloadHash = standinTextOf(command, "payload_hash");
-    identity.operation = standinTextOf(command, "operation");
+    identity.eventId = operationText(command, "event_id");
+    identity.operationId = operationText(command, "operation_id");
+    identity.kind = operationText(command, "kind");
+    identity.payloadHash = operationText(command, "payload_hash");
+    identity.operation = operationText(command, "operation");
     if (const Json* revision = findMember(command, "revision"); revision != nullptr && revision->is_number_integer()) {
         identity.revision = revision->get<std::int64_t>();
     }
     return identity;
 }
 
-Json submittedCommandResult(StandinState& state, const Json& command, Instant now) {
+Json submittedCommandResult(StandinState& state, const Json& command, const OperationActor& actor, Instant now) {
     const serving::CommandIdentity identity = identityOf(command);
-    const Json payload = standinMemberOr(command, "payload", Json::object());
+    const Json payload = operationMember(command, "payload", Json::object());
     if (identity.eventId.empty() || identity.operationId.empty() || identity.kind.empty()) {
         return serving::refusedCommandResult(identity, "rejected", "payload_validation_error",
                                              "В команде нет события, операции или вида.");
     }
     if (const std::optional<Json> seen = state.seenEvent(identity.eventId)) {
-        return serving::appliedCommandResult(identity, standinMemberOr(*seen, "result", Json::object()), true);
+        return serving::appliedCommandResult(identity, operationMember(*seen, "result", Json::object()), true);
     }
     if (!payloadHashMatches(payload, identity.payloadHash)) {
         return serving::refusedCommandResult(identity, "rejected", "payload_hash_mismatch",
                                              "Хеш операции не совпадает с её содержимым.");
     }
-    if (identity.kind != "rental_create") {
-        return serving::refusedCommandResult(identity, "rejected", "unsupported_operation",
-                                             "Стенд сервера не выполняет операцию «" + identity.kind + "».");
-    }
     try {
-        Json result = applyBusinessOperation(state, identity.kind, identity.operationId, payload, now);
+        Json result = applyBusinessOperation(state, identity.kind, identity.operationId, payload, actor, now);
         state.rememberEvent(identity.eventId, {{"result", result}});
         return serving::appliedCommandResult(identity, std::move(result));
     } catch (const std::invalid_argument& refused) {
-        return serving::refusedCommandResult(identity, "rejected", "operation_refused", refused.what());
+        const std::string code = refusalCode(refused);
+        const bool conflict = code.find("revision") != std::string::npos || code.find("stale") != std::string::npos;
+        return serving::refusedCommandResult(identity, conflict ? "conflict" : "rejected", code, refused.what());
     }
 }
 
 }  // namespace
 
-Json applyPushedEvents(StandinState& state, const Json& body, Instant now) {
+Json applyPushedEvents(StandinState& state, const Json& body, const OperationActor& actor, Instant now) {
+    const Json* events = body.is_object() ? findMember(body, "events") : nullptr;
+    if (events == nullptr || !events->is_array()) throw std::invalid_argument("В запросе нет списка событий.");
     serving::PushOutcome outcome;
-    for (const Json& event : standinMemberOr(body, "events", Json::array())) {
-        const std::string eventId = standinTextOf(event, "id");
-        const std::string type = standinTextOf(event, "entity_type");
-        const std::string id = standinTextOf(event, "entity_id");
-        const std::string operation = toLowerText(standinTextOf(event, "operation"));
-        const Json payload = standinMemberOr(event, "payload", Json::object());
+    for (const Json& event : *events) {
+        const std::string eventId = operationText(event, "id");
+        const std::string type = operationText(event, "entity_type");
+        const std::string id = operationText(event, "entity_id");
+        const std::string operation = toLowerText(operationText(event, "operation"));
+        const Json payload = operationMember(event, "payload", Json::object());
         if (eventId.empty()) continue;
         if (state.seenEvent(eventId)) {
             outcome.duplicates.push_back(eventId);
         } else if (type.empty() || id.empty() || (operation != "upsert" && operation != "delete")) {
             outcome.errors.push_back(serving::pushProblem(eventId, "payload_validation_error",
                                                           "Событие не называет запись или действие.", false));
-        } else if (!payloadHashMatches(payload, standinTextOf(event, "payload_hash"))) {
+        } else if (!payloadHashMatches(payload, operationText(event, "payload_hash"))) {
             outcome.errors.push_back(serving::pushProblem(eventId, "payload_hash_mismatch",
                                                           "Хеш события не совпадает с его содержимым.", false));
         } else if (type == "business_operations") {
             // A business operation pushed as an event is carried out as its
             // command would be; a refused one changes nothing.
             try {
-                Json result = applyBusinessOperation(state, standinTextOf(payload, "kind"), id, payload, now);
+                Json result = applyBusinessOperation(state, operationText(payload, "kind"), id, payload, actor, now);
                 state.rememberEvent(eventId, {{"applied", true}, {"result", std::move(result)}});
                 outcome.applied.push_back(eventId);
             } catch (const std::invalid_argument& refused) {
-                outcome.errors.push_back(serving::pushProblem(eventId, "operation_refused", refused.what(), false));
+                outcome.errors.push_back(serving::pushProblem(eventId, refusalCode(refused), refused.what(), false));
             }
+        } else if (const std::optional<std::string> missing = missingShiftOf(state, type, id, payload)) {
+            outcome.errors.push_back(serving::pushProblem(eventId, "active_shift_required", *missing, false));
         } else {
-            state.writeEntity(type, id, payload, operation, now);
+            writePushedEntity(state, type, id, payload, operation, now);
             state.rememberEvent(eventId, {{"applied", true}});
             outcome.applied.push_back(eventId);
         }
@@ -185,12 +176,23 @@ Json applyPushedEvents(StandinState& state, const Json& body, Instant now) {
     return serving::pushAnswer(outcome);
 }
 
-Json applySubmittedCommands(StandinState& state, const Json& body, Instant now) {
+Json applySubmittedCommands(StandinState& state, const Json& body, const OperationActor& actor, Instant now) {
+    const Json* commands = body.is_object() ? findMember(body, "commands") : nullptr;
+    if (commands == nullptr || !commands->is_array()) throw std::invalid_argument("В запросе нет списка команд.");
     Json results = Json::array();
-    for (const Json& command : standinMemberOr(body, "commands", Json::array())) {
-        results.push_back(submittedCommandResult(state, command, now));
+    for (const Json& command : *commands) {
+        results.push_back(submittedCommandResult(state, command, actor, now));
     }
     return serving::commandBatchAnswer(std::move(results));
+}
+
+std::vector<std::string> standinOperationKinds() {
+    std::vector<std::string> kinds;
+    for (const auto* area :
+         {&rentalOperationKinds(), &cashOperationKinds(), &clientOperationKinds(), &repairOperationKinds()}) {
+        for (const OperationKindEntry& entry : *area) kinds.emplace_back(entry.kind);
+    }
+    return kinds;
 }
 
 }  // namespace nurv::standin

@@ -7,24 +7,39 @@
 
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "standin_operation_support.h"
+
+#include <string>
+#include <vector>
 
 namespace nurv::standin {
-
-class StandinState;
 
 // POST /api/sync/push: `body` holds "events"; gives the push answer. An
 // event whose payload hash is not the hash of its payload, or that names no
 // entity, is refused and changes nothing. A "business_operations" event is
 // carried out as the command of its kind (below), the operation then served
 // as applied with its result; a kind the stand-in does not carry out is
-// refused by name.
-Json applyPushedEvents(StandinState& state, const Json& body, Instant now);
+// refused by name. A pushed entity merges into the stored one. `actor` is
+// the account of the sending device, whose role the operations check.
+// A body without an event list is refused (std::invalid_argument).
+Json applyPushedEvents(StandinState& state, const Json& body, const OperationActor& actor, Instant now);
+inline Json applyPushedEvents(StandinState& state, const Json& body, Instant now) {
+    return applyPushedEvents(state, body, OperationActor{}, now);
+}
 
 // POST /api/operations/v1/commands/submit: `body` holds "commands"; gives
-// the batch answer with one result per command in their order. The stand-in
-// carries out "rental_create" (the rental, its items and cash lines, and the
-// operation as applied); any other kind is rejected with a message that
-// names it, never answered as applied.
-Json applySubmittedCommands(StandinState& state, const Json& body, Instant now);
+// the batch answer with one result per command in their order. Each kind of
+// the areas' tables is carried out and the operation served as applied; a
+// refusal carries the reason code the application reads ("conflict" for a
+// stale revision); an unknown kind is rejected with a message that names
+// it, never answered as applied. A body without a command list is refused
+// (std::invalid_argument).
+Json applySubmittedCommands(StandinState& state, const Json& body, const OperationActor& actor, Instant now);
+inline Json applySubmittedCommands(StandinState& state, const Json& body, Instant now) {
+    return applySubmittedCommands(state, body, OperationActor{}, now);
+}
+
+// Every operation kind the stand-in carries out, in table order.
+std::vector<std::string> standinOperationKinds();
 
 }  // namespace nurv::standin

@@ -8,6 +8,7 @@
 #include "server_answers/rental_documents_answers.h"
 #include "server_answers/server_answers.h"
 #include "standin_operations.h"
+#include "standin_route_table.h"
 #include "standin_state.h"
 
 #include <QUrlQuery>
@@ -33,27 +34,17 @@ const std::vector<std::string> kStandinReferenceTypes = {"rental_points", "users
                                                          "services",      "parts", "bikes"};
 
 ServerResponse problem(int status, const std::string& title, const std::string& detail) {
-    return ServerResponse::json(status, serving::problemAnswer(status, title, detail));
+    return standinProblem(status, title, detail);
 }
 
-std::string queryValue(const ServerRequest& request, const char* name) {
-    const std::size_t mark = request.target.find('?');
-    if (mark == std::string::npos) return {};
-    const QUrlQuery query(QString::fromStdString(request.target.substr(mark + 1)));
-    return query.queryItemValue(QString::fromUtf8(name), QUrl::FullyDecoded).toStdString();
-}
+std::string queryValue(const ServerRequest& request, const char* name) { return standinQueryValue(request, name); }
 
 std::string bodyText(const Json& body, const char* key) {
     const Json* value = body.is_object() ? findMember(body, key) : nullptr;
     return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-Json requestBody(const ServerRequest& request) {
-    if (request.body.isEmpty()) return Json::object();
-    const std::optional<Json> parsed = tryParseJson(request.body.toStdString());
-    if (!parsed || !parsed->is_object()) throw std::invalid_argument("Тело запроса не объект JSON.");
-    return *parsed;
-}
+Json requestBody(const ServerRequest& request) { return standinRequestBody(request); }
 
 serving::ServerUser serverUserOf(const Json& account) {
     const Json user = account.value("user", Json::object());
@@ -80,83 +71,95 @@ std::vector<std::string> pointIdsOf(const Json& account) {
 class StandinRoutes {
 public:
     StandinRoutes(StandinState& state, std::filesystem::path requestLog, const Clock& clock)
-        : state_(state), requestLog_(std::move(requestLog)), clock_(clock) {
-        add("GET", "/health", [this](const ServerRequest&) {
+        : state_(state),
+          requestLog_(std::move(requestLog)),
+          clock_(clock),
+          context_{state, clock, (std::filesystem::path(requestLog_).parent_path() / "files").string()} {
+        using A = RouteAccess;
+        add("GET", "/health", A::open, [this](const RouteCall&) {
             return ServerResponse::json(200, serving::healthAnswer(kStandinVersion, state_.demoEpoch()));
         });
-        add("POST", "/api/auth/login", [this](const ServerRequest& r) { return login(r); });
-        add("POST", "/api/auth/refresh", [this](const ServerRequest& r) { return refresh(r); });
-        add("GET", "/api/auth/me", signedIn([](const Json& account, const ServerRequest&) {
-                return ServerResponse::json(200, serving::currentUserAnswer(serverUserOf(account)));
-            }));
-        add("POST", "/api/sync/register-device",
-            signedIn([this](const Json& account, const ServerRequest& r) { return registerDevice(account, r); }));
-        add("GET", "/api/reference/bootstrap", signedIn([this](const Json&, const ServerRequest&) {
-                return ServerResponse::json(200, serving::bootstrapAnswer(state_.liveTables(kStandinReferenceTypes)));
-            }));
-        add("GET", "/api/users", signedIn([this](const Json&, const ServerRequest&) { return users(); }));
-        add("GET", "/api/cash/expense-categories", signedIn([this](const Json&, const ServerRequest&) {
-                return ServerResponse::json(200, serving::categoryNamesAnswer(names("expense_categories", "")));
-            }));
+        add("POST", "/api/auth/login", A::open, [this](const RouteCall& c) { return login(c.request); });
+        add("POST", "/api/auth/refresh", A::open, [this](const RouteCall& c) { return refresh(c.request); });
+        add("GET", "/api/auth/me", A::signedIn, [](const RouteCall& c) {
+            return ServerResponse::json(200, serving::currentUserAnswer(serverUserOf(c.account)));
+        });
+        add("POST", "/api/sync/register-device", A::signedIn,
+            [this](const RouteCall& c) { return registerDevice(c.account, c.request); });
+        add("GET", "/api/reference/bootstrap", A::signedInOrDevice, [this](const RouteCall&) {
+            return ServerResponse::json(200, serving::bootstrapAnswer(state_.liveTables(kStandinReferenceTypes)));
+        });
+        add("GET", "/api/users", A::signedInOrDevice, [this](const RouteCall&) { return users(); });
+        add("GET", "/api/cash/expense-categories", A::signedInOrDevice, [this](const RouteCall&) {
+            return ServerResponse::json(200, serving::categoryNamesAnswer(names("expense_categories", "")));
+        });
         for (const char* kind : {"services", "parts"}) {
-            add("GET", std::string("/api/catalog-categories/") + kind,
-                signedIn([this, kind](const Json&, const ServerRequest&) {
+            add("GET", std::string("/api/catalog-categories/") + kind, A::signedInOrDevice,
+                [this, kind](const RouteCall&) {
                     return ServerResponse::json(200, serving::categoryNamesAnswer(names("catalog_categories", kind)));
-                }));
+                });
         }
-        add("GET", "/api/inventory-categories", signedIn([this](const Json&, const ServerRequest&) {
-                return ServerResponse::json(200, state_.inventoryCategories());
-            }));
-        add("PUT", "/api/inventory-categories", signedIn([this](const Json& account, const ServerRequest& r) {
-                return putInventoryCategories(account, r);
-            }));
-        add("GET", "/api/rental-documents", signedIn([this](const Json&, const ServerRequest&) {
-                return ServerResponse::json(
-                    200, serving::rentalDocumentsAnswer(state_.rentalDocuments(), state_.inventoryCategories()));
-            }));
-        add("PUT", "/api/rental-documents",
-            signedIn([this](const Json& account, const ServerRequest& r) { return putRentalDocuments(account, r); }));
-        add("GET", "/api/partner-rentals/capabilities", signedIn([](const Json&, const ServerRequest&) {
-                return ServerResponse::json(200, serving::businessFeaturesAnswer());
-            }));
-        add("POST", "/api/catalog-search-learning/sync", signedIn([](const Json&, const ServerRequest&) {
-                return ServerResponse::json(200, serving::searchLearningAnswer());
-            }));
-        add("POST", "/api/bike-inventory-number-transfers/preview",
-            signedIn([this](const Json& account, const ServerRequest& r) { return previewBikeTransfer(account, r); }));
-        add("POST", "/api/bike-inventory-number-transfers/execute",
-            signedIn([this](const Json& account, const ServerRequest& r) { return executeBikeTransfer(account, r); }));
-        add("GET", "/api/sync/pull",
-            device([this](const std::string& id, const ServerRequest& r) { return pull(id, r); }));
-        add("POST", "/api/sync/ack", device([this](const std::string& id, const ServerRequest& r) {
-                const Json body = requestBody(r);
-                const Json* cursor = findMember(body, "cursor");
-                if (cursor == nullptr || !cursor->is_number_integer()) {
-                    return problem(400, "Bad Request", "В подтверждении нет курсора.");
-                }
-                state_.acknowledge(id, cursor->get<std::int64_t>());
-                state_.save();
-                return ServerResponse::json(200, serving::acknowledgementAnswer());
-            }));
-        add("GET", "/api/sync/snapshot", device([this](const std::string&, const ServerRequest&) {
-                return ServerResponse::json(200, serving::snapshotAnswer(state_.cursor(), state_.liveTables()));
-            }));
-        add("POST", "/api/sync/push", device([this](const std::string&, const ServerRequest& r) {
-                const Json answer = applyPushedEvents(state_, requestBody(r), clock_.now());
-                state_.save();
-                return ServerResponse::json(200, answer);
-            }));
-        add("POST", "/api/operations/v1/commands/submit", device([this](const std::string&, const ServerRequest& r) {
-                const Json answer = applySubmittedCommands(state_, requestBody(r), clock_.now());
-                state_.save();
-                return ServerResponse::json(200, answer);
-            }));
-        add("GET", "/api/sync/business-features", device([](const std::string&, const ServerRequest&) {
-                return ServerResponse::json(200, serving::businessFeaturesAnswer());
-            }));
-        add("GET", "/api/operations/v1/capabilities", device([](const std::string&, const ServerRequest&) {
-                return ServerResponse::json(200, serving::capabilitiesAnswer("operations_v1"));
-            }));
+        // The registry carries the contract rules of its categories (which
+        // ask for the client's signature), as published with the documents.
+        add("GET", "/api/inventory-categories", A::signedInOrDevice, [this](const RouteCall&) {
+            Json answer = state_.inventoryCategories();
+            const Json documents = state_.rentalDocuments();
+            if (answer.is_object()) {
+                answer["rental_document_runtime"] =
+                    Json{{"schema_version", 2},
+                         {"revision", documents.value("revision", std::int64_t{1})},
+                         {"category_rules", documents.value("category_rules", Json::array())}};
+            }
+            return ServerResponse::json(200, answer);
+        });
+        add("PUT", "/api/inventory-categories", A::signedIn,
+            [this](const RouteCall& c) { return putInventoryCategories(c.account, c.request); });
+        add("GET", "/api/rental-documents", A::signedInOrDevice, [this](const RouteCall&) {
+            return ServerResponse::json(
+                200, serving::rentalDocumentsAnswer(state_.rentalDocuments(), state_.inventoryCategories()));
+        });
+        add("PUT", "/api/rental-documents", A::signedIn,
+            [this](const RouteCall& c) { return putRentalDocuments(c.account, c.request); });
+        add("GET", "/api/partner-rentals/capabilities", A::signedInOrDevice,
+            [](const RouteCall&) { return ServerResponse::json(200, serving::businessFeaturesAnswer()); });
+        add("POST", "/api/catalog-search-learning/sync", A::signedInOrDevice,
+            [](const RouteCall&) { return ServerResponse::json(200, serving::searchLearningAnswer()); });
+        add("POST", "/api/bike-inventory-number-transfers/preview", A::signedIn,
+            [this](const RouteCall& c) { return previewBikeTransfer(c.account, c.request); });
+        add("POST", "/api/bike-inventory-number-transfers/execute", A::signedIn,
+            [this](const RouteCall& c) { return executeBikeTransfer(c.account, c.request); });
+        add("GET", "/api/sync/pull", A::device, [this](const RouteCall& c) { return pull(c.request); });
+        add("POST", "/api/sync/ack", A::device, [this](const RouteCall& c) {
+            const Json body = requestBody(c.request);
+            const Json* cursor = findMember(body, "cursor");
+            if (cursor == nullptr || !cursor->is_number_integer()) {
+                return problem(400, "Bad Request", "В подтверждении нет курсора.");
+            }
+            state_.acknowledge(c.deviceId, cursor->get<std::int64_t>());
+            state_.save();
+            return ServerResponse::json(200, serving::acknowledgementAnswer());
+        });
+        add("GET", "/api/sync/snapshot", A::device, [this](const RouteCall&) {
+            return ServerResponse::json(200, serving::snapshotAnswer(state_.cursor(), state_.liveTables()));
+        });
+        add("POST", "/api/sync/push", A::device, [this](const RouteCall& c) {
+            const Json answer = applyPushedEvents(state_, requestBody(c.request), actorOf(c), clock_.now());
+            state_.save();
+            return ServerResponse::json(200, answer);
+        });
+        add("POST", "/api/operations/v1/commands/submit", A::device, [this](const RouteCall& c) {
+            const Json answer = applySubmittedCommands(state_, requestBody(c.request), actorOf(c), clock_.now());
+            state_.save();
+            return ServerResponse::json(200, answer);
+        });
+        add("GET", "/api/sync/business-features", A::device,
+            [](const RouteCall&) { return ServerResponse::json(200, serving::businessFeaturesAnswer()); });
+        add("GET", "/api/operations/v1/capabilities", A::device,
+            [](const RouteCall&) { return ServerResponse::json(200, serving::capabilitiesAnswer("operations_v1")); });
+        addCashReads(table_, context_);
+        addRentalReads(table_, context_);
+        addClientReads(table_, context_);
+        addServiceReads(table_, context_);
     }
 
     ServerResponse answer(const ServerRequest& request) {
@@ -172,50 +175,64 @@ public:
         return response;
     }
 
-private:
-    using Handler = std::function<ServerResponse(const ServerRequest&)>;
+    std::vector<std::string> patterns() const { return table_.patterns(); }
 
-    void add(const std::string& method, const std::string& path, Handler handler) {
-        routes_[method + " " + path] = std::move(handler);
+private:
+    void add(const std::string& method, const std::string& path, RouteAccess access, RouteHandler handler) {
+        table_.add(method, path, access, std::move(handler));
     }
 
     ServerResponse dispatch(const ServerRequest& request) {
-        const auto route = routes_.find(request.method + " " + request.path);
-        if (route == routes_.end()) {
+        const std::optional<StandinRouteTable::Match> match = table_.find(request.method, request.path);
+        if (!match) {
             return problem(404, "Not Found",
                            "Стенд сервера не знает пути " + request.method + " " + request.path + ".");
         }
+        RouteCall call{request, match->captures, Json(), std::string()};
+        if (const std::optional<ServerResponse> refused = admit(match->route->access, call)) return *refused;
         try {
-            return route->second(request);
+            return match->route->handler(call);
         } catch (const std::invalid_argument& refused) {
             return problem(400, "Bad Request", refused.what());
         }
     }
 
-    // A handler for signed-in accounts: a valid bearer token, else 401.
-    Handler signedIn(std::function<ServerResponse(const Json&, const ServerRequest&)> handler) {
-        return [this, handler = std::move(handler)](const ServerRequest& request) {
-            const std::string header = request.header("authorization");
-            const std::string token = header.starts_with("Bearer ") ? trimText(header.substr(7)) : std::string();
-            const std::optional<std::string> userId = state_.userOfAccessToken(token);
-            const std::optional<Json> account = userId ? state_.accountByUserId(*userId) : std::nullopt;
-            if (!account) return problem(401, "Unauthorized", "Сессия недействительна: войдите снова.");
-            return handler(*account, request);
-        };
-    }
-
-    // A handler for registered devices: the device id and its key, and the
-    // same id in the query when the query names one; else 401 naming the
+    // Who calls: a valid bearer token gives its account; a device id with
+    // its key (and the same id in the query when the query names one) gives
+    // the device and the account that registered it. A path for accounts
+    // answers 401 without a valid token; a path for devices 401 naming the
     // device, which the application answers by registering again.
-    Handler device(std::function<ServerResponse(const std::string&, const ServerRequest&)> handler) {
-        return [this, handler = std::move(handler)](const ServerRequest& request) {
-            const std::string id = request.header("x-device-id");
-            const std::string named = queryValue(request, "device_id");
-            if (!state_.deviceKeyMatches(id, request.header("x-device-key")) || (!named.empty() && named != id)) {
+    std::optional<ServerResponse> admit(RouteAccess access, RouteCall& call) {
+        if (access == RouteAccess::open) return std::nullopt;
+        const std::string header = call.request.header("authorization");
+        const std::string token = header.starts_with("Bearer ") ? trimText(header.substr(7)) : std::string();
+        const std::optional<std::string> userId = state_.userOfAccessToken(token);
+        const std::optional<Json> account = userId ? state_.accountByUserId(*userId) : std::nullopt;
+        const std::string deviceId = call.request.header("x-device-id");
+        const std::string named = queryValue(call.request, "device_id");
+        const bool device = state_.deviceKeyMatches(deviceId, call.request.header("x-device-key")) &&
+                            (named.empty() || named == deviceId);
+        if (access == RouteAccess::device || (access == RouteAccess::signedInOrDevice && !account)) {
+            if (!device) {
+                if (access == RouteAccess::signedInOrDevice) {
+                    return problem(401, "Unauthorized", "Сессия недействительна: войдите снова.");
+                }
                 return problem(401, "Unauthorized", "Unknown device or device key.");
             }
-            return handler(id, request);
-        };
+            call.deviceId = deviceId;
+            const std::optional<Json> owner = state_.accountByUserId(state_.deviceUserId(deviceId));
+            call.account = owner ? *owner : Json::object();
+            return std::nullopt;
+        }
+        if (!account) return problem(401, "Unauthorized", "Сессия недействительна: войдите снова.");
+        call.account = *account;
+        if (device) call.deviceId = deviceId;
+        return std::nullopt;
+    }
+
+    static OperationActor actorOf(const RouteCall& call) {
+        const serving::ServerUser user = serverUserOf(call.account.is_object() ? call.account : Json::object());
+        return OperationActor{user.id, user.role, user.employeeId.value_or(std::string())};
     }
 
     ServerResponse login(const ServerRequest& request) {
@@ -352,7 +369,7 @@ private:
         return ServerResponse::json(200, serving::userListAnswer(std::move(items)));
     }
 
-    ServerResponse pull(const std::string&, const ServerRequest& request) {
+    ServerResponse pull(const ServerRequest& request) {
         const std::string text = queryValue(request, "cursor");
         const std::optional<std::int64_t> cursor = text.empty() ? std::optional<std::int64_t>(0) : parseInteger(text);
         if (!cursor || *cursor < 0) return problem(400, "Bad Request", "Курсор ленты изменений не число.");
@@ -397,11 +414,17 @@ private:
     StandinState& state_;
     std::filesystem::path requestLog_;
     const Clock& clock_;
-    std::map<std::string, Handler> routes_;
+    StandinRouteContext context_;
+    StandinRouteTable table_;
     bool offline_ = false;
 };
 
 }  // namespace
+
+std::vector<std::string> standinServedPaths(StandinState& state, const std::filesystem::path& requestLog,
+                                            const Clock& clock) {
+    return StandinRoutes(state, requestLog, clock).patterns();
+}
 
 void installStandinRoutes(serving::LoopbackHttpServer& server, StandinState& state,
                           const std::filesystem::path& requestLog, const Clock& clock) {

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace nurv::standin {
 
@@ -18,6 +19,11 @@ class StandinState;
 
 inline constexpr const char* kStandinOfflinePath = "/standin/control/offline";
 inline constexpr const char* kStandinOnlinePath = "/standin/control/online";
+
+// "METHOD /pattern" of every path the stand-in serves ("{}" stands for one
+// path segment), from the same table that answers them.
+std::vector<std::string> standinServedPaths(StandinState& state, const std::filesystem::path& requestLog,
+                                            const Clock& clock);
 
 // Routes every path of `server` to `state`; `requestLog` is appended to.
 void installStandinRoutes(serving::LoopbackHttpServer& server, StandinState& state,

@@ -89,7 +89,8 @@ Json stateFromSeed(const Json& seed, Instant now, const std::string& epoch) {
     state["organisation"] = textMember(seed, "organisation");
     state["primary_point_id"] = textMember(seed, "primary_point_id");
     state["accounts"] = *accounts;
-    for (const char* key : {"expense_categories", "catalog_categories", "inventory_categories"}) {
+    for (const char* key :
+         {"expense_categories", "catalog_categories", "inventory_categories", "cash_drawers", "rental_documents"}) {
         const Json* value = findMember(seed, key);
         state[key] = value != nullptr ? *value : Json(nullptr);
     }
@@ -111,6 +112,7 @@ Json stateFromSeed(const Json& seed, Instant now, const std::string& epoch) {
         }
     }
     state["entities"] = std::move(entities);
+    state["created_at"] = changedAt;
     state["cursor"] = sequence;
     state["sessions"] = Json::array();
     state["devices"] = Json::object();
@@ -140,6 +142,17 @@ StandinState StandinState::create(std::filesystem::path file, Json state) {
 void StandinState::save() const {
     ensureFolder(file_.parent_path());
     writeFileAtomically(file_, state_.dump(1), kOwnerOnlyFilePermissions);
+}
+
+Json& StandinState::section(const std::string& key) {
+    Json& part = state_[key];
+    if (!part.is_object()) part = Json::object();
+    return part;
+}
+
+std::string StandinState::lastChangeTime() const {
+    const std::string stored = textMember(state_, "last_change_at");
+    return stored.empty() ? textMember(state_, "created_at") : stored;
 }
 
 std::string StandinState::demoEpoch() const { return textMember(state_, "demo_epoch"); }
@@ -207,7 +220,7 @@ std::pair<std::string, std::string> StandinState::registerDevice(const std::stri
     const bool reused = !deviceId.empty() && devices.contains(deviceId) &&
                         textMember(devices[deviceId], "installation_id") == installationId &&
                         deviceKeyMatches(deviceId, knownDeviceKey);
-    if (!reused) deviceId = "standin-device-" + randomHexString(12);
+    if (!reused) deviceId = generateUuidV4();
     std::string key = randomHexString(kStandinTokenHexDigits);
     const std::int64_t acknowledged = reused ? devices[deviceId].value("acknowledged_cursor", std::int64_t{0}) : 0;
     devices[deviceId] = {{"user_id", userId},
@@ -221,6 +234,11 @@ bool StandinState::deviceKeyMatches(const std::string& deviceId, const std::stri
     const Json& devices = state_.at("devices");
     if (deviceId.empty() || deviceKey.empty() || !devices.contains(deviceId)) return false;
     return textMember(devices.at(deviceId), "key_sha256") == digestOf(deviceKey);
+}
+
+std::string StandinState::deviceUserId(const std::string& deviceId) const {
+    const Json& devices = state_.at("devices");
+    return devices.contains(deviceId) ? textMember(devices.at(deviceId), "user_id") : std::string();
 }
 
 void StandinState::acknowledge(const std::string& deviceId, std::int64_t cursor) {
@@ -278,8 +296,11 @@ StoredEntity StandinState::writeEntity(const std::string& type, const std::strin
            {"sequence", sequence},
            {"operation", operation},
            {"changed_at", now.toUtc().toIso8601()}};
+    StoredEntity written = storedEntityOf(type, id, row);
+    // Later writes to the document may move the row: it is read first.
     state_["cursor"] = sequence;
-    return storedEntityOf(type, id, row);
+    state_["last_change_at"] = written.changedAt;
+    return written;
 }
 
 std::optional<Json> StandinState::seenEvent(const std::string& eventId) const {

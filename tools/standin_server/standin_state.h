@@ -46,8 +46,17 @@ public:
     // Starts the file over from `state` (a document of stateFromSeed).
     static StandinState create(std::filesystem::path file, Json state);
 
+    // Writes the state file whole: a new file renamed over the old one.
     void save() const;
     const Json& document() const { return state_; }
+    // A top-level part of the state kept by one area (the cash drawers),
+    // made an object when missing.
+    Json& section(const std::string& key);
+    void setPart(const std::string& key, Json value) { state_[key] = std::move(value); }
+    // Puts back a document read before a change that was refused halfway.
+    void restore(Json document) { state_ = std::move(document); }
+    // When the feed last changed (ISO-8601 UTC), empty before any change.
+    std::string lastChangeTime() const;
     std::string demoEpoch() const;
     std::int64_t cursor() const;
 
@@ -69,6 +78,8 @@ public:
                                                        const std::string& knownDeviceId,
                                                        const std::string& knownDeviceKey);
     bool deviceKeyMatches(const std::string& deviceId, const std::string& deviceKey) const;
+    // The user who registered the device; empty for an unknown device.
+    std::string deviceUserId(const std::string& deviceId) const;
     void acknowledge(const std::string& deviceId, std::int64_t cursor);
     std::int64_t acknowledgedCursor(const std::string& deviceId) const;
 

@@ -1,6 +1,7 @@
 #include "bookings/operations/booking_operation_store.h"
 
 #include "bookings/rules/booking_words.h"
+#include "cache/records/inventory_availability.h"
 #include "cache/records/projections/inventory_category_labels.h"
 #include "cache/records/projections/stored_inventory_category_catalog.h"
 #include "cache/records/projections/tariff_definition.h"
@@ -135,6 +136,28 @@ void checkCreateRequest(const BookingCreateRequest& request) {
         throw StateError("Предоплату брони можно принять наличными, картой или переводом.");
 }
 
+// The status word of a cached bike payload, trimmed and lower-cased.
+std::string cachedBikeStatus(const Json& payload) {
+    return toLowerText(trimText(jsonTextForm(payload.value("status", Json()))));
+}
+
+// Inside the creating transaction: the client is still cached and every bike
+// is still cached and free. The form's lists may be older than a pull or a
+// rental issued since; a taken bike must not be reserved over it.
+void checkBookedRowsAreFree(SqliteDatabase& tx, const BookingCreateRequest& request) {
+    if (!findLiveEntityCacheRow(tx, "clients", trimText(*request.client.local_client_id)))
+        throw StateError("Клиент не найден в базе или удалён: бронь не создана.");
+    for (const InventoryItemRecord& bike : request.bikes) {
+        const std::optional<Json> row = findLiveEntityCacheRow(tx, "bikes", trimText(*bike.local_ref));
+        InventoryItemRecord cached;
+        if (row) cached.status = jsonTextForm(decodeEntityPayload(*row).value("status", Json()));
+        if (!row || !isInventoryItemAvailable(cached)) {
+            const std::string name = trimText(bike.name).empty() ? std::string("велосипед") : trimText(bike.name);
+            throw StateError("«" + name + "» уже не свободен: бронь не создана.");
+        }
+    }
+}
+
 }  // namespace
 
 std::string requireBookingEntityId(const BookingRecord& booking) {
@@ -161,10 +184,11 @@ std::vector<BookingItemRow> BookingOperationStore::listBookingItems(SqliteDataba
 }
 
 void BookingOperationStore::setBikeStatus(SqliteDatabase& tx, const std::string& bikeId, const std::string& status,
-                                          const std::string& now) {
+                                          const std::string& now, const char* onlyFrom) {
     const std::optional<Json> row = findLiveEntityCacheRow(tx, "bikes", bikeId);
     if (!row) return;
     Json payload = decodeEntityPayload(*row);
+    if (onlyFrom != nullptr && cachedBikeStatus(payload) != onlyFrom) return;
     const std::int64_t revision = rowRevision(*row) + 1;
     payload["id"] = bikeId;
     payload["status"] = status;
@@ -178,7 +202,9 @@ void BookingOperationStore::releaseBookedBikes(SqliteDatabase& tx, const std::ve
                                                const std::string& now) {
     for (const BookingItemRow& item : items) {
         const std::string bike = trimText(jsonTextForm(item.payload.value("bike_id", Json())));
-        if (!bike.empty()) setBikeStatus(tx, bike, "available", now);
+        // A bike that moved on since (to repair, out on a rental) keeps its
+        // status: only the reservation is given back.
+        if (!bike.empty()) setBikeStatus(tx, bike, "available", now, "reserved");
     }
 }
 
@@ -217,6 +243,7 @@ std::string BookingOperationStore::createNextBooking(const BookingCreateRequest&
     booking["employee_id"] = request.employeeId;
 
     store_.entityCache().runEntityCacheTransaction([&](SqliteDatabase& tx) {
+        checkBookedRowsAreFree(tx, request);
         std::vector<std::optional<Json>> snapshots(request.bikes.size());
         bool allPriced = true;
         std::int64_t pricedSum = 0;

@@ -63,9 +63,11 @@ public:
     void updateBookingPayment(const BookingRecord& booking, const std::string& paymentType,
                               const std::string& paymentStatus);
     // The normalised status; "cancelled" and "no_show" set the booking's
-    // bikes back to available in the same transaction.
+    // bikes that are still reserved back to available in the same
+    // transaction.
     void changeBookingStatus(const BookingRecord& booking, const std::string& status);
-    // The booking and its items marked deleted and their bikes available.
+    // The booking and its items marked deleted and their still reserved
+    // bikes available.
     void deleteBooking(const BookingRecord& booking);
 
     // The live items whose payload booking_id is the booking's id, on the
@@ -76,8 +78,10 @@ private:
     std::string nowText() const;
     // The bike's cached row with status, updated_at and revision + 1; the
     // event carries exactly {id, status, updated_at, revision}, never merged.
-    void setBikeStatus(SqliteDatabase& tx, const std::string& bikeId, const std::string& status,
-                       const std::string& now);
+    // With |onlyFrom| a bike whose cached status is another word is left as
+    // it is.
+    void setBikeStatus(SqliteDatabase& tx, const std::string& bikeId, const std::string& status, const std::string& now,
+                       const char* onlyFrom = nullptr);
     void releaseBookedBikes(SqliteDatabase& tx, const std::vector<BookingItemRow>& items, const std::string& now);
 
     BusinessOperationStore& store_;

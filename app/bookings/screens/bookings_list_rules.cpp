@@ -10,7 +10,9 @@
 #include "shell/search/search_query_matcher.h"
 #include "ui/status_labels.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <set>
 
 namespace nurv {
 
@@ -44,6 +46,13 @@ std::string joinParts(const std::vector<std::string>& parts) {
     return joinTexts(kept, " · ");
 }
 
+// A booking of several bikes is loaded as one record per bike, all under
+// the booking's local id.
+std::string bookingKey(const BookingRecord& booking) {
+    const std::string local = trimText(booking.local_booking_id.value_or(""));
+    return local.empty() ? "#" + std::to_string(booking.id) : local;
+}
+
 std::string shortTime(const std::optional<std::string>& text) {
     return text && !isBlank(*text) ? formatShortLocalDateTime(*text) : std::string();
 }
@@ -74,7 +83,7 @@ std::vector<BookingRecord> filterBookings(const std::vector<BookingRecord>& book
 BookingsMetrics bookingsMetrics(const std::vector<BookingRecord>& bookings, const Clock& clock) {
     BookingsMetrics m;
     const Instant now = clock.now();
-    for (const BookingRecord& b : bookings) {
+    for (const BookingRecord& b : eachBookingOnce(bookings)) {
         ++m.total;
         if (isDateWithinRange(dateTexts(b), now, now, clock)) ++m.today;
         if (isOpenBookingStatus(b)) ++m.open;
@@ -92,10 +101,32 @@ std::string bookingsSummaryText(const std::vector<BookingRecord>& loaded, const 
         for (const BookingRecord& b : list) count += isOpenBookingStatus(b) ? 1 : 0;
         return count;
     };
+    const std::vector<BookingRecord> all = eachBookingOnce(loaded);
+    const std::vector<BookingRecord> kept = eachBookingOnce(shown);
     if (shown.size() == loaded.size())
-        return "активно " + std::to_string(openOf(loaded)) + " · всего " + std::to_string(loaded.size());
-    return "активно " + std::to_string(openOf(shown)) + " · " + std::to_string(shown.size()) + " из " +
-           std::to_string(loaded.size());
+        return "активно " + std::to_string(openOf(all)) + " · всего " + std::to_string(all.size());
+    return "активно " + std::to_string(openOf(kept)) + " · " + std::to_string(kept.size()) + " из " +
+           std::to_string(all.size());
+}
+
+std::vector<BookingRecord> eachBookingOnce(const std::vector<BookingRecord>& records) {
+    std::vector<BookingRecord> once;
+    std::set<std::string> seen;
+    for (const BookingRecord& b : records) {
+        if (seen.insert(bookingKey(b)).second) once.push_back(b);
+    }
+    return once;
+}
+
+double bookingRowAmount(const BookingRecord& row, const std::vector<BookingRecord>& loaded) {
+    // A priced bike carries its own price.
+    if (row.pricing_snapshot && row.pricing_snapshot->is_object()) {
+        const Json gross = row.pricing_snapshot->value("gross_amount_kopecks", Json());
+        if (gross.is_number()) return static_cast<double>(std::llround(gross.get<double>())) / 100.0;
+    }
+    std::int64_t rows = 0;
+    for (const BookingRecord& b : loaded) rows += bookingKey(b) == bookingKey(row) ? 1 : 0;
+    return rows > 1 ? row.total_price / static_cast<double>(rows) : row.total_price;
 }
 
 std::vector<ChoiceOption> bookingStatusOptions() {
@@ -131,10 +162,10 @@ std::string bookingStatusChipText(const BookingRecord& booking) {
     return statusLabelInDomain("booking", status, bookingStatusWord(status));
 }
 
-std::string bookingTimeDetails(const BookingRecord& b) {
+std::string bookingTimeDetails(const BookingRecord& b, double amount) {
     const std::string end = shortTime(b.end_time);
     return joinParts({bookingPhone(b), shortTime(b.start_time), end.empty() ? std::string() : "до " + end,
-                      b.total_price > 0 ? formatRublesWhole(b.total_price) : std::string()});
+                      amount > 0 ? formatRublesWhole(amount) : std::string()});
 }
 
 std::optional<BookingRecord> resolvedBookingSelection(const std::vector<BookingRecord>& loaded,

@@ -40,12 +40,19 @@ struct BookingsMetrics {
     std::int64_t cancelled = 0;
     double amount = 0;
 };
-// Over every loaded booking, never the filtered ones.
+// Over every loaded booking, never the filtered ones; a booking of several
+// bikes counts once, with its total once.
 BookingsMetrics bookingsMetrics(const std::vector<BookingRecord>& bookings, const Clock& clock);
 
 // "активно N · всего M" when every loaded booking is shown, else
-// "активно P · L из M".
+// "активно P · L из M"; bookings, not their bikes, are counted.
 std::string bookingsSummaryText(const std::vector<BookingRecord>& loaded, const std::vector<BookingRecord>& shown);
+
+// The first record of each booking, in the loaded order.
+std::vector<BookingRecord> eachBookingOnce(const std::vector<BookingRecord>& records);
+// The row's share of its booking's total: the bike's own priced amount,
+// else the total split evenly over the booking's loaded rows.
+double bookingRowAmount(const BookingRecord& row, const std::vector<BookingRecord>& loaded);
 
 // "Все", the booking statuses with "Отменена с возвратом" after
 // "Отменена".
@@ -56,9 +63,9 @@ std::vector<ChoiceOption> bookingPaymentOptions();
 // The chip: "очередь" with a pending local change, else the status word
 // (the status profile may rename it).
 std::string bookingStatusChipText(const BookingRecord& booking);
-// "Клиент / время" below the name: phone, start, "до " end and the amount
-// when above 0, joined with " · ".
-std::string bookingTimeDetails(const BookingRecord& booking);
+// "Клиент / время" below the name: phone, start, "до " end and the row's
+// amount when above 0, joined with " · ".
+std::string bookingTimeDetails(const BookingRecord& booking, double amount);
 
 // The loaded booking the shell's selection names (the same booking), else
 // the shell's own; without one the loaded booking of the local id.

@@ -11,6 +11,7 @@
 #include "rentals/screens/list/rental_list_icons.h"
 #include "rentals/screens/payment_status_label.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/row_context_menu.h"
 #include "ui/kit/section_toolbar.h"
 #include "ui/theme/app_colors.h"
 #include "ui/toolbar/toolbar_action_item.h"
@@ -24,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -294,6 +294,8 @@ QString BookingsScreen::rowName(const BookingRecord& booking) {
 void BookingsScreen::selectRow(const BookingRecord& booking) {
     localSelection_ = booking.id;
     if (config_.select) config_.select(booking);
+    // The row shows as selected and the toolbar follows the selection.
+    refresh();
 }
 
 std::vector<std::pair<std::string, bool>> BookingsScreen::rowMenuEntries(const BookingRecord& booking) const {
@@ -337,23 +339,25 @@ void BookingsScreen::showRowMenu(const BookingRecord& booking, QWidget* row, con
                                                               {"cancel", "Отменить бронь"},
                                                               {"delete", "Удалить бронь"},
                                                               {"refresh", "Обновить"}};
-    auto* menu = new QMenu(row);
-    menu->setObjectName(QStringLiteral("bookings_row_menu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The kit's row menu draws a disabled entry as disabled.
+    std::vector<RowContextAction> actions;
     for (const auto& [id, enabled] : rowMenuEntries(booking)) {
-        if (id == "payment_cash" || id == "cancel" || id == "refresh") menu->addSeparator();
-        QAction* entry = menu->addAction(QString::fromUtf8(labels.at(id)));
-        entry->setObjectName(toQString(id));
-        entry->setEnabled(enabled);
-        QPointer<BookingsScreen> self(this);
-        connect(entry, &QAction::triggered, this, [self, booking, id = id] {
-            // After the menu has closed, so the rows may be rebuilt.
-            QTimer::singleShot(0, self.data(), [self, booking, id] {
-                if (!self.isNull()) self->runRowAction(booking, id);
-            });
-        });
+        RowContextAction action;
+        action.id = toQString(id);
+        action.label = QString::fromUtf8(labels.at(id));
+        action.enabled = enabled;
+        action.destructive = id == "cancel" || id == "delete";
+        action.dividerBefore = id == "payment_cash" || id == "cancel" || id == "refresh";
+        actions.push_back(std::move(action));
     }
-    menu->popup(at);
+    QPointer<BookingsScreen> self(this);
+    showRowContextMenu(
+        actions, row,
+        [self, booking](const QString& id) {
+            // Runs after the menu has closed, so the rows may be rebuilt.
+            if (!self.isNull()) self->runRowAction(booking, toStdString(id));
+        },
+        at);
 }
 
 QWidget* BookingsScreen::buildRow(const BookingRecord& b, bool selected) {
@@ -410,9 +414,11 @@ QWidget* BookingsScreen::buildRow(const BookingRecord& b, bool selected) {
     };
     const std::string client = bookingClientName(b);
     line->addWidget(column(toQString(bookingTitle(b)), toQString(b.point_name), QStringLiteral("booking")), 4);
-    line->addWidget(column(toQString(client.empty() ? std::string("-") : client), toQString(bookingTimeDetails(b)),
-                           QStringLiteral("booking_client")),
-                    4);
+    line->addWidget(
+        column(toQString(client.empty() ? std::string("-") : client),
+               toQString(bookingTimeDetails(b, bookingRowAmount(b, config_.bookings ? *config_.bookings : shown_))),
+               QStringLiteral("booking_client")),
+        4);
     auto* actions = new QWidget(row);
     auto* actionsRow = new QHBoxLayout(actions);
     actionsRow->setContentsMargins(0, 0, 0, 0);

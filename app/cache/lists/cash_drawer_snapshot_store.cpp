@@ -52,9 +52,10 @@ std::optional<std::int64_t> wholeNumberOf(const Json& value) {
     return parsed;
 }
 
+// Read as it stands: a moment with blanks around it is no moment.
 std::optional<Instant> instantOf(const Json& value) {
     if (value.is_null()) return std::nullopt;
-    return Instant::parseIso8601(trimText(jsonTextForm(value)));
+    return Instant::parseIso8601(jsonTextForm(value));
 }
 
 std::optional<std::string> lowerIdOf(const Json& value) {

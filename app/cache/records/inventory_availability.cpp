@@ -6,8 +6,9 @@ namespace nurv {
 
 bool isInventoryItemAvailable(const InventoryItemRecord& item) {
     const std::string status = toLowerText(trimText(item.status));
-    // "Свободен", "свободна": the Russian word a point may have typed.
-    return status.empty() || status == "free" || status == "available" || status.starts_with("свобод");
+    // Only the local and server words for free: a unit whose status is any
+    // other text counts as occupied, so it cannot be deleted or rented out.
+    return status.empty() || status == "free" || status == "available";
 }
 
 bool isWrittenOffStatus(std::string_view status) {

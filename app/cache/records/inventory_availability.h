@@ -9,8 +9,7 @@
 
 namespace nurv {
 
-// The status, trimmed and lower-cased, is empty, "free" or "available", or
-// begins with "свобод".
+// The status, trimmed and lower-cased, is empty, "free" or "available".
 bool isInventoryItemAvailable(const InventoryItemRecord& item);
 
 // The status, lower-cased, is "written_off" or contains "списан".

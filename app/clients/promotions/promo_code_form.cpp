@@ -1,6 +1,7 @@
 #include "clients/promotions/promo_code_form.h"
 
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
@@ -68,7 +69,9 @@ PromoCodeFormState newPromoCodeForm(std::string id) {
 PromoCodeFormState promoCodeFormFor(const Json& campaign) {
     PromoCodeFormState form;
     form.existing = true;
-    form.id = jsonTextForm(campaign.value("id", Json()));
+    // A campaign the server sent without an id still gets one of its own.
+    const Json* id = findMember(campaign, "id");
+    form.id = id == nullptr || id->is_null() ? generateUuidV4() : jsonTextForm(*id);
     form.name = jsonTextForm(campaign.value("name", Json()));
     const Json& codes = codesOf(campaign);
     form.codeCount = codes.size();

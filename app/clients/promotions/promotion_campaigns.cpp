@@ -18,12 +18,15 @@ std::int64_t useTime(const Json& use, const char* key) {
     return at ? at->microsSinceEpoch() : 0;
 }
 
+// A list member whose shape is wrong fails the load: showing it as empty
+// would hide the campaigns or uses that the server does hold.
 std::vector<Json> objectsOf(const Json& answer, const char* key) {
-    std::vector<Json> objects;
     const Json* list = findMember(answer, key);
-    if (list == nullptr || !list->is_array()) return objects;
+    if (list == nullptr || !list->is_array()) throw StateError("Сервер вернул повреждённый список промокодов.");
+    std::vector<Json> objects;
     for (const Json& entry : *list) {
-        if (entry.is_object()) objects.push_back(entry);
+        if (!entry.is_object()) throw StateError("Сервер вернул повреждённый список промокодов.");
+        objects.push_back(entry);
     }
     return objects;
 }

@@ -70,4 +70,18 @@ QCoro::Task<void> moveClaimedCommandToProbe(ClientPilotDatabase* database, Comma
                                       std::move(values));
 }
 
+QCoro::Task<void> releaseClaimedCommandUnattempted(ClientPilotDatabase* database, CommandDeliveryClaim claim,
+                                                   PilotCommandRecord candidate) {
+    requireCanonicalUuid(Json(claim.record.operationId), "claimed.command.operationId");
+    std::string message = "Claim release requires the exact delivery claim.";
+    std::string assignments =
+        "status = ?, attempt_count = ?, next_retry_at = ?, lease_token = NULL, lease_started_at = NULL, "
+        "lease_expires_at = NULL";
+    const std::string status = candidate.status == "in_flight" ? std::string("retry") : candidate.status;
+    SqlParams values = {status, candidate.attemptCount,
+                        candidate.nextRetryAt ? Json(formatUtcIsoTimestamp(candidate.nextRetryAt->toUtc())) : Json()};
+    co_await transitionClaimedCommand(database, std::move(claim), std::move(message), std::move(assignments),
+                                      std::move(values));
+}
+
 }  // namespace nurv

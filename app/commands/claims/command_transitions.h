@@ -1,7 +1,8 @@
 #pragma once
 // The two ends of a delivery attempt without a recorded receipt: local
 // attention, which stops the command for good, and probe-required, which
-// makes its next attempt start with a receipt probe at a given time. Each
+// makes its next attempt start with a receipt probe at a given time; and
+// the release of a claim whose attempt never left the device. Each
 // first proves, in its own write transaction, that the caller still holds
 // the exact delivery claim, so a late or duplicate worker never overwrites
 // a newer attempt; the code kept on the row is sanitised first.
@@ -35,5 +36,13 @@ QCoro::Task<void> moveClaimedCommandToAttention(ClientPilotDatabase* database, C
 // else an ArgumentError and nothing is written), lease cleared.
 QCoro::Task<void> moveClaimedCommandToProbe(ClientPilotDatabase* database, CommandDeliveryClaim claim,
                                             std::string errorCode, Instant nextProbeAt);
+
+// The claim given back uncounted: the candidate's status (an expired
+// in_flight one as 'retry'), attempt count and next_retry_at, lease
+// cleared; the delivery order the claim took stays (it only ever advances).
+// For a request the transport refused before sending anything, so no
+// attempt was made.
+QCoro::Task<void> releaseClaimedCommandUnattempted(ClientPilotDatabase* database, CommandDeliveryClaim claim,
+                                                   PilotCommandRecord candidate);
 
 }  // namespace nurv

@@ -58,6 +58,7 @@ QCoro::Task<DrainResult> drainPersistedCommands(ClientPilotDatabase* database, D
             co_await claimDeliveryCandidate(database, candidate, context.deviceId, context.organizationId);
         if (!claim) continue;
         bool applied = false;
+        bool offline = false;
         try {
             if (drainHoldsBack(candidate.operationId, dependencies, unapplied)) {
                 co_await moveClaimedCommandToProbe(database, *claim, kDependencyNotReadyCode,
@@ -66,8 +67,16 @@ QCoro::Task<DrainResult> drainPersistedCommands(ClientPilotDatabase* database, D
                 const DeliveryOutcome outcome = co_await deliver(*claim, context);
                 applied = outcome.appliedReceipt;
             }
+        } catch (const ApiOfflineError&) {
+            offline = true;
         } catch (const NurvV3PilotDatabaseException& problem) {
             if (problem.code() != "command_lease_mismatch") throw;
+        }
+        if (offline) {
+            // The transport refused before anything was sent: the claim is
+            // given back uncounted and the pass ends, the rest unclaimed.
+            co_await releaseClaimedCommandUnattempted(database, *claim, candidate);
+            co_return DrainResult{};
         }
         if (!applied) unapplied.insert(candidate.operationId);
     }

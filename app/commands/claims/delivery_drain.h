@@ -39,7 +39,9 @@ struct DrainResult {};
 using DeliveryStep = std::function<QCoro::Task<DeliveryOutcome>(CommandDeliveryClaim, DeliveryContext)>;
 
 // `skip` returns at once. A "command_lease_mismatch" of the hold-back or of
-// the step ends that command only; every other failure ends the pass.
+// the step ends that command only; a step refused by the transport's
+// offline window (ApiOfflineError) gives its claim back without an attempt
+// and ends the pass quietly; every other failure ends the pass.
 QCoro::Task<DrainResult> drainPersistedCommands(ClientPilotDatabase* database, DeliveryStep deliver,
                                                 PilotDrainMode mode, DeliveryContext context);
 

@@ -100,20 +100,25 @@ void preparePilotDatabaseConnection(SqliteDatabase& db, const Clock& clock) {
     db.executeScript("PRAGMA busy_timeout = 5000");
     db.executeScript("PRAGMA journal_mode = WAL");
     const PilotSchemaNow now = [&clock] { return formatUtcIsoTimestamp(clock.now()); };
-    db.transaction(
-        [&] {
-            const int stored = db.userVersion();
-            if (stored == 0) {
-                createPilotSchema(db, now);
-            } else if (stored < kPilotSchemaVersion) {
-                upgradePilotSchema(db, stored, kPilotSchemaVersion, now);
-            } else if (stored > kPilotSchemaVersion) {
-                throw StateError("NURV v3 pilot database downgrade is not supported.");
-            }
-            if (stored != kPilotSchemaVersion) db.setUserVersion(kPilotSchemaVersion);
-        },
-        TransactionMode::exclusive);
+    // A file of the current version needs no write: its open never waits
+    // for another connection's write lock.
+    if (db.userVersion() != kPilotSchemaVersion) {
+        db.transaction(
+            [&] {
+                const int stored = db.userVersion();
+                if (stored == 0) {
+                    createPilotSchema(db, now);
+                } else if (stored < kPilotSchemaVersion) {
+                    upgradePilotSchema(db, stored, kPilotSchemaVersion, now);
+                } else if (stored > kPilotSchemaVersion) {
+                    throw StateError("NURV v3 pilot database downgrade is not supported.");
+                }
+                if (stored != kPilotSchemaVersion) db.setUserVersion(kPilotSchemaVersion);
+            },
+            TransactionMode::exclusive);
+    }
     verifyPilotSchema(db);
+    db.executeScript("PRAGMA busy_timeout = " + std::to_string(kPilotBusyTimeout.count()));
 }
 
 }  // namespace nurv

@@ -17,6 +17,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,6 +29,12 @@ namespace nurv {
 class PilotValueProtector;
 
 inline constexpr const char* kClientPilotDatabaseFileName = "karisto_v3_client_pilot.db";
+// SQLite's own wait for a lock held by another connection, once a
+// connection is open. It waits on the UI thread, so it stays short: a
+// writer's longer waits are retrySqliteWriteOnBusy's, which let the event
+// loop run. The open itself waits up to 5000 ms when it must create or
+// upgrade the schema.
+inline constexpr std::chrono::milliseconds kPilotBusyTimeout{25};
 
 using PilotDatabaseFactory = std::function<std::shared_ptr<SqliteDatabase>(const std::filesystem::path&)>;
 
@@ -93,8 +100,10 @@ private:
 QCoro::Task<void> closePilotDatabase(ClientPilotDatabase* holder);
 
 // The open's sequence on a connection that is already open: the four
-// configuration statements, the version transaction and the checks. The
-// clock gives the times the creation and upgrade steps write.
+// configuration statements, the version transaction (only for a file whose
+// version is not the current one), the checks, then the short busy timeout
+// kPilotBusyTimeout. The clock gives the times the creation and upgrade
+// steps write.
 void preparePilotDatabaseConnection(SqliteDatabase& db, const Clock& clock);
 
 }  // namespace nurv

@@ -8,9 +8,8 @@
 #include "core/crypto/digests.h"
 #include "core/errors/errors_pilot.h"
 #include "core/json/contract_timestamps.h"
-#include "core/platform/memory_data_protector.h"
+#include "core/secrets/dpapi_protector.h"
 
-#include <cerrno>
 #include <string_view>
 #include <utility>
 
@@ -21,7 +20,6 @@ namespace {
 constexpr std::string_view kGrantCorruptMessage = "Protected offline grant is corrupt or cannot be unprotected.";
 constexpr std::string_view kGrantClearedMessage =
     "Protected offline grant was cleared because it cannot be unprotected.";
-constexpr std::string_view kDpapiUnprotectFailedPrefix = "DPAPI unprotect failed: ";
 
 [[noreturn]] void raiseGrantProblem(std::string_view message, std::exception_ptr cause) {
     throw PilotCausedProblem(kOfflineGrantUnprotectableCode, std::string(message), std::move(cause));
@@ -67,11 +65,10 @@ bool isDefiniteUnprotectRefusal(const std::exception_ptr& failure) {
         std::rethrow_exception(failure);
     } catch (const FormatError&) {
         return true;
-    } catch (const StateError& error) {
-        const std::string_view text = error.what();
-        if (!text.starts_with(kDpapiUnprotectFailedPrefix)) return false;
-        const std::string_view code = text.substr(kDpapiUnprotectFailedPrefix.size());
-        return code == std::to_string(MemoryDataProtector::kBadDataCode) || code == std::to_string(EBADMSG);
+    } catch (const UnprotectRefusedError&) {
+        // The protector's own word that the bytes fail its authentication;
+        // its code is no guide (13 is also EACCES of an unreadable key).
+        return true;
     } catch (...) {
         return false;
     }

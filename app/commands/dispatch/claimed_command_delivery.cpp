@@ -115,6 +115,9 @@ QCoro::Task<std::optional<ReceiptProbeAnswer>> deliveryStepProbe(V3CommandTransp
             answer = co_await capabilities.probeReceipt(context.deviceId, context.deviceKey, command.operationId,
                                                         command.envelopeSha256, timeout);
         }
+    } catch (const ApiOfflineError&) {
+        // Nothing was sent: the drain gives the claim back.
+        throw;
     } catch (const std::exception&) {
         answer.reset();
     }
@@ -130,6 +133,7 @@ struct DeliveryStepSubmit {
     std::string grantId;
     DeliveryStepPath path;
     std::optional<CommandSubmitResponse> answer;
+    bool refusedOffline = false;  // the transport's offline window refused the request
 };
 
 QCoro::Task<void> deliveryStepSubmitUnderGrant(DeliveryStepSubmit* submit, std::string secret) {
@@ -155,6 +159,8 @@ QCoro::Task<void> deliveryStepSubmitUnderGrant(DeliveryStepSubmit* submit, std::
         // An answer whose receipts do not answer the batch: the outcome
         // table tells a missing receipt from an untrusted one.
         submit->answer = mismatch.response();
+    } catch (const ApiOfflineError&) {
+        submit->refusedOffline = true;
     } catch (const std::exception&) {
         submit->answer.reset();
     }
@@ -261,6 +267,9 @@ QCoro::Task<DeliveryOutcome> deliverClaimedCommand(V3CommandTransport* transport
         grantRefusal = problem.code();
     }
     if (grantRefusal) co_return co_await deliveryStepAttention(transport, std::move(claim), *grantRefusal);
+    // A submit that never left the device: the drain gives the claim back,
+    // unless a probe receipt was recorded under it.
+    if (submit.refusedOffline && !retained) throw ApiOfflineError();
 
     if (!submit.answer)
         co_return co_await deliveryStepFinishWithoutSubmit(transport, std::move(claim), std::move(retained),

@@ -113,6 +113,15 @@ private:
     int code_;
 };
 
+// The data protector's definite refusal of sealed bytes: they fail its
+// authentication (changed, or sealed by another user or key). Any other
+// OperatingSystemError of a protector (a key it cannot read now) says
+// nothing about the bytes.
+class DataProtectionRefusedError : public OperatingSystemError {
+public:
+    using OperatingSystemError::OperatingSystemError;
+};
+
 // An awaited operation that did not finish before its deadline.
 class DeadlineExceededError : public AppError {
 public:

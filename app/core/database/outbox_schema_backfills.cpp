@@ -32,11 +32,22 @@ void backfillOutboxSubmitTransport(SqliteDatabase& db) {
 
 void backfillOutboxLocalSequence(SqliteDatabase& db) {
     db.transaction([&] {
-        db.execute(
-            "UPDATE next_outbox_events SET local_sequence = 0 WHERE event_id IN ("
-            "SELECT event_id FROM (SELECT event_id, ROW_NUMBER() OVER (PARTITION BY local_sequence "
-            "ORDER BY created_at ASC, event_id ASC) AS position FROM next_outbox_events WHERE local_sequence > 0) "
-            "WHERE position > 1)");
+        // Once the unique index exists no number can repeat, so the
+        // duplicate search (a read of the whole table) is needed only before;
+        // the reads below go through that index and cost the same on a
+        // table of any size.
+        const bool numbersUnique =
+            db.queryOne(
+                  "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_next_outbox_local_sequence' "
+                  "LIMIT 1")
+                .has_value();
+        if (!numbersUnique) {
+            db.execute(
+                "UPDATE next_outbox_events SET local_sequence = 0 WHERE event_id IN ("
+                "SELECT event_id FROM (SELECT event_id, ROW_NUMBER() OVER (PARTITION BY local_sequence "
+                "ORDER BY created_at ASC, event_id ASC) AS position FROM next_outbox_events WHERE local_sequence > 0) "
+                "WHERE position > 1)");
+        }
         std::int64_t highest = toIntLenient(db.queryValue(
             "SELECT COALESCE(MAX(local_sequence), 0) AS value FROM next_outbox_events WHERE local_sequence > 0"));
         const auto unnumbered = db.query(

@@ -15,7 +15,9 @@ void backfillOutboxSubmitTransport(SqliteDatabase& db);
 // high as any number and creates the unique index on the numbers.
 // Duplicate positive numbers (which would make the unique index fail) are
 // cleared first, all but the oldest of each number, by created_at then
-// event_id, and numbered like the missing ones.
+// event_id, and numbered like the missing ones; once the unique index
+// exists there can be none, and the pass on a numbered file only reads the
+// index.
 void backfillOutboxLocalSequence(SqliteDatabase& db);
 
 // Once per file (guarded by the app_meta key

@@ -21,6 +21,15 @@ public:
     using HttpClientError::HttpClientError;
 };
 
+// The connection closed after the request went out and before any byte of
+// an answer: the server may or may not have acted on it. A non-idempotent
+// request that ends so is never sent again by the transport; its caller
+// decides (a command submit waits for its receipt probe).
+class HttpNoAnswerError : public HttpSocketError {
+public:
+    using HttpSocketError::HttpSocketError;
+};
+
 // A TLS failure: certificate or handshake.
 class HttpTlsError : public HttpClientError {
 public:

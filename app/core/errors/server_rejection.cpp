@@ -1,12 +1,12 @@
 #include "core/errors/server_rejection.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/errors/rejection_message_builders.h"
 #include "core/errors/server_rejection_rules.h"
 #include "core/errors/stock_shortage_message.h"
 #include "core/json/lenient_values.h"
 #include "core/text/plain_error_text.h"
-#include "core/text/redaction.h"
 
 namespace nurv {
 
@@ -33,9 +33,10 @@ std::string messageOf(const RejectionRule& rule, const Json& error, const std::o
 }
 
 // The failure's own text is shown to a person: secrets that a server or a
-// lower layer echoed into it are redacted.
+// lower layer echoed into it are redacted, and a raw server answer in it
+// gives way to the server's message or a sentence for its status.
 std::string textOrUnknown(const std::string& text) {
-    return text.empty() ? std::string(kUnknownRejectionText) : redactSecretText(text);
+    return text.empty() ? std::string(kUnknownRejectionText) : personErrorText(text);
 }
 
 }  // namespace

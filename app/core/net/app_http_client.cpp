@@ -4,9 +4,13 @@
 #include "core/errors/errors_http.h"
 
 #include <QCoroNetworkReply>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+
+#include <algorithm>
+#include <cstring>
 
 namespace nurv {
 
@@ -50,6 +54,38 @@ struct ReplyState {
     std::int64_t received = 0;
 };
 
+// The body of a non-idempotent request, readable once. Qt sends a request
+// again on a fresh connection when the connection closes before any answer
+// byte, and it does so by rewinding the body; this device refuses the
+// rewind, so Qt ends the request with ContentReSendError instead of sending
+// it a second time. The request goes unbuffered (Qt would otherwise copy
+// the body into a buffer of its own that rewinds), with its length declared.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool atEnd() const override { return position_ >= bytes_.size() && QIODevice::atEnd(); }
+    qint64 bytesAvailable() const override { return bytes_.size() - position_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 count = std::min<qint64>(maxSize, bytes_.size() - position_);
+        if (count <= 0) return position_ >= bytes_.size() ? -1 : 0;
+        std::memcpy(data, bytes_.constData() + position_, static_cast<std::size_t>(count));
+        position_ += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 position_ = 0;
+};
+
+// POST and PATCH are not idempotent: such a request goes out at most once.
+bool isNonIdempotentMethod(const std::string& method) { return method == "POST" || method == "PATCH"; }
+
 struct DeleteLater {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
@@ -73,6 +109,14 @@ bool isTransportFailure(QNetworkReply::NetworkError error) {
     // (Qt reports 400 as a protocol code), which are answers.
     const int code = static_cast<int>(error);
     return code >= 1 && code < 200;
+}
+
+// The connection closed before an answer's head: Qt gave up sending again
+// (ContentReSendError, a body that cannot be rewound) or had nothing left to
+// try.
+bool isAnswerLost(QNetworkReply::NetworkError error, bool headSeen) {
+    if (error == QNetworkReply::ContentReSendError) return true;
+    return error == QNetworkReply::RemoteHostClosedError && !headSeen;
 }
 
 [[noreturn]] void throwTransportError(QNetworkReply::NetworkError error, const QString& description) {
@@ -140,9 +184,19 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     }
 
     const QByteArray verb = QByteArray::fromStdString(request.method);
-    QNetworkReply* raw = request.body
-                             ? manager_->sendCustomRequest(qtRequest, verb, QByteArray::fromStdString(*request.body))
-                             : manager_->sendCustomRequest(qtRequest, verb);
+    QNetworkReply* raw = nullptr;
+    if (isNonIdempotentMethod(request.method)) {
+        QByteArray bytes = request.body ? QByteArray::fromStdString(*request.body) : QByteArray();
+        qtRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        qtRequest.setHeader(QNetworkRequest::ContentLengthHeader, static_cast<qint64>(bytes.size()));
+        auto* body = new OneShotBody(std::move(bytes));
+        raw = manager_->sendCustomRequest(qtRequest, verb, body);
+        body->setParent(raw);
+    } else if (request.body) {
+        raw = manager_->sendCustomRequest(qtRequest, verb, QByteArray::fromStdString(*request.body));
+    } else {
+        raw = manager_->sendCustomRequest(qtRequest, verb);
+    }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
     auto state = std::make_shared<ReplyState>(&connecting_);
     const std::optional<std::int64_t> limit = request.responseByteLimit;
@@ -253,6 +307,8 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
             break;
     }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() && isAnswerLost(raw->error(), state->headSeen))
+        throw HttpNoAnswerError("Connection closed before data was received: " + toStdString(raw->errorString()));
     if (!status.isValid() || isTransportFailure(raw->error())) throwTransportError(raw->error(), raw->errorString());
 
     RawHttpResponse response;

@@ -38,7 +38,9 @@ public:
     // Failures: ArgumentError for a bad address, InsecureTransportError for
     // credentials over plain HTTP or a redirect to another server,
     // HttpTimeoutError when the deadline passes, FormatError "Bounded API
-    // response is too large." past the byte limit, HttpSocketError,
+    // response is too large." past the byte limit, HttpNoAnswerError when the
+    // connection closed before any answer (a POST or PATCH is then never
+    // sent a second time), HttpSocketError,
     // HttpTlsError or HttpClientError from the transport.
     QCoro::Task<RawHttpResponse> send(HttpRequest request);
 

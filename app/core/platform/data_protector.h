@@ -18,8 +18,10 @@ public:
     virtual std::string protectBytes(std::string_view plain) = 0;
 
     // Opens bytes sealed by protectBytes of the same user. Bytes that were
-    // changed, or sealed by another user or computer, raise an
-    // OperatingSystemError with a non-zero code.
+    // changed, or sealed by another user or computer, raise a
+    // DataProtectionRefusedError; a failure to answer now (a key that cannot
+    // be read) raises a plain OperatingSystemError. Both carry a non-zero
+    // code.
     virtual std::string unprotectBytes(std::string_view sealed) = 0;
 };
 

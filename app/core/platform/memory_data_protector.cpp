@@ -33,11 +33,12 @@ std::string MemoryDataProtector::protectBytes(std::string_view plain) {
 
 std::string MemoryDataProtector::unprotectBytes(std::string_view sealed) {
     if (failureCode_) throw OperatingSystemError("Data protection failed", *failureCode_);
-    if (sealed.size() < kCheckBytes) throw OperatingSystemError("The protected value is damaged", kBadDataCode);
+    if (refusing_) throw DataProtectionRefusedError("The protected value is damaged", kBadDataCode);
+    if (sealed.size() < kCheckBytes) throw DataProtectionRefusedError("The protected value is damaged", kBadDataCode);
     std::string plain(sealed.substr(kCheckBytes));
     for (char& c : plain) c = static_cast<char>(~c);
     if (checkValue(identity_, plain) != sealed.substr(0, kCheckBytes)) {
-        throw OperatingSystemError("The protected value is damaged or belongs to another user", kBadDataCode);
+        throw DataProtectionRefusedError("The protected value is damaged or belongs to another user", kBadDataCode);
     }
     return plain;
 }

@@ -109,7 +109,8 @@ std::string SodiumDataProtector::protectBytes(std::string_view plain) {
 }
 
 std::string SodiumDataProtector::unprotectBytes(std::string_view sealed) {
-    if (sealed.size() < kNonceBytes + kTagBytes) fail("The protected value is damaged", EBADMSG);
+    if (sealed.size() < kNonceBytes + kTagBytes)
+        throw DataProtectionRefusedError("The protected value is damaged", EBADMSG);
     Key key;
     if (!readKey(keyPath_, key)) fail("The data protection key file is missing", ENOENT);
     const auto* in = reinterpret_cast<const unsigned char*>(sealed.data());
@@ -119,7 +120,7 @@ std::string SodiumDataProtector::unprotectBytes(std::string_view sealed) {
                                                    in + kNonceBytes, sealed.size() - kNonceBytes,
                                                    reinterpret_cast<const unsigned char*>(kAssociatedData.data()),
                                                    kAssociatedData.size(), in, key.bytes.data()) != 0) {
-        fail("The protected value is damaged or was protected with another key", EBADMSG);
+        throw DataProtectionRefusedError("The protected value is damaged or was protected with another key", EBADMSG);
     }
     return plain;
 }

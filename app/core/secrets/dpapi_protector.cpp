@@ -39,6 +39,8 @@ std::string DpapiProtector::unprotect(std::string_view value) const {
     std::string plain;
     try {
         plain = protector_->unprotectBytes(sealed);
+    } catch (const DataProtectionRefusedError& error) {
+        throw UnprotectRefusedError("DPAPI unprotect failed: " + std::to_string(error.code()));
     } catch (const OperatingSystemError& error) {
         throw StateError("DPAPI unprotect failed: " + std::to_string(error.code()));
     }

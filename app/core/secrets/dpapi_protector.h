@@ -3,6 +3,7 @@
 // URL-safe base64 (with padding) of the bytes sealed by the user's data
 // protector, so that stored values look the same on every system.
 
+#include "core/base/errors.h"
 #include "core/platform/data_protector.h"
 
 #include <memory>
@@ -10,6 +11,14 @@
 #include <string_view>
 
 namespace nurv {
+
+// The protector refused the bytes (DataProtectionRefusedError): damaged,
+// or sealed for another user or key. Its text is the one of every unprotect
+// failure, "DPAPI unprotect failed: <code>"; only the type tells it apart.
+class UnprotectRefusedError : public StateError {
+public:
+    using StateError::StateError;
+};
 
 class DpapiProtector {
 public:
@@ -24,7 +33,8 @@ public:
 
     // The text back. A value without the exact prefix raises a FormatError
     // "Value is not protected by DPAPI", bad base64 the decoder's
-    // FormatError, bytes the protector refuses a StateError
+    // FormatError, bytes the protector refuses an UnprotectRefusedError and
+    // any other failure of the protector a StateError, both
     // "DPAPI unprotect failed: <code>", and bytes that are not UTF-8 a
     // FormatError.
     std::string unprotect(std::string_view value) const;

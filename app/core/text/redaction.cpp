@@ -1,6 +1,7 @@
 #include "core/text/redaction.h"
 
 #include "core/base/text.h"
+#include "core/text/base64.h"
 
 #include <algorithm>
 #include <optional>
@@ -303,6 +304,10 @@ std::string redactSchemeCredentials(std::string_view text) {
 // U+10000, and a pair of surrogate escapes above it. A secret is found in
 // every mix of these spellings, so no encoding choice of the server lets it
 // through.
+//
+// An echo of a form or query value is URL-encoded: any byte may be spelled
+// %XX in either letter case, and a space also as "+"; these mix with the
+// JSON spellings too.
 
 struct EchoUnit {
     std::string raw;         // the character's UTF-8 bytes (one byte when malformed)
@@ -359,24 +364,22 @@ std::string jsonStringEscaped(const std::string& text, bool asciiOnly) {
     return out;
 }
 
+std::optional<unsigned> hexDigitOf(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+    return std::nullopt;
+}
+
 // The four hexadecimal digits of a \u escape at `pos` (pointing at the
 // backslash), in either case; nothing when they do not read.
 std::optional<unsigned> unicodeEscapeAt(std::string_view text, std::size_t pos) {
     if (text.size() - pos < 6 || text[pos] != '\\' || text[pos + 1] != 'u') return std::nullopt;
     unsigned value = 0;
     for (std::size_t i = pos + 2; i < pos + 6; ++i) {
-        const char c = text[i];
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        value = value * 16 + digit;
+        const std::optional<unsigned> digit = hexDigitOf(text[i]);
+        if (!digit) return std::nullopt;
+        value = value * 16 + *digit;
     }
     return value;
 }
@@ -404,9 +407,38 @@ char shortEscapeOf(char32_t c) {
     }
 }
 
+// True when `%XX` at `pos` spells the byte `byte`.
+bool percentByteAt(std::string_view text, std::size_t pos, unsigned char byte) {
+    if (pos + 3 > text.size() || text[pos] != '%') return false;
+    const std::optional<unsigned> high = hexDigitOf(text[pos + 1]);
+    const std::optional<unsigned> low = hexDigitOf(text[pos + 2]);
+    return high && low && (*high << 4 | *low) == static_cast<unsigned>(byte);
+}
+
+// Adds the ends of the URL-encoded spellings of `unit` at `pos`: each byte
+// raw or %XX, a space also "+".
+void addPercentEnds(std::string_view text, std::size_t pos, const EchoUnit& unit, std::vector<std::size_t>& ends) {
+    std::vector<std::size_t> reached{pos};
+    std::vector<std::size_t> next;
+    for (const char c : unit.raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        next.clear();
+        for (const std::size_t at : reached) {
+            if (at < text.size() && (text[at] == c || (c == ' ' && text[at] == '+'))) next.push_back(at + 1);
+            if (percentByteAt(text, at, byte)) next.push_back(at + 3);
+        }
+        if (next.empty()) return;
+        reached.swap(next);
+    }
+    ends.insert(ends.end(), reached.begin(), reached.end());
+}
+
 // Adds the ends of every spelling of `unit` that starts at `pos`.
 void addSpellingEnds(std::string_view text, std::size_t pos, const EchoUnit& unit, std::vector<std::size_t>& ends) {
     if (text.compare(pos, unit.raw.size(), unit.raw) == 0) ends.push_back(pos + unit.raw.size());
+    if (pos < text.size() && (text[pos] == '%' || text[pos] == '+')) {
+        addPercentEnds(text, pos, unit, ends);
+    }
     if (pos >= text.size() || text[pos] != '\\' || unit.codePoint == kMalformedUnit) return;
     const char escape = shortEscapeOf(unit.codePoint);
     if (escape != 0 && pos + 1 < text.size() && text[pos + 1] == escape) ends.push_back(pos + 2);
@@ -447,7 +479,7 @@ std::string redactEchoes(std::string_view text, const EchoPattern& pattern) {
     out.reserve(text.size());
     std::size_t copied = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        if (text[pos] == first || text[pos] == '\\') {
+        if (text[pos] == first || text[pos] == '\\' || text[pos] == '%' || text[pos] == '+') {
             if (const std::optional<std::size_t> end = echoEndAt(text, pos, pattern)) {
                 out.append(text, copied, pos - copied);
                 out += redactedMarker;
@@ -461,6 +493,33 @@ std::string redactEchoes(std::string_view text, const EchoPattern& pattern) {
     return out;
 }
 
+// The shortest base64 piece that is taken for a secret inside a longer
+// base64 text: shorter pieces would match ordinary words.
+constexpr std::size_t kShortestBase64Piece = 6;
+
+// The base64 spellings of `secret`: its own encoding in both alphabets, with
+// and without padding, and, for a secret inside a longer encoded text, the
+// characters that depend on its bytes alone at each of the three byte
+// offsets the secret can start at.
+std::vector<std::string> base64Spellings(const std::string& secret) {
+    std::vector<std::string> forms;
+    for (const bool urlSafe : {false, true}) {
+        const auto encode = [urlSafe](std::string_view bytes) {
+            return urlSafe ? toBase64Url(bytes) : toBase64(bytes);
+        };
+        const std::string whole = encode(secret);
+        forms.push_back(whole);
+        forms.push_back(whole.substr(0, whole.find('=')));
+        for (std::size_t offset = 0; offset < 3; ++offset) {
+            const std::string encoded = encode(std::string(offset, '\0') + secret);
+            const std::size_t first = (8 * offset + 5) / 6;
+            const std::size_t end = 8 * (offset + secret.size()) / 6;
+            if (end >= first + kShortestBase64Piece) forms.push_back(encoded.substr(first, end - first));
+        }
+    }
+    return forms;
+}
+
 }  // namespace
 
 std::string redactSecretText(std::string_view input) { return redactSchemeCredentials(redactKeyedSecrets(input)); }
@@ -469,9 +528,12 @@ std::string redactSecretValues(std::string_view input, const std::vector<std::st
     std::vector<EchoPattern> patterns;
     for (const std::string& secret : secrets) {
         if (secret.empty()) continue;
-        // The secret itself, and its escaped forms as a JSON text that quotes
-        // the request body inside a string would carry them.
-        for (const std::string& form : {secret, jsonStringEscaped(secret, false), jsonStringEscaped(secret, true)}) {
+        // The secret itself, its escaped forms as a JSON text that quotes
+        // the request body inside a string would carry them, and its base64
+        // forms (each also in every JSON and URL spelling).
+        std::vector<std::string> forms{secret, jsonStringEscaped(secret, false), jsonStringEscaped(secret, true)};
+        for (std::string& form : base64Spellings(secret)) forms.push_back(std::move(form));
+        for (const std::string& form : forms) {
             EchoPattern pattern = echoPatternOf(form);
             const bool known = std::any_of(patterns.begin(), patterns.end(),
                                            [&](const EchoPattern& other) { return other.text == pattern.text; });

@@ -15,7 +15,10 @@ inline constexpr std::string_view redactedMarker = "<redacted>";
 // quotes; the words themselves stay. Case-insensitive.
 std::string redactSecretText(std::string_view text);
 
-// Replaces every occurrence of each non-empty secret by "<redacted>".
+// Replaces every occurrence of each non-empty secret by "<redacted>": in
+// every mix of its JSON string escapes and URL encoding (%XX, "+" for a
+// space), and in base64 (either alphabet, alone or inside a longer encoded
+// text).
 std::string redactSecretValues(std::string_view text, const std::vector<std::string>& secrets);
 
 }  // namespace nurv

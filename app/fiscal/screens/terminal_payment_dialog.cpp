@@ -3,12 +3,19 @@
 #include "core/async/async_completion.h"
 #include "fiscal/card/terminal_payment_view.h"
 #include "fiscal/screens/kassa_question_dialogs.h"
+#include "ui/controls/app_icons.h"
+#include "ui/theme/app_colors.h"
+#include "ui/toolbar/spinning_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include <utility>
 
@@ -17,17 +24,31 @@ namespace nurv {
 namespace {
 
 constexpr int kTerminalDialogWidth = 460;
+constexpr int kTerminalIndicatorSize = 32;
 
-QString terminalIndicatorText(TerminalIndicator indicator) {
-    switch (indicator) {
-        case TerminalIndicator::spinner:
-            return QStringLiteral("⟳");
-        case TerminalIndicator::card:
-            return QStringLiteral("💳");
-        case TerminalIndicator::crossedCard:
-            return QStringLiteral("⊘");
+// The card pictogram drawn by the application (a font's emoji may draw as
+// an empty box): a rounded card with its stripe, crossed out when the
+// terminal cannot take the card.
+QPixmap terminalCardPixmap(bool crossed, const QColor& color, qreal ratio) {
+    const int side = kTerminalIndicatorSize;
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, 2.2);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF card(3, 8, side - 6, side - 16);
+    painter.drawRoundedRect(card, 3, 3);
+    painter.fillRect(QRectF(card.left(), card.top() + 4, card.width(), 3.5), color);
+    painter.drawLine(QPointF(card.left() + 4, card.bottom() - 4.5), QPointF(card.left() + 11, card.bottom() - 4.5));
+    if (crossed) {
+        pen.setWidthF(2.6);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(4, side - 4), QPointF(side - 4, 4));
     }
-    return {};
+    return pixmap;
 }
 
 }  // namespace
@@ -39,15 +60,25 @@ TerminalPaymentDialogView::TerminalPaymentDialogView(std::shared_ptr<TerminalPay
     applyKassaDialogColors(this);
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout();
-    indicator_ = new QLabel(this);
+    const AppColors& colors = currentAppColors();
+    indicator_ = new QStackedWidget(this);
     indicator_->setObjectName(QStringLiteral("kassa-card-indicator"));
+    indicator_->setFixedSize(kTerminalIndicatorSize, kTerminalIndicatorSize);
+    spinner_ = new SpinningIcon(tintedIcon(appRefreshIcon(), colors.accent, kTerminalIndicatorSize),
+                                kTerminalIndicatorSize, indicator_);
+    spinner_->setObjectName(QStringLiteral("kassa-card-spinner"));
+    icon_ = new QLabel(indicator_);
+    icon_->setObjectName(QStringLiteral("kassa-card-icon"));
+    icon_->setAlignment(Qt::AlignCenter);
+    indicator_->addWidget(spinner_);
+    indicator_->addWidget(icon_);
     headline_ = new QLabel(this);
     headline_->setObjectName(QStringLiteral("kassa-card-headline"));
     headline_->setWordWrap(true);
     QFont bold = headline_->font();
     bold.setBold(true);
     headline_->setFont(bold);
-    row->addWidget(indicator_);
+    row->addWidget(indicator_, 0, Qt::AlignTop);
     row->addWidget(headline_, 1);
     layout->addLayout(row);
     details_ = new QLabel(this);
@@ -69,7 +100,16 @@ void TerminalPaymentDialogView::refresh() { apply(buildTerminalPaymentView(sessi
 
 void TerminalPaymentDialogView::apply(const TerminalPaymentView& view) {
     setWindowTitle(QString::fromStdString(view.title));
-    indicator_->setText(terminalIndicatorText(view.indicator));
+    if (view.indicator == TerminalIndicator::spinner) {
+        indicator_->setCurrentWidget(spinner_);
+        icon_->setProperty("indicator", QVariant());
+    } else {
+        const bool crossed = view.indicator == TerminalIndicator::crossedCard;
+        const AppColors& colors = currentAppColors();
+        icon_->setPixmap(terminalCardPixmap(crossed, crossed ? colors.danger : colors.text, devicePixelRatioF()));
+        icon_->setProperty("indicator", crossed ? QStringLiteral("crossed-card") : QStringLiteral("card"));
+        indicator_->setCurrentWidget(icon_);
+    }
     headline_->setText(QString::fromStdString(view.headline));
     details_->setVisible(view.details.has_value());
     details_->setText(QString::fromStdString(view.details.value_or("")));

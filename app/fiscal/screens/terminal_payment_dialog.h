@@ -13,8 +13,11 @@
 
 class QLabel;
 class QHBoxLayout;
+class QStackedWidget;
 
 namespace nurv {
+
+class SpinningIcon;
 
 class TerminalPaymentDialogView final : public QDialog {
 public:
@@ -27,7 +30,11 @@ public:
 
 private:
     std::shared_ptr<TerminalPaymentSession> session_;
-    QLabel* indicator_ = nullptr;
+    // The spinning progress indicator while the terminal works, else the
+    // card or the crossed-out card.
+    QStackedWidget* indicator_ = nullptr;
+    SpinningIcon* spinner_ = nullptr;
+    QLabel* icon_ = nullptr;
     QLabel* headline_ = nullptr;
     QLabel* details_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;

@@ -26,7 +26,8 @@ QWidget* cashSection(const WindowsSectionFrame& frame) {
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("cash_section"));
     auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The page margin keeps the section's texts off the sidebar and the edge.
+    layout->setContentsMargins(20, 12, 20, 12);
     layout->setSpacing(12);
     layout->addWidget(new CashPrimaryActionsBar(frame.cash, frame.busy), 0);
     QWidget* screen = registeredScreen(frame, AppSection::cash);

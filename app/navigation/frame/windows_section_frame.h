@@ -102,6 +102,9 @@ struct WindowsSectionFrame {
     SectionScreenBuilder customSectionView;  // the custom section on screen; none: `CustomSectionView`
     SectionNavigationBuilder navigationSidebar;
     SectionNavigationBuilder compactNavigation;
+    // A row over the section content alone, never over the rail (the layout
+    // editor's entry); none: nothing. Built again with every layout.
+    std::function<QWidget*()> contentHeader;
     // Kept by the frame's owner across rebuilds, so that a selection change
     // of the rail and tabs animates; none: the view keeps its own.
     std::shared_ptr<NavigationFillMemory> navigationFills;

@@ -108,6 +108,15 @@ void WindowsSectionFrameView::rebuild(NurvLayoutBreakpoint breakpoint) {
     delete body_;
     body_ = new QWidget;
     QWidget* content = buildContentFrame(breakpoint);
+    if (QWidget* header = frame_.contentHeader ? frame_.contentHeader() : nullptr) {
+        auto* headed = new QWidget;
+        auto* column = new QVBoxLayout(headed);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(header, 0);
+        column->addWidget(content, 1);
+        content = headed;
+    }
     if (frame_.nextBackend) {
         auto* only = new QVBoxLayout(body_);
         only->setContentsMargins(0, 0, 0, 0);

@@ -112,19 +112,23 @@ QWidget* workspaceColumn(const WorkspacePageInputs& inputs) {
         case WindowsLayoutEditorSurface::editor:
             layout->addWidget(new WorkspaceLayoutEditorPanel(inputs.layoutPublishing, inputs.editorActions));
             break;
-        case WindowsLayoutEditorSurface::entry: {
-            auto* row = new QHBoxLayout;
-            row->setContentsMargins(16, 8, 16, 0);
-            row->addStretch(1);
-            auto* open = new QPushButton(QStringLiteral("▦  Редактировать интерфейс"));
-            open->setObjectName(QString::fromLatin1(kOpenLayoutEditorKey));
-            QObject::connect(open, &QPushButton::clicked, open, [openEditor = inputs.openLayoutEditor] {
-                if (openEditor) openEditor();
-            });
-            row->addWidget(open);
-            layout->addLayout(row);
+        case WindowsLayoutEditorSurface::entry:
+            // Above the section content only: the rail keeps its place.
+            frame.contentHeader = [openEditor = inputs.openLayoutEditor]() -> QWidget* {
+                auto* bar = new QWidget;
+                bar->setObjectName(QStringLiteral("open_windows_layout_editor_row"));
+                auto* row = new QHBoxLayout(bar);
+                row->setContentsMargins(16, 8, 16, 0);
+                row->addStretch(1);
+                auto* open = new QPushButton(QStringLiteral("▦  Редактировать интерфейс"));
+                open->setObjectName(QString::fromLatin1(kOpenLayoutEditorKey));
+                QObject::connect(open, &QPushButton::clicked, open, [openEditor] {
+                    if (openEditor) openEditor();
+                });
+                row->addWidget(open);
+                return bar;
+            };
             break;
-        }
         case WindowsLayoutEditorSurface::hidden:
             break;
     }

@@ -3,8 +3,11 @@
 #include "core/base/errors.h"
 #include "core/base/json.h"
 #include "core/base/text.h"
+#include "core/crypto/digests.h"
 #include "core/crypto/pinned_rule_keyring.h"
 #include "rules/canonical/signed_rule_json.h"
+
+#include <QUrl>
 
 #include <exception>
 #include <utility>
@@ -151,8 +154,30 @@ bool isHighWaterAdvance(const SecureRuleHighWaterRecord& stored, const HighWater
     return candidate.envelopeSha256 == lineage.back();
 }
 
-SecureRuleHighWaterGuard::SecureRuleHighWaterGuard(std::shared_ptr<CredentialStore> store)
-    : highWater_(kSecureRuleHighWaterTarget, store), marker_(kSecureRuleBootstrapMarkerTarget, store) {}
+std::string secureRuleHighWaterScope(std::string_view serverBaseUrl, std::string_view organization) {
+    const QUrl url(QString::fromUtf8(serverBaseUrl.data(), static_cast<qsizetype>(serverBaseUrl.size())));
+    std::string server = serverBaseUrl.empty() ? std::string() : normalizedKey(serverBaseUrl);
+    if (url.isValid() && !url.host().isEmpty()) {
+        const int port = url.port(url.scheme().compare("https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+        server = normalizedKey(url.scheme().toStdString()) + "://" + normalizedKey(url.host().toStdString()) + ":" +
+                 std::to_string(port);
+    }
+    const std::string digest = sha256HexOfText(server + "\n" + normalizedKey(organization));
+    return digest.substr(0, 32);
+}
+
+std::string secureRuleHighWaterTarget(std::string_view scope) {
+    return scope.empty() ? std::string(kSecureRuleHighWaterTarget)
+                         : std::string(kSecureRuleHighWaterTarget) + "/" + std::string(scope);
+}
+
+std::string secureRuleBootstrapMarkerTarget(std::string_view scope) {
+    return scope.empty() ? std::string(kSecureRuleBootstrapMarkerTarget)
+                         : std::string(kSecureRuleBootstrapMarkerTarget) + "/" + std::string(scope);
+}
+
+SecureRuleHighWaterGuard::SecureRuleHighWaterGuard(std::shared_ptr<CredentialStore> store, std::string scope)
+    : highWater_(secureRuleHighWaterTarget(scope), store), marker_(secureRuleBootstrapMarkerTarget(scope), store) {}
 
 QCoro::Task<bool> SecureRuleHighWaterGuard::checkSecureRuleHighWater(HighWaterCandidate candidate,
                                                                      bool allowBootstrap) {
@@ -184,7 +209,16 @@ QCoro::Task<bool> SecureRuleHighWaterGuard::checkInChain(HighWaterCandidate cand
         const std::optional<std::string> markerBack = co_await marker_.readCredentialSlot();
         co_return recordBack == recordText&& markerBack == std::string(kSecureRuleBootstrapMarkerText);
     }
-    if (!marker) co_return false;
+    if (!marker) {
+        // The record of this very candidate without its marker is what a
+        // stop between the two bootstrap writes leaves: an online step that
+        // reached the head completes that bootstrap. Any other record
+        // without its marker stays refused.
+        if (!allowBootstrap || *stored != recordText) co_return false;
+        co_await marker_.writeCredentialSlot(kSecureRuleBootstrapMarkerText);
+        const std::optional<std::string> markerBack = co_await marker_.readCredentialSlot();
+        co_return markerBack == std::string(kSecureRuleBootstrapMarkerText);
+    }
     SecureRuleHighWaterRecord storedRecord;
     try {
         storedRecord = parseSecureRuleHighWaterRecord(*stored);

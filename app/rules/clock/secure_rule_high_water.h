@@ -72,14 +72,27 @@ void validateSecureRuleHighWaterRecord(const SecureRuleHighWaterRecord& record);
 std::string secureRuleHighWaterRecordJson(const SecureRuleHighWaterRecord& record);
 bool isHighWaterAdvance(const SecureRuleHighWaterRecord& stored, const HighWaterCandidate& candidate);
 
+// The mark belongs to one server and organisation: a chain signed for
+// another (a data folder set up afresh against them) keeps a mark of its
+// own instead of being refused for ever by a record it can never match.
+// The scope is 32 lower-case hex digits of SHA-256 over the server's
+// origin (scheme, host and port, lower-cased) and the organisation.
+std::string secureRuleHighWaterScope(std::string_view serverBaseUrl, std::string_view organization);
+// The two targets with "/" + the scope appended (the bare targets for an
+// empty scope).
+std::string secureRuleHighWaterTarget(std::string_view scope);
+std::string secureRuleBootstrapMarkerTarget(std::string_view scope);
+
 class SecureRuleHighWaterGuard {
 public:
-    explicit SecureRuleHighWaterGuard(std::shared_ptr<CredentialStore> store = systemCredentialStore());
+    explicit SecureRuleHighWaterGuard(std::shared_ptr<CredentialStore> store = systemCredentialStore(),
+                                      std::string scope = {});
 
     // True when the stored mark equals the candidate or was advanced to it;
     // with no mark and no marker, `allowBootstrap` lets the first one be
-    // written. Never raises: every failure answers false. Checks of one
-    // guard run one after another in call order.
+    // written, and with the candidate's own mark but no marker it lets the
+    // marker be written (a bootstrap cut short between its two writes). Never raises: every failure answers false.
+    // Checks of one guard run one after another in call order.
     QCoro::Task<bool> checkSecureRuleHighWater(HighWaterCandidate candidate, bool allowBootstrap);
 
 private:

@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <set>
+#include <string_view>
 
 namespace nurv {
 
@@ -27,7 +29,17 @@ void requireBoundedSafeScalar(const std::string& text, const char* label) {
         throw ArgumentError(std::string(label) + " exceeds its bounded safe scalar contract.");
 }
 
+constexpr std::array<std::string_view, 6> kEmployeeRoleWords = {"user",    "employee",  "staff",
+                                                                "manager", "сотрудник", "менеджер"};
+
 }  // namespace
+
+std::string protectedRuleRoleOf(const std::string& accountRole) {
+    std::string role = normalizedKey(accountRole);
+    if (std::find(kEmployeeRoleWords.begin(), kEmployeeRoleWords.end(), role) != kEmployeeRoleWords.end())
+        return "employee";
+    return role;
+}
 
 std::vector<std::string> requestPermissionsFor(ProtectedAction action, const ProtectedSectionRights& rights) {
     const std::string domain = protectedActionDomain(action) == RuleDomain::rental ? "rental" : "repair";
@@ -74,7 +86,7 @@ ProtectedActionRequest checkedProtectedActionRequest(RuleDomain domain, const st
     ProtectedActionRequest request;
     request.domain = domain;
     request.action = action;
-    request.role = normalizedKey(role);
+    request.role = protectedRuleRoleOf(role);
     request.status = normalizedKey(status);
     request.time = time.toUtc();
     if (pointId) request.point_id = normalizedKey(*pointId);

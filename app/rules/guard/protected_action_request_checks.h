@@ -25,9 +25,16 @@ struct ProtectedSectionRights {
 // ".delete" as the action needs and the user may.
 std::vector<std::string> requestPermissionsFor(ProtectedAction action, const ProtectedSectionRights& rights);
 
+// The account's role in the words of the rules ("employee", "admin",
+// "super_admin"): the employee words of an account ("user", "employee",
+// "staff", "manager", "сотрудник", "менеджер", any case, trimmed) are
+// "employee"; any other role is only lower-cased and trimmed.
+std::string protectedRuleRoleOf(const std::string& accountRole);
+
 // The request with its fields checked (each at most 256 characters without
 // control characters, at most 128 permissions: ArgumentError otherwise) and
-// normalised (role, status and point id lower-cased and trimmed; the
+// normalised (the role as protectedRuleRoleOf gives it, status and point id
+// lower-cased and trimmed; the
 // permissions lower-cased, trimmed, blanks dropped, sorted and unique). The
 // time is taken in UTC.
 ProtectedActionRequest checkedProtectedActionRequest(RuleDomain domain, const std::string& action,

@@ -5,6 +5,8 @@
 #include "core/database/main_schema_definition.h"
 #include "rules/shadow/shadow_comparison.h"
 
+#include <deque>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -55,6 +57,57 @@ ShadowObservationRecord shadowRecordOfRow(const Json& row) {
     record.observed_at = observed->toUtc();
     return record;
 }
+
+void ensureShadowTable(SqliteDatabase& db) {
+    db.execute(createTableSql(kNurvShadowObservationOutboxTable));
+    db.execute(
+        "CREATE INDEX IF NOT EXISTS idx_nurv_shadow_observation_outbox_created ON nurv_shadow_observation_outbox "
+        "(created_at, operation_id)");
+}
+
+// Shortens the connection's busy wait for one write and gives the old one
+// back, whatever way the write ends.
+class ShadowBusyWait {
+public:
+    ShadowBusyWait(SqliteDatabase& db, std::chrono::milliseconds wait)
+        : db_(db), previous_(db.queryValue("PRAGMA busy_timeout").get<std::int64_t>()) {
+        db_.executeScript("PRAGMA busy_timeout = " + std::to_string(wait.count()));
+    }
+    ~ShadowBusyWait() {
+        try {
+            db_.executeScript("PRAGMA busy_timeout = " + std::to_string(previous_));
+        } catch (const std::exception&) {
+            // A closed connection keeps no wait to give back.
+        }
+    }
+    ShadowBusyWait(const ShadowBusyWait&) = delete;
+    ShadowBusyWait& operator=(const ShadowBusyWait&) = delete;
+
+private:
+    SqliteDatabase& db_;
+    std::int64_t previous_;
+};
+
+// The sink's queue: observations waiting for their turn of the loop.
+struct DeferredShadowSink {
+    ShadowObservationOutbox* outbox = nullptr;
+    std::function<void(const std::string&)> debugLog;
+    Clock* clock = nullptr;
+    std::deque<Json> waiting;
+    ScheduledCall turn;
+
+    void drain() {
+        while (!waiting.empty()) {
+            const Json observation = std::move(waiting.front());
+            waiting.pop_front();
+            try {
+                outbox->enqueueShadowObservation(observation, kShadowSinkBusyWait);
+            } catch (const std::exception& failure) {
+                if (debugLog) debugLog(std::string("NURV shadow telemetry enqueue skipped: ") + failure.what());
+            }
+        }
+    }
+};
 
 }  // namespace
 
@@ -154,19 +207,20 @@ ShadowObservationOutbox::ShadowObservationOutbox(MainDatabase& database, const C
 
 std::shared_ptr<SqliteDatabase> ShadowObservationOutbox::openTable() {
     std::shared_ptr<SqliteDatabase> db = database_.open();
-    db->execute(createTableSql(kNurvShadowObservationOutboxTable));
-    db->execute(
-        "CREATE INDEX IF NOT EXISTS idx_nurv_shadow_observation_outbox_created ON nurv_shadow_observation_outbox "
-        "(created_at, operation_id)");
+    ensureShadowTable(*db);
     return db;
 }
 
-std::string ShadowObservationOutbox::enqueueShadowObservation(const Json& observation) {
+std::string ShadowObservationOutbox::enqueueShadowObservation(const Json& observation,
+                                                              std::optional<std::chrono::milliseconds> busyWait) {
     const Json redacted = redactShadowObservation(observation);
     const std::string id = normalizedKey(newId_());
     if (!isShadowOperationId(id)) throw std::invalid_argument("operationId: Expected UUID v4");
     const std::string observedAt = clock_.now().toUtc().toIso8601();
-    const std::shared_ptr<SqliteDatabase> db = openTable();
+    const std::shared_ptr<SqliteDatabase> db = database_.open();
+    std::optional<ShadowBusyWait> shortWait;
+    if (busyWait) shortWait.emplace(*db, *busyWait);
+    ensureShadowTable(*db);
     db->transaction([&] {
         const std::int64_t count =
             db->queryValue("SELECT count(*) FROM nurv_shadow_observation_outbox").get<std::int64_t>();
@@ -271,13 +325,18 @@ QCoro::Task<void> ShadowObservationOutbox::flushShadowObservations(ApiClient* ap
 }
 
 std::function<void(const Json&)> shadowObservationSink(ShadowObservationOutbox& outbox,
-                                                       std::function<void(const std::string&)> debugLog) {
-    return [&outbox, debugLog = std::move(debugLog)](const Json& observation) {
-        try {
-            outbox.enqueueShadowObservation(observation);
-        } catch (const std::exception& failure) {
-            if (debugLog) debugLog(std::string("NURV shadow telemetry enqueue skipped: ") + failure.what());
-        }
+                                                       std::function<void(const std::string&)> debugLog, Clock& clock) {
+    auto sink = std::make_shared<DeferredShadowSink>();
+    sink->outbox = &outbox;
+    sink->debugLog = std::move(debugLog);
+    sink->clock = &clock;
+    return [sink](const Json& observation) {
+        sink->waiting.push_back(observation);
+        if (sink->turn.active()) return;
+        std::weak_ptr<DeferredShadowSink> weak = sink;
+        sink->turn = ScheduledCall(*sink->clock, Duration::zero(), [weak] {
+            if (const std::shared_ptr<DeferredShadowSink> alive = weak.lock()) alive->drain();
+        });
     };
 }
 

@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <set>
@@ -62,8 +63,11 @@ public:
     ShadowObservationOutbox(MainDatabase& database, const Clock& clock, IdSource newId = {});
 
     // Redacts, then in one transaction evicts the oldest rows down to 511
-    // and inserts the observation. Gives its operation id.
-    std::string enqueueShadowObservation(const Json& observation);
+    // and inserts the observation. Gives its operation id. With `busyWait`,
+    // SQLite waits at most that long for another connection's lock (the
+    // connection's own wait comes back afterwards).
+    std::string enqueueShadowObservation(const Json& observation,
+                                         std::optional<std::chrono::milliseconds> busyWait = std::nullopt);
     // Up to 64 rows, oldest first. A row that no longer passes the checks is
     // deleted here, so that it cannot stop every later flush.
     std::vector<ShadowObservationRecord> loadPendingShadowObservations();
@@ -82,11 +86,18 @@ private:
     IdSource newId_;
 };
 
-// The guard's observation sink: enqueues the observation; a refusal or a
-// database failure leaves only the debug-log line "NURV shadow telemetry
-// enqueue skipped: " + the error text.
+// SQLite's wait for the main database's lock when the sink enqueues.
+inline constexpr std::chrono::milliseconds kShadowSinkBusyWait{50};
+
+// The guard's observation sink: it returns at once and enqueues the
+// observation on a later turn of the event loop (after the click that made
+// it has been drawn), waiting at most kShadowSinkBusyWait for the main
+// database's lock; observations handed over meanwhile follow in order. A
+// refusal or a database failure leaves only the debug-log line "NURV shadow
+// telemetry enqueue skipped: " + the error text. Nothing is enqueued once
+// the sink is gone.
 std::function<void(const Json&)> shadowObservationSink(ShadowObservationOutbox& outbox,
-                                                       std::function<void(const std::string&)> debugLog);
+                                                       std::function<void(const std::string&)> debugLog, Clock& clock);
 
 // True for a lower-case UUID of version 4.
 bool isShadowOperationId(const std::string& text);

@@ -1,5 +1,7 @@
 #include "rules/runtime/rule_sidecar_controller.h"
 
+#include "core/async/timer_slot.h"
+
 #include <utility>
 
 namespace nurv {
@@ -8,10 +10,12 @@ struct RuleSidecarController::State {
     RuleSidecarParts parts;
     std::optional<LoadedRuleSnapshot> held;
     std::optional<Duration> stopwatchStart;  // on the clock's monotonic time
-    ScheduledCall timer;
+    TimerSlot timer;
     KeyedSerializer chain;
     std::uint64_t generation = 0;
     bool disposed = false;
+    // Started and not stopped since: the periodic refresh is in force.
+    bool running = false;
 
     void drop() {
         ++generation;
@@ -77,6 +81,7 @@ RuleSidecarController::RuleSidecarController(RuleSidecarParts parts) : state_(st
 RuleSidecarController::~RuleSidecarController() {
     // Refreshes still running keep the state alive; they find it disposed.
     state_->disposed = true;
+    state_->running = false;
     state_->timer.cancel();
 }
 
@@ -85,15 +90,17 @@ bool RuleSidecarController::disposed() const { return state_->disposed; }
 void RuleSidecarController::invalidateRuleSnapshot() { state_->drop(); }
 
 void RuleSidecarController::cancelRuleRefreshTimer() {
+    state_->running = false;
     state_->timer.cancel();
     invalidateRuleSnapshot();
 }
 
 void RuleSidecarController::scheduleRuleSyncIn15Minutes() {
-    state_->timer.cancel();
+    state_->running = !state_->disposed;
     std::weak_ptr<State> weak = state_;
-    // One shot: the next restart arms the timer again.
-    state_->timer = ScheduledCall(*state_->parts.clock, kRuleSidecarRefreshInterval, [weak] {
+    // Periodic: starting it again replaces the timer, so every restart counts
+    // the 900 s anew.
+    state_->timer.startPeriodic(*state_->parts.clock, kRuleSidecarRefreshInterval, [weak] {
         const std::shared_ptr<State> state = weak.lock();
         if (!state || state->disposed) return;
         static_cast<void>(runDetached(
@@ -102,6 +109,8 @@ void RuleSidecarController::scheduleRuleSyncIn15Minutes() {
 }
 
 bool RuleSidecarController::timerActive() const { return state_->timer.active(); }
+
+bool RuleSidecarController::refreshRunning() const { return state_->running && !state_->disposed; }
 
 QCoro::Task<RuleSidecarRefreshResult> RuleSidecarController::runSerialRuleSync() {
     std::shared_ptr<State> state = state_;
@@ -121,6 +130,7 @@ void RuleSidecarController::stop() { cancelRuleRefreshTimer(); }
 
 void RuleSidecarController::dispose() {
     state_->disposed = true;
+    state_->running = false;
     state_->timer.cancel();
     state_->held.reset();
     state_->stopwatchStart.reset();

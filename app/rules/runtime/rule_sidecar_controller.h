@@ -4,8 +4,8 @@
 // ends onlinePartial, at most 256), then, after onlineAtHeadFresh or
 // offlineFreshLkg, a load for evaluation, and holds its snapshot with a
 // monotonic stopwatch. Refreshes run one after another on a serial chain.
-// Every restart re-arms a one-shot 900 s timer that appends one refresh when
-// it fires; the next restart arms it again. A generation counter makes a
+// Every restart replaces the periodic 900 s timer, whose every tick appends
+// one refresh, and refreshes at once. A generation counter makes a
 // refresh that was overtaken (a restart, an invalidation) discard its result.
 
 #include "core/async/keyed_serializer.h"
@@ -73,12 +73,15 @@ public:
     // Cancels and forgets the timer, then invalidateRuleSnapshot (also
     // called restartClientShadowRefresh).
     void cancelRuleRefreshTimer();
-    // Replaces the timer by a one-shot 900 s one whose firing appends one
+    // Replaces the timer by a periodic 900 s one whose every tick appends one
     // refresh unless the runtime is disposed (also called
     // scheduleShadowRefreshIn15Minutes).
     void scheduleRuleSyncIn15Minutes();
-    // The timer is armed and has not fired yet.
+    // The timer is armed.
     bool timerActive() const;
+    // The runtime is running: its periodic refresh was started and has not
+    // been stopped (cancelled or disposed) since, between ticks as well.
+    bool refreshRunning() const;
 
     const LoadedRuleSnapshot* heldRuleSnapshot() const override;
     std::optional<std::int64_t> heldSnapshotElapsedMicros() const override;

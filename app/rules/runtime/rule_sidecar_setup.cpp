@@ -123,7 +123,7 @@ QCoro::Task<std::unique_ptr<RuleSidecarController>> openRuleSidecar(RuleSidecarO
 
     auto owned = std::make_shared<RuleSidecarOwned>();
     owned->clock = std::make_shared<TrustedRuleClock>(options.credentials, *options.clock);
-    owned->highWater = std::make_shared<SecureRuleHighWaterGuard>(options.credentials);
+    owned->highWater = std::make_shared<SecureRuleHighWaterGuard>(options.credentials, options.highWaterScope);
     auto deviceSession = options.deviceSession;
     RuleDistributionCredentialsProvider credentials = [deviceSession] {
         return loadRuleDistributionCredentials(deviceSession);

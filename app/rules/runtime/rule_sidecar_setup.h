@@ -39,6 +39,9 @@ struct RuleSidecarOptions {
     PinnedRuleKeyring packageKeyring;
     PinnedRuleKeyring pageKeyring;
     std::shared_ptr<CredentialStore> credentials = systemCredentialStore();
+    // The server and organisation the high-water mark belongs to
+    // (secureRuleHighWaterScope); empty: the bare targets.
+    std::string highWaterScope;
     Clock* clock = &Clock::system();
     RuleStoreFreeSpaceProbe freeSpaceProbe;   // none: the file system's answer
     std::function<std::string()> requestIds;  // none: random UUID version 4

@@ -100,6 +100,13 @@ QCoro::Task<void> detached(SignInShell* shell, QCoro::Task<void> task, std::stri
     }
 }
 
+// The forced refresh of the signed settings after a sign-in, not awaited.
+void startForcedSignedSettingsRefresh(SignInShell* shell, std::int64_t generation) {
+    if (!signedInNonPartner(shell) || shell->backend() != BackendKind::next) return;
+    static_cast<void>(
+        detached(shell, shell->refreshSignedCommonSettings(generation, true), "signed_settings after_login skipped: "));
+}
+
 // The background block's steps; false once the login is no longer current.
 QCoro::Task<bool> pullAfterLogin(SignInShell* shell, std::int64_t generation, int* imported) {
     SignInSyncSteps& sync = shell->syncSteps();
@@ -111,7 +118,17 @@ QCoro::Task<bool> pullAfterLogin(SignInShell* shell, std::int64_t generation, in
     const std::optional<RentalPoint> point = currentScopedPoint(shell->pointScope());
     std::optional<std::string> pointId;
     if (point && point->external_id && !isBlank(*point->external_id)) pointId = trimText(*point->external_id);
-    co_await shell->ensureSyncDeviceRegistration(generation, pointId);
+    // The signed settings are the device's: their forced refresh starts once
+    // the registration has been tried, so that it does not fail for a
+    // device not yet registered and leave the next tick to its throttle.
+    std::exception_ptr registration;
+    try {
+        co_await shell->ensureSyncDeviceRegistration(generation, pointId);
+    } catch (...) {
+        registration = std::current_exception();
+    }
+    if (loginStillCurrent(shell->session(), generation)) startForcedSignedSettingsRefresh(shell, generation);
+    if (registration) std::rethrow_exception(registration);
     if (!loginStillCurrent(shell->session(), generation)) co_return false;
     {
         const SignInPointScope scope = shell->pointScope();
@@ -163,14 +180,14 @@ QCoro::Task<void> signInFromLoginWindow(SignInShell* shell) {
     const bool current = loginStillCurrent(session, generation);
     if (current)
         static_cast<void>(detached(shell, shell->applyStoredDarkModePreference(), "theme after_login skipped: "));
-    if (current && online && shell->backend() == BackendKind::next)
-        static_cast<void>(refreshAfterLogin(shell, generation));
+    // Online, the background refresh starts the forced signed settings
+    // refresh after the device registration; offline it starts here.
+    const bool background = current && online && shell->backend() == BackendKind::next;
+    if (background) static_cast<void>(refreshAfterLogin(shell, generation));
     if (signedInNonPartner(shell)) {
         if (shell->backend() == BackendKind::next) scheduleUnfinishedPrompts(shell);
         if (shell->ruleShadowEvaluationEnabled()) shell->restartRuleSidecarRefresh();
-        if (shell->backend() == BackendKind::next)
-            static_cast<void>(detached(shell, shell->refreshSignedCommonSettings(generation, true),
-                                       "signed_settings after_login skipped: "));
+        if (!background) startForcedSignedSettingsRefresh(shell, generation);
     }
     if (shell->payrollSectionSelected()) co_await shell->loadPayrollSectionData();
 }

@@ -4,8 +4,11 @@
 #include "core/text/flexible_date.h"
 #include "shell/home/content_swap.h"
 #include "shell/home/task_dialog_icons.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/fields/date_picker_dialog.h"
 #include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -22,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace nurv {
 namespace {
@@ -84,32 +88,22 @@ QLabel* taskDialogsIconSquare(TaskGlyph glyph, const QColor& colour, const QStri
 
 std::optional<CalendarFields> pickTaskDeadlineInDialogs(QWidget* parent, const TaskDeadlineDays& days,
                                                         const CalendarFields& current) {
-    QDialog dayDialog(parent);
-    dayDialog.setObjectName(QStringLiteral("task_deadline_day_dialog"));
-    dayDialog.setWindowTitle(QStringLiteral("Дата дедлайна"));
-    auto* dayColumn = new QVBoxLayout(&dayDialog);
-    auto* calendar = new QCalendarWidget(&dayDialog);
-    calendar->setDateRange(taskDialogsDateOf(days.first), taskDialogsDateOf(days.last));
-    calendar->setSelectedDate(taskDialogsDateOf(current));
-    dayColumn->addWidget(calendar);
-    auto* dayButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dayDialog);
-    QObject::connect(dayButtons, &QDialogButtonBox::accepted, &dayDialog, &QDialog::accept);
-    QObject::connect(dayButtons, &QDialogButtonBox::rejected, &dayDialog, &QDialog::reject);
-    dayColumn->addWidget(dayButtons);
-    if (dayDialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QDate day = calendar->selectedDate();
+    const std::unique_ptr<QDialog> dayDialog(makeDatePickerDialog(
+        QStringLiteral("task_deadline_day_dialog"), QStringLiteral("Дата дедлайна"), taskDialogsDateOf(days.first),
+        taskDialogsDateOf(days.last), taskDialogsDateOf(current), parent));
+    if (dayDialog->exec() != QDialog::Accepted) return std::nullopt;
+    const QDate day = dayDialog->findChild<QCalendarWidget*>()->selectedDate();
 
     QDialog timeDialog(parent);
     timeDialog.setObjectName(QStringLiteral("task_deadline_time_dialog"));
     timeDialog.setWindowTitle(QStringLiteral("Время дедлайна"));
+    applyActiveTheme(&timeDialog);
     auto* timeColumn = new QVBoxLayout(&timeDialog);
     auto* time = new QTimeEdit(QTime(current.hour, current.minute), &timeDialog);
+    time->setObjectName(QStringLiteral("task_deadline_time"));
     time->setDisplayFormat(QStringLiteral("HH:mm"));
     timeColumn->addWidget(time);
-    auto* timeButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &timeDialog);
-    QObject::connect(timeButtons, &QDialogButtonBox::accepted, &timeDialog, &QDialog::accept);
-    QObject::connect(timeButtons, &QDialogButtonBox::rejected, &timeDialog, &QDialog::reject);
-    timeColumn->addWidget(timeButtons);
+    timeColumn->addWidget(makePickerButtons(&timeDialog));
     if (timeDialog.exec() != QDialog::Accepted) return std::nullopt;
     return CalendarFields{day.year(), day.month(), day.day(), time->time().hour(), time->time().minute(), 0, 0};
 }
@@ -154,15 +148,16 @@ void TasksDialogView::rebuild() {
         text(QStringLiteral("Открыто: ") + QString::number(open), muted(), QStringLiteral("tasks_open_count")));
     header->addStretch();
     if (mayManage_) {
-        auto* add = new QPushButton(taskGlyphIcon(TaskGlyph::add, c.text), QStringLiteral("Добавить"));
-        add->setObjectName(QStringLiteral("tasks_add"));
+        QPushButton* add = makeAppButton(QStringLiteral("Добавить"), QStringLiteral("tasks_add"), AppButtonLook::tonal);
+        add->setIcon(taskGlyphIcon(TaskGlyph::add, c.primary));
         connect(add, &QPushButton::clicked, this, [this] {
             if (handlers_.add) handlers_.add();
         });
         header->addWidget(add);
     }
-    auto* close = new QPushButton(taskGlyphIcon(TaskGlyph::close, c.text), QStringLiteral("Закрыть"));
-    close->setObjectName(QStringLiteral("tasks_close"));
+    QPushButton* close =
+        makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("tasks_close"), AppButtonLook::outlined);
+    close->setIcon(taskGlyphIcon(TaskGlyph::close, c.primary));
     connect(close, &QPushButton::clicked, this, [this] {
         if (handlers_.close) handlers_.close();
     });
@@ -267,8 +262,9 @@ TaskViewContent::TaskViewContent(const DashboardTask& task, const Instant& now, 
     header->addWidget(text(QStringLiteral("Просмотр задачи"),
                            QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(c.text.name())));
     header->addStretch();
-    auto* closeButton = new QPushButton(taskGlyphIcon(TaskGlyph::close, c.text), QStringLiteral("Закрыть"));
-    closeButton->setObjectName(QStringLiteral("task_view_close"));
+    QPushButton* closeButton =
+        makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("task_view_close"), AppButtonLook::outlined);
+    closeButton->setIcon(taskGlyphIcon(TaskGlyph::close, c.primary));
     connect(closeButton, &QPushButton::clicked, this, [close = std::move(close)] {
         if (close) close();
     });
@@ -379,15 +375,13 @@ void NewTaskForm::rebuild() {
                                         {"three_days", "Через 3 дня", TaskDeadlineButton::inThreeDays},
                                         {"week", "Через неделю", TaskDeadlineButton::inAWeek}};
     for (const DeadlineChoice& choice : deadlines) {
-        auto* b = new QPushButton(QString::fromUtf8(choice.label));
-        b->setObjectName(QStringLiteral("new_task_deadline_") + QLatin1String(choice.name));
-        if (choice.button == TaskDeadlineButton::tomorrow) {
-            // The usual choice stands out.
-            b->setProperty("emphasised", true);
-            b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; font-weight: 700; "
-                                            "border: none; border-radius: 6px; padding: 6px 12px; }")
-                                 .arg(c.primary.name(), c.onPrimary.name()));
-        }
+        // The usual choice stands out; it is not the form's default button.
+        const bool emphasised = choice.button == TaskDeadlineButton::tomorrow;
+        QPushButton* b = makeAppButton(QString::fromUtf8(choice.label),
+                                       QStringLiteral("new_task_deadline_") + QLatin1String(choice.name),
+                                       emphasised ? AppButtonLook::filled : AppButtonLook::outlined);
+        b->setDefault(false);
+        if (emphasised) b->setProperty("emphasised", true);
         connect(b, &QPushButton::clicked, this, [this, button = choice.button] {
             applyTaskDeadlineButton(state_, button);
             QMetaObject::invokeMethod(
@@ -395,8 +389,8 @@ void NewTaskForm::rebuild() {
         });
         buttons->addWidget(b);
     }
-    auto* custom = new QPushButton(QStringLiteral("Своя дата и время"));
-    custom->setObjectName(QStringLiteral("new_task_deadline_custom"));
+    QPushButton* custom = makeAppButton(QStringLiteral("Своя дата и время"), QStringLiteral("new_task_deadline_custom"),
+                                        AppButtonLook::outlined);
     connect(custom, &QPushButton::clicked, this, [this] {
         const std::optional<CalendarFields> picked =
             pickDeadline_(this, customTaskDeadlineDays(state_), state_.deadline.toLocal().fields());
@@ -416,12 +410,14 @@ void NewTaskForm::rebuild() {
     }
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"));
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("new_task_cancel"), AppButtonLook::text);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (done_) done_(std::nullopt);
     });
-    auto* submit = new QPushButton(taskGlyphIcon(TaskGlyph::add, c.text), QStringLiteral("Добавить задачу"));
-    submit->setObjectName(QStringLiteral("new_task_submit"));
+    QPushButton* submit =
+        makeAppButton(QStringLiteral("Добавить задачу"), QStringLiteral("new_task_submit"), AppButtonLook::filled);
+    submit->setIcon(taskGlyphIcon(TaskGlyph::add, c.onPrimary));
     connect(submit, &QPushButton::clicked, this, [this] {
         std::optional<NewTaskRequest> request = submitNewTask(state_);
         if (request) {

@@ -178,7 +178,7 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     contentHost_ = content_;
     if (inputs.tours != nullptr) contentHost_ = new GuidedTourOverlay(*inputs.tours, content_, this, *inputs.clock);
     layout->addWidget(contentHost_, 1);
-    new DemoEpochOverlay(epoch->demoEpochChanged(), std::move(inputs.restartApplication), content_);
+    demoEpochOverlay_ = new DemoEpochOverlay(epoch->demoEpochChanged(), std::move(inputs.restartApplication), content_);
     if (!inputs.sectionScreens.empty()) {
         screens_ = std::make_shared<const std::map<AppSection, SectionScreenBuilder>>(
             inputs.sectionScreens.buildersOver(*runtime_));
@@ -207,7 +207,9 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     refreshKey_ = new ManualSyncKeyHandler([runtime] { return runtime->canRunRefreshKey(); },
                                            [runtime] { runtime->startManualSync(); }, this);
     // A theme switch redraws the frame and the section in the new colours.
+    styleDemoEpochVeil();
     darkListener_ = appDarkMode().addListener([this](const bool&) {
+        styleDemoEpochVeil();
         shownContentKey_.clear();
         render();
     });
@@ -290,6 +292,7 @@ void AppShell::renderLegacyWorkspacePage(bool shown) {
         sources.workDesk = [this] { return buildWorkDesk(); };
         sources.mount = [this](QWidget* page) {
             static_cast<QVBoxLayout*>(content_->layout())->insertWidget(1, page, 1);
+            demoEpochOverlay_->raise();
         };
         sources.windowManager = windowManager_;
         sources.windowChannel = windowChannel_;
@@ -297,6 +300,16 @@ void AppShell::renderLegacyWorkspacePage(bool shown) {
         legacyPage_ = std::make_unique<LegacyWorkspacePage>(*runtime_, std::move(sources));
     }
     legacyPage_->schedule();
+}
+
+void AppShell::styleDemoEpochVeil() {
+    // The veil's card in the active set's colours (core draws it without
+    // them): readable in both modes.
+    const AppColors& c = currentAppColors();
+    demoEpochOverlay_->setStyleSheet(
+        QStringLiteral("QFrame#nurv-demo-epoch-card { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                       "QFrame#nurv-demo-epoch-card QLabel { color: %3; background: transparent; }")
+            .arg(c.surface.name(), c.border.name(), c.text.name()));
 }
 
 void AppShell::scheduleWorkspaceFrame() {
@@ -506,6 +519,8 @@ void AppShell::renderWorkspaceFrame() {
     // The corner cards of new web-site requests lie over the frame.
     if (!corner_) corner_ = new OnlineRequestCorner(content_);
     corner_->showCardsOf(shell);
+    // A section mounted after the demo epoch changed would lie over the veil.
+    demoEpochOverlay_->raise();
 }
 
 void AppShell::focusLoginWindow() {

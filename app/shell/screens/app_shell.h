@@ -33,6 +33,7 @@ class QLabel;
 namespace nurv {
 
 class AppWindowChannel;
+class DemoEpochOverlay;
 class GuidedTourController;
 class LegacyWorkspacePage;
 class LoginWindow;
@@ -105,6 +106,7 @@ private:
     // The frame is rebuilt after the event that changed the state has been
     // handled: its buttons are among the widgets a rebuild replaces.
     void scheduleWorkspaceFrame();
+    void styleDemoEpochVeil();
     void renderWorkspaceFrame();
     WorkspaceFrameSources workspaceFrameSources();
     QWidget* buildSectionContent();
@@ -141,6 +143,8 @@ private:
     std::unique_ptr<LegacyWorkspacePage> legacyPage_;
     // The next frame's cards of new web-site requests.
     QPointer<OnlineRequestCorner> corner_;
+    // The veil of a new demo epoch: above every page the content area mounts.
+    DemoEpochOverlay* demoEpochOverlay_ = nullptr;
 };
 
 }  // namespace nurv

@@ -2,6 +2,7 @@
 
 #include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 namespace nurv {
 
@@ -20,7 +21,10 @@ std::unique_ptr<QDialog> makePlainDialog(const QString& objectName, const QStrin
     auto dialog = std::make_unique<QDialog>(parent);
     dialog->setObjectName(objectName);
     dialog->setWindowTitle(title);
-    dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; } QDialog#%1 QLabel { color: %3; }")
+    // A window of its own: it takes the application's theme itself.
+    applyActiveTheme(dialog.get());
+    dialog->setStyleSheet(dialog->styleSheet() +
+                          QStringLiteral("QDialog#%1 { background: %2; } QDialog#%1 QLabel { color: %3; }")
                               .arg(objectName, colors.pageBackground.name(), colors.text.name()));
     return dialog;
 }

@@ -15,8 +15,8 @@ namespace nurv {
 QPushButton* makeFilledDangerButton(const QString& text, const QString& objectName);
 // A quiet outlined button in the primary colour (a dialog's "Закрыть").
 QPushButton* makeOutlinedDialogButton(const QString& text, const QString& objectName);
-// A plain shell dialog: the page background and the set's text colour for
-// its labels.
+// A plain shell dialog in the application's theme: the page background and
+// the set's text colour for its labels.
 std::unique_ptr<QDialog> makePlainDialog(const QString& objectName, const QString& title, QWidget* parent);
 // The dialog's message text, wrapped, in the set's text colour.
 QLabel* makeDialogMessage(const QString& text, const QString& objectName);

@@ -4,6 +4,7 @@
 // is removed, however it was closed.
 
 #include "shell/screens/outside_press_dismissal.h"
+#include "ui/theme/app_theme.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -58,6 +59,8 @@ QCoro::Task<std::optional<Result>> showDialogOwningControllers(
     }
     QPointer<QDialog> dialog = new QDialog(context->window());
     dialog->setObjectName(QStringLiteral("controllerOwningDialog"));
+    // A window of its own: it takes the application's theme itself.
+    applyActiveTheme(dialog);
     dialog->setModal(true);
     if (dismissible) closeOnPressOutside(dialog);
     auto result = std::make_shared<std::optional<Result>>();

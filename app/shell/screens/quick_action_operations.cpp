@@ -54,6 +54,16 @@ QCoro::Task<void> refreshThenShowPassportNotices(AppShellState* shell, QPointer<
     co_await showPassportNoticesDialog(context, std::move(notices));
 }
 
+// "Инкассация" is the cash section's: the section opens, then its
+// encashment starts as its "Ещё" starts it (with the right to record cash).
+QCoro::Task<void> openCashSectionEncashment(AppShellRuntime* runtime) {
+    AppShellState* state = &runtime->state;
+    co_await openSection(state, AppSection::cash);
+    if (state->selectedSection != AppSection::cash || !runtime->cashPrimaryActions) co_return;
+    const CashPrimaryActions cash = runtime->cashPrimaryActions();
+    if (cash.canCreateCash && cash.encash) cash.encash();
+}
+
 }  // namespace
 
 std::string comingInLaterVersionNotice(const std::string& label) {
@@ -72,9 +82,9 @@ QuickActionsMenuHandlers quickActionMenuHandlers(AppShellRuntime* runtime, QPoin
         return [notice, label = std::move(label)] { notice(comingInLaterVersionNotice(label)); };
     };
     QuickActionOperations& actions = handlers.actions;
-    for (const QuickActionId id :
-         {QuickActionId::eveningReport, QuickActionId::sellPart, QuickActionId::takeAdvance, QuickActionId::encashment})
+    for (const QuickActionId id : {QuickActionId::eveningReport, QuickActionId::sellPart, QuickActionId::takeAdvance})
         actions[id] = later(std::string(quickActionRow(id).label));
+    actions[QuickActionId::encashment] = [runtime] { static_cast<void>(openCashSectionEncashment(runtime)); };
     actions[QuickActionId::newRental] = [runtime, state] {
         if (runtime->quickActionRoad && runtime->quickActionRoad(QuickActionId::newRental)) return;
         static_cast<void>(openSection(state, AppSection::rental));

@@ -163,6 +163,13 @@ public:
     // true when the server applied it. Empty: it leaves with the next sync.
     std::function<QCoro::Task<bool>(std::string title, std::string operationId, std::string successText)>
         confirmBusinessOperation;
+    // The open-shift requirement before a money action of rentals and
+    // repairs (the settlement of refused cash commands first, the snack bar
+    // offering "Открыть смену" after a refusal), set by the cash shifts;
+    // true when the action may go on. Used on the next backend; empty: the
+    // plain shift check.
+    std::function<QCoro::Task<bool>(std::optional<RentalPoint> point, std::string actionWords)>
+        requireOpenShiftForAction;
     // The services of the customer display (the client's own browser window);
     // none: this machine's, made at the first use.
     std::shared_ptr<CustomerDisplayPlatform> customerDisplay;

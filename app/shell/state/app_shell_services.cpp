@@ -57,7 +57,7 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
     ShadowObservationOutbox& observations =
         shadowOutbox.set(std::make_unique<ShadowObservationOutbox>(database, clock));
     protectedActionGuard.set(std::make_unique<ProtectedActionGuard>(
-        std::move(inputs.candidateRules), shadowObservationSink(observations, std::move(inputs.debugLog))));
+        std::move(inputs.candidateRules), shadowObservationSink(observations, std::move(inputs.debugLog), clock)));
 
     LegacyApiClient& legacy = legacyApi.get();
     legacyBookings.set(std::make_unique<LegacyBookingsCache>(database, legacy, clock));

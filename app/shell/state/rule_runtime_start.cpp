@@ -1,6 +1,8 @@
 #include "shell/state/rule_runtime_start.h"
 
 #include "core/crypto/settings_signing_keyring.h"
+#include "core/net/api_client.h"
+#include "rules/clock/secure_rule_high_water.h"
 #include "rules/runtime/rule_sidecar_setup.h"
 #include "session/store/auth_session_store.h"
 
@@ -16,6 +18,10 @@ RuleRuntimePlatform shellRuleRuntimePlatform(std::function<std::filesystem::path
         RuleSidecarOptions options;
         options.dataFolder = dataFolder();
         options.api = services.api;
+        // The application knows no organisation before a pilot binding: the
+        // mark is kept per server.
+        if (services.api != nullptr)
+            options.highWaterScope = secureRuleHighWaterScope(services.api->config().baseUrl(), "");
         AuthSessionStore* sessions = services.sessions;
         options.deviceSession = [sessions]() -> std::optional<RuleDistributionCredentials> {
             if (sessions == nullptr) return std::nullopt;
@@ -68,9 +74,7 @@ void ShellRuleRuntime::stopRefresh() {
     if (controller_ && !controller_->disposed()) controller_->stop();
 }
 
-bool ShellRuleRuntime::refreshRunning() const {
-    return controller_ && !controller_->disposed() && controller_->timerActive();
-}
+bool ShellRuleRuntime::refreshRunning() const { return controller_ && controller_->refreshRunning(); }
 
 void ShellRuleRuntime::dispose() {
     shellDisposed_ = true;

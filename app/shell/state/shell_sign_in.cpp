@@ -166,17 +166,24 @@ QCoro::Task<ServerLoginResult> ShellSignIn::loginWithServer(std::string login, s
         throw StateError(shown);
     }
     // Everything after the login reads the entity cache.
-    const Completion<void> checked = entityCacheChecked;
-    co_await checked;
+    co_await awaitEntityCacheCheck();
     co_return std::move(*result);
 }
 
 QCoro::Task<LegacyLoginResult> ShellSignIn::loginLegacyBackend(std::string login, std::string password) {
     LegacyLoginResult result =
         co_await services_.rememberedLogins.get().loginLegacyBackend(std::move(login), std::move(password));
-    const Completion<void> checked = entityCacheChecked;
-    co_await checked;
+    co_await awaitEntityCacheCheck();
     co_return result;
+}
+
+QCoro::Task<void> ShellSignIn::awaitEntityCacheCheck() {
+    const Completion<void> checked = entityCacheChecked;
+    if (!checked.isDone()) {
+        AppShellState* shell = &shell_;
+        shell->applyChange([shell] { shell->postStatus(kDatabaseCheckWaitNotice); });
+    }
+    co_await checked;
 }
 
 void ShellSignIn::saveRememberedLogin(const std::string& login) {

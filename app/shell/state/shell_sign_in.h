@@ -24,6 +24,11 @@ class AppShellState;
 class ShellSyncBindings;
 class UiPreferenceStore;
 
+// Shown on the login form while a login waits for the start-up check of the
+// local database (seconds on a large file, longer while an index is repaired).
+inline constexpr const char* kDatabaseCheckWaitNotice =
+    "Проверяем базу данных на этом компьютере… Вход продолжится сам.";
+
 class ShellSignIn final : public SignInShell, private SignInSyncSteps {
 public:
     ShellSignIn(AppShellState& shell, AppShellServices& services, ShellSyncBindings& sync);
@@ -117,6 +122,8 @@ public:
     QCoro::Task<void> loadPayrollSectionData() override;
 
 private:
+    // Awaits the start-up check, saying so on the login form while it runs.
+    QCoro::Task<void> awaitEntityCacheCheck();
     static Completion<void> checkedCompletion() {
         Completion<void> done;
         done.setValue();

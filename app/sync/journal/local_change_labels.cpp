@@ -11,7 +11,7 @@ namespace {
 
 using Label = std::pair<std::string_view, std::string_view>;
 
-constexpr std::array<Label, 12> kStateLabels = {{
+constexpr std::array<Label, 13> kStateLabels = {{
     {"pending", "В очереди"},
     {"sending", "Отправляется"},
     {"applied", "Применено"},
@@ -21,6 +21,7 @@ constexpr std::array<Label, 12> kStateLabels = {{
     {"rejectedpendingreconcile", "Отклонено · сверка"},
     {"receiptidentitymismatch", "Конфликт квитанции"},
     {"receiptprobeinflight", "Проверяется"},
+    {"receiptverifiedabsent", "Будет отправлено снова"},
     {"superseded", "Заменено"},
     {"cancelled", "Отменено"},
     {"canceled", "Отменено"},
@@ -88,8 +89,9 @@ std::string localChangeStateLabel(std::string_view status, LocalChangeSource sou
     // A legacy row is "Failed" only once it is final: the server or the
     // local check refused it, and it is never sent again.
     if (key == "failed" && source == LocalChangeSource::legacyOperation) return "Не принято";
-    const std::string_view* label = labelOf(kStateLabels, key);
-    return label ? std::string(*label) : std::string(status);
+    // A status this list does not know is a word of the queue, not one for
+    // staff.
+    return labelOrFallback(kStateLabels, key, "Неизвестно");
 }
 
 std::string localChangeSectionLabel(std::string_view sectionKey) {

@@ -9,8 +9,8 @@
 
 namespace nurv {
 
-// "В очереди", "Применено", "Нужен разбор", ...; any other non-empty status
-// as stored; "Неизвестно" for an empty one. "failed" reads "Не принято" for
+// "В очереди", "Применено", "Нужен разбор", ...; "Неизвестно" for an empty
+// or unknown one (a stored status word never reaches staff). "failed" reads "Не принято" for
 // a legacy queue row (final) and "Ожидает повторно" elsewhere.
 std::string localChangeStateLabel(std::string_view status, LocalChangeSource source = LocalChangeSource::outboxEvent);
 // "Прокат", "Клиенты", "Касса", ...; "Данные" for anything else.

@@ -15,7 +15,14 @@ SqlParams outboxIdentityParams(const OutboxEventRecord& record, std::string_view
 }
 
 SqlParams withOutboxIdentity(SqlParams values, const OutboxEventRecord& record, std::string_view status) {
-    for (Json& value : outboxIdentityParams(record, status)) values.push_back(std::move(value));
+    values.reserve(values.size() + 7);
+    values.emplace_back(record.event_id);
+    values.emplace_back(record.entity_type);
+    values.emplace_back(record.entity_id);
+    values.emplace_back(record.operation);
+    values.emplace_back(record.payload_hash);
+    values.emplace_back(record.revision);
+    values.emplace_back(std::string(status));
     return values;
 }
 

@@ -92,8 +92,7 @@ std::int64_t OutboxRepository::nextOutboxLocalSequence(SqliteDatabase& executor)
 }
 
 std::int64_t OutboxRepository::countPendingOutboxEvents() {
-    const std::shared_ptr<SqliteDatabase> db = database_.open();
-    ensureOutboxSchema(*db);
+    const std::shared_ptr<SqliteDatabase> db = openWithSchema();
     return coerceToIntegerOrZero(
         db->queryValue("SELECT COUNT(*) FROM next_outbox_events WHERE status IN ('Pending', 'ReceiptVerifiedAbsent')"));
 }

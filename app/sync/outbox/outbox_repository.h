@@ -90,6 +90,11 @@ public:
     bool finishSendingEvent(const OutboxEventRecord& record, const std::optional<std::string>& lastError,
                             const std::optional<std::string>& serverResponse, std::string_view status);
     bool markSendingApplied(const OutboxEventRecord& record, const std::optional<std::string>& serverResponse);
+    // Runs `marks`, the marks of one server answer, in one transaction of
+    // the main connection: one commit for the batch instead of one per
+    // event. A mark that throws undoes the batch; its events stay Sending
+    // and come back when their lease ends.
+    void writeAnswerMarks(const std::function<void()>& marks);
     bool markSendingReceiptIdentityMismatch(const OutboxEventRecord& record, const std::string& lastError,
                                             const std::optional<std::string>& serverResponse);
     // In the caller's transaction.

@@ -237,7 +237,7 @@ bool OutboxRepository::releaseOutboxClaimAfterFailure(const OutboxEventRecord& r
 bool OutboxRepository::finishSendingEvent(const OutboxEventRecord& record, const std::optional<std::string>& lastError,
                                           const std::optional<std::string>& serverResponse, std::string_view status) {
     const std::shared_ptr<SqliteDatabase> db = openWithSchema();
-    const std::string sql =
+    static const std::string sql =
         "UPDATE next_outbox_events SET status = ?, updated_at = ?, last_error = ?, server_response_json = ?, "
         "lease_expires_at = NULL, next_attempt_at = NULL, failure_class = NULL" +
         std::string(outboxIdentityWhere());
@@ -250,6 +250,8 @@ bool OutboxRepository::markSendingApplied(const OutboxEventRecord& record,
                                           const std::optional<std::string>& serverResponse) {
     return finishSendingEvent(record, std::nullopt, serverResponse, outbox::kApplied);
 }
+
+void OutboxRepository::writeAnswerMarks(const std::function<void()>& marks) { openWithSchema()->transaction(marks); }
 
 bool OutboxRepository::markSendingReceiptIdentityMismatch(const OutboxEventRecord& record, const std::string& lastError,
                                                           const std::optional<std::string>& serverResponse) {

@@ -40,16 +40,30 @@ std::string headerSafeFileName(const std::string& name) {
     return safe;
 }
 
+// A form value on one line: line breaks would end the part early.
+std::string headerSafeLine(const std::string& value) {
+    std::string safe;
+    for (char c : value) {
+        if (c != '\r' && c != '\n') safe += c;
+    }
+    return safe;
+}
+
 }  // namespace
 
 bool isSafeServerClientId(std::string_view id) { return isLowerCaseUuid(id) || isDecimalInteger(id); }
 
 std::string clientDocumentMultipartBody(const std::string& boundary, const std::string& documentType,
-                                        const std::string& fileName, const std::string& bytes) {
+                                        const std::string& localId, const std::string& fileName,
+                                        const std::string& bytes) {
     std::string body;
-    body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"document_type\"\r\n\r\n";
-    body += documentType + "\r\n";
+    const auto field = [&](const char* name, const std::string& value) {
+        body += "--" + boundary + "\r\n";
+        body += "Content-Disposition: form-data; name=\"" + std::string(name) + "\"\r\n\r\n";
+        body += value + "\r\n";
+    };
+    field("document_type", documentType);
+    if (!localId.empty()) field("local_id", localId);
     body += "--" + boundary + "\r\n";
     body += "Content-Disposition: form-data; name=\"upload\"; filename=\"" + headerSafeFileName(fileName) + "\"\r\n";
     body += "Content-Type: application/octet-stream\r\n\r\n";
@@ -60,7 +74,7 @@ std::string clientDocumentMultipartBody(const std::string& boundary, const std::
 
 QCoro::Task<Json> uploadClientDocument(ApiClient& api, std::string imageBytes, std::string serverClientId,
                                        std::string deviceId, std::string deviceKey, std::string documentType,
-                                       std::string fileName, Duration timeout) {
+                                       std::string localId, std::string fileName, Duration timeout) {
     if (!isSafeServerClientId(serverClientId)) throw FormatError("Next API client id is not a valid server id");
     if (timeout <= Duration::zero()) throw ClientDocumentUploadTimeout(timeout);
     const std::string boundary = "nurv-" + randomHexString(24);
@@ -73,9 +87,9 @@ QCoro::Task<Json> uploadClientDocument(ApiClient& api, std::string imageBytes, s
     request.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
     request.headers.emplace_back("X-Device-Id", trimText(deviceId));
     request.headers.emplace_back("X-Device-Key", trimText(deviceKey));
-    request.body =
-        clientDocumentMultipartBody(boundary, documentType.empty() ? std::string("face") : documentType,
-                                    fileName.empty() ? std::string("client-photo.jpg") : fileName, imageBytes);
+    request.body = clientDocumentMultipartBody(
+        boundary, documentType.empty() ? std::string("face") : documentType, headerSafeLine(trimText(localId)),
+        fileName.empty() ? std::string("client-photo.jpg") : fileName, imageBytes);
     request.timeout = timeout;
 
     AppHttpClient transport(api.transport().clock());

@@ -24,14 +24,19 @@ public:
 // or a decimal integer.
 bool isSafeServerClientId(std::string_view id);
 
-// The multipart body with `document_type` and the file part "upload".
+// The multipart body with `document_type`, `local_id` (when not empty)
+// and the file part "upload".
 std::string clientDocumentMultipartBody(const std::string& boundary, const std::string& documentType,
-                                        const std::string& fileName, const std::string& bytes);
+                                        const std::string& localId, const std::string& fileName,
+                                        const std::string& bytes);
 
 // POST /api/clients/{id}/documents/upload with the device headers and no
-// bearer; no retries, no offline window. The decoded answer object.
+// bearer; no retries, no offline window. `localId`, the queued photo's own
+// id, goes as the form field `local_id`: the server keeps one document per
+// id, so a resend after a lost answer makes no second one. The decoded
+// answer object.
 QCoro::Task<Json> uploadClientDocument(ApiClient& api, std::string imageBytes, std::string serverClientId,
                                        std::string deviceId, std::string deviceKey, std::string documentType,
-                                       std::string fileName, Duration timeout);
+                                       std::string localId, std::string fileName, Duration timeout);
 
 }  // namespace nurv

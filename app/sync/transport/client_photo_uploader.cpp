@@ -118,7 +118,7 @@ QCoro::Task<int> ClientPhotoUploader::uploadPendingClientPhotos(int limit, std::
                 } else {
                     answer = co_await uploadClientDocument(
                         api_, bytes, serverClientId, device->deviceId, device->deviceKey,
-                        documentTypeForPhotoKind(memberText(row, "photo_kind").value_or("")),
+                        documentTypeForPhotoKind(memberText(row, "photo_kind").value_or("")), localId,
                         memberText(row, "filename").value_or(""), *sendTimeout);
                 }
             }

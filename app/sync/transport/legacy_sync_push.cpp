@@ -88,48 +88,52 @@ BatchOutcome parseLegacyPushResponse(EntityCacheStore& cache, OutboxRepository& 
         ++outcome.failed;
         outcome.unresolved = true;
     };
-    for (const OutboxEventRecord& event : claimed) {
-        if (applied.count(event.event_id) != 0 || duplicates.count(event.event_id) != 0) {
-            if (outbox.markSendingApplied(event, answerText)) {
-                ++outcome.applied;
+    // One answer's marks share one transaction (the cache writes of a
+    // rebased conflict go on the same connection).
+    outbox.writeAnswerMarks([&] {
+        for (const OutboxEventRecord& event : claimed) {
+            if (applied.count(event.event_id) != 0 || duplicates.count(event.event_id) != 0) {
+                if (outbox.markSendingApplied(event, answerText)) {
+                    ++outcome.applied;
+                } else {
+                    fail();
+                }
+            } else if (const auto conflict = conflicts.find(event.event_id); conflict != conflicts.end()) {
+                const Json& entry = conflict->second;
+                switch (rebaseWorkScheduleConflict(cache, outbox, event, entry)) {
+                    case WorkScheduleConflictOutcome::serverWins:
+                        break;
+                    case WorkScheduleConflictOutcome::rebased:
+                        ++outcome.rebased;
+                        break;
+                    case WorkScheduleConflictOutcome::unhandled: {
+                        const Json* reasonValue = findMember(entry, "reason");
+                        const std::string reason =
+                            reasonValue != nullptr && !reasonValue->is_null() ? valueTextForm(*reasonValue) : "";
+                        const std::string message = messageOf(entry).value_or("server rejected event");
+                        outbox.markEventPendingReconcile(event, reason.empty() ? message : reason + ": " + message,
+                                                         serverResponseText(entry));
+                        fail();
+                        break;
+                    }
+                }
+            } else if (const auto error = errors.find(event.event_id); error != errors.end()) {
+                const Json& entry = error->second;
+                const std::string message = messageOf(entry).value_or("server failed to process event");
+                if (isFinalError(entry)) {
+                    outbox.markEventPendingReconcile(event, message, serverResponseText(entry));
+                } else {
+                    outbox.releaseOutboxClaimAfterFailure(event, message, "server_retryable",
+                                                          {true, serverResponseText(entry)});
+                }
+                fail();
             } else {
+                outbox.releaseOutboxClaimAfterFailure(event, "server response did not contain event result",
+                                                      "incomplete_response");
                 fail();
             }
-        } else if (const auto conflict = conflicts.find(event.event_id); conflict != conflicts.end()) {
-            const Json& entry = conflict->second;
-            switch (rebaseWorkScheduleConflict(cache, outbox, event, entry)) {
-                case WorkScheduleConflictOutcome::serverWins:
-                    break;
-                case WorkScheduleConflictOutcome::rebased:
-                    ++outcome.rebased;
-                    break;
-                case WorkScheduleConflictOutcome::unhandled: {
-                    const Json* reasonValue = findMember(entry, "reason");
-                    const std::string reason =
-                        reasonValue != nullptr && !reasonValue->is_null() ? valueTextForm(*reasonValue) : "";
-                    const std::string message = messageOf(entry).value_or("server rejected event");
-                    outbox.markEventPendingReconcile(event, reason.empty() ? message : reason + ": " + message,
-                                                     serverResponseText(entry));
-                    fail();
-                    break;
-                }
-            }
-        } else if (const auto error = errors.find(event.event_id); error != errors.end()) {
-            const Json& entry = error->second;
-            const std::string message = messageOf(entry).value_or("server failed to process event");
-            if (isFinalError(entry)) {
-                outbox.markEventPendingReconcile(event, message, serverResponseText(entry));
-            } else {
-                outbox.releaseOutboxClaimAfterFailure(event, message, "server_retryable",
-                                                      {true, serverResponseText(entry)});
-            }
-            fail();
-        } else {
-            outbox.releaseOutboxClaimAfterFailure(event, "server response did not contain event result",
-                                                  "incomplete_response");
-            fail();
         }
-    }
+    });
     return outcome;
 }
 

@@ -88,26 +88,29 @@ BatchOutcome classifyOperationOutcome(OutboxRepository& outbox, const std::vecto
         throw ContractFormatError("Operation command batch result count changed after validation");
     }
     BatchOutcome outcome;
-    for (std::size_t i = 0; i < claimed.size(); ++i) {
-        const OutboxEventRecord& event = claimed[i];
-        const OperationCommandResult& result = results[i];
-        const std::string answer = serverResponseText(result.entry);
-        if (result.outcome == "applied" || result.outcome == "duplicate_applied") {
-            if (outbox.markSendingApplied(event, answer)) {
-                ++outcome.applied;
-                continue;
+    // One answer's marks share one transaction.
+    outbox.writeAnswerMarks([&] {
+        for (std::size_t i = 0; i < claimed.size(); ++i) {
+            const OutboxEventRecord& event = claimed[i];
+            const OperationCommandResult& result = results[i];
+            const std::string answer = serverResponseText(result.entry);
+            if (result.outcome == "applied" || result.outcome == "duplicate_applied") {
+                if (outbox.markSendingApplied(event, answer)) {
+                    ++outcome.applied;
+                    continue;
+                }
+            } else if (result.outcome == "conflict" || result.outcome == "rejected") {
+                outbox.markEventPendingReconcile(event, describeOperationResultError(result), answer);
+            } else if (result.outcome == "retryable_error") {
+                outbox.releaseOutboxClaimAfterFailure(event, describeOperationResultError(result), "server_retryable",
+                                                      {true, answer});
+            } else {
+                outbox.markSendingReceiptIdentityMismatch(event, describeOperationResultError(result), answer);
             }
-        } else if (result.outcome == "conflict" || result.outcome == "rejected") {
-            outbox.markEventPendingReconcile(event, describeOperationResultError(result), answer);
-        } else if (result.outcome == "retryable_error") {
-            outbox.releaseOutboxClaimAfterFailure(event, describeOperationResultError(result), "server_retryable",
-                                                  {true, answer});
-        } else {
-            outbox.markSendingReceiptIdentityMismatch(event, describeOperationResultError(result), answer);
+            ++outcome.failed;
+            outcome.unresolved = true;
         }
-        ++outcome.failed;
-        outcome.unresolved = true;
-    }
+    });
     return outcome;
 }
 

@@ -59,7 +59,7 @@ ActionDialog::ActionDialog(QWidget* parent, DialogContentBuilder content, QStrin
 
     QWidget* header = band(QStringLiteral("actionDialogHeader"));
     auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(16, 10, 10, 10);
+    headerLayout->setContentsMargins(14, 10, 14, 10);
     auto* icon = new QLabel(QStringLiteral("\u2197"), header);
     icon->setObjectName(QStringLiteral("actionDialogIcon"));
     icon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; border: none;").arg(colors.primary.name()));
@@ -90,7 +90,9 @@ ActionDialog::ActionDialog(QWidget* parent, DialogContentBuilder content, QStrin
     const int windowWidth = window ? window->width() : 0;
     const int windowHeight = window ? window->height() : 0;
     if (window) {
-        setFixedWidth(widthLimit(options_.width, windowWidth));
+        int fixed = widthLimit(options_.width, windowWidth);
+        if (options_.maxWidth) fixed = std::min(fixed, static_cast<int>(std::floor(*options_.maxWidth)));
+        setFixedWidth(fixed);
         setMaximumHeight(heightLimit(windowHeight));
     }
     build();
@@ -120,7 +122,7 @@ void ActionDialog::build() {
         };
         footer_ = band(QStringLiteral("actionDialogFooter"));
         auto* footerLayout = new QHBoxLayout(footer_);
-        footerLayout->setContentsMargins(16, 10, 16, 10);
+        footerLayout->setContentsMargins(14, 10, 14, 10);
         footerLayout->addStretch(1);
         if (QWidget* view = options_.footerBuilder(rebuildFn, closeFn)) footerLayout->addWidget(view);
         layout_->addWidget(footer_);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QVBoxLayout;
@@ -27,6 +28,9 @@ inline constexpr double kDefaultActionDialogWidth = 560;
 
 struct ActionDialogOptions {
     double width = kDefaultActionDialogWidth;
+    // A dialog whose own rules cap its width (no wider than this, however
+    // wide the frame would stretch it).
+    std::optional<double> maxWidth;
     DialogCloseGuard closeGuard;
     DialogFooterBuilder footerBuilder;
 };

@@ -70,19 +70,35 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QMenu::showEvent(event);
-        auto* parentMenu = qobject_cast<QMenu*>(parentWidget());
-        if (parentMenu == nullptr) return;
-        QAction* entry = menuAction();
         QWidget* overlay = topMenu(this)->property("overlay").value<QWidget*>();
         if (overlay == nullptr) return;
+        auto* parentMenu = qobject_cast<QMenu*>(parentWidget());
+        if (parentMenu == nullptr) {
+            // The row menu itself: its bottom stays inside the window too.
+            const QPoint origin = overlay->mapFromGlobal(pos());
+            const int top = contextSubmenuTop(origin.y(), height(), overlay->height());
+            if (top != origin.y()) placeAt(overlay->mapToGlobal(QPoint(origin.x(), top)));
+            return;
+        }
+        QAction* entry = menuAction();
         const QRect entryRect(parentMenu->mapToGlobal(parentMenu->actionGeometry(entry).topLeft()),
                               parentMenu->actionGeometry(entry).size());
         const QPoint entryInOverlay = overlay->mapFromGlobal(entryRect.topLeft());
         const int left = contextSubmenuLeft(entryInOverlay.x(), entryRect.width(), overlay->width());
-        move(overlay->mapToGlobal(QPoint(left, entryInOverlay.y())));
+        const int top = contextSubmenuTop(entryInOverlay.y(), height(), overlay->height());
+        placeAt(overlay->mapToGlobal(QPoint(left, top)));
     }
 
 private:
+    // The toolkit may place a popup again once it is shown, so the place is
+    // applied now and once more after the show has finished.
+    void placeAt(QPoint global) {
+        move(global);
+        QTimer::singleShot(0, this, [this, global] {
+            if (isVisible() && pos() != global) move(global);
+        });
+    }
+
     QTimer hintTimer_;
     QPointer<QAction> hinted_;
 };
@@ -146,6 +162,11 @@ int contextSubmenuLeft(int entryLeft, int entryWidth, int overlayWidth) {
     const int right = entryLeft + entryWidth - 4;
     if (right + kContextMenuMinWidth <= overlayWidth) return right;
     return std::clamp(entryLeft - kContextMenuMinWidth + 4, 0, std::max(0, overlayWidth - kContextMenuMinWidth));
+}
+
+int contextSubmenuTop(int entryTop, int menuHeight, int overlayHeight) {
+    if (entryTop + menuHeight <= overlayHeight) return entryTop;
+    return std::max(0, overlayHeight - menuHeight);
 }
 
 void buildContextMenuEntries(QMenu* menu, const std::vector<RowContextAction>& actions) {

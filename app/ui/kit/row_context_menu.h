@@ -24,6 +24,9 @@ QPoint rowContextMenuOrigin(QPoint pointer, QSize overlay);
 // The left edge of a submenu for an entry spanning entryLeft..+entryWidth:
 // to the right overlapping by 4 px, or to the left when that passes the edge.
 int contextSubmenuLeft(int entryLeft, int entryWidth, int overlayWidth);
+// A menu's top inside the window: level with its entry (or its origin), moved
+// up when its bottom would pass the window's lower edge, never above the top.
+int contextSubmenuTop(int entryTop, int menuHeight, int overlayHeight);
 
 // Fills `menu` with the entries of `actions` (dividers, submenus); a chosen
 // entry sets the menu's "chosenId" property on the top menu.

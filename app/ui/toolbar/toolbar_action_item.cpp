@@ -5,36 +5,37 @@
 #include "ui/toolbar/spinning_icon.h"
 #include "ui/toolbar/toolbar_item_kind.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 
 namespace nurv {
 
-ToolbarActionItem::ToolbarActionItem(ToolbarActionItemOptions options, QWidget* parent) : QPushButton(parent) {
+ToolbarActionItem::ToolbarActionItem(ToolbarActionItemOptions options, QWidget* parent)
+    : QPushButton(parent), options_(options) {
     setToolbarItemKind(this, ToolbarItemKind::button, options.label);
-    const AppColors& c = currentAppColors();
     const bool enabled = static_cast<bool>(options.onPressed);
     setEnabled(enabled);
-    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(8);
     row->addStretch(1);
-    // On the filled primary button the icon is drawn in the text's colour:
-    // in its own colours it would vanish into the fill.
-    const QColor primaryInk = enabled ? c.onPrimary : c.textMuted;
-    const QIcon icon = options.primary ? tintedIcon(options.icon, primaryInk, 18) : options.icon;
-    if (!icon.isNull()) {
+    if (!options.icon.isNull()) {
         if (options.busy) {
-            spinner_ = new SpinningIcon(icon, 18, this);
+            // On the filled primary button the turning icon takes the text's
+            // colour as well.
+            const QIcon turning =
+                options.primary ? tintedIcon(options.icon,
+                                             enabled ? currentAppColors().onPrimary : currentAppColors().textMuted, 18)
+                                : options.icon;
+            spinner_ = new SpinningIcon(turning, 18, this);
             spinner_->setObjectName(QStringLiteral("toolbar-action-spinner"));
             row->addWidget(spinner_);
         } else {
-            auto* iconView = new QLabel(this);
-            iconView->setObjectName(QStringLiteral("toolbar-action-icon"));
-            iconView->setPixmap(icon.pixmap(18, 18));
-            row->addWidget(iconView);
+            icon_ = new QLabel(this);
+            icon_->setObjectName(QStringLiteral("toolbar-action-icon"));
+            row->addWidget(icon_);
         }
     }
     const int maxWidth = options.primary ? kToolbarPrimaryLabelMaxWidth : kToolbarLabelMaxWidth;
@@ -49,9 +50,31 @@ ToolbarActionItem::ToolbarActionItem(ToolbarActionItemOptions options, QWidget* 
     label_->setToolTip(options.label);
     row->addWidget(label_);
     row->addStretch(1);
+    setFixedHeight(46);
+    applyLook();
+    if (options.onPressed) connect(this, &QPushButton::clicked, this, [cb = options.onPressed] { cb(); });
+}
 
+void ToolbarActionItem::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    // An item disabled or enabled later (a selection that comes and goes)
+    // looks the part.
+    if (event->type() == QEvent::EnabledChange && label_ != nullptr) applyLook();
+}
+
+void ToolbarActionItem::applyLook() {
+    const AppColors& c = currentAppColors();
+    const bool enabled = isEnabled();
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // On the filled primary button the icon is drawn in the text's colour:
+    // in its own colours it would vanish into the fill.
+    const QColor primaryInk = enabled ? c.onPrimary : c.textMuted;
+    if (icon_ != nullptr) {
+        const QIcon icon = options_.primary ? tintedIcon(options_.icon, primaryInk, 18) : options_.icon;
+        icon_->setPixmap(icon.pixmap(18, 18, enabled ? QIcon::Normal : QIcon::Disabled));
+    }
     QColor fill, border, text;
-    if (options.primary) {
+    if (options_.primary) {
         setMinimumSize(132, 46);
         fill = enabled ? c.primary : c.border;
         border = fill;
@@ -59,15 +82,13 @@ ToolbarActionItem::ToolbarActionItem(ToolbarActionItemOptions options, QWidget* 
     } else {
         setMinimumSize(86, 46);
         fill = c.surface;
-        border = options.destructive ? c.danger : c.border;
-        text = !enabled ? c.textMuted : options.destructive ? c.danger : c.text;
+        border = !enabled ? c.border : options_.destructive ? c.danger : c.border;
+        text = !enabled ? c.textMuted : options_.destructive ? c.danger : c.text;
     }
-    setFixedHeight(46);
     label_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(text.name()));
     setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; }"
                                  "QPushButton:hover { border-color: %3; }")
-                      .arg(fill.name(), border.name(), options.primary ? border.name() : c.borderStrong.name()));
-    if (options.onPressed) connect(this, &QPushButton::clicked, this, [cb = options.onPressed] { cb(); });
+                      .arg(fill.name(), border.name(), options_.primary ? border.name() : c.borderStrong.name()));
 }
 
 QSize ToolbarActionItem::sizeHint() const {

@@ -1,7 +1,8 @@
 #pragma once
 // The action button of a toolbar: filled when primary, outlined otherwise
 // (danger colours when destructive); a busy button's icon keeps turning.
-// Without a press callback it is disabled.
+// Without a press callback it is disabled; disabled it draws in the muted
+// colours, also when it is disabled later.
 
 #include <QIcon>
 #include <QPushButton>
@@ -35,8 +36,15 @@ public:
     QSize sizeHint() const override;
     SpinningIcon* spinner() const { return spinner_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void applyLook();
+
+    ToolbarActionItemOptions options_;
     QLabel* label_ = nullptr;
+    QLabel* icon_ = nullptr;
     SpinningIcon* spinner_ = nullptr;
 };
 

@@ -1,19 +1,17 @@
 #include "ui/toolbar/toolbar_date_field.h"
 
 #include "core/text/flexible_date.h"
+#include "ui/fields/date_picker_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/toolbar/toolbar_item_kind.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -79,25 +77,12 @@ bool ToolbarDateField::eventFilter(QObject* watched, QEvent* event) {
 
 void ToolbarDateField::openPicker() {
     if (!isEnabled() || picker_) return;
-    auto* dialog = new QDialog(window());
-    dialog->setObjectName(QStringLiteral("toolbar-date-picker"));
-    dialog->setWindowTitle(QStringLiteral("Выбор даты"));
+    QDialog* dialog = makeDatePickerDialog(QStringLiteral("toolbar-date-picker"), QStringLiteral("Выбор даты"),
+                                           QDate(kDatePickerFirstYear, 1, 1), QDate(kDatePickerLastYear, 1, 1),
+                                           datePickerInitialDate(controller_->text(), clock_), window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* calendar = new QCalendarWidget(dialog);
+    auto* calendar = dialog->findChild<QCalendarWidget*>();
     calendar->setObjectName(QStringLiteral("toolbar-date-calendar"));
-    calendar->setMinimumDate(QDate(kDatePickerFirstYear, 1, 1));
-    calendar->setMaximumDate(QDate(kDatePickerLastYear, 1, 1));
-    calendar->setFirstDayOfWeek(Qt::Monday);
-    calendar->setSelectedDate(datePickerInitialDate(controller_->text(), clock_));
-    layout->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Выбрать"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
     QPointer<ToolbarDateField> self(this);
     connect(dialog, &QDialog::accepted, this, [self, calendar] {
         if (!self) return;

@@ -79,9 +79,11 @@ void TopBarMenuButton::toggleMenu() {
     showOpen(true);
     SelectMenuStyle style;
     style.minimumWidth = menuMinimumWidth();
-    std::weak_ptr<bool> alive = alive_;
+    // The destructor closes an open menu after the subclass is gone: the
+    // flag it clears keeps the callback off the half-destroyed button.
+    std::shared_ptr<bool> alive = alive_;
     showSelectMenuOverlay(this, menuValue(), menuItems(), anchor, style, [this, alive](SelectMenuResult result) {
-        if (alive.expired()) return;
+        if (!*alive) return;
         open_ = false;
         showOpen(false);
         if (result.selected) chosen(result.value);

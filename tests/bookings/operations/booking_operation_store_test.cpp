@@ -27,6 +27,7 @@ protected:
         OperationsDatabaseTest::SetUp();
         seedRow("bikes", kBikeA, {{"id", kBikeA}, {"name", "Stels"}, {"status", "available"}}, 3);
         seedRow("bikes", kBikeB, {{"id", kBikeB}, {"name", "Forward"}, {"status", "available"}}, 1);
+        seedRow("clients", kClient, {{"id", kClient}, {"last_name", "Смирнова"}}, 1);
         bookings = std::make_unique<BookingOperationStore>(*store);
     }
     static InventoryItemRecord bike(const char* id, std::int64_t revision) {
@@ -159,7 +160,7 @@ TEST_F(BookingOperationStoreTest, EachRefusalWritesNothing) {
         } catch (const StateError& error) {
             EXPECT_STREQ(error.what(), c.message);
         }
-        EXPECT_EQ(count("next_entity_cache WHERE entity_type <> 'bikes'"), "0");
+        EXPECT_EQ(count("next_entity_cache WHERE entity_type NOT IN ('bikes', 'clients')"), "0");
         EXPECT_EQ(count("next_outbox_events"), "0");
         EXPECT_EQ(bikeStatuses(), "available,available");
     }
@@ -172,7 +173,7 @@ TEST_F(BookingOperationStoreTest, AFailureInsideTheTransactionRollsEveryRowBack)
         "CREATE TRIGGER refuse_items BEFORE INSERT ON next_entity_cache WHEN NEW.entity_type = 'booking_items' "
         "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     EXPECT_ANY_THROW(bookings->createNextBooking(request()));
-    EXPECT_EQ(count("next_entity_cache WHERE entity_type <> 'bikes'"), "0");
+    EXPECT_EQ(count("next_entity_cache WHERE entity_type NOT IN ('bikes', 'clients')"), "0");
     EXPECT_EQ(count("next_outbox_events"), "0");
     EXPECT_EQ(bikeStatuses(), "available,available");
 }

@@ -85,6 +85,36 @@ TEST_F(BookingsListRulesTest, TilesCountEveryLoadedBookingAndTheSummaryFollowsTh
     EXPECT_EQ(bookingsSummaryText(loaded, shown), "активно 1 · 1 из 6");
 }
 
+// A booking of two bikes is two loaded rows under one local id: it counts
+// once, its total once, and each row shows its share.
+TEST_F(BookingsListRulesTest, ABookingOfTwoBikesCountsOnceAndEachRowShowsItsShare) {
+    std::vector<BookingRecord> rows;
+    for (const std::int64_t bike : {11, 12}) {
+        BookingRecord b = booking(7, "reserved", "2026-06-01T12:00:00Z");
+        b.local_booking_id = "bk-two";
+        b.inventory_id = bike;
+        b.total_price = 500;
+        rows.push_back(b);
+    }
+    BookingRecord single = booking(8, "no_show", "2026-06-01T12:00:00Z");
+    single.local_booking_id = "bk-one";
+    single.total_price = 300;
+    rows.push_back(single);
+    const BookingsMetrics m = bookingsMetrics(rows, clock);
+    EXPECT_EQ(m.total, 2);
+    EXPECT_EQ(m.open, 1);
+    EXPECT_EQ(m.today, 2);
+    EXPECT_EQ(m.cancelled, 1);
+    EXPECT_DOUBLE_EQ(m.amount, 800);
+    EXPECT_EQ(bookingsSummaryText(rows, rows), "активно 1 · всего 2");
+    EXPECT_EQ(bookingsSummaryText(rows, {rows[0], rows[1]}), "активно 1 · 1 из 2");
+    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[0], rows), 250);
+    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[2], rows), 300);
+    // A priced bike shows its own price.
+    rows[1].pricing_snapshot = Json{{"gross_amount_kopecks", 32000}};
+    EXPECT_DOUBLE_EQ(bookingRowAmount(rows[1], rows), 320);
+}
+
 TEST_F(BookingsListRulesTest, ChipsDetailsAndSelection) {
     BookingRecord queued = loaded[3];
     queued.local_state = "pending_patch";
@@ -93,7 +123,7 @@ TEST_F(BookingsListRulesTest, ChipsDetailsAndSelection) {
     BookingRecord free = loaded[4];
     free.total_price = 0;
     free.client_phone = "+79161234567";
-    EXPECT_EQ(bookingTimeDetails(free), "+79161234567");
+    EXPECT_EQ(bookingTimeDetails(free, bookingRowAmount(free, loaded)), "+79161234567");
 
     // The shell's selection names the loaded copy; hidden by the filter it is
     // not visible.

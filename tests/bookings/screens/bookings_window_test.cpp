@@ -17,7 +17,10 @@
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDateTime>
+#include <QListWidget>
+#include <QMenu>
 #include <QTimer>
 
 #include <algorithm>
@@ -162,6 +165,68 @@ protected:
                                        {{"id", item}, {"booking_id", id}, {"bike_id", bike}}, 1, "upsert");
         });
     }
+    // A booking of the window's client holding |bikes| (one item each);
+    // every bike is cached at the point with its |statuses| entry.
+    void seedBookingOfBikes(const std::string& id, const std::vector<std::string>& bikes,
+                            const std::vector<std::string>& statuses, const std::string& status = "reserved") {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        const std::string start = (clock.now() + std::chrono::hours(2)).toUtc().toIso8601();
+        const std::string end = (clock.now() + std::chrono::hours(4)).toUtc().toIso8601();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            cache.upsertEntityCacheRow(db, std::nullopt, id, "bookings",
+                                       {{"id", id},
+                                        {"point_id", kWindowPoint},
+                                        {"client_id", kWindowClient},
+                                        {"status", status},
+                                        {"start_time", start},
+                                        {"end_time", end},
+                                        {"total_amount", 500},
+                                        {"created_at", start}},
+                                       1, "upsert");
+            for (std::size_t i = 0; i < bikes.size(); ++i) {
+                cache.upsertEntityCacheRow(db, std::nullopt, bikes[i], "bikes",
+                                           {{"id", bikes[i]},
+                                            {"name", "Велосипед " + bikes[i]},
+                                            {"category", bikeCategory},
+                                            {"status", statuses[i]},
+                                            {"point_id", kWindowPoint},
+                                            {"inventory_number", 40 + static_cast<int>(i)}},
+                                           1, "upsert");
+                const std::string item = id + "-item-" + std::to_string(i);
+                cache.upsertEntityCacheRow(db, std::nullopt, item, "booking_items",
+                                           {{"id", item}, {"booking_id", id}, {"bike_id", bikes[i]}}, 1, "upsert");
+            }
+        });
+    }
+    // The darkest ink of a drawn widget part (0 black .. 255 white).
+    static int darkestInk(QWidget* widget, QRect area = {}) {
+        const QImage image = widget->grab().toImage();
+        if (area.isNull()) area = image.rect();
+        int darkest = 255;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.rect().contains(x, y) && image.pixelColor(x, y).alpha() > 200)
+                    darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+        return darkest;
+    }
+    // The bookings section open on all dates, idle.
+    BookingsScreen* openAllBookings() {
+        static_cast<void>(openSection(&view->state(), AppSection::bookings));
+        EXPECT_TRUE(runUntil([this] { return bookingsScreen() != nullptr && !view->state().busy; }))
+            << view->state().statusMessage();
+        if (bookingsScreen() == nullptr) return nullptr;
+        click(bookingsScreen()->findChild<QWidget*>(QStringLiteral("bookings_all")));
+        spinPending();
+        return bookingsScreen();
+    }
+    // The shown row of the booking with that entity id.
+    std::optional<BookingRecord> shownBooking(const std::string& id) const {
+        BookingsScreen* screen = bookingsScreen();
+        if (screen == nullptr) return std::nullopt;
+        for (const BookingRecord& b : screen->shownBookings())
+            if (b.local_booking_id.value_or("") == id) return b;
+        return std::nullopt;
+    }
     void reload() {
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
         settleOnClock(clock, reloadWorkspaceData(&view->state()));
@@ -294,7 +359,8 @@ TEST_F(BookingsWindowTest, TheCashierBooksTwoBikesWithAPrepaymentSyncsAndIssuesO
     })) << view->state().statusMessage();
     screen = bookingsScreen();
     EXPECT_EQ(view->state().statusMessage(), "Бронь создана в очереди нового API");
-    EXPECT_EQ(screen->metrics()->valueText(0), QStringLiteral("2"));
+    // One booking of two bikes: two rows, one booking on the tiles.
+    EXPECT_EQ(screen->metrics()->valueText(0), QStringLiteral("1"));
 
     // The file: one booking, two items, both bikes reserved, the prepayment,
     // the client, and every event waiting.
@@ -392,6 +458,209 @@ TEST_F(BookingsWindowTest, TheCashierBooksTwoBikesWithAPrepaymentSyncsAndIssuesO
                    "'client_resolve_or_create'"),
               std::vector<std::string>{"booking_activate"});
     ASSERT_TRUE(runUntil([this] { return rentalsScreen() != nullptr && rentalsScreen()->shownGroups().size() == 1; }));
+}
+
+// The booking's second bike went to repair after it was booked: ending the
+// booking gives back only the bike it still holds; the repair stays, and
+// nothing about it is queued for the server.
+TEST_F(BookingsWindowTest, EndingABookingFreesOnlyTheBikesItStillHolds) {
+    // A cashier who may delete bookings.
+    SessionUser admin;
+    admin.id = "21";
+    admin.login = "olga";
+    admin.role = "cashier";
+    admin.permissions = R"({"booking":{"access":true,"create":true,"edit":true,"delete":true}})";
+    admin.fullName = "Ольга Смирнова";
+    admin.employeeText = kWindowEmployee;
+    admin.employeeNumber = employeeNumberOfText(kWindowEmployee);
+    admin.active = true;
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(admin)));
+    signIn();
+    struct Case {
+        const char* action;
+        std::string booking;
+    };
+    const std::vector<Case> cases{{"cancel", "bk-cancel"}, {"no_show", "bk-noshow"}, {"delete", "bk-delete"}};
+    for (const Case& c : cases)
+        seedBookingOfBikes(c.booking, {c.booking + "-a", c.booking + "-b"}, {"reserved", "repair"});
+    reload();
+    ASSERT_NE(openAllBookings(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_TRUE(runUntil([&] { return shownBooking(c.booking).has_value() && !view->state().busy; }));
+        bookingsScreen()->runRowAction(*shownBooking(c.booking), c.action);
+        if (std::string(c.action) == "delete") {
+            ASSERT_TRUE(runUntil([] {
+                return shown<QDialog>(QStringLiteral("deletionConfirmationDialog")) != nullptr;
+            })) << view->state().statusMessage();
+            click(shown<QDialog>(QStringLiteral("deletionConfirmationDialog"))
+                      ->findChild<QWidget*>(QStringLiteral("deletionConfirm")));
+        }
+        ASSERT_TRUE(runUntil([&] { return !shownBooking(c.booking).has_value() || view->state().busy; }));
+        ASSERT_TRUE(runUntil([&] { return !view->state().busy; }));
+        EXPECT_EQ(rows("SELECT entity_id || '|' || json_extract(payload_json,'$.status') FROM next_entity_cache "
+                       "WHERE entity_type='bikes' AND entity_id LIKE '" +
+                       c.booking + "-%' ORDER BY entity_id"),
+                  (std::vector<std::string>{c.booking + "-a|available", c.booking + "-b|repair"}))
+            << view->state().statusMessage();
+        EXPECT_EQ(rows("SELECT entity_id FROM next_outbox_events WHERE entity_type='bikes' AND entity_id LIKE '" +
+                       c.booking + "-%'"),
+                  std::vector<std::string>{c.booking + "-a"});
+    }
+}
+
+// The form's lists are older than the file: a bike rented out or a client
+// deleted since (by a pull, another form) refuses the booking when it is
+// written, and nothing of it stays.
+TEST_F(BookingsWindowTest, ABookingOfABikeTakenOrAClientDeletedSinceTheFormOpenedIsRefused) {
+    signIn();
+    EntityCacheStore& cache = view->runtime().services.entityCache.get();
+    struct Case {
+        const char* name;
+        std::function<void(SqliteDatabase&)> change;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"bike rented",
+         [&](SqliteDatabase& db) {
+             cache.upsertEntityCacheRow(db, std::nullopt, kWindowBike, "bikes",
+                                        {{"id", kWindowBike},
+                                         {"name", "Stels Navigator 500"},
+                                         {"category", bikeCategory},
+                                         {"status", "rented"},
+                                         {"point_id", kWindowPoint}},
+                                        2, "upsert");
+         },
+         QStringLiteral("«Stels Navigator 500» уже не свободен: бронь не создана.")},
+        {"client deleted",
+         [&](SqliteDatabase& db) {
+             cache.upsertEntityCacheRow(db, std::nullopt, kWindowClient, "clients", {{"id", kWindowClient}}, 2,
+                                        "delete");
+         },
+         QStringLiteral("Клиент не найден в базе или удалён: бронь не создана.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seedPoint();
+        reload();
+        static_cast<void>(openSection(&view->state(), AppSection::bookings));
+        ASSERT_TRUE(runUntil([this] { return bookingsScreen() != nullptr && !view->state().busy; }));
+        click(bookingsScreen()->findChild<QWidget*>(QStringLiteral("bookings_new")));
+        ASSERT_TRUE(runUntil([this] { return bookingForm() != nullptr; })) << view->state().statusMessage();
+        NewBookingDialog* form = bookingForm();
+        // The client from the list, the bike from the picker.
+        auto* clients = form->findChild<QListWidget*>(QStringLiteral("new-booking-client-list"));
+        ASSERT_TRUE(runUntil([&] { return clients->count() > 0; }));
+        QTest::mouseClick(clients->viewport(), Qt::LeftButton, {}, clients->visualItemRect(clients->item(0)).center());
+        ASSERT_TRUE(runUntil([&] { return form->state().client.has_value(); }));
+        click(form->findChild<QWidget*>(QStringLiteral("new-booking-choose-bikes")));
+        ASSERT_TRUE(runUntil([this] { return picker() != nullptr; }));
+        for (QAbstractButton* button : picker()->findChildren<QAbstractButton*>())
+            if (button->objectName().startsWith(QStringLiteral("inventoryPickerTile_"))) click(button);
+        spinPending();
+        click(picker()->findChild<QWidget*>(QStringLiteral("inventoryPickerChoose")));
+        ASSERT_TRUE(runUntil([&] { return form->state().items.size() == 1; }));
+
+        cache.runEntityCacheTransaction(c.change);
+        click(form->findChild<QWidget*>(QStringLiteral("new-booking-create")));
+        ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("operationErrorDialog")) != nullptr; }))
+            << view->state().statusMessage();
+        QDialog* error = shown<QDialog>(QStringLiteral("operationErrorDialog"));
+        EXPECT_EQ(error->windowTitle(), QStringLiteral("Бронь не создана"));
+        EXPECT_EQ(error->findChild<QLabel*>(QStringLiteral("operationErrorMessage"))->text(), c.message);
+        click(error->findChild<QWidget*>(QStringLiteral("operationErrorUnderstood")));
+        ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("operationErrorDialog")) == nullptr; }));
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type IN "
+                       "('bookings','booking_items','cash_operations')"),
+                  std::vector<std::string>{"0"});
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM next_outbox_events"), std::vector<std::string>{"0"});
+        EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE entity_id='" +
+                       std::string(kWindowBike) + "'"),
+                  std::vector<std::string>{std::string(c.name) == "bike rented" ? "rented" : "Available"});
+        if (bookingForm() != nullptr) bookingForm()->done(QDialog::Rejected);
+        ASSERT_TRUE(runUntil([this] { return bookingForm() == nullptr && !view->state().busy; }));
+    }
+}
+
+// A booking of two bikes for 500 ₽ is one booking of 500 ₽ on the tiles, and
+// each of its rows shows its half; a no-show booking's disabled entries are
+// drawn as disabled, in the toolbar and in the row menu.
+TEST_F(BookingsWindowTest, TilesCountBookingsOnceAndDisabledEntriesLookDisabled) {
+    signIn();
+    seedBookingOfBikes("bk-two", {"bk-two-a", "bk-two-b"}, {"reserved", "reserved"});
+    seedBookingOfBikes("bk-gone", {"bk-gone-a"}, {"available"}, "no_show");
+    reload();
+    BookingsScreen* screen = openAllBookings();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(runUntil([&] { return bookingsScreen()->shownBookings().size() == 3; }));
+    screen = bookingsScreen();
+    EXPECT_EQ(screen->metrics()->valueText(0), QStringLiteral("2"));
+    EXPECT_EQ(screen->metrics()->valueText(2), QStringLiteral("1"));
+    EXPECT_EQ(screen->metrics()->valueText(5), QStringLiteral("1"));
+    EXPECT_EQ(screen->metrics()->valueText(6), QStringLiteral("1 000 ₽"));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("bookings_summary"))->text(),
+              QStringLiteral("активно 1 · всего 2"));
+    for (const BookingRecord& b : screen->shownBookings()) {
+        if (b.local_booking_id.value_or("") != "bk-two") continue;
+        QWidget* row = screen->findChild<QWidget*>(BookingsScreen::rowName(b));
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->findChild<QLabel*>(QStringLiteral("booking_client_subtitle"))
+                        ->text()
+                        .endsWith(QStringLiteral(" · 250 ₽")))
+            << row->findChild<QLabel*>(QStringLiteral("booking_client_subtitle"))->text().toStdString();
+    }
+
+    // A tap selects a row and the toolbar follows: the open booking can be
+    // issued; the no-show one only opened, and its other entries look
+    // disabled.
+    const auto select = [&](const char* id) {
+        click(bookingsScreen()->findChild<QWidget*>(BookingsScreen::rowName(*shownBooking(id))));
+        ASSERT_TRUE(runUntil([&] {
+            return bookingsScreen() != nullptr && bookingsScreen()->visibleSelection() &&
+                   bookingsScreen()->visibleSelection()->local_booking_id == std::optional<std::string>(id) &&
+                   bookingsScreen()->findChild<QWidget*>(QStringLiteral("bookings_open"))->isEnabled();
+        })) << view->state().statusMessage();
+        screen = bookingsScreen();
+    };
+    // The ink of an item's label, drawn on the item's own background.
+    const auto label = [&](const char* name) {
+        QWidget* item = screen->findChild<QWidget*>(QString::fromLatin1(name));
+        return std::make_pair(item, item->findChild<QLabel*>(QStringLiteral("toolbar-action-label"))->geometry());
+    };
+    const auto ink = [&](const std::pair<QWidget*, QRect>& part) { return darkestInk(part.first, part.second); };
+    ASSERT_NO_FATAL_FAILURE(select("bk-two"));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("bookings_issue"))->isEnabled());
+    const int enabledInk = ink(label("bookings_open"));
+    EXPECT_LT(ink(label("bookings_issue")), enabledInk + 20);
+    const BookingRecord gone = *shownBooking("bk-gone");
+    ASSERT_NO_FATAL_FAILURE(select("bk-gone"));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("bookings_issue"))->isEnabled());
+    EXPECT_GT(ink(label("bookings_issue")), enabledInk + 40);
+    EXPECT_GT(ink(label("bookings_cancel")), enabledInk + 40);
+
+    // Its row menu: "Выдать бронь", "Не явился" and "Отменить бронь" are
+    // disabled and drawn so.
+    QWidget* row = screen->findChild<QWidget*>(BookingsScreen::rowName(gone));
+    QContextMenuEvent press(QContextMenuEvent::Mouse, row->rect().center(), row->mapToGlobal(row->rect().center()));
+    QApplication::sendEvent(row, &press);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu != nullptr && menu->isVisible();
+    }));
+    const auto entry = [&](const char* id) {
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QStringLiteral("context-action-") + QLatin1String(id)) return action;
+        return static_cast<QAction*>(nullptr);
+    };
+    for (const char* id : {"activate", "no_show", "cancel", "open"}) ASSERT_NE(entry(id), nullptr) << id;
+    EXPECT_FALSE(entry("activate")->isEnabled());
+    EXPECT_TRUE(entry("open")->isEnabled());
+    const int menuInk = darkestInk(menu, menu->actionGeometry(entry("open")));
+    for (const char* id : {"activate", "no_show", "cancel"})
+        EXPECT_GT(darkestInk(menu, menu->actionGeometry(entry(id))), menuInk + 40) << id;
+    menu->close();
+    spinPending();
 }
 
 TEST_F(BookingsWindowTest, NewWebSiteBookingsSoundAndShowTheirCornerCardOverTheFrame) {

@@ -2,6 +2,7 @@
 // campaign object it answers, and the texts of a campaign's conditions.
 
 #include "clients/promotions/promo_code_form.h"
+#include "core/json/contract_readers.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,7 @@ TEST(PromoCodeFormChecks, AnExistingPromotionKeepsItsCodes) {
                         {"ends_at", nullptr}}}};
     PromoCodeFormState form = promoCodeFormFor(campaign);
     EXPECT_TRUE(form.existing);
+    EXPECT_EQ(form.id, "c-1");
     EXPECT_EQ(form.quantity, "3");
     EXPECT_TRUE(form.totalUnlimited);
     EXPECT_EQ(form.totalLimit, "1");
@@ -135,6 +137,15 @@ TEST(PromoCodeFormChecks, AnExistingPromotionKeepsItsCodes) {
     // The code is not checked for an existing promotion.
     form.code = "";
     EXPECT_EQ(messageOf(form), "ok");
+}
+
+TEST(PromoCodeFormChecks, ACampaignWithoutAnIdGetsANewOne) {
+    for (const Json& campaign : {Json{{"name", "Лето"}}, Json{{"id", nullptr}, {"name", "Лето"}}}) {
+        const PromoCodeFormState form = promoCodeFormFor(campaign);
+        EXPECT_TRUE(isLowercaseUuidText(form.id)) << form.id;
+        EXPECT_NE(form.id, promoCodeFormFor(campaign).id);
+        EXPECT_EQ(form.name, "Лето");
+    }
 }
 
 TEST(CampaignTexts, PolicyLinesAndCodePreview) {

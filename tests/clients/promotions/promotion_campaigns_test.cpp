@@ -205,6 +205,31 @@ TEST(PromotionUsesOrder, NewestActionThenReceiptThenId) {
     EXPECT_EQ(order, "dcbae");
 }
 
+TEST_F(PromotionCampaignsTest, AMisshapenCampaignOrUseListFailsTheLoad) {
+    server.route("GET", "/api/rental-promotions/settings", FakeResponse::json(200, settingsDocument(true, 3)));
+    const Json campaign{{"id", kCampaignId}, {"name", "Весна"}};
+    const struct {
+        Json campaigns;
+        Json uses;
+        bool loads;
+    } cases[] = {
+        {Json{{"campaigns", Json::array({campaign})}}, Json{{"uses", Json::array()}}, true},
+        {Json::object(), Json{{"uses", Json::array()}}, false},
+        {Json{{"campaigns", Json::array({campaign, "x"})}}, Json{{"uses", Json::array()}}, false},
+        {Json{{"campaigns", Json::array()}}, Json{{"uses", Json::object()}}, false},
+        {Json{{"campaigns", Json::array()}}, Json{{"uses", Json::array({Json{{"id", "u"}}, 5})}}, false},
+    };
+    for (const auto& c : cases) {
+        server.route("GET", "/api/rental-promotions/campaigns", FakeResponse::json(200, c.campaigns));
+        server.route("GET", "/api/rental-promotions/uses", FakeResponse::json(200, c.uses));
+        const std::string error = failure([&] { testing::runTask(loadPromotionCampaigns(*client, *database)); });
+        if (c.loads)
+            EXPECT_EQ(error, "none");
+        else
+            EXPECT_EQ(error, "Сервер вернул повреждённый список промокодов.") << c.campaigns.dump() << c.uses.dump();
+    }
+}
+
 TEST_F(PromotionCampaignsTest, ReservationsOfRentalsKnownHereAreHidden) {
     const std::string known = "d1d1d1d1-0000-4000-8000-000000000001";
     const std::string cancelled = "d1d1d1d1-0000-4000-8000-000000000002";

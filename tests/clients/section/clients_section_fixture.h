@@ -110,7 +110,8 @@ protected:
         olga.employeeNumber = employeeNumberOfText(kClientsEmployee);
         olga.permissions = std::string(R"({"__complete":true,"rental":{"access":true,"create":true,"edit":true},)") +
                            (repairRights ? R"("repair":{"access":true,"create":true,"edit":true},)" : "") +
-                           R"("clients":{"access":true,"create":true,"edit":true}})";
+                           R"("clients":{"access":true,"create":true,"edit":true)" +
+                           (clientDeleteRight ? R"(,"delete":true)" : "") + "}}";
         olga.active = true;
         server.route("POST", "/api/auth/login",
                      FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
@@ -288,6 +289,8 @@ protected:
 
     // The repair section's rights besides the clients'.
     bool repairRights = false;
+    // The right to delete client cards.
+    bool clientDeleteRight = false;
     ClientsSyncSteps sync;
     std::unique_ptr<UiPreferenceStore> preferences;
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};

@@ -17,6 +17,7 @@
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/home/work_desk_panel.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/workspace_reload.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/kit/data_list_view.h"
 
@@ -271,6 +272,63 @@ TEST_F(ClientsSectionWindowTest, ThePassportFilterShowsTheServersClientsAndKeeps
 
 class ClientsSectionAdminWindowTest : public ClientsSectionWindowTest {};
 
+// A booking of the client at another point keeps the card: the check reads
+// every point's records, as the card's history does, not the current
+// point's lists; a card without any is offered for deletion.
+TEST_F(ClientsSectionAdminWindowTest, ACardWithABookingAtAnotherPointIsNotDeleted) {
+    clientDeleteRight = true;
+    ASSERT_NO_FATAL_FAILURE(signIn("admin"));
+    constexpr const char* kOtherPoint = "8c1d0000-0000-4000-8000-0000000000f1";
+    EntityCacheStore& cache = view->runtime().services.entityCache.get();
+    cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        cache.upsertEntityCacheRow(db, std::nullopt, kOtherPoint, "rental_points",
+                                   {{"id", kOtherPoint}, {"name", "Набережная"}}, 1, "upsert");
+        cache.upsertEntityCacheRow(db, std::nullopt, "bk-elsewhere", "bookings",
+                                   {{"id", "bk-elsewhere"},
+                                    {"point_id", kOtherPoint},
+                                    {"client_id", kKnownClient},
+                                    {"status", "cancelled"},
+                                    {"start_time", "2025-12-20T09:00:00Z"},
+                                    {"end_time", "2025-12-20T11:00:00Z"},
+                                    {"created_at", "2025-12-19T09:00:00Z"}},
+                                   1, "upsert");
+    });
+    ASSERT_NO_FATAL_FAILURE(settleOnClock(clock, reloadWorkspaceData(&view->state())));
+    for (const BookingRecord& booking : view->state().bookings)
+        ASSERT_NE(booking.local_booking_id.value_or(""), "bk-elsewhere") << "the workspace holds this point only";
+    struct Case {
+        const char* lastName;
+        bool asked;
+    };
+    for (const Case& c : {Case{"Кузнецов", false}, Case{"Петров", true}}) {
+        SCOPED_TRACE(c.lastName);
+        ASSERT_TRUE(runUntil([this] { return screen() != nullptr && !view->state().busy; }));
+        std::optional<ClientRecord> client;
+        for (const ClientRecord& each : screen()->rows())
+            if (each.last_name == c.lastName) client = each;
+        ASSERT_TRUE(client);
+        screen()->cards().selectClientAndLoadPhotos(*client);
+        ASSERT_TRUE(runUntil([this] { return toolbar(QStringLiteral("clients-delete"))->isEnabled(); }));
+        click(toolbar(QStringLiteral("clients-delete")));
+        if (c.asked) {
+            ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("clientQuestionDialog")) != nullptr; }))
+                << view->state().statusMessage();
+            shown<QDialog>(QStringLiteral("clientQuestionDialog"))->reject();
+            ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("clientQuestionDialog")) == nullptr; }));
+        } else {
+            ASSERT_TRUE(runUntil([this] {
+                return view->state().statusMessage() ==
+                       "Пока можно удалить только пустую карточку клиента: без прокатов, броней, ремонтов, "
+                       "документов и остатков. Историю удалять небезопасно.";
+            })) << view->state().statusMessage();
+            spinPending();
+            EXPECT_EQ(shown<QDialog>(QStringLiteral("clientQuestionDialog")), nullptr);
+        }
+    }
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM next_outbox_events WHERE entity_type='clients'"),
+              std::vector<std::string>{"0"});
+}
+
 TEST_F(ClientsSectionAdminWindowTest, TheAdministratorChargesADebtAndIsAskedBeforeErasingAPassport) {
     ASSERT_NO_FATAL_FAILURE(signIn("admin"));
     EXPECT_FALSE(toolbar(QStringLiteral("clients-blacklist"))->isHidden());
@@ -388,6 +446,136 @@ std::string redPhotoDataUrl() {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "png");
     return "data:image/png;base64," + bytes.toBase64().toStdString();
+}
+
+// The client's queued passport photo is older than a hundred photos of
+// another client: the card and its gallery still find it.
+TEST_F(ClientsSectionWindowTest, TheCardCountsTheClientsOwnPhotosBehindAHundredNewerOfAnotherClient) {
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    std::optional<ClientRecord> known;
+    std::optional<ClientRecord> other;
+    for (const ClientRecord& client : screen()->rows()) (client.last_name == "Кузнецов" ? known : other) = client;
+    ASSERT_TRUE(known);
+    ASSERT_TRUE(other);
+    {
+        std::shared_ptr<SqliteDatabase> db = database->open();
+        const auto put = [&](const std::string& localId, std::int64_t client, const char* kind,
+                             const std::string& created) {
+            db->execute(
+                "INSERT INTO client_photo_outbox (local_id, client_id, filename, mime_type, data_url, "
+                "photo_kind, status, created_at, updated_at) VALUES (?, ?, 'photo.png', 'image/png', ?, ?, "
+                "'Pending', ?, ?)",
+                {localId, client, redPhotoDataUrl(), kind, created, created});
+        };
+        put("own-passport", known->id, "passport", "2026-01-01T08:00:00.000Z");
+        for (int i = 0; i < 100; ++i) {
+            char created[32];
+            std::snprintf(created, sizeof created, "2026-01-01T09:%02d:%02d.000Z", i / 60, i % 60);
+            put("other-" + std::to_string(i), other->id, "face", created);
+        }
+    }
+    view->runtime().state.lists.workspace.clientPhotoQueue = view->runtime().lists.listClientPhotoOutbox();
+    ASSERT_EQ(view->runtime().state.lists.workspace.clientPhotoQueue.size(), 100u);
+
+    static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
+    ASSERT_TRUE(runUntil([] { return card() != nullptr; }));
+    ASSERT_TRUE(runUntil([] { return inCard<QLabel>(QStringLiteral("client-card-photo-chip")) != nullptr; }));
+    EXPECT_EQ(inCard<QLabel>(QStringLiteral("client-card-photo-chip"))->text(), QStringLiteral("фото: 1"));
+    click(inCard<QPushButton>(QStringLiteral("client-card-gallery")));
+    ClientPhotoGalleryDialog* gallery = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        gallery = shown<ClientPhotoGalleryDialog>(QStringLiteral("client-photo-gallery"));
+        return gallery != nullptr;
+    }));
+    EXPECT_EQ(gallery->findChild<QLabel*>(QStringLiteral("client-photo-gallery-count"))->text(),
+              QStringLiteral("фото: 1"));
+    gallery->done(QDialog::Rejected);
+    ASSERT_TRUE(
+        runUntil([] { return shown<ClientPhotoGalleryDialog>(QStringLiteral("client-photo-gallery")) == nullptr; }));
+    card()->done(QDialog::Accepted);
+    ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+}
+
+// The source chooser shows every option from the moment it opens, in the
+// theme it is opened in; the card of a known client in a 1600-pixel window
+// stands its photo beside the details.
+TEST_F(ClientsSectionWindowTest, TheChooserShowsEveryOptionOnOpeningAndTheWideCardStandsSideBySide) {
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        spinPending();
+        click(toolbar(QStringLiteral("clients-new")));
+        QDialog* chooser = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (chooser = shown<QDialog>(QStringLiteral("referral-source-chooser"))); }));
+        spinPending();
+        std::vector<QPushButton*> chips;
+        for (QPushButton* chip : chooser->findChildren<QPushButton*>())
+            if (chip->objectName().startsWith(QStringLiteral("referral-source-option-"))) chips.push_back(chip);
+        ASSERT_EQ(chips.size(), 7u);
+        for (QPushButton* chip : chips) {
+            EXPECT_TRUE(chip->isVisible()) << chip->text().toStdString();
+            const QRect inDialog(chip->mapTo(chooser, QPoint(0, 0)), chip->size());
+            EXPECT_TRUE(chooser->rect().contains(inDialog)) << chip->text().toStdString();
+            EXPECT_TRUE(chip->parentWidget()->rect().contains(chip->geometry())) << chip->text().toStdString();
+        }
+        chooser->repaint();
+        EXPECT_TRUE(saveScreenshot(*chooser, dark ? QStringLiteral("clients_referral_chooser_opened_dark")
+                                                  : QStringLiteral("clients_referral_chooser_opened_light")));
+        click(chooser->findChild<QPushButton*>(QStringLiteral("referral-source-cancel")));
+        ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("referral-source-chooser")) == nullptr; }));
+    }
+    setAppDarkMode(false);
+    spinPending();
+
+    host->resize(1600, 1000);
+    spinPending();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        spinPending();
+        static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
+        ASSERT_TRUE(runUntil([] { return inCard<QWidget>(QStringLiteral("client-card-view")) != nullptr; }));
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        QWidget* photo = inCard<QWidget>(QStringLiteral("client-card-photo"));
+        QWidget* name = inCard<QWidget>(QStringLiteral("client-card-name"));
+        ASSERT_NE(photo, nullptr);
+        ASSERT_NE(name, nullptr);
+        const QPoint photoAt = photo->mapTo(card(), QPoint(0, 0));
+        const QPoint nameAt = name->mapTo(card(), QPoint(0, 0));
+        EXPECT_GT(nameAt.x(), photoAt.x() + photo->width()) << "the details stand right of the photo";
+        EXPECT_LT(nameAt.y(), photoAt.y() + photo->height());
+        EXPECT_EQ(photo->width(), 380);
+        card()->repaint();
+        EXPECT_TRUE(saveScreenshot(
+            *card(), dark ? QStringLiteral("clients_card_1600_dark") : QStringLiteral("clients_card_1600_light")));
+        card()->done(QDialog::Accepted);
+        ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+    }
+    setAppDarkMode(false);
+}
+
+// The search typed key by key, the event loop turning between the keys as a
+// person types: every key lands in the field, which keeps the keyboard, and
+// the list follows; each row leads with the client's avatar.
+TEST_F(ClientsSectionWindowTest, TheSearchTypedKeyByKeyKeepsTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    auto* field = screen()->findChild<QLineEdit*>(QStringLiteral("clients-search"));
+    click(field);
+    ASSERT_TRUE(runUntil([&] { return field->hasFocus(); }));
+    for (const QChar c : QStringLiteral("Кузнецов")) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "the keyboard went nowhere";
+        QTest::sendKeyEvent(QTest::Click, focused, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+    }
+    auto* shownField = screen()->findChild<QLineEdit*>(QStringLiteral("clients-search"));
+    EXPECT_EQ(shownField->text(), QStringLiteral("Кузнецов"));
+    EXPECT_TRUE(shownField->hasFocus());
+    ASSERT_TRUE(runUntil([this] { return tableRows().size() == 1; })) << ::testing::PrintToString(tableRows());
+    const DataListRow* row = screen()->table()->listModel()->rowAt(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->leading.isNull()) << "the initial's avatar";
 }
 
 TEST_F(ClientsSectionWindowTest, TheCardShowsTheClientsPhotosAndTheGalleryDeletesAQueuedOne) {
@@ -852,6 +1040,88 @@ std::string writePassportJpeg(const std::filesystem::path& file, QSize size, QCo
     QPainter(&image).fillRect(10, 10, size.width() / 4, size.height() / 2, QColor(200, 150, 120));
     EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "JPEG", 90));
     return file.string();
+}
+
+// The repair editor's «Добавить клиента» opens the new client form with the
+// workspace's rules: promotions on give the promo code field, a required
+// passport scan refuses a client without a picture or a scan, and the form
+// takes the passport from its own camera, gallery or scanner; a scan still
+// running at «Добавить» goes to the new client when it ends.
+TEST_F(ClientsSectionWindowTest, TheNewClientFormOfOtherFormsTakesThePassportAndTheWorkspaceRules) {
+    installRepairEditor(view->runtime(), view.get());
+    repairRights = true;
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    database->open()->execute(
+        "INSERT OR REPLACE INTO app_meta (key, value) VALUES ('rental_promotions.settings.v1', ?)",
+        {Json{{"contract", "rental_promo.v1"}, {"enabled", true}, {"revision", 2}}.dump()});
+    view->state().workspace.workflowSettings.passportScanRequired = true;
+    ScriptedPassportPicker picker;
+    ScriptedPassportScanner scanner;
+    screen()->cards().usePassportDevices(&picker, &scanner);
+    std::unique_ptr<WorkDeskPanel> desk(view->buildWorkDesk());
+    for (QPushButton* button : desk->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Новый ремонт")) click(button);
+    QDialog* editor = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (editor = shown<QDialog>(QStringLiteral("repair-editor-dialog"))) != nullptr; }))
+        << view->state().statusMessage();
+    click(editor->findChild<QPushButton*>(QStringLiteral("repair-editor-add-client")));
+    QDialog* chooser = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (chooser = shown<QDialog>(QStringLiteral("referral-source-chooser"))); }));
+    for (QPushButton* chip : chooser->findChildren<QPushButton*>())
+        if (chip->text() == QStringLiteral("Яндекс")) click(chip);
+    click(chooser->findChild<QPushButton*>(QStringLiteral("referral-source-continue")));
+    QDialog* form = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (form = shown<QDialog>(QStringLiteral("new-client-form"))) != nullptr; }));
+    const auto part = [&](const char* name) { return form->findChild<QWidget*>(QString::fromLatin1(name)); };
+    ASSERT_NE(part("new-client-promo"), nullptr);
+    for (const char* button : {"client-passport-camera", "client-passport-gallery", "client-passport-scan"})
+        EXPECT_NE(part(button), nullptr) << button;
+    type(form->findChild<QLineEdit*>(QStringLiteral("new-client-last-name")), QStringLiteral("Зайцева"));
+    type(form->findChild<QLineEdit*>(QStringLiteral("new-client-first-name")), QStringLiteral("Мария"));
+    type(form->findChild<QLineEdit*>(QStringLiteral("new-client-phone")), QStringLiteral("8 916 700-10-20"));
+    type(form->findChild<QLineEdit*>(QStringLiteral("new-client-promo")), QStringLiteral(" spring "));
+    click(form->findChild<QPushButton*>(QStringLiteral("new-client-submit")));
+    ASSERT_TRUE(runUntil([&] {
+        auto* notice = form->findChild<QLabel*>(QStringLiteral("new-client-notice"));
+        return notice->isVisible() && notice->text() == QStringLiteral("Скан паспорта обязателен для создания клиента");
+    }));
+    EXPECT_EQ(shown<QDialog>(QStringLiteral("new-client-form")), form);
+
+    // The gallery's picture shows; a scan then replaces it and runs on.
+    picker.answer = writePassportJpeg(tempDir() / "form_passport.jpg", QSize(300, 200), Qt::white);
+    click(form->findChild<QPushButton*>(QStringLiteral("client-passport-gallery")));
+    ASSERT_TRUE(runUntil([&] {
+        auto* caption = form->findChild<QLabel*>(QStringLiteral("client-passport-caption"));
+        return caption != nullptr && caption->isVisible() && caption->text() == QStringLiteral("form_passport.jpg");
+    }));
+    click(form->findChild<QPushButton*>(QStringLiteral("client-passport-scan")));
+    ASSERT_EQ(scanner.runs.size(), 1u);
+    ASSERT_TRUE(runUntil([&] {
+        auto* caption = form->findChild<QLabel*>(QStringLiteral("client-passport-caption"));
+        return caption != nullptr && caption->isVisible() && caption->text() == QStringLiteral("Сканирование запущено");
+    }));
+    click(form->findChild<QPushButton*>(QStringLiteral("new-client-submit")));
+    ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("new-client-form")) == nullptr; }));
+    editor = shown<QDialog>(QStringLiteral("repair-editor-dialog"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        auto* name = editor->findChild<QLabel*>(QStringLiteral("repair-editor-client-name"));
+        return name != nullptr && name->text() == QStringLiteral("Зайцева Мария");
+    })) << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.registration_promo_code') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations'"),
+              std::vector<std::string>{"SPRING"});
+    const std::vector<std::string> created = rows(
+        "SELECT json_extract(payload_json,'$.id') FROM next_entity_cache WHERE entity_type='clients' AND "
+        "json_extract(payload_json,'$.full_name')='Зайцева Мария'");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_TRUE(rows("SELECT local_id FROM client_photo_outbox").empty());
+    scanner.runs[0].setValue(writePassportJpeg(tempDir() / "form_scan.jpg", QSize(420, 300), QColor(230, 235, 240)));
+    ASSERT_TRUE(runUntil([this] { return rows("SELECT photo_kind FROM client_photo_outbox").size() == 1; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT photo_kind FROM client_photo_outbox"), std::vector<std::string>{"passport"});
+    screen()->cards().usePassportDevices(nullptr, nullptr);
+    editor->done(QDialog::Rejected);
 }
 
 TEST_F(ClientsSectionWindowTest, TheNewClientsPassportIsChosenThenScannedAndGoesWithTheSavedClient) {

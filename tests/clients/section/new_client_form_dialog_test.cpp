@@ -42,8 +42,8 @@ protected:
     void TearDown() override { setAppDarkMode(false); }
 
     // Opens the form and waits for it to show.
-    std::unique_ptr<StartedTask<std::optional<NewClientFormData>>> open() {
-        auto task = std::make_unique<StartedTask<std::optional<NewClientFormData>>>(
+    std::unique_ptr<StartedTask<std::optional<NewClientFormResult>>> open() {
+        auto task = std::make_unique<StartedTask<std::optional<NewClientFormResult>>>(
             runNewClientForm(QPointer<QWidget>(host.get()), inputs));
         EXPECT_TRUE(spinUntil([this] { return form() != nullptr; }));
         return task;
@@ -100,8 +100,10 @@ TEST_F(NewClientFormDialogTest, ARegisteredPhoneHoldsTheFormAndTheFilledFormRetu
     part<QCheckBox>(QStringLiteral("new-client-club-card"))->setChecked(true);
     click(QStringLiteral("new-client-submit"));
     ASSERT_TRUE(spinUntil([&] { return task->done(); }));
-    const std::optional<NewClientFormData> data = task->result();
-    ASSERT_TRUE(data.has_value());
+    const std::optional<NewClientFormResult> result = task->result();
+    ASSERT_TRUE(result.has_value());
+    const NewClientFormData* data = &result->form;
+    EXPECT_FALSE(result->pendingScan.has_value());
     EXPECT_EQ(data->lastName, "Смирнова");
     EXPECT_EQ(data->firstName, "Ольга");
     EXPECT_EQ(data->phone, "+79001112233");

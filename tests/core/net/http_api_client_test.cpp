@@ -138,6 +138,25 @@ TEST_F(ApiClientTest, ResetIsRetriedAfter350And700MillisecondsThenRaised) {
     EXPECT_FALSE(api.isOffline());
 }
 
+// A POST whose connection closes before any answer goes out once per
+// attempt, never a second time inside one; the failure leaves the window
+// closed.
+TEST_F(ApiClientTest, APostWhoseAnswerIsLostGoesOutOncePerAttempt) {
+    server.route("POST", "/api/operations/batch", FakeResponse::close());
+    ApiClient api = makeClient(server.baseUrl());
+    ApiRequestOptions options;
+    options.body = Json{{"op", 1}};
+    options.attempts = 1;
+    StartedTask<Json> task = start(api, "POST", "/api/operations/batch", options);
+    settle(task);
+    spinPending();
+    std::string text;
+    EXPECT_TRUE(failedWith<HttpNoAnswerError>(task, &text)) << text;
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(server.requestCount("/api/operations/batch"), 1u) << server.requestLog();
+    EXPECT_FALSE(api.isOffline());
+}
+
 TEST_F(ApiClientTest, TimeOutSpendsTheBudgetAndOpensTheWindowUnlessTheCallerOptsOut) {
     for (const bool opens : {true, false}) {
         FakeHttpServer slow(&clock);

@@ -135,6 +135,34 @@ TEST(RedactionTest, KnownValuesAreReplacedInEveryJsonSpelling) {
               R"({"detail":[{"input":"<redacted>"}]})");
 }
 
+TEST(RedactionTest, KnownValuesAreReplacedUrlEncodedAndInBase64) {
+    struct Case {
+        std::string secret;
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"p w+/П", "login=anna&password=p+w%2B%2F%D0%9F&x=1", "login=anna&password=<redacted>&x=1"},
+        {"p w+/П", "password=p%20w%2b%2f%d0%9f", "password=<redacted>"},
+        // URL encoding inside a JSON string, and a raw byte beside encoded ones.
+        {"a\"b c", R"({"input":"a%22b+c","v":"a\"b%20c"})", R"({"input":"<redacted>","v":"<redacted>"})"},
+        {"Secret-99", "U2VjcmV0LTk5", "<redacted>"},
+        {"Secret-9", "token U2VjcmV0LTk= and U2VjcmV0LTk", "token <redacted> and <redacted>"},
+        {"Пароль?>", "0J_QsNGA0L7Qu9GMPz4", "<redacted>"},
+        // Inside a longer encoded text at each of the three byte offsets
+        // ("user:Secret-99", "xuser:Secret-99", "xxuser:Secret-99"); a last
+        // character that also carries the following bytes' bits stays.
+        {"Secret-99", "dXNlcjpTZWNyZXQtOTk=", "dXNlcjp<redacted>k="},
+        {"Secret-99", "eHVzZXI6U2VjcmV0LTk5", "eHVzZXI6<redacted>"},
+        {"Secret-99", "eHh1c2VyOlNlY3JldC05OQ==", "eHh1c2VyOl<redacted>Q=="},
+        // Near misses stay: another byte, a broken escape.
+        {"p w", "p%21w p%2 w", "p%21w p%2 w"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(redactSecretValues(c.text, {c.secret}), c.expected) << c.text;
+    }
+}
+
 TEST(ApiErrorMappingTest, FailuresAreSortedByKind) {
     struct Case {
         std::exception_ptr error;

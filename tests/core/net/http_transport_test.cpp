@@ -145,5 +145,52 @@ TEST_F(HttpTransportTest, RefusedConnectionIsASocketError) {
     EXPECT_EQ(errorText<HttpSocketError>(task).rfind("Connection refused", 0), 0u);
 }
 
+// Qt sends a request again on a new connection when the connection closes
+// before any answer byte. A POST or PATCH must not go out twice that way:
+// the server that read it and closed sees it once, and the client gets the
+// failure of its own kind.
+TEST_F(HttpTransportTest, ANonIdempotentRequestWhoseConnectionClosesUnansweredGoesOutOnce) {
+    struct Case {
+        const char* method;
+        std::optional<std::string> body;
+    };
+    const std::vector<Case> cases = {
+        {"POST", std::string(R"({"a":1})")}, {"POST", std::nullopt}, {"PATCH", std::string(R"({"b":2})")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + (c.body ? " with a body" : " without a body"));
+        FakeHttpServer closing(&clock);
+        closing.route(c.method, "/submit", FakeResponse::close());
+        HttpRequest request;
+        request.method = c.method;
+        request.url = closing.baseUrl() + "/submit";
+        request.body = c.body;
+        StartedTask<RawHttpResponse> task(client.send(request));
+        ASSERT_TRUE(spinUntil([&] { return task.done(); }));
+        std::string text;
+        EXPECT_TRUE(failedWith<HttpNoAnswerError>(task, &text)) << errorText<std::exception>(task);
+        EXPECT_EQ(text.rfind("Connection closed before data was received", 0), 0u) << text;
+        // Whatever Qt may still try must have had its chance.
+        spinPending();
+        EXPECT_EQ(closing.requestCount(), 1u) << closing.requestLog();
+        ASSERT_EQ(closing.requests().size(), 1u);
+        EXPECT_EQ(closing.requests()[0].body.toStdString(), c.body.value_or(""));
+    }
+}
+
+TEST_F(HttpTransportTest, ANonIdempotentRequestIsAnsweredAsBeforeWithItsWholeBody) {
+    const std::string body(200000, 'q');
+    server.route("POST", "/big", [](const RecordedRequest& request) {
+        return FakeResponse::text(200, std::to_string(request.body.size()));
+    });
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server.baseUrl() + "/big";
+    request.body = body;
+    const RawHttpResponse response = runTask(client.send(request));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, std::to_string(body.size()));
+    EXPECT_EQ(server.requests().at(0).header("content-length"), std::to_string(body.size()));
+}
+
 }  // namespace
 }  // namespace nurv::testing

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "support/recording_window_manager.h"
+#include "support/screenshot_path.h"
 
 namespace nurv {
 namespace {
@@ -142,12 +143,10 @@ TEST(AppRootTest, ScreenshotsOfLightAndDarkRoots) {
     auto* root = new AppRoot(
         AppSection::home, theme, scale, window, [] { return false; }, &host);
     root->resize(640, 400);
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    EXPECT_TRUE(root->grab().save(folder + "/app_root_light.png"));
+    EXPECT_TRUE(root->grab().save(testing::screenshotPath(QStringLiteral("app_root_light"))));
     theme.set(AppThemeChoice::dark);
     EXPECT_EQ(host.palette().color(QPalette::Window), QColor(0x0F, 0x16, 0x1D));
-    EXPECT_TRUE(root->grab().save(folder + "/app_root_dark.png"));
+    EXPECT_TRUE(root->grab().save(testing::screenshotPath(QStringLiteral("app_root_dark"))));
 }
 
 }  // namespace

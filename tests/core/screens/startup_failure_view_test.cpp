@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/screenshot_path.h"
+
 namespace nurv {
 namespace {
 
@@ -15,8 +17,6 @@ namespace {
 TEST(StartupFailureViewTest, ShowsTheSelectableTextOnLightAndDarkWindows) {
     const std::string text =
         "Не удалось запустить приложение: файл /home/user/.config/nurv/backend.txt не читается как текст UTF-8.";
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         QWidget host;
@@ -38,7 +38,8 @@ TEST(StartupFailureViewTest, ShowsTheSelectableTextOnLightAndDarkWindows) {
         EXPECT_TRUE(label->wordWrap());
         EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
         EXPECT_EQ(host.findChild<StartupFailureView*>(QStringLiteral("startupFailure")), view);
-        EXPECT_TRUE(host.grab().save(folder + (dark ? "/startup_failure_dark.png" : "/startup_failure_light.png")));
+        EXPECT_TRUE(host.grab().save(testing::screenshotPath(dark ? QStringLiteral("startup_failure_dark")
+                                                                  : QStringLiteral("startup_failure_light"))));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -91,6 +92,20 @@ TEST(DpapiProtectorTest, ReportsProtectorFailuresWithTheirCode) {
     EXPECT_THROW(otherUser.unprotect(value), StateError);
     EXPECT_EQ(dpapiProtectorErrorText([&] { protector.unprotect(tampered(value)); }), "DPAPI unprotect failed: 13");
     EXPECT_EQ(dpapiProtectorErrorText([&] { protector.unprotect("dpapi:v1:"); }), "DPAPI unprotect failed: 13");
+    // Refused bytes are told by type; a failure to answer with the same
+    // number (13 is also EACCES) is not a refusal.
+    EXPECT_THROW(otherUser.unprotect(value), UnprotectRefusedError);
+    EXPECT_THROW(protector.unprotect(tampered(value)), UnprotectRefusedError);
+    backend->setFailureCode(EACCES);
+    EXPECT_EQ(dpapiProtectorErrorText([&] { protector.unprotect(value); }),
+              "DPAPI unprotect failed: " + std::to_string(EACCES));
+    try {
+        protector.unprotect(value);
+        ADD_FAILURE() << "must fail";
+    } catch (const UnprotectRefusedError&) {
+        ADD_FAILURE() << "an unreadable key is no refusal of the bytes";
+    } catch (const StateError&) {
+    }
 
     backend->setFailureCode(5);
     EXPECT_EQ(dpapiProtectorErrorText([&] { protector.protect("secret"); }), "DPAPI protect failed: 5");
@@ -153,6 +168,32 @@ TEST_F(SodiumDataProtectorTest, ChangedValuesAndOtherKeysAreRefused) {
     const DpapiProtector otherUser(std::make_shared<SodiumDataProtector>(tempPath("other.key")));
     otherUser.protect("makes its own key");
     EXPECT_EQ(dpapiProtectorErrorText([&] { otherUser.unprotect(value); }), expected);
+}
+
+// Only bytes that fail the key's authentication are a refusal; a key that
+// cannot be read now (missing, or no regular file) is not, so callers keep
+// what they protected.
+TEST_F(SodiumDataProtectorTest, OnlyBytesThatFailAuthenticationAreRefused) {
+    const DpapiProtector protector(std::make_shared<SodiumDataProtector>(keyPath()));
+    const std::string value = protector.protect("secret");
+    EXPECT_THROW(protector.unprotect(tampered(value)), UnprotectRefusedError);
+    EXPECT_THROW(protector.unprotect("dpapi:v1:"), UnprotectRefusedError);
+
+    const auto outcome = [&](const DpapiProtector& reader) {
+        try {
+            reader.unprotect(value);
+        } catch (const UnprotectRefusedError&) {
+            return "refused";
+        } catch (const StateError&) {
+            return "cannot answer";
+        }
+        return "opened";
+    };
+    const fs::path folderKey = tempPath("folder.key");
+    fs::create_directories(folderKey);
+    EXPECT_STREQ(outcome(DpapiProtector(std::make_shared<SodiumDataProtector>(folderKey))), "cannot answer");
+    EXPECT_STREQ(outcome(DpapiProtector(std::make_shared<SodiumDataProtector>(tempPath("none.key")))), "cannot answer");
+    EXPECT_STREQ(outcome(protector), "opened");
 }
 
 TEST_F(SodiumDataProtectorTest, MissingKeyFileFailsToUnprotectWithoutMakingOne) {

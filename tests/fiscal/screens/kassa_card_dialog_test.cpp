@@ -11,11 +11,14 @@
 #include "ui/status/floating_snack_bar.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
+#include "ui/toolbar/spinning_icon.h"
 
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -393,13 +396,76 @@ void saveKassaDialogShots(const std::function<QDialog*(QWidget* window)>& make, 
     setAppDarkMode(false);
 }
 
-TEST(KassaDialogScreenshots, TerminalRowsAndQuestionsLightAndDark) {
-    FakeClock clock;
+// A 1 500,50 ₽ card payment of a rental.
+TerminalPaymentDialog rentalCardPayment() {
     TerminalPaymentDialog config;
     KassaPaymentRequest request;
     request.amountKopecks = 150050;
     config.payment = request;
     config.title = "Оплата проката картой";
+    return config;
+}
+
+// The indicator is drawn by the application, never by a font's glyph: a
+// spinning progress indicator while the terminal works, else the card or the
+// crossed-out card, each with visible pixels.
+TEST(KassaCardDialogIndicator, SpinsWhileWorkingAndDrawsTheCardOtherwise) {
+    FakeClock clock;
+    const TerminalPaymentDialog config = rentalCardPayment();
+    auto session = std::make_shared<TerminalPaymentSession>(config, clock);
+    QWidget window;
+    window.resize(900, 600);
+    auto* dialog = new TerminalPaymentDialogView(session, &window);
+    struct Case {
+        std::function<void(TerminalPaymentDialogState&)> edit;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {[](TerminalPaymentDialogState&) {}, QStringLiteral("spinner")},
+        {[](TerminalPaymentDialogState& s) { s.starting = false, s.externalMode = true; }, QStringLiteral("card")},
+        {[](TerminalPaymentDialogState& s) {
+             s.starting = false;
+             s.operation = KassaOperation();
+             s.operation->state = "payment_failed";
+         },
+         QStringLiteral("crossed-card")},
+    };
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        TerminalPaymentDialogState state;
+        c.edit(state);
+        dialog->apply(buildTerminalPaymentView(config, state));
+        auto* indicator = dialog->findChild<QStackedWidget*>(QStringLiteral("kassa-card-indicator"));
+        ASSERT_NE(indicator, nullptr);
+        QWidget* current = indicator->currentWidget();
+        ASSERT_NE(current, nullptr);
+        if (c.shown == QStringLiteral("spinner")) {
+            auto* spinner = qobject_cast<SpinningIcon*>(current);
+            ASSERT_NE(spinner, nullptr);
+            EXPECT_TRUE(spinner->isVisible());
+            EXPECT_TRUE(spinner->spinning());
+        } else {
+            auto* icon = qobject_cast<QLabel*>(current);
+            ASSERT_NE(icon, nullptr);
+            EXPECT_TRUE(icon->text().isEmpty());
+            EXPECT_EQ(icon->property("indicator").toString(), c.shown);
+        }
+        QImage drawn(current->size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        current->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) inked += qAlpha(drawn.pixel(x, y)) > 0 ? 1 : 0;
+        EXPECT_GT(inked, 20);
+    }
+    delete dialog;
+}
+
+TEST(KassaDialogScreenshots, TerminalRowsAndQuestionsLightAndDark) {
+    FakeClock clock;
+    const TerminalPaymentDialog config = rentalCardPayment();
     auto session = std::make_shared<TerminalPaymentSession>(config, clock);
     const auto operation = [](const char* state, const char* card) {
         KassaOperation op;

@@ -70,6 +70,10 @@ TEST(InventoryStatusVocabulary, ClassifiesEnglishAndRussianWords) {
         {"reserved", false, false, true},
         {"rented", false, false, true},
         {"sold", false, false, false},
+        // Only the words for free count as free: a typed Russian word is an
+        // occupied unit, which cannot be deleted.
+        {"Свободен", false, false, true},
+        {" свободна ", false, false, true},
     };
     for (const StatusCase& c : cases) {
         InventoryItemRecord item;

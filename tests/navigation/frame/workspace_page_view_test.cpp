@@ -103,6 +103,37 @@ TEST(WorkspacePageView, EditorEntryOnlyOnSettings) {
     EXPECT_NE(partners->findChild<QWidget*>("windows_section_frame_home"), nullptr);
 }
 
+// The entry lies over the section content alone: the rail starts at the
+// workbench's top on settings as on any other section, and the button sits
+// right of it.
+TEST(WorkspacePageView, TheEditorEntryLeavesTheRailInItsPlace) {
+    PageFixture f;
+    f.inputs.frame.navigationSidebar = [](const SectionNavigationInputs&) {
+        auto* rail = new QLabel(QStringLiteral("Меню"));
+        rail->setObjectName(QStringLiteral("test_rail"));
+        return rail;
+    };
+    const auto railTop = [](const QWidget& page) {
+        const QWidget* rail = page.findChild<QWidget*>("test_rail");
+        return rail != nullptr ? rail->mapTo(&page, QPoint(0, 0)).y() : -1;
+    };
+    f.inputs.shellSection = AppSection::cash;
+    auto cash = f.show(QSize(1280, 700));
+    ASSERT_GE(railTop(*cash), 0);
+    f.inputs.shellSection = AppSection::settings;
+    auto settings = f.show(QSize(1280, 700));
+    EXPECT_EQ(railTop(*settings), railTop(*cash));
+    const QWidget* rail = settings->findChild<QWidget*>("test_rail");
+    auto* entry = settings->findChild<QPushButton*>("open_windows_layout_editor");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_GE(entry->mapTo(settings.get(), QPoint(0, 0)).x(),
+              rail->mapTo(settings.get(), QPoint(rail->width(), 0)).x());
+    // Still there after the frame lays itself out for another width.
+    settings->resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_NE(settings->findChild<QPushButton*>("open_windows_layout_editor"), nullptr);
+}
+
 TEST(WorkspacePageView, EditorBarReplacesTheEntryAndFollowsTheBusyFlag) {
     PageFixture f;
     f.inputs.layoutEditorOpen = true;

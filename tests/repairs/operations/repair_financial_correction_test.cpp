@@ -184,6 +184,42 @@ TEST_F(RepairFinancialCorrectionTest, PaidCashRepairCorrectedDownWithASplit) {
     EXPECT_EQ(errorOf(inputs), "Repair financial correction operation id is already used by another payload.");
 }
 
+// Prepaid 500 in cash, the rest paid in cash at the issue, then a correction
+// that states the whole 1000 paid as one cash split: the live cash rows of
+// the repair add up to 1000, the prepayment is not counted beside the split.
+TEST_F(RepairFinancialCorrectionTest, ANewSplitReplacesThePrepaymentRowsToo) {
+    seedIssuedPaidRepair();
+    seedRow("cash_operations", kIssuePayment,
+            Json::object({{"id", kIssuePayment},
+                          {"entity_type", "repair_issue_payment"},
+                          {"entity_id", kRepairId},
+                          {"type", "income"},
+                          {"amount", 500},
+                          {"payment_method", "cash"}}));
+    constexpr const char* kPrepayment = "4b000000-0000-4000-8000-00000000000c";
+    seedRow("cash_operations", kPrepayment,
+            Json::object({{"id", kPrepayment},
+                          {"entity_type", "repair_prepayment"},
+                          {"entity_id", kRepairId},
+                          {"type", "income"},
+                          {"amount", 500},
+                          {"payment_method", "cash"}}));
+    RepairFinancialCorrectionInputs inputs = correctionTo(1000);
+    inputs.paidAmount = 1000;
+    inputs.currentComposition = std::vector<PaymentMethodAmount>{{"cash", 1000}};
+    inputs.newSplit = std::vector<PaymentMethodAmount>{{"cash", 1000}};
+    inputs.adjustmentMethod = "cash";
+    buildRepairFinancialCorrection(*store, inputs);
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT count(*), sum(json_extract(payload_json, '$.amount')) FROM "
+                            "next_entity_cache WHERE entity_type = 'cash_operations' AND operation <> "
+                            "'delete' AND json_extract(payload_json, '$.type') = 'income'"),
+              "1|1000.0");
+    EXPECT_EQ(sqlite3Output(file(), std::string("SELECT operation FROM next_entity_cache WHERE entity_id = '") +
+                                        kPrepayment + "'"),
+              "delete");
+}
+
 TEST_F(RepairFinancialCorrectionTest, WithoutAPaidAmountTheRefundFollowsTheTotal) {
     seedIssuedPaidRepair();
     RepairFinancialCorrectionInputs inputs = correctionTo(800);
@@ -245,6 +281,19 @@ TEST_F(RepairFinancialCorrectionTest, PartStockOfAnIssuedRepair) {
     removal.expectedRevision = 5;
     buildRepairFinancialCorrection(*store, removal);
     EXPECT_EQ(payloadOf("parts", kPartA).at("qty"), 1);
+}
+
+// A part row that keeps its stock under "quantity" has it corrected there.
+TEST_F(RepairFinancialCorrectionTest, PartStockUnderQuantityIsCorrectedUnderThatKey) {
+    seedIssuedPaidRepair();
+    seedRow("parts", kPartA,
+            Json::object({{"id", kPartA}, {"name", "Тормоз"}, {"quantity", 8}, {"point_id", kRepairPoint}}));
+    RepairFinancialCorrectionInputs inputs = correctionTo(1000);
+    inputs.parts = {RepairPartLine{kLineP, kPartA, 2, 0}};
+    buildRepairFinancialCorrection(*store, inputs);
+    const Json part = payloadOf("parts", kPartA);
+    EXPECT_EQ(part.at("quantity"), 6);
+    EXPECT_FALSE(part.contains("qty"));
 }
 
 TEST_F(RepairFinancialCorrectionTest, ClientBalanceAndClubCashback) {

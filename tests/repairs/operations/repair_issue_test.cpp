@@ -163,6 +163,17 @@ TEST_F(RepairIssueTest, AnIssueWritesItsRowsOneOperationAndAnIntent) {
     }
 }
 
+// A part row that keeps its stock under "quantity" (no "qty") is issued from
+// that stock, and the new stock is written under the same key.
+TEST_F(RepairIssueTest, APartKeepingItsStockUnderQuantityIsIssued) {
+    seedRow("parts", kPartA,
+            Json::object({{"id", kPartA}, {"name", "Тормоз"}, {"quantity", 8}, {"point_id", kRepairPoint}}));
+    buildRepairIssueCommand(*store, issue());
+    EXPECT_EQ(query("SELECT json_extract(payload_json, '$.quantity'), json_type(payload_json, '$.qty') IS NULL FROM "
+                    "next_entity_cache WHERE entity_type = 'parts'"),
+              "7|1");
+}
+
 TEST_F(RepairIssueTest, RefusalsLeaveTheFileUnchanged) {
     struct Case {
         const char* name;

@@ -7,6 +7,7 @@
 #include "rentals/operations/rules/rental_money.h"
 #include "repair_fixture.h"
 #include "repairs/screens/actions/repair_shell.h"
+#include "repairs/screens/list/repairs_list_rules.h"
 
 #include <functional>
 #include <map>
@@ -78,6 +79,7 @@ public:
     std::vector<std::string> notices;
     std::vector<std::string> logLines;
     std::vector<std::pair<std::string, std::string>> errors;  // title, text
+    std::vector<RepairRecord> repairs;                        // the workspace's repairs
     std::vector<std::string> confirmations;
     std::vector<std::string> calls;  // dialogs and frames in order
     std::optional<RepairRecord> selected;
@@ -180,6 +182,7 @@ public:
     }
     std::string employeeBindingMissingMessage() override { return "Учётная запись не связана с сотрудником."; }
     std::vector<EmployeeRecord> pointEmployees(const RentalPoint&) override { return {master}; }
+    bool hasOpenWarrantyClaim(const RepairRecord& source) override { return hasOpenWarrantyRepair(source, repairs); }
     std::optional<EmployeeRecord> employeeOfCurrentUser() override { return master; }
     std::optional<ClientRecord> findRepairClient(const RepairRecord&) override { return client; }
     std::optional<Instant> editorIssueDate() override { return std::nullopt; }

@@ -1,6 +1,7 @@
 #include "core/errors/errors_operations.h"
 #include "fake_repair_shell.h"
 #include "repairs/operations/issue/repair_issue_command.h"
+#include "repairs/screens/actions/audited_repair_shell.h"
 #include "repairs/screens/actions/repair_issue_actions.h"
 #include "repairs/screens/actions/repair_money_actions.h"
 #include "repairs/screens/actions/repair_status_actions.h"
@@ -8,6 +9,8 @@
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace nurv::testing {
 namespace {
@@ -53,6 +56,27 @@ protected:
     }
     RepairRecord repair;
 };
+
+// Mended: each audited run carries its own applied marker through its own
+// view of the shell, so a run that overlaps another on the event loop
+// cannot mark it (the shell used to hold one marker for whichever run set
+// it last). The recovery flag stays one flag of the shell.
+TEST_F(RepairIssueActionTest, OverlappingAuditedRunsMarkOnlyTheirOwnMarker) {
+    ProtectedActionAppliedMarker waiting;
+    ProtectedActionAppliedMarker issuing;
+    AuditedRepairShell waitingRun(*this, &waiting);
+    AuditedRepairShell issuingRun(*this, &issuing);
+    runTask(issueRepair(&issuingRun, repair, std::nullopt, "Карта", std::nullopt));
+    EXPECT_EQ(repairStatus(), "issued");
+    EXPECT_TRUE(issuing.applied());
+    EXPECT_FALSE(waiting.applied());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "applied"), 1);
+
+    waitingRun.repairIssueRecoveryOpen() = true;
+    EXPECT_TRUE(repairIssueRecoveryOpen());
+    EXPECT_TRUE(issuingRun.repairIssueRecoveryOpen());
+    repairIssueRecoveryOpen() = false;
+}
 
 TEST_F(RepairIssueActionTest, ACardIssueIsPaidAtTheTerminalBeforeItIsStored) {
     issue("Карта");
@@ -162,7 +186,7 @@ TEST_F(RepairIssueActionTest, AnUnacknowledgedIssueShowsTheRecoveryInstead) {
     ASSERT_EQ(shownIntents.size(), 1u);
     EXPECT_EQ(shownIntents[0].summary, "Предыдущая выдача ремонта");
     EXPECT_EQ(calls.back(), "history");
-    EXPECT_FALSE(repairIssueRecoveryOpen);
+    EXPECT_FALSE(repairIssueRecoveryOpen());
 
     recoveryAnswer = RepairIssueRecoveryAnswer::acknowledge;
     issue("Наличные");
@@ -193,8 +217,10 @@ TEST_F(RepairIssueActionTest, AFailedDebtRepaymentIsToldAsSuchAfterTheStoredIssu
     EXPECT_EQ(debtPayments[0].amount, 300);
     EXPECT_EQ(notices.back(), "Выдача ремонта сохранена и поставлена в очередь");
     EXPECT_EQ(query("SELECT count(*) FROM app_meta WHERE key LIKE 'repair_issue_intent:%'"), "0");
+    // Told under a title that says the repair went out, not "Ремонт не выдан".
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].second, "Ремонт выдан, но погашение долга клиента не записано: нет связи");
+    EXPECT_EQ(errors[0], std::make_pair(std::string("Ремонт выдан, долг клиента не погашен"),
+                                        std::string("Погашение долга клиента не записано: нет связи")));
 
     // A declined debt dialog issues nothing.
     TearDown();
@@ -203,6 +229,20 @@ TEST_F(RepairIssueActionTest, AFailedDebtRepaymentIsToldAsSuchAfterTheStoredIssu
     debtConfirmed = false;
     issue("Наличные");
     EXPECT_EQ(repairStatus(), "ready");
+
+    // Paid from the balance, a debt cannot be repaid at the issue: refused
+    // before anything is issued or asked.
+    TearDown();
+    SetUp();
+    client = debtor;
+    const std::string before = dump();
+    issue("Баланс");
+    EXPECT_EQ(repairStatus(), "ready");
+    EXPECT_TRUE(debtPayments.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "Ремонт не выдан");
+    EXPECT_EQ(errors[0].second, "Долг клиента нельзя погасить с баланса. Выберите наличные, карту или перевод.");
+    EXPECT_EQ(dump(), before);
 }
 
 TEST_F(RepairIssueActionTest, StatusChangesThroughTheShell) {
@@ -346,6 +386,30 @@ TEST_F(RepairIssueActionTest, AWarrantyClaimFromAnIssuedPaidRepair) {
     runTask(openWarrantyRepair(this, repair));
     EXPECT_EQ(errors.back().second,
               "Гарантию можно открыть только для выданного, полностью оплаченного обычного ремонта.");
+}
+
+// A second claim while the first is open is refused before any dialog, in
+// the staff's words, and writes nothing.
+TEST_F(RepairIssueActionTest, ASecondWarrantyClaimWhileOneIsOpenIsRefusedFirst) {
+    seedRepair({{"status", "issued"}, {"paid_amount", 1500}, {"payment_status", "paid"}});
+    repair.status = "issued";
+    repair.paid_amount = 1500;
+    repair.payment_status = "paid";
+    warrantyAnswer = WarrantyReturnRequest{"снова скрипит", master};
+    runTask(openWarrantyRepair(this, repair));
+    ASSERT_TRUE(errors.empty());
+    RepairRecord claim;
+    claim.local_repair_id = std::string("c1000000-0000-4000-8000-000000000001");
+    claim.status = "accepted";
+    claim.warranty_source_repair_id = repair.local_repair_id;
+    repairs = {repair, claim};
+
+    const std::string before = dump();
+    runTask(openWarrantyRepair(this, repair));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], std::make_pair(std::string("Гарантийное обращение не открыто"),
+                                        std::string("По этому ремонту уже есть открытое гарантийное обращение.")));
+    EXPECT_EQ(dump(), before);
 }
 
 }  // namespace

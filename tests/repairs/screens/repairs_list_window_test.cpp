@@ -362,6 +362,7 @@ TEST_F(RepairsListWindowTest, ARepairIsTakenInMarkedReadyAndIssuedFromTheListThe
     ASSERT_TRUE(runUntil([&] { return (issue = shown<QWidget>(QStringLiteral("bike-issue-dialog"))) != nullptr; }))
         << view->state().statusMessage() << ::testing::PrintToString(log);
     QWidget* issueWindow = issue->window();
+    EXPECT_LE(issueWindow->width(), 420);
     auto* cash = in<QLineEdit>(issueWindow, QStringLiteral("repair-issue-amount:Наличные"));
     auto* transfer = in<QLineEdit>(issueWindow, QStringLiteral("repair-issue-amount:Перевод"));
     auto* note = in<QLabel>(issueWindow, QStringLiteral("repair-issue-split-note"));

@@ -110,8 +110,11 @@ TEST_F(SecureRuleHighWaterTest, TheMarkMovesForwardAlongOneLineageOnly) {
 TEST_F(SecureRuleHighWaterTest, EitherCredentialMissingOrForeignRefusesEvenWithBootstrap) {
     ASSERT_TRUE(check(highWaterTestCandidate(2), true));
     const std::string stored = *record();
+    // A record of another head without its marker stays refused.
     credentials_->remove(kSecureRuleBootstrapMarkerTarget);
-    EXPECT_FALSE(check(highWaterTestCandidate(2), true));
+    EXPECT_FALSE(check(highWaterTestCandidate(3), true));
+    EXPECT_FALSE(check(highWaterTestCandidate(1), true));
+    EXPECT_FALSE(marker());
     credentials_->plant(kSecureRuleBootstrapMarkerTarget, "nurv.secure_rule_high_water.initialized.v1");
     credentials_->remove(kSecureRuleHighWaterTarget);
     EXPECT_FALSE(check(highWaterTestCandidate(2), true));
@@ -124,6 +127,46 @@ TEST_F(SecureRuleHighWaterTest, EitherCredentialMissingOrForeignRefusesEvenWithB
     EXPECT_FALSE(check(highWaterTestCandidate(2), true));
     credentials_->plant(kSecureRuleHighWaterTarget, stored);
     EXPECT_TRUE(check(highWaterTestCandidate(2), false));
+}
+
+// Mended: a stop between the bootstrap's two writes leaves the record of the
+// head without its marker. The next online step at that head completes the
+// bootstrap instead of refusing on every refresh for ever; an offline check
+// does not.
+TEST_F(SecureRuleHighWaterTest, ABootstrapCutShortBeforeItsMarkerIsCompletedOnline) {
+    credentials_->plant(kSecureRuleHighWaterTarget, recordOf(highWaterTestCandidate(4)));
+    EXPECT_FALSE(check(highWaterTestCandidate(4), false));
+    EXPECT_FALSE(marker());
+    EXPECT_TRUE(check(highWaterTestCandidate(4), true));
+    EXPECT_EQ(marker(), "nurv.secure_rule_high_water.initialized.v1");
+    EXPECT_EQ(record(), recordOf(highWaterTestCandidate(4)));
+    // From then on the mark works as usual.
+    EXPECT_TRUE(check(highWaterTestCandidate(4), false));
+    EXPECT_TRUE(check(highWaterTestCandidate(6), false));
+    EXPECT_EQ(record(), recordOf(highWaterTestCandidate(6)));
+}
+
+// Mended: the mark of one server and organisation never refuses the chain
+// of another (a data folder set up afresh against it).
+TEST_F(SecureRuleHighWaterTest, EachServerAndOrganisationKeepsAMarkOfItsOwn) {
+    const std::string north = secureRuleHighWaterScope("https://north.example/", "org-1");
+    EXPECT_EQ(north.size(), 32u);
+    EXPECT_EQ(north, secureRuleHighWaterScope("HTTPS://North.Example:443", " ORG-1 "));
+    EXPECT_NE(north, secureRuleHighWaterScope("https://south.example", "org-1"));
+    EXPECT_NE(north, secureRuleHighWaterScope("https://north.example", "org-2"));
+    EXPECT_NE(north, secureRuleHighWaterScope("https://north.example:8443", "org-1"));
+    EXPECT_EQ(secureRuleHighWaterTarget(north), std::string(kSecureRuleHighWaterTarget) + "/" + north);
+    EXPECT_EQ(secureRuleBootstrapMarkerTarget(""), kSecureRuleBootstrapMarkerTarget);
+
+    SecureRuleHighWaterGuard first(credentials_, north);
+    SecureRuleHighWaterGuard second(credentials_, secureRuleHighWaterScope("https://north.example", "org-2"));
+    ASSERT_TRUE(testing::runTask(first.checkSecureRuleHighWater(highWaterTestCandidate(5), true)));
+    // Another chain elsewhere bootstraps its own mark, lower revision and all.
+    EXPECT_TRUE(testing::runTask(second.checkSecureRuleHighWater(highWaterTestCandidate(2, 'b'), true)));
+    EXPECT_TRUE(testing::runTask(first.checkSecureRuleHighWater(highWaterTestCandidate(5), false)));
+    EXPECT_FALSE(testing::runTask(first.checkSecureRuleHighWater(highWaterTestCandidate(2, 'b'), true)));
+    EXPECT_EQ(credentials_->read(secureRuleHighWaterTarget(north)), recordOf(highWaterTestCandidate(5)));
+    EXPECT_FALSE(record());
 }
 
 TEST_F(SecureRuleHighWaterTest, TheRecordIsReadOnlyInItsCanonicalForm) {

@@ -51,6 +51,27 @@ TEST(ProtectedActionRequestChecksTest, FieldsAreNormalisedAndTheTimeTakenInUtc) 
     EXPECT_EQ(request.time.microsSinceEpoch(), local.microsSinceEpoch());
 }
 
+// The rules know "employee", "admin" and "super_admin": an account's
+// employee words reach them as "employee".
+TEST(ProtectedActionRequestChecksTest, TheAccountsRoleReachesTheRulesInTheirWords) {
+    const struct {
+        const char* account;
+        const char* rule;
+    } cases[] = {{"user", "employee"},     {" User ", "employee"},   {"employee", "employee"},
+                 {"STAFF", "employee"},    {"manager", "employee"},  {"Сотрудник", "employee"},
+                 {"менеджер", "employee"}, {"admin", "admin"},       {" Super_Admin ", "super_admin"},
+                 {"partner", "partner"},   {"director", "director"}, {"", ""}};
+    const Instant now = Instant::fromMillisSinceEpoch(0);
+    for (const auto& c : cases) {
+        EXPECT_EQ(protectedRuleRoleOf(c.account), c.rule) << c.account;
+        EXPECT_EQ(checkedProtectedActionRequest(RuleDomain::rental, "rental.close", c.account, "active", now,
+                                                std::nullopt, {})
+                      .role,
+                  c.rule)
+            << c.account;
+    }
+}
+
 TEST(ProtectedActionRequestChecksTest, AFieldOutOfBoundsIsRefusedWithItsLabel) {
     const std::string longText(257, 'a');
     const Instant now = Instant::fromMillisSinceEpoch(0);

@@ -5,6 +5,7 @@
 #include "rules/outbox/shadow_observation_outbox.h"
 
 #include "core/net/http_test_support.h"
+#include "core/sqlite/sqlite_database.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
@@ -139,14 +140,53 @@ TEST_F(ShadowObservationOutboxTest, ARefusedObservationIsNotStored) {
 
 TEST_F(ShadowObservationOutboxTest, TheSinkStoresWhatPassesAndLogsOneLineForWhatDoesNot) {
     std::vector<std::string> log;
-    const auto sink = shadowObservationSink(*outbox, [&log](const std::string& line) { log.push_back(line); });
+    const auto sink = shadowObservationSink(
+        *outbox, [&log](const std::string& line) { log.push_back(line); }, clock);
     sink(shadowOutboxObservation());
     Json unresolved = shadowOutboxObservation();
     unresolved["action"] = "unresolved";
     sink(unresolved);
+    clock.advance(std::chrono::milliseconds(0));
     EXPECT_EQ(rows("SELECT count(*) FROM nurv_shadow_observation_outbox"), std::vector<std::string>{"1"});
     EXPECT_EQ(log, std::vector<std::string>{
                        "NURV shadow telemetry enqueue skipped: Invalid redacted NURV shadow observation."});
+}
+
+// Mended: the sink runs on the click's path, so it touches no database
+// there: the write comes on the loop's next turn. With the main database
+// write-locked by another connection it waits only its short busy wait,
+// logs the skipped observation and gives the connection its own wait back;
+// a sink that is gone writes nothing.
+TEST_F(ShadowObservationOutboxTest, TheSinkWritesAfterTheClickAndWaitsBrieflyForALockedDatabase) {
+    std::vector<std::string> log;
+    auto sink = shadowObservationSink(
+        *outbox, [&log](const std::string& line) { log.push_back(line); }, clock);
+    const std::shared_ptr<SqliteDatabase> main = database->open();
+    EXPECT_TRUE(outbox->loadPendingShadowObservations().empty());
+
+    SqliteOpenOptions own;
+    own.ownConnection = true;
+    std::shared_ptr<SqliteDatabase> other = SqliteDatabase::open(*database->filePath(), own);
+    other->executeScript("BEGIN IMMEDIATE");
+    sink(shadowOutboxObservation());
+    sink(shadowOutboxObservation());
+    EXPECT_TRUE(log.empty()) << "nothing is written on the click's path";
+    clock.advance(std::chrono::milliseconds(0));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind("NURV shadow telemetry enqueue skipped: ", 0), 0u) << log[0];
+    EXPECT_EQ(main->queryValue("PRAGMA busy_timeout").get<int>(), 5000);
+    other->executeScript("COMMIT");
+
+    sink(shadowOutboxObservation());
+    EXPECT_EQ(rows("SELECT count(*) FROM nurv_shadow_observation_outbox"), std::vector<std::string>{"0"});
+    clock.advance(std::chrono::milliseconds(0));
+    EXPECT_EQ(rows("SELECT count(*) FROM nurv_shadow_observation_outbox"), std::vector<std::string>{"1"});
+    EXPECT_EQ(log.size(), 2u);
+
+    sink(shadowOutboxObservation());
+    sink = nullptr;
+    clock.advance(std::chrono::milliseconds(0));
+    EXPECT_EQ(rows("SELECT count(*) FROM nurv_shadow_observation_outbox"), std::vector<std::string>{"1"});
 }
 
 TEST_F(ShadowObservationOutboxTest, AnExactAcknowledgementDeletesTheBatchSentWithTheDeviceHeaders) {

@@ -145,10 +145,11 @@ TEST(RuleRefreshChainTest, TheTimerOfADisposedControllerRunsNothing) {
     }
 }
 
-// The timer is one-shot: every restart arms it anew from that moment, it
-// fires once, and cancelling it or disposing the runtime leaves nothing to
-// fire.
-TEST(RuleRefreshChainTest, EveryRestartArmsOneRefreshNineHundredSecondsLater) {
+// The timer is periodic: every restart arms it anew from that moment, it
+// then ticks every 900 s, and the runtime counts as running between the
+// ticks (the signed settings refresh restarts only a runtime that is not).
+// Cancelling it or disposing the runtime leaves nothing to fire.
+TEST(RuleRefreshChainTest, EveryRestartArmsARefreshEveryNineHundredSeconds) {
     using std::chrono::seconds;
     PendingSteps script;
     RuleSidecarController controller(script.parts());
@@ -158,9 +159,11 @@ TEST(RuleRefreshChainTest, EveryRestartArmsOneRefreshNineHundredSecondsLater) {
         while (!script.pending.empty()) script.answer(false);
         testing::spinPending();
     };
+    EXPECT_FALSE(controller.refreshRunning());
     controller.restartRefresh();
     settle(1);
     EXPECT_TRUE(controller.timerActive());
+    EXPECT_TRUE(controller.refreshRunning());
     script.clock.advance(seconds(600));
     // A second restart replaces the timer: the first one never fires.
     controller.restartRefresh();
@@ -169,17 +172,32 @@ TEST(RuleRefreshChainTest, EveryRestartArmsOneRefreshNineHundredSecondsLater) {
     settle(0);
     script.clock.advance(seconds(600));
     settle(1);
-    EXPECT_FALSE(controller.timerActive());
+    // One refresh per 900 s, and running all the while.
+    for (int tick = 0; tick < 3; ++tick) {
+        SCOPED_TRACE(tick);
+        EXPECT_TRUE(controller.refreshRunning());
+        EXPECT_TRUE(controller.timerActive());
+        script.clock.advance(seconds(899));
+        settle(0);
+        script.clock.advance(seconds(1));
+        settle(1);
+    }
     EXPECT_NE(controller.heldRuleSnapshot(), nullptr);
-    script.clock.advance(seconds(2700));
-    settle(0);
 
     // Cancelled before it fires: nothing runs and nothing stays held.
     controller.restartRefresh();
     settle(1);
     controller.cancelRuleRefreshTimer();
     EXPECT_FALSE(controller.timerActive());
+    EXPECT_FALSE(controller.refreshRunning());
     EXPECT_EQ(controller.heldRuleSnapshot(), nullptr);
+    script.clock.advance(seconds(1800));
+    settle(0);
+
+    controller.restartRefresh();
+    settle(1);
+    controller.dispose();
+    EXPECT_FALSE(controller.refreshRunning());
     script.clock.advance(seconds(900));
     settle(0);
 }

@@ -90,7 +90,7 @@ TEST_F(RuleRuntimeTest, AServerAheadOfTheDeviceClockStillEndsWithAHeldSnapshot) 
     EXPECT_TRUE(result.held);
 }
 
-TEST_F(RuleRuntimeTest, TheTimerRefreshesOnce900SecondsAfterEachRestartUntilDisposed) {
+TEST_F(RuleRuntimeTest, TheTimerRefreshesEvery900SecondsFromEachRestartUntilDisposed) {
     testing::DistributionChain chain(signer_, 2, clock_);
     chain.serveOn(server_);
     std::unique_ptr<RuleSidecarController> controller = openSidecar();
@@ -102,26 +102,35 @@ TEST_F(RuleRuntimeTest, TheTimerRefreshesOnce900SecondsAfterEachRestartUntilDisp
     EXPECT_EQ(server_.requestCount(), 1u);
     clock_.advance(std::chrono::seconds(1));
     ASSERT_TRUE(testing::spinUntil([&] { return server_.requestCount() == 2 && controller->heldRuleSnapshot(); }));
-    // One shot: without another restart nothing follows.
-    EXPECT_FALSE(controller->timerActive());
-    clock_.advance(std::chrono::seconds(900));
+    // Periodic: the runtime stays running and the next refresh follows
+    // 900 s later without a restart.
+    EXPECT_TRUE(controller->timerActive());
+    EXPECT_TRUE(controller->refreshRunning());
+    clock_.advance(std::chrono::seconds(899));
     testing::spinPending();
     EXPECT_EQ(server_.requestCount(), 2u);
-    // A restart refreshes at once and arms the timer again.
-    controller->restartRefresh();
+    clock_.advance(std::chrono::seconds(1));
     ASSERT_TRUE(testing::spinUntil([&] { return server_.requestCount() == 3 && controller->heldRuleSnapshot(); }));
-    EXPECT_TRUE(controller->timerActive());
-    clock_.advance(std::chrono::seconds(900));
+    // A restart refreshes at once and counts the 900 s anew.
+    clock_.advance(std::chrono::seconds(600));
+    controller->restartRefresh();
     ASSERT_TRUE(testing::spinUntil([&] { return server_.requestCount() == 4 && controller->heldRuleSnapshot(); }));
+    EXPECT_TRUE(controller->timerActive());
+    clock_.advance(std::chrono::seconds(300));
+    testing::spinPending();
+    EXPECT_EQ(server_.requestCount(), 4u);
+    clock_.advance(std::chrono::seconds(600));
+    ASSERT_TRUE(testing::spinUntil([&] { return server_.requestCount() == 5 && controller->heldRuleSnapshot(); }));
 
     controller->restartRefresh();
-    ASSERT_TRUE(testing::spinUntil([&] { return server_.requestCount() == 5 && controller->heldRuleSnapshot(); }));
+    ASSERT_TRUE(testing::spinUntil([&] { return server_.requestCount() == 6 && controller->heldRuleSnapshot(); }));
     controller->dispose();
+    EXPECT_FALSE(controller->refreshRunning());
     EXPECT_EQ(evaluateCandidateRules(*controller, closeRequest()).status, ShadowCandidateStatus::unavailable);
     EXPECT_FALSE(controller->timerActive());
     clock_.advance(std::chrono::seconds(1800));
     testing::spinPending();
-    EXPECT_EQ(server_.requestCount(), 5u);
+    EXPECT_EQ(server_.requestCount(), 6u);
     EXPECT_EQ(testing::runTask(controller->restartRuleSidecarRefresh()), std::nullopt);
 }
 

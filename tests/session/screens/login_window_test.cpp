@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,6 +194,15 @@ TEST_F(LoginWindowTest, StripCardAndScreenshots) {
         EXPECT_EQ(status->palette().color(QPalette::WindowText), appPaletteOf(window.get()).textMuted);
         save(dark ? QStringLiteral("login_window_dark") : QStringLiteral("login_window_light"));
     }
+}
+
+// Every test executable, however deep it lies in the build folder, writes
+// its screenshots into the build folder's one screenshots/.
+TEST(Screenshots, GoToTheBuildFoldersOneScreenshotsFolder) {
+    QDir folder = QFileInfo(screenshotPath(QStringLiteral("any"))).absoluteDir();
+    EXPECT_EQ(folder.dirName(), QStringLiteral("screenshots"));
+    ASSERT_TRUE(folder.cdUp());
+    EXPECT_TRUE(folder.exists(QStringLiteral("CMakeCache.txt"))) << folder.absolutePath().toStdString();
 }
 
 }  // namespace

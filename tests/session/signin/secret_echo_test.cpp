@@ -11,8 +11,10 @@
 
 #include "session_store_fixture.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -122,16 +124,61 @@ std::string allUnicodeEscapes(const std::string& value) {
     return out;
 }
 
+// The value as a form field carries it: unreserved characters raw, every
+// other byte %XX, a space "+" (or %20 when `plus` is off).
+std::string urlEncoded(const std::string& value, bool upper, bool plus) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += c;
+        } else if (c == ' ' && plus) {
+            out += '+';
+        } else {
+            out += '%';
+            out += digits[byte >> 4];
+            out += digits[byte & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string base64Of(const std::string& bytes, QByteArray::Base64Options options = QByteArray::Base64Encoding) {
+    return QByteArray::fromStdString(bytes).toBase64(options).toStdString();
+}
+
+// A login body of which the password is a part, base64-encoded whole.
+const std::string kBodyBefore = R"({"login":"anna","password":")";
+std::string encodedBodyWith(const std::string& secret) { return base64Of(kBodyBefore + secret + "\"}"); }
+
+// The characters of that encoding that only the secret's bytes decide.
+std::string secretPartOfEncodedBody(const std::string& secret) {
+    const std::size_t first = (8 * kBodyBefore.size() + 5) / 6;
+    const std::size_t end = 8 * (kBodyBefore.size() + secret.size()) / 6;
+    return encodedBodyWith(secret).substr(first, end - first);
+}
+
 // The texts inside the quotes of an echoed "input" member.
 std::vector<std::string> echoSpellings(const std::string& secret) {
     const std::string escaped = jsonInside(secret, false);
     const std::string ascii = jsonInside(secret, true);
-    return {escaped, ascii, upperHexEscapes(ascii), escapedSlashes(escaped), allUnicodeEscapes(secret)};
+    return {escaped,
+            ascii,
+            upperHexEscapes(ascii),
+            escapedSlashes(escaped),
+            allUnicodeEscapes(secret),
+            urlEncoded(secret, true, true),
+            urlEncoded(secret, false, false),
+            base64Of(secret),
+            base64Of(secret, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals),
+            encodedBodyWith(secret)};
 }
 
-// What must never be read: the secret and each of its spellings.
+// What must never be read: the secret, each of its spellings and the part
+// of an encoded body that spells it.
 std::set<std::string> forbiddenSpellings(const std::string& secret) {
-    std::set<std::string> forms{secret};
+    std::set<std::string> forms{secret, secretPartOfEncodedBody(secret)};
     for (const std::string& spelling : echoSpellings(secret)) forms.insert(spelling);
     return forms;
 }
@@ -148,11 +195,12 @@ struct SecretEchoCase {
 };
 
 const std::vector<SecretEchoCase> kEchoedSecrets = {
-    {EchoedSecret::password, "Zq\"pw1\\Kv"},    {EchoedSecret::password, "Пароль/2024\\"},
-    {EchoedSecret::password, "🔑ключ🚲\"x"},      {EchoedSecret::password, "a/b\\/c\tTab"},
-    {EchoedSecret::refreshToken, "rt\"\\/Ёё"},  {EchoedSecret::refreshToken, "eyJ/ab+c==\\\\"},
-    {EchoedSecret::refreshToken, "🚲🚲/токен"},   {EchoedSecret::deviceKey, "dk\\\"ключ\\\""},
-    {EchoedSecret::deviceKey, "ключ😀/\\u0041"}, {EchoedSecret::deviceKey, "/\"/Ω≈ç√"},
+    {EchoedSecret::password, "Zq\"pw1\\Kv"},     {EchoedSecret::password, "Пароль/2024\\"},
+    {EchoedSecret::password, "🔑ключ🚲\"x"},       {EchoedSecret::password, "a/b\\/c\tTab"},
+    {EchoedSecret::refreshToken, "rt\"\\/Ёё"},   {EchoedSecret::refreshToken, "eyJ/ab+c==\\\\"},
+    {EchoedSecret::refreshToken, "🚲🚲/токен"},    {EchoedSecret::deviceKey, "dk\\\"ключ\\\""},
+    {EchoedSecret::deviceKey, "ключ😀/\\u0041"},  {EchoedSecret::deviceKey, "/\"/Ω≈ç√"},
+    {EchoedSecret::password, "pass word+1 %20"},
 };
 
 class SecretEchoTableTest : public SecretEchoTest {

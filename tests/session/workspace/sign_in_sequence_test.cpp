@@ -124,6 +124,7 @@ public:
     QCoro::Task<void> ensureSyncDeviceRegistration(std::int64_t generation,
                                                    std::optional<std::string> pointId) override {
         step("register " + std::to_string(generation) + " " + pointId.value_or("-"));
+        failIfAsked("register");
         co_return;
     }
     QCoro::Task<bool> applySignedExpenseCategories() override {
@@ -283,6 +284,8 @@ TEST_F(SignInSequenceTest, AnOnlineLoginInstallsTheUserThenBringsTheDataUpToDate
         "access",
         "select Вокзал",
         "register 1 PT-A",
+        // the forced signed settings refresh once the device is registered
+        "settings 1 force",
         "push",
         "scope-snapshot",
         "snapshot",
@@ -299,7 +302,6 @@ TEST_F(SignInSequenceTest, AnOnlineLoginInstallsTheUserThenBringsTheDataUpToDate
         "catalog kassa",
         "after-frame",
         "rules",
-        "settings 1 force",
     };
     EXPECT_EQ(shell->steps, expected);
     EXPECT_EQ(shell->state.statusNotice, backgroundRefreshDoneNotice(42));
@@ -354,6 +356,23 @@ TEST_F(SignInSequenceTest, OfflinePartnerAndFailedLoginsStartNoBackgroundRefresh
         for (const std::string& s : c.present) EXPECT_TRUE(shell->has(s)) << s;
         for (const std::string& s : c.absent) EXPECT_FALSE(shell->has(s)) << s;
         EXPECT_EQ(shell->state.loginRecord.has_value(), !c.fails);
+    }
+}
+
+// The forced refresh of the signed settings waits for the device
+// registration, which the signed settings need; a failed registration still
+// lets it run once, the rest of the background refresh stops.
+TEST_F(SignInSequenceTest, TheSignedSettingsRefreshStartsOnceAfterTheDeviceRegistration) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        fresh();
+        if (fails) shell->failingSteps = {"register"};
+        signIn();
+        const std::vector<std::string> tail = after(shell->steps, "register 1 PT-A");
+        ASSERT_GE(tail.size(), 2u);
+        EXPECT_EQ(tail[1], "settings 1 force");
+        EXPECT_EQ(std::count(shell->steps.begin(), shell->steps.end(), "settings 1 force"), 1);
+        EXPECT_EQ(shell->has("push"), !fails);
     }
 }
 

@@ -4,10 +4,15 @@
 #include "shell/frame/protected_action_requests.h"
 
 #include "core/base/errors.h"
+#include "rules/shadow/candidate_rules.h"
+#include "rules/snapshot/rule_snapshot_document.h"
 #include "shell/state/app_shell_state.h"
+#include "support/async_test.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
+
+#include "rules/rule_snapshot_fixture.h"
 
 namespace nurv {
 namespace {
@@ -107,6 +112,58 @@ TEST(ProtectedActionRequestsTest, ARentalViewChecksTheRightAndThePointScope) {
     EXPECT_FALSE(repairView.mayView);
     EXPECT_TRUE(repairView.pointInScope);
     EXPECT_TRUE(repairView.request().permissions.empty());
+}
+
+// The rule runtime holding one rule that lets employees close a rental,
+// loaded an hour before the evaluation.
+class EmployeeCloseRules : public HeldRuleSnapshotSource {
+public:
+    EmployeeCloseRules() {
+        Json payload = testing::sampleSnapshotPayload();
+        payload["rules"] = Json::array({testing::sampleRulePayload("rental.close.allow", "allow")});
+        loaded_.snapshot = parseRuleSnapshotPayload(payload);
+        loaded_.content_sha256 = std::string(64, 'c');
+        loaded_.loaded_at = testing::ruleTime("2025-03-01T10:00:00Z");
+    }
+    bool disposed() const override { return false; }
+    const LoadedRuleSnapshot* heldRuleSnapshot() const override { return &loaded_; }
+    std::optional<std::int64_t> heldSnapshotElapsedMicros() const override { return 3'600'000'000LL; }
+    void invalidateRuleSnapshot() override {}
+
+private:
+    LoadedRuleSnapshot loaded_;
+};
+
+// A cashier's account has the role "user": the rules see an employee, and
+// where they agree with the legacy decision the comparison is a match.
+TEST(ProtectedActionRequestsTest, ACashiersChangeIsComparedUnderTheEmployeeRules) {
+    ProtectedRequestFixture f;
+    f.shell.session.loginRecord->role = "user";
+    // The rules know points by their UUIDs.
+    const std::string south = "55555555-5555-4555-8555-555555555555";
+    f.shell.points[1].external_id = south;
+    f.shell.selectedPoint = f.shell.points[1];
+    f.shell.session.accessiblePointIds = {south};
+    EmployeeCloseRules rules;
+    std::vector<Json> sunk;
+    ProtectedActionGuard guard{
+        [&rules](const ProtectedActionRequest& request) { return evaluateCandidateRules(rules, request); },
+        [&sunk](const Json& observation) { sunk.push_back(observation); }};
+    const RentalRecord rental = protectedRental("active", "Юг");
+    AppShellState* shell = &f.shell;
+    ProtectedActionGuard::RequestBuilder request = [shell, rental] {
+        return buildProtectedActionRequest(*shell, ProtectedAction::rentalClose, std::nullopt, rental);
+    };
+    EXPECT_EQ(request().role, "employee");
+    EXPECT_EQ(request().point_id, south);
+    testing::runTask(runAuditedAction<int>(&guard, ProtectedAction::rentalClose, request,
+                                           [](ProtectedActionAppliedMarker* marker) -> QCoro::Task<int> {
+                                               markProtectedActionApplied(marker);
+                                               co_return 1;
+                                           }));
+    ASSERT_EQ(sunk.size(), 1u);
+    EXPECT_EQ(sunk[0].at("classification"), "match") << sunk[0].dump();
+    EXPECT_EQ(sunk[0].at("candidate_outcome"), "allow");
 }
 
 }  // namespace

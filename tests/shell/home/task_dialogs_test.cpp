@@ -1,16 +1,24 @@
 #include "shell/home/task_dialogs.h"
+#include "shell/screens/tasks_dialog.h"
 
 #include "support/fake_clock.h"
+#include "support/text_contrast.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -240,6 +248,114 @@ TEST(NewTaskFormTest, ChecksInOrderAndAnotherPointForgetsTheAssignee) {
     EXPECT_EQ(result->assignee.id, 5);
     EXPECT_EQ(result->point.id, 2);
     EXPECT_EQ(result->dueAt, taskDialogsLocalAt(2026, 5, 11, 18, 0));
+}
+
+// The shown top-level dialog with the name, or none.
+QDialog* taskDialogsShown(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == name && top->isVisible()) return qobject_cast<QDialog*>(top);
+    return nullptr;
+}
+
+// A dialog is a window of its own: in dark mode too its texts read on its
+// own background and its buttons are the kit's, not the platform's light
+// ones.
+void expectReadableWithKitButtons(QDialog& dialog, const QString& shot) {
+    dialog.repaint();
+    const QImage image = dialog.grab().toImage();
+    EXPECT_TRUE(image.save(testing::screenshotPath(shot)));
+    for (const auto& finding : testing::lowContrastTexts(dialog, image)) ADD_FAILURE() << finding;
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+        EXPECT_FALSE(button->styleSheet().isEmpty()) << button->text().toStdString();
+}
+
+TEST(TaskDialogWindows, TheTasksAndNewTaskDialogsReadInBothModes) {
+    testing::FakeClock clock(taskDialogsLocalAt(2026, 5, 10, 12, 0));
+    const std::vector<DashboardTask> tasks = {
+        task("late", "Починить Stels", taskDialogsLocalAt(2026, 5, 10, 9, 30), {"Анна", "Олег"}),
+        task("soon", "Внести остатки камер", taskDialogsLocalAt(2026, 5, 11, 18, 0), {"Анна"}),
+        task("done", "Инвентаризация", taskDialogsLocalAt(2026, 5, 9, 18, 0), {}, true)};
+    const RentalPoint center{1, "Центр", std::string("pt-center")};
+    EmployeeRecord anna;
+    anna.id = 4;
+    anna.name = "Анна";
+    anna.point_id = 1;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        QWidget window;
+        window.resize(1100, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        TasksDialogOperations operations;
+        operations.tasks = [&] { return tasks; };
+        operations.mayManage = [] { return true; };
+        operations.add = [](QPointer<QWidget>) -> QCoro::Task<void> { co_return; };
+        std::unique_ptr<QDialog> list = buildTasksDialog(clock, operations, &window);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        expectReadableWithKitButtons(*list, QStringLiteral("home_tasks_dialog_window") + suffix);
+        list.reset();
+
+        QCoro::Task<std::optional<NewTaskRequest>> asked = showNewTaskDialog(
+            QPointer<QWidget>(&window), openingNewTaskDialogState({center}, center, clock.now().toLocal()), {anna});
+        QDialog* form = taskDialogsShown(QStringLiteral("controllerOwningDialog"));
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        form->resize(form->sizeHint());
+        QCoreApplication::processEvents();
+        expectReadableWithKitButtons(*form, QStringLiteral("home_new_task_dialog") + suffix);
+        form->reject();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    setAppDarkMode(false);
+}
+
+// "Своя дата и время": a Russian calendar limited to the days with
+// "Выбрать" and "Отмена", then the time in the same buttons.
+TEST(TaskDeadlinePicker, ARussianCalendarThenTheTime) {
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    const TaskDeadlineDays days{{2026, 5, 10, 0, 0, 0, 0}, {2028, 1, 1, 0, 0, 0, 0}};
+    std::vector<std::string> seen;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        const auto chooseTime = [&] {
+            QDialog* timeDialog = taskDialogsShown(QStringLiteral("task_deadline_time_dialog"));
+            if (timeDialog == nullptr) return;
+            timeDialog->findChild<QTimeEdit*>(QStringLiteral("task_deadline_time"))->setTime(QTime(9, 15));
+            auto* choose = timeDialog->findChild<QPushButton*>(QStringLiteral("date-picker-choose"));
+            seen.push_back(choose->text().toStdString());
+            QTest::mouseClick(choose, Qt::LeftButton);
+        };
+        QTimer::singleShot(0, &window, [&] {
+            QDialog* dayDialog = taskDialogsShown(QStringLiteral("task_deadline_day_dialog"));
+            if (dayDialog == nullptr) return;
+            auto* calendar = dayDialog->findChild<QCalendarWidget*>();
+            EXPECT_EQ(calendar->minimumDate(), QDate(2026, 5, 10));
+            EXPECT_EQ(calendar->maximumDate(), QDate(2028, 1, 1));
+            auto* heads = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+            seen.push_back(heads->model()->data(heads->model()->index(0, 1)).toString().toStdString());
+            seen.push_back(
+                dayDialog->findChild<QPushButton*>(QStringLiteral("date-picker-cancel"))->text().toStdString());
+            EXPECT_TRUE(testing::saveScreenshot(*dayDialog, QStringLiteral("task_deadline_day_picker") + suffix));
+            calendar->setSelectedDate(QDate(2026, 6, 3));
+            QTimer::singleShot(0, &window, chooseTime);
+            QTest::mouseClick(dayDialog->findChild<QPushButton*>(QStringLiteral("date-picker-choose")), Qt::LeftButton);
+        });
+        const std::optional<CalendarFields> picked =
+            pickTaskDeadlineInDialogs(&window, days, CalendarFields{2026, 5, 11, 18, 0, 0, 0});
+        ASSERT_TRUE(picked.has_value());
+        EXPECT_EQ((std::vector<int>{picked->year, picked->month, picked->day, picked->hour, picked->minute}),
+                  (std::vector<int>{2026, 6, 3, 9, 15}));
+    }
+    setAppDarkMode(false);
+    EXPECT_EQ(seen, (std::vector<std::string>{"пн", "Отмена", "Выбрать", "пн", "Отмена", "Выбрать"}));
 }
 
 }  // namespace

@@ -554,6 +554,8 @@ TEST_F(AppShellSignInTest, ChoosingARentalQueuesItsViewObservationAndAFlushSends
     const QRect first = list->visualRect(list->model()->index(0, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
     ASSERT_TRUE(runUntil([&] { return view->state().selectedRental.has_value(); }));
+    // The observation is written on the loop's next turn, after the click.
+    clock.advance(std::chrono::milliseconds(0));
     EXPECT_EQ(sqlite3Lines(
                   *database->filePath(),
                   "SELECT action || '|' || classification || '|' || legacy_outcome || '|' || "
@@ -639,7 +641,7 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
     EXPECT_FALSE(tours.pickerOpen());
     host->resize(1500, 860);
     spinUntil([] { return false; }, std::chrono::milliseconds(30));
-    saveShots(QStringLiteral("signed_in_workspace"));
+    saveShots(QStringLiteral("signed_in_workspace_wide"));
 
     // The quick actions of an administrator, then "Обновить экран" by mouse.
     auto* quick = frame->findChild<QuickActionsButton*>(QStringLiteral("nurv3-quick-actions"));
@@ -807,6 +809,11 @@ TEST_F(AppShellSignInTest, TheLoginWaitsForTheEntityCacheCheckBeforeTheWorkspace
     EXPECT_FALSE(view->state().loginRecord().has_value());
     EXPECT_TRUE(view->state().busy);
     EXPECT_TRUE(sync.steps.empty());
+    // The greyed form says what it waits for.
+    auto* waiting = login()->findChild<QLabel*>(QStringLiteral("login-window-status"));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->text(), QString::fromUtf8(kDatabaseCheckWaitNotice));
+    saveShots(QStringLiteral("login_waits_for_database_check"));
 
     checked.setValue();
     ASSERT_TRUE(runUntil([this] { return backgroundDone(); })) << view->state().statusMessage();

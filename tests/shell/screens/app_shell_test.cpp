@@ -9,6 +9,7 @@
 #include "shell/state/startup_bootstrap.h"
 
 #include "app_shell_view_fixture.h"
+#include "support/text_contrast.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -85,6 +86,37 @@ TEST_F(AppShellEpochTest, ANewDemoEpochFromTheServerRaisesTheOverlay) {
     ASSERT_NE(restart, nullptr);
     QTest::mouseClick(restart, Qt::LeftButton);
     EXPECT_EQ(steps, std::vector<std::string>{"restart"});
+}
+
+// The stand-in reset before sign-in: the section mounted afterwards lies
+// below the veil, which stays over the whole content.
+TEST_F(AppShellEpochTest, TheVeilStaysAboveASectionMountedAfterIt) {
+    showAndStart();
+    checkApiWithEpoch(kFirstEpoch);
+    checkApiWithEpoch(kNextEpoch);
+    ASSERT_TRUE(overlay()->isVisible());
+    view->state().session.loginRecord = LoginRecord{1, "admin", "Админ", "super_admin", std::nullopt, std::nullopt, ""};
+    view->state().applyChange([] {});
+    ASSERT_TRUE(runUntil([this] { return view->workspaceFrame() != nullptr && view->workspaceFrame()->isVisible(); }));
+    spinPending();
+    const auto veiled = [this] {
+        QWidget* content = view->content();
+        QWidget* hit = content->childAt(content->rect().center());
+        return hit != nullptr && (hit == overlay() || overlay()->isAncestorOf(hit));
+    };
+    EXPECT_TRUE(veiled());
+    saveShots(QStringLiteral("app_shell_demo_epoch_over_section"));
+    EXPECT_TRUE(veiled()) << "a theme switch rebuilds the frame";
+    // The card reads in both modes.
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        spinPending();
+        auto* card = overlay()->findChild<QWidget*>(QStringLiteral("nurv-demo-epoch-card"));
+        ASSERT_NE(card, nullptr);
+        const QImage image = card->grab().toImage();
+        for (const auto& finding : lowContrastTexts(*card, image))
+            ADD_FAILURE() << (dark ? "dark " : "light ") << finding;
+    }
 }
 
 TEST_F(AppShellViewTest, F5SyncsOnlyOnTheSignedInShellWithNothingAboveIt) {

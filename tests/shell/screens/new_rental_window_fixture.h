@@ -230,8 +230,8 @@ protected:
                 setAppDarkMode(dark);
                 spinPending();
                 inventory->repaint();
-                EXPECT_TRUE(saveScreenshot(*inventory, dark ? QStringLiteral("inventory_picker_dark")
-                                                            : QStringLiteral("inventory_picker_light")));
+                EXPECT_TRUE(saveScreenshot(*inventory, dark ? QStringLiteral("new_rental_inventory_picker_dark")
+                                                            : QStringLiteral("new_rental_inventory_picker_light")));
             }
             setAppDarkMode(false);
         }

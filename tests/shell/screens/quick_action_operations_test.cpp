@@ -104,7 +104,6 @@ TEST_F(QuickActionOperationsTest, EachEntryStartsItsDialogSectionOrNotice) {
         {"evening_report", nullptr, "«Вечерний отчёт» появится в следующих версиях программы."},
         {"sell_part", nullptr, "«Продажи» появится в следующих версиях программы."},
         {"take_advance", nullptr, "«Взять аванс» появится в следующих версиях программы."},
-        {"encashment", nullptr, "«Инкассация» появится в следующих версиях программы."},
         {"withdrawals", nullptr, "«Заявки партнёров на выплату» появится в следующих версиях программы."},
     };
     for (const Case& c : cases) {
@@ -136,6 +135,11 @@ TEST_F(QuickActionOperationsTest, EachEntryStartsItsDialogSectionOrNotice) {
     ASSERT_TRUE(runUntil([&] { return view->state().selectedSection == AppSection::repair; }));
     choose(QStringLiteral("new_rental"));
     ASSERT_TRUE(runUntil([&] { return view->state().selectedSection == AppSection::rental; }));
+    // "Инкассация" is the cash section's, never a notice of a later version.
+    view->state().applyChange([&] { view->state().postStatus("—"); });
+    choose(QStringLiteral("encashment"));
+    ASSERT_TRUE(runUntil([&] { return view->state().selectedSection == AppSection::cash; }));
+    EXPECT_EQ(status(), "—");
 
     // The API check asks the server and shows its answer.
     const std::size_t before = server.requestCount("/health");

@@ -250,6 +250,11 @@ TEST_F(RentalCloseWindowTest, ClosingBelowThePlanCreditsTheRestToTheBalanceAndSy
     ASSERT_TRUE(runUntil([] { return menuItem(3) != nullptr; }));
     EXPECT_EQ(menuItem(3)->text(), QStringLiteral("Зачислить на баланс клиента"));
     menuItem(3)->click();
+    // The field reads the chosen method, not its prompt.
+    ASSERT_TRUE(runUntil([&] {
+        method = dialog->findChild<LabeledChoiceField*>(QStringLiteral("rental-close-refund-method"));
+        return method != nullptr && method->dropDown()->shownText() == QStringLiteral("Зачислить на баланс клиента");
+    })) << method->dropDown()->shownText().toStdString();
     // With the method chosen "Закрыть" may be pressed.
     auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("rental-close-submit"));
     ASSERT_TRUE(runUntil([&] { return submit->isEnabled(); }));

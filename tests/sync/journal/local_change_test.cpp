@@ -46,8 +46,11 @@ TEST(LocalChangeLabelsTest, StateLabelsIconsAndProblems) {
         {"SUPERSEDED", LocalChangeSource::outboxEvent, "Заменено", LocalChangeIcon::inProgress},
         {"Cancelled", LocalChangeSource::outboxEvent, "Отменено", LocalChangeIcon::problem},
         {"canceled", LocalChangeSource::outboxEvent, "Отменено", LocalChangeIcon::problem},
-        {"ReceiptVerifiedAbsent", LocalChangeSource::outboxEvent, "ReceiptVerifiedAbsent", LocalChangeIcon::inProgress},
-        {" Odd ", LocalChangeSource::outboxEvent, " Odd ", LocalChangeIcon::inProgress},
+        {"ReceiptVerifiedAbsent", LocalChangeSource::outboxEvent, "Будет отправлено снова",
+         LocalChangeIcon::inProgress},
+        // An unknown status word is not shown as it is stored.
+        {" Odd ", LocalChangeSource::outboxEvent, "Неизвестно", LocalChangeIcon::inProgress},
+        {"Queued", LocalChangeSource::legacyOperation, "Неизвестно", LocalChangeIcon::inProgress},
         {"  ", LocalChangeSource::outboxEvent, "Неизвестно", LocalChangeIcon::inProgress},
         {"", LocalChangeSource::legacyOperation, "Неизвестно", LocalChangeIcon::inProgress},
     };

@@ -135,7 +135,8 @@ TEST_F(SyncScreensTest, RowsShowTheLabelsOfEachEntryInOrder) {
 
     const DataListRow absent = localChangeDataListRow(
         sampleEntries()[3], [] {}, [](const QString&) {});
-    EXPECT_EQ(absent.cells[2].content.text, QStringLiteral("ReceiptVerifiedAbsent"));
+    // The stored status word is not shown to staff.
+    EXPECT_EQ(absent.cells[2].content.text, QStringLiteral("Будет отправлено снова"));
 }
 
 TEST_F(SyncScreensTest, ATapOpensTheDetailsWithTheirLinesAndButtons) {

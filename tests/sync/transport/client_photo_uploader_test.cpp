@@ -87,13 +87,15 @@ TEST_F(ClientPhotoUploaderTest, APhotoGoesAsAMultipartFormAndItsRowIsApplied) {
     EXPECT_EQ(request.header("x-device-key"), "device-secret-1");
     EXPECT_EQ(request.header("accept"), "application/json");
     const std::vector<testing::MultipartPart> parts = request.multipartParts();
-    ASSERT_EQ(parts.size(), 2u);
+    ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[0].name, "document_type");
     EXPECT_EQ(parts[0].data, "passport_front");
-    EXPECT_EQ(parts[1].name, "upload");
-    EXPECT_EQ(parts[1].fileName, "client-photo.jpg");
-    EXPECT_EQ(parts[1].contentType, "application/octet-stream");
-    EXPECT_EQ(parts[1].data, "ABC");
+    EXPECT_EQ(parts[1].name, "local_id");
+    EXPECT_EQ(parts[1].data, "p1");
+    EXPECT_EQ(parts[2].name, "upload");
+    EXPECT_EQ(parts[2].fileName, "client-photo.jpg");
+    EXPECT_EQ(parts[2].contentType, "application/octet-stream");
+    EXPECT_EQ(parts[2].data, "ABC");
 
     EXPECT_EQ(photo("p1", "status"), "Applied");
     EXPECT_EQ(photo("p1", "attempt_count"), 1);
@@ -102,6 +104,27 @@ TEST_F(ClientPhotoUploaderTest, APhotoGoesAsAMultipartFormAndItsRowIsApplied) {
     EXPECT_EQ(photo("p1", "server_owner_client_id"), kClientId);
     EXPECT_EQ(cached("client_documents", "doc-1")["id"], "doc-1");
     EXPECT_EQ(db().queryValue("SELECT revision FROM next_entity_cache WHERE entity_id = 'doc-1'"), 4);
+}
+
+// The row's own id travels with every send, so the server can tell a resend
+// after a lost answer (the transport's own or the next pass's) from a new
+// document.
+TEST_F(ClientPhotoUploaderTest, AResendAfterALostAnswerCarriesTheSameLocalId) {
+    queuePhoto("p1", "face");
+    int sends = 0;
+    server.setFallback([&sends](const RecordedRequest&) {
+        if (++sends == 1) return FakeResponse::reset();
+        return FakeResponse::json(200, {{"document", {{"id", "doc-1"}}}});
+    });
+    for (int pass = 0; pass < 3 && photo("p1", "status") != "Applied"; ++pass) upload(true);
+    EXPECT_EQ(photo("p1", "status"), "Applied");
+    ASSERT_EQ(server.requestCount(), 2u);
+    for (const RecordedRequest& request : server.requests()) {
+        const std::vector<testing::MultipartPart> parts = request.multipartParts();
+        ASSERT_EQ(parts.size(), 3u);
+        EXPECT_EQ(parts[1].name, "local_id");
+        EXPECT_EQ(parts[1].data, "p1");
+    }
 }
 
 TEST_F(ClientPhotoUploaderTest, AFailingRowIsDueFiveToSixSecondsLaterAndTheBatchGoesOn) {

@@ -87,6 +87,21 @@ TEST_F(LegacySyncPushTest, EachAnswerKindLeadsToItsTransition) {
     EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_reconciliation_tasks").get<std::int64_t>(), 4);
 }
 
+TEST_F(LegacySyncPushTest, OneAnswersMarksCommitTogether) {
+    Json applied = Json::array();
+    for (int i = 1; i <= 40; ++i) {
+        enqueue("clients", "c" + std::to_string(i), "e" + std::to_string(i), {{"i", i}});
+        if (i <= 38) applied.push_back("e" + std::to_string(i));
+    }
+    const std::vector<OutboxEventRecord> claimed = claimAll();
+    const Json answer = {{"applied", applied},
+                         {"errors", {{{"event_id", "e39"}, {"error", "later"}, {"retryable", true}}}}};
+    const testing::CommitCounter counter(db());
+    EXPECT_EQ(parseLegacyPushResponse(*cache, *outbox, claimed, answer), (BatchOutcome{38, 2, 0, true}));
+    EXPECT_EQ(counter.commits(), 1);
+    EXPECT_EQ(statusCounts(), (std::map<std::string, std::int64_t>{{"Applied", 38}, {"Pending", 2}}));
+}
+
 TEST_F(LegacySyncPushTest, AnEventTheAnswerLeavesOutIsReleasedAsIncomplete) {
     enqueue("clients", "c1", "e1", {{"a", 1}});
     const std::vector<OutboxEventRecord> claimed = claimAll();

@@ -80,7 +80,11 @@ TEST_F(OperationsV1SubmitTest, ResultsLeadToTheirTransitions) {
                                          0),
         0u);
 
-    EXPECT_EQ(classifyOperationOutcome(*outbox, claimed, results), (BatchOutcome{2, 3, 0, true}));
+    {
+        const testing::CommitCounter counter(db());
+        EXPECT_EQ(classifyOperationOutcome(*outbox, claimed, results), (BatchOutcome{2, 3, 0, true}));
+        EXPECT_EQ(counter.commits(), 1);  // the answer's five marks in one transaction
+    }
     EXPECT_EQ(status("E1"), "Applied");
     EXPECT_EQ(status("E2"), "Applied");
     EXPECT_EQ(status("E3"), "RejectedPendingReconcile");

@@ -18,79 +18,20 @@
 #include "support/standin_seed_ids.h"
 #include "support/temp_dir.h"
 
+#include "standin_seeded_state.h"
+
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 namespace nurv::testing {
 namespace {
 
+using StandinStateTest = StandinSeededTest;
+
 using standin::StandinState;
 using standin::StoredEntity;
-
-Json readStandinSeed() {
-    std::ifstream stream(StandinProcess::executable().parent_path() / "standin_seed.json");
-    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    return tryParseJson(text).value_or(Json());
-}
-
-Instant standinNow() { return *Instant::parseIso8601("2026-12-17T10:30:00Z"); }
-
-class StandinStateTest : public TempDirTest {
-protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        ASSERT_FALSE(StandinProcess::executable().empty());
-        seed = readStandinSeed();
-        ASSERT_TRUE(seed.is_object());
-        state.emplace(StandinState::create(tempPath("state.json"),
-                                           standin::stateFromSeed(seed, standinNow(), "20261217-0a1b2c3d")));
-    }
-    std::vector<StoredEntity> all(const std::string& type) const {
-        std::vector<StoredEntity> rows;
-        for (const StoredEntity& e : state->changesAfter(0, 100000))
-            if (e.type == type) rows.push_back(e);
-        return rows;
-    }
-    static Instant at(const Json& payload, const char* key) {
-        return Instant::parseIso8601(payload.at(key).get<std::string>()).value();
-    }
-    static Json command(const std::string& eventId, const std::string& kind, Json payload) {
-        payload["kind"] = kind;
-        payload["id"] = "op-" + eventId;
-        return {{"event_id", eventId}, {"operation_id", "op-" + eventId},
-                {"kind", kind},        {"operation", "create"},
-                {"payload", payload},  {"payload_hash", canonicalJsonSha256(payload)},
-                {"revision", 1}};
-    }
-    static OutboxSubmission submissionOf(const Json& command) {
-        OutboxSubmission s;
-        s.id = command.at("event_id");
-        s.entity_type = "business_operations";
-        s.entity_id = command.at("operation_id");
-        s.operation = command.at("operation");
-        s.payload = command.at("payload");
-        s.payload_hash = command.at("payload_hash");
-        s.revision = 1;
-        return s;
-    }
-    static Json rentalCreate() {
-        return {
-            {"rental_id", "rent-new"},
-            {"point_id", seedId(SeedKind::point, 1)},
-            {"client_id", seedId(SeedKind::client, 10)},
-            {"employee_id", seedId(SeedKind::employee, 2)},
-            {"start_time", "2026-12-17T10:30:00Z"},
-            {"planned_end_time", "2026-12-17T11:30:00Z"},
-            {"total_amount", 300},
-            {"occurred_at", "2026-12-17T10:30:00Z"},
-            {"items", Json::array({{{"item_id", "ri-new"}, {"bike_id", seedId(SeedKind::bike, 9)}, {"price", 300}}})},
-            {"cash_entries", Json::array({{{"id", "cash-new"}, {"amount", 300}, {"method", "cash"}}})}};
-    }
-
-    Json seed;
-    std::optional<StandinState> state;
-};
 
 TEST_F(StandinStateTest, TheSeedPlaysAnOrganisationWhoseRentalsRunNow) {
     const Instant now = standinNow();
@@ -103,8 +44,9 @@ TEST_F(StandinStateTest, TheSeedPlaysAnOrganisationWhoseRentalsRunNow) {
             << name;
         EXPECT_TRUE(c.payload.at("phone").get<std::string>().starts_with("+79")) << c.id;
     }
-    // Twenty bikes, each in one of the three categories of the catalogue,
-    // which the application's own reader accepts.
+    // Twenty bikes at the first point and four at the second, each in one of
+    // the three categories of the catalogue, which the application's own
+    // reader accepts.
     const InventoryCategoryCatalog catalog = parseInventoryCategoryCatalog(seed.at("inventory_categories"));
     std::set<std::string> categoryIds;
     for (const InventoryCategory& category : catalog.categories) {
@@ -114,8 +56,14 @@ TEST_F(StandinStateTest, TheSeedPlaysAnOrganisationWhoseRentalsRunNow) {
     EXPECT_EQ(categoryIds.size(), 3u);
     std::set<std::string> used;
     const std::vector<StoredEntity> bikes = all("bikes");
-    ASSERT_EQ(bikes.size(), 20u);
-    for (const StoredEntity& b : bikes) used.insert(b.payload.at("category").get<std::string>());
+    ASSERT_EQ(bikes.size(), 24u);
+    std::map<std::string, int> bikesByPoint;
+    for (const StoredEntity& b : bikes) {
+        used.insert(b.payload.at("category").get<std::string>());
+        ++bikesByPoint[b.payload.at("point_id").get<std::string>()];
+    }
+    EXPECT_EQ(bikesByPoint[seedId(SeedKind::point, 1)], 20);
+    EXPECT_EQ(bikesByPoint[seedId(SeedKind::point, 2)], 4);
     EXPECT_EQ(used, categoryIds);
     // Rentals: running, overdue and closed as of now, the times moved from
     // the seed's anchor.
@@ -136,10 +84,22 @@ TEST_F(StandinStateTest, TheSeedPlaysAnOrganisationWhoseRentalsRunNow) {
     const std::vector<StoredEntity> bookings = all("bookings");
     ASSERT_EQ(bookings.size(), 1u);
     EXPECT_GT(at(bookings[0].payload, "start_time"), now);
+    EXPECT_EQ(bookings[0].payload.at("source"), "website");
+    // Yesterday's shift closed, today's open at the first point with its
+    // drawer: the opening cash and today's cash rows.
     const std::vector<StoredEntity> shifts = all("cash_shifts");
-    ASSERT_EQ(shifts.size(), 1u);
+    ASSERT_EQ(shifts.size(), 2u);
     EXPECT_EQ(shifts[0].payload.at("status"), "open");
     EXPECT_EQ(shifts[0].payload.at("point_id"), seed.at("primary_point_id"));
+    EXPECT_EQ(shifts[0].payload.at("opening_cash_amount"), 5000);
+    EXPECT_EQ(shifts[1].payload.at("status"), "closed");
+    EXPECT_EQ(all("cash_operations").size(), 3u);
+    // Repairs in every status.
+    std::set<std::string> repairStatuses;
+    for (const StoredEntity& r : all("repairs")) repairStatuses.insert(r.payload.at("status").get<std::string>());
+    EXPECT_EQ(repairStatuses,
+              (std::set<std::string>{"new", "accepted", "in_progress", "ready", "issued", "cancelled"}));
+    EXPECT_EQ(all("rental_points").size(), 2u);
     EXPECT_FALSE(seed.at("expense_categories").empty());
     // The feed numbers every seeded row once, revision 1.
     const std::vector<StoredEntity> feed = state->changesAfter(0, 100000);
@@ -153,9 +113,13 @@ TEST_F(StandinStateTest, TheSeedPlaysAnOrganisationWhoseRentalsRunNow) {
 TEST_F(StandinStateTest, AccountsSignInWithTheDemoPasswordsOnlyAndSecretsAreKeptAsDigests) {
     const std::optional<Json> admin = state->accountByLogin(" Admin ");
     const std::optional<Json> cashier = state->accountByLogin("kassir");
-    ASSERT_TRUE(admin && cashier);
+    const std::optional<Json> super = state->accountByLogin("super");
+    ASSERT_TRUE(admin && cashier && super);
     EXPECT_EQ(admin->at("user").at("role"), "admin");
-    EXPECT_EQ(cashier->at("user").at("role"), "user");
+    // The cashier's role is one the shift checks let open and close shifts.
+    EXPECT_EQ(cashier->at("user").at("role"), "employee");
+    EXPECT_EQ(super->at("user").at("role"), "super_admin");
+    EXPECT_TRUE(StandinState::passwordMatches(*super, "velo-super"));
     EXPECT_TRUE(StandinState::passwordMatches(*admin, "velo-admin"));
     EXPECT_TRUE(StandinState::passwordMatches(*cashier, "velo-kassa"));
     EXPECT_FALSE(StandinState::passwordMatches(*cashier, "velo-admin"));

@@ -155,6 +155,11 @@ TEST_F(ActionDialogTest, FooterCloseAndRebuild) {
     EXPECT_EQ(builds, 1);
     refreshDialogIfWorkspaceMounted(shell, rebuild);
     EXPECT_EQ(builds, 2);
+    for (const char* band : {"actionDialogHeader", "actionDialogFooter"}) {
+        const QWidget* found = dialog->findChild<QWidget*>(QString::fromLatin1(band));
+        ASSERT_NE(found, nullptr) << band;
+        EXPECT_EQ(found->layout()->contentsMargins(), QMargins(14, 10, 14, 10)) << band;
+    }
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("footerSave")), Qt::LeftButton);
     ASSERT_TRUE(testing::spinUntil([&] { return shown.done(); }));
     refreshDialogIfWorkspaceMounted(nullptr, rebuild);

@@ -1,5 +1,6 @@
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/row_context_menu.h"
 #include "ui/kit/section_panel.h"
 #include "ui/kit/section_toolbar.h"
 #include "ui/theme/app_colors.h"
@@ -210,6 +211,40 @@ void composeWithMenu(QWidget& window, const QString& name) {
     }
     p.end();
     image.save(testing::screenshotPath(name));
+}
+
+// A row menu opened at the window's lower edge, and its status submenu with
+// every status, stay inside the window: their last entries can be chosen.
+TEST_F(DataListViewTest, AMenuAtTheLowerEdgeAndItsSubmenuStayInsideTheWindow) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        std::vector<RowContextAction> actions = rowActions();
+        for (int i = 0; i < 6; ++i)
+            actions[2].nested.push_back({QStringLiteral("status_%1").arg(i), QStringLiteral("Статус %1").arg(i)});
+        const QPoint nearBottom = window->mapToGlobal(QPoint(100, window->height() - 20));
+        QMenu* menu = showRowContextMenu(actions, view, [](const QString&) {}, nearBottom, {});
+        ASSERT_NE(menu, nullptr);
+        QCoreApplication::processEvents();
+        const auto bottomInWindow = [this](const QWidget* w) {
+            return window->mapFromGlobal(w->geometry().bottomLeft()).y();
+        };
+        EXPECT_LT(bottomInWindow(menu), window->height());
+        QMenu* submenu = menu->findChild<QMenu*>(QStringLiteral("context-submenu-status"));
+        ASSERT_NE(submenu, nullptr);
+        // Opened as a person does: the entry made current, then the right arrow.
+        menu->setActiveAction(submenu->menuAction());
+        QTest::keyClick(menu, Qt::Key_Right);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(submenu->isVisible());
+        EXPECT_GT(submenu->height(), 8 * 30);
+        EXPECT_LT(bottomInWindow(submenu), window->height());
+        EXPECT_GE(window->mapFromGlobal(submenu->pos()).y(), 0);
+        composeWithMenu(
+            *window, dark ? QStringLiteral("row_menu_lower_edge_dark") : QStringLiteral("row_menu_lower_edge_light"));
+        menu->close();
+        QCoreApplication::processEvents();
+    }
+    setAppDarkMode(false);
 }
 
 TEST_F(DataListViewTest, ScreenshotsOfTableAndListModeWithAContextMenu) {

@@ -1,15 +1,27 @@
 #include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_row.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/hover_hint_wrapper.h"
 #include "ui/kit/row_context_menu.h"
 #include "ui/kit/row_value_chip.h"
 #include "ui/kit/section_toolbar_size.h"
 #include "ui/theme/app_colors.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace nurv {
 namespace {
+
+TEST(HoverHint, ABlankHintLeavesTheViewAloneAndATextIsTrimmed) {
+    QWidget view;
+    EXPECT_EQ(wrapWithHoverHint(QStringLiteral("   "), &view), &view);
+    EXPECT_TRUE(view.toolTip().isEmpty());
+    EXPECT_EQ(wrapWithHoverHint(QStringLiteral("  Оплата картой "), &view), &view);
+    EXPECT_EQ(view.toolTip(), QStringLiteral("Оплата картой"));
+    EXPECT_EQ(view.toolTipDuration(), kHoverHintDurationMs);
+}
 
 TEST(RowContextMenuOrigin, FlipsLeftAtTheRightEdgeAndClampsToTheOverlay) {
     struct Case {
@@ -31,6 +43,20 @@ TEST(ContextSubmenuLeft, OpensRightOverlappingFourPixelsElseLeft) {
     EXPECT_EQ(contextSubmenuLeft(100, 250, 1000), 346);
     EXPECT_EQ(contextSubmenuLeft(700, 250, 1000), 468);  // 946 + 236 passes 1000
     EXPECT_EQ(contextSubmenuLeft(100, 250, 300), 0);     // clamped to 0
+}
+
+TEST(ContextSubmenuTop, StaysLevelWithItsEntryElseMovesUpInsideTheWindow) {
+    struct Case {
+        int entryTop, menuHeight, overlayHeight, expected;
+    };
+    const Case cases[] = {
+        {100, 300, 1000, 100},                       // fits below
+        {700, 300, 1000, 700},                       // bottom exactly at the edge
+        {701, 300, 1000, 700},                       // one pixel past: moved up
+        {900, 400, 1000, 600}, {50, 1200, 1000, 0},  // taller than the window: from its top
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(contextSubmenuTop(c.entryTop, c.menuHeight, c.overlayHeight), c.expected) << c.entryTop;
 }
 
 TEST(EmptyStateLook, AdaptsToTheSlotHeight) {

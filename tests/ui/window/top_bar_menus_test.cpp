@@ -168,6 +168,37 @@ TEST_F(TopBarMenusTest, AccountMenuOptionsAndChoices) {
     EXPECT_EQ(passwords, 1);
 }
 
+// A bar rebuilt while one of its menus is open deletes the open button: its
+// menu closes, and neither the button's face nor its choice is reached
+// (the subclass is already gone when the base closes the menu).
+TEST_F(TopBarMenusTest, DeletingAButtonWithItsMenuOpenClosesTheMenu) {
+    int choices = 0;
+    const std::function<TopBarMenuButton*()> makers[] = {
+        [&] {
+            return new MoreMenuButton({{QStringLiteral("shift"), QStringLiteral("Открыть смену")}}, false,
+                                      [&](const QString&) { ++choices; });
+        },
+        [&] {
+            return new AccountMenuButton(QStringLiteral("ИП"), QStringLiteral("Иван Петров"), false, false, false,
+                                         {[&] { ++choices; }, [&](bool) { ++choices; }, {}});
+        },
+        [&] {
+            return new PointFilterChip(points, points[0], true, false, [&](std::optional<RentalPoint>) { ++choices; });
+        },
+    };
+    for (const auto& make : makers) {
+        TopBarMenuButton* button = place(make(), {20, 20});
+        click(button);
+        ASSERT_TRUE(button->menuOpen());
+        ASSERT_TRUE(selectMenuIsOpen());
+        delete button;
+        EXPECT_FALSE(selectMenuIsOpen());
+        driver.advanceMs(300);
+        EXPECT_EQ(panel(), nullptr);
+    }
+    EXPECT_EQ(choices, 0);
+}
+
 TEST_F(TopBarMenusTest, ScreenshotsOfWindowButtonsAndFaces) {
     testing::RecordingWindowManager manager;
     window->resize(1000, 300);

@@ -138,11 +138,13 @@ void dropPendingCreatePlaceholder(SqliteDatabase& db, LegacyCacheTable table, co
                {trimmed});
 }
 
+std::string rentalGroupKey(const RentalRecord& rental) { return trimText(rental.group_id.value_or("")); }
+
 void dropResolvedRentalPlaceholders(SqliteDatabase& db, const std::vector<RentalRecord>& rentals) {
     std::set<std::string> groups;
     for (const RentalRecord& rental : rentals) {
-        const std::string group = trimText(rental.group_id.value_or(""));
-        if (!group.empty()) groups.insert(group);
+        std::string group = rentalGroupKey(rental);
+        if (!group.empty()) groups.insert(std::move(group));
     }
     if (!groups.empty()) {
         SqlParams arguments(groups.begin(), groups.end());

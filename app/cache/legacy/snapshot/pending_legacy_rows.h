@@ -53,6 +53,10 @@ void clearLegacyCacheExceptPending(SqliteDatabase& db, LegacyCacheTable table, c
 void dropPendingCreatePlaceholder(SqliteDatabase& db, LegacyCacheTable table, const std::string& reference,
                                   LegacyReferenceColumn referenceColumn = LegacyReferenceColumn::localRef);
 
+// The key by which a rental row joins its group: the trimmed group id, the
+// empty text for a row of no group.
+std::string rentalGroupKey(const RentalRecord& rental);
+
 // Deletes the local rental placeholders that the server's rentals now cover:
 // by group id, or by bike, client phone and start time.
 void dropResolvedRentalPlaceholders(SqliteDatabase& db, const std::vector<RentalRecord>& rentals);

@@ -57,4 +57,13 @@ std::string shortEmployeeName(const std::string& name) {
     return result;
 }
 
+std::string joinNonEmptyTexts(const std::vector<std::string>& parts, const std::string& separator) {
+    std::vector<std::string> kept;
+    for (const std::string& part : parts) {
+        std::string trimmed = trimText(part);
+        if (!trimmed.empty()) kept.push_back(std::move(trimmed));
+    }
+    return joinTexts(kept, separator);
+}
+
 }  // namespace nurv

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -21,5 +22,9 @@ std::string pendingOperationNotice(const std::string& text, const std::optional<
 // "Иванов Пётр Сергеевич" -> "Иванов П. С."; names of one word, of four or
 // more, and names whose later words already end with "." stay as they are.
 std::string shortEmployeeName(const std::string& name);
+
+// The parts that are not blank, trimmed, joined by the separator: a missing
+// name or time leaves no dangling separator.
+std::string joinNonEmptyTexts(const std::vector<std::string>& parts, const std::string& separator);
 
 }  // namespace nurv

@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 
+#include <exception>
 #include <utility>
 
 namespace nurv {
@@ -37,6 +38,9 @@ QCoro::Task<CashPeriodBundle> loadCashPeriodBundle(ScopedCashSources sources, st
     options.pointMap = std::move(pointMap);
     options.applyRejectedState = false;
     options.employeeId = employeeId;
+    // A drawer the server does not give leaves the period's rows readable.
+    std::exception_ptr drawerFailure;
+    options.drawerFailure = &drawerFailure;
     bundle.data = co_await loadScopedCashData(sources, std::move(options));
     bundle.operations = std::move(operations.page);
     bundle.shifts = std::move(shifts.page);

@@ -274,11 +274,25 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
 
     ScopedCashDrawers drawers;
     drawers.rows = operationRows;
-    if (options.withDrawer) {
+    bool withDrawer = options.withDrawer;
+    if (withDrawer && options.drawerFailure != nullptr) {
+        std::exception_ptr failure;
+        try {
+            drawers = co_await scopedCashLoadDrawers(sources, options, pointMap, operationRows, limited);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            *options.drawerFailure = failure;
+            withDrawer = false;
+            drawers = ScopedCashDrawers{};
+            drawers.rows = operationRows;
+        }
+    } else if (withDrawer) {
         drawers = co_await scopedCashLoadDrawers(sources, options, pointMap, operationRows, limited);
     }
     CashListBundle bundle;
-    bundle.drawer = options.withDrawer ? resolveScopeDrawer(options.point, drawers.byPoint) : CashDrawerSnapshot();
+    bundle.drawer = withDrawer ? resolveScopeDrawer(options.point, drawers.byPoint) : CashDrawerSnapshot();
 
     std::vector<std::string> referenced;
     for (const CachedEntityRecord& row : operationRows) {
@@ -319,7 +333,7 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
     setCashBundleTotals(bundle, totals);
     bundle.expense_categories = numberedExpenseCategories(totals.business_expenses);
 
-    if (options.withDrawer) {
+    if (withDrawer) {
         const std::vector<RentalPoint> points = scopedCashPointsOf(pointMap);
         for (EmployeeShiftRecord& shift : shifts) {
             if (!scopedCashIsActive(shift)) continue;
@@ -347,11 +361,11 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
         }
         candidates.push_back(shift);
     }
-    const bool fromDrawer = options.withDrawer && drawers.authoritative && options.point.has_value();
+    const bool fromDrawer = withDrawer && drawers.authoritative && options.point.has_value();
     bundle.current_shift = fromDrawer ? activeShiftFromDrawer(candidates, options.employeeId, bundle.drawer)
                                       : findActiveShiftOfEmployee(candidates, options.employeeId);
 
-    if (options.withDrawer) {
+    if (withDrawer) {
         std::vector<CachedEntityRecord> sumRows = drawers.rows;
         const std::string activeId = bundle.current_shift ? scopedCashLocalId(*bundle.current_shift) : std::string();
         if (limited && drawers.authoritative && !activeId.empty()) {

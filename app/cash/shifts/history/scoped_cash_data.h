@@ -15,6 +15,7 @@
 #include <QCoroTask>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -42,6 +43,11 @@ struct ScopedCashDataOptions {
     bool serverDrawer = true;
     // Compute the drawer, the active shifts' expected cash and the sums.
     bool withDrawer = true;
+    // When given, a failed read of the server's drawer is kept here and the
+    // load goes on without a drawer (as with withDrawer off): the journals
+    // and the cached shifts stay readable offline or while the server
+    // refuses the drawer. Without it the failure reaches the caller.
+    std::exception_ptr* drawerFailure = nullptr;
 };
 
 struct ScopedCashSources {

@@ -4,6 +4,7 @@
 #include "cache/lists/workspace_lists_shell.h"
 #include "core/base/errors.h"
 
+#include <exception>
 #include <utility>
 
 namespace nurv {
@@ -26,6 +27,9 @@ QCoro::Task<ScopedCashResult> loadWorkspaceCash(ScopedCashSources sources, const
     todayOptions.pointMap = query.pointMap;
     todayOptions.employeeId = query.employeeId;
     todayOptions.applyRejectedState = false;
+    // Without the server's drawer (offline, refused) the journals and the
+    // cached shifts still load; the section says what is missing.
+    todayOptions.drawerFailure = &result.drawerFailure;
     result.today = co_await loadScopedCashData(sources, todayOptions);
     if (query.allPointsToo) {
         todayOptions.point.reset();

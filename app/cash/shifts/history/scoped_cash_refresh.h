@@ -12,6 +12,7 @@
 #include <QCoroTask>
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <optional>
 #include <set>
@@ -35,6 +36,9 @@ struct ScopedCashResult {
     CashPeriodBundle period;
     ScopedCashPeriod bounds;
     std::vector<CashIncomeRecord> rentalIncomes;
+    // Set when the server's drawer could not be read: the bundles above
+    // then carry the rows and shifts without a drawer.
+    std::exception_ptr drawerFailure;
 };
 
 // What one read of the workspace's cash covers.

@@ -114,6 +114,21 @@ bool isCashCommandIntentSettled(SqliteDatabase& db, const std::string& operation
     return false;
 }
 
+std::optional<std::string> pointAwaitingDrawerAfterAnswer(EntityCacheStore& store, const std::string& operationId) {
+    const std::string id = toLowerText(trimText(operationId));
+    return store.runEntityCacheTransaction([&](SqliteDatabase& db) -> std::optional<std::string> {
+        const std::optional<Json> value = intentValue(db, id);
+        if (!value) return std::nullopt;
+        const std::string pointId = intentText(*value, "point_id");
+        const bool drawerNeeded = !(value->contains("requires_drawer") && value->at("requires_drawer").is_boolean() &&
+                                    !value->at("requires_drawer").get<bool>());
+        if (pointId.empty() || !drawerNeeded || isCashCommandIntentSettled(db, id)) return std::nullopt;
+        const std::optional<std::string> status = newestEventStatus(db, id);
+        if (status != "Applied" && status != "Rejected" && status != "RejectedPendingReconcile") return std::nullopt;
+        return pointId;
+    });
+}
+
 int pruneSettledCashCommandIntents(EntityCacheStore& store, const std::string& pointId) {
     return store.runEntityCacheTransaction([&](SqliteDatabase& db) {
         int deleted = 0;

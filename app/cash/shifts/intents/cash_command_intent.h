@@ -32,6 +32,11 @@ std::vector<CashCommandIntent> listCashCommandIntents(EntityCacheStore& store,
 std::vector<CashCommandIntent> listCashCommandIntents(SqliteDatabase& db, const std::optional<std::string>& pointId);
 
 bool isCashCommandIntentSettled(SqliteDatabase& db, const std::string& operationId);
+// The point (server id) of a command the server has answered (its newest
+// outbox event Applied, Rejected or RejectedPendingReconcile) whose intent
+// is not settled because the command changes the drawer: that point's
+// drawer must be read again. None otherwise.
+std::optional<std::string> pointAwaitingDrawerAfterAnswer(EntityCacheStore& store, const std::string& operationId);
 // Deletes the point's settled intents; how many.
 int pruneSettledCashCommandIntents(EntityCacheStore& store, const std::string& pointId);
 // The operation id must be a server UUID ("cash operation id").

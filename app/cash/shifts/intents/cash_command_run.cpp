@@ -6,6 +6,7 @@
 #include "cash/shifts/intents/offline_cash_chain.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/server_rejection.h"
 #include "core/json/lenient_values.h"
 
 #include <chrono>
@@ -27,6 +28,40 @@ std::string runFailureText(const std::exception_ptr& failure) {
 }
 
 }  // namespace
+
+std::optional<CashCommandRefusal> readCashCommandRefusal(EntityCacheStore& store, const std::string& operationId) {
+    const std::string id = requireServerUuidRu(operationId, "cash operation id");
+    return store.runEntityCacheTransaction([&](SqliteDatabase& db) -> std::optional<CashCommandRefusal> {
+        const std::vector<Json> rows = db.query(
+            "SELECT event_id, status, last_error, server_response_json FROM next_outbox_events WHERE entity_type = "
+            "'business_operations' AND entity_id = ? ORDER BY local_sequence DESC LIMIT 1",
+            {id});
+        if (rows.empty()) return std::nullopt;
+        const Json& row = rows.front();
+        const std::string status = trimText(jsonTextForm(row.value("status", Json())));
+        if (status != "Rejected" && status != "RejectedPendingReconcile") return std::nullopt;
+        CashCommandRefusal refusal;
+        refusal.restored = !db.queryValue(
+                                  "SELECT 1 FROM next_reconciliation_tasks WHERE event_id = ? AND state = 'Resolved' "
+                                  "AND authoritative_state_restored = 1 LIMIT 1",
+                                  {jsonTextForm(row.value("event_id", Json()))})
+                                .is_null();
+        refusal.settled = isCashCommandIntentSettled(db, id);
+        const Json& reasonValue = row.value("last_error", Json());
+        const std::string reason = reasonValue.is_null() ? std::string() : trimText(jsonTextForm(reasonValue));
+        const Json& detailValue = row.value("server_response_json", Json());
+        const std::optional<std::string> detail =
+            detailValue.is_null() ? std::nullopt : std::optional<std::string>(jsonTextForm(detailValue));
+        if (!reason.empty())
+            refusal.message = describeServerRejection(Json(reason), detail);
+        else if (refusal.restored)
+            refusal.message = "Сервер отклонил изменение. Данные восстановлены с сервера.";
+        else
+            refusal.message = "Сервер отклонил изменение. Восстановление данных с сервера поставлено в очередь.";
+        refusal.title = refusal.restored ? "Касса восстановлена" : "Операция кассы не выполнена";
+        return refusal;
+    });
+}
 
 QCoro::Task<CashCommandOutcome> runCashCommand(CashCommandRequest request, CashCommandBuilder builder,
                                                CashCommandAcknowledgement acknowledgement) {
@@ -51,6 +86,19 @@ QCoro::Task<CashCommandOutcome> runCashCommand(CashCommandRequest request, CashC
 QCoro::Task<bool> confirmCashCommand(EntityCacheStore* store, CashCommandShell* shell, CashCommandOutcome outcome,
                                      std::string confirmedText, std::optional<std::string> pendingText) {
     const std::string operationId = outcome.staged.operationId;
+    // A refused command never reads as done: the user learns the refusal,
+    // and once the server's state is restored the intent goes.
+    if (const std::optional<CashCommandRefusal> refusal = readCashCommandRefusal(*store, operationId)) {
+        if (shell->isMounted()) {
+            shell->postStatus(refusal->message);
+            shell->showErrorDialog(refusal->title, refusal->message);
+        }
+        if (refusal->settled) {
+            co_await shell->nextFrame();
+            clearSettledCashCommandIntent(*store, operationId);
+        }
+        co_return false;
+    }
     if (outcome.acknowledged) {
         if (!isCashCommandSettled(*store, operationId)) {
             throw StateError("Операция отправлена, но подтверждённый снимок кассы ещё не показан.");

@@ -34,6 +34,7 @@ public:
     virtual ~CashCommandShell() = default;
     virtual bool isMounted() = 0;
     virtual void postStatus(const std::string& text) = 0;
+    virtual void showErrorDialog(const std::string& title, const std::string& message) = 0;
     virtual QCoro::Task<void> nextFrame() = 0;
     virtual bool isOffline() = 0;
     virtual bool usesNextBackend() = 0;
@@ -54,7 +55,21 @@ using CashCommandAcknowledgement = std::function<QCoro::Task<void>()>;
 QCoro::Task<CashCommandOutcome> runCashCommand(CashCommandRequest request, CashCommandBuilder builder,
                                                CashCommandAcknowledgement acknowledgement = {});
 
-// False only when the view went away before a confirmed command was shown.
+// The server's refusal of a command whose newest outbox event is Rejected
+// or RejectedPendingReconcile: the title and the text the user reads,
+// whether the server's state is back in the cache and whether the intent
+// is settled.
+struct CashCommandRefusal {
+    std::string title;
+    std::string message;
+    bool restored = false;
+    bool settled = false;
+};
+std::optional<CashCommandRefusal> readCashCommandRefusal(EntityCacheStore& store, const std::string& operationId);
+
+// False when the server refused the command (the refusal is shown, the
+// status line says so, the settled intent is cleared) or when the view went
+// away before a confirmed command was shown.
 QCoro::Task<bool> confirmCashCommand(EntityCacheStore* store, CashCommandShell* shell, CashCommandOutcome outcome,
                                      std::string confirmedText, std::optional<std::string> pendingText = std::nullopt);
 

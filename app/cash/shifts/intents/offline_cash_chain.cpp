@@ -139,10 +139,23 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
             const std::string observedHash = chainWord(payload, "observed_drawer_hash");
             const std::optional<double> observedExpected =
                 parseLenientDecimal(chainMember(payload, "observed_expected_amount"));
+            const std::string kind = chainWord(payload, "kind");
+            const bool shiftCommand =
+                type == "business_operations" && (kind == "cash_shift_open" || kind == "cash_shift_close");
+            // An opening of a drawer never initialised carries the counted
+            // cash: the drawer starts from it, not from the server's 0.
+            std::optional<double> drawerAfter = observedExpected;
+            if (type == "business_operations" && kind == "cash_shift_open") {
+                if (const std::optional<double> counted =
+                        parseLenientDecimal(chainMember(payload, "observed_actual_amount"))) {
+                    drawerAfter = counted;
+                    chain.projected.initialized = true;
+                }
+            }
             if (chain.predecessorEventIds.empty() && observedVersion && !observedHash.empty() && observedExpected) {
                 chain.baseVersion = observedVersion;
                 chain.baseHash = observedHash;
-                running = cashAmountKopecks(*observedExpected);
+                running = cashAmountKopecks(*drawerAfter);
                 chain.baseExpectedAmount = *observedExpected;
                 anchored = true;
             } else if (observedVersion && (observedVersion != chain.baseVersion || observedHash != chain.baseHash)) {
@@ -150,9 +163,7 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
                     "Офлайн-цепочка кассы содержит два разных серверных основания. Нужна синхронизация перед новой "
                     "сменой.");
             }
-            const std::string kind = chainWord(payload, "kind");
-            if (!chain.predecessorEventIds.empty() && type == "business_operations" &&
-                (kind == "cash_shift_open" || kind == "cash_shift_close") && observedExpected) {
+            if (!chain.predecessorEventIds.empty() && shiftCommand && observedExpected) {
                 if (!anchored) {
                     if (const std::optional<double> base =
                             parseLenientDecimal(chainMember(payload, "offline_base_expected_amount"))) {
@@ -160,7 +171,7 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
                         anchored = true;
                     }
                 }
-                running = cashAmountKopecks(*observedExpected);
+                running = cashAmountKopecks(*drawerAfter);
                 pending = 0;
             }
             pending += cashAmountKopecks(effect.cashDelta);

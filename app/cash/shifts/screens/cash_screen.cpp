@@ -45,7 +45,28 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QString kopecksWhole(std::int64_t kopecks) { return qs(formatRublesWhole(static_cast<double>(kopecks) / 100.0)); }
+constexpr int kCashSearchWidth = 128;
+constexpr int kCashChoiceWidth = 98;
+constexpr int kCashDateWidth = 126;
+
+// The date field at the compact width: the text and its calendar button
+// move with it.
+void narrowDateField(QWidget* field, QLineEdit* text) {
+    field->setFixedWidth(kCashDateWidth);
+    text->setStyleSheet(text->styleSheet()
+                            .replace(QStringLiteral("padding: 0 34px 0 12px"), QStringLiteral("padding: 0 30px 0 8px"))
+                            .replace(QStringLiteral("font-size: 14px"), QStringLiteral("font-size: 13px")));
+    text->setGeometry(0, 0, kCashDateWidth, field->height());
+    if (auto* calendar = field->findChild<QWidget*>(QStringLiteral("toolbar-date-button")))
+        calendar->setGeometry(kCashDateWidth - 31, calendar->y(), calendar->width(), calendar->height());
+}
+
+QString kopecksExact(std::int64_t kopecks) { return qs(formatRublesExact(static_cast<double>(kopecks) / 100.0)); }
+
+// The drawer to the kopeck, or a dash while no drawer could be read.
+QString drawerText(const CashScreenProps& props) {
+    return props.drawerKnown ? qs(formatRublesExact(props.drawerCash)) : QStringLiteral("—");
+}
 
 QLabel* textLabel(const QString& text, const QString& name, const QColor& color, int pixels = 13, int weight = 400) {
     auto* label = new QLabel(text);
@@ -417,6 +438,7 @@ CashScreen::CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenP
     head->addLayout(titles, 1);
     drawerAmount_ = textLabel({}, QStringLiteral("cash_screen_drawer"), colors.text, 22, 800);
     drawerAmount_->setWordWrap(false);
+    drawerAmount_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     head->addWidget(drawerAmount_, 0, Qt::AlignRight | Qt::AlignVCenter);
     column_->addLayout(head);
     search_ = new QLineEdit;
@@ -484,7 +506,7 @@ bool sameShownInputs(const CashScreenProps& a, const CashScreenProps& b) {
     return a.busy == b.busy && a.operationsHaveMore == b.operationsHaveMore &&
            a.operationsLoadingMore == b.operationsLoadingMore && a.periodLoading == b.periodLoading &&
            a.shiftsHaveMore == b.shiftsHaveMore && a.shiftsLoadingMore == b.shiftsLoadingMore &&
-           a.drawerCash == b.drawerCash && a.rights == b.rights &&
+           a.drawerCash == b.drawerCash && a.drawerKnown == b.drawerKnown && a.rights == b.rights &&
            static_cast<bool>(a.openIncome) == static_cast<bool>(b.openIncome) &&
            static_cast<bool>(a.editExpense) == static_cast<bool>(b.editExpense) &&
            static_cast<bool>(a.correctExpense) == static_cast<bool>(b.correctExpense) &&
@@ -543,7 +565,7 @@ void CashScreen::rebuild(bool toolbarToo) {
     sortCashIncomeRows(*prepared_, view_.incomes, filters_.sortKey, filters_.sortAscending);
     sortCashExpenseRows(*prepared_, view_.expenses, filters_.sortKey, filters_.sortAscending);
     headerLine_->setText(qs(view_.headerLine));
-    drawerAmount_->setText(qs(formatRublesWhole(props_.drawerCash)));
+    drawerAmount_->setText(drawerText(props_));
     const bool hasData = props_.data != nullptr;
     toolbarSlot_->setVisible(hasData);
     if (hasData && toolbarToo) buildToolbar();
@@ -594,6 +616,8 @@ void CashScreen::buildToolbar() {
     searchOptions.controller = search_;
     searchOptions.hint = QStringLiteral("Категория, сотрудник или комментарий");
     searchOptions.enabled = enabled;
+    // Compact widths keep the twelve controls on one row from 1400 px on.
+    searchOptions.width = kCashSearchWidth;
     searchOptions.onChanged = [self](const QString& text) {
         if (self) self->setSearch(text);
     };
@@ -611,6 +635,7 @@ void CashScreen::buildToolbar() {
         },
         enabled);
     payment->setObjectName(QStringLiteral("cash_payment"));
+    payment->setFixedWidth(kCashChoiceWidth);
     payment->setToolTip(QStringLiteral("Оплата"));
     QStringList people;
     for (const std::string& option : view_.employeeOptions) people << qs(option);
@@ -624,6 +649,7 @@ void CashScreen::buildToolbar() {
         },
         enabled);
     employee->setObjectName(QStringLiteral("cash_employee"));
+    employee->setFixedWidth(kCashChoiceWidth);
     employee->setToolTip(QStringLiteral("Сотрудник"));
     const auto onDate = [self] {
         if (self) self->applyDates();
@@ -631,11 +657,16 @@ void CashScreen::buildToolbar() {
     auto* from = new ToolbarDateField(dateFrom_, enabled, onDate, clock_);
     from->setObjectName(QStringLiteral("cash_date_from"));
     from->setToolTip(QStringLiteral("Дата от"));
+    narrowDateField(from, dateFrom_);
     auto* to = new ToolbarDateField(dateTo_, enabled, onDate, clock_);
     to->setObjectName(QStringLiteral("cash_date_to"));
     to->setToolTip(QStringLiteral("до"));
+    narrowDateField(to, dateTo_);
     const auto button = [enabled](const QString& text, const QString& name, const std::function<void()>& run) {
         QPushButton* b = makeAppButton(text, name, AppButtonLook::outlined);
+        // The label's own width, not the theme's minimum of a dialog button.
+        b->setStyleSheet(b->styleSheet() +
+                         QStringLiteral(" QPushButton { min-width: 0; padding: 7px 6px; font-size: 12px; }"));
         b->setEnabled(enabled);
         QObject::connect(b, &QPushButton::clicked, b, run);
         return b;
@@ -728,12 +759,12 @@ void CashScreen::showBody() {
             if (self) self->showEncashmentDialog();
         };
     }
-    tiles_[0]->setValues(qs(captions[0]), kopecksWhole(view_.incomeKopecks), colors.text, {});
-    tiles_[1]->setValues(qs(captions[1]), kopecksWhole(view_.expenseKopecks), colors.text, {});
-    tiles_[2]->setValues(qs(captions[2]), kopecksWhole(view_.encashmentKopecks), colors.text, openEncashments);
-    tiles_[3]->setValues(qs(captions[3]), kopecksWhole(view_.netKopecks),
+    tiles_[0]->setValues(qs(captions[0]), kopecksExact(view_.incomeKopecks), colors.text, {});
+    tiles_[1]->setValues(qs(captions[1]), kopecksExact(view_.expenseKopecks), colors.text, {});
+    tiles_[2]->setValues(qs(captions[2]), kopecksExact(view_.encashmentKopecks), colors.text, openEncashments);
+    tiles_[3]->setValues(qs(captions[3]), kopecksExact(view_.netKopecks),
                          view_.netKopecks >= 0 ? colors.success : colors.danger, {});
-    tiles_[4]->setValues(qs(captions[4]), qs(formatRublesWhole(props_.drawerCash)), colors.text, {});
+    tiles_[4]->setValues(qs(captions[4]), drawerText(props_), colors.text, {});
     placeByWidth();
 
     // The lists keep their place while the filters and the sort stay.
@@ -920,7 +951,7 @@ void CashScreen::showEncashmentDialog() {
     for (const CashOperationRecord& row : rows) kopecks += cashAmountKopecks(row.amount);
     const QString title =
         QStringLiteral("Инкассация") + (props_.operationsHaveMore ? QStringLiteral(" по загруженному") : QString()) +
-        QStringLiteral(" · ") + QString::number(rows.size()) + QStringLiteral(" · ") + kopecksWhole(kopecks);
+        QStringLiteral(" · ") + QString::number(rows.size()) + QStringLiteral(" · ") + kopecksExact(kopecks);
     CashJournalRights rights = tableRights();
     rights.canDeleteIncome = false;
     rights.isSuperAdmin = false;

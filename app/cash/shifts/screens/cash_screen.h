@@ -55,7 +55,10 @@ struct CashScreenProps {
     std::function<void(const CashOperationRecord&)> deleteExpense;
     // Rights (the table's action flags are set by the screen).
     CashJournalRights rights;
+    // The point's drawer (the same figure the section's shift card shows);
+    // drawerKnown false: no drawer could be read and a dash stands for it.
     double drawerCash = 0;
+    bool drawerKnown = true;
     // The unsent local changes: title, record id ("" for all) and table.
     std::function<void(std::string, std::string, std::string)> showLocalChanges;
 };

@@ -699,7 +699,7 @@ CashJournalCells cashJournalCells(const CashJournalRow& row) {
     }
     cells.categorySubtitle = joinTexts(notes, " · ");
     cells.categoryHint = joinTexts(hints, "\n");
-    cells.amount = formatRublesWhole(row.amount);
+    cells.amount = formatRublesExact(row.amount);
     cells.pointTitle = trimText(row.pointName).empty() ? "-" : row.pointName;
     std::vector<std::string> subtitle;
     if (!trimText(row.person).empty()) subtitle.push_back(shortEmployeeName(trimText(row.person)));
@@ -808,9 +808,9 @@ CashShiftCells cashShiftCells(const EmployeeShiftRecord& shift) {
     if (shift.completed_at && !trimText(*shift.completed_at).empty())
         parts.push_back("финиш " + formatShortLocalDateTime(std::string_view(*shift.completed_at)));
     cells.subtitle = joinTexts(parts, " · ");
-    cells.cashTitle = "ожидается " + formatRublesWhole(shift.cash_expected);
+    cells.cashTitle = "ожидается " + formatRublesExact(shift.cash_expected);
     cells.cashSubtitle =
-        "начало " + formatRublesWhole(shift.cash_start) + " · факт " + formatRublesWhole(shift.cash_end);
+        "начало " + formatRublesExact(shift.cash_start) + " · факт " + formatRublesExact(shift.cash_end);
     if (!trimText(shift.local_state).empty()) {
         cells.status = "очередь";
         cells.accent = true;

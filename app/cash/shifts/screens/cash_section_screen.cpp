@@ -1,7 +1,9 @@
 #include "cash/shifts/screens/cash_section_screen.h"
 
+#include "cash/shifts/checks/cash_command_outcome.h"
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
+#include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "shell/frame/section_screen_registry.h"
 #include "shell/state/app_shell_runtime.h"
@@ -13,6 +15,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -30,6 +35,14 @@ QFrame* card(const QString& objectName) {
 QString rubles(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
 
 }  // namespace
+
+std::string shiftMemberLine(const ShellTeamMember& member) {
+    std::vector<std::string> parts{trimText(member.name)};
+    if (member.isMe) parts.emplace_back("вы");
+    if (member.since && !trimText(*member.since).empty()) parts.push_back("с " + trimText(*member.since));
+    if (member.pending) parts.emplace_back("ждёт отправки");
+    return joinNonEmptyTexts(parts, " · ");
+}
 
 CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("cash_section_screen"));
@@ -51,10 +64,11 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
     drawerLines->setContentsMargins(16, 12, 16, 12);
     drawerLines->addWidget(cashTextLabel(QStringLiteral("В кассе · ") + QString::fromStdString(view->point.name),
                                          QStringLiteral("cash_drawer_caption"), colors.textSecondary, 13, 600));
-    if (!view->failure.empty()) {
-        drawerLines->addWidget(
-            cashTextLabel(QStringLiteral("Касса не загружена: ") + QString::fromStdString(view->failure),
-                          QStringLiteral("cash_drawer_failure"), colors.danger));
+    if (!view->drawerKnown) {
+        QLabel* failure =
+            cashTextLabel(QString::fromStdString(view->failure), QStringLiteral("cash_drawer_failure"), colors.danger);
+        failure->setWordWrap(true);
+        drawerLines->addWidget(failure);
     } else {
         drawerLines->addWidget(cashTextLabel(rubles(view->drawer.current_amount), QStringLiteral("cash_drawer_amount"),
                                              colors.text, 26, 800));
@@ -74,11 +88,8 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
                                         14, 700));
     if (state) {
         for (const ShellTeamMember& member : state->team) {
-            QString line = QString::fromStdString(member.name);
-            if (member.isMe) line += QStringLiteral(" · вы");
-            if (member.since) line += QStringLiteral(" · с ") + QString::fromStdString(*member.since);
-            if (member.pending) line += QStringLiteral(" · ждёт отправки");
-            shiftLines->addWidget(cashTextLabel(line, QStringLiteral("cash_shift_member"), colors.text));
+            shiftLines->addWidget(cashTextLabel(QString::fromStdString(shiftMemberLine(member)),
+                                                QStringLiteral("cash_shift_member"), colors.text));
         }
     }
     if (open) {

@@ -7,10 +7,16 @@
 
 #include <QWidget>
 
+#include <string>
+
 namespace nurv {
 
 class SectionScreenRegistry;
 class ShellCashShiftFlows;
+struct ShellTeamMember;
+
+// "Соколова В. · вы · с 09:45 · ждёт отправки", the missing parts left out.
+std::string shiftMemberLine(const ShellTeamMember& member);
 
 class CashSectionScreen : public QWidget {
 public:

@@ -26,6 +26,7 @@ namespace nurv {
 namespace {
 
 const std::string kFullRefreshCashSkipped = "full refresh cash data skipped: ";
+const std::string kFullRefreshDrawerSkipped = "full refresh cash drawer skipped: ";
 
 // The scoped background refresh of the cash screens.
 QCoro::Task<void> refreshScopedCashOf(std::shared_ptr<CashShiftShellServices> services, EntityQueryMemo* memo) {
@@ -59,6 +60,9 @@ QCoro::Task<std::function<void()>> loadFullRefreshCashOf(std::shared_ptr<CashShi
     if (failure) {
         runtime.state.appendDebugLog(redactSecretText(kFullRefreshCashSkipped + failureText(failure)));
         co_return std::function<void()>();
+    }
+    if (result->drawerFailure) {
+        runtime.state.appendDebugLog(redactSecretText(kFullRefreshDrawerSkipped + failureText(result->drawerFailure)));
     }
     ShellListState* lists = &runtime.state.lists;
     co_return [lists, result] { publishWorkspaceCash(*lists, std::move(*result), false); };
@@ -156,6 +160,7 @@ CashCommandShell& CashShiftShellServices::commandView() {
         CashShiftShellServices* self = this;
         commandView_ =
             std::make_unique<ShellCashCommandView>(runtime, [self]() -> CashDrawerFetcher& { return self->fetcher(); });
+        commandView_->setDrawerReread([self] { static_cast<void>(self->flows().reloadPointCash()); });
     }
     return *commandView_;
 }
@@ -229,6 +234,9 @@ std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime
         return confirmShellBusinessOperation(owner, std::move(title), std::move(operationId), std::move(successText));
     };
     CashShiftShellServices* cash = services.get();
+    runtime.requireOpenShiftForAction = [cash](std::optional<RentalPoint> point, std::string actionWords) {
+        return cash->flows().requireOpenShiftForAction(std::move(point), std::move(actionWords));
+    };
     const auto ready = [cash] {
         return cash->runtime.services.entityCache.isSet() && cash->runtime.state.loginRecord().has_value();
     };

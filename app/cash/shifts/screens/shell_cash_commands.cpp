@@ -1,10 +1,12 @@
 #include "cash/shifts/screens/shell_cash_commands.h"
 
 #include "cash/shifts/confirm/business_auto_confirmation.h"
+#include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/deliver_one_operation.h"
 #include "cash/shifts/screens/pending_cash_operations_dialog.h"
 #include "core/async/async_completion.h"
 #include "core/base/text.h"
+#include "core/text/redaction.h"
 #include "navigation/catalog/register_binding.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
@@ -15,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <exception>
 #include <utility>
 
 namespace nurv {
@@ -36,6 +39,18 @@ public:
 };
 
 constexpr std::chrono::seconds kShellCashRequestTimeout{25};
+
+// The shell's error dialog; without one the status line carries the title
+// and the text.
+void showShellErrorDialog(AppShellRuntime& runtime, const std::string& title, const std::string& message) {
+    AppShellState* shell = &runtime.state;
+    if (!shell->showErrorDialog) {
+        const std::string text = title + ": " + message;
+        shell->applyChange([shell, text] { shell->postStatus(text); });
+        return;
+    }
+    static_cast<void>(shell->showErrorDialog(message, title));
+}
 
 }  // namespace
 
@@ -102,11 +117,7 @@ void ShellCashSettlementView::closeRestoreProgress() {
 }
 
 void ShellCashSettlementView::showErrorDialog(const std::string& title, const std::string& message) {
-    if (!runtime_.state.showErrorDialog) {
-        postStatus(title + ": " + message);
-        return;
-    }
-    static_cast<void>(runtime_.state.showErrorDialog(message, title));
+    showShellErrorDialog(runtime_, title, message);
 }
 
 void ShellCashSettlementView::rebuild() {
@@ -167,6 +178,10 @@ void ShellCashCommandView::postStatus(const std::string& text) {
     shell->applyChange([shell, text] { shell->postStatus(text); });
 }
 
+void ShellCashCommandView::showErrorDialog(const std::string& title, const std::string& message) {
+    showShellErrorDialog(runtime_, title, message);
+}
+
 QCoro::Task<void> ShellCashCommandView::nextFrame() { co_await waitForNextFrame(); }
 
 bool ShellCashCommandView::isOffline() { return runtime_.state.apiStatus == ApiConnectionStatus::offline; }
@@ -174,7 +189,37 @@ bool ShellCashCommandView::isOffline() { return runtime_.state.apiStatus == ApiC
 bool ShellCashCommandView::usesNextBackend() { return runtime_.lists.usesNextBackend(); }
 
 void ShellCashCommandView::startBusinessAutoConfirmation(const std::string& operationId) {
-    static_cast<void>(runBusinessAutoConfirmation(runtime_.sync, operationId));
+    static_cast<void>(confirmInBackground(operationId));
+}
+
+QCoro::Task<void> ShellCashCommandView::confirmInBackground(std::string operationId) {
+    co_await runBusinessAutoConfirmation(runtime_.sync, operationId);
+    if (!runtime_.services.entityCache.isSet()) co_return;
+    const std::optional<std::string> pointId =
+        pointAwaitingDrawerAfterAnswer(runtime_.services.entityCache.get(), operationId);
+    if (!pointId) co_return;
+    bool& refreshNeeded = runtime_.state.refreshState.cashDrawerRefreshNeeded;
+    const bool neededBefore = refreshNeeded;
+    refreshNeeded = true;
+    RentalPoint point;
+    point.external_id = *pointId;
+    CashDrawerFetchOptions force;
+    force.force = true;
+    std::exception_ptr failure;
+    try {
+        static_cast<void>(co_await fetcher_().fetchCashDrawerSnapshot(point, force));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The next sync run's drawer refresh tries again.
+        runtime_.state.appendDebugLog(
+            redactSecretText("business_auto_confirmation:drawer_refresh skipped operation_id=" + operationId +
+                             " error=" + failureText(failure)));
+        co_return;
+    }
+    refreshNeeded = neededBefore;
+    if (drawerReread_) drawerReread_();
 }
 
 QCoro::Task<void> ShellCashCommandView::ensureSyncDeviceRegistration() {

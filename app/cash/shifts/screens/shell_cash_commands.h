@@ -81,16 +81,25 @@ public:
     ShellCashCommandView(AppShellRuntime& runtime, std::function<CashDrawerFetcher&()> fetcher);
     bool isMounted() override;
     void postStatus(const std::string& text) override;
+    void showErrorDialog(const std::string& title, const std::string& message) override;
     QCoro::Task<void> nextFrame() override;
     bool isOffline() override;
     bool usesNextBackend() override;
     void startBusinessAutoConfirmation(const std::string& operationId) override;
     QCoro::Task<void> ensureSyncDeviceRegistration() override;
     QCoro::Task<void> fetchCashDrawer(RentalPoint point, Duration timeout) override;
+    // Called after the background confirmation read a point's drawer again.
+    void setDrawerReread(std::function<void()> reread) { drawerReread_ = std::move(reread); }
 
 private:
+    // The background confirmation; once the server answered a command that
+    // changes the drawer, that point's drawer is read at once (not at the
+    // next sync run) and the section is told.
+    QCoro::Task<void> confirmInBackground(std::string operationId);
+
     AppShellRuntime& runtime_;
     std::function<CashDrawerFetcher&()> fetcher_;
+    std::function<void()> drawerReread_;
 };
 
 // The register shift's notices go to the shell's floating snack bar.

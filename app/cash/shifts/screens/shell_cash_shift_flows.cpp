@@ -24,6 +24,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/redaction.h"
 #include "navigation/workspace/workspace_point.h"
 #include "rentals/operations/close/build_rental_close_operation.h"
 #include "rentals/operations/rules/employee_points.h"
@@ -225,12 +226,14 @@ std::optional<EmployeeShiftRecord> ShellCashShiftFlows::openShiftOfWorkspacePoin
     return findOpenShiftForPoint(pointCash_->cash.shifts, point, pointCash_->cash.current_shift);
 }
 
-QCoro::Task<CashListBundle> ShellCashShiftFlows::loadCashOf(RentalPoint point, std::optional<std::int64_t> employeeId) {
+QCoro::Task<CashListBundle> ShellCashShiftFlows::loadCashOf(RentalPoint point, std::optional<std::int64_t> employeeId,
+                                                            std::exception_ptr* drawerFailure) {
     ScopedCashDataOptions options;
     options.point = point;
     options.from = startOfToday(services_.runtime.state.clock());
     options.to = options.from;
     options.employeeId = employeeId;
+    options.drawerFailure = drawerFailure;
     co_return co_await loadScopedCashData(services_.sources(), options);
 }
 
@@ -256,23 +259,46 @@ QCoro::Task<void> ShellCashShiftFlows::reloadPointCash() {
     reloading_ = true;
     PointCashView view;
     view.point = *point;
+    // The server's drawer failing (offline without a complete stored one,
+    // refused) leaves the journals and the cached shifts to show.
+    std::exception_ptr drawerFailure;
     std::exception_ptr failure;
     try {
-        view.cash = co_await loadCashOf(*point, std::nullopt);
-        view.drawer = view.cash.drawer;
+        view.cash = co_await loadCashOf(*point, std::nullopt, &drawerFailure);
     } catch (...) {
         failure = std::current_exception();
     }
     reloading_ = false;
-    if (!failure) {
-        try {
-            view.drawer = readServerDrawerForCommand(services_.runtime.services.entityCache.get(), *point);
-        } catch (const std::exception& error) {
-            // No stored server drawer or a broken chain: the read drawer is shown.
-            shell.appendDebugLog(std::string("cash screen drawer chain skipped: ") + error.what());
-        }
+    std::optional<CashDrawerSnapshot> projected;
+    try {
+        projected = readServerDrawerForCommand(services_.runtime.services.entityCache.get(), *point);
+    } catch (const std::exception& error) {
+        // No stored server drawer or a broken chain: the read drawer is shown.
+        shell.appendDebugLog(redactSecretText(std::string("cash screen drawer chain skipped: ") + error.what()));
     }
-    if (failure) view.failure = failureText(failure);
+    if (drawerFailure) {
+        shell.appendDebugLog(redactSecretText("cash screen drawer read failed: point=" + drawerPointServerId(*point) +
+                                              " error=" + failureText(drawerFailure)));
+    }
+    if (failure) {
+        shell.appendDebugLog(redactSecretText("cash screen data read failed: " + failureText(failure)));
+    }
+    if (projected && !failure) {
+        // One drawer for the whole section: the stored server drawer with
+        // the undelivered cash operations, and the shift it names.
+        view.drawer = *projected;
+        view.cash.drawer = *projected;
+        if (const std::optional<EmployeeShiftRecord> active =
+                activeShiftFromDrawer(view.cash.shifts, std::nullopt, *projected)) {
+            view.cash.current_shift = active;
+        }
+    } else if (!failure && !drawerFailure) {
+        view.drawer = view.cash.drawer;
+    } else {
+        view.drawerKnown = false;
+        view.failure = "Не удалось получить кассу точки «" + point->name +
+                       "». Показаны данные этого компьютера; сумма в кассе появится после связи с сервером.";
+    }
     pointCash_ = std::move(view);
     rebuild();
 }
@@ -296,8 +322,8 @@ CashPrimaryActions ShellCashShiftFlows::primaryActions() {
     actions.superAdminLogin = login && isSuperAdminLogin(&*login);
     ShellCashShiftFlows* self = this;
     actions.canCreateCash = login && canCreateInSection(&*login, "cash");
-    actions.openShift = [self] { static_cast<void>(self->openCashShift()); };
-    actions.closeShift = [self] { static_cast<void>(self->closeCashShift()); };
+    actions.openShift = [self] { static_cast<void>(self->openCashShiftReported()); };
+    actions.closeShift = [self] { static_cast<void>(self->closeCashShiftReported()); };
     actions.encash = [self] { static_cast<void>(self->openEncashmentDialog()); };
     actions.addExpense = [self] { static_cast<void>(self->openExpenseDialog()); };
     if (actions.superAdminLogin) actions.adjustDrawer = [self] { static_cast<void>(self->adjustCashDrawer()); };
@@ -688,13 +714,42 @@ QCoro::Task<void> ShellCashShiftFlows::openShiftCloseFlow() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        const std::string text = failureText(failure);
-        postStatus("Не удалось проверить состояние смены на точке «" + point->name +
-                   "». Нажмите «Синх» и повторите: " + text);
-        std::string title = "Смена не изменена";
-        co_await shell.showOperationError(std::move(title), failure);
+    if (failure) co_await reportShiftFailure(point, failure);
+}
+
+QCoro::Task<void> ShellCashShiftFlows::reportShiftFailure(std::optional<RentalPoint> point,
+                                                          std::exception_ptr failure) {
+    AppShellState& shell = services_.runtime.state;
+    if (!point) point = workspacePoint();
+    if (!shell.mounted()) {
+        shell.appendDebugLog("cash shift flow failed: " + failureText(failure));
+        co_return;
     }
+    const std::string place = point ? " на точке «" + point->name + "»" : std::string();
+    postStatus("Не удалось проверить состояние смены" + place +
+               ". Нажмите «Синх» и повторите: " + failureText(failure));
+    std::string title = kShiftNotChangedTitle;
+    co_await shell.showOperationError(std::move(title), failure);
+}
+
+QCoro::Task<void> ShellCashShiftFlows::openCashShiftReported(std::optional<RentalPoint> point) {
+    std::exception_ptr failure;
+    try {
+        co_await openCashShift(point);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_await reportShiftFailure(point, failure);
+}
+
+QCoro::Task<void> ShellCashShiftFlows::closeCashShiftReported() {
+    std::exception_ptr failure;
+    try {
+        co_await closeCashShift();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_await reportShiftFailure(std::nullopt, failure);
 }
 
 QCoro::Task<void> ShellCashShiftFlows::closeCashShift() {
@@ -874,7 +929,7 @@ QCoro::Task<bool> ShellCashShiftFlows::requireOpenShiftForAction(std::optional<R
                 {"cash-shift-required",
                  "Сначала откройте смену на точке «" + pointName + "» — без смены нельзя " + actionWords + ".",
                  std::chrono::seconds(6), std::string("Открыть смену"), false,
-                 [self, target] { static_cast<void>(self->openCashShift(target)); }});
+                 [self, target] { static_cast<void>(self->openCashShiftReported(target)); }});
         }
     }
     co_return passed;
@@ -965,7 +1020,8 @@ QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
                                           self->pointCash_->cash.current_shift);
         if (!shift)
             return "Открытая смена на выбранной точке не найдена. Администратор может провести инкассацию без смены.";
-        return "Открытая смена: " + shift->employee_name + " · ожидается " + formatRublesExact(shift->cash_expected);
+        return "Открытая смена: " +
+               joinNonEmptyTexts({shift->employee_name, "ожидается " + formatRublesExact(shift->cash_expected)}, " · ");
     };
     const std::vector<EmployeeRecord> employees = shell.employees;
     EncashmentSubmit submit = [self, employees](EncashmentChoice choice) -> QCoro::Task<bool> {

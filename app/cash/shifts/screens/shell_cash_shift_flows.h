@@ -25,6 +25,8 @@
 #include <QCoroTask>
 #include <QPointer>
 
+#include <exception>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,7 +62,11 @@ struct PointCashView {
     // The stored server drawer with the undelivered cash operations
     // applied; the read drawer when there is no chain to apply.
     CashDrawerSnapshot drawer;
-    // Set when reading the drawer failed.
+    // False when neither the server nor the stored drawer gave one: the
+    // journals and the cached shifts are shown without a drawer.
+    bool drawerKnown = true;
+    // What the user reads when the drawer could not be read (the cause is
+    // in the log).
     std::string failure;
 };
 
@@ -100,6 +106,10 @@ public:
     void showShiftWindowDisabledNotice(bool hasOpenShift);
     QCoro::Task<void> openCashShift(std::optional<RentalPoint> point = std::nullopt);
     QCoro::Task<void> closeCashShift();
+    // The opening and the closing as the menu and the snack bar start them,
+    // without waiting: a failure is shown as the shift action shows one.
+    QCoro::Task<void> openCashShiftReported(std::optional<RentalPoint> point = std::nullopt);
+    QCoro::Task<void> closeCashShiftReported();
     QCoro::Task<void> addEmployeesToShift(std::optional<EmployeeRecord> employee = std::nullopt);
     QCoro::Task<void> leaveCashShift();
     QCoro::Task<void> addColleagueToShift();
@@ -213,7 +223,9 @@ private:
     // the lists miss has them read again once first.
     QCoro::Task<std::optional<EmployeeRecord>> resolveActingEmployee();
     std::optional<EmployeeShiftRecord> openShiftOfWorkspacePoint();
-    QCoro::Task<CashListBundle> loadCashOf(RentalPoint point, std::optional<std::int64_t> employeeId);
+    // `drawerFailure`: see ScopedCashDataOptions.
+    QCoro::Task<CashListBundle> loadCashOf(RentalPoint point, std::optional<std::int64_t> employeeId,
+                                           std::exception_ptr* drawerFailure = nullptr);
     QCoro::Task<void> bestEffortDrawerRefresh(RentalPoint point);
     // Stages the command with the in-flight mark and confirms it; true once
     // confirmed or queued.
@@ -222,6 +234,9 @@ private:
     QCoro::Task<void> stageMembership(bool join, RentalPoint point, EmployeeShiftRecord shift, EmployeeRecord employee,
                                       bool oneself);
     std::string bindingMissingMessage();
+    // The status line "Не удалось проверить состояние смены на точке «…»…"
+    // and the error "Смена не изменена".
+    QCoro::Task<void> reportShiftFailure(std::optional<RentalPoint> point, std::exception_ptr failure);
     // The router's cancel of a shop sale's cash row: the sale from the
     // journal, the refund method and reason, the cancellation.
     QCoro::Task<void> cancelShopSaleOfRow(std::string saleId, std::string label);

@@ -7,6 +7,7 @@
 #include "shell/clubcard/club_card_access_poll.h"
 #include "shell/screens/dialog_buttons.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCoroSignal>
@@ -179,6 +180,10 @@ void ClubCardAccessPanel::redraw() {
         layout->addWidget(makeClientBusyBar(QStringLiteral("club-card-progress"), body_));
     }
     layout->addWidget(buildActions(body_));
+    // Wrapped texts and the wrapped buttons take the height they need in the
+    // dialog's fixed width, so nothing lies over the QR code.
+    const QMargins outer = this->layout()->contentsMargins();
+    body_->setMinimumHeight(layout->heightForWidth(width() - outer.left() - outer.right()));
     content_->addWidget(body_);
     body_->show();
     adjustSize();
@@ -292,10 +297,10 @@ QWidget* ClubCardAccessPanel::buildProfileCard(QWidget* parent) {
 QWidget* ClubCardAccessPanel::buildActions(QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("club-card-actions"));
-    auto* layout = new QHBoxLayout(row);
+    // The buttons wrap to a second row, aligned to the end, rather than
+    // being squeezed and cut.
+    auto* layout = new WrapLayout(row, 8, true);
     layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(8);
-    layout->addStretch(1);
     const bool busy = state_->busy();
     const ClubCardPanelActions actions = clubCardPanelActions(state_->state(), nowSeconds(), inputs_.resetPermitted);
     const auto add = [&](const QString& text, const char* name, AppButtonLook look, bool enabled, auto action) {

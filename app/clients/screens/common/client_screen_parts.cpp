@@ -21,4 +21,18 @@ QProgressBar* makeClientBusyBar(const QString& objectName, QWidget* parent) {
     return bar;
 }
 
+QScrollArea* makeClientScrollBody(QWidget* content, const QString& objectName, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    content->setObjectName(objectName + QStringLiteral("-content"));
+    content->setAutoFillBackground(false);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#%1, QWidget#%1-content { background: transparent; }").arg(objectName));
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
 }  // namespace nurv

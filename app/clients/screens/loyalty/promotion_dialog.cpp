@@ -80,14 +80,10 @@ PromotionDialog::PromotionDialog(PromoCodeFormState form, PromotionTimePicker pi
     outer->setContentsMargins(24, 20, 24, 16);
     outer->addWidget(makeClientScreenText(windowTitle(), QStringLiteral("promotion-title"), this,
                                           QStringLiteral("font-size: 20px; font-weight: 700;")));
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("promotion-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* holder = new QWidget(scroll);
+    auto* holder = new QWidget;
     bodyLayout_ = new QVBoxLayout(holder);
     bodyLayout_->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(holder);
+    QScrollArea* scroll = makeClientScrollBody(holder, QStringLiteral("promotion-scroll"), this);
     scroll->setMinimumHeight(520);
     outer->addWidget(scroll, 1);
     auto* actions = new QHBoxLayout();

@@ -88,10 +88,7 @@ void PassportChangeNoticesPanel::rebuild() {
         line->addWidget(read, 0, Qt::AlignTop);
         rows->addWidget(row);
     }
-    auto* scroll = new QScrollArea(body_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(list);
+    QScrollArea* scroll = makeClientScrollBody(list, QStringLiteral("client-passport-notices-scroll"), body_);
     scroll->setMaximumHeight(460);
     scroll->setMinimumHeight(notices_.empty() ? 0 : std::min(460, list->sizeHint().height()));
     scroll->setVisible(!notices_.empty());

@@ -389,7 +389,9 @@ QWidget* buildClientCardEditor(ShellClientCards& cards, DialogRebuild) {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(12);
-    if (client) column->addWidget(cardView(cards, *client, 520, body));
+    // The room inside the dialog: its width less the body's right margin and
+    // the scroll bar.
+    if (client) column->addWidget(cardView(cards, *client, cards.cardDialogWidth() - 8 - 16, body));
 
     ClientEditorInputs* in = &state.editor;
     QVBoxLayout* mainBody = nullptr;
@@ -436,6 +438,15 @@ QWidget* buildClientCardEditor(ShellClientCards& cards, DialogRebuild) {
     QLineEdit* source = cardField(QStringLiteral("Откуда о нас узнали"), in->referralSource,
                                   QStringLiteral("client-card-referral"), contact);
     contactBody->addWidget(labeledField(QStringLiteral("Откуда о нас узнали"), source, contact));
+    QLineEdit* promo = nullptr;
+    if (!client && cards.rentalPromotionsEnabled()) {
+        promo = cardField(QStringLiteral("Промокод на прокат"), in->promoCode, QStringLiteral("client-card-promo-code"),
+                          contact);
+        contactBody->addWidget(labeledField(QStringLiteral("Промокод на прокат"), promo, contact));
+        contactBody->addWidget(
+            cardText(QStringLiteral("Код сохранится с клиентом. Скидка проверяется при оформлении проката."),
+                     QStringLiteral("client-card-promo-code-hint"), contact, 12, false, colors.textMuted));
+    }
     if (client) {
         QFrame* block = framed(QStringLiteral("client-card-club-card"), contact, 10,
                                client->has_card ? colors.successTint : colors.surfaceSubtle);
@@ -515,6 +526,7 @@ QWidget* buildClientCardEditor(ShellClientCards& cards, DialogRebuild) {
     bind(phone, &in->phone, phoneChanged);
     bind(address, &in->address);
     bind(source, &in->referralSource);
+    if (promo != nullptr) bind(promo, &in->promoCode);
     QObject::connect(passportEditor, &QPlainTextEdit::textChanged, passportEditor,
                      [in, passportEditor] { in->passport = passportEditor->toPlainText().toStdString(); });
     // Enter moves on; in the address and the source it saves unless the
@@ -532,6 +544,17 @@ QWidget* buildClientCardEditor(ShellClientCards& cards, DialogRebuild) {
     QObject::connect(source, &QLineEdit::returnPressed, source, saveOnEnter);
     for (QWidget* field : std::initializer_list<QWidget*>{lastName, firstName, middleName, phone, address, source})
         field->setEnabled(!busy);
+    if (promo != nullptr) promo->setEnabled(!busy);
+    // The dialog is named for what it shows: once the new client is saved
+    // it edits that client.
+    if (ActionDialog* dialog = cards.openCardDialog()) {
+        const QString title = client ? QStringLiteral("Редактирование клиента") : QStringLiteral("Новый клиент");
+        dialog->setWindowTitle(title);
+        if (auto* heading = dialog->findChild<QLabel*>(QStringLiteral("actionDialogTitle"))) {
+            heading->setText(title);
+            heading->setProperty("fullText", title);
+        }
+    }
     return root;
 }
 

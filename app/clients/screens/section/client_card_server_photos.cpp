@@ -45,7 +45,8 @@ QCoro::Task<void> mirrorClientServerPhotos(ShellClientCards* cards, ClientRecord
         co_return;
     }
     if (!cards->isShellMounted()) co_return;
-    const std::vector<ClientPhotoOutboxRow> known = cards->clientPhotoRows(client);
+    // New to the workspace's queue: the lists and the open card take them.
+    const std::vector<ClientPhotoOutboxRow> known = cards->queuedClientPhotoRows(client);
     const bool arrived = std::any_of(rows.begin(), rows.end(), [&known](const ClientPhotoOutboxRow& row) {
         return std::none_of(known.begin(), known.end(),
                             [&row](const ClientPhotoOutboxRow& held) { return held.local_id == row.local_id; });

@@ -1,7 +1,9 @@
 #include "clients/records/client_duplicate_phone.h"
 #include "clients/screens/common/client_question_dialog.h"
 #include "clients/screens/section/client_section_views.h"
+#include "clients/screens/section/passport_scan_panel.h"
 #include "core/base/text.h"
+#include "core/text/plain_error_text.h"
 #include "core/text/russian_phone.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/kit/wrap_layout.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <memory>
 
 namespace nurv {
@@ -140,6 +143,10 @@ private:
         const bool custom = selected_ && options_.customTitle && *selected_ == *options_.customTitle;
         custom_->setVisible(custom);
         continue_->setEnabled(!chosen().empty());
+        // The wrapped chips take the height of all their rows in the
+        // dialog's fixed width, also before it is first shown.
+        const QMargins margins = layout()->contentsMargins();
+        chips_->setMinimumHeight(chips_->layout()->heightForWidth(width() - margins.left() - margins.right()));
         adjustSize();
     }
 
@@ -222,29 +229,11 @@ public:
         column->addWidget(clubCard_);
         column->addWidget(dialogText(QStringLiteral("После добавления клиента покажем QR и одноразовый PIN"),
                                      QStringLiteral("new-client-club-card-hint"), this, 12, false, colors.textMuted));
-        auto* photo = new QFrame(this);
-        photo->setObjectName(QStringLiteral("new-client-photo-area"));
-        photo->setMinimumHeight(260);
-        photo->setMaximumHeight(360);
-        photo->setStyleSheet(QStringLiteral("QFrame#new-client-photo-area { border: 1px dashed %1; border-radius: "
-                                            "12px; background: %2; }")
-                                 .arg(colors.borderStrong.name(), colors.surfaceSubtle.name()));
-        auto* photoColumn = new QVBoxLayout(photo);
-        photoColumn->addStretch(1);
-        // Centred inside full-width labels: a wrapping label given its own
-        // alignment in the column would be squeezed and cut.
-        for (QLabel* text :
-             {dialogText(QStringLiteral("Добавьте крупное фото паспорта"), QStringLiteral("new-client-photo-title"),
-                         photo, 14, true),
-              dialogText(QStringLiteral("Разместите документ так, чтобы фотографию лица было хорошо видно."),
-                         QStringLiteral("new-client-photo-hint"), photo, 12, false, colors.textMuted)}) {
-            text->setAlignment(Qt::AlignHCenter);
-            photoColumn->addWidget(text);
-        }
-        photoColumn->addStretch(1);
-        column->addWidget(photo);
-        column->addWidget(dialogText(QStringLiteral("Фото паспорта не выбрано"),
-                                     QStringLiteral("new-client-photo-status"), this, 12, false, colors.textMuted));
+        photoHost_ = new QWidget(this);
+        photoHost_->setObjectName(QStringLiteral("new-client-photo-area"));
+        auto* photoColumn = new QVBoxLayout(photoHost_);
+        photoColumn->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(photoHost_);
         notice_ = dialogText(QString(), QStringLiteral("new-client-notice"), this, 13, true, colors.danger);
         notice_->hide();
         column->addWidget(notice_);
@@ -263,9 +252,14 @@ public:
             connect(field, &QLineEdit::textChanged, this, [this] { refresh(); });
         lastName_->setFocus();
         refresh();
+        redrawPhoto();
     }
 
-    NewClientFormData result() const { return newClientFormDataOf(texts(), inputs_); }
+    NewClientFormResult result() const {
+        NewClientFormResult result{newClientFormDataOf(texts(), inputs_), std::nullopt};
+        if (!result.form.passportScanFile && pendingScan_) result.pendingScan = *pendingScan_;
+        return result;
+    }
 
 private:
     NewClientFormTexts texts() const {
@@ -276,7 +270,105 @@ private:
         texts.phone = phone_->text().toStdString();
         if (promo_ != nullptr) texts.promoCode = promo_->text().toStdString();
         texts.clubCard = clubCard_->isChecked();
+        texts.photoPath = photoPath_;
+        texts.scanPending = pendingScan_.has_value();
         return texts;
+    }
+
+    void showNotice(const std::optional<std::string>& text) {
+        notice_->setText(toQString(text.value_or(std::string())));
+        notice_->setVisible(text.has_value());
+    }
+
+    // The passport area drawn again from the form's capture state.
+    void redrawPhoto() {
+        if (photoPanel_ != nullptr) {
+            // Out of the tree at once, deleted once the current event is done.
+            photoPanel_->hide();
+            photoPanel_->setParent(nullptr);
+            photoPanel_->deleteLater();
+        }
+        PassportCapturePanelInputs in;
+        in.picture = photoPath_;
+        in.scanning = scanning_;
+        in.cameraAvailable = inputs_.picker != nullptr && inputs_.picker->cameraAvailable();
+        QPointer<NewClientFormDialog> self(this);
+        PassportImagePicker* picker = inputs_.picker;
+        PassportScanner* scanner = inputs_.scanner;
+        in.pick = [self, picker](PassportImageSource source) {
+            if (picker != nullptr) static_cast<void>(pickPhoto(self, picker, source));
+        };
+        in.scan = [self, scanner] {
+            if (scanner != nullptr) static_cast<void>(scanPassport(self, scanner));
+        };
+        in.scanHint = QStringLiteral("Можно добавить клиента и продолжать оформление.");
+        in.emptyTitle = QStringLiteral("Добавьте крупное фото паспорта");
+        in.emptyHint = QStringLiteral("Разместите документ так, чтобы фотографию лица было хорошо видно.");
+        in.minimumHeight = 260;
+        in.maximumHeight = 360;
+        photoPanel_ = buildPassportCapturePanel(std::move(in), photoHost_);
+        photoHost_->layout()->addWidget(photoPanel_);
+    }
+
+    // Camera or gallery: a picture replaces the pending scan; a failure
+    // becomes the notice; no picture changes nothing.
+    static QCoro::Task<void> pickPhoto(QPointer<NewClientFormDialog> self, PassportImagePicker* picker,
+                                       PassportImageSource source) {
+        std::optional<std::string> path;
+        std::optional<std::string> failure;
+        try {
+            path = co_await pickImageForPassport(picker, source);
+        } catch (const std::exception& error) {
+            failure = plainErrorText(error.what());
+        } catch (...) {
+            failure = std::string();
+        }
+        if (self.isNull()) co_return;
+        if (failure) {
+            self->showNotice(
+                (source == PassportImageSource::camera ? kCameraOpenFailedPrefix : kGalleryOpenFailedPrefix) +
+                *failure);
+            co_return;
+        }
+        if (!path) co_return;
+        self->photoPath_ = *path;
+        self->pendingScan_.reset();
+        self->scanning_ = false;
+        self->showNotice(std::nullopt);
+        self->redrawPhoto();
+    }
+
+    // The background scan: pending at once; its end applies only while it
+    // is still the pending one and the form is open.
+    static QCoro::Task<void> scanPassport(QPointer<NewClientFormDialog> self, PassportScanner* scanner) {
+        PendingPassportScan run;
+        static_cast<void>(completeFrom(scanner->scanDocument(), run));
+        self->pendingScan_ = run;
+        self->photoPath_.reset();
+        self->scanning_ = true;
+        self->showNotice(std::nullopt);
+        self->redrawPhoto();
+        std::optional<std::string> path;
+        std::optional<std::string> failure;
+        try {
+            path = co_await run;
+        } catch (const std::exception& error) {
+            failure = error.what();
+        } catch (...) {
+            failure = std::string();
+        }
+        if (self.isNull() || !self->pendingScan_ || !self->pendingScan_->sameAs(run)) co_return;
+        self->pendingScan_.reset();
+        self->scanning_ = false;
+        if (failure) {
+            self->showNotice(kScannerStartFailedPrefix + scanErrorText(*failure));
+        } else if (path && !isBlank(*path)) {
+            self->photoPath_ = trimText(*path);
+            self->showNotice(std::nullopt);
+        } else {
+            self->showNotice(std::string(kPassportScanCancelled));
+        }
+        self->redrawPhoto();
     }
 
     void refresh() {
@@ -290,8 +382,7 @@ private:
 
     void submit() {
         if (const std::optional<std::string> notice = checkNewClientForm(texts(), inputs_)) {
-            notice_->setText(toQString(*notice));
-            notice_->show();
+            showNotice(notice);
             return;
         }
         accept();
@@ -308,6 +399,11 @@ private:
     QLabel* phoneError_ = nullptr;
     QLabel* notice_ = nullptr;
     QPushButton* submit_ = nullptr;
+    QWidget* photoHost_ = nullptr;
+    QWidget* photoPanel_ = nullptr;
+    std::optional<std::string> photoPath_;
+    std::optional<PendingPassportScan> pendingScan_;
+    bool scanning_ = false;
 };
 
 // --- debt dialog ---
@@ -413,7 +509,8 @@ std::optional<std::string> checkNewClientForm(const NewClientFormTexts& texts, c
     if (!isValidRussianPhone(normalizeRussianPhone(texts.phone))) return "Введите телефон в формате +7XXXXXXXXXX";
     if (const std::optional<ClientRecord> known = findClientByPhone(inputs.knownClients, texts.phone))
         return duplicateClientPhoneText(*known);
-    if (inputs.passportScanRequired) return "Скан паспорта обязателен для создания клиента";
+    if (inputs.passportScanRequired && isBlank(texts.photoPath.value_or(std::string())) && !texts.scanPending)
+        return "Скан паспорта обязателен для создания клиента";
     return std::nullopt;
 }
 
@@ -425,17 +522,21 @@ NewClientFormData newClientFormDataOf(const NewClientFormTexts& texts, const New
     data.phone = normalizeRussianPhone(texts.phone);
     data.typedPhone = trimText(texts.phone);
     data.referralSource = trimText(inputs.referralSource);
+    const std::string photo = trimText(texts.photoPath.value_or(std::string()));
+    if (!photo.empty()) data.passportScanFile = photo;
+    data.passportScanInProgress = photo.empty() && texts.scanPending;
     data.clubCardRequested = texts.clubCard;
     data.registrationPromoCode = inputs.promotionsEnabled ? toUpperText(trimText(texts.promoCode)) : std::string();
     return data;
 }
 
-QCoro::Task<std::optional<NewClientFormData>> runNewClientForm(QPointer<QWidget> context, NewClientFormInputs inputs) {
+QCoro::Task<std::optional<NewClientFormResult>> runNewClientForm(QPointer<QWidget> context,
+                                                                 NewClientFormInputs inputs) {
     if (context.isNull()) co_return std::nullopt;
     QPointer<NewClientFormDialog> dialog(new NewClientFormDialog(context->window(), std::move(inputs)));
     const int result = co_await finishedOf(QPointer<QDialog>(dialog.data()));
     if (dialog.isNull()) co_return std::nullopt;
-    std::optional<NewClientFormData> data;
+    std::optional<NewClientFormResult> data;
     if (result == QDialog::Accepted) data = dialog->result();
     dialog->deleteLater();
     co_return data;

@@ -6,6 +6,7 @@
 #include "cache/records/client_record.h"
 #include "cache/records/inventory_item_record.h"
 #include "clients/creation/new_client_form_data.h"
+#include "clients/flow/passport_capture.h"
 #include "clients/referral/referral_sources.h"
 #include "ui/dialogs/action_dialog.h"
 
@@ -35,6 +36,10 @@ struct NewClientFormInputs {
     std::string referralSource;
     bool promotionsEnabled = false;
     bool passportScanRequired = false;
+    // The passport picture's devices; none leaves its buttons without
+    // effect. They must outlive the form and a scan it started.
+    PassportImagePicker* picker = nullptr;
+    PassportScanner* scanner = nullptr;
 };
 struct NewClientFormTexts {
     std::string lastName;
@@ -43,6 +48,14 @@ struct NewClientFormTexts {
     std::string phone;
     std::string promoCode;
     bool clubCard = false;
+    std::optional<std::string> photoPath;
+    bool scanPending = false;
+};
+// The form's data and the scan still running when it was saved (only
+// without a picture).
+struct NewClientFormResult {
+    NewClientFormData form;
+    std::optional<PendingPassportScan> pendingScan;
 };
 // "Единый формат: +7XXXXXXXXXX" when the text is already in it, else
 // "Будет сохранен как " and the normal form.
@@ -50,7 +63,7 @@ std::string newClientPhoneHint(const std::string& phoneText);
 // The first failing check's notice; none when the form may close.
 std::optional<std::string> checkNewClientForm(const NewClientFormTexts& texts, const NewClientFormInputs& inputs);
 NewClientFormData newClientFormDataOf(const NewClientFormTexts& texts, const NewClientFormInputs& inputs);
-QCoro::Task<std::optional<NewClientFormData>> runNewClientForm(QPointer<QWidget> context, NewClientFormInputs inputs);
+QCoro::Task<std::optional<NewClientFormResult>> runNewClientForm(QPointer<QWidget> context, NewClientFormInputs inputs);
 
 // --- client card ---
 QWidget* buildClientCardEditor(ShellClientCards& cards, DialogRebuild rebuild);

@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -108,7 +110,7 @@ ClientsListScreen::ClientsListScreen(ShellClientCards& cards, QWidget* parent) :
 
     ShellClientCards* owner = &cards_;
     connect(search_, &QLineEdit::textEdited, this, [this, owner](const QString& text) {
-        owner->setSearchText(text.toStdString());
+        owner->setSearchText(text.toStdString(), false);
         refresh();
     });
     connect(search_, &QLineEdit::returnPressed, this, [this, owner] {
@@ -147,6 +149,34 @@ ClientsListScreen::ClientsListScreen(ShellClientCards& cards, QWidget* parent) :
     cards_.restoreListPreferences();
     refresh();
 }
+
+namespace {
+
+// The row's avatar without a face preview: a circle with the first letter
+// of the last name ("?" without one), in the selection's colours.
+QIcon clientInitialAvatar(const ClientRecord& client, bool selected) {
+    const AppColors& colors = currentAppColors();
+    const QString last = toQString(trimText(client.last_name));
+    const QString letter = last.isEmpty() ? QStringLiteral("?") : last.left(1).toUpper();
+    constexpr int kSide = 36;
+    QPixmap picture(kSide, kSide);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(selected ? colors.primary : colors.primaryTint);
+    painter.drawEllipse(QRectF(0, 0, kSide, kSide));
+    QFont font = painter.font();
+    font.setPixelSize(18);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(selected ? colors.onPrimary : colors.primary);
+    painter.drawText(QRect(0, 0, kSide, kSide), Qt::AlignCenter, letter);
+    painter.end();
+    return QIcon(picture);
+}
+
+}  // namespace
 
 void ClientsListScreen::buildHeader() {
     WindowsTableHeaderOptions options;
@@ -257,6 +287,7 @@ void ClientsListScreen::refresh() {
             row->key = rowKey(client);
             row->tableKey = QStringLiteral("clients");
             row->selected = client.id == selectedId;
+            row->leading = clientInitialAvatar(client, row->selected);
             const std::string name = trimText(clientDisplayName(client));
             row->cells.push_back(
                 DataListCell{cellTitleSubtitle(toQString(name.empty() ? std::string("Без имени") : name),

@@ -103,12 +103,9 @@ std::string passportPanelCaption(const std::optional<std::string>& picture, bool
     return fileNameOf(path).toStdString();
 }
 
-QWidget* buildPassportScanPanel(ShellClientCards& cards, QWidget* parent) {
+QWidget* buildPassportCapturePanel(PassportCapturePanelInputs in, QWidget* parent) {
     const AppColors& colors = currentAppColors();
-    const PassportCaptureState& capture = cards.passportCapture();
-    const std::string path = trimText(capture.capturedPicture.value_or(std::string()));
-    const bool busy = cards.busy();
-    PassportCaptureShell* shell = &cards;
+    const std::string path = trimText(in.picture.value_or(std::string()));
 
     auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("client-passport-panel"));
@@ -118,8 +115,8 @@ QWidget* buildPassportScanPanel(ShellClientCards& cards, QWidget* parent) {
 
     auto* preview = new QFrame(panel);
     preview->setObjectName(QStringLiteral("client-passport-preview"));
-    preview->setMinimumHeight(180);
-    preview->setMaximumHeight(260);
+    preview->setMinimumHeight(in.minimumHeight);
+    preview->setMaximumHeight(in.maximumHeight);
     preview->setStyleSheet(QStringLiteral("QFrame#client-passport-preview { background: %1; border: 1px solid %2; "
                                           "border-radius: 12px; }")
                                .arg(colors.surfaceSubtle.name(), colors.border.name()));
@@ -127,15 +124,23 @@ QWidget* buildPassportScanPanel(ShellClientCards& cards, QWidget* parent) {
     previewColumn->setContentsMargins(6, 6, 6, 6);
     if (!path.empty()) {
         previewColumn->addWidget(capturedPicture(path, preview), 1);
-    } else if (capture.scanning) {
+    } else if (in.scanning) {
         previewColumn->addStretch(1);
         previewColumn->addWidget(new ScanRunningRing(preview), 0, Qt::AlignHCenter);
         previewColumn->addWidget(panelText(QString::fromUtf8(kPassportScanRunningTitle),
                                            QStringLiteral("client-passport-scan-title"), preview, 13, true,
                                            colors.text));
-        previewColumn->addWidget(panelText(QString::fromUtf8(kPassportScanRunningHint),
-                                           QStringLiteral("client-passport-scan-hint"), preview, 12, false,
+        previewColumn->addWidget(panelText(in.scanHint, QStringLiteral("client-passport-scan-hint"), preview, 12, false,
                                            colors.textSecondary));
+        previewColumn->addStretch(1);
+    } else if (!in.emptyTitle.isEmpty()) {
+        previewColumn->addStretch(1);
+        previewColumn->addWidget(
+            standardIcon(QStyle::SP_FileDialogContentsView, 40, QStringLiteral("client-passport-empty"), preview));
+        previewColumn->addWidget(
+            panelText(in.emptyTitle, QStringLiteral("client-passport-empty-title"), preview, 14, true, colors.text));
+        previewColumn->addWidget(panelText(in.emptyHint, QStringLiteral("client-passport-empty-hint"), preview, 12,
+                                           false, colors.textSecondary));
         previewColumn->addStretch(1);
     } else {
         previewColumn->addWidget(
@@ -145,40 +150,53 @@ QWidget* buildPassportScanPanel(ShellClientCards& cards, QWidget* parent) {
 
     auto* buttons = new QWidget(panel);
     auto* row = new WrapLayout(buttons, 8);
-    if (cards.passportImagePicker().cameraAvailable()) {
+    const auto pick = in.pick;
+    if (in.cameraAvailable) {
         QPushButton* camera = makeAppButton(QStringLiteral("Сфотографировать"),
                                             QStringLiteral("client-passport-camera"), AppButtonLook::tonal, buttons);
-        camera->setEnabled(!busy);
-        QObject::connect(camera, &QPushButton::clicked, buttons,
-                         [shell] { static_cast<void>(pickPassportPhoto(shell, PassportImageSource::camera)); });
+        camera->setEnabled(!in.busy);
+        QObject::connect(camera, &QPushButton::clicked, buttons, [pick] { pick(PassportImageSource::camera); });
         row->addWidget(camera);
     }
     QPushButton* gallery = makeAppButton(QStringLiteral("Галерея"), QStringLiteral("client-passport-gallery"),
                                          AppButtonLook::tonal, buttons);
-    gallery->setEnabled(!busy);
-    QObject::connect(gallery, &QPushButton::clicked, buttons,
-                     [shell] { static_cast<void>(pickPassportPhoto(shell, PassportImageSource::gallery)); });
+    gallery->setEnabled(!in.busy);
+    QObject::connect(gallery, &QPushButton::clicked, buttons, [pick] { pick(PassportImageSource::gallery); });
     row->addWidget(gallery);
     QPushButton* scan = makeAppButton(QStringLiteral("Сканировать"), QStringLiteral("client-passport-scan"),
                                       AppButtonLook::tonal, buttons);
-    scan->setEnabled(!busy && !capture.scanning);
-    QObject::connect(scan, &QPushButton::clicked, buttons, [shell] { static_cast<void>(startPassportScan(shell)); });
+    scan->setEnabled(!in.busy && !in.scanning);
+    QObject::connect(scan, &QPushButton::clicked, buttons, in.scan);
     row->addWidget(scan);
-    if (!path.empty()) {
+    if (!path.empty() && in.remove) {
         QToolButton* remove = makeAppIconButton(QStringLiteral("✕"), QStringLiteral("Убрать фото"),
                                                 QStringLiteral("client-passport-remove"), AppButtonLook::text, buttons);
-        remove->setEnabled(!busy);
-        QObject::connect(remove, &QToolButton::clicked, buttons, [shell] { clearPassportCapture(shell); });
+        remove->setEnabled(!in.busy);
+        QObject::connect(remove, &QToolButton::clicked, buttons, in.remove);
         row->addWidget(remove);
     }
     column->addWidget(buttons);
 
-    QLabel* caption = panelText(toQString(passportPanelCaption(capture.capturedPicture, capture.scanning)),
+    QLabel* caption = panelText(toQString(passportPanelCaption(in.picture, in.scanning)),
                                 QStringLiteral("client-passport-caption"), panel, 12, false, colors.textSecondary);
     caption->setAlignment(Qt::AlignLeft);
     caption->setMaximumHeight(caption->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(caption);
     return panel;
+}
+
+QWidget* buildPassportScanPanel(ShellClientCards& cards, QWidget* parent) {
+    const PassportCaptureState& capture = cards.passportCapture();
+    PassportCaptureShell* shell = &cards;
+    PassportCapturePanelInputs in;
+    in.picture = capture.capturedPicture;
+    in.scanning = capture.scanning;
+    in.busy = cards.busy();
+    in.cameraAvailable = cards.passportImagePicker().cameraAvailable();
+    in.pick = [shell](PassportImageSource source) { static_cast<void>(pickPassportPhoto(shell, source)); };
+    in.scan = [shell] { static_cast<void>(startPassportScan(shell)); };
+    in.remove = [shell] { clearPassportCapture(shell); };
+    return buildPassportCapturePanel(std::move(in), parent);
 }
 
 }  // namespace nurv

@@ -1,14 +1,17 @@
 #include "clients/screens/section/shell_client_cards.h"
 
 #include "cache/legacy/legacy_clients_cache.h"
+#include "cache/lists/cached_booking_lists.h"
 #include "cache/lists/cached_client_lists.h"
 #include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/cached_repair_lists.h"
 #include "clients/blacklist/client_deletion.h"
 #include "clients/debts/client_debt_creation.h"
 #include "clients/flow/client_creation_flow.h"
 #include "clients/flow/client_photo_flows.h"
 #include "clients/identity/client_identity_service.h"
 #include "clients/legacy/legacy_client_writer.h"
+#include "clients/photos/client_photo_queue_reads.h"
 #include "clients/photos/photo_store.h"
 #include "clients/records/client_duplicate_phone.h"
 #include "clients/records/client_phone_rules.h"
@@ -31,6 +34,7 @@
 #include "core/update/run_taskkill.h"
 #include "core/update/update_housekeeping.h"
 #include "navigation/catalog/catalog_revisions_dialog.h"
+#include "rentals/operations/promotions/promotion_settings.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/screens/submission/new_rental_dialogs.h"
 #include "rentals/screens/submission/submit_new_rental.h"
@@ -173,12 +177,12 @@ void ShellClientCards::refreshShownClients() {
     filterShownClients();
 }
 
-void ShellClientCards::setSearchText(const std::string& text) {
+void ShellClientCards::setSearchText(const std::string& text, bool announce) {
     if (runtime_.state.busy) return;
     section_.searchText = text;
     saveListPreferences();
     applyClientListSearch();
-    showStatusNotice(lastSearchNotice_);
+    if (announce) showStatusNotice(lastSearchNotice_);
 }
 
 void ShellClientCards::setPassportMissingFilter(bool on) {
@@ -417,6 +421,18 @@ QCoro::Task<void> ShellClientCards::openFoundClient(std::string recordId, bool f
 }
 
 std::vector<ClientPhotoOutboxRow> ShellClientCards::clientPhotoRows(const ClientRecord& client) const {
+    // From the table: the workspace's queue holds only the newest rows of
+    // all clients, which may leave this client's photos out.
+    try {
+        return listClientPhotoOutboxOf(*runtime_.services.syncTransport.get().database().open(), client.id);
+    } catch (const std::exception& error) {
+        runtime_.state.appendDebugLog(std::string("client_photo:own_rows_read_failed client_id=") +
+                                      std::to_string(client.id) + " error=" + error.what());
+    }
+    return queuedClientPhotoRows(client);
+}
+
+std::vector<ClientPhotoOutboxRow> ShellClientCards::queuedClientPhotoRows(const ClientRecord& client) const {
     std::vector<ClientPhotoOutboxRow> rows;
     for (const ClientPhotoOutboxRow& row : runtime_.state.lists.workspace.clientPhotoQueue)
         if (row.client_id == client.id) rows.push_back(row);
@@ -435,6 +451,7 @@ ClientHistorySources ShellClientCards::historySourcesOf(const ClientRecord& clie
         EntityQueryMemo memo = reader.newMemo();
         sources.rentals = listCachedRentalsWithItems(reader, std::nullopt, &memo);
         sources.inventory = reader.listCachedBikes(std::nullopt, &memo);
+        sources.repairs = listCachedRepairs(reader, std::nullopt, &memo);
         const std::string entity = trimText(client.local_client_id.value_or(std::string()));
         if (!entity.empty())
             sources.debts = listCachedClientDebts(entityCache(), runtime_.state.clock(), entity, false, &memo);
@@ -590,9 +607,15 @@ QCoro::Task<std::optional<NewClientDialogResult>> ShellClientCards::openNewClien
     NewClientFormInputs inputs;
     inputs.knownClients = loadedClients().empty() ? visibleClients() : loadedClients();
     inputs.referralSource = std::move(referralSource);
-    std::optional<NewClientFormData> form = co_await runNewClientForm(dialogContext(), std::move(inputs));
+    inputs.promotionsEnabled = rentalPromotionsEnabled();
+    inputs.passportScanRequired = runtime_.state.workspace.workflowSettings.passportScanRequired;
+    inputs.picker = &passportImagePicker();
+    inputs.scanner = &passportScanner();
+    std::optional<NewClientFormResult> form = co_await runNewClientForm(dialogContext(), std::move(inputs));
     if (!form) co_return std::nullopt;
-    co_return NewClientDialogResult{std::move(*form), std::nullopt};
+    std::optional<QCoro::Task<std::optional<std::string>>> scan;
+    if (form->pendingScan) scan = form->pendingScan->wait();
+    co_return NewClientDialogResult{std::move(form->form), std::move(scan)};
 }
 
 QCoro::Task<void> ShellClientCards::showClientCreationFailed(std::string message) {
@@ -607,6 +630,16 @@ QCoro::Task<void> ShellClientCards::showClientCreationFailed(std::string message
 bool ShellClientCards::isAdministrator() const {
     const std::optional<LoginRecord>& login = runtime_.state.loginRecord();
     return isAdministratorLogin(login ? &*login : nullptr);
+}
+
+bool ShellClientCards::rentalPromotionsEnabled() const {
+    if (runtime_.state.backend != BackendKind::next) return false;
+    try {
+        return readStoredPromotionsEnabled(runtime_.services.syncTransport.get().database());
+    } catch (const std::exception& error) {
+        runtime_.state.appendDebugLog(std::string("client_card:promotions_read_failed error=") + error.what());
+        return false;
+    }
 }
 
 bool ShellClientCards::canDeleteClients() const {
@@ -646,14 +679,25 @@ QCoro::Task<void> ShellClientCards::showOperationError(std::string title, std::s
 void ShellClientCards::showToast(const std::string& text, Duration) { showStatusNotice(text); }
 
 ClientCardTraces ShellClientCards::clientCardTraces(const ClientRecord& client) {
+    // Every point's records, as the card's history reads them: a rental or
+    // booking at another point is as much a trace as one here.
+    const ClientHistorySources sources = historySourcesOf(client);
+    std::vector<BookingRecord> bookings = runtime_.state.bookings;
+    if (backendKind() == BackendKind::next) {
+        try {
+            bookings = listCachedBookings(runtime_.services.listReader.get(), std::nullopt, nullptr);
+        } catch (const std::exception& error) {
+            appendDebugLog(std::string("client_delete:bookings_load_failed error=") + error.what());
+        }
+    }
     ClientCardTraces traces;
-    for (const RentalRecord& rental : runtime_.state.lists.workspace.rentalList)
+    for (const RentalRecord& rental : sources.rentals)
         if (recordBelongsToClient(client, rental.client_id, rental.client_name, rental.client_phone))
             traces.hasRentals = true;
-    for (const BookingRecord& booking : runtime_.state.bookings)
+    for (const BookingRecord& booking : bookings)
         if (recordBelongsToClient(client, booking.client_id, booking.client_name, booking.client_phone))
             traces.hasBookings = true;
-    for (const RepairRecord& repair : runtime_.state.repairs)
+    for (const RepairRecord& repair : sources.repairs)
         if (recordBelongsToClient(client, repair.client_id, repair.client_name, repair.client_phone))
             traces.hasRepairs = true;
     return traces;
@@ -682,6 +726,8 @@ QCoro::Task<void> ShellClientCards::openClientDialog(std::string title) {
     DialogContentBuilder content = [self](DialogRebuild rebuild) { return buildClientCardEditor(*self, rebuild); };
     ActionDialogOptions options;
     options.width = 560;
+    // The card lays itself out for the width the dialog takes in this window.
+    cardDialogWidth_ = ActionDialog::widthLimit(options.width, context->window()->width());
     auto* dialog = new ActionDialog(context->window(), std::move(content), QString::fromStdString(title), options);
     dialog->setObjectName(QStringLiteral("client-card-dialog"));
     cardDialog_ = dialog;

@@ -73,7 +73,10 @@ public:
     void applyClientListSearch();
     // The same whatever runs, after the loaded list changed.
     void refreshShownClients();
-    void setSearchText(const std::string& text);
+    // The search over the loaded list; |announce| puts its count on the
+    // status line (typing does not: every status change redraws the frame,
+    // which would take the keyboard from the field).
+    void setSearchText(const std::string& text, bool announce = true);
     void setPassportMissingFilter(bool on);
     // Asks the server for the clients with a scan but no passport line.
     QCoro::Task<void> loadClientsMissingPassport(bool quiet);
@@ -98,9 +101,12 @@ public:
     QCoro::Task<std::optional<ClientRecord>> createClientForForm(QPointer<QWidget> context, std::string formPointId);
     // The client card of a global search hit, in the clients section.
     QCoro::Task<void> openFoundClient(std::string recordId, bool fromCurrentBackend);
-    // The photos of the client's rows in the workspace's queue.
+    // The client's own rows of the photo queue, read from the table.
     std::vector<ClientPhotoOutboxRow> clientPhotoRows(const ClientRecord& client) const;
-    // The history lists: fresh from the cache on the current backend.
+    // The client's rows among the workspace's loaded queue (its newest rows).
+    std::vector<ClientPhotoOutboxRow> queuedClientPhotoRows(const ClientRecord& client) const;
+    // The history lists: every point's rentals, repairs and bikes and the
+    // client's debts fresh from the cache on the current backend.
     ClientHistorySources historySourcesOf(const ClientRecord& client);
     bool busy() const;
     bool canBlacklist() const;
@@ -112,8 +118,9 @@ public:
     // Replaces the passport picker and the scanner (none: the computer's
     // own); the replacements must outlive their use.
     void usePassportDevices(PassportImagePicker* picker, PassportScanner* scanner);
-    // The card dialog shown now, if any.
+    // The card dialog shown now, if any, and the width it was opened with.
     ActionDialog* openCardDialog() const { return cardDialog_.data(); }
+    int cardDialogWidth() const { return cardDialogWidth_; }
 
     // --- ClientPhotoShell ---
     BackendKind backendKind() const override;
@@ -168,6 +175,8 @@ public:
     // --- ClientEditorShell ---
     ClientEditorInputs& clientEditorInputs() override { return section_.editor; }
     QCoro::Task<bool> confirmPassportClearing(ClientRecord client) override;
+    // The stored switch of the rental promotions (current backend only).
+    bool rentalPromotionsEnabled() const override;
 
 private:
     void changed();
@@ -183,6 +192,7 @@ private:
     // The calling form's window while its quick creation runs.
     QPointer<QWidget> formContext_;
     QPointer<ActionDialog> cardDialog_;
+    int cardDialogWidth_ = 560;
     std::function<void()> sectionRefresh_;
     bool shownBusy_ = false;
     ClientsSectionState section_;

@@ -59,6 +59,20 @@ std::vector<ChoiceOption> closeChoices(const QString& emptyLabel, std::vector<Ch
     return all;
 }
 
+std::vector<ChoiceOption> refundMethodChoices(const std::string& current) {
+    return closeChoices(QStringLiteral("Выберите способ возврата"),
+                        {{QStringLiteral("cash"), QStringLiteral("Вернуть наличными")},
+                         {QStringLiteral("card"), QStringLiteral("Вернуть на карту")},
+                         {QStringLiteral("balance"), QStringLiteral("Зачислить на баланс клиента")}},
+                        current);
+}
+
+std::vector<ChoiceOption> depositReturnChoices() {
+    return {{QStringLiteral("cash"), QStringLiteral("Наличными")},
+            {QStringLiteral("card"), QStringLiteral("На карту")},
+            {QStringLiteral("transfer"), QStringLiteral("Переводом")}};
+}
+
 CloseRentalDialog::Parts buildCloseRentalParts() {
     CloseRentalDialog::Parts parts;
     QScrollArea* area = changeDialogScrollArea(QStringLiteral("rental-close-scroll"), parts.column);
@@ -225,14 +239,8 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
         QStringLiteral("Выберите, как вернуть клиенту разницу. Возврат будет отдельной операцией и попадёт в кассовый "
                        "отчёт. На карту — через терминал точки, с чеком возврата."),
         QStringLiteral("rental-close-refund-note"), true));
-    refundMethod_ = new LabeledChoiceField(
-        "Способ возврата", {},
-        closeChoices(QStringLiteral("Выберите способ возврата"),
-                     {{QStringLiteral("cash"), QStringLiteral("Вернуть наличными")},
-                      {QStringLiteral("card"), QStringLiteral("Вернуть на карту")},
-                      {QStringLiteral("balance"), QStringLiteral("Зачислить на баланс клиента")}},
-                     {}),
-        true, [this](const std::string& value) {
+    refundMethod_ =
+        new LabeledChoiceField("Способ возврата", {}, refundMethodChoices({}), true, [this](const std::string& value) {
             state_.refundMethod = value;
             refresh();
         });
@@ -265,10 +273,7 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
         depositAction_->setObjectName(QStringLiteral("rental-close-deposit-action"));
         depositColumn->addWidget(depositAction_);
         depositReturnMethod_ = new LabeledChoiceField("Способ возврата залога", state_.depositReturnMethod,
-                                                      {{QStringLiteral("cash"), QStringLiteral("Наличными")},
-                                                       {QStringLiteral("card"), QStringLiteral("На карту")},
-                                                       {QStringLiteral("transfer"), QStringLiteral("Переводом")}},
-                                                      true, [this](const std::string& value) {
+                                                      depositReturnChoices(), true, [this](const std::string& value) {
                                                           state_.depositReturnMethod = value;
                                                           refresh();
                                                       });
@@ -328,6 +333,8 @@ void CloseRentalDialog::refresh() {
     sendToDebt_->setChecked(state_.sendToDebt);
     debtReason_->setVisible(state_.sendToDebt);
     refundBlock_->setVisible(closeNeedsRefundMethod(input_, state_));
+    // The picked methods are shown back in their fields.
+    refundMethod_->setValues(state_.refundMethod, refundMethodChoices(state_.refundMethod), true);
     if (depositBlock_ != nullptr) {
         depositAction_->setValues(state_.depositAction,
                                   closeChoices(QStringLiteral("Выберите действие"),
@@ -335,6 +342,7 @@ void CloseRentalDialog::refresh() {
                                                 {QStringLiteral("forfeit"), QStringLiteral("Удержать залог")}},
                                                state_.depositAction),
                                   true);
+        depositReturnMethod_->setValues(state_.depositReturnMethod, depositReturnChoices(), true);
         depositReturnMethod_->setVisible(state_.depositAction == "return");
         depositForfeitReason_->setVisible(state_.depositAction == "forfeit");
         if (QWidget* label = depositBlock_->findChild<QWidget*>(QStringLiteral("rental-close-deposit-forfeit-label"))) {

@@ -13,10 +13,21 @@ bool isCurrentSettings(const Json& settings) {
     return settings.is_object() && settings.value("contract", Json()) == "rental_promo.v1";
 }
 
-void takeSettings(RentalPromotionsClient& client, const Json& settings) {
+bool enabledOf(const Json& settings) {
     const Json* enabled = findMember(settings, "enabled");
-    client.setPromotionSettings(enabled != nullptr && enabled->is_boolean() && enabled->get<bool>(),
-                                toIntLenient(settings.value("revision", Json()), 0));
+    return enabled != nullptr && enabled->is_boolean() && enabled->get<bool>();
+}
+
+void takeSettings(RentalPromotionsClient& client, const Json& settings) {
+    client.setPromotionSettings(enabledOf(settings), toIntLenient(settings.value("revision", Json()), 0));
+}
+
+std::optional<Json> storedSettings(MainDatabase& database) {
+    const std::optional<std::string> stored = readAppMetaValue(database, kPromotionSettingsKey);
+    if (!stored || stored->empty()) return std::nullopt;
+    std::optional<Json> settings = tryParseJson(*stored);
+    if (!settings || !isCurrentSettings(*settings)) return std::nullopt;
+    return settings;
 }
 
 }  // namespace
@@ -28,10 +39,12 @@ void applyPromotionSettings(RentalPromotionsClient& client, MainDatabase& databa
 }
 
 void readStoredPromotionSettings(RentalPromotionsClient& client, MainDatabase& database) {
-    const std::optional<std::string> stored = readAppMetaValue(database, kPromotionSettingsKey);
-    if (!stored || stored->empty()) return;
-    const std::optional<Json> settings = tryParseJson(*stored);
-    if (settings && isCurrentSettings(*settings)) takeSettings(client, *settings);
+    if (const std::optional<Json> settings = storedSettings(database)) takeSettings(client, *settings);
+}
+
+bool readStoredPromotionsEnabled(MainDatabase& database) {
+    const std::optional<Json> settings = storedSettings(database);
+    return settings && enabledOf(*settings);
 }
 
 QCoro::Task<void> loadPromotionSettings(RentalPromotionsClient& client, MainDatabase& database) {

@@ -19,6 +19,8 @@ void applyPromotionSettings(RentalPromotionsClient& client, MainDatabase& databa
 // The stored settings read back at start; nothing when none are stored or
 // they do not pass the check.
 void readStoredPromotionSettings(RentalPromotionsClient& client, MainDatabase& database);
+// The switch of the stored settings; false when none pass the check.
+bool readStoredPromotionsEnabled(MainDatabase& database);
 // GET /settings, then applied.
 QCoro::Task<void> loadPromotionSettings(RentalPromotionsClient& client, MainDatabase& database);
 // PUT /settings {enabled, expected_revision}, then the answer applied.

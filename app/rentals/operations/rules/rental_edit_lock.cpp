@@ -4,7 +4,7 @@
 
 namespace nurv {
 
-std::string rentalGroupKey(const RentalRecord& record) {
+std::string rentalEditGroupKey(const RentalRecord& record) {
     std::string groupId = trimText(record.group_id.value_or(std::string()));
     return groupId.empty() ? std::to_string(record.id) : groupId;
 }
@@ -12,7 +12,7 @@ std::string rentalGroupKey(const RentalRecord& record) {
 std::string rentalEditKey(const std::vector<RentalRecord>& records) {
     std::set<std::string> keys;
     for (const RentalRecord& record : records) {
-        std::string key = rentalGroupKey(record);
+        std::string key = rentalEditGroupKey(record);
         if (!key.empty()) keys.insert(std::move(key));
     }
     return joinTexts(std::vector<std::string>(keys.begin(), keys.end()), "|");

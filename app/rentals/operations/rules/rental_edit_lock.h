@@ -11,7 +11,7 @@
 namespace nurv {
 
 // The trimmed group id, else the record's id.
-std::string rentalGroupKey(const RentalRecord& record);
+std::string rentalEditGroupKey(const RentalRecord& record);
 // The distinct non-empty group keys, sorted and joined with "|".
 std::string rentalEditKey(const std::vector<RentalRecord>& records);
 

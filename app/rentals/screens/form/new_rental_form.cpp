@@ -248,13 +248,20 @@ void NewRentalForm::buildFrame() {
         });
     });
     depositLayout->addWidget(taken);
-    auto* amount = new QLineEdit(deposit_);
+    // "Сумма залога" with its "₽" suffix; the row shows with the amount.
+    auto* amountRow = new QWidget(deposit_);
+    amountRow->setObjectName(QStringLiteral("new-rental-deposit-amount-row"));
+    auto* amountLayout = new QHBoxLayout(amountRow);
+    amountLayout->setContentsMargins(0, 0, 0, 0);
+    auto* amount = new QLineEdit(amountRow);
     amount->setObjectName(QStringLiteral("new-rental-deposit-amount"));
-    amount->setPlaceholderText(QStringLiteral("Сумма залога, ₽"));
+    amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(amount, &QLineEdit::textEdited, this, [this](const QString& text) {
         applyChange([&text](NewRentalFormState& s) { s.depositAmountText = toStdString(text); });
     });
-    depositLayout->addWidget(amount);
+    amountLayout->addWidget(amount, 1);
+    amountLayout->addWidget(newRentalFormText(QStringLiteral("₽"), 14, 600, c.text, amountRow));
+    depositLayout->addWidget(makeLabeledBlock("Сумма залога", amountRow, deposit_));
     const std::vector<ChoiceOption> methods = newRentalDepositMethods();
     auto* method = new LabeledChoiceField(
         "Получен", state_.depositMethod, methods, true,
@@ -406,9 +413,11 @@ void NewRentalForm::sizeClientList() {
 
 void NewRentalForm::drawParameters() {
     // Choosing another client empties the promo code.
-    if (auto* promo = findChild<QLineEdit*>(QStringLiteral("new-rental-promo-code"));
-        promo != nullptr && toStdString(promo->text()) != state_.promoCodeText)
-        promo->setText(toQString(state_.promoCodeText));
+    if (auto* promo = findChild<QLineEdit*>(QStringLiteral("new-rental-promo-code")); promo != nullptr) {
+        if (toStdString(promo->text()) != state_.promoCodeText) promo->setText(toQString(state_.promoCodeText));
+        // Not typed into while the rental is being saved.
+        promo->setEnabled(!context_.busy);
+    }
     if (QLayout* old = pickers_->layout()) {
         clearNewRentalFormLayout(old);
         delete old;
@@ -506,7 +515,9 @@ void NewRentalForm::drawParameters() {
     taken->setEnabled(enabled);
     auto* amount = deposit_->findChild<QLineEdit*>(QStringLiteral("new-rental-deposit-amount"));
     if (toStdString(amount->text()) != state_.depositAmountText) amount->setText(toQString(state_.depositAmountText));
-    amount->setVisible(state_.depositTaken);
+    deposit_->findChild<QWidget*>(QStringLiteral("new-rental-deposit-amount-row"))
+        ->parentWidget()
+        ->setVisible(state_.depositTaken);
     amount->setEnabled(enabled);
     auto* method = deposit_->findChild<LabeledChoiceField*>(QStringLiteral("new-rental-deposit-method"));
     method->setValues(state_.depositMethod, newRentalDepositMethods(), enabled);

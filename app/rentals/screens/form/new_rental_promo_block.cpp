@@ -18,12 +18,12 @@ QWidget* makeNewRentalPromoBlock(QWidget* reservations, bool promoCodesEnabled, 
     if (promoCodesEnabled) {
         auto* field = new QLineEdit(code, block);
         field->setObjectName(QStringLiteral("new-rental-promo-code"));
-        field->setPlaceholderText(QStringLiteral("Если клиент назвал промокод"));
+        field->setPlaceholderText(QStringLiteral("Итог со скидкой будет показан перед оформлением."));
         field->setMaxLength(32);
         QObject::connect(field, &QLineEdit::textEdited, block, [edited = std::move(edited)](const QString& text) {
             if (edited) edited(text);
         });
-        auto* labeled = makeLabeledBlock("Промокод", field, block);
+        auto* labeled = makeLabeledBlock("Промокод на прокат", field, block);
         labeled->setMaximumWidth(360);
         layout->addWidget(labeled);
     }

@@ -5,18 +5,19 @@
 #include "rentals/screens/form/rental_terms_texts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/wheel_stepper.h"
+#include "ui/fields/date_picker_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QDateTime>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 
 #include <chrono>
+#include <memory>
 
 namespace nurv {
 
@@ -112,20 +113,11 @@ void DateTimeField::stepBy(std::int64_t minutes) {
 
 void DateTimeField::pickDate() {
     if (!enabled_ || !onChange_) return;
-    QDialog picker(window());
-    picker.setObjectName(QStringLiteral("date-picker"));
-    auto* layout = new QVBoxLayout(&picker);
-    auto* calendar = new QCalendarWidget(&picker);
-    calendar->setMinimumDate(QDate(2020, 1, 1));
-    calendar->setMaximumDate(QDate(2100, 1, 1));
-    calendar->setSelectedDate(value_.toQDateTime().toLocalTime().date());
-    layout->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &picker);
-    connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (picker.exec() != QDialog::Accepted) return;
-    const QDate day = calendar->selectedDate();
+    const std::unique_ptr<QDialog> picker(
+        makeDatePickerDialog(QStringLiteral("date-picker"), QStringLiteral("Выбор даты"), QDate(2020, 1, 1),
+                             QDate(2100, 1, 1), value_.toQDateTime().toLocalTime().date(), window()));
+    if (picker->exec() != QDialog::Accepted) return;
+    const QDate day = picker->findChild<QCalendarWidget*>()->selectedDate();
     onChange_(dateKeepingTime(value_, day.year(), day.month(), day.day()));
 }
 

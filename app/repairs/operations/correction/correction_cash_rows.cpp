@@ -68,8 +68,10 @@ bool isReplacedPaymentRow(const Json& payload) {
     if (type.empty()) type = "income";
     if (type != "income") return false;
     const std::string entityType = trimText(payloadMemberText(payload, "entity_type"));
+    // A prepayment is part of the paid amount that the new split states in
+    // full, so its rows are replaced too: kept, they would count it twice.
     if (entityType == "repair_issue_payment" || entityType == "repair_aggregate_payment" ||
-        entityType == "repair_financial_split") {
+        entityType == "repair_financial_split" || entityType == "repair_prepayment") {
         return true;
     }
     return entityType == "repair_financial_reclassification" &&

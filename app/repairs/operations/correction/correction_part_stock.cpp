@@ -72,14 +72,15 @@ PartLineTargets moveCorrectionPartStock(EntityCacheStore& cache, SqliteDatabase&
             throw StateError("Запчасть ремонта относится к другой точке.");
         std::string name = trimText(payloadMemberText(payload, "name"));
         if (name.empty()) name = partId;
-        const double stock = requireNonNegativeRepairInput(payload.value("qty", Json()), "Остаток запчасти " + name);
+        const char* stockKey = partStockKey(payload);
+        const double stock = requireNonNegativeRepairInput(payload.value(stockKey, Json()), "Остаток запчасти " + name);
         if (delta > stock + 0.0001) {
             throw StateError("Недостаточно запчасти \"" + name + "\": остаток " + quantityNumberText(stock) +
                              ", требуется " + quantityNumberText(delta) + ".");
         }
         const std::int64_t revision = maxRevision(row, payload) + 1;
         payload["id"] = partId;
-        payload["qty"] = stockValue(roundQuantity(stock - delta));
+        payload[stockKey] = stockValue(roundQuantity(stock - delta));
         payload["updated_at"] = c.at;
         payload["revision"] = revision;
         upsertProjectedEntityRow(cache, tx, partId, "parts", c.at, payload, partPoint.empty() ? c.pointId : partPoint,

@@ -213,7 +213,9 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
         Json payload = decodeEntityPayload(row);
         std::string name = trimText(payloadMemberText(payload, "name"));
         if (name.empty()) name = partId;
-        const double stock = requireNonNegativeRepairInput(payloadMember(payload, "qty"), "Остаток запчасти " + name);
+        const char* stockKey = partStockKey(payload);
+        const double stock =
+            requireNonNegativeRepairInput(payloadMember(payload, stockKey), "Остаток запчасти " + name);
         if (stock + 0.0001 < quantity) {
             throw RepairInputRejected("Недостаточно запчасти \"" + name + "\": остаток " + quantityNumberText(stock) +
                                       ", требуется " + quantityNumberText(quantity) + ".");
@@ -222,7 +224,7 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
         std::string partPoint = payloadMemberText(payload, "point_id");
         if (partPoint.empty()) partPoint = c.pointId;
         payload["id"] = partId;
-        payload["qty"] = quantityJsonValue(stock - quantity);
+        payload[stockKey] = quantityJsonValue(stock - quantity);
         payload["updated_at"] = c.at;
         payload["revision"] = partRevision;
         upsertProjectedEntityRow(cache, tx, partId, "parts", c.at, payload, partPoint, partRevision);

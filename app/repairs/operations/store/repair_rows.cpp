@@ -147,4 +147,13 @@ double requireNonNegativeRepairInput(const Json& value, const std::string& label
     return *number;
 }
 
+const char* partStockKey(const Json& partPayload) {
+    if (!partPayload.is_object()) return "qty";
+    const auto qty = partPayload.find("qty");
+    if (qty != partPayload.end() && !qty->is_null()) return "qty";
+    const auto quantity = partPayload.find("quantity");
+    if (quantity != partPayload.end() && !quantity->is_null()) return "quantity";
+    return "qty";
+}
+
 }  // namespace nurv

@@ -86,4 +86,9 @@ double requirePositiveQuantity(const Json& value, const std::string& label);
 // неотрицательным числом." when it is not a finite number of at least 0.
 double requireNonNegativeRepairInput(const Json& value, const std::string& label);
 
+// The key under which a part row keeps its stock: "qty", or "quantity" for a
+// row that has no "qty" but a "quantity" (the part projection reads the same
+// way). A new stock is written back under the same key.
+const char* partStockKey(const Json& partPayload);
+
 }  // namespace nurv

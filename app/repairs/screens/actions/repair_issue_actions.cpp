@@ -19,6 +19,9 @@ namespace {
 
 constexpr const char* kIssueTitle = "Ремонт не выдан";
 constexpr const char* kCardRefused = "Оплата картой не прошла — ремонт не выдан.";
+constexpr const char* kIssuedDebtNotPaidTitle = "Ремонт выдан, долг клиента не погашен";
+constexpr const char* kDebtFromBalanceRefused =
+    "Долг клиента нельзя погасить с баланса. Выберите наличные, карту или перевод.";
 
 std::string errorText(const std::exception_ptr& error) {
     try {
@@ -152,9 +155,11 @@ QCoro::Task<void> issueNextRepair(RepairShell* shell, std::shared_ptr<const Repa
                                         : "Выдача ремонта сохранена. Обновление данных повторится позже.");
     }
     co_await acknowledgeRepairIssueAfterSuccess(shell, confirmed.result);
-    // The issue is stored; only the debt line is missing.
+    // The issue is stored; only the debt line is missing, which its own
+    // title says (the action's "Ремонт не выдан" would be untrue).
     if (!debtFailure.empty()) {
-        throw StateError("Ремонт выдан, но погашение долга клиента не записано: " + debtFailure);
+        shell->appendDebugLog("repair_issue:debt_payment error=" + debtFailure);
+        shell->showOperationError(kIssuedDebtNotPaidTitle, "Погашение долга клиента не записано: " + debtFailure);
     }
 }
 
@@ -255,7 +260,7 @@ QCoro::Task<void> refreshAfterCommit(RepairShell* shell, std::string tag, std::s
 
 QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId) {
     if (!shell->nextBackend()) co_return true;
-    if (shell->repairIssueRecoveryOpen || !shell->viewMounted()) co_return false;
+    if (shell->repairIssueRecoveryOpen() || !shell->viewMounted()) co_return false;
     std::vector<RepairIssueIntentRecord> intents;
     try {
         intents = listRepairIssueIntents(shell->operationStore(), repairId);
@@ -269,7 +274,7 @@ QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId) {
     }
     if (intents.empty()) co_return true;
     if (!shell->viewMounted()) co_return false;
-    shell->repairIssueRecoveryOpen = true;
+    shell->repairIssueRecoveryOpen() = true;
     std::exception_ptr failure;
     try {
         const RepairIssueRecoveryAnswer answer = co_await shell->showRepairIssueRecovery(intents);
@@ -303,7 +308,7 @@ QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId) {
     } catch (...) {
         failure = std::current_exception();
     }
-    shell->repairIssueRecoveryOpen = false;
+    shell->repairIssueRecoveryOpen() = false;
     if (failure) std::rethrow_exception(failure);
     co_return false;
 }
@@ -337,6 +342,12 @@ QCoro::Task<void> issueRepair(RepairShell* shell, RepairRecord repair, std::opti
     const double debt = client ? client->debt_balance : 0.0;
     const std::string clientId = client ? trimText(client->local_client_id.value_or("")) : std::string();
     const bool collectDebt = next && debt > 0.004 && !clientId.empty() && shell->canRecordClientDebtPayment();
+    // A debt cannot be repaid from the balance it is owed to: refused before
+    // anything is issued.
+    if (collectDebt && paymentMethodLabel(paymentLabel) == "Баланс") {
+        shell->showOperationError(kIssueTitle, kDebtFromBalanceRefused);
+        co_return;
+    }
     if (collectDebt && !co_await shell->confirmDebtRepaymentAtIssue(repair, *client, paymentLabel)) co_return;
     std::optional<std::string> reason;
     const bool reopened = next && isReopenedRepair(repair);

@@ -115,6 +115,9 @@ public:
     virtual std::string employeeBindingMissingMessage() = 0;
     // Employees with a server id working at the point.
     virtual std::vector<EmployeeRecord> pointEmployees(const RentalPoint& point) = 0;
+    // Whether a warranty repair opened from this repair is still open in the
+    // workspace's repairs.
+    virtual bool hasOpenWarrantyClaim(const RepairRecord& source) = 0;
     virtual std::optional<EmployeeRecord> employeeOfCurrentUser() = 0;
     virtual std::optional<ClientRecord> findRepairClient(const RepairRecord& repair) = 0;
 
@@ -163,8 +166,12 @@ public:
     virtual MainDatabase& mainDatabase() = 0;
     virtual std::string legacyDeviceId() = 0;
 
-    // Set while the issue recovery dialog is open.
-    bool repairIssueRecoveryOpen = false;
+    // Set while the issue recovery dialog is open: one flag of the shell,
+    // which a run's view of it (AuditedRepairShell) shares.
+    virtual bool& repairIssueRecoveryOpen() { return repairIssueRecoveryOpen_; }
+
+private:
+    bool repairIssueRecoveryOpen_ = false;
 };
 
 }  // namespace nurv

@@ -48,6 +48,10 @@ QCoro::Task<void> openWarrantyRepair(RepairShell* shell, RepairRecord source) {
                                   "ремонта.");
         co_return;
     }
+    if (shell->hasOpenWarrantyClaim(source)) {
+        shell->showOperationError(kWarrantyTitle, "По этому ремонту уже есть открытое гарантийное обращение.");
+        co_return;
+    }
     const std::optional<RentalPoint> point = shell->repairPoint(source);
     const std::optional<EmployeeRecord> responsible = shell->repairEmployee(source);
     if (!point || !responsible || trimText(responsible->local_ref.value_or("")).empty()) {

@@ -236,6 +236,7 @@ QCoro::Task<std::optional<BikeIssueResult>> showBikeIssueAfterRepairDialog(QPoin
     };
     ActionDialogOptions options;
     options.width = 420;
+    options.maxWidth = 420;
     options.footerBuilder = [state, confirm, follow](DialogRebuild, DialogClose close) -> QWidget* {
         auto* footer = new QWidget();
         auto* row = new QHBoxLayout(footer);

@@ -7,6 +7,7 @@
 #include "navigation/workspace/section_rights.h"
 #include "navigation/workspace/workspace_state.h"
 #include "rentals/screens/workspace/shell_operational_deletion.h"
+#include "repairs/screens/actions/audited_repair_shell.h"
 #include "repairs/screens/actions/repair_issue_actions.h"
 #include "repairs/screens/actions/repair_money_actions.h"
 #include "repairs/screens/actions/repair_payment_actions.h"
@@ -29,27 +30,23 @@ namespace nurv {
 
 namespace {
 
-using RepairRun = std::function<QCoro::Task<void>()>;
+// A run's body: it works through the run's own view of the repair shell,
+// whose commits mark this run's marker only.
+using RepairRun = std::function<QCoro::Task<void>(AuditedRepairShell*)>;
 
-// The run's body: the editor marks the run when an operation commits.
 QCoro::Task<bool> markedRepairRun(ShellRepairEditor* editor, RepairRun body, ProtectedActionAppliedMarker* marker) {
-    editor->setAuditedRun(marker);
-    try {
-        co_await body();
-    } catch (...) {
-        editor->setAuditedRun(nullptr);
-        throw;
-    }
-    editor->setAuditedRun(nullptr);
+    AuditedRepairShell run(*editor, marker);
+    co_await body(&run);
     co_return marker->applied();
 }
 
 // The server's deletion of the repair; an editor showing it is reset.
-QCoro::Task<void> deleteRepairFromList(AppShellRuntime* owner, ShellRepairEditor* road, RepairRecord repair) {
+QCoro::Task<void> deleteRepairFromList(AppShellRuntime* owner, ShellRepairEditor* road, RepairRecord repair,
+                                       ProtectedActionAppliedMarker* marker) {
     auto deletion = std::make_shared<ShellOperationalDeletion>(*owner, [road] { return road->dialogWindow(); });
     AppShellState* shell = &owner->state;
     co_await deleteRepairWithPreview(
-        deletion.get(), std::move(repair), road->auditedRun(), [shell, road](const std::string& repairId) {
+        deletion.get(), std::move(repair), marker, [shell, road](const std::string& repairId) {
             const std::optional<RepairRecord>& shown = shell->selectedRepair;
             if (!shown || trimText(shown->local_repair_id.value_or(std::string())) != repairId) return;
             shell->applyChange([road] { road->resetRepairEditor(); });
@@ -96,16 +93,15 @@ QCoro::Task<void> issueBikeFromRepairsList(AppShellRuntime* owner, std::shared_p
     BikeIssueInputs inputs = bikeIssueInputs(repair, enabledIssueMethods(), owner->state.clock());
     const std::optional<BikeIssueResult> result = co_await showBikeIssueAfterRepairDialog(window, std::move(inputs));
     if (!result || window.isNull() || !owner->state.mounted()) co_return;
-    ShellRepairEditor* editor = &holder->road();
     const BikeIssueResult chosen = *result;
-    RepairRun body = [editor, repair, chosen] {
-        return issueRepair(editor, repair, chosen.issueDate, chosen.paymentMethod, chosen.split);
+    RepairRun body = [repair, chosen](AuditedRepairShell* run) {
+        return issueRepair(run, repair, chosen.issueDate, chosen.paymentMethod, chosen.split);
     };
     co_await runAuditedRepairAction(owner, holder, ProtectedAction::repairIssue, repair, std::move(body));
 }
 
-QCoro::Task<void> cancelRepairRun(ShellRepairEditor* editor, RepairRecord repair) {
-    static_cast<void>(co_await cancelRepair(editor, std::move(repair)));
+QCoro::Task<void> cancelRepairRun(RepairShell* shell, RepairRecord repair) {
+    static_cast<void>(co_await cancelRepair(shell, std::move(repair)));
 }
 
 QCoro::Task<void> selectRepairRun(AppShellState* shell, RepairRecord repair) {
@@ -157,13 +153,12 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
         if (road->dialogWindow().isNull() && !context.isNull()) road->setDialogContext(context.data());
         return road;
     };
-    const auto audited =
-        [owner, holder, editor](
-            ProtectedAction action,
-            std::function<QCoro::Task<void>(ShellRepairEditor*, RepairRecord)> operation) -> RepairAction {
+    const auto audited = [owner, holder, editor](
+                             ProtectedAction action,
+                             std::function<QCoro::Task<void>(RepairShell*, RepairRecord)> operation) -> RepairAction {
         return [owner, holder, editor, action, operation](const RepairRecord& repair) {
-            ShellRepairEditor* road = editor();
-            RepairRun body = [road, repair, operation] { return operation(road, repair); };
+            static_cast<void>(editor());
+            RepairRun body = [repair, operation](AuditedRepairShell* run) { return operation(run, repair); };
             static_cast<void>(runAuditedRepairAction(owner, holder, action, repair, std::move(body)));
         };
     };
@@ -172,14 +167,14 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
     config.open = [editor](const RepairRecord& repair) { editor()->start(repair); };
     config.newRepair = [editor] { editor()->start(std::nullopt); };
     if (next) {
-        config.openWarranty = audited(ProtectedAction::repairCreate, [](ShellRepairEditor* road, RepairRecord repair) {
+        config.openWarranty = audited(ProtectedAction::repairCreate, [](RepairShell* road, RepairRecord repair) {
             return openWarrantyRepair(road, std::move(repair));
         });
         auto repairs = config.repairs;
         config.canStartWarrantyReturn = [repairs](const RepairRecord& repair) {
             return canStartWarrantyReturn(repair, *repairs, true);
         };
-        config.takePrepayment = audited(ProtectedAction::repairEdit, [](ShellRepairEditor* road, RepairRecord repair) {
+        config.takePrepayment = audited(ProtectedAction::repairEdit, [](RepairShell* road, RepairRecord repair) {
             return takeRepairPrepayment(road, std::move(repair));
         });
     }
@@ -202,17 +197,17 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
         static_cast<void>(issueBikeFromRepairsList(owner, holder, context, repair));
     };
     config.changeStatus = [owner, holder, editor](const RepairRecord& repair, const std::string& status) {
-        ShellRepairEditor* road = editor();
+        static_cast<void>(editor());
         const ProtectedAction action =
             isRepairOrderOpen(repair) ? ProtectedAction::repairStatusChange : ProtectedAction::repairReopen;
-        RepairRun body = [road, repair, status] { return changeRepairStatus(road, repair, status); };
+        RepairRun body = [repair, status](AuditedRepairShell* run) { return changeRepairStatus(run, repair, status); };
         static_cast<void>(runAuditedRepairAction(owner, holder, action, repair, std::move(body)));
     };
     config.changePayment = [owner, holder, editor](const RepairRecord& repair, const std::string& label,
                                                    const std::string& status) {
-        ShellRepairEditor* road = editor();
-        RepairRun body = [road, repair, label, status] {
-            return changeRepairPaymentState(road, repair, label, status);
+        static_cast<void>(editor());
+        RepairRun body = [repair, label, status](AuditedRepairShell* run) {
+            return changeRepairPaymentState(run, repair, label, status);
         };
         static_cast<void>(runAuditedRepairAction(owner, holder, ProtectedAction::repairEdit, repair, std::move(body)));
     };
@@ -223,7 +218,9 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
         };
         config.deleteRepair = [owner, holder, editor](const RepairRecord& repair) {
             ShellRepairEditor* road = editor();
-            RepairRun body = [owner, road, repair] { return deleteRepairFromList(owner, road, repair); };
+            RepairRun body = [owner, road, repair](AuditedRepairShell* run) {
+                return deleteRepairFromList(owner, road, repair, run->marker());
+            };
             static_cast<void>(
                 runAuditedRepairAction(owner, holder, ProtectedAction::repairDelete, repair, std::move(body)));
         };

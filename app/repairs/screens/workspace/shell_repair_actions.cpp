@@ -16,6 +16,7 @@
 #include "repairs/screens/dialogs/warranty_return_dialog.h"
 #include "repairs/screens/issue/repair_debt_dialog.h"
 #include "repairs/screens/issue/repair_issue_recovery_dialogs.h"
+#include "repairs/screens/list/repairs_list_rules.h"
 #include "repairs/screens/workspace/shell_repair_editor.h"
 #include "rules/audit/protected_action_guard.h"
 #include "session/access/section_permissions.h"
@@ -58,10 +59,8 @@ QCoro::Task<void> ShellRepairEditor::runExclusiveBusyAction(std::function<QCoro:
         std::move(action), title.empty() ? std::nullopt : std::optional<std::string>(std::move(title)));
 }
 
-void ShellRepairEditor::markProtectedActionApplied() {
-    runtime_.state.homeDataStale = true;
-    nurv::markProtectedActionApplied(auditedRun_);
-}
+// An audited run marks its own marker through its AuditedRepairShell.
+void ShellRepairEditor::markProtectedActionApplied() { runtime_.state.homeDataStale = true; }
 
 bool ShellRepairEditor::canEditRepairs() { return canEditInSection(loginRecord(), "repair"); }
 
@@ -115,6 +114,10 @@ std::optional<EmployeeRecord> ShellRepairEditor::repairEmployee(const RepairReco
 }
 
 QCoro::Task<std::optional<EmployeeRecord>> ShellRepairEditor::resolveActingEmployee() { co_return actingEmployee(); }
+
+bool ShellRepairEditor::hasOpenWarrantyClaim(const RepairRecord& source) {
+    return hasOpenWarrantyRepair(source, runtime_.state.lists.workspace.repairs);
+}
 
 std::vector<EmployeeRecord> ShellRepairEditor::pointEmployees(const RentalPoint& point) {
     std::vector<EmployeeRecord> out;

@@ -240,6 +240,8 @@ std::optional<RentalPoint> ShellRepairEditor::currentScopedPoint() {
 }
 
 QCoro::Task<bool> ShellRepairEditor::requireOpenShiftForAction(std::optional<RentalPoint> point, std::string action) {
+    if (runtime_.requireOpenShiftForAction && runtime_.state.backend == BackendKind::next)
+        co_return co_await runtime_.requireOpenShiftForAction(std::move(point), std::move(action));
     shiftRequirement_.login = loginRecord();
     co_return co_await nurv::requireOpenShiftForAction(&shiftRequirement_, std::move(point), std::move(action));
 }

@@ -26,7 +26,6 @@ namespace nurv {
 
 class AppShellRuntime;
 class ActionDialog;
-class ProtectedActionAppliedMarker;
 class RepairEditorView;
 class RepairEditorActionBar;
 
@@ -38,10 +37,6 @@ public:
     void setDialogContext(QWidget* context) { context_ = context; }
     // The window the editor's and its actions' dialogs open over.
     QPointer<QWidget> dialogWindow() { return QPointer<QWidget>(dialogContext()); }
-    // The audited run of a list action now going: a committed operation
-    // marks it applied (none between runs).
-    void setAuditedRun(ProtectedActionAppliedMarker* marker) { auditedRun_ = marker; }
-    ProtectedActionAppliedMarker* auditedRun() const { return auditedRun_; }
     // Opens the editor for a new repair (none) or the given one; not awaited.
     void start(std::optional<RepairRecord> repair);
     const RepairEditorState& editorState() const { return state_; }
@@ -109,6 +104,7 @@ public:
     std::optional<EmployeeRecord> repairEmployee(const RepairRecord& repair) override;
     QCoro::Task<std::optional<EmployeeRecord>> resolveActingEmployee() override;
     std::vector<EmployeeRecord> pointEmployees(const RentalPoint& point) override;
+    bool hasOpenWarrantyClaim(const RepairRecord& source) override;
     std::optional<EmployeeRecord> employeeOfCurrentUser() override { return actingEmployee(); }
     std::optional<ClientRecord> findRepairClient(const RepairRecord& repair) override;
     bool canRecordClientDebtPayment() override;
@@ -174,7 +170,6 @@ private:
     std::unique_ptr<RentalRegisterPort> register_;
     OpenShiftRequirementContext shiftRequirement_;
     std::optional<LoginRecord> login_;
-    ProtectedActionAppliedMarker* auditedRun_ = nullptr;
     bool saved_ = false;
     bool saving_ = false;
     int openEditors_ = 0;

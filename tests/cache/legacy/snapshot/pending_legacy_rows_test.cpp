@@ -127,5 +127,18 @@ TEST_F(PendingLegacyRowsTest, RentalPlaceholdersResolveByGroupOrByStartPhoneAndB
     EXPECT_EQ(idsOf("rental_cache"), (Lines{"-5", "-4", "9"}));
 }
 
+TEST(RentalGroupKey, TheTrimmedGroupIdOrTheEmptyText) {
+    const struct {
+        std::optional<std::string> group;
+        std::string key;
+    } cases[] = {{std::nullopt, ""}, {"   ", ""}, {" g-1\n", "g-1"}, {"\tg-2 ", "g-2"}, {"g-3", "g-3"}};
+    for (const auto& c : cases) {
+        RentalRecord rental;
+        rental.id = 4;
+        rental.group_id = c.group;
+        EXPECT_EQ(rentalGroupKey(rental), c.key) << c.group.value_or("<none>");
+    }
+}
+
 }  // namespace
 }  // namespace nurv::testing

@@ -186,5 +186,52 @@ TEST_F(CashDrawerFetchTest, RefusalsBeforeAndAfterTheRequest) {
     EXPECT_EQ(storedValue(), "<none>");
 }
 
+TEST_F(CashDrawerFetchTest, EachAnswerFieldIsReadOnItsOwnAndOnlyTheStateAndPointCanFail) {
+    const Json state{{"point_id", " p-1 "}, {"initialized", "true"}, {"opening_amount", "200,25"}};
+    Json answer{{"state", state},
+                {"current_amount", "1500,50"},
+                {"drawer_version", "7"},
+                {"drawer_hash", "h"},
+                {"observed_at", "2024-05-01T10:00:00Z"},
+                {"open_shift_id", "  D0D0D0D0-0000-4000-8000-000000000004 "},
+                {"open_shift_revision", "x"}};
+    CashDrawerSnapshot read = parseCashDrawerSnapshot(answer, "p-1");
+    EXPECT_EQ(read.point_id, "p-1");
+    EXPECT_FALSE(read.initialized);
+    EXPECT_DOUBLE_EQ(read.opening_amount, 200.25);
+    EXPECT_DOUBLE_EQ(read.current_amount, 1500.5);
+    EXPECT_EQ(read.drawer_version, std::optional<std::int64_t>(7));
+    EXPECT_EQ(read.drawer_hash, std::optional<std::string>("h"));
+    ASSERT_TRUE(read.observed_at.has_value());
+    EXPECT_EQ(read.observed_at->microsSinceEpoch(), Instant::parseIso8601("2024-05-01T10:00:00Z")->microsSinceEpoch());
+    EXPECT_EQ(read.open_shift_id, std::optional<std::string>("d0d0d0d0-0000-4000-8000-000000000004"));
+    EXPECT_EQ(read.open_shift_revision, std::optional<std::int64_t>(0));
+    EXPECT_FALSE(read.optimistic_operation_id.has_value());
+
+    answer["state"]["initialized"] = 1;
+    answer["current_amount"] = nullptr;
+    answer["drawer_version"] = "";
+    answer["observed_at"] = " 2024-05-01T10:00:00Z";
+    answer["open_shift_id"] = "   ";
+    read = parseCashDrawerSnapshot(answer, "p-1");
+    EXPECT_FALSE(read.initialized);
+    EXPECT_DOUBLE_EQ(read.current_amount, 0);
+    EXPECT_FALSE(read.drawer_version.has_value());
+    EXPECT_FALSE(read.observed_at.has_value());
+    EXPECT_FALSE(read.open_shift_id.has_value());
+
+    answer["state"]["point_id"] = 17;
+    EXPECT_EQ(parseCashDrawerSnapshot(answer, "17").point_id, "17");
+    answer["state"]["point_id"] = "P-1";
+    EXPECT_EQ(failureOf([&] { static_cast<void>(parseCashDrawerSnapshot(answer, "p-1")); }),
+              "Сервер вернул кассу другой точки.");
+    for (const Json& wrong : {Json::array(), Json("state"), Json()}) {
+        answer["state"] = wrong;
+        EXPECT_EQ(failureOf([&] { static_cast<void>(parseCashDrawerSnapshot(answer, "p-1")); }),
+                  "Сервер не вернул состояние кассы точки.")
+            << wrong.dump();
+    }
+}
+
 }  // namespace
 }  // namespace nurv

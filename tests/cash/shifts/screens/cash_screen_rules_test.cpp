@@ -583,7 +583,7 @@ TEST(CashJournal, CellsShowTheDayTimePersonAndQueue) {
     EXPECT_EQ(cells.dayTitle, "05.03.2026");
     EXPECT_EQ(cells.timeSubtitle, "10:04");
     EXPECT_EQ(cells.categorySubtitle, "Лампы · Исправлено");
-    EXPECT_EQ(cells.amount, formatRublesWhole(1234.5));
+    EXPECT_EQ(cells.amount, formatRublesExact(1234.5));
     // The same person: no "провёл" part; the queued row says so.
     EXPECT_EQ(cells.pointSubtitle, "Олег П. · очередь");
     EXPECT_EQ(cells.pointHint, "Набережная\nОлег Петров\nПровёл: Олег Петров");
@@ -749,7 +749,7 @@ TEST(CashJournal, TableHeightsAndShiftCells) {
     EXPECT_EQ(cashShiftCells(shift).status, "активна");
     shift.employee_id = 4;
     EXPECT_EQ(cashShiftCells(shift).title, "Сотрудник #4");
-    EXPECT_EQ(cashShiftCells(shift).cashTitle, "ожидается " + formatRublesWhole(1500));
+    EXPECT_EQ(cashShiftCells(shift).cashTitle, "ожидается " + formatRublesExact(1500));
     shift.local_state = "pending";
     EXPECT_EQ(cashShiftCells(shift).status, "очередь");
     shift.status = "closed";

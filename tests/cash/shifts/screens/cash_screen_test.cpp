@@ -101,7 +101,7 @@ TEST_F(CashScreenWidget, TheSameDataKeepsItsRowsAndNewDataReplacesThemInPlace) {
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->listModel()->rowCount(), 40);
     EXPECT_EQ(title(), QStringLiteral("Доходы · 40"));
-    EXPECT_EQ(amountOf(QStringLiteral("in-1")), QString::fromStdString(formatRublesWhole(700)));
+    EXPECT_EQ(amountOf(QStringLiteral("in-1")), QString::fromStdString(formatRublesExact(700)));
     const DataListRow* first = list->listModel()->rowAt(0);
     list->verticalScrollBar()->setValue(300);
     ASSERT_EQ(list->verticalScrollBar()->value(), 300);
@@ -113,7 +113,7 @@ TEST_F(CashScreenWidget, TheSameDataKeepsItsRowsAndNewDataReplacesThemInPlace) {
     screen->setProps(propsOf(bundleOf(41, 900)));
     EXPECT_EQ(incomes(), list);
     EXPECT_EQ(title(), QStringLiteral("Доходы · 41"));
-    EXPECT_EQ(amountOf(QStringLiteral("in-1")), QString::fromStdString(formatRublesWhole(900)));
+    EXPECT_EQ(amountOf(QStringLiteral("in-1")), QString::fromStdString(formatRublesExact(900)));
     EXPECT_EQ(list->verticalScrollBar()->value(), 300);
     // No data: the empty state instead of the body.
     screen->setProps(propsOf(nullptr));

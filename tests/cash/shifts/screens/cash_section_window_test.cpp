@@ -7,6 +7,7 @@
 
 #include "cash/shifts/history/cash_period_refresh.h"
 #include "cash/shifts/intents/cash_command_intent.h"
+#include "cash/shifts/intents/offline_cash_chain.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "cash/shifts/screens/shell_cash_income_entry.h"
@@ -19,13 +20,18 @@
 #include "core/text/money_format.h"
 #include "navigation/frame/cash_primary_actions_bar.h"
 #include "navigation/workspace/catalog_update.h"
+#include "rentals/screens/workspace/shell_new_rental.h"
+#include "repairs/screens/workspace/shell_repair_editor.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
+#include "shell/screens/quick_action_operations.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_reload.h"
+#include "ui/fields/select_menu_overlay.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
+#include "ui/window/top_bar_menus.h"
 
 #include "screens/app_shell_view_fixture.h"
 #include "support/catalog_engine_routes.h"
@@ -40,12 +46,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWidgetAction>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -334,6 +342,28 @@ protected:
         EXPECT_TRUE(saveScreenshot(*dialog, shot + QStringLiteral("_light")));
     }
 
+    // The error dialogs the shell shows, as "title: message", from now on.
+    void captureErrorDialogs() {
+        view->state().showErrorDialog = [this](std::string message, std::string title) -> QCoro::Task<void> {
+            shownErrors.push_back(title + ": " + message);
+            co_return;
+        };
+    }
+    // The cash section opened over the server's 5 000 ₽ drawer.
+    void openCashSection() {
+        static_cast<void>(openSection(&view->state(), AppSection::cash));
+        ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }))
+            << drawerText().toStdString() << " | " << view->state().statusMessage();
+    }
+    // "Ещё → Открыть смену" with "Сумма сходится" and "Работаю один".
+    void openShiftAlone() {
+        ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
+        ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+            << shiftText().toStdString() << " | " << view->state().statusMessage();
+    }
+
     // The sign-in answers the super administrator instead of the employee.
     void routeSuperAdministrator() {
         SessionUser root;
@@ -366,6 +396,7 @@ protected:
     }
 
     std::shared_ptr<CashShiftShellServices> cash;
+    std::vector<std::string> shownErrors;
     CashWindowSyncSteps sync;
     std::unique_ptr<UiPreferenceStore> preferences;
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
@@ -1865,7 +1896,7 @@ TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     ASSERT_TRUE(runUntil([] {
         auto* tile = shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"));
-        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesWhole(2500.5));
+        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesExact(2500.5));
     })) << (shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))
                 ? shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))->text().toStdString()
                 : std::string("no tile"));
@@ -1878,7 +1909,7 @@ TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
         ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_encashment_table_rows")) != nullptr; }));
         QWidget* dialog = shown(QStringLiteral("cash_encashment_table_rows"))->window();
         EXPECT_EQ(dialog->windowTitle(),
-                  QStringLiteral("Инкассация · 2 · ") + QString::fromStdString(formatRublesWhole(2500.5)));
+                  QStringLiteral("Инкассация · 2 · ") + QString::fromStdString(formatRublesExact(2500.5)));
         auto* list = shown<DataListView>(QStringLiteral("cash_encashment_table_rows"));
         ASSERT_NE(list, nullptr);
         // Newest first, the expense left out.
@@ -1893,6 +1924,535 @@ TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
     }
     setAppDarkMode(false);
     spinPending();
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// The server refuses the super administrator's drawer adjustment: the sync
+// marks it for reconciliation and the snapshot restores the server's state.
+// The user reads the refusal, never the adjustment's confirmation; the drawer
+// stays at the server's 5 000 ₽ and the settled intent is gone.
+TEST_F(CashSectionWindowTest, ARefusedAdjustmentShowsTheRefusalAndLeavesTheDrawer) {
+    routeSuperAdministrator();
+    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+        Json errors = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"])
+            errors.push_back(
+                {{"event_id", event["id"]}, {"message", "Касса точки изменилась на сервере"}, {"retryable", false}});
+        return FakeResponse::json(200, Json{{"applied", Json::array()}, {"errors", errors}});
+    });
+    // The server's state after the refusal: no adjustment row.
+    server.route("GET", "/api/sync/snapshot",
+                 FakeResponse::json(200, Json{{"tables", {{"cash_operations", Json::array()}}}}));
+    server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(0, {})));
+    server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    captureErrorDialogs();
+    std::vector<std::string>& errors = shownErrors;
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
+
+    ASSERT_NO_FATAL_FAILURE(adjustDrawer(QStringLiteral("cash-adjust-mode-align"), QStringLiteral("4900")));
+    ASSERT_TRUE(runUntil([&errors] { return !errors.empty(); })) << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    EXPECT_EQ(errors.front().rfind("Касса восстановлена: ", 0), 0u) << errors.front();
+    EXPECT_NE(view->state().statusMessage(), "Корректировка наличности зафиксирована отдельной операцией");
+    EXPECT_EQ(view->state().statusMessage(), errors.front().substr(std::string("Касса восстановлена: ").size()));
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events"), "Rejected");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_command_intent:%'"), "0");
+    EXPECT_EQ(one(std::string("SELECT json_extract(value, '$.current_amount') FROM app_meta WHERE key = "
+                              "'cash_drawer_authoritative_snapshot:") +
+                  kCashPoint + "'"),
+              "5000.0");
+    EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }))
+        << drawerText().toStdString();
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// "Ещё → Открыть смену", the refusal snack bar's "Открыть смену" and "Ещё →
+// Закрыть смену" started without waiting: each fails after its dialog (the
+// stored drawer is gone and the server answers 500) and shows its error.
+TEST_F(CashSectionWindowTest, AFailingOpenOrCloseFromTheMenuShowsItsError) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    captureErrorDialogs();
+    std::vector<std::string>& errors = shownErrors;
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
+    const RentalPoint point{0, "Набережная", kCashPoint};
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    const auto breakDrawer = [&] {
+        server.route("GET", std::string("/api/cash/drawer/") + kCashPoint,
+                     FakeResponse::json(500, Json{{"detail", "drawer unavailable"}}));
+        store.runEntityCacheTransaction([](SqliteDatabase& db) {
+            db.execute("DELETE FROM app_meta WHERE key LIKE 'cash_drawer_authoritative_snapshot:%'");
+        });
+    };
+    const auto restoreDrawer = [&] {
+        server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, FakeResponse::json(200, serverDrawer(5000)));
+        CashDrawerFetchOptions force;
+        force.force = true;
+        settleOnClock(clock, cash->fetcher().fetchCashDrawerSnapshot(point, force));
+    };
+    const auto expectShownFailure = [&](const char* entry) {
+        ASSERT_TRUE(runUntil([&errors] { return !errors.empty(); })) << entry << " | " << view->state().statusMessage();
+        EXPECT_EQ(errors.front().rfind("Смена не изменена: ", 0), 0u) << entry << " | " << errors.front();
+        bool logged = false;
+        for (const std::string& line : log)
+            logged = logged ||
+                     (line.rfind("operation:error title=Смена не изменена", 0) == 0 &&
+                      line.find("Нет сохранённого серверного снимка кассы точки «Набережная»") != std::string::npos);
+        EXPECT_TRUE(logged) << entry;
+        ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); })) << entry;
+        errors.clear();
+        log.clear();
+    };
+
+    // The menu's opening.
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-open-reconciliation")) != nullptr; }));
+    breakDrawer();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
+    ASSERT_NO_FATAL_FAILURE(expectShownFailure("menu open"));
+    restoreDrawer();
+
+    // The snack bar's opening after a refused money action.
+    EXPECT_FALSE(settleOnClock(clock, cash->flows().requireOpenShiftForAction(point, "закрыть прокат")));
+    errors.clear();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-shift-required-action")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-open-reconciliation")) != nullptr; }));
+    breakDrawer();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
+    ASSERT_NO_FATAL_FAILURE(expectShownFailure("snack bar open"));
+    restoreDrawer();
+
+    // The menu's closing of an open shift.
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-close-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    breakDrawer();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
+    ASSERT_NO_FATAL_FAILURE(expectShownFailure("menu close"));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events WHERE json_extract(payload_json, '$.kind') = "
+                  "'cash_shift_close'"),
+              "0");
+    restoreDrawer();
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// Offline, the opening is staged over the stored drawer: its projected
+// drawer (not complete, still pending) stands for the section's drawer, so
+// the shift card, the journals and the menu show the open shift.
+TEST_F(CashSectionWindowTest, OfflineTheStagedOpeningShowsTheOpenShiftAndTheDrawer) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
+    server.stopListening();
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+        << shiftText().toStdString() << " | " << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("cash_drawer_failure")), nullptr);
+    EXPECT_EQ(drawerText(), QStringLiteral("5\u00a0000\u00a0₽"));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("cash_screen_drawer"))->text(), QStringLiteral("5\u00a0000\u00a0₽"));
+    EXPECT_TRUE(view->runtime().cashPrimaryActions().shiftOpen);
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE json_extract(payload_json, '$.kind') = "
+                  "'cash_shift_open'"),
+              "Pending");
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// The server answers the drawer with 404: the section says so in Russian
+// (the answer goes to the log) and still shows the cached open shift and
+// the expense recorded earlier on this computer, without a drawer figure.
+TEST_F(CashSectionWindowTest, AFailedDrawerReadKeepsTheJournalsAndTheCachedShift) {
+    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint,
+                 FakeResponse::json(404, Json{{"detail", {{"code", "drawer_not_found"}, {"message", "No drawer"}}}}));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    constexpr const char* kShift = "5c5c0000-0000-4000-8000-0000000000c7";
+    constexpr const char* kExpense = "5c5c0000-0000-4000-8000-0000000000e7";
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store.upsertEntityCacheRow(db, std::nullopt, kShift, "cash_shifts",
+                                   {{"id", kShift},
+                                    {"point_id", kCashPoint},
+                                    {"employee_id", kCashEmployee},
+                                    {"employee_name", "Соколова Вера"},
+                                    {"status", "open"},
+                                    {"date", "2026-01-01"},
+                                    {"opening_cash_amount", 5000},
+                                    {"opened_at", "2025-12-31T21:30:00Z"}},
+                                   1, "upsert");
+        store.upsertEntityCacheRow(db, std::nullopt, kExpense, "cash_operations",
+                                   {{"id", kExpense},
+                                    {"point_id", kCashPoint},
+                                    {"shift_id", kShift},
+                                    {"type", "expense"},
+                                    {"category", "Хоз"},
+                                    {"amount", 99.5},
+                                    {"payment_method", "cash"},
+                                    {"payment_type_display", "Наличные"},
+                                    {"date", "2026-01-01"},
+                                    {"created_at", "2025-12-31T22:10:00.000Z"},
+                                    {"revision", 1}},
+                                   1, "upsert");
+    });
+    log.clear();
+    settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([] { return shown<QLabel>(QStringLiteral("cash_drawer_failure")) != nullptr; }))
+        << view->state().statusMessage();
+    const QString failure = shown<QLabel>(QStringLiteral("cash_drawer_failure"))->text();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Не удалось получить кассу точки «Набережная»")))
+        << failure.toStdString();
+    EXPECT_FALSE(failure.contains(QStringLiteral("404")) || failure.contains(QLatin1Char('{')) ||
+                 failure.contains(QStringLiteral("API")))
+        << failure.toStdString();
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+        << shiftText().toStdString();
+    ASSERT_TRUE(runUntil(
+        [&] { return journalRow(QStringLiteral("cash_expense_table"), QString::fromLatin1(kExpense)) != nullptr; }));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("cash_screen_drawer"))->text(), QStringLiteral("—"));
+    bool logged = false;
+    for (const std::string& line : log)
+        logged =
+            logged || (line.rfind("cash screen drawer read failed: ", 0) == 0 && line.find("404") != std::string::npos);
+    EXPECT_TRUE(logged);
+    saveSectionShots(QStringLiteral("cash_section_drawer_unavailable"));
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// An opening that initialises the drawer, still undelivered: the section's
+// drawer is the counted cash, not the server's 0.
+TEST_F(CashSectionWindowTest, AStagedFirstOpeningAnchorsTheDrawerOnTheCountedCash) {
+    Json fresh = serverDrawer(0);
+    fresh["state"]["initialized"] = false;
+    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, FakeResponse::json(200, fresh));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("0\u00a0₽"); }))
+        << drawerText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-init-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    shown<QLineEdit>(QStringLiteral("shift-init-amount"))->setText(QStringLiteral("3000,50"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-init-open")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+        << view->state().statusMessage();
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.observed_actual_amount') FROM next_outbox_events"), "3000.5");
+    EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("3\u00a0000.5\u00a0₽"); }))
+        << drawerText().toStdString();
+    const CashDrawerSnapshot projected = readServerDrawerForCommand(view->runtime().services.entityCache.get(),
+                                                                    RentalPoint{0, "Набережная", kCashPoint});
+    EXPECT_DOUBLE_EQ(projected.current_amount, 3000.5);
+    EXPECT_TRUE(projected.initialized);
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// Rentals and repairs ask the cash section's open-shift requirement: without
+// a shift their refusal also brings the snack bar whose "Открыть смену"
+// opens the shift opening.
+TEST_F(CashSectionWindowTest, RentalsAndRepairsAskTheCashSectionsShiftRequirement) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    captureErrorDialogs();
+    std::vector<std::string>& errors = shownErrors;
+    const RentalPoint point{0, "Набережная", kCashPoint};
+    ShellNewRental rentals(view->runtime());
+    ShellRepairEditor repairs(view->runtime());
+    struct Case {
+        const char* area;
+        std::function<QCoro::Task<bool>()> require;
+        const char* words;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"repairs", [&] { return repairs.requireOpenShiftForAction(point, "начать ремонт"); }, "начать ремонт"},
+             {"rentals", [&] { return rentals.requireOpenShiftForAction(point, "начать прокат"); }, "начать прокат"}}) {
+        SCOPED_TRACE(c.area);
+        ASSERT_EQ(shown(QStringLiteral("cash-shift-required-action")), nullptr);
+        errors.clear();
+        EXPECT_FALSE(settleOnClock(clock, c.require()));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0],
+                  std::string("Операция не выполнена: Сначала откройте смену на точке «Набережная» — без смены "
+                              "нельзя ") +
+                      c.words + ".");
+        ASSERT_NE(shown(QStringLiteral("cash-shift-required-action")), nullptr);
+        if (std::string(c.area) == "repairs") {
+            // The snack bar's action opens the shift opening for the point.
+            ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-shift-required-action")));
+            ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-open-reconciliation")) != nullptr; }))
+                << view->state().statusMessage();
+            ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-cancel")));
+            ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+        }
+    }
+    EXPECT_TRUE(runUntil([this] { return !cash->flows().pointCashReloading(); }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// The opening goes out with the background confirmation; once the server
+// applied it, the point's drawer is read again within that confirmation, so
+// the stored drawer is the server's (complete, version 8) and the opening's
+// intent reads as settled without waiting for the next sync run.
+TEST_F(CashSectionWindowTest, TheBackgroundConfirmationReadsTheDrawerAgain) {
+    auto shiftId = std::make_shared<std::string>();
+    auto pushedAt = std::make_shared<std::size_t>(0);
+    server.route("POST", "/api/sync/push", [this, shiftId, pushedAt](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) {
+            applied.push_back(event["id"]);
+            if (jsonTextForm(event["payload"].value("kind", Json())) == "cash_shift_open")
+                *shiftId = jsonTextForm(event["payload"].value("shift_id", Json()));
+        }
+        *pushedAt = server.requests().size();
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, [shiftId](const RecordedRequest&) {
+        if (shiftId->empty()) return FakeResponse::json(200, serverDrawer(5000));
+        Json after = serverDrawer(5000);
+        after["drawer_version"] = 8;
+        after["drawer_hash"] = std::string(64, 'a');
+        after["open_shift_id"] = *shiftId;
+        after["open_shift_revision"] = 1;
+        return FakeResponse::json(200, after);
+    });
+    server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(0, {})));
+    server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
+    const std::string version = std::string(
+                                    "SELECT json_extract(value, '$.drawer_version') FROM app_meta WHERE key = "
+                                    "'cash_drawer_authoritative_snapshot:") +
+                                kCashPoint + "'";
+    // The clock stands still: the next periodic sync run would read the
+    // drawer too, but only a minute later.
+    ASSERT_TRUE(runUntil([&] { return one(version) == "8"; }))
+        << one(version) << " | " << view->state().statusMessage();
+    ASSERT_FALSE(shiftId->empty());
+    std::size_t drawerReads = 0;
+    const std::vector<RecordedRequest> requests = server.requests();
+    for (std::size_t i = *pushedAt; i < requests.size(); ++i)
+        if (requests[i].path == std::string("/api/cash/drawer/") + kCashPoint) ++drawerReads;
+    EXPECT_GE(drawerReads, 1u);
+    const std::string opening = one(
+        "SELECT json_extract(payload_json, '$.id') FROM next_outbox_events WHERE json_extract(payload_json, '$.kind') "
+        "= 'cash_shift_open'");
+    EXPECT_TRUE(isCashCommandSettled(view->runtime().services.entityCache.get(), opening));
+    EXPECT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// One drawer figure on the whole screen, to the kopeck: after a 99,50 ₽ cash
+// expense over the server's 5 000 ₽ the shift card, the header and the
+// "Наличными" tile all read 4 900.5 ₽ (the stored drawer with the undelivered
+// expense), and the journal lists the expense as 99.5 ₽.
+TEST_F(CashSectionWindowTest, HeaderTileAndCardShowOneDrawerToTheKopeck) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }));
+    shown<QComboBox>(QStringLiteral("expense-category"))->setCurrentText(QStringLiteral("Хоз"));
+    shown<QLineEdit>(QStringLiteral("expense-amount"))->setText(QStringLiteral("99,50"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) == nullptr; }));
+    const QString figure = QStringLiteral("4\u00a0900.5\u00a0₽");
+    const auto label = [](const char* name) {
+        auto* found = shown<QLabel>(QString::fromLatin1(name));
+        return found != nullptr ? found->text() : QString();
+    };
+    ASSERT_TRUE(runUntil([&] {
+        return drawerText() == figure && label("cash_screen_drawer") == figure &&
+               label("cash_tile_cash_amount") == figure;
+    })) << drawerText().toStdString()
+        << " | " << label("cash_screen_drawer").toStdString() << " | " << label("cash_tile_cash_amount").toStdString();
+    const std::string expenseId = one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'cash_operations'");
+    ASSERT_TRUE(runUntil([&expenseId] {
+        return journalRow(QStringLiteral("cash_expense_table"), QString::fromStdString(expenseId)) != nullptr;
+    }));
+    QStringList cells;
+    for (const DataListCell& cell :
+         journalRow(QStringLiteral("cash_expense_table"), QString::fromStdString(expenseId))->cells)
+        cells << cell.content.text;
+    EXPECT_TRUE(cells.contains(QStringLiteral("99.5\u00a0₽"))) << cells.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(label("cash_tile_expense_amount"), QStringLiteral("99.5\u00a0₽"));
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// A shift member without a name and a shift whose opener has no name: the
+// texts leave the missing parts out instead of joining empty ones.
+TEST_F(CashSectionWindowTest, EmptyPartsAreLeftOutOfTheShiftTexts) {
+    ShellTeamMember nameless;
+    nameless.isMe = true;
+    nameless.since = "09:45";
+    EXPECT_EQ(shiftMemberLine(nameless), "вы · с 09:45");
+    ShellTeamMember named;
+    named.name = "Соколова В.";
+    named.pending = true;
+    EXPECT_EQ(shiftMemberLine(named), "Соколова В. · ждёт отправки");
+
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    constexpr const char* kShift = "5c5c0000-0000-4000-8000-0000000000c9";
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store.upsertEntityCacheRow(db, std::nullopt, kShift, "cash_shifts",
+                                   {{"id", kShift},
+                                    {"point_id", kCashPoint},
+                                    {"employee_id", kColleague},
+                                    {"employee_name", ""},
+                                    {"status", "open"},
+                                    {"date", "2026-01-01"},
+                                    {"opening_cash_amount", 5000},
+                                    {"opened_at", "2025-12-31T21:30:00Z"}},
+                                   1, "upsert");
+    });
+    settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+        << shiftText().toStdString();
+    ASSERT_TRUE(runUntil([] { return shown<QLabel>(QStringLiteral("cash_shift_member")) != nullptr; }));
+    EXPECT_FALSE(shown<QLabel>(QStringLiteral("cash_shift_member"))->text().startsWith(QStringLiteral(" ·")));
+    EXPECT_FALSE(shown<QLabel>(QStringLiteral("cash_shift_member"))->text().startsWith(QStringLiteral("·")));
+    ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("encashment-shift-notice"))->text(),
+              QStringLiteral("Открытая смена: ожидается 5\u00a0000\u00a0₽"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-cancel")));
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// The section at 1280, 1400 and 1600 px, light and dark: its texts keep a
+// page margin from the sidebar, the toolbar stands on one row from 1400 px
+// on, and the header's drawer amount lies inside the window.
+TEST_F(CashSectionWindowTest, TheSectionKeepsItsMarginsOneToolbarRowAndItsAmountsInside) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
+    for (const int width : {1280, 1400, 1600}) {
+        SCOPED_TRACE(width);
+        host->resize(width, 940);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        QWidget* section = shown(QStringLiteral("cash_section"));
+        QWidget* caption = shown(QStringLiteral("cash_drawer_caption"));
+        QWidget* title = shown(QStringLiteral("cash_screen_title"));
+        QWidget* amount = shown(QStringLiteral("cash_screen_drawer"));
+        QWidget* items = shown(QStringLiteral("cash_toolbar_items"));
+        ASSERT_TRUE(section && caption && title && amount && items);
+        const QRect window = host->rect();
+        const int left = section->mapTo(host.get(), QPoint(0, 0)).x();
+        EXPECT_GE(caption->mapTo(host.get(), QPoint(0, 0)).x() - left, 16);
+        EXPECT_GE(title->mapTo(host.get(), QPoint(0, 0)).x() - left, 16);
+        const QRect shownAmount(amount->mapTo(host.get(), QPoint(0, 0)), amount->size());
+        EXPECT_TRUE(window.contains(shownAmount)) << shownAmount.right() << " > " << window.right();
+        EXPECT_LE(shownAmount.right(), section->mapTo(host.get(), QPoint(section->width(), 0)).x());
+        if (width >= 1400) {
+            std::set<int> rows;
+            for (QWidget* item : items->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (item->isVisible()) rows.insert(item->geometry().center().y());
+            std::string widths;
+            for (QWidget* item : items->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                widths += item->objectName().toStdString() + "=" + std::to_string(item->width()) + " ";
+            EXPECT_EQ(rows.size(), 1u) << widths << " of " << items->width();
+        }
+        saveSectionShots(QStringLiteral("cash_section_%1").arg(width));
+    }
+    host->resize(1400, 940);
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// F5 with the cash "Ещё" open: the sync's busy flag rebuilds the bar, which
+// deletes the open menu button; its menu closes and the new bar works.
+TEST_F(CashSectionWindowTest, ARebuiltBarClosesTheOpenMoreMenu) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    QPointer<CashPrimaryActionsBar> bar;
+    ASSERT_TRUE(runUntil([&] {
+        bar = view->workspaceFrame()->findChild<CashPrimaryActionsBar*>();
+        return bar != nullptr && bar->isVisible() && bar->moreButton() != nullptr && !view->state().busy;
+    }));
+    QWidget* face = bar->moreButton()->face();
+    QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(bar->moreButton()->menuOpen());
+    ASSERT_TRUE(selectMenuIsOpen());
+    QTest::keyClick(view.get(), Qt::Key_F5);
+    ASSERT_TRUE(runUntil([&] { return bar.isNull(); })) << "the bar was not rebuilt";
+    EXPECT_FALSE(selectMenuIsOpen());
+    CashPrimaryActionsBar* rebuilt = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        rebuilt = view->workspaceFrame()->findChild<CashPrimaryActionsBar*>();
+        return rebuilt != nullptr && rebuilt->isVisible() && !view->state().busy;
+    }));
+    QTest::mouseClick(rebuilt->moreButton()->face(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(rebuilt->moreButton()->menuOpen());
+    dismissActiveDropdownMenu();
+    EXPECT_FALSE(rebuilt->moreButton()->menuOpen());
+}
+
+// The quick actions' "Инкассация" opens the cash section and its encashment
+// dialog, as the section's "Ещё" does.
+TEST_F(CashSectionWindowTest, TheQuickActionEncashmentOpensTheCashSectionsDialog) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NE(view->state().selectedSection, AppSection::cash);
+    view->state().applyChange([this] { view->state().postStatus("—"); });
+    const QuickActionsMenuHandlers handlers = quickActionMenuHandlers(&view->runtime(), QPointer<QWidget>(view.get()));
+    handlers.actions.at(QuickActionId::encashment)();
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(view->state().selectedSection, AppSection::cash);
+    EXPECT_EQ(view->state().statusMessage(), "—");
 }
 
 }  // namespace

@@ -167,17 +167,22 @@ TEST_F(CashShiftWiringTest, TheCashRefreshesPublishTheDayAndThePeriod) {
     EXPECT_EQ(runtime->lists.listRentalIncomeOperations({"group-1"}, {}).size(), 1U);
 }
 
-TEST_F(CashShiftWiringTest, AFullRefreshWithoutADeviceKeepsTheCashData) {
+// Without a device the server's drawer cannot be read: the refresh still
+// brings the cached rows (without a drawer) and logs why the drawer is
+// missing; nothing is asked of the server.
+TEST_F(CashShiftWiringTest, AFullRefreshWithoutADeviceBringsTheRowsWithoutTheDrawer) {
     std::vector<std::string> log;
     runtime->state.session.appendDebugLog = [&log](const std::string& line) { log.push_back(line); };
     CashHistoryState& cash = runtime->state.lists.cash;
     cash.cashDataVersion = 4;
     const std::function<void()> apply =
         runTask(runtime->lists.loadCashData(RentalPoint{1, "Центр", kWiringPoint}, false, std::nullopt));
-    EXPECT_FALSE(apply);
-    EXPECT_EQ(cash.cashDataVersion, 4);
+    ASSERT_TRUE(apply);
     ASSERT_EQ(log.size(), 1U);
-    EXPECT_EQ(log[0], "full refresh cash data skipped: Sync device is not registered");
+    EXPECT_EQ(log[0], "full refresh cash drawer skipped: Sync device is not registered");
+    apply();
+    ASSERT_TRUE(cash.today.has_value());
+    EXPECT_TRUE(cash.today->drawer.point_id.empty());
     EXPECT_EQ(server.requestCount(), 0U);
 }
 

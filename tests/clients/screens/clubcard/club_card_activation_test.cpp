@@ -399,6 +399,19 @@ TEST_F(ClubCardActivationTest, Screenshots) {
             panel.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
             testing::spinPending();
+            // Nothing lies over the QR code, and every action shows its
+            // whole label inside the dialog.
+            const auto box = [&panel](QWidget* part) { return QRect(part->mapTo(&panel, QPoint(0, 0)), part->size()); };
+            if (QWidget* qr = panel.findChild<QWidget*>(QStringLiteral("club-card-qr"))) {
+                QWidget* pin = panel.findChild<QWidget*>(QStringLiteral("club-card-pin-box"));
+                ASSERT_NE(pin, nullptr);
+                EXPECT_LE(box(qr).bottom(), box(pin).top()) << s.name;
+            }
+            for (QPushButton* action :
+                 panel.findChild<QWidget*>(QStringLiteral("club-card-actions"))->findChildren<QPushButton*>()) {
+                EXPECT_GE(action->width(), action->sizeHint().width()) << action->text().toStdString();
+                EXPECT_TRUE(panel.rect().contains(box(action))) << action->text().toStdString();
+            }
             EXPECT_TRUE(testing::saveScreenshot(
                 panel, QStringLiteral("club_card_dialog_%1_%2")
                            .arg(QString::fromLatin1(s.name), dark ? QStringLiteral("dark") : QStringLiteral("light"))));

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
@@ -157,6 +158,16 @@ TEST(PassportNoticesPanel, Screenshots) {
             dialog.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             testing::spinPending();
+            if (!empty) {
+                // The list scrolls over the dialog's colour, not the window's.
+                auto* scroll = dialog.findChild<QWidget*>(QStringLiteral("client-passport-notices-scroll"));
+                ASSERT_NE(scroll, nullptr);
+                const QImage drawn = dialog.grab().toImage();
+                const QColor body =
+                    drawn.pixelColor(scroll->mapTo(&dialog, QPoint(scroll->width() - 3, scroll->height() - 3)));
+                EXPECT_LT(std::abs(body.lightness() - currentAppColors().surface.lightness()), 6)
+                    << body.name().toStdString() << (dark ? " dark" : " light");
+            }
             EXPECT_TRUE(
                 testing::saveScreenshot(dialog, QStringLiteral("passport_notices_%1_%2")
                                                     .arg(empty ? QStringLiteral("empty") : QStringLiteral("list"),

@@ -56,7 +56,7 @@ RentalRecord grouped(std::int64_t id, std::optional<std::string> group, const st
 
 TEST(RentalEditLock, KeysAndLocks) {
     EXPECT_EQ(rentalEditKey({grouped(1, "b"), grouped(2, "a"), grouped(3, " a "), grouped(7, std::nullopt)}), "7|a|b");
-    EXPECT_EQ(rentalGroupKey(grouped(5, "  ")), "5");
+    EXPECT_EQ(rentalEditGroupKey(grouped(5, "  ")), "5");
     RentalEditLocks locks;
     EXPECT_FALSE(locks.tryBeginRentalEdit(""));
     EXPECT_TRUE(locks.tryBeginRentalEdit("7|a"));

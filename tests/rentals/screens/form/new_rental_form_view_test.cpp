@@ -5,6 +5,7 @@
 
 #include "local_time.h"
 #include "rentals/screens/form/new_rental_form.h"
+#include "rentals/screens/form/rental_terms_panel.h"
 #include "rentals/screens/submission/new_rental_dialogs.h"
 #include "ui/dialogs/confirm_discard_dialog.h"
 #include "ui/theme/app_colors.h"
@@ -15,11 +16,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -86,7 +93,7 @@ protected:
         }
         return newRentalFormInitialState(in, clock);
     }
-    std::unique_ptr<NewRentalForm> makeForm(bool filled, NewRentalFormCallbacks callbacks = {}) {
+    std::unique_ptr<NewRentalForm> makeForm(bool filled, NewRentalFormCallbacks callbacks = {}, bool busy = false) {
         if (!callbacks.submit)
             callbacks.submit = [this](RentalSubmission s) { return formViewSubmit(&submitted, submitAnswer, s); };
         if (!callbacks.showNotice)
@@ -102,6 +109,7 @@ protected:
         anna.point_id = 3;
         context.employees = {anna};
         context.promotionsEnabled = promotionsOn;
+        context.busy = busy;
         auto form = std::make_unique<NewRentalForm>(initial(filled), context, std::move(callbacks), clock,
                                                     WheelStepping::Tick{});
         form->resize(1100, 860);
@@ -184,6 +192,35 @@ TEST_F(NewRentalFormViewTest, TheChosenClientsCodeFillsOnlyAStillEmptyPromoField
         if (field != nullptr) {
             EXPECT_EQ(field->text().toStdString(), row.field) << row.name;
         }
+        form->hide();
+    }
+}
+
+// The promo code field's caption and hint, not typed into while saving; the
+// deposit amount is captioned "Сумма залога" with its rouble sign.
+TEST_F(NewRentalFormViewTest, PromoAndDepositFieldsSayWhatTheyTake) {
+    promotionsOn = true;
+    for (const bool busy : {false, true}) {
+        auto form = makeForm(true, {}, busy);
+        form->show();
+        spin();
+        auto* promo = form->findChild<QLineEdit*>(QStringLiteral("new-rental-promo-code"));
+        ASSERT_NE(promo, nullptr);
+        EXPECT_EQ(promo->placeholderText(), QStringLiteral("Итог со скидкой будет показан перед оформлением."));
+        EXPECT_EQ(promo->isEnabled(), !busy);
+        QStringList captions;
+        for (const QLabel* label : form->findChildren<QLabel*>()) captions << label->text();
+        EXPECT_TRUE(captions.contains(QStringLiteral("Промокод на прокат"))) << captions.join('|').toStdString();
+        form->applyChange([](NewRentalFormState& s) { s.depositTaken = true; });
+        spin();
+        auto* row = form->findChild<QWidget*>(QStringLiteral("new-rental-deposit-amount-row"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->isVisible());
+        captions.clear();
+        for (const QLabel* label : form->findChildren<QLabel*>()) captions << label->text();
+        EXPECT_TRUE(captions.contains(QStringLiteral("Сумма залога")));
+        EXPECT_EQ(row->findChildren<QLabel*>().size(), 1);
+        EXPECT_EQ(row->findChildren<QLabel*>().front()->text(), QStringLiteral("₽"));
         form->hide();
     }
 }
@@ -420,6 +457,41 @@ TEST_F(NewRentalFormViewTest, TheResponsiblePickerAnswersTheTappedEmployee) {
     for (QLabel* label : empty->findChildren<QLabel*>())
         if (label->text() == QStringLiteral("На этой точке нет синхронизированных сотрудников.")) saysNone = true;
     EXPECT_TRUE(saysNone);
+}
+
+// The start's day picker names months and days in Russian and chooses with
+// "Выбрать"; the chosen day keeps the field's time.
+TEST_F(NewRentalFormViewTest, TheDatePickerIsRussianAndKeepsTheTime) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        DateTimeField field(QStringLiteral("Старт"), QStringLiteral("rental-start"), clock, WheelStepping::Tick{});
+        std::optional<Instant> changed;
+        field.setValue(clock.now(), true, [&](Instant at) { changed = at; });
+        field.show();
+        std::vector<QString> seen;
+        QTimer::singleShot(0, &field, [&] {
+            QDialog* picker = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QStringLiteral("date-picker") && top->isVisible())
+                    picker = qobject_cast<QDialog*>(top);
+            if (picker == nullptr) return;
+            auto* calendar = picker->findChild<QCalendarWidget*>();
+            auto* heads = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+            seen.push_back(heads->model()->data(heads->model()->index(0, 1)).toString());
+            seen.push_back(calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"))->text());
+            seen.push_back(picker->findChild<QPushButton*>(QStringLiteral("date-picker-cancel"))->text());
+            EXPECT_TRUE(testing::saveScreenshot(*picker, dark ? QStringLiteral("new_rental_date_picker_dark")
+                                                              : QStringLiteral("new_rental_date_picker_light")));
+            calendar->setSelectedDate(QDate(2026, 6, 5));
+            QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("date-picker-choose")), Qt::LeftButton);
+        });
+        field.pickDate();
+        EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("пн"), QStringLiteral("июнь"), QStringLiteral("Отмена")}));
+        ASSERT_TRUE(changed.has_value());
+        EXPECT_EQ(*changed, clock.now() + std::chrono::hours(24 * 4));
+    }
+    setAppDarkMode(false);
 }
 
 }  // namespace

@@ -138,7 +138,16 @@ CashScreenProps cashScreenPropsOf(const std::shared_ptr<CashShiftShellServices>&
     } else if (source != nullptr) {
         props.data = std::make_shared<const CashListBundle>(*source);
     }
-    if (cash.today) props.drawerCash = cash.today->drawer.current_amount;
+    // The point's drawer is the one the shift card shows (the stored server
+    // drawer with the undelivered cash operations); all points: the sum the
+    // scoped data carry.
+    const std::optional<PointCashView>& pointCash = services->flows().pointCash();
+    if (pointCash) {
+        props.drawerKnown = pointCash->drawerKnown;
+        props.drawerCash = pointCash->drawer.current_amount;
+    } else if (cash.today) {
+        props.drawerCash = cash.today->drawer.current_amount;
+    }
     props.employees = employeeNamesOf(shell.employees);
     props.busy = shell.busy;
     props.periodFrom = cash.periodStart;

@@ -14,10 +14,12 @@
 #include "clients/screens/loyalty/loyalty_screen.h"
 #include "clients/screens/loyalty/promotion_dialog.h"
 #include "rentals/operations/promotions/promotion_settings.h"
+#include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 
 namespace nurv::testing {
 namespace {
@@ -311,6 +313,46 @@ TEST_F(LoyaltyWindowTest, ConditionsAndSwitchesAreSentWithTheRevisionsLastLoaded
     EXPECT_EQ(stored.value("enabled", true), false) << stored.dump();
     EXPECT_FALSE(shown<QCheckBox>(QStringLiteral("loyalty-promo-enabled"))->isChecked());
     EXPECT_FALSE(loyalty()->errorText()) << *loyalty()->errorText();
+}
+
+// The promotion dialog opened in each theme scrolls its fields over its own
+// colour: in the dark theme the body is not the light window colour.
+TEST_F(LoyaltyWindowTest, ThePromotionDialogIsDrawnInTheThemeItOpensIn) {
+    FakePromotionRoutes routes(server);
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    if (shown(QStringLiteral("nurv-guide-list-later")) != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-guide-list-later")));
+    }
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        ASSERT_NO_FATAL_FAILURE(openLoyalty());
+        bool looked = false;
+        whileShown<PromotionDialog>(QStringLiteral("promotion-dialog"), [&](PromotionDialog* dialog) {
+            for (int turn = 0; turn < 3; ++turn) spinPending();
+            dialog->repaint();
+            const QImage drawn = dialog->grab().toImage();
+            auto* scroll = dialog->findChild<QWidget*>(QStringLiteral("promotion-scroll"));
+            ASSERT_NE(scroll, nullptr);
+            // The scroll body's bottom right corner, where no field lies.
+            const QPoint corner = scroll->mapTo(dialog, QPoint(scroll->width() - 20, scroll->height() - 4));
+            const QColor body = drawn.pixelColor(corner);
+            const QColor surface = currentAppColors().surface;
+            EXPECT_LT(std::abs(body.lightness() - surface.lightness()), 6)
+                << body.name().toStdString() << " vs " << surface.name().toStdString();
+            EXPECT_TRUE(saveScreenshot(*dialog, dark ? QStringLiteral("loyalty_promotion_dialog_dark")
+                                                     : QStringLiteral("loyalty_promotion_dialog_light")));
+            looked = true;
+            dialog->reject();
+        });
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("loyalty-create")));
+        ASSERT_TRUE(
+            spinUntil([&] { return looked && shown<PromotionDialog>(QStringLiteral("promotion-dialog")) == nullptr; }));
+        ASSERT_TRUE(settled());
+    }
+    setAppDarkMode(false);
+    for (int turn = 0; turn < 3; ++turn) spinPending();
 }
 
 TEST_F(LoyaltyWindowTest, TheTabsInBothThemesALeaveGuardAndAReleaseFromTheReservations) {

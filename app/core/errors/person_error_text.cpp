@@ -1,0 +1,114 @@
+#include "core/errors/person_error_text.h"
+
+#include "core/base/errors.h"
+#include "core/base/json.h"
+#include "core/base/text.h"
+#include "core/errors/errors_http.h"
+#include "core/text/plain_error_text.h"
+#include "core/text/redaction.h"
+
+#include <cctype>
+
+namespace nurv {
+
+namespace {
+
+constexpr std::string_view kGeneralFailureSentence = "Операция не выполнена. Повторите попытку.";
+constexpr std::string_view kTimeoutSentence = "Сервер не ответил вовремя. Повторите попытку.";
+constexpr std::string_view kNoConnectionSentence = "Нет связи с сервером. Проверьте подключение и повторите попытку.";
+
+// The position of "API " + three digits + ": " in the text, or npos.
+std::size_t findApiTextForm(std::string_view text, int& status) {
+    constexpr std::string_view prefix = "API ";
+    for (std::size_t at = text.find(prefix); at != std::string_view::npos; at = text.find(prefix, at + 1)) {
+        const std::size_t digits = at + prefix.size();
+        if (digits + 5 > text.size()) return std::string_view::npos;
+        const auto digit = [&](std::size_t i) { return std::isdigit(static_cast<unsigned char>(text[i])) != 0; };
+        if (!digit(digits) || !digit(digits + 1) || !digit(digits + 2)) continue;
+        if (text[digits + 3] != ':' || text[digits + 4] != ' ') continue;
+        if (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1])) != 0) continue;
+        status = (text[digits] - '0') * 100 + (text[digits + 1] - '0') * 10 + (text[digits + 2] - '0');
+        return at;
+    }
+    return std::string_view::npos;
+}
+
+std::string refusalText(int status, std::string_view body) {
+    if (std::optional<std::string> message = serverDetailMessage(body)) return *message;
+    return httpStatusSentence(status);
+}
+
+}  // namespace
+
+std::string httpStatusSentence(int status) {
+    switch (status) {
+        case 400:
+            return "Сервер отклонил запрос: данные не прошли проверку.";
+        case 401:
+            return "Сервер не принял вход: войдите в программу заново.";
+        case 403:
+            return "Недостаточно прав для этой операции.";
+        case 404:
+            return "Запись не найдена на сервере: возможно, её уже удалили.";
+        case 408:
+            return std::string(kTimeoutSentence);
+        case 409:
+            return "Данные на сервере изменились: обновите их и повторите попытку.";
+        case 413:
+            return "Данные слишком велики для сервера.";
+        case 422:
+            return "Сервер не принял введённые данные: проверьте их.";
+        case 426:
+            return "Эта версия программы устарела: обновите программу.";
+        case 429:
+            return "Слишком много запросов подряд: повторите попытку позже.";
+        default:
+            break;
+    }
+    if (status >= 500 && status <= 599) return "Сервер временно недоступен. Повторите попытку позже.";
+    return "Сервер отклонил операцию. Повторите попытку или обратитесь к администратору.";
+}
+
+std::optional<std::string> serverDetailMessage(std::string_view body) {
+    const std::optional<Json> answer = tryParseJson(body);
+    if (!answer || !answer->is_object()) return std::nullopt;
+    const auto detail = answer->find("detail");
+    if (detail == answer->end() || !detail->is_object()) return std::nullopt;
+    const std::optional<std::string> message = memberString(*detail, "message");
+    if (!message) return std::nullopt;
+    std::string text = trimText(*message);
+    if (text.empty()) return std::nullopt;
+    return redactSecretText(text);
+}
+
+std::string personApiErrorText(const ApiHttpError& error) { return refusalText(error.status(), error.body()); }
+
+std::string personErrorText(std::string_view text) {
+    const std::string plain = plainErrorText(text);
+    int status = 0;
+    const std::size_t at = findApiTextForm(plain, status);
+    if (at == std::string_view::npos) return redactSecretText(plain);
+    const std::string_view body = std::string_view(plain).substr(at + 9);
+    return redactSecretText(std::string_view(plain).substr(0, at)) + refusalText(status, body);
+}
+
+std::string personErrorText(const std::exception& error) {
+    if (const auto* refusal = dynamic_cast<const ApiHttpError*>(&error)) return personApiErrorText(*refusal);
+    if (dynamic_cast<const DeadlineExceededError*>(&error) != nullptr) return std::string(kTimeoutSentence);
+    if (dynamic_cast<const HttpClientError*>(&error) != nullptr) return std::string(kNoConnectionSentence);
+    const std::string text = personErrorText(std::string_view(error.what()));
+    return text.empty() ? std::string(kGeneralFailureSentence) : text;
+}
+
+std::string personErrorText(const std::exception_ptr& error) {
+    if (!error) return std::string(kGeneralFailureSentence);
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return personErrorText(failure);
+    } catch (...) {
+        return std::string(kGeneralFailureSentence);
+    }
+}
+
+}  // namespace nurv

@@ -1,0 +1,39 @@
+#pragma once
+// The text of a failure that a person reads. A server refusal never shows
+// its raw answer: the answer's "detail"."message" when the server gives one,
+// else a Russian sentence for the HTTP status. The raw text (what()) stays
+// for the log; callers log it beside the text they show.
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nurv {
+
+class ApiHttpError;
+
+// A Russian sentence for a non-2xx HTTP status (no number, no server text).
+std::string httpStatusSentence(int status);
+
+// The trimmed, non-blank text of "detail"."message" of a JSON answer body,
+// with secrets redacted; nothing for any other body.
+std::optional<std::string> serverDetailMessage(std::string_view body);
+
+// serverDetailMessage of the error's body, else httpStatusSentence.
+std::string personApiErrorText(const ApiHttpError& error);
+
+// The text of an error as it travels on as text: where it holds the text
+// form of a server refusal ("API " + three digits + ": " + body), that part
+// is replaced by the person's text of the refusal; the rest is kept (plain,
+// with secrets redacted). Blank text gives blank text.
+std::string personErrorText(std::string_view text);
+
+// The text of a caught failure: a server refusal as personApiErrorText, a
+// time-out or a failed connection as a Russian sentence, any other failure
+// as personErrorText of its what(). A null pointer or an unknown exception
+// gives a general Russian sentence.
+std::string personErrorText(const std::exception_ptr& error);
+std::string personErrorText(const std::exception& error);
+
+}  // namespace nurv

@@ -1,0 +1,51 @@
+// The bike identity transfer preview the server answers before a number and
+// QR code move from one bike to another: read or refused with its
+// documented FormatError; a preview that is read carries a 64-digit token,
+// a positive number and both bikes with their ids.
+
+#include "core/base/errors.h"
+#include "inventory/transfer/bike_identity_transfer_preview.h"
+
+#include "fuzz_support.h"
+
+namespace nurv {
+namespace {
+
+bool isLowerHex(const std::string& text) { return text.find_first_not_of("0123456789abcdef") == std::string::npos; }
+
+void readPreview(const Json& answer) {
+    try {
+        const BikeIdentityTransferPreview preview = parseBikeIdentityTransferPreview(answer);
+        fuzz::require(preview.previewToken.size() == 64 && isLowerHex(preview.previewToken), "a bad preview token");
+        fuzz::require(preview.inventoryNumber > 0, "a preview without a number");
+        fuzz::require(!preview.source.id.empty() && !preview.target.id.empty(), "a bike without its id");
+        fuzz::require(preview.source.revision > 0 && preview.target.revision > 0, "a bike without its revision");
+    } catch (const FormatError&) {
+    }
+}
+
+void readParts(const Json& value) {
+    for (const std::string& message : parsePreviewMessages(value)) fuzz::require(!message.empty(), "an empty message");
+    try {
+        fuzz::require(!parseBikeIdentitySummary(value).id.empty(), "a bike summary without its id");
+    } catch (const FormatError&) {
+    }
+    parseScannerCompatibility(value);
+    lenientInteger(value);
+}
+
+}  // namespace
+}  // namespace nurv
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace nurv;
+    lenientInteger(Json(std::string(fuzz::inputText(data, size))));
+    const std::optional<Json> answer = fuzz::inputJson(data, size);
+    if (!answer) return 0;
+    readPreview(*answer);
+    readParts(*answer);
+    if (answer->is_object()) {
+        for (const auto& [key, member] : answer->items()) readParts(member);
+    }
+    return 0;
+}

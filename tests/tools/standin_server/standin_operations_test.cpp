@@ -1,0 +1,283 @@
+// What the stand-in does with each area's business operations over its seed:
+// the changes they make come back in the feed, the cash they move reaches
+// the drawer, and stale revisions, closed rentals, missing shifts and roles
+// that may not act are refused with the codes the application reads, with
+// nothing changed.
+
+#include "standin_cash_drawer.h"
+#include "standin_seeded_state.h"
+
+#include "core/base/text.h"
+
+namespace nurv::testing {
+namespace {
+
+using standin::OperationActor;
+using standin::StoredEntity;
+
+const OperationActor kCashier{"u-kassir", "employee", "5eed0002-0000-4000-8000-000000000002"};
+const OperationActor kAdministrator{"u-admin", "admin", "5eed0002-0000-4000-8000-000000000001"};
+
+class StandinOperationsTest : public StandinSeededTest {
+protected:
+    // Submits one operation; its result entry.
+    Json submit(const std::string& kind, Json payload, const OperationActor& actor = kCashier) {
+        payload["point_id"] = point;
+        if (!payload.contains("occurred_at")) payload["occurred_at"] = "2026-12-17T10:30:00Z";
+        const Json answer = standin::applySubmittedCommands(
+            *state, {{"commands", {command("e-" + std::to_string(++sent), kind, payload)}}}, actor, standinNow());
+        return answer.at("results").at(0);
+    }
+    static std::string codeOf(const Json& result) {
+        return result.value("error", Json::object()).value("code", std::string());
+    }
+    Json payloadOf(const std::string& type, const std::string& id) { return state->entity(type, id)->payload; }
+    double drawer() { return standin::readCashDrawer(*state, point).currentAmount; }
+
+    const std::string point = seedId(SeedKind::point, 1);
+    const std::string shift = seedId(SeedKind::shift, 1);
+    int sent = 0;
+};
+
+TEST_F(StandinOperationsTest, AClosedRentalFreesItsBikesTakesItsCashAndCannotBeClosedAgain) {
+    const std::string rental = seedId(SeedKind::rental, 102);
+    const double before = drawer();
+    const Json close{{"rental_id", rental},
+                     {"expected_revision", 1},
+                     {"shift_id", shift},
+                     {"total_amount", 1800},
+                     {"paid_amount", 1800},
+                     {"payment_status", "paid"},
+                     {"cash_entries", Json::array({{{"id", "cash-close"},
+                                                    {"type", "income"},
+                                                    {"amount", 300},
+                                                    {"payment_method", "cash"},
+                                                    {"entity_id", rental}}})}};
+    const Json result = submit("rental_close", close);
+    ASSERT_EQ(result.at("outcome"), "applied") << result.dump();
+    EXPECT_EQ(payloadOf("rentals", rental).at("status"), "completed");
+    EXPECT_EQ(payloadOf("rentals", rental).at("actual_end_time"), "2026-12-17T10:30:00Z");
+    EXPECT_EQ(payloadOf("rentals", rental).at("client_id"), seedId(SeedKind::client, 2)) << "the rest is kept";
+    for (long long item : {102001, 102002}) {
+        EXPECT_EQ(payloadOf("rental_items", seedId(SeedKind::rentalItem, item)).at("status"), "completed");
+    }
+    EXPECT_EQ(payloadOf("bikes", seedId(SeedKind::bike, 3)).at("status"), "available");
+    EXPECT_EQ(payloadOf("bikes", seedId(SeedKind::bike, 11)).at("status"), "available");
+    EXPECT_EQ(payloadOf("cash_operations", "cash-close").at("shift_id"), shift);
+    EXPECT_DOUBLE_EQ(drawer(), before + 300);
+    EXPECT_EQ(payloadOf("business_operations", result.at("operation_id")).at("status"), "applied");
+
+    const std::int64_t cursor = state->cursor();
+    Json again = close;
+    again["expected_revision"] = state->entity("rentals", rental)->revision;
+    again["cash_entries"] = Json::array();
+    const Json refused = submit("rental_close", again);
+    EXPECT_EQ(refused.at("outcome"), "rejected");
+    EXPECT_EQ(codeOf(refused), "rental_not_active");
+    EXPECT_EQ(state->cursor(), cursor);
+}
+
+// Each refusal the application maps to its own message, and nothing of the
+// refused operation stays behind.
+TEST_F(StandinOperationsTest, RefusalsCarryTheReasonTheApplicationReadsAndChangeNothing) {
+    const std::string rental = seedId(SeedKind::rental, 101);
+    ASSERT_EQ(
+        submit("rental_update", {{"rental_id", rental}, {"expected_revision", 1}, {"comment", "Шлем"}}).at("outcome"),
+        "applied");
+    struct Case {
+        const char* name;
+        std::string kind;
+        Json payload;
+        OperationActor actor;
+        std::string outcome;
+        std::string code;
+    };
+    const std::vector<Case> cases = {
+        {"an edit from an older revision", "rental_update",
+         Json{{"rental_id", rental}, {"expected_revision", 1}, {"comment", "поздно"}}, kCashier, "conflict",
+         "rental_revision_conflict"},
+        {"a close in a shift the server does not have open", "rental_close",
+         Json{{"rental_id", rental},
+              {"expected_revision", 2},
+              {"shift_id", seedId(SeedKind::shift, 2)},
+              {"cash_entries", Json::array({{{"id", "cash-lost"}, {"amount", 600}}})}},
+         kCashier, "rejected", "active_shift_required"},
+        {"a reopen by the cashier", "rental_reopen",
+         Json{{"rental_id", seedId(SeedKind::rental, 106)}, {"expected_revision", 1}}, kCashier, "rejected",
+         "rental_reopen_forbidden"},
+        {"a correction by the cashier", "rental_admin_correction",
+         Json{{"rental_id", rental}, {"expected_revision", 2}}, kCashier, "rejected",
+         "rental_admin_correction_superadmin_required"},
+        {"a second open shift at the point", "cash_shift_open",
+         Json{{"shift_id", "shift-second"}, {"employee_id", kCashier.employeeId}}, kCashier, "conflict",
+         "cash_drawer_revision_conflict"},
+        {"an expense adjustment of a closed shift", "cash_drawer_adjustment",
+         Json{{"shift_id", seedId(SeedKind::shift, 2)}, {"difference", -100}}, kCashier, "rejected",
+         "active_shift_required"},
+        {"an unknown rental", "partial_rental_return",
+         Json{{"rental_id", "no-such-rental"}, {"returned_item_ids", Json::array({"x"})}}, kCashier, "rejected",
+         "rental_not_found"},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t cursor = state->cursor();
+        const Json result = submit(c.kind, c.payload, c.actor);
+        EXPECT_EQ(result.at("outcome"), c.outcome) << c.name << ": " << result.dump();
+        EXPECT_EQ(codeOf(result), c.code) << c.name;
+        EXPECT_EQ(state->cursor(), cursor) << c.name << " changed the state";
+    }
+    EXPECT_FALSE(state->entity("cash_operations", "cash-lost"));
+    EXPECT_EQ(payloadOf("rentals", rental).at("comment"), "Шлем");
+    // The administrator may reopen.
+    EXPECT_EQ(submit("rental_reopen", {{"rental_id", seedId(SeedKind::rental, 106)}, {"expected_revision", 1}},
+                     kAdministrator)
+                  .at("outcome"),
+              "applied");
+    EXPECT_EQ(payloadOf("rentals", seedId(SeedKind::rental, 106)).at("status"), "active");
+}
+
+TEST_F(StandinOperationsTest, APartialReturnEndsTheChosenItemAndPaysTheRefundFromTheDrawer) {
+    const std::string rental = seedId(SeedKind::rental, 102);
+    const double before = drawer();
+    const Json result =
+        submit("partial_rental_return", {{"rental_id", rental},
+                                         {"shift_id", shift},
+                                         {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})},
+                                         {"refund_amount", 250},
+                                         {"refund_method", "cash"},
+                                         {"audit_reason", "Вернул раньше"}});
+    ASSERT_EQ(result.at("outcome"), "applied") << result.dump();
+    EXPECT_EQ(payloadOf("rental_items", seedId(SeedKind::rentalItem, 102002)).at("status"), "completed");
+    EXPECT_EQ(payloadOf("rental_items", seedId(SeedKind::rentalItem, 102001)).at("status"), "active");
+    EXPECT_EQ(payloadOf("bikes", seedId(SeedKind::bike, 11)).at("status"), "available");
+    EXPECT_EQ(payloadOf("bikes", seedId(SeedKind::bike, 3)).at("status"), "rented");
+    EXPECT_EQ(payloadOf("rentals", rental).at("status"), "active");
+    EXPECT_DOUBLE_EQ(drawer(), before - 250);
+    // The item is back already: a second return of it is refused.
+    const Json again =
+        submit("partial_rental_return",
+               {{"rental_id", rental}, {"returned_item_ids", Json::array({seedId(SeedKind::rentalItem, 102002)})}});
+    EXPECT_EQ(codeOf(again), "rental_partial_close_item_not_active");
+}
+
+TEST_F(StandinOperationsTest, AShiftClosesAndOpensAgainOnTheCountedCashAndTheDrawerNamesIt) {
+    const Json opened = standin::cashDrawerAnswer(*state, point);
+    EXPECT_EQ(opened.at("open_shift_id"), shift);
+    EXPECT_EQ(opened.at("state").at("point_id"), point);
+    EXPECT_EQ(opened.at("drawer_hash").get<std::string>().size(), 64u);
+    // 5000 at the opening, 600 taken in cash, 350 spent; the card payment
+    // stays out of the drawer.
+    EXPECT_DOUBLE_EQ(opened.at("current_amount").get<double>(), 5250);
+
+    const Json closed = submit("cash_shift_close", {{"shift_id", shift}, {"observed_actual_amount", 5200}});
+    ASSERT_EQ(closed.at("outcome"), "applied") << closed.dump();
+    EXPECT_EQ(payloadOf("cash_shifts", shift).at("status"), "closed");
+    EXPECT_EQ(payloadOf("cash_shifts", shift).at("cash_expected"), 5250);
+    const Json after = standin::cashDrawerAnswer(*state, point);
+    EXPECT_TRUE(after.at("open_shift_id").is_null());
+    EXPECT_DOUBLE_EQ(after.at("current_amount").get<double>(), 5200);
+    EXPECT_GT(after.at("drawer_version").get<std::int64_t>(), opened.at("drawer_version").get<std::int64_t>());
+
+    const Json reopened = submit("cash_shift_open", {{"shift_id", "shift-next"}, {"employee_id", kCashier.employeeId}});
+    ASSERT_EQ(reopened.at("outcome"), "applied") << reopened.dump();
+    EXPECT_EQ(payloadOf("cash_shifts", "shift-next").at("opening_cash_amount"), 5200);
+    EXPECT_EQ(payloadOf("cash_shifts", "shift-next").at("opened_by_user_id"), "u-kassir");
+    EXPECT_EQ(standin::cashDrawerAnswer(*state, point).at("open_shift_id"), "shift-next");
+}
+
+// A pushed change carries only what changed: the rest of the stored row
+// stays (a booking that marks one bike keeps the bike's card whole).
+TEST_F(StandinOperationsTest, APushedPartialChangeMergesIntoTheStoredRow) {
+    const std::string bike = seedId(SeedKind::bike, 4);
+    const Json payload{{"id", bike}, {"status", "reserved"}};
+    const Json event{{"id", "ev-bike"},       {"entity_type", "bikes"}, {"entity_id", bike},
+                     {"operation", "upsert"}, {"payload", payload},     {"payload_hash", canonicalJsonSha256(payload)},
+                     {"revision", 2}};
+    const Json answer = standin::applyPushedEvents(*state, {{"events", {event}}}, kCashier, standinNow());
+    EXPECT_EQ(answer.at("applied"), Json::array({"ev-bike"}));
+    const Json stored = payloadOf("bikes", bike);
+    EXPECT_EQ(stored.at("status"), "reserved");
+    EXPECT_EQ(stored.at("name"), "Forward Sporting 29");
+    EXPECT_EQ(stored.at("point_id"), point);
+    EXPECT_EQ(all("bikes").size(), 24u);
+}
+
+TEST_F(StandinOperationsTest, ABodyWithoutItsListIsRefusedWhole) {
+    EXPECT_THROW(standin::applyPushedEvents(*state, Json{{"events", "x"}}, kCashier, standinNow()),
+                 std::invalid_argument);
+    EXPECT_THROW(standin::applySubmittedCommands(*state, Json::object(), kCashier, standinNow()),
+                 std::invalid_argument);
+}
+
+TEST_F(StandinOperationsTest, ABookingIssuedAsARentalActivatesItAndRentsItsBike) {
+    const std::string booking = seedId(SeedKind::booking, 201);
+    const Json result = submit(
+        "booking_activate",
+        {{"booking_id", booking},
+         {"rental_id", "rent-from-booking"},
+         {"client_id", seedId(SeedKind::client, 9)},
+         {"shift_id", shift},
+         {"start_time", "2026-12-17T10:30:00Z"},
+         {"planned_end_time", "2026-12-17T12:30:00Z"},
+         {"total_amount", 600},
+         {"selected_booking_item_ids", Json::array({seedId(SeedKind::bookingItem, 201001)})},
+         {"items",
+          Json::array({{{"item_id", "ri-from-booking"}, {"bike_id", seedId(SeedKind::bike, 4)}, {"price", 600}}})}});
+    ASSERT_EQ(result.at("outcome"), "applied") << result.dump();
+    EXPECT_EQ(payloadOf("bookings", booking).at("status"), "activated");
+    EXPECT_EQ(payloadOf("rentals", "rent-from-booking").at("status"), "active");
+    // Written once, as the issuing desk counts its revision.
+    EXPECT_EQ(state->entity("rentals", "rent-from-booking")->revision, 1);
+    EXPECT_EQ(payloadOf("bikes", seedId(SeedKind::bike, 4)).at("status"), "rented");
+    EXPECT_EQ(codeOf(submit("booking_activate", {{"booking_id", booking}, {"rental_id", "rent-again"}})),
+              "booking_not_activatable");
+}
+
+TEST_F(StandinOperationsTest, ARepairIsTakenInPaidAndIssued) {
+    const std::string service = seedId(SeedKind::service, 1);
+    const Json saved = submit(
+        "repair_aggregate_save",
+        {{"repair_id", "rep-new"},
+         {"expected_revision", 0},
+         {"client_id", seedId(SeedKind::client, 3)},
+         {"master_id", kCashier.employeeId},
+         {"status", "accepted"},
+         {"bike_name", "Stern Energy"},
+         {"fields", {{"problem_description", "Восьмёрка"}, {"work_description", ""}}},
+         {"services", Json::array({{{"line_id", "line-1"}, {"service_id", service}, {"qty", 1}, {"unit_price", 500}}})},
+         {"parts", Json::array()}});
+    ASSERT_EQ(saved.at("outcome"), "applied") << saved.dump();
+    EXPECT_EQ(payloadOf("repairs", "rep-new").at("total_amount"), 500.0);
+    EXPECT_EQ(payloadOf("repair_services", "line-1").at("repair_id"), "rep-new");
+    const double before = drawer();
+    const Json issued = submit(
+        "repair_issue",
+        {{"repair_id", "rep-new"},
+         {"expected_revision", 1},
+         {"shift_id", shift},
+         {"payment_method", "cash"},
+         {"payment_status", "paid"},
+         {"cash_entries",
+          Json::array({{{"id", "cash-repair"}, {"type", "income"}, {"amount", 500}, {"payment_method", "cash"}}})}});
+    ASSERT_EQ(issued.at("outcome"), "applied") << issued.dump();
+    EXPECT_EQ(payloadOf("repairs", "rep-new").at("status"), "issued");
+    EXPECT_DOUBLE_EQ(drawer(), before + 500);
+    EXPECT_EQ(codeOf(submit("repair_issue", {{"repair_id", "rep-new"}, {"expected_revision", 2}})),
+              "repair_status_transition_forbidden");
+}
+
+TEST_F(StandinOperationsTest, AClientIsCreatedOnceAndFoundAgainByPhone) {
+    const Json created = submit("client_resolve_or_create", {{"requested_client_id", "cl-new"},
+                                                             {"full_name", "Петрова Анна Сергеевна"},
+                                                             {"normalized_phone", "+79990001122"},
+                                                             {"club_card", false}});
+    ASSERT_EQ(created.at("outcome"), "applied") << created.dump();
+    EXPECT_EQ(payloadOf("clients", "cl-new").at("full_name"), "Петрова Анна Сергеевна");
+    const Json found =
+        submit("client_resolve_or_create",
+               {{"requested_client_id", "cl-other"}, {"full_name", "Петрова А."}, {"normalized_phone", "89990001122"}});
+    EXPECT_EQ(found.at("result").at("client_id"), "cl-new");
+    EXPECT_FALSE(state->entity("clients", "cl-other"));
+}
+
+}  // namespace
+}  // namespace nurv::testing

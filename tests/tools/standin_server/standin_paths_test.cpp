@@ -1,0 +1,150 @@
+// The stand-in's paths beside the outbox, called over HTTP as the
+// application calls them: the cash drawer of a point, malformed operations,
+// client documents uploaded again under one local id, and a contract signed
+// on its page with the right PIN only.
+
+#include <gtest/gtest.h>
+
+#include "support/standin_http.h"
+#include "support/standin_process.h"
+#include "support/standin_seed_ids.h"
+#include "support/temp_dir.h"
+
+#include <QHttpMultiPart>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace nurv::testing {
+namespace {
+
+class StandinPathsTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        standin = std::make_unique<StandinProcess>(tempPath("standin"));
+        ASSERT_TRUE(standin->start()) << standin->failureText();
+        const StandinAnswer login =
+            call("POST", "/api/auth/login", Json{{"login", "kassir"}, {"password", "velo-kassa"}});
+        token = login.body.value("access_token", "");
+        const StandinAnswer device =
+            call("POST", "/api/sync/register-device",
+                 Json{{"installation_id", "install-1"}, {"point_id", seedId(SeedKind::point, 1)}},
+                 {{"Authorization", "Bearer " + token}});
+        headers = {{"X-Device-Id", device.body.value("device_id", "")},
+                   {"X-Device-Key", device.body.value("api_key", "")}};
+    }
+    void TearDown() override {
+        standin.reset();
+        TempDirTest::TearDown();
+    }
+    StandinAnswer call(const std::string& method, const std::string& path, const std::optional<Json>& body = {},
+                       const std::map<std::string, std::string>& extra = {}) {
+        return callStandin(standin->baseUrl(), method, path, body, extra);
+    }
+    // A client document as the application uploads it: a multipart form.
+    StandinAnswer upload(const std::string& clientId, const std::string& localId) {
+        QNetworkAccessManager network;
+        QNetworkRequest request(
+            QUrl(QString::fromStdString(standin->baseUrl() + "/api/clients/" + clientId + "/documents/upload")));
+        for (const auto& [name, value] : headers)
+            request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        const auto field = [form](const char* name, const QByteArray& value, const char* file = nullptr) {
+            QHttpPart part;
+            QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(QString::fromLatin1(name));
+            if (file != nullptr) disposition += QStringLiteral("; filename=\"%1\"").arg(QString::fromLatin1(file));
+            part.setHeader(QNetworkRequest::ContentDispositionHeader, disposition);
+            part.setBody(value);
+            form->append(part);
+        };
+        field("document_type", "passport_main");
+        if (!localId.empty()) field("local_id", QByteArray::fromStdString(localId));
+        field("upload", QByteArray("\xff\xd8\xff\xe0 passport", 14), "passport.jpg");
+        QNetworkReply* reply = network.post(request, form);
+        form->setParent(reply);
+        spinUntil([reply] { return reply->isFinished(); }, std::chrono::seconds(30));
+        StandinAnswer answer;
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.body = tryParseJson(reply->readAll().toStdString()).value_or(Json());
+        reply->deleteLater();
+        return answer;
+    }
+
+    std::unique_ptr<StandinProcess> standin;
+    std::string token;
+    std::map<std::string, std::string> headers;
+};
+
+TEST_F(StandinPathsTest, TheDrawerOfAPointNamesItsOpenShiftAndItsCash) {
+    const std::string point = seedId(SeedKind::point, 1);
+    const StandinAnswer drawer = call("GET", "/api/cash/drawer/" + point, std::nullopt, headers);
+    ASSERT_EQ(drawer.status, 200) << drawer.body.dump();
+    EXPECT_EQ(drawer.body.at("state").at("point_id"), point);
+    EXPECT_EQ(drawer.body.at("state").at("initialized"), true);
+    EXPECT_EQ(drawer.body.at("open_shift_id"), seedId(SeedKind::shift, 1));
+    EXPECT_DOUBLE_EQ(drawer.body.at("current_amount").get<double>(), 5250);
+    EXPECT_EQ(call("GET", "/api/cash/drawer/" + seedId(SeedKind::point, 9), std::nullopt, headers).status, 404);
+    EXPECT_EQ(call("GET", "/api/cash/drawer/" + point).status, 401);
+}
+
+TEST_F(StandinPathsTest, MalformedOperationsAreRefusedWithAProblemAndTheStateFileStaysWhole) {
+    for (const Json& body : {Json{{"events", "not a list"}}, Json{{"device_id", "x"}}}) {
+        const StandinAnswer refused = call("POST", "/api/sync/push", body, headers);
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(refused.body.at("status"), 400);
+        EXPECT_FALSE(refused.body.at("detail").get<std::string>().empty());
+    }
+    EXPECT_EQ(call("POST", "/api/operations/v1/commands/submit", Json{{"commands", 5}}, headers).status, 400);
+    std::ifstream stream(tempPath("standin") / "standin_state.json");
+    const std::string saved((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(tryParseJson(saved).has_value());
+}
+
+// The answer of an upload can be lost: the application uploads the row again
+// under its local id and the server keeps one document.
+TEST_F(StandinPathsTest, ADocumentUploadedAgainUnderItsLocalIdIsStoredOnce) {
+    const std::string client = seedId(SeedKind::client, 5);
+    const StandinAnswer first = upload(client, "local-1");
+    ASSERT_EQ(first.status, 200) << first.body.dump();
+    const StandinAnswer again = upload(client, "local-1");
+    EXPECT_EQ(again.body.at("document").at("id"), first.body.at("document").at("id"));
+    const StandinAnswer other = upload(client, "");
+    EXPECT_NE(other.body.at("document").at("id"), first.body.at("document").at("id"));
+    const StandinAnswer list = call("GET", "/api/clients/" + client + "/documents", std::nullopt, headers);
+    EXPECT_EQ(list.body.at("items").size(), 2u);
+    EXPECT_EQ(list.body.at("items")[0].at("type"), "passport_main");
+}
+
+TEST_F(StandinPathsTest, AChildBikeAsksForASignatureThatOnlyTheRightPinGives) {
+    const std::map<std::string, std::string> bearer{{"Authorization", "Bearer " + token}};
+    const Json adult{{"rental_id", "rent-1"},
+                     {"payload",
+                      {{"client_id", seedId(SeedKind::client, 4)},
+                       {"point_id", seedId(SeedKind::point, 1)},
+                       {"items", Json::array({{{"bike_id", seedId(SeedKind::bike, 2)}}})}}}};
+    const StandinAnswer notNeeded = call("POST", "/api/rental-contracts/category-prepare", adult, bearer);
+    EXPECT_EQ(notNeeded.body.at("detail").at("code"), "rental_document_not_required");
+
+    Json child = adult;
+    child["payload"]["items"] = Json::array({{{"bike_id", seedId(SeedKind::bike, 12)}, {"price", 300}}});
+    const StandinAnswer offer = call("POST", "/api/rental-contracts/category-prepare", child, bearer);
+    ASSERT_EQ(offer.status, 200) << offer.body.dump();
+    EXPECT_EQ(offer.body.at("state"), "awaiting_signature");
+    EXPECT_EQ(offer.body.at("document_sha256").get<std::string>().size(), 64u);
+    const std::string contract = offer.body.at("contract_id");
+    const std::string pin = offer.body.at("pin");
+    const std::string page = "/sign/" + contract;
+    EXPECT_EQ(offer.body.at("signing_url").get<std::string>().substr(standin->baseUrl().size()), page);
+    EXPECT_EQ(call("POST", page, Json{{"pin", pin == "0000" ? "1111" : "0000"}}).status, 403);
+    EXPECT_EQ(call("GET", "/api/rental-contracts/" + contract, std::nullopt, bearer).body.at("state"),
+              "awaiting_signature");
+    EXPECT_EQ(call("POST", page, Json{{"pin", pin}}).status, 200);
+    const StandinAnswer signedOffer = call("GET", "/api/rental-contracts/" + contract, std::nullopt, bearer);
+    EXPECT_EQ(signedOffer.body.at("state"), "signed");
+    EXPECT_EQ(signedOffer.body.at("receipt").at("document_sha256"), offer.body.at("document_sha256"));
+}
+
+}  // namespace
+}  // namespace nurv::testing

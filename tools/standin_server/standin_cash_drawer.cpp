@@ -1,0 +1,91 @@
+#include "standin_cash_drawer.h"
+
+#include "core/base/text.h"
+#include "core/crypto/digests.h"
+#include "server_answers/cash_drawer_answers.h"
+#include "standin_operation_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace nurv::standin {
+
+namespace {
+
+double kopecks(double amount) { return std::round(amount * 100.0) / 100.0; }
+
+}  // namespace
+
+std::optional<double> drawerCashMovement(const Json& row) {
+    std::string method = toLowerText(operationText(row, "payment_method"));
+    if (method.empty()) method = toLowerText(operationText(row, "method"));
+    if (!method.empty() && method != "cash" && method != "наличные") return std::nullopt;
+    const std::string status = toLowerText(operationText(row, "status"));
+    if (status == "cancelled" || status == "canceled" || status == "deleted") return std::nullopt;
+    const double amount = operationAmount(row, "amount");
+    return toLowerText(operationText(row, "type")) == "expense" ? -std::abs(amount) : amount;
+}
+
+CashDrawerReading readCashDrawer(const StandinState& state, const std::string& pointId) {
+    CashDrawerReading reading;
+    const Json drawers = state.document().value("cash_drawers", Json::object());
+    const Json drawer = drawers.is_object() ? drawers.value(pointId, Json::object()) : Json::object();
+    reading.initialized = drawer.value("initialized", false);
+    reading.openingAmount = operationAmount(drawer, "base_amount");
+    reading.initializedAt = operationText(drawer, "initialized_at");
+    reading.resetAt = operationText(drawer, "reset_at");
+    const std::int64_t base = drawer.value("base_sequence", std::int64_t{0});
+    reading.version = base;
+    double amount = reading.openingAmount;
+    const Json* rows = findMember(state.document().at("entities"), "cash_operations");
+    if (rows != nullptr) {
+        for (const auto& [id, row] : rows->items()) {
+            const std::int64_t sequence = row.value("sequence", std::int64_t{0});
+            if (sequence <= base || row.value("operation", std::string()) == "delete") continue;
+            const Json& payload = row.at("payload");
+            if (operationText(payload, "point_id") != pointId) continue;
+            if (const std::optional<double> movement = drawerCashMovement(payload)) {
+                amount += *movement;
+                reading.version = std::max(reading.version, sequence);
+            }
+        }
+    }
+    reading.currentAmount = kopecks(amount);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", reading.currentAmount);
+    reading.hash = sha256HexOfText(pointId + "|" + std::to_string(reading.version) + "|" + text);
+    return reading;
+}
+
+void resetCashDrawer(StandinState& state, const std::string& pointId, double counted, const std::string& at) {
+    Json& drawer = state.section("cash_drawers")[pointId];
+    if (!drawer.is_object()) drawer = Json::object();
+    if (!drawer.value("initialized", false)) drawer["initialized_at"] = at;
+    drawer["initialized"] = true;
+    drawer["base_amount"] = kopecks(counted);
+    drawer["base_sequence"] = state.cursor();
+    drawer["reset_at"] = at;
+}
+
+Json cashDrawerAnswer(const StandinState& state, const std::string& pointId) {
+    const CashDrawerReading reading = readCashDrawer(state, pointId);
+    const std::optional<StoredEntity> shift = openShiftOf(state, pointId);
+    serving::CashDrawerState drawer;
+    drawer.pointId = pointId;
+    drawer.initialized = reading.initialized;
+    drawer.openingAmount = reading.openingAmount;
+    drawer.currentAmount = reading.currentAmount;
+    drawer.version = reading.version;
+    drawer.hash = reading.hash;
+    drawer.observedAt = state.lastChangeTime();
+    if (!reading.initializedAt.empty()) drawer.initializedAt = reading.initializedAt;
+    if (!reading.resetAt.empty()) drawer.resetAt = reading.resetAt;
+    if (shift) {
+        drawer.openShiftId = shift->id;
+        drawer.openShiftRevision = shift->revision;
+    }
+    return serving::cashDrawerAnswer(drawer);
+}
+
+}  // namespace nurv::standin

@@ -1,0 +1,166 @@
+// Cash at the stand-in: shifts opened, joined, left and closed against the
+// point's drawer, drawer adjustments and the corrections of cash rows,
+// payroll advances, salary payouts and shop sales.
+
+#include "core/base/text.h"
+#include "standin_cash_drawer.h"
+#include "standin_operation_support.h"
+
+#include <cmath>
+
+namespace nurv::standin {
+
+namespace {
+
+StoredEntity requireOpenShift(const OperationRun& run) {
+    const std::optional<StoredEntity> shift =
+        liveEntity(run.state, "cash_shifts", operationText(run.payload, "shift_id"));
+    if (!shift || toLowerText(operationText(shift->payload, "status")) != "open") {
+        throw StandinRefusal("active_shift_required", "Смена не открыта на сервере: обновите данные кассы.");
+    }
+    return *shift;
+}
+
+Json shiftResult(const StoredEntity& shift, const StandinState& state) {
+    return Json{{"shift_id", shift.id},
+                {"shift_revision", shift.revision},
+                {"status", shift.payload.value("status", Json())},
+                {"drawer", cashDrawerAnswer(state, operationText(shift.payload, "point_id"))}};
+}
+
+std::string employeeNameOf(const StandinState& state, const std::string& employeeId) {
+    const std::optional<StoredEntity> employee = liveEntity(state, "employees", employeeId);
+    return employee ? operationText(employee->payload, "name") : std::string();
+}
+
+Json cashShiftOpen(OperationRun& run) {
+    const std::string pointId = operationText(run.payload, "point_id");
+    const std::string shiftId = operationText(run.payload, "shift_id");
+    if (pointId.empty() || shiftId.empty()) {
+        throw StandinRefusal("payload_validation_error", "В открытии смены нет точки или смены.");
+    }
+    if (const std::optional<StoredEntity> open = openShiftOf(run.state, pointId)) {
+        if (open->id == shiftId) return shiftResult(*open, run.state);
+        throw StandinRefusal("cash_drawer_revision_conflict", "На точке уже открыта смена: обновите данные кассы.");
+    }
+    const CashDrawerReading drawer = readCashDrawer(run.state, pointId);
+    const double opening = operationAmount(run.payload, "observed_actual_amount", drawer.currentAmount);
+    const std::string at = operationText(run.payload, "occurred_at");
+    const std::string employeeId = operationText(run.payload, "employee_id");
+    const StoredEntity shift = mergeEntity(run, "cash_shifts", shiftId,
+                                           Json{{"point_id", pointId},
+                                                {"status", "open"},
+                                                {"opened_at", at},
+                                                {"closed_at", nullptr},
+                                                {"opened_by_user_id", run.actor.userId},
+                                                {"closed_by_user_id", nullptr},
+                                                {"employee_id", employeeId},
+                                                {"employee_name", employeeNameOf(run.state, employeeId)},
+                                                {"opening_cash_amount", opening},
+                                                {"closing_cash_amount", nullptr},
+                                                {"cash_expected", drawer.currentAmount},
+                                                {"participants", Json::array({employeeId})},
+                                                {"created_at", at}});
+    resetCashDrawer(run.state, pointId, opening, at);
+    return shiftResult(shift, run.state);
+}
+
+Json cashShiftClose(OperationRun& run) {
+    const StoredEntity shift = requireOpenShift(run);
+    requireCurrentRevision(shift, run.payload, "expected_shift_revision", "cash_drawer_revision_conflict");
+    const std::string pointId = operationText(shift.payload, "point_id");
+    const CashDrawerReading drawer = readCashDrawer(run.state, pointId);
+    const double counted = operationAmount(run.payload, "observed_actual_amount", drawer.currentAmount);
+    const std::string at = operationText(run.payload, "occurred_at");
+    const StoredEntity closed = mergeEntity(run, "cash_shifts", shift.id,
+                                            Json{{"status", "closed"},
+                                                 {"closed_at", at},
+                                                 {"closed_by_user_id", run.actor.userId},
+                                                 {"closing_cash_amount", counted},
+                                                 {"cash_expected", drawer.currentAmount}});
+    resetCashDrawer(run.state, pointId, counted, at);
+    return shiftResult(closed, run.state);
+}
+
+Json cashShiftMembership(OperationRun& run, bool join) {
+    const StoredEntity shift = requireOpenShift(run);
+    const std::string employeeId = operationText(run.payload, "employee_id");
+    Json participants = Json::array();
+    for (const Json& id : operationMember(shift.payload, "participants", Json::array())) {
+        if (id.is_string() && id.get<std::string>() != employeeId) participants.push_back(id);
+    }
+    if (join) participants.push_back(employeeId);
+    return shiftResult(mergeEntity(run, "cash_shifts", shift.id, Json{{"participants", participants}}), run.state);
+}
+
+Json cashShiftJoin(OperationRun& run) { return cashShiftMembership(run, true); }
+Json cashShiftLeave(OperationRun& run) { return cashShiftMembership(run, false); }
+
+// The drawer brought to the counted amount: the difference is a cash row of
+// the shift (a shortage charged to an employee is an expense all the same).
+Json cashDrawerAdjustment(OperationRun& run) {
+    const StoredEntity shift = requireOpenShift(run);
+    requireCurrentRevision(shift, run.payload, "expected_shift_revision", "cash_drawer_revision_conflict");
+    const double difference = operationAmount(run.payload, "difference");
+    if (std::abs(difference) < 0.005) return shiftResult(shift, run.state);
+    Json line{{"id", run.operationId + "-adjustment"},
+              {"type", difference > 0 ? "income" : "expense"},
+              {"category", "Корректировка кассы"},
+              {"amount", std::abs(difference)},
+              {"payment_method", "cash"},
+              {"comment", operationMember(run.payload, "reason")},
+              {"entity_type", "cash_drawer_adjustment"},
+              {"entity_id", run.operationId},
+              {"responsible_employee_id", operationMember(run.payload, "responsible_employee_id")}};
+    writeCashLines(run, Json::array({line}));
+    return shiftResult(shift, run.state);
+}
+
+// A cash row changed or cancelled by an administrator.
+Json cashOperationCorrection(OperationRun& run) {
+    requireRole(run, {"admin", "super_admin"}, "cash_operation_correction_admin_required",
+                "Исправлять кассовые операции может только администратор.");
+    const StoredEntity row =
+        requireLiveEntity(run.state, "cash_operations", operationText(run.payload, "cash_operation_id"),
+                          "operational_record_not_found", "Кассовая операция не найдена.");
+    requireCurrentRevision(row, run.payload, "expected_revision", "operational_record_revision_conflict");
+    Json patch = operationFields(run.payload, {"amount", "payment_method"});
+    Json corrections = operationMember(row.payload, "corrections", Json::array());
+    corrections.push_back(operationFields(
+        run.payload, {"id", "action", "amount", "payment_method", "audit_reason", "employee_id", "occurred_at"}));
+    patch["corrections"] = corrections;
+    if (operationText(run.payload, "action") == "cancel") patch["status"] = "cancelled";
+    const StoredEntity written = mergeEntity(run, "cash_operations", row.id, patch);
+    return Json{{"cash_operation_id", row.id}, {"revision", written.revision}};
+}
+
+// The corrections of payroll, payouts and shop sales keep their own ledgers
+// on the server; the stand-in records the operation and its cash lines.
+Json recordedCashCorrection(OperationRun& run) {
+    requireRole(run, {"admin", "super_admin"}, "payroll_advance_correction_admin_required",
+                "Исправление доступно только администратору.");
+    if (operationText(run.payload, "point_id").empty() || operationText(run.payload, "occurred_at").empty()) {
+        throw StandinRefusal("payload_validation_error", "В исправлении нет точки или времени.");
+    }
+    writeCashLines(run, operationMember(run.payload, "cash_entries"));
+    return Json{{"operation_id", run.operationId}};
+}
+
+}  // namespace
+
+const std::vector<OperationKindEntry>& cashOperationKinds() {
+    static const std::vector<OperationKindEntry> kinds = {
+        {"cash_shift_open", cashShiftOpen},
+        {"cash_shift_close", cashShiftClose},
+        {"cash_shift_join", cashShiftJoin},
+        {"cash_shift_leave", cashShiftLeave},
+        {"cash_drawer_adjustment", cashDrawerAdjustment},
+        {"cash_operation_correction", cashOperationCorrection},
+        {"payroll_advance_correction", recordedCashCorrection},
+        {"salary_payout_payment_correction", recordedCashCorrection},
+        {"shop_sale_correction", recordedCashCorrection},
+    };
+    return kinds;
+}
+
+}  // namespace nurv::standin

@@ -1,0 +1,152 @@
+#include "standin_operation_support.h"
+
+#include "core/base/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nurv::standin {
+
+std::string operationText(const Json& object, std::string_view key) {
+    const Json* value = object.is_object() ? findMember(object, key) : nullptr;
+    if (value == nullptr || value->is_null()) return {};
+    return value->is_string() ? trimText(value->get<std::string>()) : value->dump();
+}
+
+Json operationMember(const Json& object, std::string_view key, Json fallback) {
+    const Json* value = object.is_object() ? findMember(object, key) : nullptr;
+    return value != nullptr ? *value : fallback;
+}
+
+double operationAmount(const Json& object, std::string_view key, double fallback) {
+    const Json* value = object.is_object() ? findMember(object, key) : nullptr;
+    if (value == nullptr) return fallback;
+    if (value->is_number()) return value->get<double>();
+    if (!value->is_string()) return fallback;
+    std::string text = trimText(value->get<std::string>());
+    std::replace(text.begin(), text.end(), ',', '.');
+    const std::optional<Json> parsed = tryParseJson(text);
+    return parsed && parsed->is_number() ? parsed->get<double>() : fallback;
+}
+
+Json operationFields(const Json& payload, std::initializer_list<const char*> keys) {
+    Json fields = Json::object();
+    for (const char* key : keys) {
+        if (const Json* value = findMember(payload, key)) fields[key] = *value;
+    }
+    return fields;
+}
+
+std::optional<StoredEntity> liveEntity(const StandinState& state, const std::string& type, const std::string& id) {
+    if (id.empty()) return std::nullopt;
+    std::optional<StoredEntity> entity = state.entity(type, id);
+    if (!entity || entity->operation == "delete") return std::nullopt;
+    return entity;
+}
+
+StoredEntity requireLiveEntity(const StandinState& state, const std::string& type, const std::string& id,
+                               const std::string& code, const std::string& message) {
+    std::optional<StoredEntity> entity = liveEntity(state, type, id);
+    if (!entity) throw StandinRefusal(code, message);
+    return *entity;
+}
+
+void requireCurrentRevision(const StoredEntity& entity, const Json& payload, std::string_view key,
+                            const std::string& code) {
+    const Json* expected = findMember(payload, key);
+    if (expected == nullptr || !expected->is_number_integer()) return;
+    if (expected->get<std::int64_t>() < entity.revision) {
+        throw StandinRefusal(code, "Запись уже изменена на сервере: обновите данные и повторите действие.");
+    }
+}
+
+std::optional<StoredEntity> openShiftOf(const StandinState& state, const std::string& pointId) {
+    const Json& entities = state.document().at("entities");
+    const Json* shifts = findMember(entities, "cash_shifts");
+    if (shifts == nullptr) return std::nullopt;
+    for (const auto& [id, row] : shifts->items()) {
+        const std::optional<StoredEntity> shift = liveEntity(state, "cash_shifts", id);
+        if (shift && operationText(shift->payload, "point_id") == pointId &&
+            toLowerText(operationText(shift->payload, "status")) == "open") {
+            return shift;
+        }
+    }
+    return std::nullopt;
+}
+
+void requireNamedShiftOpen(const OperationRun& run) {
+    const std::string shiftId = operationText(run.payload, "shift_id");
+    if (shiftId.empty()) return;
+    const std::optional<StoredEntity> shift = liveEntity(run.state, "cash_shifts", shiftId);
+    if (!shift || toLowerText(operationText(shift->payload, "status")) != "open") {
+        throw StandinRefusal("active_shift_required", "Смена не открыта на сервере: откройте смену и повторите.");
+    }
+}
+
+void requireRole(const OperationRun& run, std::initializer_list<const char*> roles, const std::string& code,
+                 const std::string& message) {
+    if (run.actor.role.empty()) return;
+    for (const char* role : roles) {
+        if (run.actor.role == role) return;
+    }
+    throw StandinRefusal(code, message);
+}
+
+StoredEntity mergeEntity(OperationRun& run, const std::string& type, const std::string& id, const Json& patch) {
+    Json payload = Json::object();
+    if (const std::optional<StoredEntity> stored = run.state.entity(type, id);
+        stored && stored->operation != "delete") {
+        payload = stored->payload;
+    }
+    if (patch.is_object()) {
+        for (const auto& [key, value] : patch.items()) payload[key] = value;
+    }
+    payload["updated_at"] = run.now.toUtc().toIso8601();
+    return run.state.writeEntity(type, id, std::move(payload), "upsert", run.now);
+}
+
+void writeCashLines(OperationRun& run, const Json& lines) {
+    if (!lines.is_array()) return;
+    for (const Json& line : lines) {
+        const std::string id = operationText(line, "id");
+        if (id.empty()) continue;
+        Json row = line;
+        for (const char* key : {"point_id", "shift_id", "employee_id"}) {
+            if (operationText(row, key).empty() && !operationText(run.payload, key).empty()) {
+                row[key] = operationText(run.payload, key);
+            }
+        }
+        if (operationText(row, "created_at").empty()) {
+            const std::string at = operationText(run.payload, "occurred_at");
+            row["created_at"] = at.empty() ? run.now.toUtc().toIso8601() : at;
+        }
+        if (operationText(row, "operation_id").empty()) row["operation_id"] = run.operationId;
+        mergeEntity(run, "cash_operations", id, row);
+    }
+}
+
+void setBikeStatus(OperationRun& run, const std::string& bikeId, const std::string& status) {
+    const std::optional<StoredEntity> bike = liveEntity(run.state, "bikes", bikeId);
+    if (!bike || operationText(bike->payload, "status") == status) return;
+    mergeEntity(run, "bikes", bikeId, Json{{"status", status}});
+}
+
+std::vector<StoredEntity> childrenOf(const StandinState& state, const std::string& type, const std::string& parentKey,
+                                     const std::string& parentId) {
+    std::vector<StoredEntity> children;
+    const Json* rows = findMember(state.document().at("entities"), type);
+    if (rows == nullptr || parentId.empty()) return children;
+    for (const auto& [id, row] : rows->items()) {
+        std::optional<StoredEntity> child = liveEntity(state, type, id);
+        if (child && operationText(child->payload, parentKey) == parentId) children.push_back(std::move(*child));
+    }
+    return children;
+}
+
+bool isFinishedStatus(const std::string& status) {
+    const std::string key = toLowerText(trimText(status));
+    return key == "completed" || key == "closed" || key == "returned" || key == "cancelled" || key == "canceled" ||
+           key == "finished";
+}
+
+}  // namespace nurv::standin

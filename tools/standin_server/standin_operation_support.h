@@ -1,0 +1,102 @@
+#pragma once
+// What every business operation the stand-in carries out shares: who sends
+// it, the refusal with the reason code the application reads, and the
+// writes of entities, cash lines and bikes as the next changes of the feed.
+
+#include "core/base/instant.h"
+#include "core/base/json.h"
+#include "standin_state.h"
+
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nurv::standin {
+
+// The account whose device or session sent the operation; an empty role
+// (an operation applied without a signed-in sender) passes the role checks.
+struct OperationActor {
+    std::string userId;
+    std::string role;
+    std::string employeeId;
+};
+
+// A refused operation: `code` is the reason the application matches, the
+// message speaks to staff.
+class StandinRefusal : public std::invalid_argument {
+public:
+    StandinRefusal(std::string code, const std::string& message)
+        : std::invalid_argument(message), code_(std::move(code)) {}
+    const std::string& code() const { return code_; }
+
+private:
+    std::string code_;
+};
+
+// One operation being carried out.
+struct OperationRun {
+    StandinState& state;
+    const Json& payload;
+    std::string operationId;
+    OperationActor actor;
+    Instant now;
+};
+
+using OperationHandler = Json (*)(OperationRun&);
+
+struct OperationKindEntry {
+    std::string_view kind;
+    OperationHandler handler;
+};
+
+// The kinds of each area, with their handlers.
+const std::vector<OperationKindEntry>& rentalOperationKinds();
+const std::vector<OperationKindEntry>& cashOperationKinds();
+const std::vector<OperationKindEntry>& clientOperationKinds();
+const std::vector<OperationKindEntry>& repairOperationKinds();
+
+// The trimmed text of a member (a number as its JSON text); empty when absent or null.
+std::string operationText(const Json& object, std::string_view key);
+// The member, or `fallback` when absent.
+Json operationMember(const Json& object, std::string_view key, Json fallback = Json(nullptr));
+// A number member (a JSON number or a decimal text), or `fallback`.
+double operationAmount(const Json& object, std::string_view key, double fallback = 0.0);
+// The members of `payload` among `keys` that it holds.
+Json operationFields(const Json& payload, std::initializer_list<const char*> keys);
+
+// The live entity, or none when unknown or deleted.
+std::optional<StoredEntity> liveEntity(const StandinState& state, const std::string& type, const std::string& id);
+// The live entity, else a refusal with `code`.
+StoredEntity requireLiveEntity(const StandinState& state, const std::string& type, const std::string& id,
+                               const std::string& code, const std::string& message);
+// Refuses with `code` when the payload's `key` names a revision older than
+// the stored one (the sender saw an older state).
+void requireCurrentRevision(const StoredEntity& entity, const Json& payload, std::string_view key,
+                            const std::string& code);
+// Refuses with "active_shift_required" when the payload names a shift that
+// is not open at the server.
+void requireNamedShiftOpen(const OperationRun& run);
+// The open shift of a point, if any.
+std::optional<StoredEntity> openShiftOf(const StandinState& state, const std::string& pointId);
+// Refuses with `code` when the sender's role is none of `roles`.
+void requireRole(const OperationRun& run, std::initializer_list<const char*> roles, const std::string& code,
+                 const std::string& message);
+
+// Writes the entity with `patch` merged into its stored payload (members of
+// the patch replace those of the same name, others stay).
+StoredEntity mergeEntity(OperationRun& run, const std::string& type, const std::string& id, const Json& patch);
+// Each cash line of the list (an object with "id") as a cash_operations
+// row, the operation's point and shift filled in where the line has none.
+void writeCashLines(OperationRun& run, const Json& lines);
+// A bike's status, when the bike is known.
+void setBikeStatus(OperationRun& run, const std::string& bikeId, const std::string& status);
+// The live rows of `type` whose `parentKey` is `parentId`.
+std::vector<StoredEntity> childrenOf(const StandinState& state, const std::string& type, const std::string& parentKey,
+                                     const std::string& parentId);
+// A finished rental or item status (completed, closed, returned, cancelled).
+bool isFinishedStatus(const std::string& status);
+
+}  // namespace nurv::standin

@@ -1,0 +1,482 @@
+// The rental paths of the stand-in beside the outbox: contracts with their
+// signing page, the operational deletion and the annulment of a rental with
+// their previews, promotions and the partner fleet's reads.
+
+#include "core/base/text.h"
+#include "core/crypto/digests.h"
+#include "core/crypto/identifiers.h"
+#include "core/crypto/secure_random.h"
+#include "server_answers/rental_contract_answers.h"
+#include "standin_cash_drawer.h"
+#include "standin_operation_support.h"
+#include "standin_route_table.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace nurv::standin {
+
+namespace {
+
+using serving::ServerResponse;
+
+// The PIN a client types on the signing page: four random digits kept with
+// the contract and shown to staff with the offer.
+std::string newContractPin() {
+    std::string pin;
+    while (pin.size() < 4) {
+        unsigned char byte = 0;
+        fillSecureRandom(&byte, 1);
+        if (byte < 250) pin.push_back(static_cast<char>('0' + byte % 10));
+    }
+    return pin;
+}
+
+class RentalReads {
+public:
+    explicit RentalReads(StandinRouteContext& context) : context_(context) {}
+
+    void install(StandinRouteTable& table) {
+        table.add("POST", "/api/rental-contracts/category-prepare", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall& c) { return prepare(c, true); });
+        table.add("POST", "/api/rental-contracts/prepare", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall& c) { return prepare(c, false); });
+        table.add("GET", "/api/rental-contracts/{}", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall& c) { return offer(c.captures[0], c); });
+        table.add("POST", "/api/rental-contracts/{}/reissue", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall& c) { return reissue(c); });
+        table.add("POST", "/api/rental-contracts/{}/cancel", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall& c) { return cancel(c); });
+        table.add("GET", "/sign/{}", RouteAccess::open, [this](const RouteCall& c) { return signingPage(c); });
+        table.add("POST", "/sign/{}", RouteAccess::open, [this](const RouteCall& c) { return sign(c); });
+        table.add("POST", "/api/operational-deletions/preview", RouteAccess::signedIn,
+                  [this](const RouteCall& c) { return deletionPreview(c); });
+        table.add("POST", "/api/operational-deletions/execute", RouteAccess::signedIn,
+                  [this](const RouteCall& c) { return deletionExecute(c); });
+        table.add("POST", "/api/operational-deletions/rental-annulment/preview", RouteAccess::signedIn,
+                  [this](const RouteCall& c) { return annulmentPreview(c); });
+        table.add("POST", "/api/operational-deletions/rental-annulment/execute", RouteAccess::signedIn,
+                  [this](const RouteCall& c) { return annulmentExecute(c); });
+        table.add("GET", "/api/rental-promotions", RouteAccess::signedInOrDevice, [this](const RouteCall&) {
+            return ServerResponse::json(
+                200, Json{{"items", context_.state.document().value("rental_promotions", Json::array())}});
+        });
+        table.add("GET", "/api/partner-agreements", RouteAccess::signedInOrDevice, [](const RouteCall&) {
+            return ServerResponse::json(200, Json{{"items", Json::array()}});
+        });
+        table.add("GET", "/api/partner-agreements/{}", RouteAccess::signedInOrDevice,
+                  [](const RouteCall&) { return standinProblem(404, "Not Found", "Договор с партнёром не найден."); });
+        table.add("GET", "/api/partner-rentals/partners", RouteAccess::signedInOrDevice, [](const RouteCall&) {
+            return ServerResponse::json(200, Json{{"items", Json::array()}});
+        });
+        table.add("GET", "/api/partner-rentals/bikes/{}", RouteAccess::signedInOrDevice, [this](const RouteCall& c) {
+            return ServerResponse::json(
+                200, Json{{"bike_id", c.captures[0]},
+                          {"partner_id", nullptr},
+                          {"exists", liveEntity(context_.state, "bikes", c.captures[0]).has_value()}});
+        });
+    }
+
+private:
+    Json& contracts() { return context_.state.section("rental_contracts"); }
+
+    serving::RentalContractRecord recordOf(const Json& stored) const {
+        serving::RentalContractRecord record;
+        record.contractId = operationText(stored, "contract_id");
+        record.rentalId = operationText(stored, "rental_id");
+        record.clientId = operationText(stored, "client_id");
+        record.state = operationText(stored, "state");
+        record.version = stored.value("version", std::int64_t{1});
+        record.signingUrl = operationText(stored, "signing_url");
+        record.pin = operationText(stored, "pin");
+        record.expiresAt = operationText(stored, "expires_at");
+        record.acceptedAt = operationText(stored, "accepted_at");
+        record.document = operationMember(stored, "document", Json::object());
+        return record;
+    }
+
+    // The terms of the contract from the rental the request carries.
+    Json contractDocument(const Json& body) const {
+        const Json payload = operationMember(body, "payload", Json::object());
+        const std::string clientId = operationText(payload, "client_id");
+        const std::optional<StoredEntity> client = liveEntity(context_.state, "clients", clientId);
+        const std::optional<StoredEntity> point =
+            liveEntity(context_.state, "rental_points", operationText(payload, "point_id"));
+        Json items = Json::array();
+        for (const Json& item : operationMember(payload, "items", Json::array())) {
+            const std::optional<StoredEntity> bike =
+                liveEntity(context_.state, "bikes", operationText(item, "bike_id"));
+            items.push_back(
+                Json{{"bike_name", bike ? operationMember(bike->payload, "name") : Json(nullptr)},
+                     {"inventory_number", bike ? operationMember(bike->payload, "inventory_number") : Json(nullptr)},
+                     {"price", operationMember(item, "price")}});
+        }
+        Json terms = operationFields(
+            payload, {"point_id", "client_id", "start_time", "planned_end_time", "total_amount", "paid_amount"});
+        terms["rental_id"] = operationMember(body, "rental_id");
+        terms["client_name"] = client ? operationMember(client->payload, "full_name") : Json(nullptr);
+        terms["point_name"] = point ? operationMember(point->payload, "name") : Json(nullptr);
+        terms["items"] = items;
+        const Json documents = context_.state.rentalDocuments();
+        std::string text = operationText(documents, "base_template");
+        if (text.empty()) text = "Договор проката велосипеда";
+        return Json{{"text", text},
+                    {"terms", terms},
+                    {"template_version",
+                     "rental_document_registry.v1:" + std::to_string(documents.value("revision", std::int64_t{1}))}};
+    }
+
+    // A category contract is prepared only when a bike's category has a rule
+    // that asks for a signature; otherwise the application takes the partner
+    // route.
+    bool categoryAsksSignature(const Json& body) const {
+        const Json rules = context_.state.rentalDocuments().value("category_rules", Json::array());
+        const Json payload = operationMember(body, "payload", Json::object());
+        for (const Json& item : operationMember(payload, "items", Json::array())) {
+            const std::optional<StoredEntity> bike =
+                liveEntity(context_.state, "bikes", operationText(item, "bike_id"));
+            if (!bike) continue;
+            const std::string category = operationText(bike->payload, "inventory_category_id").empty()
+                                             ? operationText(bike->payload, "category")
+                                             : operationText(bike->payload, "inventory_category_id");
+            for (const Json& rule : rules) {
+                if (operationText(rule, "category_id") == category &&
+                    operationMember(rule, "requires_signature", false) == Json(true)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    ServerResponse prepare(const RouteCall& call, bool category) {
+        const Json body = standinRequestBody(call.request);
+        const std::string rentalId = operationText(body, "rental_id");
+        if (rentalId.empty()) return standinProblem(422, "Unprocessable Entity", "В запросе договора нет проката.");
+        if (category && !categoryAsksSignature(body)) {
+            return ServerResponse::json(422, Json{{"detail",
+                                                   {{"code", "rental_document_not_required"},
+                                                    {"message", "Для этой категории договор не нужен."}}}});
+        }
+        if (!category) {
+            return ServerResponse::json(
+                409, Json{{"detail",
+                           {{"code", "partner_rentals_disabled"}, {"message", "Партнёрский прокат не подключён."}}}});
+        }
+        // The same rental asked again gets its open contract.
+        for (const auto& [id, stored] : contracts().items()) {
+            if (operationText(stored, "rental_id") == rentalId && operationText(stored, "state") != "cancelled") {
+                return ServerResponse::json(200, serving::rentalContractOffer(recordOf(stored)));
+            }
+        }
+        const std::string contractId = generateUuidV4();
+        const Instant now = context_.clock.now();
+        Json stored{{"contract_id", contractId},
+                    {"rental_id", rentalId},
+                    {"client_id", operationText(operationMember(body, "payload", Json::object()), "client_id")},
+                    {"state", "awaiting_signature"},
+                    {"version", 1},
+                    {"signing_url", baseUrlOf(call) + "/sign/" + contractId},
+                    {"pin", newContractPin()},
+                    {"expires_at", (now + std::chrono::hours(2)).toUtc().toIso8601()},
+                    {"document", contractDocument(body)}};
+        contracts()[contractId] = stored;
+        context_.state.save();
+        return ServerResponse::json(200, serving::rentalContractOffer(recordOf(stored)));
+    }
+
+    static std::string baseUrlOf(const RouteCall& call) {
+        const std::string host = call.request.header("host");
+        return "http://" + (host.empty() ? std::string("127.0.0.1") : host);
+    }
+
+    ServerResponse offer(const std::string& contractId, const RouteCall&) {
+        const Json* stored = findMember(contracts(), contractId);
+        if (stored == nullptr) return standinProblem(404, "Not Found", "Договор не найден.");
+        return ServerResponse::json(200, serving::rentalContractOffer(recordOf(*stored)));
+    }
+
+    ServerResponse reissue(const RouteCall& call) {
+        Json* stored = contracts().contains(call.captures[0]) ? &contracts()[call.captures[0]] : nullptr;
+        if (stored == nullptr) return standinProblem(404, "Not Found", "Договор не найден.");
+        if (operationText(*stored, "state") == "signed") {
+            return ServerResponse::json(
+                409, Json{{"detail", {{"code", "rental_contract_signed"}, {"message", "Договор уже подписан."}}}});
+        }
+        (*stored)["version"] = stored->value("version", std::int64_t{1}) + 1;
+        (*stored)["state"] = "awaiting_signature";
+        context_.state.save();
+        return ServerResponse::json(200, serving::rentalContractOffer(recordOf(*stored)));
+    }
+
+    ServerResponse cancel(const RouteCall& call) {
+        Json* stored = contracts().contains(call.captures[0]) ? &contracts()[call.captures[0]] : nullptr;
+        if (stored == nullptr) return standinProblem(404, "Not Found", "Договор не найден.");
+        (*stored)["state"] = "cancelled";
+        context_.state.save();
+        return ServerResponse::json(200, serving::rentalContractOffer(recordOf(*stored)));
+    }
+
+    ServerResponse signingPage(const RouteCall& call) {
+        const Json* stored = findMember(contracts(), call.captures[0]);
+        if (stored == nullptr) return ServerResponse::text(404, "Договор не найден", "text/plain; charset=utf-8");
+        const std::string text = operationText(operationMember(*stored, "document", Json::object()), "text");
+        return ServerResponse::text(
+            200, "<!doctype html><title>Договор</title><p>" + text + "</p><form method=post><input name=pin></form>",
+            "text/html; charset=utf-8");
+    }
+
+    // The right PIN signs the contract; a wrong one signs nothing.
+    ServerResponse sign(const RouteCall& call) {
+        Json* stored = contracts().contains(call.captures[0]) ? &contracts()[call.captures[0]] : nullptr;
+        if (stored == nullptr) return ServerResponse::json(404, Json{{"detail", "Договор не найден"}});
+        std::string pin = operationText(standinRequestBody(call.request), "pin");
+        if (pin.empty() || pin != operationText(*stored, "pin"))
+            return ServerResponse::json(403, Json{{"detail", "PIN не подходит"}});
+        (*stored)["state"] = "signed";
+        (*stored)["accepted_at"] = context_.clock.now().toUtc().toIso8601();
+        context_.state.save();
+        return ServerResponse::json(200, Json{{"state", "signed"}});
+    }
+
+    // The cash rows of a rental or repair: those whose entity or operation
+    // names it.
+    std::vector<StoredEntity> cashRowsOf(const std::string& recordId) const {
+        std::vector<StoredEntity> rows;
+        const Json* all = findMember(context_.state.document().at("entities"), "cash_operations");
+        if (all == nullptr) return rows;
+        for (const auto& [id, row] : all->items()) {
+            std::optional<StoredEntity> cash = liveEntity(context_.state, "cash_operations", id);
+            if (cash && (operationText(cash->payload, "entity_id") == recordId ||
+                         operationText(cash->payload, "rental_id") == recordId ||
+                         operationText(cash->payload, "repair_id") == recordId)) {
+                rows.push_back(std::move(*cash));
+            }
+        }
+        return rows;
+    }
+
+    static std::string previewToken(const std::string& kind, const StoredEntity& record) {
+        return sha256HexOfText(kind + ":" + record.id + ":" + std::to_string(record.revision));
+    }
+
+    // What removing a record's cash rows does to the drawer of its point.
+    Json drawerEffect(const StoredEntity& record, double& income) const {
+        const std::string pointId = operationText(record.payload, "point_id");
+        const double before = readCashDrawer(context_.state, pointId).currentAmount;
+        double delta = 0.0;
+        double expense = 0.0;
+        Json shifts = Json::array();
+        for (const StoredEntity& row : cashRowsOf(record.id)) {
+            const std::optional<double> movement = drawerCashMovement(row.payload);
+            if (!movement) continue;
+            delta -= *movement;
+            (*movement > 0 ? income : expense) += std::abs(*movement);
+            const std::string shift = operationText(row.payload, "shift_id");
+            if (!shift.empty() && std::find(shifts.begin(), shifts.end(), Json(shift)) == shifts.end())
+                shifts.push_back(shift);
+        }
+        const double after = before + delta;
+        return Json{{"before_amount", before},        {"delta_amount", delta},
+                    {"after_amount", after},          {"shortfall_amount", after < 0 ? -after : 0.0},
+                    {"affected_shift_ids", shifts},   {"cash_income_removed", income},
+                    {"cash_expense_removed", expense}};
+    }
+
+    std::optional<StoredEntity> deletionTarget(const Json& body, std::string& kind) const {
+        kind = toLowerText(operationText(body, "kind"));
+        const std::string type = kind == "rental" ? "rentals" : kind == "repair" ? "repairs" : std::string();
+        if (type.empty()) return std::nullopt;
+        return liveEntity(context_.state, type, operationText(body, "record_id"));
+    }
+
+    static ServerResponse refusal(int status, const std::string& code, const std::string& message) {
+        return ServerResponse::json(status, Json{{"detail", {{"code", code}, {"message", message}}}});
+    }
+
+    ServerResponse deletionPreview(const RouteCall& call) {
+        if (!isStandinAdministrator(call)) {
+            return refusal(403, "operational_delete_section_forbidden", "Удалять записи может только администратор.");
+        }
+        const Json body = standinRequestBody(call.request);
+        std::string kind;
+        const std::optional<StoredEntity> record = deletionTarget(body, kind);
+        if (!record) return refusal(404, "operational_record_not_found", "Запись не найдена на сервере.");
+        if (body.value("expected_revision", std::int64_t{0}) != record->revision) {
+            return refusal(409, "operational_record_revision_conflict", "Запись изменилась: обновите данные.");
+        }
+        double income = 0.0;
+        const Json drawer = drawerEffect(*record, income);
+        return ServerResponse::json(
+            200, Json{{"preview_token", previewToken(kind, *record)},
+                      {"kind", kind},
+                      {"record_id", record->id},
+                      {"revision", record->revision},
+                      {"operation_id", generateUuidV4()},
+                      {"blockers", Json::array()},
+                      {"warnings", Json::array()},
+                      {"cash_operations_count", cashRowsOf(record->id).size()},
+                      {"cash_income_amount", income},
+                      {"payment_rows_count", cashRowsOf(record->id).size()},
+                      {"financial_reversals_count", 0},
+                      {"financial_root_ids", Json::array()},
+                      {"payroll_amount", 0},
+                      {"payroll_accrual_reversals_count", 0},
+                      {"bonus_reversal_amount", 0},
+                      {"client_balance_restore_amount", 0},
+                      {"stock_restore_lines", Json::array()},
+                      {"lifecycle",
+                       {{"classification", "operational"}, {"status", operationMember(record->payload, "status")}}},
+                      {"deposit",
+                       {{"status", operationMember(record->payload, "deposit_status", "none")},
+                        {"amount", operationMember(record->payload, "deposit_amount", 0)}}},
+                      {"drawer", drawer}});
+    }
+
+    // The record, its children and its cash rows become tombstones; rented
+    // bikes are free again.
+    void removeRecord(const std::string& kind, const StoredEntity& record) {
+        StandinState& state = context_.state;
+        const Instant now = context_.clock.now();
+        if (kind == "rental") {
+            for (const StoredEntity& item : childrenOf(state, "rental_items", "rental_id", record.id)) {
+                const std::optional<StoredEntity> bike =
+                    liveEntity(state, "bikes", operationText(item.payload, "bike_id"));
+                if (bike && !isFinishedStatus(operationText(item.payload, "status"))) {
+                    Json free = bike->payload;
+                    free["status"] = "available";
+                    state.writeEntity("bikes", bike->id, free, "upsert", now);
+                }
+                state.writeEntity("rental_items", item.id, item.payload, "delete", now);
+            }
+        } else {
+            for (const char* type : {"repair_services", "repair_parts"}) {
+                for (const StoredEntity& line : childrenOf(state, type, "repair_id", record.id)) {
+                    state.writeEntity(type, line.id, line.payload, "delete", now);
+                }
+            }
+        }
+        for (const StoredEntity& row : cashRowsOf(record.id)) {
+            state.writeEntity("cash_operations", row.id, row.payload, "delete", now);
+        }
+        state.writeEntity(kind == "rental" ? "rentals" : "repairs", record.id, record.payload, "delete", now);
+    }
+
+    ServerResponse deletionExecute(const RouteCall& call) {
+        if (!isStandinAdministrator(call)) {
+            return refusal(403, "operational_delete_section_forbidden", "Удалять записи может только администратор.");
+        }
+        const Json body = standinRequestBody(call.request);
+        std::string kind;
+        const std::optional<StoredEntity> record = deletionTarget(body, kind);
+        if (!record) return refusal(404, "operational_record_not_found", "Запись не найдена на сервере.");
+        if (operationText(body, "preview_token") != previewToken(kind, *record)) {
+            return refusal(409, "operational_delete_preview_stale",
+                           "Запись изменилась после просмотра: проверьте заново.");
+        }
+        if (operationText(body, "reason").empty()) {
+            return refusal(422, "operational_delete_reason_required", "Укажите причину удаления.");
+        }
+        removeRecord(kind, *record);
+        context_.state.save();
+        return ServerResponse::json(200, Json{{"status", "deleted"},
+                                              {"kind", kind},
+                                              {"record_id", record->id},
+                                              {"operation_id", operationMember(body, "operation_id")}});
+    }
+
+    // The rental an annulment request names, or the refusal of the request:
+    // administrators only, a rental the server has.
+    std::optional<ServerResponse> annulmentTarget(const RouteCall& call, Json& body,
+                                                  std::optional<StoredEntity>& rental) const {
+        if (!isStandinAdministrator(call)) {
+            return refusal(403, "operational_delete_section_forbidden",
+                           "Аннулировать прокат может только администратор.");
+        }
+        body = standinRequestBody(call.request);
+        rental = liveEntity(context_.state, "rentals", operationText(body, "rental_id"));
+        if (!rental) return refusal(404, "operational_record_not_found", "Прокат не найден на сервере.");
+        return std::nullopt;
+    }
+
+    ServerResponse annulmentPreview(const RouteCall& call) {
+        Json body;
+        std::optional<StoredEntity> rental;
+        if (std::optional<ServerResponse> refused = annulmentTarget(call, body, rental)) return *refused;
+        if (body.value("expected_revision", std::int64_t{0}) != rental->revision) {
+            return refusal(409, "operational_record_revision_conflict", "Прокат изменился: обновите данные.");
+        }
+        double income = 0.0;
+        const Json drawer = drawerEffect(*rental, income);
+        Json blockers = Json::array();
+        if (operationText(operationMember(rental->payload, "annulment", Json::object()), "status") == "annulled") {
+            blockers.push_back(Json{{"code", "rental_annulled"}, {"message", "Прокат уже аннулирован."}});
+        }
+        return ServerResponse::json(200, Json{{"version", "rental_annulment.v1"},
+                                              {"record_id", rental->id},
+                                              {"revision", rental->revision},
+                                              {"operation_id", generateUuidV4()},
+                                              {"preview_token", previewToken("annulment", *rental)},
+                                              {"blockers", blockers},
+                                              {"warnings", Json::array()},
+                                              {"cash_income_amount", income},
+                                              {"drawer", drawer}});
+    }
+
+    // The rental stays, marked annulled; its items end, its bikes are free
+    // and its cash rows are cancelled.
+    ServerResponse annulmentExecute(const RouteCall& call) {
+        Json body;
+        std::optional<StoredEntity> rental;
+        if (std::optional<ServerResponse> refused = annulmentTarget(call, body, rental)) return *refused;
+        if (operationText(body, "preview_token") != previewToken("annulment", *rental)) {
+            return refusal(409, "operational_delete_preview_stale",
+                           "Прокат изменился после просмотра: проверьте заново.");
+        }
+        StandinState& state = context_.state;
+        const Instant now = context_.clock.now();
+        const std::string at = now.toUtc().toIso8601();
+        for (const StoredEntity& item : childrenOf(state, "rental_items", "rental_id", rental->id)) {
+            Json row = item.payload;
+            const bool open = !isFinishedStatus(operationText(row, "status"));
+            row["status"] = "cancelled";
+            state.writeEntity("rental_items", item.id, row, "upsert", now);
+            const std::optional<StoredEntity> bike = liveEntity(state, "bikes", operationText(item.payload, "bike_id"));
+            if (open && bike) {
+                Json free = bike->payload;
+                free["status"] = "available";
+                state.writeEntity("bikes", bike->id, free, "upsert", now);
+            }
+        }
+        for (const StoredEntity& row : cashRowsOf(rental->id)) {
+            Json cancelled = row.payload;
+            cancelled["status"] = "cancelled";
+            state.writeEntity("cash_operations", row.id, cancelled, "upsert", now);
+        }
+        const std::string operationId = operationText(body, "operation_id");
+        Json annulled = rental->payload;
+        annulled["annulment"] = Json{{"status", "annulled"},
+                                     {"operation_id", operationId},
+                                     {"reason_code", operationMember(body, "reason_code")},
+                                     {"comment", operationMember(body, "comment")},
+                                     {"annulled_at", at}};
+        state.writeEntity("rentals", rental->id, annulled, "upsert", now);
+        state.save();
+        return ServerResponse::json(
+            200, Json{{"status", "annulled"}, {"operation_id", operationId}, {"record_id", rental->id}});
+    }
+
+    StandinRouteContext& context_;
+};
+
+}  // namespace
+
+void addRentalReads(StandinRouteTable& table, StandinRouteContext& context) {
+    auto reads = std::make_shared<RentalReads>(context);
+    reads->install(table);
+    table.keep(std::move(reads));
+}
+
+}  // namespace nurv::standin

@@ -1,0 +1,243 @@
+// Repairs at the stand-in: the order saved with its service and part lines,
+// details and status changes, prepayment, issue with payment, cancellation
+// with refund, warranty, corrections; and the bike card's details.
+
+#include "core/base/text.h"
+#include "standin_operation_support.h"
+
+namespace nurv::standin {
+
+namespace {
+
+Json repairResult(const StoredEntity& repair) {
+    return Json{{"repair_id", repair.id},
+                {"repair_revision", repair.revision},
+                {"status", repair.payload.value("status", Json())}};
+}
+
+StoredEntity requireRepair(const OperationRun& run) {
+    const StoredEntity repair = requireLiveEntity(run.state, "repairs", operationText(run.payload, "repair_id"),
+                                                  "operational_record_not_found", "Ремонт не найден на сервере.");
+    requireCurrentRevision(repair, run.payload, "expected_revision", "repair_revision_conflict");
+    return repair;
+}
+
+bool isClosedRepair(const StoredEntity& repair) {
+    const std::string status = toLowerText(operationText(repair.payload, "status"));
+    return status == "issued" || status == "cancelled" || status == "canceled" || status == "closed";
+}
+
+// The service or part lines of a repair as rows of their own.
+void writeRepairLines(OperationRun& run, const std::string& repairId, const Json& lines, const std::string& type) {
+    if (!lines.is_array()) return;
+    for (const Json& line : lines) {
+        std::string lineId = operationText(line, "line_id");
+        if (lineId.empty()) lineId = operationText(line, "id");
+        if (lineId.empty()) continue;
+        Json row = line;
+        row.erase("line_id");
+        row["repair_id"] = repairId;
+        mergeEntity(run, type, lineId, row);
+    }
+}
+
+Json repairAggregateSave(OperationRun& run) {
+    const std::string repairId = operationText(run.payload, "repair_id");
+    if (repairId.empty()) throw StandinRefusal("payload_validation_error", "В сохранении ремонта нет ремонта.");
+    const std::optional<StoredEntity> stored = liveEntity(run.state, "repairs", repairId);
+    if (stored) {
+        requireCurrentRevision(*stored, run.payload, "expected_revision", "repair_revision_conflict");
+        if (isClosedRepair(*stored)) throw StandinRefusal("repair_status_transition_forbidden", "Ремонт уже закрыт.");
+    }
+    requireNamedShiftOpen(run);
+    Json patch =
+        operationFields(run.payload, {"client_id", "point_id", "master_id", "status", "bike_name", "shift_id"});
+    const Json fields = operationMember(run.payload, "fields", Json::object());
+    if (fields.is_object()) {
+        for (const auto& [key, value] : fields.items()) patch[key] = value;
+    }
+    double total = 0.0;
+    for (const char* list : {"services", "parts"}) {
+        for (const Json& line : operationMember(run.payload, list, Json::array())) {
+            total += operationAmount(line, "unit_price") * operationAmount(line, "qty", 1.0);
+        }
+    }
+    patch["total_amount"] = total;
+    if (!stored) {
+        patch["payment_status"] = "unpaid";
+        patch["paid_amount"] = 0.0;
+        patch["created_at"] = operationMember(run.payload, "occurred_at");
+        patch["employee_id"] = operationMember(run.payload, "employee_id");
+    }
+    writeRepairLines(run, repairId, operationMember(run.payload, "services"), "repair_services");
+    writeRepairLines(run, repairId, operationMember(run.payload, "parts"), "repair_parts");
+    writeCashLines(run, operationMember(run.payload, "cash_entries"));
+    return repairResult(mergeEntity(run, "repairs", repairId, patch));
+}
+
+Json repairDetailsUpdate(OperationRun& run) {
+    const StoredEntity repair = requireRepair(run);
+    return repairResult(mergeEntity(run, "repairs", repair.id,
+                                    operationFields(run.payload, {"bike_name", "problem_description", "master_id"})));
+}
+
+Json repairAdminCorrection(OperationRun& run) {
+    requireRole(run, {"admin", "super_admin"}, "repair_admin_correction_admin_required",
+                "Исправлять ремонт может только администратор.");
+    return repairDetailsUpdate(run);
+}
+
+Json repairStatusUpdate(OperationRun& run) {
+    const StoredEntity repair = requireRepair(run);
+    if (isClosedRepair(repair)) {
+        throw StandinRefusal("repair_status_transition_forbidden", "Статус закрытого ремонта не меняется.");
+    }
+    return repairResult(mergeEntity(run, "repairs", repair.id, operationFields(run.payload, {"status"})));
+}
+
+Json repairReopen(OperationRun& run) {
+    const StoredEntity repair = requireRepair(run);
+    requireRole(run, {"admin", "super_admin"}, "repair_reopen_forbidden",
+                "Вернуть ремонт в работу может только администратор.");
+    if (!isClosedRepair(repair)) throw StandinRefusal("repair_reopen_forbidden", "Ремонт не закрыт.");
+    const std::string status = operationText(run.payload, "status");
+    return repairResult(mergeEntity(run, "repairs", repair.id,
+                                    Json{{"status", status.empty() ? "in_progress" : status}, {"closed_at", nullptr}}));
+}
+
+double paidBy(const Json& lines) {
+    double paid = 0.0;
+    if (!lines.is_array()) return paid;
+    for (const Json& line : lines) paid += operationAmount(line, "amount");
+    return paid;
+}
+
+Json repairPrepayment(OperationRun& run) {
+    const StoredEntity repair = requireRepair(run);
+    requireNamedShiftOpen(run);
+    if (isClosedRepair(repair)) throw StandinRefusal("repair_status_transition_forbidden", "Ремонт уже закрыт.");
+    const Json lines = operationMember(run.payload, "cash_entries", Json::array());
+    writeCashLines(run, lines);
+    const double paid = operationAmount(repair.payload, "paid_amount") +
+                        (lines.empty() ? operationAmount(run.payload, "amount") : paidBy(lines));
+    return repairResult(mergeEntity(
+        run, "repairs", repair.id,
+        Json{
+            {"paid_amount", paid},
+            {"prepayment_amount", paid},
+            {"payment_method", operationMember(run.payload, "payment_method")},
+            {"payment_status", paid + 0.005 >= operationAmount(repair.payload, "total_amount") ? "paid" : "partial"}}));
+}
+
+Json repairIssue(OperationRun& run) {
+    const StoredEntity repair = requireRepair(run);
+    requireNamedShiftOpen(run);
+    if (isClosedRepair(repair)) throw StandinRefusal("repair_status_transition_forbidden", "Ремонт уже выдан.");
+    const Json lines = operationMember(run.payload, "cash_entries", Json::array());
+    writeCashLines(run, lines);
+    for (const Json& line : operationMember(run.payload, "part_lines", Json::array())) {
+        const std::string lineId =
+            operationText(line, "line_id").empty() ? operationText(line, "id") : operationText(line, "line_id");
+        if (liveEntity(run.state, "repair_parts", lineId)) {
+            mergeEntity(run, "repair_parts", lineId, Json{{"writeoff_status", "written_off"}});
+        }
+        const std::optional<StoredEntity> part = liveEntity(run.state, "parts", operationText(line, "part_id"));
+        if (part) {
+            mergeEntity(
+                run, "parts", part->id,
+                Json{{"quantity", operationAmount(part->payload, "quantity") - operationAmount(line, "qty", 1.0)}});
+        }
+    }
+    Json patch = operationFields(run.payload, {"payment_method", "payment_status"});
+    patch["status"] = "issued";
+    patch["closed_at"] = operationMember(run.payload, "occurred_at");
+    patch["paid_amount"] = operationAmount(repair.payload, "paid_amount") + paidBy(lines);
+    return repairResult(mergeEntity(run, "repairs", repair.id, patch));
+}
+
+// A cancelled repair gives its prepayment back from the drawer.
+Json repairCancel(OperationRun& run) {
+    const StoredEntity repair = requireRepair(run);
+    if (isClosedRepair(repair)) throw StandinRefusal("repair_status_transition_forbidden", "Ремонт уже закрыт.");
+    const double paid = operationAmount(repair.payload, "paid_amount");
+    if (paid > 0.005) {
+        requireNamedShiftOpen(run);
+        std::string id = operationText(run.payload, "refund_cash_operation_id");
+        if (id.empty()) id = run.operationId + "-refund";
+        writeCashLines(run, Json::array({Json{{"id", id},
+                                              {"type", "expense"},
+                                              {"category", "Возврат за ремонт"},
+                                              {"amount", paid},
+                                              {"payment_method", operationMember(run.payload, "refund_method", "cash")},
+                                              {"entity_type", "repair_refund"},
+                                              {"entity_id", repair.id},
+                                              {"comment", operationMember(run.payload, "reason")}}}));
+    }
+    return repairResult(mergeEntity(run, "repairs", repair.id,
+                                    Json{{"status", "cancelled"},
+                                         {"closed_at", operationMember(run.payload, "occurred_at")},
+                                         {"paid_amount", 0.0},
+                                         {"payment_status", paid > 0.005 ? "refunded" : "unpaid"},
+                                         {"cancel_reason", operationMember(run.payload, "reason")}}));
+}
+
+// A warranty repair: a new order tied to the issued one.
+Json repairWarrantyOpen(OperationRun& run) {
+    const StoredEntity source =
+        requireLiveEntity(run.state, "repairs", operationText(run.payload, "source_repair_id"),
+                          "operational_record_not_found", "Исходный ремонт не найден на сервере.");
+    requireCurrentRevision(source, run.payload, "expected_source_revision", "repair_revision_conflict");
+    const std::string repairId = operationText(run.payload, "repair_id");
+    if (repairId.empty()) throw StandinRefusal("payload_validation_error", "В гарантийном ремонте нет ремонта.");
+    Json patch = operationFields(source.payload, {"client_id", "bike_name"});
+    patch["point_id"] = operationMember(run.payload, "point_id");
+    patch["master_id"] = operationMember(run.payload, "master_id");
+    patch["problem_description"] = operationMember(run.payload, "problem_description");
+    patch["status"] = "accepted";
+    patch["warranty_source_repair_id"] = source.id;
+    patch["total_amount"] = 0.0;
+    patch["paid_amount"] = 0.0;
+    patch["payment_status"] = "paid";
+    patch["created_at"] = operationMember(run.payload, "occurred_at");
+    return repairResult(mergeEntity(run, "repairs", repairId, patch));
+}
+
+Json repairMoneyCorrection(OperationRun& run) {
+    requireRole(run, {"admin", "super_admin"}, "repair_payment_correction_admin_required",
+                "Исправлять оплату ремонта может только администратор.");
+    const StoredEntity repair = requireRepair(run);
+    writeCashLines(run, operationMember(run.payload, "cash_entries"));
+    return repairResult(mergeEntity(run, "repairs", repair.id, operationFields(run.payload, {"payment_method"})));
+}
+
+Json bikeDetailsUpdate(OperationRun& run) {
+    const StoredEntity bike = requireLiveEntity(run.state, "bikes", operationText(run.payload, "bike_id"),
+                                                "operational_record_not_found", "Велосипед не найден на сервере.");
+    requireCurrentRevision(bike, run.payload, "expected_revision", "operational_record_revision_conflict");
+    const StoredEntity written =
+        mergeEntity(run, "bikes", bike.id,
+                    operationFields(run.payload, {"name", "category", "size", "description", "has_child_seat"}));
+    return Json{{"bike_id", written.id}, {"bike_revision", written.revision}};
+}
+
+}  // namespace
+
+const std::vector<OperationKindEntry>& repairOperationKinds() {
+    static const std::vector<OperationKindEntry> kinds = {
+        {"repair_aggregate_save", repairAggregateSave},
+        {"repair_details_update", repairDetailsUpdate},
+        {"repair_admin_correction", repairAdminCorrection},
+        {"repair_status_update", repairStatusUpdate},
+        {"repair_reopen", repairReopen},
+        {"repair_prepayment", repairPrepayment},
+        {"repair_issue", repairIssue},
+        {"repair_cancel", repairCancel},
+        {"repair_warranty_open", repairWarrantyOpen},
+        {"repair_payment_method_correction", repairMoneyCorrection},
+        {"repair_financial_correction", repairMoneyCorrection},
+        {"bike_details_update", bikeDetailsUpdate},
+    };
+    return kinds;
+}
+
+}  // namespace nurv::standin
