@@ -3,7 +3,8 @@
 # The compiler cache gets its settings from the launcher itself, so that a
 # direct `cmake --build` hits the same cache as scripts/test: paths below the
 # project root hash alike in every clone and worktree, and the working
-# directory stays out of the hash.
+# directory stays out of the hash. pch_defines lets the cache serve the
+# sources that use the precompiled headers (nurv_targets.cmake).
 find_program(NURV_CCACHE ccache)
 if(NURV_CCACHE)
   if(DEFINED ENV{CCACHE_DIR})
@@ -13,7 +14,16 @@ if(NURV_CCACHE)
   endif()
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_COMMAND}" -E env
     "CCACHE_DIR=${NURV_CCACHE_DIR}" "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=8G
-    "CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime" "${NURV_CCACHE}")
+    "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime" "${NURV_CCACHE}")
+endif()
+
+# NURV_RECORD_CPU_TIMES: every compile step records its CPU seconds in the
+# build folder (.nurv_cpu_times, read by scripts/build-times), ahead of the
+# cache; scripts/test turns it on, so that CI's build reports them.
+option(NURV_RECORD_CPU_TIMES "Record each compile step's CPU seconds for scripts/build-times" OFF)
+if(NURV_RECORD_CPU_TIMES)
+  list(PREPEND CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_SOURCE_DIR}/cmake/compile-cpu-time"
+    "${CMAKE_BINARY_DIR}/.nurv_cpu_times")
 endif()
 
 # A target's moc step waits only for its own sources: no target generates
@@ -44,11 +54,23 @@ if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_link_options(-gz)
 endif()
 
+# The sanitized test build carries line tables only (-g1): a sanitizer's
+# report and a failed assertion's stack still name each frame's function,
+# file and line, and the compiler no longer writes the types and variables
+# of every header into every object. NURV_FULL_DEBUG_INFO=ON keeps the full
+# -g, for stepping through a test in a debugger.
+option(NURV_FULL_DEBUG_INFO "Full debug information (-g) in the sanitized test build" OFF)
+if(NURV_SANITIZE AND NOT NURV_FULL_DEBUG_INFO)
+  string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
+endif()
+
 # mold links a sanitized test executable in a few seconds where the default
 # linker takes half a minute, and every test executable relinks after a
-# change in a library. Without mold the default linker serves.
+# change in a library. It serves every link of GCC and clang builds alike
+# (the release, demo, test and fuzz builds); without mold the default linker
+# serves.
 find_program(NURV_MOLD mold)
-if(NURV_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(NURV_MOLD AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   add_link_options(-fuse-ld=mold)
 endif()
 

@@ -24,13 +24,19 @@ endfunction()
 # of a small source's compile time goes into parsing the JSON library, Qt,
 # QCoro and GoogleTest and into emitting the same template code again; a
 # batch pays that once. Names in anonymous namespaces and file-level statics
-# must therefore be unique within a target. Test batches are larger: their
-# sources are small and share the heaviest headers, and a change to a test
-# rebuilds one batch only. NURV_UNITY_BUILD=OFF compiles every source on its
-# own (for finding a missing include).
+# must therefore be unique within a target. Test batches hold more sources:
+# their sources are small and share the heaviest headers, and a change to a
+# test rebuilds one batch only. A batch also ends before its sources pass a
+# size (NURV_UNITY_BATCH_BYTES, NURV_UNITY_TEST_BATCH_BYTES): a batch's
+# compile time grows with the code in it, and a few long batches would hold
+# up a clean build on a machine of few cores (the longest batch stays well
+# under 90 s there). NURV_UNITY_BUILD=OFF compiles every source on its own
+# (for finding a missing include).
 option(NURV_UNITY_BUILD "Compile each target's sources in unity batches" ON)
 set(NURV_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch of a library")
 set(NURV_UNITY_TEST_BATCH_SIZE 32 CACHE STRING "Sources per unity batch of a test executable")
+set(NURV_UNITY_BATCH_BYTES 120000 CACHE STRING "Source bytes at most per unity batch of a library (0: no limit)")
+set(NURV_UNITY_TEST_BATCH_BYTES 160000 CACHE STRING "Source bytes at most per unity batch of a test executable (0: no limit)")
 # A test batch takes up to 3 GB while it compiles: at most one per 4 GB of
 # the machine's memory compiles at a time, whatever the job count.
 cmake_host_system_information(RESULT nurv_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
@@ -40,9 +46,12 @@ if(nurv_test_compile_jobs LESS 1)
 endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS nurv_test_compile=${nurv_test_compile_jobs})
 function(nurv_use_unity_batches name)
-  cmake_parse_arguments(ARG "" "BATCH_SIZE" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH_SIZE;BATCH_BYTES" "" ${ARGN})
   if(NOT ARG_BATCH_SIZE)
     set(ARG_BATCH_SIZE ${NURV_UNITY_BATCH_SIZE})
+  endif()
+  if(NOT DEFINED ARG_BATCH_BYTES)
+    set(ARG_BATCH_BYTES ${NURV_UNITY_BATCH_BYTES})
   endif()
   if(NURV_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_BATCH_SIZE})
@@ -52,27 +61,107 @@ function(nurv_use_unity_batches name)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
+    # The batches are formed once the folder has added all of the target's
+    # sources (a folder may add some after creating the target).
+    if(ARG_BATCH_BYTES GREATER 0)
+      cmake_language(EVAL CODE
+        "cmake_language(DEFER CALL nurv_form_unity_batches [[${name}]] [[${ARG_BATCH_SIZE}]] [[${ARG_BATCH_BYTES}]])")
+    endif()
   endif()
 endfunction()
 
-# Headers that nearly every translation unit includes; precompiling them
-# keeps clean builds fast. Every library shares one header set. Under
-# ccache they are not precompiled: the precompiled header differs from one
-# clone to the next, so no object of a fresh clone would come from the cache.
+# Puts a target's sources, in their order, into batches of at most `count`
+# sources and `bytes` source bytes (a larger source makes a batch of its
+# own). Sources that are left out of batches (SKIP_UNITY_BUILD_INCLUSION) or
+# generated during the build compile on their own.
+function(nurv_form_unity_batches name count bytes)
+  get_target_property(sources ${name} SOURCES)
+  set(batch 0)
+  set(batch_sources 0)
+  set(batch_bytes 0)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(path "${source}" ABSOLUTE)
+    get_source_file_property(skip "${source}" SKIP_UNITY_BUILD_INCLUSION)
+    if(skip OR NOT EXISTS "${path}")
+      continue()
+    endif()
+    file(SIZE "${path}" size)
+    if(batch_sources GREATER 0)
+      math(EXPR next_bytes "${batch_bytes} + ${size}")
+      if(batch_sources GREATER_EQUAL count OR next_bytes GREATER bytes)
+        math(EXPR batch "${batch} + 1")
+        set(batch_sources 0)
+        set(batch_bytes 0)
+      endif()
+    endif()
+    set_source_files_properties("${source}" PROPERTIES UNITY_GROUP ${batch})
+    math(EXPR batch_sources "${batch_sources} + 1")
+    math(EXPR batch_bytes "${batch_bytes} + ${size}")
+  endforeach()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# Precompiled headers: the standard, JSON, Qt, QCoro and (for the tests)
+# GoogleTest headers that the sources include most, parsed once per build
+# instead of once per batch. One header set serves every library and one
+# every test target: each is compiled in a target of its own, with the
+# options the libraries and the tests share, and the others reuse it. The
+# header set names library headers only, so the header and the compiled
+# header of a fresh clone are those of the first clone and the compiler
+# cache serves both (the cache takes the compiled header's contents into
+# each object's hash: common.sh and compiler.cmake allow for it). Our own
+# headers stay out: they change, and a change to one would recompile
+# everything. Precompiled headers need GCC; NURV_PRECOMPILED_HEADERS=OFF
+# parses every header in every batch.
+option(NURV_PRECOMPILED_HEADERS "Precompile the headers that most sources share" ON)
+set(NURV_PRECOMPILED_LIBRARY_HEADERS
+  <algorithm> <chrono> <cstdint> <functional> <map> <memory> <optional> <set> <string> <string_view> <utility>
+  <vector> <nlohmann/json.hpp> <QObject> <QPointer> <QString> <QCoroTask> <QApplication> <QDialog>
+  <QHBoxLayout> <QLabel> <QLineEdit> <QPushButton> <QVBoxLayout> <QWidget>)
+set(NURV_PRECOMPILED_TEST_HEADERS ${NURV_PRECOMPILED_LIBRARY_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+function(nurv_precompiled_headers_target flavor result)
+  set(owner nurv_precompiled_${flavor})
+  if(NOT TARGET ${owner})
+    set(source "${CMAKE_BINARY_DIR}/${owner}.cpp")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "// Compiles the shared precompiled headers.\n")
+    add_library(${owner} STATIC EXCLUDE_FROM_ALL "${source}")
+    # A compiled header serves a source only when every macro defined for
+    # the header is defined alike for the source: the header target gets the
+    # definitions of the libraries every user links (app_core's), and for
+    # the libraries the widget headers' folders without their definition.
+    target_link_libraries(${owner} PRIVATE Qt6::Core Qt6::Gui Qt6::Network Qt6::Concurrent Qt6::Multimedia
+      QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json)
+    target_include_directories(${owner} PRIVATE $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+    if(flavor STREQUAL "tests")
+      target_link_libraries(${owner} PRIVATE Qt6::Widgets GTest::gtest GTest::gmock)
+      target_precompile_headers(${owner} PRIVATE ${NURV_PRECOMPILED_TEST_HEADERS})
+    else()
+      target_precompile_headers(${owner} PRIVATE ${NURV_PRECOMPILED_LIBRARY_HEADERS})
+    endif()
+  endif()
+  set(${result} ${owner} PARENT_SCOPE)
+endfunction()
 function(nurv_use_precompiled_headers name)
-  if(NURV_CCACHE)
+  cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
+  if(NOT NURV_PRECOMPILED_HEADERS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     return()
   endif()
-  target_precompile_headers(${name} PRIVATE
-    <string> <vector> <map> <memory> <optional> <functional>
-    <nlohmann/json.hpp> <QString> <QObject>)
+  if(ARG_TESTS)
+    nurv_precompiled_headers_target(tests owner)
+  else()
+    nurv_precompiled_headers_target(libraries owner)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${owner})
 endfunction()
 
-# nurv_add_test(<name> DEPS <targets...>)
+# nurv_add_test(<name> [SHARDS <count>] DEPS <targets...>)
 # One GoogleTest executable per area (the folder's *_test.cpp files and those
 # of its subfolders), registered with CTest.
 function(nurv_add_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   # A nested folder with a CMakeLists.txt of its own holds its own tests.
   file(GLOB_RECURSE own_lists "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
@@ -86,31 +175,57 @@ function(nurv_add_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nurv_test_support)
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
-  nurv_use_precompiled_headers(${name})
-  nurv_use_unity_batches(${name} BATCH_SIZE ${NURV_UNITY_TEST_BATCH_SIZE})
+  nurv_use_precompiled_headers(${name} TESTS)
+  nurv_use_unity_batches(${name} BATCH_SIZE ${NURV_UNITY_TEST_BATCH_SIZE} BATCH_BYTES ${NURV_UNITY_TEST_BATCH_BYTES})
   set_target_properties(${name} PROPERTIES JOB_POOL_COMPILE nurv_test_compile)
   # The test main sets the offscreen platform and the time zone itself.
-  nurv_register_test_shards(${name})
+  nurv_register_test_shards(${name} SHARDS ${ARG_SHARDS})
 endfunction()
 
 # Starting a sanitized test process costs about a second, so an executable
 # runs as a few CTest tests, each a gtest shard running its share of the
-# cases in one process (NURV_TEST_SHARDS per executable). NURV_TEST_SHARDS=0
+# cases in one process (NURV_TEST_SHARDS per executable; an executable of
+# long tests names more with nurv_add_test's SHARDS, so that no shard holds
+# up the end of a run on a machine of two cores). NURV_TEST_SHARDS=0
 # registers every case as a test of its own (gtest_discover_tests), for
 # finding a case that disturbs the ones after it. A shard that hangs fails
 # after ten minutes instead of stalling CI.
 set(NURV_TEST_SHARDS 4 CACHE STRING "CTest tests per test executable; 0 gives one per test case")
 function(nurv_register_test_shards name)
+  cmake_parse_arguments(ARG "" "SHARDS" "" ${ARGN})
   if(NURV_TEST_SHARDS EQUAL 0)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
     return()
   endif()
-  math(EXPR last "${NURV_TEST_SHARDS} - 1")
+  set(shards ${NURV_TEST_SHARDS})
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
+  endif()
+  math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     set(test_name "${name}.shard${index}")
     add_test(NAME ${test_name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${test_name} PROPERTIES
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${NURV_TEST_SHARDS};GTEST_SHARD_INDEX=${index}"
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
       TIMEOUT 600)
   endforeach()
+  set_property(TARGET ${name} PROPERTY NURV_TEST_SHARD_COUNT ${shards})
+endfunction()
+
+# nurv_run_alone(<name> <gtest filter>)
+# The cases of an executable that the filter names run as one CTest test of
+# their own, with no other test beside it (RUN_SERIAL: they wait on another
+# process or on the event loop's turns, which run late on a loaded machine);
+# the executable's shards run the other cases alongside the other tests.
+function(nurv_run_alone name filter)
+  if(NURV_TEST_SHARDS EQUAL 0)
+    return()
+  endif()
+  get_property(shards TARGET ${name} PROPERTY NURV_TEST_SHARD_COUNT)
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set_property(TEST ${name}.shard${index} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${filter}")
+  endforeach()
+  add_test(NAME ${name}.alone COMMAND ${name} --gtest_brief=1 --gtest_filter=${filter})
+  set_tests_properties(${name}.alone PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
 endfunction()

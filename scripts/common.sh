@@ -9,4 +9,6 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/nurv-ccache}"
 # The working directory stays out of the hash (the debug information then
 # names the first clone's folders), so that another clone hits.
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
+# pch_defines: the sources that use the precompiled headers come from the
+# cache too.
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"

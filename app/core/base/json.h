@@ -13,6 +13,34 @@ namespace nurv {
 
 using Json = nlohmann::ordered_json;
 
+}  // namespace nurv
+
+// The JSON library's classes for nurv::Json are compiled once, in
+// json_instances.cpp, instead of in every source that uses a value: a
+// source then calls them as it calls the standard library's strings.
+// The parsers cover the readers of contiguous text (std::string,
+// std::string_view, QByteArray, C strings).
+namespace nlohmann::detail {
+using JsonTextInput = iterator_input_adapter<const char*>;
+using JsonStringInput = iterator_input_adapter<std::string::const_iterator>;
+}  // namespace nlohmann::detail
+
+extern template class nlohmann::basic_json<nlohmann::ordered_map>;
+extern template class nlohmann::ordered_map<std::string, nurv::Json, std::less<>,
+                                            std::allocator<std::pair<const std::string, nurv::Json>>>;
+extern template class std::vector<nurv::Json>;
+extern template class nlohmann::detail::iter_impl<const nurv::Json>;
+extern template class nlohmann::detail::json_ref<nurv::Json>;
+extern template class nlohmann::detail::serializer<nurv::Json>;
+extern template class nlohmann::detail::json_sax_dom_parser<nurv::Json>;
+extern template class nlohmann::detail::json_sax_dom_callback_parser<nurv::Json>;
+extern template class nlohmann::detail::lexer<nurv::Json, nlohmann::detail::JsonTextInput>;
+extern template class nlohmann::detail::lexer<nurv::Json, nlohmann::detail::JsonStringInput>;
+extern template class nlohmann::detail::parser<nurv::Json, nlohmann::detail::JsonTextInput>;
+extern template class nlohmann::detail::parser<nurv::Json, nlohmann::detail::JsonStringInput>;
+
+namespace nurv {
+
 // The member `key` of an object, or nullptr when `value` is no object or has
 // no such member.
 const Json* findMember(const Json& value, std::string_view key);

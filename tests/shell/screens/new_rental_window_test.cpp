@@ -21,6 +21,7 @@
 #include "support/qr_scan.h"
 #include "support/rental_contract_routes.h"
 #include "support/standin_http.h"
+#include "ui/kit/data_list_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>

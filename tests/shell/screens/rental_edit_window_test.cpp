@@ -10,6 +10,7 @@
 
 #include "new_rental_window_fixture.h"
 
+#include "core/json/lenient_values.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "navigation/next_frame/shell_search_field.h"
 #include "rentals/screens/edit/rental_edit_dialog.h"
