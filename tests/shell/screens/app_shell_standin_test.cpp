@@ -253,6 +253,10 @@ protected:
     }
     // Another desk: the shell goes and comes back over an empty data folder.
     void restartOnFreshDataFolder() {
+        // The first desk's requests end before it goes: one still waiting
+        // out its back-off (a connection the stand-in's stop closed) would
+        // be resumed by the shared clock after its shell is gone.
+        runWhileServed([] { return false; }, 80);
         view->runtime().session.preferences = nullptr;
         view.reset();
         host.reset();
