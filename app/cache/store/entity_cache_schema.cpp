@@ -6,6 +6,7 @@
 #include "core/database/analytics_projection_state.h"
 #include "core/database/main_schema_definition.h"
 #include "core/database/rental_item_points.h"
+#include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <algorithm>
