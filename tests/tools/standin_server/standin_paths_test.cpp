@@ -89,6 +89,24 @@ TEST_F(StandinPathsTest, TheDrawerOfAPointNamesItsOpenShiftAndItsCash) {
     EXPECT_EQ(call("GET", "/api/cash/drawer/" + point).status, 401);
 }
 
+// The organisation's promotion settings start switched off; a switch at the
+// current revision takes and moves the revision on, an old revision is refused.
+TEST_F(StandinPathsTest, ThePromotionSwitchTakesOnlyTheCurrentRevision) {
+    const StandinAnswer first = call("GET", "/api/rental-promotions/settings", std::nullopt, headers);
+    ASSERT_EQ(first.status, 200) << first.body.dump();
+    EXPECT_EQ(first.body, (Json{{"contract", "rental_promo.v1"}, {"enabled", false}, {"revision", 1}}));
+    const StandinAnswer on =
+        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, headers);
+    ASSERT_EQ(on.status, 200) << on.body.dump();
+    EXPECT_EQ(on.body.at("enabled"), true);
+    EXPECT_EQ(on.body.at("revision"), 2);
+    const StandinAnswer stale =
+        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", false}, {"expected_revision", 1}}, headers);
+    EXPECT_EQ(stale.status, 409);
+    EXPECT_EQ(call("GET", "/api/rental-promotions/settings", std::nullopt, headers).body.at("enabled"), true);
+    EXPECT_EQ(call("GET", "/api/rental-promotions/settings").status, 401);
+}
+
 TEST_F(StandinPathsTest, MalformedOperationsAreRefusedWithAProblemAndTheStateFileStaysWhole) {
     for (const Json& body : {Json{{"events", "not a list"}}, Json{{"device_id", "x"}}}) {
         const StandinAnswer refused = call("POST", "/api/sync/push", body, headers);
