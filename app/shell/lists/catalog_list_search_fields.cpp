@@ -1,7 +1,7 @@
 #include "shell/lists/catalog_list_search_fields.h"
 
 #include "core/base/text.h"
-#include "shell/search/catalog_text.h"
+#include "core/search/catalog_text.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "shell/search/list_search_index.h"
+#include "core/search/list_search_index.h"
 
+#include "core/search/learned_match_index.h"
+#include "core/search/learned_search_matches_notifier.h"
 #include "shell/lists/catalog_list_search_fields.h"
 #include "shell/lists/shell_client_list_filter.h"
-#include "shell/search/learned_match_index.h"
-#include "shell/search/learned_search_matches_notifier.h"
 
 #include <gtest/gtest.h>
 

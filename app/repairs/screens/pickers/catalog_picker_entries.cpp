@@ -1,9 +1,9 @@
 #include "repairs/screens/pickers/catalog_picker_entries.h"
 
 #include "core/base/text.h"
+#include "core/search/list_search_index.h"
 #include "core/text/money_format.h"
 #include "shell/lists/catalog_list_search_fields.h"
-#include "shell/search/list_search_index.h"
 
 #include <memory>
 #include <set>
