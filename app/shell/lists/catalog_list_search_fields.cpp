@@ -24,17 +24,6 @@ std::string serviceEntryId(const ServiceRecord& service) {
     return reference.empty() ? "service-name:" + normalizeCatalogText(service.name) : reference;
 }
 
-bool isAccessoryPartName(std::string_view name) {
-    static const std::vector<std::string> stems = {
-        "аксесс", "перчат", "glove", "бутыл", "bottle", "фляг",  "подфляж", "держател", "holder", "звон",   "bell",
-        "фонар",  "light",  "замок", "насос", "крыл",   "багаж", "поднож",  "шлем",     "сумк",   "зеркал", "очк"};
-    const std::string lowered = foldYo(toLowerText(name));
-    for (const std::string& stem : stems) {
-        if (lowered.find(stem) != std::string::npos) return true;
-    }
-    return false;
-}
-
 std::vector<std::optional<std::string>> serviceCatalogSearchFields(const ServiceRecord& service) {
     return {service.name, service.category, categoryLabelOrNone(service), service.description,
             priceWithoutDecimals(service.price)};
