@@ -3,7 +3,7 @@
 #include "cache/goods/part_categories.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/text/typed_decimal.h"
+#include "rentals/operations/store/real_from_text.h"
 
 #include <cmath>
 #include <map>
@@ -67,7 +67,7 @@ std::int64_t parseLooseInteger(const Json& value) {
     for (char& c : text) {
         if (c == ',') c = '.';
     }
-    const std::optional<double> number = readTypedDecimal(text, 15);
+    const std::optional<double> number = realFromText(text);
     if (!number || !std::isfinite(*number)) return 0;
     return static_cast<std::int64_t>(std::llround(*number));
 }

@@ -3,11 +3,11 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/errors/errors_operations.h"
-#include "core/text/typed_decimal.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/encode_json_text_canonical.h"
+#include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
 #include "rentals/operations/store/require_server_uuid.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
@@ -37,7 +37,7 @@ double cachedStockQuantity(const Json& payload) {
     if (!value->is_string()) return 0;
     std::string text = trimText(value->get<std::string>());
     std::replace(text.begin(), text.end(), ',', '.');
-    return readTypedDecimal(text, 15).value_or(0);
+    return realFromText(text).value_or(0);
 }
 
 std::int64_t cachedStockRevision(const Json& payload) {

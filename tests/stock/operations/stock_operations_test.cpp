@@ -114,6 +114,7 @@ TEST_F(StockOperationsTest, EveryRefusalLeavesTheFileAsItWas) {
     seedRow("parts", "dddddddd-0000-4000-8000-000000000009",
             {{"id", "dddddddd-0000-4000-8000-000000000009"}, {"name", "Удалена"}, {"qty", 5}}, 2, "delete");
     seedPart("eeeeeeee-0000-4000-8000-000000000001", "Чужая", Json(5), kOtherPoint, 0);
+    seedPart("eeeeeeee-0000-4000-8000-000000000002", "Минус", Json(-1), kPoint, 0);
     const std::vector<StockOperationLine> ok = {line(kChain, "Цепь KMC", 1)};
     std::vector<StockOperationLine> many;
     for (int i = 0; i < 501; ++i) many.push_back(ok[0]);
@@ -145,6 +146,8 @@ TEST_F(StockOperationsTest, EveryRefusalLeavesTheFileAsItWas) {
              record("stock_writeoff", {line(kTube, "Камера 26", 1), line(kChain, "Цепь KMC", 3)});
          },
          "Недостаточно товара «Цепь KMC»: остаток 2.500, требуется 3."},
+        {"negative stock", [&] { record("stock_receipt", {line("eeeeeeee-0000-4000-8000-000000000002", "Минус", 1)}); },
+         "У запчасти «Минус» некорректный локальный остаток."},
         {"deleted part",
          [&] {
              record("stock_receipt", {ok[0], line("dddddddd-0000-4000-8000-000000000009", "Удалена", 1)});
@@ -177,6 +180,18 @@ TEST_F(StockOperationsTest, FiveHundredLinesACommentAloneAndAPartWithoutPoint) {
               "500");
     EXPECT_EQ(count("SELECT point_id FROM next_entity_cache WHERE entity_id = 'f0f0f0f0-0000-4000-8000-000000000000'"),
               kPoint);
+}
+
+TEST_F(StockOperationsTest, AStockWrittenAsTextOrUnderQuantityIsRead) {
+    seedPart("eeeeeeee-0000-4000-8000-000000000003", "Текст", Json("2,5"), kPoint, 0);
+    seedRow(
+        "parts", "eeeeeeee-0000-4000-8000-000000000004",
+        {{"id", "eeeeeeee-0000-4000-8000-000000000004"}, {"name", "Старая"}, {"quantity", 4}, {"stock_revision", "6"}});
+    record("stock_receipt", {line("eeeeeeee-0000-4000-8000-000000000003", "Текст", 1),
+                             line("eeeeeeee-0000-4000-8000-000000000004", "Старая", 1)});
+    EXPECT_EQ(count("SELECT json_extract(payload_json, '$.qty'), json_extract(payload_json, '$.stock_revision') "
+                    "FROM next_entity_cache WHERE entity_id LIKE 'eeeeeeee-%' ORDER BY entity_id"),
+              "3.5|1\n5|7");
 }
 
 TEST_F(StockOperationsTest, ACorrectionChecksTheStockRevisionFirst) {
