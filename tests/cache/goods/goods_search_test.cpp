@@ -1,5 +1,8 @@
 #include "cache/goods/goods_search.h"
 
+#include "core/search/catalog_search_learning.h"
+#include "core/search/learned_search_matches_notifier.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,6 +83,28 @@ TEST(GoodsSearch, EmptyQueriesLimitsThresholdsAndTies) {
     EXPECT_EQ(rankScoredGoods(std::nullopt, middle), (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(rankScoredGoods(1, middle), (std::vector<std::size_t>{1}));
     EXPECT_TRUE(rankScoredGoods(std::nullopt, {}).empty());
+}
+
+TEST(GoodsSearch, ALearnedAliasFindsItsPartButNotForAnArticleQuery) {
+    PartStockRecord grips = part(1, "Грипсы Author", "GR-7");
+    grips.local_ref = "9a9a9a9a-0000-4000-8000-000000000001";
+    const GoodsSearchIndex index = buildGoodsSearchIndex({part(2, "Цепь"), grips});
+    auto matches = std::make_shared<std::vector<LearnedSearchMatch>>();
+    LearnedSearchMatch learned;
+    learned.id = "m1";
+    learned.catalogType = "part";
+    learned.query = "ручки руля";
+    learned.targetKey = "9a9a9a9a-0000-4000-8000-000000000001";
+    learned.isActive = true;
+    matches->push_back(learned);
+    learned.id = "m2";
+    learned.query = "zz99";
+    matches->push_back(learned);
+    learnedSearchMatchesNotifier().set(std::move(matches));
+    EXPECT_EQ(ids(searchGoods(index, "ручки руля")), (std::vector<std::int64_t>{1}));
+    EXPECT_TRUE(searchGoods(index, "zz99").empty()) << "an article query takes no aliases";
+    learnedSearchMatchesNotifier().set(nullptr);
+    EXPECT_TRUE(searchGoods(index, "ручки руля").empty());
 }
 
 }  // namespace
