@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "rentals/operations/store/real_from_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -70,6 +71,13 @@ std::int64_t parseLooseInteger(const Json& value) {
     const std::optional<double> number = realFromText(text);
     if (!number || !std::isfinite(*number)) return 0;
     return static_cast<std::int64_t>(std::llround(*number));
+}
+
+std::int64_t typedWholeQuantity(const std::string& input) {
+    const std::string typed = trimText(input);
+    std::int64_t quantity = 0;
+    const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), quantity);
+    return error == std::errc() && end == typed.data() + typed.size() ? quantity : 0;
 }
 
 Json jsonQuantity(double number) {

@@ -41,6 +41,10 @@ Json stockLineToJson(const StockOperationLine& line, const std::string& kind);
 // unreadable.
 std::int64_t parseLooseInteger(const Json& value);
 
+// A typed quantity: the trimmed input read as a whole number of digits, 0
+// when it is not one.
+std::int64_t typedWholeQuantity(const std::string& input);
+
 // A whole number as an integer (2.0 as 2), any other as it is.
 Json jsonQuantity(double number);
 

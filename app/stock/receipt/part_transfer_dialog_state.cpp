@@ -3,8 +3,8 @@
 #include "cache/goods/goods_search.h"
 #include "cache/goods/part_categories.h"
 #include "core/base/text.h"
+#include "stock/lines/stock_lines.h"
 
-#include <charconv>
 #include <utility>
 
 namespace nurv {
@@ -114,10 +114,7 @@ std::optional<PartTransferDialogResult> submitPartTransferDialog(PartTransferDia
         return std::optional<PartTransferDialogResult>();
     };
     if (!dialog.selectedPart) return refuse("Выберите запчасть из списка.");
-    const std::string typed = trimText(dialog.quantityInput);
-    std::int64_t quantity = 0;
-    const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), quantity);
-    if (error != std::errc() || end != typed.data() + typed.size()) quantity = 0;
+    const std::int64_t quantity = typedWholeQuantity(dialog.quantityInput);
     if (quantity <= 0) return refuse("Укажите количество больше нуля.");
     const bool transfer = dialog.kind == PartTransferDialogKind::transfer;
     if (transfer && dialog.selectedPart->quantity < quantity)
