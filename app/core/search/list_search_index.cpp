@@ -1,7 +1,7 @@
-#include "shell/search/list_search_index.h"
+#include "core/search/list_search_index.h"
 
 #include "core/base/text.h"
-#include "shell/search/learned_match_index.h"
+#include "core/search/learned_match_index.h"
 
 #include <numeric>
 

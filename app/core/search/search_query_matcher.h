@@ -2,7 +2,7 @@
 // The one matcher behind every list search: a query prepared once, row texts
 // prepared once, and the score that says whether and how well a row matches.
 
-#include "shell/search/search_text_normalization.h"
+#include "core/search/search_text_normalization.h"
 
 #include <optional>
 #include <string>

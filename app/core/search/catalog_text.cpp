@@ -1,7 +1,7 @@
-#include "shell/search/catalog_text.h"
+#include "core/search/catalog_text.h"
 
 #include "core/base/text.h"
-#include "shell/search/search_text_normalization.h"
+#include "core/search/search_text_normalization.h"
 
 namespace nurv {
 

@@ -1,4 +1,4 @@
-#include "shell/search/prepared_text_cache.h"
+#include "core/search/prepared_text_cache.h"
 
 namespace nurv {
 

@@ -3,8 +3,8 @@
 // kind, per target key, the prepared texts of the queries learned for it.
 // A process-wide cache rebuilt only when a new list is published.
 
-#include "shell/search/catalog_search_learning.h"
-#include "shell/search/search_query_matcher.h"
+#include "core/search/catalog_search_learning.h"
+#include "core/search/search_query_matcher.h"
 
 #include <map>
 #include <memory>

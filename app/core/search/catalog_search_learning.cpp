@@ -1,4 +1,4 @@
-#include "shell/search/catalog_search_learning.h"
+#include "core/search/catalog_search_learning.h"
 
 #include "core/json/lenient_values.h"
 

@@ -1,4 +1,4 @@
-#include "shell/search/search_text_normalization.h"
+#include "core/search/search_text_normalization.h"
 
 #include "core/base/text.h"
 

@@ -3,7 +3,7 @@
 // indexes read: a new unmodifiable list each time the learning store merges.
 
 #include "core/base/value_notifier.h"
-#include "shell/search/catalog_search_learning.h"
+#include "core/search/catalog_search_learning.h"
 
 namespace nurv {
 

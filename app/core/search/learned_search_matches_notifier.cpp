@@ -1,4 +1,4 @@
-#include "shell/search/learned_search_matches_notifier.h"
+#include "core/search/learned_search_matches_notifier.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "shell/search/learned_match_index.h"
+#include "core/search/learned_match_index.h"
 
 #include "core/base/text.h"
-#include "shell/search/learned_search_matches_notifier.h"
+#include "core/search/learned_search_matches_notifier.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // used dropped first: long lists repeat categories and point names, which are
 // then prepared once.
 
-#include "shell/search/search_query_matcher.h"
+#include "core/search/search_query_matcher.h"
 
 #include <list>
 #include <optional>

@@ -3,8 +3,8 @@
 // row's searchable text prepared once, ranked by the shared matcher, with the
 // learned catalogue matches of the list's kind as weak extra hits.
 
-#include "shell/search/prepared_text_cache.h"
-#include "shell/search/search_query_matcher.h"
+#include "core/search/prepared_text_cache.h"
+#include "core/search/search_query_matcher.h"
 
 #include <algorithm>
 #include <functional>
