@@ -1,4 +1,4 @@
-#include "ui/controls/async_export_button.h"
+#include "ui/exports/async_export_button.h"
 
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"

@@ -1,7 +1,7 @@
-#include "ui/controls/csv_export_card.h"
+#include "ui/exports/csv_export_card.h"
 
 #include "ui/controls/app_icons.h"
-#include "ui/controls/async_export_button.h"
+#include "ui/exports/async_export_button.h"
 #include "ui/theme/app_colors.h"
 
 #include <QLabel>

@@ -3,8 +3,8 @@
 // leaves them ready (the card reports it, the button writes it out), and a
 // view gone before its export ends.
 
-#include "ui/controls/async_export_button.h"
-#include "ui/controls/csv_export_card.h"
+#include "ui/exports/async_export_button.h"
+#include "ui/exports/csv_export_card.h"
 
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
