@@ -37,9 +37,9 @@ protected:
     QCoro::Task<Json> request(Json body) { return submitWithdrawalRequest(service(), std::move(body)); }
     // The table's row count read from the file; "0" while no table exists.
     std::string count(const char* table) {
-        const std::vector<std::string> lines = sqlite3Lines(
-            database->open()->path(), std::string("select count(*) from sqlite_master where name = '") + table +
-                                          "'; select count(*) from " + table);
+        const std::vector<std::string> lines =
+            sqlite3Lines(database->open()->path(), std::string("select count(*) from sqlite_master where name = '") +
+                                                       table + "'; select count(*) from " + table);
         return lines.size() == 2 ? lines[1] : std::string("0");
     }
     const std::string path = "/api/partner-rentals/withdrawal-requests";
