@@ -41,6 +41,10 @@ inline constexpr const char* kEarlierBikeChangesText =
 struct PartnerProfile {
     std::string id;
     std::string name;
+    std::int64_t share_bps = 0;
+    std::int64_t revision = 0;
+    std::int64_t terms_version = 0;
+    bool is_active = false;
     // The linked user account (role partner), the contacts and the record's
     // creation time as sent; none when absent.
     std::optional<std::string> user_id;
@@ -50,10 +54,6 @@ struct PartnerProfile {
     std::optional<std::string> created_at;
     // The payment requisites; none when absent.
     std::optional<Json> requisites;
-    std::int64_t share_bps = 0;
-    std::int64_t revision = 0;
-    std::int64_t terms_version = 0;
-    bool is_active = false;
 };
 
 // One stored request: its row's ids and the body it sends.

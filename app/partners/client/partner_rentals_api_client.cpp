@@ -183,6 +183,10 @@ std::string partnerDetailCode(const std::string& body) {
     return code.is_string() ? code.get<std::string>() : std::string();
 }
 
+std::string partnerConflictCode(const ApiHttpError& error) {
+    return error.status() == 409 ? partnerDetailCode(error.body()) : std::string();
+}
+
 bool partnerCapabilityPresent(const Json& capabilities, const std::string& key) {
     if (!capabilities.is_object()) return false;
     const Json value = capabilities.value(key, Json());

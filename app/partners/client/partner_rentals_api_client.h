@@ -105,6 +105,8 @@ std::string partnerPathSegment(const std::string& id);
 // The `code` inside the `detail` object of an error body; empty when the
 // body is not JSON or has no such object.
 std::string partnerDetailCode(const std::string& body);
+// The detail code of a 409 answer; empty for any other status.
+std::string partnerConflictCode(const ApiHttpError& error);
 
 // A capability is present only when its value is the number 1.
 bool partnerCapabilityPresent(const Json& capabilities, const std::string& key);

@@ -67,25 +67,15 @@ QCoro::Task<Json> PartnerOperationStore::submitPartnerOperation(std::string kind
     storePendingPartnerOperation(key, sortedBody);
     if (client_.loginScope() != scope) throw StateError("Учётная запись изменилась.");
 
-    std::exception_ptr failure;
     Json answer;
     std::optional<Json> sent = std::move(body);
     try {
         answer = co_await client_.send(std::move(method), std::move(path), std::move(sent));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ApiHttpError& error) {
-            if (error.status() == 409 && isPartnerOperationRejectionCode(partnerDetailCode(error.body())) &&
-                client_.loginScope() == scope) {
-                writeAppMetaValue(client_.storage(), key + ".rejected", sortedBody);
-            }
-        } catch (...) {
-        }
-        std::rethrow_exception(failure);
+    } catch (const ApiHttpError& error) {
+        // A stated refusal of this very body, under the login that sent it.
+        if (isPartnerOperationRejectionCode(partnerConflictCode(error)) && client_.loginScope() == scope)
+            writeAppMetaValue(client_.storage(), key + ".rejected", sortedBody);
+        throw;
     }
     if (client_.loginScope() != scope) throw StateError("Учётная запись изменилась.");
     if (!accept || !accept(answer)) throw FormatError("Ответ сервера не подтверждает сохранённую операцию.");

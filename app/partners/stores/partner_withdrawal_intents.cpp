@@ -119,23 +119,14 @@ QCoro::Task<Json> submitWithdrawalRequest(PartnerWithdrawalService service, Json
     if (client->loginScope() != loginScope) throw StateError("Учётная запись изменилась.");
 
     std::optional<Json> sent = stored;
-    std::exception_ptr failure;
     Json answer;
     try {
         answer = co_await client->send("POST", "/api/partner-rentals/withdrawal-requests", std::move(sent));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ApiHttpError& error) {
-            const std::string code = partnerDetailCode(error.body());
-            if (error.status() == 409 && isWithdrawalRejectionCode(code) && client->loginScope() == loginScope)
-                store.recordWithdrawalRejection(scope, stored, code);
-        } catch (...) {
-        }
-        std::rethrow_exception(failure);
+    } catch (const ApiHttpError& error) {
+        const std::string code = partnerConflictCode(error);
+        if (isWithdrawalRejectionCode(code) && client->loginScope() == loginScope)
+            store.recordWithdrawalRejection(scope, stored, code);
+        throw;
     }
     if (client->loginScope() != loginScope) throw StateError("Учётная запись изменилась.");
     if (!confirmsWithdrawal(answer, stored, service.partnerId))
@@ -149,8 +140,7 @@ std::optional<std::string> withdrawalRejectionMessage(const std::exception_ptr& 
     try {
         std::rethrow_exception(failure);
     } catch (const ApiHttpError& error) {
-        if (error.status() != 409) return std::nullopt;
-        const std::string code = partnerDetailCode(error.body());
+        const std::string code = partnerConflictCode(error);
         if (code == "partner_requisites_required")
             return "Сервер отклонил заявку: не заполнены реквизиты для выплаты. Попроси администратора заполнить их в "
                    "условиях партнёра.";
