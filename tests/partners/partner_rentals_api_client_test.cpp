@@ -142,10 +142,24 @@ TEST_F(PartnerRentalsApiClientTest, SettlementsWithoutAPeriodSendOnlyThePage) {
                           "partner_id=") +
                   kPartnerId);
 
-    Json bad = settlementsAnswer();
-    bad["outstanding"] = "300.5";
-    server.route("GET", "/api/partner-rentals/settlements", FakeResponse::json(200, bad));
-    EXPECT_EQ(failureOf(client->fetchPartnerSettlements(std::nullopt)), "Некорректная денежная сумма сервера");
+    struct Case {
+        const char* key;
+        Json value;
+        std::string failure;
+    };
+    const std::vector<Case> cases{{"outstanding", "300.5", "Некорректная денежная сумма сервера"},
+                                  {"accrued", 12.5, "Некорректная денежная сумма сервера"},
+                                  {"accrued", "12.50", "none"},
+                                  {"outstanding", "-0.10", "none"},
+                                  {"currency", nullptr, "Отсутствует поле currency"},
+                                  {"unreconciled_count", "0", "Некорректный ответ сервера"},
+                                  {"items", Json::array({1}), "Некорректный ответ сервера"}};
+    for (const Case& c : cases) {
+        Json answer = settlementsAnswer();
+        answer[c.key] = c.value;
+        server.route("GET", "/api/partner-rentals/settlements", FakeResponse::json(200, answer));
+        EXPECT_EQ(failureOf(client->fetchPartnerSettlements(std::nullopt)), c.failure) << c.key << c.value.dump();
+    }
 }
 
 TEST_F(PartnerRentalsApiClientTest, FleetKindsOtherThanBikesAndRentalsAreRefusedUnsent) {
