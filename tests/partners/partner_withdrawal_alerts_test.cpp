@@ -65,5 +65,15 @@ TEST_F(PartnerWithdrawalAlertsTest, OnlyPendingRequestsOfActivePartnersAreCollec
     EXPECT_NE(failureOf(fetchPendingPartnerWithdrawals(client.get())), "none");
 }
 
+TEST(PartnerWithdrawalAnnouncementTest, ARequestIsAnnouncedOnceAndForgottenWhenNoLongerPending) {
+    const std::vector<PendingWithdrawalAlert> pending{{"w-1", "p-1", "ИП", "1.00", ""},
+                                                      {"w-3", "p-1", "ИП", "2.00", ""}};
+    const WithdrawalAnnouncement first = announceNewWithdrawals(pending, {"w-1", "w-2"});
+    ASSERT_EQ(first.fresh.size(), 1u);
+    EXPECT_EQ(first.fresh[0].id, "w-3");
+    EXPECT_EQ(first.announced, (std::set<std::string>{"w-1", "w-3"}));
+    EXPECT_TRUE(announceNewWithdrawals(pending, first.announced).fresh.empty());
+}
+
 }  // namespace
 }  // namespace nurv::testing

@@ -43,6 +43,16 @@ QCoro::Task<std::vector<PendingWithdrawalAlert>> fetchPendingPartnerWithdrawals(
     co_return alerts;
 }
 
+WithdrawalAnnouncement announceNewWithdrawals(const std::vector<PendingWithdrawalAlert>& pending,
+                                              const std::set<std::string>& announced) {
+    WithdrawalAnnouncement result;
+    for (const PendingWithdrawalAlert& alert : pending) {
+        if (!announced.contains(alert.id)) result.fresh.push_back(alert);
+        result.announced.insert(alert.id);
+    }
+    return result;
+}
+
 std::string withdrawalAlertItemText(const PendingWithdrawalAlert& alert) {
     std::string text = alert.partner_name + " · " + formatMoneyValueExact(Json(alert.amount));
     if (const std::optional<Instant> at = Instant::parseIso8601(alert.occurred_at)) {

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,16 @@ struct PendingWithdrawalAlert {
 // partner: its items in state "pending" that name that partner. Any failing
 // request or malformed answer fails the whole call.
 QCoro::Task<std::vector<PendingWithdrawalAlert>> fetchPendingPartnerWithdrawals(const PartnerRentalsApiClient* client);
+
+// Which pending requests are new to this user: those whose ids are not
+// announced yet, in order, and the announced ids to store before the alert
+// shows (those still pending, and the new ones).
+struct WithdrawalAnnouncement {
+    std::vector<PendingWithdrawalAlert> fresh;
+    std::set<std::string> announced;
+};
+WithdrawalAnnouncement announceNewWithdrawals(const std::vector<PendingWithdrawalAlert>& pending,
+                                              const std::set<std::string>& announced);
 
 // "ИП Кузнецов · 1 500 ₽ · 05.03 09:07" (the moment in local time, left out
 // when it does not read; an amount that is no number as 0 ₽).
