@@ -115,6 +115,10 @@ bool isDroppedCodePoint(char32_t c) {
            (c >= 0xFFF9 && c <= 0xFFFB) || c == 0xFFFD || (c >= 0xE0000 && c <= 0xE007F);
 }
 
+// The member that names a command's kind (a control command, not a
+// business operation).
+constexpr const char* kCommandKindKey = "kind";
+
 constexpr std::size_t kKeptTextCodePoints = 128;
 constexpr std::size_t kRawTextUnits = 512;
 
@@ -122,8 +126,8 @@ RemoteInputCommand parsePointer(const Json& object) {
     const RemotePointerAction action =
         lookupWord(kPointerActions, requireCommandText(object, "action"), "pointer action");
     const bool move = action == RemotePointerAction::move;
-    requireCommandKeys(object, move ? std::vector<std::string>{"kind", "action", "x", "y"}
-                                    : std::vector<std::string>{"kind", "action", "x", "y", "button"});
+    requireCommandKeys(object, move ? std::vector<std::string>{kCommandKindKey, "action", "x", "y"}
+                                    : std::vector<std::string>{kCommandKindKey, "action", "x", "y", "button"});
     std::optional<RemotePointerButton> button;
     if (!move) button = lookupWord(kPointerButtons, requireCommandText(object, "button"), "pointer button");
     const double x = requireCommandNumber(object, "x");
@@ -132,7 +136,7 @@ RemoteInputCommand parsePointer(const Json& object) {
 }
 
 RemoteInputCommand parseWheel(const Json& object) {
-    requireCommandKeys(object, {"kind", "x", "y", "ticks"});
+    requireCommandKeys(object, {kCommandKindKey, "x", "y", "ticks"});
     const double x = requireCommandNumber(object, "x");
     const double y = requireCommandNumber(object, "y");
     const NormalizedPoint position(x, y);
@@ -143,14 +147,14 @@ RemoteInputCommand parseWheel(const Json& object) {
 }
 
 RemoteInputCommand parseKey(const Json& object) {
-    requireCommandKeys(object, {"kind", "action", "key"});
+    requireCommandKeys(object, {kCommandKindKey, "action", "key"});
     const RemoteKeyAction action = lookupWord(kKeyActions, requireCommandText(object, "action"), "key action");
     const RemoteApplicationKey key = lookupWord(kApplicationKeys, requireCommandText(object, "key"), "application key");
     return RemoteKeyInput(action, key);
 }
 
 RemoteInputCommand parseText(const Json& object) {
-    requireCommandKeys(object, {"kind", "text"});
+    requireCommandKeys(object, {kCommandKindKey, "text"});
     const std::string text = requireCommandText(object, "text");
     if (utf16Length(text) > kRawTextUnits) inputError("text command exceeds the raw input length limit");
     return RemoteTextInput(text);
@@ -254,7 +258,7 @@ std::string sanitizeRemoteText(std::string_view text) {
 
 RemoteInputCommand parseRemoteInputCommand(const Json& value) {
     if (!value.is_object()) inputError("command must be an object");
-    const std::string kind = requireCommandText(value, "kind");
+    const std::string kind = requireCommandText(value, kCommandKindKey);
     if (kind == "pointer") return parsePointer(value);
     if (kind == "wheel") return parseWheel(value);
     if (kind == "key") return parseKey(value);
@@ -265,22 +269,22 @@ RemoteInputCommand parseRemoteInputCommand(const Json& value) {
 Json remoteInputCommandToJson(const RemoteInputCommand& command) {
     Json object = Json::object();
     if (const auto* pointer = std::get_if<RemotePointerInput>(&command)) {
-        object["kind"] = "pointer";
+        object[kCommandKindKey] = "pointer";
         object["action"] = wordOf(kPointerActions, pointer->action());
         object["x"] = static_cast<double>(pointer->position().x());
         object["y"] = static_cast<double>(pointer->position().y());
         if (pointer->button()) object["button"] = wordOf(kPointerButtons, *pointer->button());
     } else if (const auto* wheel = std::get_if<RemoteWheelInput>(&command)) {
-        object["kind"] = "wheel";
+        object[kCommandKindKey] = "wheel";
         object["x"] = static_cast<double>(wheel->position().x());
         object["y"] = static_cast<double>(wheel->position().y());
         object["ticks"] = static_cast<std::int64_t>(wheel->ticks());
     } else if (const auto* key = std::get_if<RemoteKeyInput>(&command)) {
-        object["kind"] = "key";
+        object[kCommandKindKey] = "key";
         object["action"] = wordOf(kKeyActions, key->action());
         object["key"] = wordOf(kApplicationKeys, key->key());
     } else {
-        object["kind"] = "text";
+        object[kCommandKindKey] = "text";
         object["text"] = std::get<RemoteTextInput>(command).text();
     }
     return object;
