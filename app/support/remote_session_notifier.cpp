@@ -201,12 +201,11 @@ QCoro::Task<void> RemoteSessionNotifier::applyPolledSignals(std::vector<Received
     }
 }
 
-QCoro::Task<void> RemoteSessionNotifier::handleSignal(ReceivedRemoteSignal signal) {
-    if (signal.kind == RemoteSignalKind::hangup) {
-        const Json& reason = signal.payload.at("reason");
-        runDetached(endByRemoteSide(parseEndReasonLenient(reason.is_string() ? reason.get<std::string>() : "")));
-    }
-    co_return;
+bool RemoteSessionNotifier::endOnHangup(const ReceivedRemoteSignal& signal) {
+    if (signal.kind != RemoteSignalKind::hangup) return false;
+    const Json& reason = signal.payload.at("reason");
+    runDetached(endByRemoteSide(parseEndReasonLenient(reason.is_string() ? reason.get<std::string>() : "")));
+    return true;
 }
 
 QCoro::Task<void> RemoteSessionNotifier::sendSessionSignal(RemoteSignalKind kind, Json payload,
@@ -404,7 +403,12 @@ void RemoteHostSession::stopInputForEnd() {
     if (channel_) channel_->detachHandlers();
 }
 
-QCoro::Task<void> RemoteHostSession::tearDownPeer() {
+QCoro::Task<void> RemoteHostSession::handleHostSignal(ReceivedRemoteSignal signal) {
+    endOnHangup(signal);
+    co_return;
+}
+
+QCoro::Task<void> RemoteHostSession::tearDownHostPeer() {
     std::shared_ptr<RemotePeerConnection> peer = std::move(peer_);
     peer_.reset();
     if (peer) co_await peer->close();
@@ -493,7 +497,12 @@ void RemoteControllerSession::stopInputForEnd() {
     if (channel_) channel_->detachHandlers();
 }
 
-QCoro::Task<void> RemoteControllerSession::tearDownPeer() {
+QCoro::Task<void> RemoteControllerSession::handleControllerSignal(ReceivedRemoteSignal signal) {
+    endOnHangup(signal);
+    co_return;
+}
+
+QCoro::Task<void> RemoteControllerSession::tearDownControllerPeer() {
     std::shared_ptr<RemotePeerConnection> peer = std::move(peer_);
     peer_.reset();
     if (peer) co_await peer->close();

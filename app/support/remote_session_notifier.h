@@ -88,10 +88,11 @@ public:
     void endRemoteSupportOnDispose();
 
 protected:
-    // A received signal, accepted by the guard. The base ends the session on
-    // a hangup; the peer connection's handling of the others comes with the
-    // WebRTC stack.
-    virtual QCoro::Task<void> handleSignal(ReceivedRemoteSignal signal);
+    // A received signal, accepted by the guard: the side's handler.
+    virtual QCoro::Task<void> handleSignal(ReceivedRemoteSignal signal) = 0;
+    // What both sides do with a hangup: the remote side ended the session.
+    // True when the signal was one.
+    bool endOnHangup(const ReceivedRemoteSignal& signal);
     virtual void markActiveIfReady() = 0;
     // Step 3 of the end procedure: stop input and detach the channel.
     virtual void stopInputForEnd() {}
@@ -146,6 +147,10 @@ public:
                       RemoteCaptureOperation capture, std::shared_ptr<RemotePeerConnectionFactory> peerFactory);
 
     QCoro::Task<void> startHostSession();
+    // A received signal: a hangup ends the session; offers and candidates
+    // are the peer connection's (they come with the WebRTC stack).
+    QCoro::Task<void> handleHostSignal(ReceivedRemoteSignal signal);
+    QCoro::Task<void> tearDownHostPeer();
     // Messages are handled one at a time in arrival order.
     QCoro::Task<void> handleControlChannelMessage(RemoteDataChannelMessage message);
     void markHostActiveIfReady();
@@ -155,9 +160,10 @@ public:
     const std::shared_ptr<RemotePeerConnection>& peerConnection() const { return peer_; }
 
 protected:
+    QCoro::Task<void> handleSignal(ReceivedRemoteSignal signal) override { return handleHostSignal(std::move(signal)); }
     void markActiveIfReady() override { markHostActiveIfReady(); }
     void stopInputForEnd() override;
-    QCoro::Task<void> tearDownPeer() override;
+    QCoro::Task<void> tearDownPeer() override { return tearDownHostPeer(); }
     bool tearsDownPeerFirst() const override { return true; }
 
 private:
@@ -185,6 +191,10 @@ public:
     // Commands are sent one after another; a failure fails the session.
     QCoro::Task<void> sendControlCommand(RemoteInputCommand command);
     void markControllerActiveIfReady();
+    // A received signal: a hangup ends the session; answers and candidates
+    // are the peer connection's (they come with the WebRTC stack).
+    QCoro::Task<void> handleControllerSignal(ReceivedRemoteSignal signal);
+    QCoro::Task<void> tearDownControllerPeer();
 
     void setPeerConnection(std::shared_ptr<RemotePeerConnection> peer) { peer_ = std::move(peer); }
     void setDataChannel(std::shared_ptr<RemoteDataChannel> channel) { channel_ = std::move(channel); }
@@ -192,9 +202,12 @@ public:
     std::int64_t lastSentSequence() const { return sendCounter_; }
 
 protected:
+    QCoro::Task<void> handleSignal(ReceivedRemoteSignal signal) override {
+        return handleControllerSignal(std::move(signal));
+    }
     void markActiveIfReady() override { markControllerActiveIfReady(); }
     void stopInputForEnd() override;
-    QCoro::Task<void> tearDownPeer() override;
+    QCoro::Task<void> tearDownPeer() override { return tearDownControllerPeer(); }
     Duration waitAfterNotify() const override { return std::chrono::milliseconds(900); }
 
 private:

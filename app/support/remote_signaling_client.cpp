@@ -1,6 +1,5 @@
 #include "support/remote_signaling_client.h"
 
-#include "core/async/serial_chain.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "support/remote_support_audit.h"
@@ -133,7 +132,7 @@ QCoro::Task<void> RemoteSignalingClient::recordAction(RemoteActionRecord record)
     std::shared_ptr<RemoteSignalingClient> self = shared_from_this();
     const std::string actionType = remoteActionTypeName(record.actionType);
     auto count = [self, actionType] { return self->recordSerialized(actionType); };
-    co_await runSeriallyOnChain<void>(chain_, std::move(count));
+    co_await runSerialized(std::move(count));
 }
 
 QCoro::Task<void> RemoteSignalingClient::recordSerialized(std::string actionType) {
@@ -164,13 +163,13 @@ QCoro::Task<void> RemoteSignalingClient::flushAudit() {
     flushTimer_.cancel();
     std::shared_ptr<RemoteSignalingClient> self = shared_from_this();
     if (role_ == RemoteSignalingRole::controller) {
-        co_await runSeriallyOnChain<void>(chain_, idleChainStep);
+        co_await runSerialized(idleChainStep);
         co_return;
     }
     if (isBlank(device_.deviceId)) throw StateError("Remote support device id is missing");
     if (device_.auditStore == nullptr) throw StateError("Remote support audit outbox is missing");
     auto flush = [self] { return self->flushSerialized(); };
-    co_await runSeriallyOnChain<void>(chain_, std::move(flush));
+    co_await runSerialized(std::move(flush));
 }
 
 QCoro::Task<void> RemoteSignalingClient::closeSignalingClient() {

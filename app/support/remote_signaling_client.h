@@ -6,6 +6,7 @@
 
 #include "core/async/async_time.h"
 #include "core/async/keyed_serializer.h"
+#include "core/async/serial_chain.h"
 #include "core/async/timer_slot.h"
 #include "core/base/clock.h"
 #include "core/base/json.h"
@@ -81,6 +82,11 @@ private:
     QCoro::Task<Json> request(std::string method, std::string path, ApiRequestOptions options);
     std::string sessionPath(const std::string& tail) const;
     void requireOpen() const;
+    // Runs `op` after every audit operation queued before it.
+    template <typename OpFn>
+    QCoro::Task<void> runSerialized(OpFn op) {
+        return runSeriallyOnChain<void>(chain_, std::move(op));
+    }
     QCoro::Task<void> recordSerialized(std::string actionType);
     QCoro::Task<void> flushSerialized();
     void armFlushTimer();

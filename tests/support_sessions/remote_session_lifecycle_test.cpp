@@ -4,6 +4,8 @@
 // their phases, texts and reasons (the first one wins), and the order of
 // audit and injection of a control message.
 
+#include "support/remote_controller_handle.h"
+
 #include "remote_support_fixture.h"
 
 namespace nurv::testing {
@@ -354,6 +356,32 @@ TEST_F(RemoteSessionLifecycleTest, TheControllerSendsOnlyWhileActive) {
     clock.advance(1s);
     EXPECT_EQ(peer->closes, 1);
     EXPECT_TRUE(channel->detached);
+}
+
+QCoro::Task<void> countClose(std::shared_ptr<int> closes) {
+    ++*closes;
+    co_return;
+}
+
+TEST_F(RemoteSessionLifecycleTest, ReleasingTheRemoteScreenEndsALiveSessionAndAlwaysCloses) {
+    auto closes = std::make_shared<int>(0);
+    auto live = std::make_shared<RemoteControllerSession>(kTestSessionId, ops, clock.now() + 2h, clock);
+    StartedTask<void> release(
+        releaseRemoteScreenSession(RemoteControllerSessionHandle{live, [closes] { return countClose(closes); }}));
+    clock.advance(1s);  // the controller waits 900 ms after telling the peer
+    ASSERT_TRUE(spinUntil([&] { return release.done(); }));
+    EXPECT_EQ(live->phase(), RemoteSessionPhase::ended);
+    EXPECT_EQ(endReasons(), std::vector<std::string>{"user_finished"});
+    EXPECT_EQ(*closes, 1);
+
+    auto over = std::make_shared<RemoteControllerSession>(kTestSessionId, ops, clock.now() - 1s, clock);
+    over->armSessionExpiry();
+    clock.advance(1s);
+    ASSERT_TRUE(over->isOver());
+    const std::size_t ends = ops->ends.size();
+    runTask(releaseRemoteScreenSession(RemoteControllerSessionHandle{over, [closes] { return countClose(closes); }}));
+    EXPECT_EQ(ops->ends.size(), ends);
+    EXPECT_EQ(*closes, 2);
 }
 
 }  // namespace
