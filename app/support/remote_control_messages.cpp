@@ -59,55 +59,16 @@ double requireCommandNumber(const Json& object, const char* key) {
     return found->get<double>();
 }
 
-template <typename E, std::size_t N>
-E lookupWord(const std::array<std::pair<const char*, E>, N>& table, const std::string& word, const char* label) {
-    for (const auto& [name, value] : table) {
-        if (word == name) return value;
-    }
+template <NamedEnum E>
+E lookupWord(const std::string& word, const char* label) {
+    if (std::optional<E> value = parseEnumValueName<E>(word)) return *value;
     inputError(std::string(label) + " is not permitted: " + word);
 }
 
-template <typename E, std::size_t N>
-const char* wordOf(const std::array<std::pair<const char*, E>, N>& table, E value) {
-    for (const auto& [name, entry] : table) {
-        if (entry == value) return name;
-    }
-    return "";
+template <NamedEnum E>
+std::string wordOf(E value) {
+    return std::string(enumValueName(value));
 }
-
-const std::array<std::pair<const char*, RemotePointerAction>, 3> kPointerActions = {{
-    {"move", RemotePointerAction::move},
-    {"down", RemotePointerAction::down},
-    {"up", RemotePointerAction::up},
-}};
-
-const std::array<std::pair<const char*, RemotePointerButton>, 3> kPointerButtons = {{
-    {"primary", RemotePointerButton::primary},
-    {"secondary", RemotePointerButton::secondary},
-    {"middle", RemotePointerButton::middle},
-}};
-
-const std::array<std::pair<const char*, RemoteKeyAction>, 2> kKeyActions = {{
-    {"down", RemoteKeyAction::down},
-    {"up", RemoteKeyAction::up},
-}};
-
-const std::array<std::pair<const char*, RemoteApplicationKey>, 14> kApplicationKeys = {{
-    {"backspace", RemoteApplicationKey::backspace},
-    {"tab", RemoteApplicationKey::tab},
-    {"enter", RemoteApplicationKey::enter},
-    {"escape", RemoteApplicationKey::escape},
-    {"pageUp", RemoteApplicationKey::pageUp},
-    {"pageDown", RemoteApplicationKey::pageDown},
-    {"end", RemoteApplicationKey::end},
-    {"home", RemoteApplicationKey::home},
-    {"arrowLeft", RemoteApplicationKey::arrowLeft},
-    {"arrowUp", RemoteApplicationKey::arrowUp},
-    {"arrowRight", RemoteApplicationKey::arrowRight},
-    {"arrowDown", RemoteApplicationKey::arrowDown},
-    {"insert", RemoteApplicationKey::insert},
-    {"delete", RemoteApplicationKey::deleteKey},
-}};
 
 bool isDroppedCodePoint(char32_t c) {
     return c < 32 || (c >= 127 && c <= 159) || c == 0xAD || c == 0x61C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
@@ -124,12 +85,12 @@ constexpr std::size_t kRawTextUnits = 512;
 
 RemoteInputCommand parsePointer(const Json& object) {
     const RemotePointerAction action =
-        lookupWord(kPointerActions, requireCommandText(object, "action"), "pointer action");
+        lookupWord<RemotePointerAction>(requireCommandText(object, "action"), "pointer action");
     const bool move = action == RemotePointerAction::move;
     requireCommandKeys(object, move ? std::vector<std::string>{kCommandKindKey, "action", "x", "y"}
                                     : std::vector<std::string>{kCommandKindKey, "action", "x", "y", "button"});
     std::optional<RemotePointerButton> button;
-    if (!move) button = lookupWord(kPointerButtons, requireCommandText(object, "button"), "pointer button");
+    if (!move) button = lookupWord<RemotePointerButton>(requireCommandText(object, "button"), "pointer button");
     const double x = requireCommandNumber(object, "x");
     const double y = requireCommandNumber(object, "y");
     return RemotePointerInput(action, NormalizedPoint(x, y), button);
@@ -148,8 +109,9 @@ RemoteInputCommand parseWheel(const Json& object) {
 
 RemoteInputCommand parseKey(const Json& object) {
     requireCommandKeys(object, {kCommandKindKey, "action", "key"});
-    const RemoteKeyAction action = lookupWord(kKeyActions, requireCommandText(object, "action"), "key action");
-    const RemoteApplicationKey key = lookupWord(kApplicationKeys, requireCommandText(object, "key"), "application key");
+    const RemoteKeyAction action = lookupWord<RemoteKeyAction>(requireCommandText(object, "action"), "key action");
+    const RemoteApplicationKey key =
+        lookupWord<RemoteApplicationKey>(requireCommandText(object, "key"), "application key");
     return RemoteKeyInput(action, key);
 }
 
@@ -194,7 +156,7 @@ NormalizedPoint::NormalizedPoint(double x, double y) : x_(x), y_(y) {
     if (!std::isfinite(y) || y < 0 || y > 1) inputError("y must be a finite normalized value from 0 to 1");
 }
 
-std::string remoteApplicationKeyName(RemoteApplicationKey key) { return wordOf(kApplicationKeys, key); }
+std::string remoteApplicationKeyName(RemoteApplicationKey key) { return wordOf(key); }
 
 RemotePointerInput::RemotePointerInput(RemotePointerAction action, NormalizedPoint position,
                                        std::optional<RemotePointerButton> button)
@@ -270,10 +232,10 @@ Json remoteInputCommandToJson(const RemoteInputCommand& command) {
     Json object = Json::object();
     if (const auto* pointer = std::get_if<RemotePointerInput>(&command)) {
         object[kCommandKindKey] = "pointer";
-        object["action"] = wordOf(kPointerActions, pointer->action());
+        object["action"] = wordOf(pointer->action());
         object["x"] = static_cast<double>(pointer->position().x());
         object["y"] = static_cast<double>(pointer->position().y());
-        if (pointer->button()) object["button"] = wordOf(kPointerButtons, *pointer->button());
+        if (pointer->button()) object["button"] = wordOf(*pointer->button());
     } else if (const auto* wheel = std::get_if<RemoteWheelInput>(&command)) {
         object[kCommandKindKey] = "wheel";
         object["x"] = static_cast<double>(wheel->position().x());
@@ -281,8 +243,8 @@ Json remoteInputCommandToJson(const RemoteInputCommand& command) {
         object["ticks"] = static_cast<std::int64_t>(wheel->ticks());
     } else if (const auto* key = std::get_if<RemoteKeyInput>(&command)) {
         object[kCommandKindKey] = "key";
-        object["action"] = wordOf(kKeyActions, key->action());
-        object["key"] = wordOf(kApplicationKeys, key->key());
+        object["action"] = wordOf(key->action());
+        object["key"] = wordOf(key->key());
     } else {
         object[kCommandKindKey] = "text";
         object["text"] = std::get<RemoteTextInput>(command).text();

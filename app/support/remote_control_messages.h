@@ -7,6 +7,7 @@
 #include "core/base/clock.h"
 #include "core/base/errors.h"
 #include "core/base/json.h"
+#include "core/enums/enums_admin.h"
 
 #include <cstdint>
 #include <deque>
@@ -60,25 +61,8 @@ private:
     double y_;
 };
 
-enum class RemotePointerAction { move, down, up };
-enum class RemotePointerButton { primary, secondary, middle };
-enum class RemoteKeyAction { down, up };
-enum class RemoteApplicationKey {
-    backspace,
-    tab,
-    enter,
-    escape,
-    pageUp,
-    pageDown,
-    end,
-    home,
-    arrowLeft,
-    arrowUp,
-    arrowRight,
-    arrowDown,
-    insert,
-    deleteKey,  // value name "delete"
-};
+// The value names are the wire words ("delete" for RemoteAppKey::delete_).
+using RemoteApplicationKey = RemoteAppKey;
 
 std::string remoteApplicationKeyName(RemoteApplicationKey key);
 
@@ -135,7 +119,7 @@ private:
 using RemoteInputCommand = std::variant<RemotePointerInput, RemoteWheelInput, RemoteKeyInput, RemoteTextInput>;
 
 // The audited kind of an action: "keyboard", "scroll", "pointer".
-enum class RemoteActionType { keyboard, scroll, pointer };
+using RemoteActionType = RemoteControlAuditAction;
 std::string remoteActionTypeName(RemoteActionType type);
 RemoteActionType remoteActionTypeOf(const RemoteInputCommand& command);
 bool isPointerMove(const RemoteInputCommand& command);

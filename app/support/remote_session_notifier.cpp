@@ -3,6 +3,7 @@
 #include "core/async/async_time.h"
 #include "core/async/serial_chain.h"
 #include "core/base/errors.h"
+#include "core/base/exception_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,16 +32,6 @@ bool isProtocolFailure(const std::exception_ptr& error) {
         return true;
     } catch (...) {
         return false;
-    }
-}
-
-std::string failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "unknown error";
     }
 }
 
@@ -134,7 +125,7 @@ QCoro::Task<void> RemoteSessionNotifier::runSignalPoll() {
     }
     if (pollFailure) {
         if (isProtocolFailure(pollFailure)) {
-            runDetached(failRemoteSession(kProtocolFailurePrefix + failureText(pollFailure)));
+            runDetached(failRemoteSession(kProtocolFailurePrefix + exceptionText(pollFailure)));
         } else {
             const bool first = consecutiveFailures_ == 0;
             ++consecutiveFailures_;
@@ -171,7 +162,7 @@ QCoro::Task<void> RemoteSessionNotifier::runSignalPoll() {
         }
         if (stepFailure) {
             const std::string detail = isProtocolFailure(stepFailure)
-                                           ? kProtocolFailurePrefix + failureText(stepFailure)
+                                           ? kProtocolFailurePrefix + exceptionText(stepFailure)
                                            : std::string("Не удалось обработать сигнал WebRTC");
             runDetached(failRemoteSession(detail));
         }

@@ -22,18 +22,8 @@
 
 namespace nurv {
 
-enum class RemoteSessionPhase {
-    idle,
-    preparing,
-    awaitingConsent,
-    waitingForPeer,
-    connecting,
-    active,
-    ending,
-    ended,
-    expired,
-    failed,
-};
+// The phases of a session (RemoteSessionState of core/enums).
+using RemoteSessionPhase = RemoteSessionState;
 
 bool isSessionOver(RemoteSessionPhase phase);
 

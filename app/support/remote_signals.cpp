@@ -14,26 +14,11 @@ namespace {
 
 [[noreturn]] void signalError(const std::string& message) { throw RemoteProtocolError(message); }
 
-const std::array<std::pair<const char*, RemoteSignalKind>, 4> kSignalKinds = {{
-    {"offer", RemoteSignalKind::offer},
-    {"answer", RemoteSignalKind::answer},
-    {"ice", RemoteSignalKind::ice},
-    {"hangup", RemoteSignalKind::hangup},
-}};
-
 const std::array<std::pair<const char*, RemoteSessionEndReason>, 4> kEndReasons = {{
     {"user_finished", RemoteSessionEndReason::userFinished},
     {"peer_disconnected", RemoteSessionEndReason::peerDisconnected},
     {"connection_failed", RemoteSessionEndReason::connectionFailed},
     {"consent_revoked", RemoteSessionEndReason::consentRevoked},
-}};
-
-const std::array<std::pair<const char*, RemoteServerSessionStatus>, 5> kServerStatuses = {{
-    {"pending", RemoteServerSessionStatus::pending},
-    {"active", RemoteServerSessionStatus::active},
-    {"rejected", RemoteServerSessionStatus::rejected},
-    {"expired", RemoteServerSessionStatus::expired},
-    {"ended", RemoteServerSessionStatus::ended},
 }};
 
 template <typename E, std::size_t N>
@@ -82,7 +67,7 @@ bool isSdpMidText(const std::string& text) {
 
 }  // namespace
 
-std::string remoteSignalKindWord(RemoteSignalKind kind) { return signalWordOf(kSignalKinds, kind); }
+std::string remoteSignalKindWord(RemoteSignalKind kind) { return std::string(enumValueName(kind)); }
 std::string remoteEndReasonWord(RemoteSessionEndReason reason) { return signalWordOf(kEndReasons, reason); }
 
 RemoteSessionEndReason parseEndReason(const std::string& word) {
@@ -95,7 +80,9 @@ RemoteSessionEndReason parseEndReasonLenient(const std::string& word) {
 }
 
 RemoteServerSessionStatus parseServerSessionStatus(const std::string& word) {
-    if (std::optional<RemoteServerSessionStatus> status = findWord(kServerStatuses, word)) return *status;
+    if (std::optional<RemoteServerSessionStatus> status = parseEnumValueName<RemoteServerSessionStatus>(word)) {
+        return *status;
+    }
     signalError("unsupported server session status");
 }
 
@@ -174,28 +161,22 @@ RemoteSignalRow parseSignalRow(const Json& object) {
 }
 
 ReceivedRemoteSignal checkReceivedSignal(const RemoteSignalRow& row) {
-    const std::optional<RemoteSignalKind> kind = findWord(kSignalKinds, row.signalType);
+    const std::optional<RemoteSignalKind> kind = parseEnumValueName<RemoteSignalKind>(row.signalType);
     if (!kind) signalError("unsupported server signaling kind");
-    RemoteSignalSender sender;
-    if (row.senderType == "controller") {
-        sender = RemoteSignalSender::controller;
-    } else if (row.senderType == "device") {
-        sender = RemoteSignalSender::device;
-    } else {
-        signalError("unsupported server signaling sender");
-    }
+    const std::optional<RemoteSignalSender> sender = parseEnumValueName<RemoteSignalSender>(row.senderType);
+    if (!sender) signalError("unsupported server signaling sender");
     requireRemoteSessionId(row.sessionId);
     if (row.sequence < 1 || row.sequence > kMaxControlSequence)
         signalError("signal sequence must be a positive integer");
     requireRemoteRequestId(row.requestId);
     validateSignalPayload(*kind, row.payload);
-    return ReceivedRemoteSignal{row.sessionId, row.sequence, row.requestId, sender, *kind, row.payload, row.createdAt};
+    return ReceivedRemoteSignal{row.sessionId, row.sequence, row.requestId, *sender, *kind, row.payload, row.createdAt};
 }
 
 Json receivedSignalToJson(const ReceivedRemoteSignal& signal) {
     return Json{{"sequence", signal.sequence},
                 {"session_id", signal.sessionId},
-                {"sender_type", signal.sender == RemoteSignalSender::controller ? "controller" : "device"},
+                {"sender_type", std::string(enumValueName(signal.sender))},
                 {"signal_type", remoteSignalKindWord(signal.kind)},
                 {"payload", signal.payload},
                 {"request_id", signal.requestId},

@@ -7,6 +7,7 @@
 
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/enums/enums_admin.h"
 #include "support/remote_support_records.h"
 
 #include <cstdint>
@@ -16,11 +17,10 @@
 
 namespace nurv {
 
-enum class RemoteSignalKind { offer, answer, ice, hangup };
-enum class RemoteSignalSender { controller, device };
+// RemoteSignalKind, RemoteSignalSender and RemoteServerSessionStatus
+// (core/enums) have the wire words as value names; the end reasons are
+// written in snake case on the wire ("user_finished").
 enum class RemoteSignalingRole { device, controller };
-enum class RemoteServerSessionStatus { pending, active, rejected, expired, ended };
-enum class RemoteSessionEndReason { userFinished, peerDisconnected, connectionFailed, consentRevoked };
 
 std::string remoteSignalKindWord(RemoteSignalKind kind);
 std::string remoteEndReasonWord(RemoteSessionEndReason reason);

@@ -2,6 +2,7 @@
 
 #include "core/async/async_time.h"
 #include "core/base/errors.h"
+#include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/database/main_schema_definition.h"
@@ -25,16 +26,6 @@ bool isAuditRefusal(const std::exception_ptr& error) {
         return status == 400 || status == 404 || status == 410 || status == 422;
     } catch (...) {
         return false;
-    }
-}
-
-std::string errorTextOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "unknown error";
     }
 }
 
@@ -228,7 +219,7 @@ QCoro::Task<void> flushRemoteSupportAudit(ApiClient* api, std::string deviceId, 
                     {sessionId, batch.requestId});
                 continue;
             }
-            const std::string errorText = errorTextOf(failure);
+            const std::string errorText = exceptionText(failure);
             if (refused) {
                 quarantineAuditBatch(*store, errorText, batch.requestId, sessionId);
                 if (!firstRefusal) firstRefusal = errorText;

@@ -190,7 +190,7 @@ TEST(RemoteControlMessagesTest, EncodedMessagesEqualGoldenTexts) {
         R"({"v":1,"session_id":"session_0001","seq":2,"command":{"kind":"pointer","action":"down","x":0.25,"y":0.5,"button":"secondary"}})");
     EXPECT_EQ(encodeControlMessage(RemoteWheelInput(NormalizedPoint(0.5, 0.5), -3), 3, kSession),
               R"({"v":1,"session_id":"session_0001","seq":3,"command":{"kind":"wheel","x":0.5,"y":0.5,"ticks":-3}})");
-    EXPECT_EQ(encodeControlMessage(RemoteKeyInput(RemoteKeyAction::up, RemoteApplicationKey::deleteKey), 4, kSession),
+    EXPECT_EQ(encodeControlMessage(RemoteKeyInput(RemoteKeyAction::up, RemoteApplicationKey::delete_), 4, kSession),
               R"({"v":1,"session_id":"session_0001","seq":4,"command":{"kind":"key","action":"up","key":"delete"}})");
     EXPECT_EQ(encodeControlMessage(RemoteTextInput("при\u200bвет"), 5, kSession),
               R"({"v":1,"session_id":"session_0001","seq":5,"command":{"kind":"text","text":"привет"}})");
