@@ -3,7 +3,9 @@
 #include "core/base/errors.h"
 #include "core/json/lenient_values.h"
 #include "core/net/api_client.h"
+#include "session/records/login_record.h"
 #include "session/records/role_words.h"
+#include "session/store/auth_session_store.h"
 
 #include <chrono>
 
@@ -23,6 +25,20 @@ bool isDiagnosticsCommand(const Json& command) {
 
 std::int64_t supportDeviceProtocolVersion(const Json& diagnostics) {
     return remoteRecordInteger(diagnostics, "remote_support_protocol_version");
+}
+
+RemoteAccountSnapshot remoteAccountSnapshotOf(bool shellMounted, std::int64_t loginGeneration, const LoginRecord* login,
+                                              const AuthSessionStore& store) {
+    RemoteAccountSnapshot snapshot;
+    snapshot.shellMounted = shellMounted;
+    snapshot.loginGeneration = loginGeneration;
+    if (login != nullptr) {
+        snapshot.userId = std::to_string(login->id);
+        snapshot.role = login->role;
+    }
+    snapshot.sessionStoreWriting = store.identityWritesInFlight() > 0;
+    snapshot.sessionStoreCounter = store.identityGeneration();
+    return snapshot;
 }
 
 bool remoteAccountUnchanged(std::int64_t capturedLoginGeneration, const std::string& capturedUserId,

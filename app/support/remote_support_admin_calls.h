@@ -19,6 +19,8 @@
 namespace nurv {
 
 class ApiClient;
+class AuthSessionStore;
+struct LoginRecord;
 
 // "support-" + device id + "-" + command word + "-" + whole 5-minute periods
 // since the epoch at `now`.
@@ -40,6 +42,12 @@ struct RemoteAccountSnapshot {
     bool sessionStoreWriting = false;
     std::int64_t sessionStoreCounter = 0;
 };
+
+// The snapshot of the shell's state: its mounted flag and login generation,
+// the signed-in user (its local id as decimal text) and the session store's
+// identity bookkeeping.
+RemoteAccountSnapshot remoteAccountSnapshotOf(bool shellMounted, std::int64_t loginGeneration, const LoginRecord* login,
+                                              const AuthSessionStore& store);
 
 bool remoteAccountUnchanged(std::int64_t capturedLoginGeneration, const std::string& capturedUserId,
                             std::int64_t capturedStoreCounter, const RemoteAccountSnapshot& current);
