@@ -133,6 +133,47 @@ TEST_F(RemoteSupportAuditTest, ThreeNetworkFailuresCountOneAttemptAndKeepTheBatc
         (std::vector<std::string>{"1|ready|1|1", "2|ready|0|"}));
 }
 
+TEST_F(RemoteSupportAuditTest, OnlyTheRefusalStatusesQuarantine) {
+    struct Case {
+        FakeResponse answer;
+        bool quarantined;
+        int posts;
+    };
+    const std::vector<Case> cases = {
+        {FakeResponse::json(400, Json{{"detail", "bad"}}), true, 1},
+        {FakeResponse::json(404, Json{{"detail", "gone"}}), true, 1},
+        {FakeResponse::json(410, Json{{"detail", "gone"}}), true, 1},
+        {FakeResponse::json(422, Json{{"detail", "stale"}}), true, 1},
+        {FakeResponse::json(500, Json{{"detail", "oops"}}), false, 3},
+        {FakeResponse::json(401, Json{{"detail", "who"}}), false, 3},
+        // A time-out opens the request layer's offline window: the two
+        // repeats are refused without reaching the server.
+        {FakeResponse::hang(), false, 1},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string session = "session-case-" + std::to_string(i);
+        const std::string path = "/api/sync/remote-support/sessions/" + session + "/actions";
+        recordRemoteInputAudit(*store, session, kTestDeviceId, "pointer");
+        server.route("POST", path, cases[i].answer);
+        server.clearRequests();
+        StartedTask<void> flush(
+            flushRemoteSupportAudit(api.get(), kTestDeviceId, kTestDeviceKey, store.get(), session));
+        settle(flush, std::chrono::milliseconds(100));
+        ASSERT_TRUE(flush.done());
+        EXPECT_NE(outcomeText(flush), "succeeded");
+        EXPECT_EQ(server.requestCount(path), static_cast<std::size_t>(cases[i].posts));
+        const std::string where = " WHERE session_id = '" + session + "'";
+        EXPECT_EQ(sql("SELECT COUNT(*) FROM remote_support_audit_dead_letter" + where).front(),
+                  cases[i].quarantined ? "1" : "0");
+        EXPECT_EQ(sql("SELECT COUNT(*) FROM remote_support_audit_outbox" + where).front(),
+                  cases[i].quarantined ? "0" : "1");
+        if (!cases[i].quarantined) {
+            EXPECT_EQ(sql("SELECT attempt_count FROM remote_support_audit_outbox" + where).front(), "1");
+        }
+    }
+}
+
 TEST_F(RemoteSupportAuditTest, ASessionOfAnotherDeviceRefusesANewBatchAndChangesNothing) {
     recordRemoteInputAudit(*store, kTestSessionId, "device-other", "keyboard");
     store->ensureAuditSchema().execute("DELETE FROM remote_support_audit_outbox");
