@@ -85,5 +85,6 @@ void addRentalReads(StandinRouteTable& table, StandinRouteContext& context);
 void addClientReads(StandinRouteTable& table, StandinRouteContext& context);
 void addServiceReads(StandinRouteTable& table, StandinRouteContext& context);
 void addPartnerRoutes(StandinRouteTable& table, StandinRouteContext& context);
+void addRemoteSupportRoutes(StandinRouteTable& table, StandinRouteContext& context);
 
 }  // namespace nurv::standin

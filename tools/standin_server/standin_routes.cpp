@@ -161,6 +161,7 @@ public:
         addClientReads(table_, context_);
         addServiceReads(table_, context_);
         addPartnerRoutes(table_, context_);
+        addRemoteSupportRoutes(table_, context_);
     }
 
     ServerResponse answer(const ServerRequest& request) {
