@@ -16,11 +16,9 @@
 namespace nurv {
 namespace {
 
-const std::string kEmployee = "0b8a3c1e-5f2d-4b7a-9c3e-1d2f3a4b5c6d";
-
 PayrollCalculation readAndCheck(const Json& json) {
     PayrollCalculation calculation = parsePayrollCalculation(json, Instant::fromMillisSinceEpoch(0));
-    checkPayrollCalculation(calculation, kEmployee, "2026-10");
+    checkPayrollCalculation(calculation, testing::kPayrollEmployee, "2026-10");
     checkPayrollBreakdown(calculation);
     return calculation;
 }
@@ -105,7 +103,7 @@ TEST(PayrollCalculationRead, EdgeCasesGiveTheirMessages) {
          "Перенос серверного расчёта зарплаты не сходится."},
     };
     for (const auto& c : cases) {
-        Json json = testing::calculationJson(kEmployee, "2026-10");
+        Json json = testing::calculationJson(testing::kPayrollEmployee, "2026-10");
         c.edit(json);
         if (!c.message) {
             EXPECT_NO_THROW(readAndCheck(json)) << c.what;
@@ -121,7 +119,7 @@ TEST(PayrollCalculationRead, EdgeCasesGiveTheirMessages) {
 }
 
 TEST(PayrollCalculationRead, ValuesAreKeptAndTheCacheRoundTrips) {
-    Json json = testing::calculationJson(kEmployee, "2026-10");
+    Json json = testing::calculationJson(testing::kPayrollEmployee, "2026-10");
     json["accrued_amount"] = "5000,5";
     json["breakdown"]["shifts"]["amount"] = 3000.5;
     json["advances_amount"] = "1000,5";
@@ -132,14 +130,15 @@ TEST(PayrollCalculationRead, ValuesAreKeptAndTheCacheRoundTrips) {
     EXPECT_FALSE(payrollCalculationNeedsReview(read));
 
     const std::string value = payrollCalculationCacheValue(read);
-    const std::optional<PayrollCalculation> cached = payrollCalculationFromCacheValue(value, kEmployee, "2026-10");
+    const std::optional<PayrollCalculation> cached =
+        payrollCalculationFromCacheValue(value, testing::kPayrollEmployee, "2026-10");
     ASSERT_TRUE(cached);
     EXPECT_TRUE(cached->fromCache);
     EXPECT_DOUBLE_EQ(cached->remaining_amount, 4000);
     EXPECT_EQ(payrollCalculationToJson(*cached), payrollCalculationToJson(read));
-    EXPECT_FALSE(payrollCalculationFromCacheValue(value, kEmployee, "2026-11")) << "another month";
-    EXPECT_FALSE(payrollCalculationFromCacheValue(std::string("{"), kEmployee, "2026-10"));
-    EXPECT_FALSE(payrollCalculationFromCacheValue(std::string(" "), kEmployee, "2026-10"));
+    EXPECT_FALSE(payrollCalculationFromCacheValue(value, testing::kPayrollEmployee, "2026-11")) << "another month";
+    EXPECT_FALSE(payrollCalculationFromCacheValue(std::string("{"), testing::kPayrollEmployee, "2026-10"));
+    EXPECT_FALSE(payrollCalculationFromCacheValue(std::string(" "), testing::kPayrollEmployee, "2026-10"));
     EXPECT_EQ(payrollCalculationCacheKey(" e-1 ", " 2026-10 "), "next_payroll_calculation_v1:e-1:2026-10");
 }
 

@@ -15,6 +15,8 @@
 
 namespace nurv::testing {
 
+inline const std::string kPayrollEmployee = "0b8a3c1e-5f2d-4b7a-9c3e-1d2f3a4b5c6d";
+
 inline std::string hashOf(const std::string& seed) { return sha256HexOfText(seed); }
 
 // Accrued 5000 (shifts 3000, repairs 1000, parts 600, bicycles 400), advances
