@@ -105,7 +105,8 @@ StagedCashCommand stagePayrollAdvanceCommand(BusinessOperationStore& store, cons
             throw StateError("В кассе точки «" + input.point.name + "» по данным сервера " +
                              moneyNumberText(input.drawer->current_amount) + " ₽, а аванс " +
                              moneyNumberText(amount) +
-                             " ₽. Выберите точку, где есть наличные, или сначала сверьте "
+                             " ₽. Выберите точку, где есть наличные, или сначала "
+                             "сверьте "
                              "кассу "
                              "(корректировка "
                              "наличных).");
