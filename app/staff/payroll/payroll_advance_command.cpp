@@ -102,14 +102,14 @@ StagedCashCommand stagePayrollAdvanceCommand(BusinessOperationStore& store, cons
                              "» ещё не начата: откройте смену или задайте начальный остаток.");
         }
         if (amount > input.drawer->current_amount + kAdvanceLimitTolerance) {
-            throw StateError("В кассе точки «" + input.point.name + "» по данным сервера " +
-                             moneyNumberText(input.drawer->current_amount) + " ₽, а аванс " +
-                             moneyNumberText(amount) +
-                             " ₽. Выберите точку, где есть наличные, или сначала "
-                             "сверьте "
-                             "кассу "
-                             "(корректировка "
-                             "наличных).");
+            throw StateError(
+                "В кассе точки «" + input.point.name + "» по данным сервера " +
+                moneyNumberText(input.drawer->current_amount) + " ₽, а аванс " + moneyNumberText(amount) +
+                " ₽. Выберите точку, где есть наличные, или сначала "
+                "сверьте "
+                "кассу "
+                "(корректировка "
+                "наличных).");
         }
     } else if (input.drawer) {
         throw StateError("A non-cash advance must not use a cash drawer snapshot.");

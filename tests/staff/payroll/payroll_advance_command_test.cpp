@@ -70,7 +70,8 @@ TEST_F(PayrollAdvanceCommandTest, EdgeCasesOfTheStaging) {
              in.amount = 3000;
              in.drawer = drawer(2999.99);
          },
-         "В кассе точки «Набережная» по данным сервера 2999.99 ₽, а аванс 3000 ₽. Выберите точку, где "
+         "В кассе точки «Набережная» по данным сервера 2999.99 ₽, а аванс 3000 ₽. Выберите точку, "
+         "где "
          "есть "
          "наличные, или сначала сверьте кассу (корректировка наличных)."},
         {"a drawer that is not started",
@@ -224,11 +225,13 @@ TEST(PayrollAdvanceLimit, DecisionsAtTheEdges) {
     } cases[] = {
         {"0.003 above passes", 1000.0, false, false, 1000.003, std::nullopt, std::nullopt},
         {"0.01 above is refused", 1000.0, false, false, 1000.01,
-         "Аванс не выдан. Аванс больше суммы «К выплате»: доступно 1\u00a0000\u00a0₽ за октябрь "
+         "Аванс не выдан. Аванс больше суммы «К выплате»: доступно 1\u00a0000\u00a0₽ за "
+         "октябрь "
          "2026.",
          std::nullopt},
         {"0.01 above asks a super administrator", 1000.5, false, true, 1000.51, std::nullopt,
-         "Аванс больше суммы «К выплате»: доступно 1\u00a0000.5\u00a0₽ за октябрь 2026. Суперадминистратор может "
+         "Аванс больше суммы «К выплате»: доступно 1\u00a0000.5\u00a0₽ за октябрь 2026. Суперадминистратор "
+         "может "
          "выдать "
          "больше — укажите причину, она попадёт в журнал."},
         {"needs review", 1000.0, true, false, 1,
@@ -248,9 +251,10 @@ TEST(PayrollAdvanceLimit, DecisionsAtTheEdges) {
 }
 
 TEST(PayrollAdvanceTexts, LinesOfTheDialog) {
-    EXPECT_EQ(advancePayableText(std::make_pair(12500.0, false), "2026-10"),
-              "К выплате за октябрь 2026: 12\u00a0500\u00a0₽ — аванс не больше этой "
-              "суммы.");
+    EXPECT_EQ(
+        advancePayableText(std::make_pair(12500.0, false), "2026-10"),
+        "К выплате за октябрь 2026: 12\u00a0500\u00a0₽ — аванс не больше этой "
+        "суммы.");
     EXPECT_EQ(advancePayableText(std::make_pair(0.0, true), "2026-10"),
               "Расчёт зарплаты за октябрь 2026 требует проверки: аванс только по решению суперадминистратора.");
     EXPECT_EQ(advancePayableText(std::nullopt, "2026-10"), "Нет связи с сервером: аванс выдаётся только при связи.");
