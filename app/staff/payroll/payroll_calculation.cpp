@@ -5,6 +5,7 @@
 #include "core/json/lenient_values.h"
 #include "core/text/typed_decimal.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -27,12 +28,7 @@ std::string trimmedTextOf(const Json& object, const char* key) {
     return trimText(jsonTextForm(object.at(key)));
 }
 
-bool matchesPattern(const std::string& text, const std::regex& pattern) { return std::regex_match(text, pattern); }
-
-const std::regex& hashPattern() {
-    static const std::regex pattern("^[0-9a-f]{64}$");
-    return pattern;
-}
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool exceedsTolerance(double a, double b) { return !(std::fabs(a - b) <= kBreakdownTolerance + 1e-9); }
 
@@ -47,8 +43,13 @@ bool payrollCalculationNeedsReview(const PayrollCalculation& calculation) {
 }
 
 bool isPayrollPeriodText(const std::string& text) {
-    static const std::regex pattern("^[0-9]{4}-[0-9]{2}$");
-    return matchesPattern(text, pattern);
+    return text.size() == 7 && text[4] == '-' && std::all_of(text.begin(), text.begin() + 4, isAsciiDigit) &&
+           isAsciiDigit(text[5]) && isAsciiDigit(text[6]);
+}
+
+bool isPayrollHashText(const std::string& text) {
+    return text.size() == 64 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f'); });
 }
 
 double readPayrollAmount(const Json& value) {
@@ -98,7 +99,7 @@ void checkPayrollCalculation(const PayrollCalculation& calculation, const std::s
                              const std::string& monthKey) {
     if (calculation.employee_id != employeeId || calculation.payroll_period != monthKey)
         throw FormatError("Сервер вернул расчёт другого сотрудника или месяца.");
-    if (!matchesPattern(calculation.calculation_hash, hashPattern()) || calculation.calculation_version.empty())
+    if (!isPayrollHashText(calculation.calculation_hash) || calculation.calculation_version.empty())
         throw FormatError("Серверный расчёт зарплаты не содержит контрольный хеш.");
     for (const double amount : {calculation.accrued_amount, calculation.advances_amount, calculation.penalties_amount,
                                 calculation.payouts_amount, calculation.remaining_amount}) {

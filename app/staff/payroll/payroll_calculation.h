@@ -72,5 +72,7 @@ std::string payrollMonthKey(const Instant& date);
 std::string payrollMonthLabel(const std::string& monthKey);
 // ^\d{4}-\d{2}$
 bool isPayrollPeriodText(const std::string& text);
+// ^[0-9a-f]{64}$
+bool isPayrollHashText(const std::string& text);
 
 }  // namespace nurv

@@ -50,11 +50,10 @@ PayrollCalculationsSnapshot parsePayrollSnapshot(const Json& object, Instant loa
     const Json count = object.value("employee_count", Json());
     const Json ids = object.value("employee_ids", Json());
     const Json items = object.value("items", Json());
-    static const std::regex hash("^[0-9a-f]{64}$");
     if (!isPayrollPeriodText(snapshot.payroll_period) || snapshot.calculation_version.empty() ||
         (snapshot.scope != "all_active_employees" && snapshot.scope != "own_employee") ||
         !isWholeNonNegativeNumber(count) || !ids.is_array() || !items.is_array() ||
-        !std::regex_match(snapshot.snapshot_hash, hash)) {
+        !isPayrollHashText(snapshot.snapshot_hash)) {
         throw FormatError(kSnapshotStructureMessage);
     }
     for (const Json& id : ids) {

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <regex>
 #include <set>
 #include <utility>
 
@@ -140,7 +139,6 @@ std::vector<std::string> recordSalaryPayouts(BusinessOperationStore& store, cons
     const std::string pointId = requireServerId(input.point.external_id, "точки");
     const std::string employeeId = requireServerId(input.employee.local_ref, "сотрудника");
 
-    static const std::regex hashPattern("^[0-9a-f]{64}$");
     std::set<std::string> seenMonths;
     std::vector<ValidatedSalaryPayout> payouts;
     for (const SalaryPayoutRequest& request : input.requests) {
@@ -149,7 +147,7 @@ std::vector<std::string> recordSalaryPayouts(BusinessOperationStore& store, cons
         if (!isPayrollPeriodText(calculation.payroll_period)) throw StateError("Некорректный месяц расчёта зарплаты.");
         if (!seenMonths.insert(calculation.payroll_period).second)
             throw StateError("Месяц выплаты зарплаты указан дважды.");
-        if (!std::regex_match(calculation.calculation_hash, hashPattern))
+        if (!isPayrollHashText(calculation.calculation_hash))
             throw StateError("У расчёта зарплаты нет корректного контрольного хеша.");
         if (payrollCalculationNeedsReview(calculation)) {
             const std::string blocker = payrollBlockerText(calculation);

@@ -70,7 +70,8 @@ TEST_F(PayrollAdvanceCommandTest, EdgeCasesOfTheStaging) {
              in.amount = 3000;
              in.drawer = drawer(2999.99);
          },
-         "В кассе точки «Набережная» по данным сервера 2999.99 ₽, а аванс 3000 ₽. "
+         "В кассе точки «Набережная» по данным сервера 2999.99 ₽, а аванс 3000 "
+         "₽. "
          "Выберите "
          "точку, "
          "где "
@@ -234,7 +235,8 @@ TEST(PayrollAdvanceLimit, DecisionsAtTheEdges) {
          "2026.",
          std::nullopt},
         {"0.01 above asks a super administrator", 1000.5, false, true, 1000.51, std::nullopt,
-         "Аванс больше суммы «К выплате»: доступно 1\u00a0000.5\u00a0₽ за октябрь "
+         "Аванс больше суммы «К выплате»: доступно 1\u00a0000.5\u00a0₽ за "
+         "октябрь "
          "2026. "
          "Суперадминистратор "
          "может "

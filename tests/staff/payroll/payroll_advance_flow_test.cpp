@@ -158,7 +158,8 @@ TEST_F(PayrollAdvanceFlowTest, OfflineACardAdvanceStaysRecordedUnderItsNumber) {
     EXPECT_EQ(advances(), 1);
     EXPECT_TRUE(shell->cleared.empty());
     EXPECT_EQ(shell->notices.back(),
-              "Аванс Сидоров Пётр (1\u00a0500\u00a0₽) сохранён на этом компьютере. Повтор будет отправлен с тем "
+              "Аванс Сидоров Пётр (1\u00a0500\u00a0₽) сохранён на этом компьютере. Повтор будет отправлен с "
+              "тем "
               "же "
               "номером; новый аванс создавать не нужно. Сервер ещё не подтвердил операцию и авторитетный остаток "
               "кассы.");

@@ -124,7 +124,8 @@ TEST_F(SalaryPayoutFlowTest, DebtsArePaidFirstAndEachMonthIsConfirmedOldestFirst
     EXPECT_EQ(row("business_operations", shell->confirmed[1])->at("payment_method"), "card");
     ASSERT_FALSE(shell->notices.empty());
     EXPECT_EQ(shell->notices.back(),
-              "Выплата Сидоров Пётр (5\u00a0000\u00a0₽, из неё долг прошлых месяцев 4\u00a0000\u00a0₽) "
+              "Выплата Сидоров Пётр (5\u00a0000\u00a0₽, из неё долг прошлых месяцев "
+              "4\u00a0000\u00a0₽) "
               "поставлена "
               "в "
               "атомарную очередь и появится в расходах как аванс");
@@ -147,10 +148,11 @@ TEST_F(SalaryPayoutFlowTest, ACachedCalculationAlwaysAsksAndIsSavedOffline) {
     ASSERT_EQ(shell->checks.size(), 1U);
     EXPECT_TRUE(shell->checks[0].fromCache);
     EXPECT_FALSE(shell->checks[0].amountsDiffer);
-    EXPECT_EQ(shell->notices.back(),
-              "Выплата Сидоров Пётр (5\u00a0000\u00a0₽) сохранена офлайн и ждёт "
-              "проверки "
-              "сервером");
+    EXPECT_EQ(
+        shell->notices.back(),
+        "Выплата Сидоров Пётр (5\u00a0000\u00a0₽) сохранена офлайн и ждёт "
+        "проверки "
+        "сервером");
 
     shell->checkAnswer = false;
     shell->calculations["2026-10"].fromCache = false;
@@ -167,7 +169,8 @@ TEST_F(SalaryPayoutFlowTest, BlockedAndUnreadableEarlierMonths) {
     testing::runTask(startSalaryPayout(shell.get(), recipient, 5000, october()));
     ASSERT_EQ(shell->notes.size(), 1U);
     EXPECT_EQ(shell->notes[0],
-              "Долг за сентябрь 2026 (700\u00a0₽) не включён: сервер заблокировал расчёт "
+              "Долг за сентябрь 2026 (700\u00a0₽) не включён: сервер заблокировал "
+              "расчёт "
               "этого "
               "месяца.");
     EXPECT_EQ(shell->confirmed.size(), 1U);
