@@ -26,7 +26,9 @@ QCoro::Task<StagedCashCommand> stageAdvance(BusinessOperationStore* store, Payro
 }
 
 QCoro::Task<void> failConfirmation() {
-    throw StateError("Сервер ещё не подтвердил операцию и авторитетный остаток кассы.");
+    throw StateError(
+        "Сервер ещё не подтвердил операцию и "
+        "авторитетный остаток кассы.");
     co_return;
 }
 
@@ -70,49 +72,65 @@ TEST_F(PayrollAdvanceCommandTest, EdgeCasesOfTheStaging) {
              in.amount = 3000;
              in.drawer = drawer(2999.99);
          },
-         "В кассе точки «Набережная» по данным сервера 2999.99 ₽, а аванс 3000 "
+         "В кассе точки «Набережная» по данным "
+         "сервера 2999.99 ₽, а аванс 3000 "
          "₽. "
          "Выберите "
          "точку, "
          "где "
          "есть "
-         "наличные, или сначала сверьте кассу (корректировка наличных)."},
+         "наличные, или сначала сверьте кассу "
+         "(корректировка наличных)."},
         {"a drawer that is not started",
          [this](auto& in) {
              in.drawer = drawer(5000);
              in.drawer->initialized = false;
          },
-         "Касса точки «Набережная» ещё не начата: откройте смену или задайте начальный остаток."},
+         "Касса точки «Набережная» ещё не начата: "
+         "откройте смену или задайте начальный "
+         "остаток."},
         {"a drawer of another point",
          [this](auto& in) {
              in.drawer = drawer(5000);
              in.drawer->point_id = "other";
          },
-         "Нет полного актуального снимка кассы. Подключитесь к интернету и обновите кассу."},
+         "Нет полного актуального снимка кассы. "
+         "Подключитесь к интернету и обновите "
+         "кассу."},
         {"cash without a drawer", [](auto& in) { in.drawer.reset(); },
-         "Нет данных кассы точки «Набережная» с сервера. Для наличного аванса нужна связь: проверьте интернет и "
+         "Нет данных кассы точки «Набережная» с "
+         "сервера. Для наличного аванса нужна "
+         "связь: проверьте интернет и "
          "повторите."},
         {"card with a drawer",
          [this](auto& in) {
              in.paymentTypeText = "Карта";
              in.drawer = drawer(5000);
          },
-         "A non-cash advance must not use a cash drawer snapshot."},
+         "A non-cash advance must not use a cash "
+         "drawer snapshot."},
         {"bonus is no advance method", [](auto& in) { in.paymentTypeText = "Бонусы"; },
-         "Способ выдачи аванса: наличные, карта или перевод."},
+         "Способ выдачи аванса: наличные, карта "
+         "или перевод."},
         {"no login", [](auto& in) { in.login = nullptr; }, "Для аванса нужно войти в учётную запись."},
         {"no payroll right", [](auto& in) { in.mayCreatePayroll = false; },
-         "Для аванса нужны права «Создание» в разделах «Касса» и «Зарплата»."},
+         "Для аванса нужны права «Создание» в "
+         "разделах «Касса» и «Зарплата»."},
         {"point out of scope", [](auto& in) { in.pointInScope = false; },
-         "Точка «Набережная» недоступна этой учётной записи."},
+         "Точка «Набережная» недоступна этой "
+         "учётной записи."},
         {"recipient without a server UUID", [](auto& in) { in.recipient.local_ref = "local-7"; },
-         "recipient employee id должен быть серверным UUID."},
+         "recipient employee id должен быть "
+         "серверным UUID."},
         {"a comment of 501 characters", [](auto& in) { in.comment = std::string(501, 'x'); },
          "Комментарий к авансу длиннее 500 символов."},
         {"an override reason from an administrator", [](auto& in) { in.overrideReason = "нужно срочно"; },
-         "Превысить «К выплате» может только суперадминистратор."},
+         "Превысить «К выплате» может только "
+         "суперадминистратор."},
         {"an actor for a login without a bound employee", [this](auto& in) { in.actor = recipient; },
-         "Учётная запись не привязана к сотруднику, а аванс оформляется от имени другого сотрудника. Привяжите "
+         "Учётная запись не привязана к "
+         "сотруднику, а аванс оформляется от имени "
+         "другого сотрудника. Привяжите "
          "учётную запись в «Команде»."},
     };
     for (const auto& c : cases) {
@@ -182,7 +200,9 @@ TEST_F(PayrollAdvanceCommandTest, ACashAdvanceWritesEverythingInOneTransaction) 
         stagePayrollAdvanceCommand(*operations, input(900));
         FAIL() << "another payload under the same id was staged";
     } catch (const StateError& error) {
-        EXPECT_STREQ(error.what(), "Идентификатор операции кассы уже использован с другими данными.");
+        EXPECT_STREQ(error.what(),
+                     "Идентификатор операции кассы уже "
+                     "использован с другими данными.");
     }
 }
 
@@ -196,7 +216,10 @@ TEST_F(PayrollAdvanceCommandTest, ACardAdvanceCarriesNoDrawerAndASuperAdministra
         EXPECT_FALSE(payload.contains(key)) << key;
     EXPECT_EQ(payload.at("payment_method"), "card");
     EXPECT_EQ(payload.at("limit_override_reason"), "премия за сезон");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_drawer_authoritative_snapshot:%'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM app_meta WHERE key "
+                    "LIKE "
+                    "'cash_drawer_authoritative_snapshot:%'"),
+              0);
 }
 
 TEST_F(PayrollAdvanceCommandTest, TheRecordingChecksTheStagedIdentityAndKeepsAFailedConfirmation) {
@@ -228,25 +251,32 @@ TEST(PayrollAdvanceLimit, DecisionsAtTheEdges) {
     } cases[] = {
         {"0.003 above passes", 1000.0, false, false, 1000.003, std::nullopt, std::nullopt},
         {"0.01 above is refused", 1000.0, false, false, 1000.01,
-         "Аванс не выдан. Аванс больше суммы «К выплате»: доступно "
+         "Аванс не выдан. Аванс больше суммы «К "
+         "выплате»: доступно "
          "1\u00a0000\u00a0₽ "
          "за "
          "октябрь "
          "2026.",
          std::nullopt},
         {"0.01 above asks a super administrator", 1000.5, false, true, 1000.51, std::nullopt,
-         "Аванс больше суммы «К выплате»: доступно 1\u00a0000.5\u00a0₽ за "
+         "Аванс больше суммы «К выплате»: доступно "
+         "1\u00a0000.5\u00a0₽ за "
          "октябрь "
          "2026. "
          "Суперадминистратор "
          "может "
          "выдать "
-         "больше — укажите причину, она попадёт в журнал."},
+         "больше — укажите причину, она попадёт в "
+         "журнал."},
         {"needs review", 1000.0, true, false, 1,
-         "Аванс не выдан. Расчёт зарплаты за октябрь 2026 требует проверки, «К выплате» пока не определено.",
+         "Аванс не выдан. Расчёт зарплаты за "
+         "октябрь 2026 требует проверки, «К "
+         "выплате» пока не определено.",
          std::nullopt},
         {"no calculation", std::nullopt, false, true, 1,
-         "Аванс выдаётся только при связи с сервером: нужно проверить «К выплате» сотрудника. Проверьте интернет и "
+         "Аванс выдаётся только при связи с "
+         "сервером: нужно проверить «К выплате» "
+         "сотрудника. Проверьте интернет и "
          "повторите.",
          std::nullopt},
     };
@@ -259,26 +289,36 @@ TEST(PayrollAdvanceLimit, DecisionsAtTheEdges) {
 }
 
 TEST(PayrollAdvanceTexts, LinesOfTheDialog) {
-    EXPECT_EQ(
-        advancePayableText(std::make_pair(12500.0, false), "2026-10"),
-        "К выплате за октябрь 2026: 12\u00a0500\u00a0₽ — аванс не больше этой "
-        "суммы.");
+    EXPECT_EQ(advancePayableText(std::make_pair(12500.0, false), "2026-10"),
+              "К выплате за октябрь 2026: "
+              "12\u00a0500\u00a0₽ — аванс не больше "
+              "этой "
+              "суммы.");
     EXPECT_EQ(advancePayableText(std::make_pair(0.0, true), "2026-10"),
-              "Расчёт зарплаты за октябрь 2026 требует проверки: аванс только по решению суперадминистратора.");
-    EXPECT_EQ(advancePayableText(std::nullopt, "2026-10"), "Нет связи с сервером: аванс выдаётся только при связи.");
+              "Расчёт зарплаты за октябрь 2026 требует "
+              "проверки: аванс только по решению "
+              "суперадминистратора.");
+    EXPECT_EQ(advancePayableText(std::nullopt, "2026-10"),
+              "Нет связи с сервером: аванс выдаётся "
+              "только при связи.");
     CashDrawerSnapshot drawer;
     drawer.initialized = true;
     drawer.current_amount = 7000;
     EXPECT_EQ(advancePointCashLine(drawer, false, false, "Парк"),
-              "В кассе точки «Парк» по данным сервера: 7\u00a0000\u00a0₽");
+              "В кассе точки «Парк» по данным сервера: "
+              "7\u00a0000\u00a0₽");
     EXPECT_EQ(advancePointCashLine(std::nullopt, false, true, "Парк"), "Касса точки «Парк»: проверяю на сервере…");
     EXPECT_EQ(advancePointCashLine(std::nullopt, true, false, "Парк"),
-              "Не удалось получить кассу точки «Парк» с сервера. Для наличного аванса нужна связь.");
+              "Не удалось получить кассу точки «Парк» с "
+              "сервера. Для наличного аванса нужна "
+              "связь.");
     drawer.initialized = false;
     EXPECT_EQ(advancePointCashLine(drawer, false, false, "Парк"), "Касса точки «Парк» ещё не начата.");
     EXPECT_EQ(advanceSubmitFailureText(" Нет связи ", "Готово"), "Нет связи");
     EXPECT_EQ(advanceSubmitFailureText("Готово", " Готово "),
-              "Аванс не проведён. Нажмите синхронизацию (F5) и повторите; если не получится — откройте «Управление → "
+              "Аванс не проведён. Нажмите синхронизацию "
+              "(F5) и повторите; если не получится — "
+              "откройте «Управление → "
               "Диагностика».");
 }
 

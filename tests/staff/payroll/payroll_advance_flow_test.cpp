@@ -66,12 +66,18 @@ public:
     }
     QCoro::Task<void> syncCashOperationAndDrawer(RentalPoint, std::string operationId) override {
         synced.push_back(operationId);
-        if (!online) throw StateError("Сервер ещё не подтвердил операцию и авторитетный остаток кассы.");
+        if (!online)
+            throw StateError(
+                "Сервер ещё не подтвердил операцию и "
+                "авторитетный остаток кассы.");
         // The server applied it: the intent becomes settled.
         store_.entityCache().runEntityCacheTransaction([&](SqliteDatabase& db) {
             db.execute(
-                "UPDATE next_entity_cache SET payload_json = json_set(payload_json, '$.status', 'applied') "
-                "WHERE entity_type = 'business_operations' AND entity_id = ?",
+                "UPDATE next_entity_cache SET "
+                "payload_json = json_set(payload_json, "
+                "'$.status', 'applied') "
+                "WHERE entity_type = "
+                "'business_operations' AND entity_id = ?",
                 {operationId});
         });
         co_return;
@@ -115,7 +121,9 @@ protected:
         return PayrollAdvanceRequest{clock.now().toLocal(), recipient, payment, point, amount};
     }
     std::int64_t advances() {
-        return count("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'payroll_advances'");
+        return count(
+            "SELECT COUNT(*) FROM next_entity_cache "
+            "WHERE entity_type = 'payroll_advances'");
     }
     std::unique_ptr<ScriptedAdvanceShell> shell;
 };
@@ -124,17 +132,25 @@ TEST_F(PayrollAdvanceFlowTest, RefusalsRecordNothing) {
     shell->busy = true;
     EXPECT_FALSE(testing::runTask(checkAdvanceRequest(shell.get(), request(1500))));
     EXPECT_EQ(shell->notices.back(),
-              "Программа занята: идёт синхронизация или другая операция. Подождите пару секунд и нажмите «Взять "
+              "Программа занята: идёт синхронизация или "
+              "другая операция. Подождите пару секунд и "
+              "нажмите «Взять "
               "аванс» ещё раз.");
     shell->busy = false;
     EXPECT_FALSE(testing::runTask(checkAdvanceRequest(shell.get(), request(2000.01))));
-    EXPECT_EQ(shell->notices.back().rfind("Аванс не выдан. Аванс больше суммы «К выплате»", 0), 0U);
+    EXPECT_EQ(shell->notices.back().rfind("Аванс не выдан. Аванс больше суммы «К "
+                                          "выплате»",
+                                          0),
+              0U);
     shell->calculation.reset();
     EXPECT_FALSE(testing::runTask(checkAdvanceRequest(shell.get(), request(100))));
-    EXPECT_EQ(shell->debug.back(), "payroll_advance:limit_unavailable error=refused");
+    EXPECT_EQ(shell->debug.back(),
+              "payroll_advance:limit_unavailable "
+              "error=refused");
     EXPECT_EQ(shell->notices.back().rfind("Аванс выдаётся только при связи с сервером", 0), 0U);
     EXPECT_FALSE(testing::runTask(checkAdvanceRequest(shell.get(), request(0))));
-    EXPECT_EQ(shell->notices.back(), "Укажите сумму аванса") << "0 skips the limit and is refused by the recording";
+    EXPECT_EQ(shell->notices.back(), "Укажите сумму аванса") << "0 skips the limit and is refused by the "
+                                                                "recording";
     EXPECT_EQ(advances(), 0);
 }
 
@@ -143,7 +159,9 @@ TEST_F(PayrollAdvanceFlowTest, ASuperAdministratorGoesBeyondTheLimitOnlyWithARea
     shell->calculation->payable = false;
     EXPECT_FALSE(testing::runTask(checkAdvanceRequest(shell.get(), request(500))));
     ASSERT_EQ(shell->prompts.size(), 1U);
-    EXPECT_EQ(shell->notices.back(), "Аванс не выдан: причина превышения «К выплате» не указана.");
+    EXPECT_EQ(shell->notices.back(),
+              "Аванс не выдан: причина превышения «К "
+              "выплате» не указана.");
     shell->reason = "сезонная премия";
     EXPECT_TRUE(testing::runTask(checkAdvanceRequest(shell.get(), request(500))));
     ASSERT_EQ(shell->synced.size(), 1U);
@@ -158,10 +176,14 @@ TEST_F(PayrollAdvanceFlowTest, OfflineACardAdvanceStaysRecordedUnderItsNumber) {
     EXPECT_EQ(advances(), 1);
     EXPECT_TRUE(shell->cleared.empty());
     EXPECT_EQ(shell->notices.back(),
-              "Аванс Сидоров Пётр (1\u00a0500\u00a0₽) сохранён на этом компьютере. Повтор будет отправлен с "
+              "Аванс Сидоров Пётр (1\u00a0500\u00a0₽) "
+              "сохранён на этом компьютере. Повтор "
+              "будет отправлен с "
               "тем "
               "же "
-              "номером; новый аванс создавать не нужно. Сервер ещё не подтвердил операцию и авторитетный остаток "
+              "номером; новый аванс создавать не нужно. "
+              "Сервер ещё не подтвердил операцию и "
+              "авторитетный остаток "
               "кассы.");
     // A second confirmation of the dialog is a second advance under a new id;
     // the point's unsettled first one stops it.

@@ -113,7 +113,8 @@ TEST_F(SalaryPayoutFlowTest, DebtsArePaidFirstAndEachMonthIsConfirmedOldestFirst
     calculation("2026-09", 4000);
     calculation("2026-10", 5000);
     testing::runTask(startSalaryPayout(shell.get(), recipient, 9000, october()));
-    EXPECT_TRUE(shell->checks.empty()) << "the amounts agree and nothing came from the cache";
+    EXPECT_TRUE(shell->checks.empty()) << "the amounts agree and nothing came from "
+                                          "the cache";
     EXPECT_EQ(shell->offeredAmounts, std::vector<double>{9000});
     ASSERT_EQ(shell->notes.size(), 3U);
     EXPECT_EQ(shell->notes[0], "Долг за сентябрь 2026: 4\u00a0000\u00a0₽");
@@ -124,17 +125,21 @@ TEST_F(SalaryPayoutFlowTest, DebtsArePaidFirstAndEachMonthIsConfirmedOldestFirst
     EXPECT_EQ(row("business_operations", shell->confirmed[1])->at("payment_method"), "card");
     ASSERT_FALSE(shell->notices.empty());
     EXPECT_EQ(shell->notices.back(),
-              "Выплата Сидоров Пётр (5\u00a0000\u00a0₽, из неё долг прошлых месяцев "
+              "Выплата Сидоров Пётр (5\u00a0000\u00a0₽, "
+              "из неё долг прошлых месяцев "
               "4\u00a0000\u00a0₽) "
               "поставлена "
               "в "
-              "атомарную очередь и появится в расходах как аванс");
+              "атомарную очередь и появится в расходах "
+              "как аванс");
 
     // A second payout of the still pending month is refused and records nothing.
     const std::string state = fileState();
     shell->confirmed.clear();
     testing::runTask(startSalaryPayout(shell.get(), recipient, 9000, october()));
-    EXPECT_EQ(shell->notices.back(), "Выплата этому сотруднику за выбранный месяц уже ожидает синхронизации.");
+    EXPECT_EQ(shell->notices.back(),
+              "Выплата этому сотруднику за выбранный "
+              "месяц уже ожидает синхронизации.");
     EXPECT_EQ(fileState(), state);
     EXPECT_TRUE(shell->confirmed.empty());
 }
@@ -148,11 +153,11 @@ TEST_F(SalaryPayoutFlowTest, ACachedCalculationAlwaysAsksAndIsSavedOffline) {
     ASSERT_EQ(shell->checks.size(), 1U);
     EXPECT_TRUE(shell->checks[0].fromCache);
     EXPECT_FALSE(shell->checks[0].amountsDiffer);
-    EXPECT_EQ(
-        shell->notices.back(),
-        "Выплата Сидоров Пётр (5\u00a0000\u00a0₽) сохранена офлайн и ждёт "
-        "проверки "
-        "сервером");
+    EXPECT_EQ(shell->notices.back(),
+              "Выплата Сидоров Пётр (5\u00a0000\u00a0₽) "
+              "сохранена офлайн и ждёт "
+              "проверки "
+              "сервером");
 
     shell->checkAnswer = false;
     shell->calculations["2026-10"].fromCache = false;
@@ -169,7 +174,8 @@ TEST_F(SalaryPayoutFlowTest, BlockedAndUnreadableEarlierMonths) {
     testing::runTask(startSalaryPayout(shell.get(), recipient, 5000, october()));
     ASSERT_EQ(shell->notes.size(), 1U);
     EXPECT_EQ(shell->notes[0],
-              "Долг за сентябрь 2026 (700\u00a0₽) не включён: сервер заблокировал "
+              "Долг за сентябрь 2026 (700\u00a0₽) не "
+              "включён: сервер заблокировал "
               "расчёт "
               "этого "
               "месяца.");
