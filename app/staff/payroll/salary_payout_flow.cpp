@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/errors/server_rejection.h"
 #include "core/json/lenient_values.h"
+#include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
 #include "staff/payroll/payroll_snapshot.h"
 
@@ -44,6 +45,37 @@ QCoro::Task<std::vector<std::string>> payLegacy(SalaryPayoutShell* shell, Employ
 }
 
 }  // namespace
+
+std::vector<std::string> salaryCalculationCheckLines(const SalaryCalculationCheck& check) {
+    const PayrollCalculation& c = check.current;
+    std::vector<std::string> lines{check.employee.name, "Начислено сервером: " + formatRublesWhole(c.accrued_amount),
+                                   "Авансы: " + formatRublesWhole(c.advances_amount),
+                                   "Штрафы: " + formatRublesWhole(c.penalties_amount),
+                                   "Уже выплачено: " + formatRublesWhole(c.payouts_amount)};
+    if (!check.debts.empty()) {
+        lines.push_back("Осталось за " + payrollMonthLabel(c.payroll_period) + ": " +
+                        formatRublesWhole(c.remaining_amount));
+        for (const PayrollCalculation& debt : check.debts) {
+            lines.push_back("Долг за " + payrollMonthLabel(debt.payroll_period) + ": " +
+                            formatRublesWhole(debt.remaining_amount));
+        }
+    }
+    lines.push_back("К выплате: " + formatRublesWhole(check.offered));
+    if (check.amountsDiffer) {
+        lines.push_back("Локальная таблица показывала " + formatRublesWhole(check.expected) +
+                        ". Ниже можно указать произвольную сумму выплаты; серверный расчёт останется ориентиром.");
+    }
+    if (check.fromCache) {
+        lines.push_back("Сервер сейчас недоступен. Используется сохранённый расчёт от " +
+                        formatDateDayMonthYear(c.loadedAt.toLocal()) +
+                        ". Команда не спишет деньги на сервере, если данные с тех пор изменились.");
+    }
+    return lines;
+}
+
+std::string salaryCalculationCheckPrimary(const SalaryCalculationCheck& check) {
+    return check.fromCache ? "Сохранить офлайн" : "Выбрать сумму выплаты";
+}
 
 QCoro::Task<void> startSalaryPayout(SalaryPayoutShell* shell, EmployeeRecord employee, double expectedAmount,
                                     Instant month) {

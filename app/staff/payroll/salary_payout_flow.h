@@ -40,6 +40,11 @@ struct SalaryCalculationCheck {
     bool amountsDiffer = false;
 };
 
+// The lines of the calculation check dialog "Проверка расчёта зарплаты",
+// top to bottom, and its primary button's label.
+std::vector<std::string> salaryCalculationCheckLines(const SalaryCalculationCheck& check);
+std::string salaryCalculationCheckPrimary(const SalaryCalculationCheck& check);
+
 class SalaryPayoutShell {
 public:
     virtual ~SalaryPayoutShell() = default;
