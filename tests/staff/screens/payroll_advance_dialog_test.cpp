@@ -39,7 +39,8 @@ QCoro::Task<bool> answerWith(std::shared_ptr<std::vector<PayrollAdvanceRequest>>
     seen->push_back(request);
     if (!recorded)
         *status =
-            "Аванс не выдан. Аванс больше суммы «К выплате»: доступно 12\u00a0500\u00a0₽ за октябрь "
+            "Аванс не выдан. Аванс больше суммы «К выплате»: доступно 12\u00a0500\u00a0₽ за "
+            "октябрь "
             "2026.";
     co_return recorded;
 }
@@ -91,9 +92,10 @@ TEST_F(PayrollAdvanceDialogTest, ARefusalKeepsItOpenAndAConfirmationClosesIt) {
 
     part<QComboBox>(dialog.get(), "advance-employee")->setCurrentIndex(1);
     testing::spinPending();
-    EXPECT_EQ(part<QLabel>(dialog.get(), "advance-payable")->text().toStdString(),
-              "К выплате за октябрь 2026: 12\u00a0500\u00a0₽ — аванс не больше этой "
-              "суммы.");
+    EXPECT_EQ(
+        part<QLabel>(dialog.get(), "advance-payable")->text().toStdString(),
+        "К выплате за октябрь 2026: 12\u00a0500\u00a0₽ — аванс не больше этой "
+        "суммы.");
     EXPECT_EQ(
         part<QLabel>(dialog.get(), "advance-point-cash")->text().toStdString(),
         "В кассе точки «Набережная» по данным сервера: 7\u00a0000\u00a0₽");
@@ -161,7 +163,8 @@ TEST_F(PayrollAdvanceDialogTest, Screenshots) {
     testing::saveDialogScreenshots(
         [](QWidget* parent) {
             return buildAdvanceOverrideDialog(
-                       "Аванс больше суммы «К выплате»: доступно 12\u00a0500\u00a0₽ за "
+                       "Аванс больше суммы «К выплате»: доступно 12\u00a0500\u00a0₽ "
+                       "за "
                        "октябрь "
                        "2026. Суперадминистратор может выдать больше — укажите причину, она "
                        "попадёт в журнал.",
