@@ -42,6 +42,11 @@ std::string payrollAdvanceCashOperationId(const std::string& operationId) {
     return deriveNameBasedUuid(operationId, "payroll_advance:cash_operation");
 }
 
+std::vector<EmployeeRecord> advanceEligibleEmployees(const std::vector<EmployeeRecord>& activeEmployees,
+                                                     bool canPaySalaryFromCash) {
+    return canPaySalaryFromCash ? activeEmployees : std::vector<EmployeeRecord>{};
+}
+
 std::string advancePaymentDisplay(const std::string& method) {
     if (method == "card") return "Карта";
     if (method == "transfer") return "Перевод";
@@ -254,7 +259,7 @@ AdvanceLimitDecision advanceLimitDecision(std::optional<double> available, bool 
     return decision;
 }
 
-std::string advancePayableText(const std::optional<std::pair<double, bool>>& payable, const std::string& monthKey) {
+std::string advancePayableLine(const std::optional<std::pair<double, bool>>& payable, const std::string& monthKey) {
     if (!payable) return "Нет связи с сервером: аванс выдаётся только при связи.";
     const std::string month = payrollMonthLabel(monthKey);
     if (payable->second)

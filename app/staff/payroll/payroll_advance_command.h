@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -95,10 +96,15 @@ AdvanceLimitDecision advanceLimitDecision(std::optional<double> available, bool 
 
 // The "К выплате" line for a loaded calculation (remaining, needs review),
 // or for a failed load (none).
-std::string advancePayableText(const std::optional<std::pair<double, bool>>& payable, const std::string& monthKey);
+std::string advancePayableLine(const std::optional<std::pair<double, bool>>& payable, const std::string& monthKey);
 std::string advancePointCashLine(const std::optional<CashDrawerSnapshot>& drawer, bool failed, bool waiting,
                                  const std::string& pointName);
 std::string advanceSubmitFailureText(const std::string& statusNow, const std::string& statusBefore);
+
+// The employees the advance dialog offers: every active one when the user
+// may pay salary from the cash, else none.
+std::vector<EmployeeRecord> advanceEligibleEmployees(const std::vector<EmployeeRecord>& activeEmployees,
+                                                     bool canPaySalaryFromCash);
 
 // "Наличные", "Карта" or "Перевод" of a method word.
 std::string advancePaymentDisplay(const std::string& method);

@@ -9,6 +9,7 @@
 #include "core/text/money_format.h"
 #include "staff/payroll/payroll_snapshot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -75,6 +76,48 @@ std::vector<std::string> salaryCalculationCheckLines(const SalaryCalculationChec
 
 std::string salaryCalculationCheckPrimary(const SalaryCalculationCheck& check) {
     return check.fromCache ? "Сохранить офлайн" : "Выбрать сумму выплаты";
+}
+
+QCoro::Task<bool> confirmSalaryCalculation(SalaryPayoutShell* shell, PayrollCalculation current,
+                                           std::vector<PayrollCalculation> debts, EmployeeRecord employee,
+                                           double expectedAmount) {
+    double offered = current.remaining_amount;
+    bool fromCache = current.fromCache;
+    for (const PayrollCalculation& debt : debts) {
+        offered += debt.remaining_amount;
+        fromCache = fromCache || debt.fromCache;
+    }
+    const bool differ = !(std::fabs(expectedAmount - offered) < 0.01);
+    if (!fromCache && !differ) co_return true;
+    if (!shell->mounted()) co_return false;
+    SalaryCalculationCheck check{
+        std::move(current), std::move(debts), std::move(employee), expectedAmount, offered, fromCache, differ};
+    const bool go = co_await shell->showCalculationCheck(std::move(check));
+    co_return go;
+}
+
+std::optional<RentalPoint> defaultSalaryPayoutPoint(const std::optional<RentalPoint>& employeePoint,
+                                                    const std::vector<RentalPoint>& scope,
+                                                    const std::optional<RentalPoint>& currentPoint) {
+    if (employeePoint) {
+        for (const RentalPoint& point : scope) {
+            if (point.id == employeePoint->id) return point;
+        }
+    }
+    if (currentPoint) return currentPoint;
+    if (!scope.empty()) return scope.front();
+    return std::nullopt;
+}
+
+std::vector<RentalPoint> salaryPayoutOfferedPoints(std::vector<RentalPoint> scope, bool nextBackend) {
+    std::vector<RentalPoint> offered;
+    for (RentalPoint& point : scope) {
+        if (nextBackend && trimText(point.external_id.value_or("")).empty()) continue;
+        offered.push_back(std::move(point));
+    }
+    std::stable_sort(offered.begin(), offered.end(),
+                     [](const RentalPoint& a, const RentalPoint& b) { return a.name < b.name; });
+    return offered;
 }
 
 QCoro::Task<void> startSalaryPayout(SalaryPayoutShell* shell, EmployeeRecord employee, double expectedAmount,
@@ -145,18 +188,10 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
         fromCache = fromCache || debt.fromCache;
     }
     const double offered = current.remaining_amount + debtTotal;
-    const bool differ = !(std::fabs(expectedAmount - offered) < 0.01);
-    if (fromCache || differ) {
-        if (!shell->mounted()) {
-            shell->postStatus(kPayoutCancelled);
-            co_return std::vector<std::string>{};
-        }
-        SalaryCalculationCheck check{current, debts, employee, expectedAmount, offered, fromCache, differ};
-        const bool go = co_await shell->showCalculationCheck(std::move(check));
-        if (!go) {
-            shell->postStatus(kPayoutCancelled);
-            co_return std::vector<std::string>{};
-        }
+    const bool go = co_await confirmSalaryCalculation(shell, current, debts, employee, expectedAmount);
+    if (!go) {
+        shell->postStatus(kPayoutCancelled);
+        co_return std::vector<std::string>{};
     }
     std::vector<std::string> notes;
     if (!debts.empty()) {

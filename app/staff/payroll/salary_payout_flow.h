@@ -74,6 +74,22 @@ public:
                                                        std::string successText) = 0;
 };
 
+// The check dialog when a calculation came from the cache or the screen's
+// amount differs from the server's by 0.01 or more; true to go on (false too
+// without a mounted screen).
+QCoro::Task<bool> confirmSalaryCalculation(SalaryPayoutShell* shell, PayrollCalculation current,
+                                           std::vector<PayrollCalculation> debts, EmployeeRecord employee,
+                                           double expectedAmount);
+
+// The employee's own point when it is in the user's scope, else the current
+// point, else the first of the scope.
+std::optional<RentalPoint> defaultSalaryPayoutPoint(const std::optional<RentalPoint>& employeePoint,
+                                                    const std::vector<RentalPoint>& scope,
+                                                    const std::optional<RentalPoint>& currentPoint);
+// The scope's points (on the current backend only those with a server id),
+// by name.
+std::vector<RentalPoint> salaryPayoutOfferedPoints(std::vector<RentalPoint> scope, bool nextBackend);
+
 // The entry of the payroll screen; outcomes go to the status notice.
 QCoro::Task<void> startSalaryPayout(SalaryPayoutShell* shell, EmployeeRecord employee, double expectedAmount,
                                     Instant month);

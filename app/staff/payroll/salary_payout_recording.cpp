@@ -72,6 +72,47 @@ struct PreparedPayout {
     std::vector<std::pair<std::string, Json>> cashRows;
 };
 
+// The transaction body: a payout already written under its id is skipped,
+// a pending payout of the employee and month or a taken cash row id refuses
+// the whole recording.
+void projectSalaryPayout(BusinessOperationStore& store, SqliteDatabase& tx, const std::vector<PreparedPayout>& prepared,
+                         const std::string& employeeId, const std::string& pointId, const std::string& recordedAt) {
+    EntityCacheStore& cache = store.entityCache();
+    for (const PreparedPayout& item : prepared) {
+        const std::vector<Json> same = tx.query(
+            "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND entity_id "
+            "= ? AND operation <> 'delete' LIMIT 1",
+            {item.operationId});
+        if (!same.empty()) {
+            if (isSamePayout(payloadOfRow(same.front()), item.payload)) continue;
+            throw StateError("Идентификатор выплаты уже занят другой операцией.");
+        }
+        for (const Json& row :
+             tx.query("SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND "
+                      "operation <> 'delete'")) {
+            const Json stored = payloadOfRow(row);
+            if (payoutLowerTrimmed(jsonTextForm(stored.value("kind", Json()))) == "salary_payout" &&
+                trimText(jsonTextForm(stored.value("employee_id", Json()))) == employeeId &&
+                trimText(jsonTextForm(stored.value("payroll_period", Json()))) ==
+                    item.payload.at("payroll_period").get<std::string>() &&
+                payoutLowerTrimmed(jsonTextForm(stored.value("status", Json()))) == "pending") {
+                throw StateError("Выплата этому сотруднику за выбранный месяц уже ожидает синхронизации.");
+            }
+        }
+        for (const auto& [rowId, row] : item.cashRows) {
+            if (!tx.query("SELECT 1 FROM next_entity_cache WHERE entity_type = 'cash_operations' AND entity_id = ? "
+                          "AND operation <> 'delete' LIMIT 1",
+                          {rowId})
+                     .empty()) {
+                throw StateError("Кассовая запись этой выплаты уже существует.");
+            }
+        }
+        for (const auto& [rowId, row] : item.cashRows)
+            upsertProjectedEntityRow(cache, tx, rowId, "cash_operations", recordedAt, row, pointId, 1);
+        store.stageBusinessOperation(tx, item.eventId, recordedAt, item.operationId, item.payload, pointId);
+    }
+}
+
 }  // namespace
 
 std::string payrollBlockerText(const PayrollCalculation& calculation) {
@@ -258,43 +299,10 @@ std::vector<std::string> recordSalaryPayouts(BusinessOperationStore& store, cons
         prepared.push_back(std::move(item));
     }
 
-    store.openPreparedDatabase();
-    EntityCacheStore& cache = store.entityCache();
-    cache.runEntityCacheTransaction([&](SqliteDatabase& tx) {
-        for (const PreparedPayout& item : prepared) {
-            const std::vector<Json> same = tx.query(
-                "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND entity_id "
-                "= ? AND operation <> 'delete' LIMIT 1",
-                {item.operationId});
-            if (!same.empty()) {
-                if (isSamePayout(payloadOfRow(same.front()), item.payload)) continue;
-                throw StateError("Идентификатор выплаты уже занят другой операцией.");
-            }
-            for (const Json& row :
-                 tx.query("SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND "
-                          "operation <> 'delete'")) {
-                const Json stored = payloadOfRow(row);
-                if (payoutLowerTrimmed(jsonTextForm(stored.value("kind", Json()))) == "salary_payout" &&
-                    trimText(jsonTextForm(stored.value("employee_id", Json()))) == employeeId &&
-                    trimText(jsonTextForm(stored.value("payroll_period", Json()))) ==
-                        item.payload.at("payroll_period").get<std::string>() &&
-                    payoutLowerTrimmed(jsonTextForm(stored.value("status", Json()))) == "pending") {
-                    throw StateError("Выплата этому сотруднику за выбранный месяц уже ожидает синхронизации.");
-                }
-            }
-            for (const auto& [rowId, row] : item.cashRows) {
-                if (!tx.query("SELECT 1 FROM next_entity_cache WHERE entity_type = 'cash_operations' AND entity_id = ? "
-                              "AND operation <> 'delete' LIMIT 1",
-                              {rowId})
-                         .empty()) {
-                    throw StateError("Кассовая запись этой выплаты уже существует.");
-                }
-            }
-            for (const auto& [rowId, row] : item.cashRows)
-                upsertProjectedEntityRow(cache, tx, rowId, "cash_operations", recordedAt, row, pointId, 1);
-            store.stageBusinessOperation(tx, item.eventId, recordedAt, item.operationId, item.payload, pointId);
-        }
-    });
+    BusinessOperationStore& operations = store;
+    operations.openPreparedDatabase();
+    operations.entityCache().runEntityCacheTransaction(
+        [&](SqliteDatabase& tx) { projectSalaryPayout(operations, tx, prepared, employeeId, pointId, recordedAt); });
     std::vector<std::string> ids;
     for (const PreparedPayout& item : prepared) ids.push_back(item.operationId);
     return ids;

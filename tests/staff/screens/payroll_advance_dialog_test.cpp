@@ -39,7 +39,9 @@ QCoro::Task<bool> answerWith(std::shared_ptr<std::vector<PayrollAdvanceRequest>>
     seen->push_back(request);
     if (!recorded)
         *status =
-            "Аванс не выдан. Аванс больше суммы «К выплате»: доступно 12\u00a0500\u00a0₽ за "
+            "Аванс не выдан. Аванс больше суммы «К выплате»: доступно "
+            "12\u00a0500\u00a0₽ "
+            "за "
             "октябрь "
             "2026.";
     co_return recorded;
@@ -163,7 +165,8 @@ TEST_F(PayrollAdvanceDialogTest, Screenshots) {
     testing::saveDialogScreenshots(
         [](QWidget* parent) {
             return buildAdvanceOverrideDialog(
-                       "Аванс больше суммы «К выплате»: доступно 12\u00a0500\u00a0₽ "
+                       "Аванс больше суммы «К выплате»: доступно "
+                       "12\u00a0500\u00a0₽ "
                        "за "
                        "октябрь "
                        "2026. Суперадминистратор может выдать больше — укажите причину, она "

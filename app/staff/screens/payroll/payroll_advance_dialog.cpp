@@ -19,6 +19,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace nurv {
 
@@ -114,6 +115,26 @@ QCoro::Task<void> loadPointCashLine(std::shared_ptr<AdvanceDialogState> s, Renta
     redraw(s);
 }
 
+// The date picker: years 2024 to 2100, starting at the dialog's date; a
+// chosen date redraws.
+QDateEdit* pickAdvanceDate(Instant today) {
+    auto* date = new QDateEdit;
+    date->setObjectName(QStringLiteral("advance-date"));
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("'Дата: 'yyyy-MM-dd"));
+    date->setDateRange(QDate(2024, 1, 1), QDate(2100, 1, 1));
+    const CalendarFields fields = today.toLocal().fields();
+    date->setDate(QDate(fields.year, fields.month, fields.day));
+    return date;
+}
+
+// "Отмена" and "Взять аванс" with a check mark.
+std::vector<QWidget*> advanceDialogActions(QPushButton*& cancel, QPushButton*& submit) {
+    cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("advance-cancel"), AppButtonLook::text);
+    submit = makeAppButton(QStringLiteral("✓ Взять аванс"), QStringLiteral("advance-submit"), AppButtonLook::filled);
+    return {cancel, submit};
+}
+
 QCoro::Task<void> confirmAdvance(std::shared_ptr<AdvanceDialogState> s) {
     const std::optional<EmployeeRecord> employee = selectedEmployee(*s);
     if (!employee) {
@@ -183,13 +204,7 @@ std::unique_ptr<QDialog> buildPayrollAdvanceDialog(PayrollAdvanceDialogInputs in
     s->cashLine = cashTextLabel(QString(), QStringLiteral("advance-point-cash"), colors.textSecondary);
     s->cashLine->setWordWrap(true);
     layout->addWidget(s->cashLine);
-    s->date = new QDateEdit;
-    s->date->setObjectName(QStringLiteral("advance-date"));
-    s->date->setCalendarPopup(true);
-    s->date->setDisplayFormat(QStringLiteral("'Дата: 'yyyy-MM-dd"));
-    s->date->setDateRange(QDate(2024, 1, 1), QDate(2100, 1, 1));
-    const CalendarFields today = s->inputs.today.toLocal().fields();
-    s->date->setDate(QDate(today.year, today.month, today.day));
+    s->date = pickAdvanceDate(s->inputs.today);
     layout->addWidget(s->date);
     caption("Сумма", "advance-amount-caption");
     s->amount = new QLineEdit(QStringLiteral("0"));
@@ -205,17 +220,12 @@ std::unique_ptr<QDialog> buildPayrollAdvanceDialog(PayrollAdvanceDialogInputs in
     s->error->setWordWrap(true);
     layout->addWidget(s->error);
 
-    QPushButton* cancel =
-        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("advance-cancel"), AppButtonLook::text);
-    s->submit = makeAppButton(QStringLiteral("✓ Взять аванс"), QStringLiteral("advance-submit"), AppButtonLook::filled);
-    std::unique_ptr<QDialog> dialog =
-        cashBrandedDialog(BrandedDialogParts{QStringLiteral("Взять аванс"),
-                                             QString(),
-                                             cashStandardIcon(QStyle::SP_DialogApplyButton),
-                                             body,
-                                             {cancel, s->submit},
-                                             std::nullopt},
-                          QStringLiteral("advance-dialog"), parent);
+    QPushButton* cancel = nullptr;
+    std::vector<QWidget*> actions = advanceDialogActions(cancel, s->submit);
+    std::unique_ptr<QDialog> dialog = cashBrandedDialog(
+        BrandedDialogParts{QStringLiteral("Взять аванс"), QString(), cashStandardIcon(QStyle::SP_DialogApplyButton),
+                           body, std::move(actions), std::nullopt},
+        QStringLiteral("advance-dialog"), parent);
     s->dialog = dialog.get();
     QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
     QObject::connect(s->submit, &QPushButton::clicked, dialog.get(), [s] { static_cast<void>(confirmAdvance(s)); });

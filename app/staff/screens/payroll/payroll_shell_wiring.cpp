@@ -115,12 +115,12 @@ QCoro::Task<std::string> payableLineOf(PayrollShellServices* services, EmployeeR
     try {
         const std::string employeeId = trimText(employee.local_ref.value_or(""));
         const PayrollCalculation calculation = co_await services->client().loadPayrollCalculation(employeeId, month);
-        co_return advancePayableText(
+        co_return advancePayableLine(
             std::make_pair(calculation.remaining_amount, payrollCalculationNeedsReview(calculation)), month);
     } catch (const std::exception& error) {
         services->cash->runtime.state.appendDebugLog(std::string("payroll:payable_line error=") + error.what());
     }
-    co_return advancePayableText(std::nullopt, month);
+    co_return advancePayableLine(std::nullopt, month);
 }
 
 QCoro::Task<std::string> pointCashLineOf(PayrollShellServices* services, RentalPoint point) {
@@ -172,7 +172,7 @@ QCoro::Task<void> PayrollShellServices::openPayrollAdvanceDialog() {
     AppShellState& shell = cash->runtime.state;
     const std::optional<LoginRecord>& login = shell.loginRecord();
     const bool allowed = login && canPaySalaryFromCash(&*login);
-    const std::vector<EmployeeRecord> employees = allowed ? shell.employees : std::vector<EmployeeRecord>{};
+    const std::vector<EmployeeRecord> employees = advanceEligibleEmployees(shell.employees, allowed);
     auto port = std::make_shared<ShellPayrollAdvance>(*this);
     if (employees.empty()) {
         port->postStatus(allowed ? "Сначала загрузите или создайте активного сотрудника"
