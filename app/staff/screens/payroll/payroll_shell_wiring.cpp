@@ -1,5 +1,6 @@
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 
+#include "cash/shifts/history/scoped_cash_data.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/cash_command_settlement.h"
 #include "cash/shifts/screens/shell_cash_commands.h"
@@ -8,6 +9,7 @@
 #include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "navigation/workspace/section_rights.h"
+#include "session/access/section_access.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "session/scope/point_scope.h"
@@ -16,6 +18,7 @@
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_reload.h"
 #include "staff/screens/payroll/payroll_advance_dialog.h"
+#include "staff/screens/payroll/salary_payout_dialogs.h"
 
 #include <chrono>
 #include <utility>
@@ -110,6 +113,96 @@ private:
     AppShellState& shell_;
 };
 
+// The shell's side of the salary payout.
+class ShellSalaryPayout : public SalaryPayoutShell {
+public:
+    explicit ShellSalaryPayout(PayrollShellServices& services)
+        : services_(services), runtime_(services.cash->runtime), shell_(runtime_.state) {}
+
+    bool mounted() override { return shell_.mounted(); }
+    bool nextBackend() override { return shell_.backend == BackendKind::next; }
+    bool canManagePayroll() override { return login() && nurv::canManagePayroll(login()); }
+    const LoginRecord* login() override { return shell_.loginRecord() ? &*shell_.loginRecord() : nullptr; }
+    void postStatus(const std::string& text) override {
+        AppShellState* shell = &shell_;
+        shell->applyChange([shell, text] { shell->postStatus(text); });
+    }
+    QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> body) override {
+        return shell_.runExclusiveBusyAction(std::move(body));
+    }
+    QCoro::Task<PayrollCalculation> loadPayrollCalculation(std::string employeeServerId,
+                                                           std::string monthKey) override {
+        return services_.client().loadPayrollCalculation(std::move(employeeServerId), std::move(monthKey));
+    }
+    QCoro::Task<bool> showCalculationCheck(SalaryCalculationCheck check) override {
+        return showSalaryCalculationCheckDialog(services_.view, std::move(check));
+    }
+    QCoro::Task<std::optional<SalaryPayoutChoice>> openSalaryPayoutDialog(EmployeeRecord employee, double offered,
+                                                                          std::vector<std::string> notes) override {
+        const ShellPointScope scope = shell_.pointScope();
+        std::vector<RentalPoint> points = salaryPayoutOfferedPoints(pointsInUserScope(scope), nextBackend());
+        if (points.empty()) {
+            postStatus("Нет доступной точки для выплаты зарплаты");
+            return noChoice();
+        }
+        const std::optional<RentalPoint> preferred = defaultSalaryPayoutPoint(
+            pointOfEmployeeRecord(scope, employee), pointsInUserScope(scope), currentScopedPoint(scope));
+        return nurv::openSalaryPayoutDialog(services_.view, std::move(employee), offered, std::move(notes),
+                                            std::move(points), preferred);
+    }
+    QCoro::Task<std::optional<EmployeeShiftRecord>> usableShiftAtPoint(RentalPoint point) override {
+        ScopedCashDataOptions options;
+        options.point = point;
+        if (login() && login()->employeeId) options.employeeId = *login()->employeeId;
+        options.serverDrawer = false;
+        options.withDrawer = false;
+        const CashListBundle bundle = co_await loadScopedCashData(services_.cash->sources(), options);
+        co_return bundle.current_shift;
+    }
+    std::vector<std::string> recordSalaryPayouts(SalaryPayoutRecordingInput input) override {
+        return nurv::recordSalaryPayouts(services_.store(), input);
+    }
+    void queueLegacySalaryExpense(const EmployeeRecord& employee, const RentalPoint& point, double amount,
+                                  const std::string& paymentType, const std::string& date) override {
+        LegacyExpenseInput input;
+        input.login = login();
+        input.amount = amount;
+        input.category = "Аванс";
+        input.comment = "Зарплата";
+        input.date = date;
+        input.employee = employee;
+        input.paymentType = paymentType;
+        input.point = point;
+        input.deviceId = shell_.legacyDeviceId;
+        queueExpenseRecord(runtime_.services.syncTransport.get().database(), shell_.clock(), input);
+    }
+    void bumpWorkspaceRefreshGeneration() override { runtime_.lists.bumpWorkspaceRefreshGeneration(); }
+    void selectPayrollSection() override { static_cast<void>(openSection(&shell_, AppSection::payroll)); }
+    void selectCashOrReportsSection() override {
+        const bool cash = userCanAccessSection(login(), AppSection::cash, shell_.backend);
+        static_cast<void>(openSection(&shell_, cash ? AppSection::cash : AppSection::reports));
+    }
+    QCoro::Task<void> reloadWorkspaceData() override { co_await nurv::reloadWorkspaceData(&shell_); }
+    QCoro::Task<bool> confirmBusinessOperation(std::string title, std::string operationId,
+                                               std::string successText) override {
+        if (!runtime_.confirmBusinessOperation) return falseTask();
+        return runtime_.confirmBusinessOperation(std::move(title), std::move(operationId), std::move(successText));
+    }
+
+private:
+    static QCoro::Task<std::optional<SalaryPayoutChoice>> noChoice() { co_return std::nullopt; }
+    static QCoro::Task<bool> falseTask() { co_return false; }
+
+    PayrollShellServices& services_;
+    AppShellRuntime& runtime_;
+    AppShellState& shell_;
+};
+
+QCoro::Task<void> payThroughShell(std::shared_ptr<ShellSalaryPayout> shell, EmployeeRecord employee, double expected,
+                                  Instant month) {
+    co_await nurv::startSalaryPayout(shell.get(), std::move(employee), expected, month);
+}
+
 QCoro::Task<std::string> payableLineOf(PayrollShellServices* services, EmployeeRecord employee, Instant date) {
     const std::string month = payrollMonthKey(date.toLocal());
     try {
@@ -200,6 +293,12 @@ QCoro::Task<void> PayrollShellServices::openPayrollAdvanceDialog() {
     inputs.statusText = [state] { return state->statusMessage(); };
     inputs.guardedActionRunning = [state] { return state->busy; };
     co_await showPayrollAdvanceDialog(view, std::move(inputs));
+}
+
+QCoro::Task<void> PayrollShellServices::startSalaryPayout(EmployeeRecord employee, double expectedAmount,
+                                                          Instant month) {
+    auto port = std::make_shared<ShellSalaryPayout>(*this);
+    co_await payThroughShell(port, std::move(employee), expectedAmount, month);
 }
 
 std::shared_ptr<PayrollShellServices> installPayrollServices(std::shared_ptr<CashShiftShellServices> cash,

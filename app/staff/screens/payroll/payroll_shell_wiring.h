@@ -6,6 +6,7 @@
 
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "staff/payroll/payroll_rules_client.h"
+#include "staff/payroll/salary_payout_flow.h"
 
 #include <QPointer>
 
@@ -25,6 +26,9 @@ public:
     // The dialog "Взять аванс"; a notice instead when nobody or no point can
     // be offered.
     QCoro::Task<void> openPayrollAdvanceDialog();
+    // The salary payout of an employee for a month, as the payroll card
+    // starts it with the amount its table shows.
+    QCoro::Task<void> startSalaryPayout(EmployeeRecord employee, double expectedAmount, Instant month);
 
     std::shared_ptr<CashShiftShellServices> cash;
     QPointer<QWidget> view;
