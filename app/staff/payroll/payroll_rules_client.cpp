@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "session/records/session_texts.h"
+#include "session/signin/session_calls.h"
 
 #include <QByteArray>
 
@@ -18,16 +19,6 @@ constexpr std::chrono::seconds kCalculationDeadline{20};
 constexpr std::chrono::seconds kSnapshotDeadline{40};
 constexpr std::chrono::seconds kRulesDeadline{25};
 const char* const kBadMonthMessage = "Некорректный месяц расчёта зарплаты.";
-
-bool isUnauthorized(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiHttpError& error) {
-        return error.status() == 401;
-    } catch (...) {
-        return false;
-    }
-}
 
 ApiRequestOptions oneAttempt(Duration deadline) {
     ApiRequestOptions options;
@@ -64,7 +55,7 @@ QCoro::Task<Json> PayrollRulesClient::withPayrollSessionRetry(RequestWithToken r
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!isUnauthorized(failure) || !refresh_) std::rethrow_exception(failure);
+    if (!isUnauthorizedFailure(failure) || !refresh_) std::rethrow_exception(failure);
     co_await refresh_();
     const std::string renewed = co_await payrollAccessToken();
     co_return co_await request(renewed);
