@@ -46,6 +46,7 @@
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/shell_partner_route.h"
 #include "shell/tours/training_tours.h"
+#include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
@@ -238,6 +239,8 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);
     // The cash section shows its shift panel above the cash screen.
     installCashSectionWorkspace(cash);
+    // "Взять аванс" of the cash section and of the home quick actions.
+    installPayrollServices(cash, shell);
     const std::shared_ptr<ShellKassaServices> kassa = installFiscalServices(shell->runtime(), shell);
     // The register shift that follows a cash shift command goes through the
     // register client of the fiscal services.

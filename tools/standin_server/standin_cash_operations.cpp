@@ -3,10 +3,13 @@
 // payroll advances, salary payouts and shop sales.
 
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
 #include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace nurv::standin {
 
@@ -146,6 +149,89 @@ Json recordedCashCorrection(OperationRun& run) {
     return Json{{"operation_id", run.operationId}};
 }
 
+const char* const kAdvanceMethods[] = {"cash", "card", "transfer"};
+
+bool isAdvanceMethod(const std::string& method) {
+    return std::find(std::begin(kAdvanceMethods), std::end(kAdvanceMethods), method) != std::end(kAdvanceMethods);
+}
+
+// The cash row id the application derived from the operation id.
+std::string derivedCashRowId(const OperationRun& run, const std::string& name) {
+    try {
+        return deriveNameBasedUuid(run.operationId, name);
+    } catch (const std::exception&) {
+        throw StandinRefusal("payload_validation_error", "Идентификатор операции должен быть UUID.");
+    }
+}
+
+// An advance paid out of the point: the server's advance ledger row and the
+// cash expense "Аванс" under the id the application derived for it.
+Json payrollAdvance(OperationRun& run) {
+    const std::string pointId = operationText(run.payload, "point_id");
+    const std::string recipient = operationText(run.payload, "recipient_employee_id");
+    const std::string method = toLowerText(operationText(run.payload, "payment_method"));
+    const double amount = operationAmount(run.payload, "amount");
+    if (pointId.empty() || recipient.empty() || !(amount > 0) || !isAdvanceMethod(method)) {
+        throw StandinRefusal("payload_validation_error", "В авансе нет точки, сотрудника, суммы или способа.");
+    }
+    if (!liveEntity(run.state, "employees", recipient)) {
+        throw StandinRefusal("employee_not_found", "Сотрудник аванса не найден на сервере.");
+    }
+    if (method == "cash" && amount > readCashDrawer(run.state, pointId).currentAmount + 0.004) {
+        throw StandinRefusal("cash_drawer_insufficient", "В кассе точки недостаточно наличных для аванса.");
+    }
+    const std::string rowId = derivedCashRowId(run, "payroll_advance:cash_operation");
+    mergeEntity(run, "payroll_advances", run.operationId,
+                operationFields(run.payload, {"recipient_employee_id", "actor_employee_id", "point_id", "occurred_at",
+                                              "amount", "payment_method", "comment", "limit_override_reason"}));
+    const std::string comment = operationText(run.payload, "comment");
+    Json line{{"id", rowId},
+              {"type", "expense"},
+              {"category", "Аванс"},
+              {"amount", amount},
+              {"payment_method", method},
+              {"comment", comment.empty() ? Json("Аванс") : Json(comment)},
+              {"employee_id", recipient},
+              {"entity_type", "payroll_advance"},
+              {"entity_id", run.operationId}};
+    writeCashLines(run, Json::array({line}));
+    return Json{{"operation_id", run.operationId}};
+}
+
+// One month of an employee's salary paid: the server's payout ledger row and
+// one cash expense per payment split, under the ids the application derived.
+Json salaryPayout(OperationRun& run) {
+    requireRole(run, {"admin", "super_admin"}, "salary_payout_admin_required",
+                "Выплата зарплаты доступна только администратору.");
+    const std::string employeeId = operationText(run.payload, "employee_id");
+    const Json splits = operationMember(run.payload, "payment_splits", Json::array());
+    if (operationText(run.payload, "point_id").empty() || employeeId.empty() ||
+        operationText(run.payload, "payroll_period").empty() || !splits.is_array() || splits.empty()) {
+        throw StandinRefusal("payload_validation_error", "В выплате нет точки, сотрудника, месяца или сумм.");
+    }
+    const std::string singleRowId = derivedCashRowId(run, "salary_payout:cash_operation");
+    mergeEntity(run, "salary_payouts", run.operationId,
+                operationFields(run.payload,
+                                {"employee_id", "point_id", "shift_id", "payroll_period", "expected_calculation_hash",
+                                 "requested_amount", "payment_method", "payment_splits", "occurred_at"}));
+    Json lines = Json::array();
+    for (const Json& split : splits) {
+        const std::string method = operationText(split, "payment_method");
+        const std::string rowId =
+            splits.size() == 1 ? singleRowId : derivedCashRowId(run, "salary_payout:cash_operation:" + method);
+        lines.push_back(Json{{"id", rowId},
+                             {"type", "expense"},
+                             {"category", "Аванс"},
+                             {"amount", operationAmount(split, "amount")},
+                             {"payment_method", method},
+                             {"comment", "Зарплата"},
+                             {"entity_type", "salary_payout"},
+                             {"entity_id", run.operationId}});
+    }
+    writeCashLines(run, lines);
+    return Json{{"operation_id", run.operationId}};
+}
+
 }  // namespace
 
 const std::vector<OperationKindEntry>& cashOperationKinds() {
@@ -156,6 +242,8 @@ const std::vector<OperationKindEntry>& cashOperationKinds() {
         {"cash_shift_leave", cashShiftLeave},
         {"cash_drawer_adjustment", cashDrawerAdjustment},
         {"cash_operation_correction", cashOperationCorrection},
+        {"payroll_advance", payrollAdvance},
+        {"salary_payout", salaryPayout},
         {"payroll_advance_correction", recordedCashCorrection},
         {"salary_payout_payment_correction", recordedCashCorrection},
         {"shop_sale_correction", recordedCashCorrection},

@@ -86,5 +86,6 @@ void addClientReads(StandinRouteTable& table, StandinRouteContext& context);
 void addServiceReads(StandinRouteTable& table, StandinRouteContext& context);
 void addPartnerRoutes(StandinRouteTable& table, StandinRouteContext& context);
 void addRemoteSupportRoutes(StandinRouteTable& table, StandinRouteContext& context);
+void addPayrollReads(StandinRouteTable& table, StandinRouteContext& context);
 
 }  // namespace nurv::standin

@@ -162,6 +162,7 @@ public:
         addServiceReads(table_, context_);
         addPartnerRoutes(table_, context_);
         addRemoteSupportRoutes(table_, context_);
+        addPayrollReads(table_, context_);
     }
 
     ServerResponse answer(const ServerRequest& request) {

@@ -11,6 +11,7 @@
 
 #include <QIcon>
 
+#include <functional>
 #include <memory>
 
 namespace nurv {
@@ -64,6 +65,20 @@ QCoro::Task<void> openCashSectionEncashment(AppShellRuntime* runtime) {
     if (cash.canCreateCash && cash.encash) cash.encash();
 }
 
+// "Взять аванс" opens the cash section's advance dialog where it is offered.
+QCoro::Task<void> openCashSectionAdvance(AppShellRuntime* runtime, std::function<void(const std::string&)> notice,
+                                         std::string label) {
+    AppShellState* state = &runtime->state;
+    const CashPrimaryActions cash = runtime->cashPrimaryActions ? runtime->cashPrimaryActions() : CashPrimaryActions();
+    if (!cash.payrollAdvance) {
+        notice(comingInLaterVersionNotice(label));
+        co_return;
+    }
+    co_await openSection(state, AppSection::cash);
+    if (state->selectedSection != AppSection::cash) co_return;
+    cash.payrollAdvance();
+}
+
 }  // namespace
 
 std::string comingInLaterVersionNotice(const std::string& label) {
@@ -82,8 +97,12 @@ QuickActionsMenuHandlers quickActionMenuHandlers(AppShellRuntime* runtime, QPoin
         return [notice, label = std::move(label)] { notice(comingInLaterVersionNotice(label)); };
     };
     QuickActionOperations& actions = handlers.actions;
-    for (const QuickActionId id : {QuickActionId::eveningReport, QuickActionId::sellPart, QuickActionId::takeAdvance})
+    for (const QuickActionId id : {QuickActionId::eveningReport, QuickActionId::sellPart})
         actions[id] = later(std::string(quickActionRow(id).label));
+    const std::string advanceLabel(quickActionRow(QuickActionId::takeAdvance).label);
+    actions[QuickActionId::takeAdvance] = [runtime, notice = handlers.notice, advanceLabel] {
+        static_cast<void>(openCashSectionAdvance(runtime, notice, advanceLabel));
+    };
     actions[QuickActionId::encashment] = [runtime] { static_cast<void>(openCashSectionEncashment(runtime)); };
     actions[QuickActionId::newRental] = [runtime, state] {
         if (runtime->quickActionRoad && runtime->quickActionRoad(QuickActionId::newRental)) return;

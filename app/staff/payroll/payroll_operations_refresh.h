@@ -1,0 +1,24 @@
+#pragma once
+// The refresh of payroll cash operations (advances and salary payouts) from
+// the server into the local entity cache.
+
+#include "cache/store/entity_cache_store.h"
+#include "core/base/json.h"
+#include "core/net/api_client.h"
+#include "session/store/auth_session_store.h"
+
+#include <QCoroTask>
+
+#include <cstddef>
+
+namespace nurv {
+
+// The object rows of `items`, stored in one transaction through the cash
+// operation upsert; 0 without opening a transaction when there are none.
+std::size_t storePayrollOperationRows(EntityCacheStore& store, const Json& items);
+
+// GET /api/payroll/operations (3 attempts, 25 s) with the stored session's
+// token; the number of rows stored.
+QCoro::Task<std::size_t> refreshPayrollOperations(ApiClient& api, AuthSessionStore& sessions, EntityCacheStore& store);
+
+}  // namespace nurv

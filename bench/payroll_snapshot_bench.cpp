@@ -1,0 +1,76 @@
+// The payroll month snapshot of 500 employees: the strict reader with its
+// checks and snapshot hash ("ours") beside nlohmann parsing the same bytes
+// plus one SHA-256 over the same compact pairs ("raw").
+
+#include "core/base/json.h"
+#include "core/crypto/digests.h"
+#include "server_answers/payroll_answers.h"
+#include "staff/payroll/payroll_snapshot.h"
+
+#include "ratio_reporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSnapshotEmployees = 500;
+
+const std::string& snapshotText() {
+    static const std::string text = [] {
+        std::vector<nurv::Json> items;
+        for (int i = 0; i < kSnapshotEmployees; ++i) {
+            char id[64];
+            std::snprintf(id, sizeof id, "5eed0002-0000-4000-8000-%012d", i);
+            nurv::serving::PayrollFigures figures;
+            figures.employeeId = id;
+            figures.period = "2026-10";
+            figures.shiftDays = 10 + i % 12;
+            figures.shiftsAmount = 2500.0 * static_cast<double>(figures.shiftDays);
+            figures.serviceBonus = 100 + i % 900;
+            figures.partsBonus = 50 + i % 300;
+            figures.bicycleBonus = i % 5 == 0 ? 1000 : 0;
+            figures.advances = 1000;
+            items.push_back(nurv::serving::payrollCalculationAnswer(figures));
+        }
+        return nurv::serving::payrollSnapshotAnswer("2026-10", "all_active_employees", items).dump();
+    }();
+    return text;
+}
+
+void snapshotRaw(benchmark::State& state) {
+    const std::string& text = snapshotText();
+    for (auto _ : state) {
+        const nurv::Json parsed = nurv::Json::parse(text);
+        nurv::Json pairs = nurv::Json::array();
+        for (const nurv::Json& item : parsed.at("items")) {
+            pairs.push_back(
+                nurv::Json{{"calculation_hash", item.at("calculation_hash")}, {"employee_id", item.at("employee_id")}});
+        }
+        benchmark::DoNotOptimize(nurv::sha256HexOfText(pairs.dump()));
+    }
+}
+
+void snapshotOurs(benchmark::State& state) {
+    const std::string& text = snapshotText();
+    for (auto _ : state) {
+        const nurv::PayrollCalculationsSnapshot snapshot =
+            nurv::parsePayrollSnapshot(nurv::Json::parse(text), nurv::Instant());
+        benchmark::DoNotOptimize(snapshot.snapshot_hash);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(snapshotRaw)->Name("PayrollSnapshot500/raw")->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(snapshotOurs)->Name("PayrollSnapshot500/ours")->Unit(benchmark::kMillisecond)->Iterations(50);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return nurv::bench::runWithRatios(argc, argv);
+}

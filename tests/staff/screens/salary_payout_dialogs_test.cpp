@@ -1,0 +1,198 @@
+// The salary payout dialogs driven by their keys: the payout over two months
+// from the dialog down to the database, the dialog's validation and lines,
+// and the screenshots of both dialogs.
+
+#include "staff/screens/payroll/salary_payout_dialogs.h"
+
+#include "staff/payroll/salary_payout_dialog_rules.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "dialog_screenshots.h"
+#include "payroll/payroll_fixtures.h"
+#include "payroll/payroll_store_fixture.h"
+#include "payroll/scripted_payout_shell.h"
+#include "support/async_test.h"
+
+namespace nurv {
+namespace {
+
+// The scripted shell with the real payout dialog over a window.
+class DialogPayoutShell : public testing::ScriptedPayoutShell {
+public:
+    DialogPayoutShell(BusinessOperationStore& store, const LoginRecord& login, QWidget* window, RentalPoint point)
+        : ScriptedPayoutShell(store, login), window_(window), point_(std::move(point)) {}
+    QCoro::Task<std::optional<SalaryPayoutChoice>> openSalaryPayoutDialog(EmployeeRecord employee, double offered,
+                                                                          std::vector<std::string> given) override {
+        notes = given;
+        std::vector<RentalPoint> points{point_};
+        std::optional<RentalPoint> preferred = point_;
+        std::optional<SalaryPayoutChoice> answer =
+            co_await nurv::openSalaryPayoutDialog(window_, std::move(employee), offered, given, points, preferred);
+        co_return answer;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    RentalPoint point_;
+};
+
+QDialog* openDialog(const char* key) {
+    QDialog* found = nullptr;
+    testing::spinUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(key)) found = dialog;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+template <typename W>
+W* child(QWidget* dialog, const char* key) {
+    W* widget = dialog->findChild<W*>(QLatin1String(key));
+    EXPECT_TRUE(widget) << key;
+    return widget;
+}
+
+void type(QLineEdit* field, const QString& text) {
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+class SalaryPayoutDialogsTest : public testing::PayrollStoreTest {
+protected:
+    void calculation(const std::string& month, double remaining) {
+        shell->calculations[month] = parsePayrollCalculation(
+            testing::calculationJson(testing::kPayrollRecipient, month, remaining, 5000), clock.now());
+    }
+    void SetUp() override {
+        PayrollStoreTest::SetUp();
+        window.resize(900, 600);
+        window.show();
+        shell = std::make_unique<DialogPayoutShell>(*operations, login, &window, point);
+    }
+    void TearDown() override {
+        shell.reset();
+        PayrollStoreTest::TearDown();
+    }
+    QWidget window;
+    std::unique_ptr<DialogPayoutShell> shell;
+};
+
+TEST_F(SalaryPayoutDialogsTest, APayoutOverTwoMonthsIsDrivenByKeyDownToTheDatabase) {
+    calculation("2026-09", 4000);
+    calculation("2026-10", 5000);
+    const Instant october = *Instant::parseIso8601("2026-10-15T12:00:00");
+    testing::StartedTask<void> payout(startSalaryPayout(shell.get(), recipient, 9000, october));
+    QDialog* dialog = openDialog("salary-payout-dialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(child<QLineEdit>(dialog, "salary-payout-cash")->text(), "9000");
+    type(child<QLineEdit>(dialog, "salary-payout-cash"), "3000");
+    type(child<QLineEdit>(dialog, "salary-payout-card"), "2000");
+    EXPECT_EQ(child<QLabel>(dialog, "salary-payout-sum")->text().toStdString(),
+              "Сумма выплаты: 5\u00a0000\u00a0₽");
+    EXPECT_EQ(child<QLabel>(dialog, "salary-payout-difference")->text().toStdString(),
+              "После частичной выплаты останется: 4\u00a0000\u00a0₽.");
+    QTest::mouseClick(child<QPushButton>(dialog, "salary-payout-submit"), Qt::LeftButton);
+    ASSERT_TRUE(testing::spinUntil([&] { return payout.done(); }));
+    payout.result();
+    const std::vector<Json> rows = db().query(
+        "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(Json::parse(rows[0].at("payload_json").get<std::string>()).at("payroll_period"), "2026-09");
+    EXPECT_EQ(Json::parse(rows[1].at("payload_json").get<std::string>()).at("payroll_period"), "2026-10");
+    EXPECT_EQ(shell->confirmed.size(), 2U);
+
+    // A second payout of the pending month is refused.
+    testing::StartedTask<void> again(startSalaryPayout(shell.get(), recipient, 9000, october));
+    dialog = openDialog("salary-payout-dialog");
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(child<QPushButton>(dialog, "salary-payout-submit"), Qt::LeftButton);
+    ASSERT_TRUE(testing::spinUntil([&] { return again.done(); }));
+    EXPECT_EQ(shell->notices.back(), "Выплата этому сотруднику за выбранный месяц уже ожидает синхронизации.");
+    EXPECT_EQ(db().query("SELECT 1 FROM next_entity_cache WHERE entity_type = 'business_operations'").size(), 2U);
+}
+
+TEST_F(SalaryPayoutDialogsTest, InvalidInputKeepsTheDialogOpenWithItsText) {
+    SalaryPayoutDialogParts parts = buildSalaryPayoutDialog(recipient, 1500, {}, {point}, point, &window);
+    parts.dialog->show();
+    QDialog* dialog = parts.dialog.get();
+    const struct {
+        const char* cash;
+        const char* card;
+        const char* validation;
+    } cases[] = {
+        {"1 500", "0", "Укажите корректные суммы наличными и картой."},
+        {"0", "0", "Укажите сумму выплаты."},
+    };
+    for (const auto& c : cases) {
+        type(child<QLineEdit>(dialog, "salary-payout-cash"), QString::fromUtf8(c.cash));
+        type(child<QLineEdit>(dialog, "salary-payout-card"), QString::fromUtf8(c.card));
+        QTest::mouseClick(child<QPushButton>(dialog, "salary-payout-submit"), Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible()) << c.cash;
+        EXPECT_EQ(child<QLabel>(dialog, "salary-payout-validation")->text().toStdString(), c.validation);
+    }
+    type(child<QLineEdit>(dialog, "salary-payout-cash"), "1500,5");
+    EXPECT_TRUE(child<QLabel>(dialog, "salary-payout-validation")->text().isEmpty()) << "an edit clears it";
+    QTest::mouseClick(child<QPushButton>(dialog, "salary-payout-submit"), Qt::LeftButton);
+    ASSERT_TRUE(*parts.choice);
+    EXPECT_DOUBLE_EQ((*parts.choice)->cash, 1500.5);
+    EXPECT_DOUBLE_EQ((*parts.choice)->card, 0);
+}
+
+TEST(SalaryPayoutDialogRules, SumAndLines) {
+    EXPECT_EQ(salaryPayoutAmountText(1500), "1500");
+    EXPECT_EQ(salaryPayoutAmountText(1500.5), "1500.5");
+    EXPECT_DOUBLE_EQ(salaryPayoutSum(parseSalaryPayoutField("1500,5"), 0), 1500.5);
+    EXPECT_DOUBLE_EQ(salaryPayoutSum(parseSalaryPayoutField("x"), 10), 0);
+    EXPECT_EQ(salaryPayoutDifferenceLine(1000, 1000), "");
+    EXPECT_EQ(salaryPayoutDifferenceLine(1000.01, 1000).rfind("Сверх расчётной суммы: ", 0), 0U);
+    EXPECT_EQ(salaryPayoutDifferenceLine(999.99, 1000).rfind("После частичной выплаты останется: ", 0), 0U);
+    EXPECT_EQ(salaryPayoutSubmit("-5", "0").validation, "Укажите корректные суммы наличными и картой.");
+}
+
+TEST_F(SalaryPayoutDialogsTest, Screenshots) {
+    EmployeeRecord employee = recipient;
+    testing::saveDialogScreenshots(
+        [&](QWidget* parent) {
+            return buildSalaryPayoutDialog(
+                       employee, 9000,
+                       {"Долг за сентябрь 2026: 4\u00a0000\u00a0₽",
+                        "За октябрь 2026: 5\u00a0000\u00a0₽", "Сначала гасится долг прошлых месяцев."},
+                       {point}, point, parent)
+                .dialog;
+        },
+        QStringLiteral("salary_payout_dialog"));
+    SalaryCalculationCheck check;
+    check.current = parsePayrollCalculation(testing::calculationJson(testing::kPayrollRecipient, "2026-10", 5000),
+                                            *Instant::parseIso8601("2026-10-14T08:00:00Z"), true);
+    check.debts = {parsePayrollCalculation(testing::calculationJson(testing::kPayrollRecipient, "2026-09", 4000),
+                                           Instant(), true)};
+    check.employee = employee;
+    check.expected = 8500;
+    check.offered = 9000;
+    check.fromCache = true;
+    check.amountsDiffer = true;
+    testing::saveDialogScreenshots([&](QWidget* parent) { return buildSalaryCalculationCheckDialog(check, parent); },
+                                   QStringLiteral("payroll_check_dialog"));
+    const std::vector<std::string> lines = salaryCalculationCheckLines(check);
+    EXPECT_EQ(lines.back(),
+              "Сервер сейчас недоступен. Используется сохранённый расчёт от 14.10.2026. Команда не спишет деньги на "
+              "сервере, если данные с тех пор изменились.");
+    EXPECT_EQ(salaryCalculationCheckPrimary(check), "Сохранить офлайн");
+}
+
+}  // namespace
+}  // namespace nurv

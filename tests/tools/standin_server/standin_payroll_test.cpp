@@ -1,0 +1,125 @@
+// Payroll at the stand-in: advances and salary payouts carried out with
+// their cash rows under the ids the application derives, and the month
+// calculations and snapshots that the application's strict readers accept.
+
+#include "standin_cash_drawer.h"
+#include "standin_seeded_state.h"
+
+#include "core/crypto/identifiers.h"
+#include "staff/payroll/payroll_snapshot.h"
+
+#include "support/standin_http.h"
+
+namespace nurv::testing {
+namespace {
+
+const std::string kAdvance = "9a1b2c3d-0000-4000-8000-000000000001";
+const std::string kPayout = "9a1b2c3d-0000-4000-8000-000000000002";
+const standin::OperationActor kPayrollAdministrator{"u-admin", "admin", "5eed0002-0000-4000-8000-000000000001"};
+
+class StandinPayrollOperationsTest : public StandinSeededTest {
+protected:
+    // Operation ids are UUIDs, as the application makes them.
+    Json submit(const std::string& kind, Json payload, const std::string& operationId) {
+        Json built = command("p-" + std::to_string(++sent), kind, std::move(payload));
+        built["operation_id"] = operationId;
+        built["payload"]["id"] = operationId;
+        built["payload_hash"] = canonicalJsonSha256(built["payload"]);
+        const Json answer =
+            standin::applySubmittedCommands(*state, {{"commands", {built}}}, kPayrollAdministrator, standinNow());
+        return answer.at("results").at(0);
+    }
+    const std::string point = seedId(SeedKind::point, 1);
+    const std::string employee = seedId(SeedKind::employee, 2);
+    int sent = 0;
+};
+
+TEST_F(StandinPayrollOperationsTest, AnAdvanceAndAPayoutWriteTheirCashRowsUnderTheDerivedIds) {
+    const double before = standin::readCashDrawer(*state, point).currentAmount;
+    const Json advance = submit("payroll_advance",
+                                Json{{"recipient_employee_id", employee},
+                                     {"point_id", point},
+                                     {"occurred_at", "2026-12-17T10:30:00Z"},
+                                     {"amount", 1500},
+                                     {"payment_method", "cash"},
+                                     {"comment", "Аванс: Кузнецов"}},
+                                kAdvance);
+    ASSERT_EQ(advance.value("outcome", std::string()), "applied") << advance.dump();
+    const std::string advanceRow = deriveNameBasedUuid(kAdvance, "payroll_advance:cash_operation");
+    ASSERT_TRUE(state->entity("cash_operations", advanceRow));
+    EXPECT_EQ(state->entity("cash_operations", advanceRow)->payload.at("category"), "Аванс");
+    EXPECT_TRUE(state->entity("payroll_advances", kAdvance));
+    EXPECT_DOUBLE_EQ(standin::readCashDrawer(*state, point).currentAmount, before - 1500);
+
+    const Json payout = submit("salary_payout",
+                               Json{{"point_id", point},
+                                    {"employee_id", employee},
+                                    {"payroll_period", "2026-12"},
+                                    {"requested_amount", 3000},
+                                    {"payment_method", "mixed"},
+                                    {"payment_splits", Json::array({
+                                                           Json{{"payment_method", "cash"}, {"amount", 1000}},
+                                                           Json{{"payment_method", "card"}, {"amount", 2000}},
+                                                       })},
+                                    {"occurred_at", "2026-12-17T11:00:00Z"}},
+                               kPayout);
+    ASSERT_EQ(payout.value("outcome", std::string()), "applied") << payout.dump();
+    EXPECT_TRUE(state->entity("cash_operations", deriveNameBasedUuid(kPayout, "salary_payout:cash_operation:cash")));
+    EXPECT_TRUE(state->entity("cash_operations", deriveNameBasedUuid(kPayout, "salary_payout:cash_operation:card")));
+
+    const Json empty = submit("payroll_advance", Json{{"point_id", point}}, "9a1b2c3d-0000-4000-8000-000000000003");
+    EXPECT_NE(empty.value("outcome", std::string()), "applied");
+}
+
+class StandinPayrollPathsTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        standin = std::make_unique<StandinProcess>(tempPath("standin"));
+        ASSERT_TRUE(standin->start()) << standin->failureText();
+    }
+    void TearDown() override {
+        standin.reset();
+        TempDirTest::TearDown();
+    }
+    std::map<std::string, std::string> signIn(const std::string& login, const std::string& password) {
+        const StandinAnswer answer =
+            callStandin(standin->baseUrl(), "POST", "/api/auth/login", Json{{"login", login}, {"password", password}});
+        return {{"Authorization", "Bearer " + answer.body.value("access_token", "")}};
+    }
+    std::unique_ptr<StandinProcess> standin;
+};
+
+TEST_F(StandinPayrollPathsTest, TheSnapshotsPassTheApplicationsStrictReaders) {
+    const auto admin = signIn("admin", "velo-admin");
+    const StandinAnswer all =
+        callStandin(standin->baseUrl(), "GET", "/api/payroll/calculations?period=2026-12", std::nullopt, admin);
+    ASSERT_EQ(all.status, 200) << all.body.dump();
+    const PayrollCalculationsSnapshot snapshot = parsePayrollSnapshot(all.body, Instant());
+    EXPECT_EQ(snapshot.scope, "all_active_employees");
+    EXPECT_GE(snapshot.items.size(), 2U);
+    for (const PayrollCalculation& item : snapshot.items) EXPECT_NO_THROW(checkPayrollBreakdown(item));
+
+    const std::string employee = seedId(SeedKind::employee, 2);
+    const StandinAnswer one =
+        callStandin(standin->baseUrl(), "GET", "/api/payroll/calculation?employee_id=" + employee + "&period=2026-12",
+                    std::nullopt, admin);
+    ASSERT_EQ(one.status, 200);
+    const PayrollCalculation calculation = parsePayrollCalculation(one.body, Instant());
+    EXPECT_NO_THROW(checkPayrollCalculation(calculation, employee, "2026-12"));
+    EXPECT_EQ(callStandin(standin->baseUrl(), "GET", "/api/payroll/calculation?employee_id=nobody&period=2026-12",
+                          std::nullopt, admin)
+                  .status,
+              404);
+
+    const auto kassir = signIn("kassir", "velo-kassa");
+    const StandinAnswer own =
+        callStandin(standin->baseUrl(), "GET", "/api/payroll/calculations?period=2026-12", std::nullopt, kassir);
+    ASSERT_EQ(own.status, 200);
+    const PayrollCalculationsSnapshot mine = parsePayrollSnapshot(own.body, Instant());
+    EXPECT_EQ(mine.scope, "own_employee");
+    EXPECT_EQ(mine.employee_ids, std::vector<std::string>{employee});
+}
+
+}  // namespace
+}  // namespace nurv::testing

@@ -1,0 +1,171 @@
+// Payroll at the stand-in: each employee's calculation of a month from the
+// closed shifts, advances, penalties and salary payouts it holds, the month
+// snapshot of every employee the caller may see, the late shift-opening
+// rules, penalties and the payroll cash rows.
+
+#include "core/base/text.h"
+#include "server_answers/payroll_answers.h"
+#include "server_answers/server_answers.h"
+#include "standin_operation_support.h"
+#include "standin_route_table.h"
+#include "standin_state.h"
+
+#include <algorithm>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace nurv::standin {
+
+namespace {
+
+using serving::ServerResponse;
+
+// The demo organisation pays this per worked shift unless an employee says
+// otherwise.
+constexpr double kStandinShiftRate = 2500;
+
+bool inPeriod(const Json& row, const char* key, const std::string& period) {
+    return operationText(row, key).starts_with(period);
+}
+
+Json tableOf(const StandinState& state, const std::string& type) {
+    const Json tables = state.liveTables({type});
+    return tables.value(type, Json::array());
+}
+
+class PayrollReads {
+public:
+    explicit PayrollReads(StandinRouteContext& context) : context_(context) {}
+
+    void install(StandinRouteTable& table) {
+        table.add("GET", "/api/payroll/calculation", RouteAccess::signedIn,
+                  [this](const RouteCall& c) { return calculation(c); });
+        table.add("GET", "/api/payroll/calculations", RouteAccess::signedIn,
+                  [this](const RouteCall& c) { return calculations(c); });
+        table.add("GET", "/api/payroll/late-shift-rules", RouteAccess::signedIn, [this](const RouteCall&) {
+            Json items = Json::array();
+            for (const auto& [point, rule] : context_.state.section("payroll_late_shift_rules").items())
+                items.push_back(rule);
+            return ServerResponse::json(200, Json{{"items", items}});
+        });
+        table.add("PUT", "/api/payroll/late-shift-rules/{}", RouteAccess::signedIn,
+                  [this](const RouteCall& c) { return saveRule(c); });
+        table.add("POST", "/api/payroll/penalties", RouteAccess::signedIn,
+                  [this](const RouteCall& c) { return penalty(c); });
+        table.add("GET", "/api/payroll/operations", RouteAccess::signedIn, [this](const RouteCall&) {
+            Json items = Json::array();
+            for (const Json& row : tableOf(context_.state, "cash_operations")) {
+                const std::string kind = operationText(row, "entity_type");
+                if (kind == "payroll_advance" || kind == "salary_payout") items.push_back(row);
+            }
+            return ServerResponse::json(200, Json{{"items", items}});
+        });
+    }
+
+private:
+    static bool validPeriod(const std::string& period) {
+        static const std::regex pattern("^[0-9]{4}-(0[1-9]|1[0-2])$");
+        return std::regex_match(period, pattern);
+    }
+
+    Json calculationOf(const Json& employee, const std::string& period) const {
+        const StandinState& state = context_.state;
+        const std::string id = operationText(employee, "id");
+        serving::PayrollFigures figures;
+        figures.employeeId = id;
+        figures.period = period;
+        for (const Json& shift : tableOf(state, "cash_shifts")) {
+            if (toLowerText(operationText(shift, "status")) != "closed" || !inPeriod(shift, "opened_at", period))
+                continue;
+            const Json participants = operationMember(shift, "participants", Json::array());
+            const bool worked = operationText(shift, "employee_id") == id ||
+                                (participants.is_array() &&
+                                 std::find(participants.begin(), participants.end(), Json(id)) != participants.end());
+            if (worked) ++figures.shiftDays;
+        }
+        const double rate = operationAmount(employee, "salary_per_shift", kStandinShiftRate);
+        figures.shiftsAmount = static_cast<double>(figures.shiftDays) * (rate > 0 ? rate : kStandinShiftRate);
+        for (const Json& advance : tableOf(state, "payroll_advances")) {
+            if (operationText(advance, "recipient_employee_id") == id && inPeriod(advance, "occurred_at", period))
+                figures.advances += operationAmount(advance, "amount");
+        }
+        for (const Json& penalty : tableOf(state, "payroll_penalties")) {
+            if (operationText(penalty, "employee_id") == id && inPeriod(penalty, "occurred_at", period))
+                figures.penalties += operationAmount(penalty, "amount");
+        }
+        for (const Json& payout : tableOf(state, "salary_payouts")) {
+            if (operationText(payout, "employee_id") == id && operationText(payout, "payroll_period") == period)
+                figures.payouts += operationAmount(payout, "requested_amount");
+        }
+        return serving::payrollCalculationAnswer(figures);
+    }
+
+    ServerResponse calculation(const RouteCall& call) const {
+        const std::string period = standinQueryValue(call.request, "period");
+        const std::string employeeId = standinQueryValue(call.request, "employee_id");
+        if (!validPeriod(period)) return standinProblem(422, "Unprocessable Entity", "Некорректный месяц расчёта.");
+        const std::optional<StoredEntity> employee = liveEntity(context_.state, "employees", employeeId);
+        if (!employee) return standinProblem(404, "Not Found", "Сотрудник не найден на сервере.");
+        if (!isStandinAdministrator(call) && ownEmployee(call) != employeeId)
+            return standinProblem(403, "Forbidden", "Нет доступа к расчёту этого сотрудника.");
+        return ServerResponse::json(200, calculationOf(employee->payload, period));
+    }
+
+    ServerResponse calculations(const RouteCall& call) const {
+        const std::string period = standinQueryValue(call.request, "period");
+        if (!validPeriod(period)) return standinProblem(422, "Unprocessable Entity", "Некорректный месяц расчёта.");
+        const bool all = isStandinAdministrator(call);
+        const std::string own = ownEmployee(call);
+        std::vector<Json> items;
+        for (const Json& employee : tableOf(context_.state, "employees")) {
+            if (!employee.value("is_active", true)) continue;
+            if (!all && operationText(employee, "id") != own) continue;
+            items.push_back(calculationOf(employee, period));
+        }
+        return ServerResponse::json(
+            200, serving::payrollSnapshotAnswer(period, all ? "all_active_employees" : "own_employee", items));
+    }
+
+    static std::string ownEmployee(const RouteCall& call) {
+        const Json user = call.account.is_object() ? call.account.value("user", Json::object()) : Json::object();
+        return operationText(user, "employee_id");
+    }
+
+    ServerResponse saveRule(const RouteCall& call) {
+        if (!isStandinAdministrator(call)) return standinProblem(403, "Forbidden", "Правило меняет администратор.");
+        Json rule = standinRequestBody(call.request);
+        rule["point_id"] = call.captures[0];
+        context_.state.section("payroll_late_shift_rules")[call.captures[0]] = rule;
+        context_.state.save();
+        return ServerResponse::json(200, rule);
+    }
+
+    ServerResponse penalty(const RouteCall& call) {
+        if (!isStandinAdministrator(call)) return standinProblem(403, "Forbidden", "Штраф начисляет администратор.");
+        const Json body = standinRequestBody(call.request);
+        const std::string employeeId = operationText(body, "employee_id");
+        if (employeeId.empty() || !(operationAmount(body, "amount") > 0))
+            return standinProblem(422, "Unprocessable Entity", "В штрафе нет сотрудника или суммы.");
+        const std::string id = "penalty-" + std::to_string(context_.state.cursor() + 1);
+        const StoredEntity written = context_.state.writeEntity(
+            "payroll_penalties", id,
+            operationFields(body, {"employee_id", "point_id", "amount", "reason", "occurred_at"}), "upsert",
+            context_.clock.now());
+        context_.state.save();
+        return ServerResponse::json(201, written.payload);
+    }
+
+    StandinRouteContext& context_;
+};
+
+}  // namespace
+
+void addPayrollReads(StandinRouteTable& table, StandinRouteContext& context) {
+    auto reads = std::make_shared<PayrollReads>(context);
+    reads->install(table);
+    table.keep(std::move(reads));
+}
+
+}  // namespace nurv::standin
