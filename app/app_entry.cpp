@@ -41,6 +41,7 @@
 #include "repairs/screens/editor/payment_composition_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
+#include "settings/screens/control/settings_control_wiring.h"
 #include "settings/screens/knowledge_base_body.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/rule_runtime_start.h"
@@ -225,6 +226,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     cash->kassaShiftRequest = kassaShiftRequestOver([kassa] { return kassa->makeKassaApiClient(); });
     installRepairEditor(shell->runtime(), shell);
     bindCashNoticeFollowUps(cash->flows(), shell->runtime(), shell);
+    installSettingsControlScreens(*shell);
     installClientLoyaltyScreens(*shell);
     // The quick actions' «База знаний» shows the built-in instructions.
     shell->quickActionViews.knowledgeBase = buildKnowledgeBaseBody;

@@ -28,8 +28,13 @@ public:
         inputs.service = &road_->promotionService();
         AppShellState* state = &runtime_.state;
         inputs.confirmLeave = [state] { return state->leaveGuards.confirmLeaveGuards(); };
-        // No common rules panel of the area `loyalty` exists, so the page
-        // offers no fourth tab.
+        // The common rules tab is the settings editor of the club prices.
+        AppShellRuntime* runtime = &runtime_;
+        if (runtime_.settingsControlPanel)
+            inputs.commonRulesPanel = [runtime](QWidget*) -> QWidget* {
+                QWidget* panel = runtime->settingsControlPanel("loyalty");
+                return panel != nullptr ? panel : new QWidget;
+            };
         return controlCentreLoyaltyContent(std::move(inputs));
     }
 
