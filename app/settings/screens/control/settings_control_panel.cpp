@@ -353,7 +353,9 @@ QWidget* SettingsControlPanel::buildForm() {
             grid->setContentsMargins(0, 0, 0, 0);
             grid->setSpacing(2);
             auto* head = new QHBoxLayout;
-            head->addWidget(scText(sq(row.label), key + QStringLiteral("_label"), 14, 700));
+            QLabel* title = scText(sq(row.label), key + QStringLiteral("_label"), 14, 700);
+            title->setWordWrap(false);
+            head->addWidget(title);
             QPushButton* what =
                 makeAppButton(QStringLiteral("Что это?"), key + QStringLiteral("_help"), AppButtonLook::text);
             const std::string topicId = row.helpTopicId;
