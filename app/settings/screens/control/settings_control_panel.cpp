@@ -146,7 +146,10 @@ std::unique_ptr<QDialog> buildSettingsConfirmDialog(const std::string& title, co
     scroll->setObjectName(QStringLiteral("settings_confirm_scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     scroll->setWidget(text);
+    scroll->viewport()->setAutoFillBackground(false);
+    text->setAutoFillBackground(false);
     scroll->setMinimumHeight(std::min(320, text->sizeHint().height() + 24));
     return twoButtonDialog(QStringLiteral("settings_confirm_dialog"), sq(title), scroll, QStringLiteral("Отмена"),
                            QStringLiteral("cancel_nurv_settings_operation"), sq(confirmLabel),
