@@ -423,7 +423,7 @@ QWidget* SettingsControlPanel::buildForm() {
         };
         tariffs = withDefaultTariffDialogs(std::move(tariffs));
         if (topic == "loyalty") {
-            column->addWidget(new ClubPriceListPanel(tariffs));
+            column->addWidget(new ClubPriceTestPanel(tariffs));
         } else {
             QPushButton* tariffHelp = makeAppButton(QStringLiteral("Как работают тарифы"),
                                                     QStringLiteral("nurv_rental_tariffs_help"), AppButtonLook::text);

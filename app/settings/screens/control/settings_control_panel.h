@@ -6,6 +6,7 @@
 // and its two dialogs, the confirmation of a step and the question before
 // leaving with unsaved changes.
 
+#include "rentals/tariffs/screens/tariff_catalogue_panels.h"
 #include "settings/screens/control/settings_control_flows.h"
 #include "shell/settings/settings_server_status_head.h"
 #include "shell/state/leave_guard_registry.h"
@@ -25,6 +26,8 @@ namespace nurv {
 
 // The status card of the editor.
 using SettingsStatusCard = SettingsServerStatusHead;
+// The club price editor of the "loyalty" topic.
+using ClubPriceTestPanel = ClubPriceListPanel;
 
 // "custom_" and the time in microseconds since 1970 in base 36.
 std::string timeBasedCustomTariffCode(Instant now);
