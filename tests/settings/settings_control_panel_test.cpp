@@ -81,12 +81,12 @@ protected:
         api.reset();
         TempDirTest::TearDown();
     }
-    void serve(const std::string& profile, Json head, Json history = Json::array()) {
+    void serve(const std::string& profile, Json head, Json history = Json::array(), Json drafts = Json::array()) {
         server.route("GET", "/api/nurv-settings/control/heads/" + profile,
                      FakeResponse::json(200, Json::object({{"profile", profile},
                                                            {"head", head},
                                                            {"current_profile", nullptr},
-                                                           {"drafts", Json::array()},
+                                                           {"drafts", drafts},
                                                            {"history", history}})));
     }
     SettingsControlPanel* open(std::optional<std::string> topic, QSize size = QSize(1100, 1400)) {
@@ -95,7 +95,7 @@ protected:
         inputs.services.preferences = store.get();
         inputs.services.clock = &clock;
         inputs.services.credentials = [] { return panelCredentials(); };
-        inputs.services.superAdmin = true;
+        inputs.services.superAdmin = superAdmin;
         inputs.topic = std::move(topic);
         inputs.openKnowledgeBase = [this](std::optional<std::string> id) { opened.push_back(id.value_or("(all)")); };
         panel = std::make_unique<SettingsControlPanel>(std::move(inputs));
@@ -138,6 +138,7 @@ protected:
     std::unique_ptr<SettingsControlClient> client;
     std::unique_ptr<SettingsControlPanel> panel;
     std::vector<std::string> opened;
+    bool superAdmin = true;
 };
 
 TEST_F(SettingsControlPanelTest, TopicsShowTheirParts) {
@@ -263,6 +264,40 @@ TEST_F(SettingsControlPanelTest, HistoryOffersEveryVersionButThePublishedOne) {
     EXPECT_EQ(find<QLabel>(QStringLiteral("settings_history_0_title"))->text(), QStringLiteral("Версия 4 · Нина"));
     EXPECT_FALSE(enabled(QStringLiteral("settings_history_0_restore")));
     EXPECT_TRUE(enabled(QStringLiteral("settings_history_1_restore")));
+}
+
+TEST_F(SettingsControlPanelTest, DraftCardsFollowTheServersFlags) {
+    const char* id = "5b2f8c1e-3a4d-4e6f-9a1b-2c3d4e5f6a7b";
+    const Json equal = Json::object(
+        {{"profile", "common"},
+         {"profile_document",
+          {{"settings", encodeSettingsProfileForTarget(defaultSettingsProfileDocument(SettingsProfile::common),
+                                                       SettingsProfile::common)},
+           {"expires_at", "2026-04-01T00:05:00Z"}}},
+         {"draft_id", id},
+         {"request_sha256", std::string(64, 'a')},
+         {"reason", "Без изменений"},
+         {"created_by_me", false},
+         {"can_review", true},
+         {"can_publish", true},
+         {"state", "stale"}});
+    serve("common", panelHead(4), Json::array(), Json::array({equal}));
+    open(std::nullopt);
+    const QString card = QStringLiteral("nurv_workflow_") + QString::fromUtf8(id);
+    EXPECT_EQ(find<QLabel>(card + QStringLiteral("_changes"))->text(),
+              QStringLiteral("Значения совпадают с текущими."));
+    EXPECT_EQ(find<QLabel>(card + QStringLiteral("_state"))->text(),
+              QStringLiteral("⚠ Устарело: опубликованная версия уже изменилась"));
+    EXPECT_EQ(find<QLabel>(card + QStringLiteral("_author"))->text(), QStringLiteral("Создано другим суперадмином"));
+    EXPECT_EQ(find<QLabel>(card + QStringLiteral("_expiry"))->text(), QStringLiteral("Срок действия: до 01.04.2026."));
+    // A stale draft the server still lets publish shows «Опубликовать».
+    EXPECT_TRUE(enabled(QStringLiteral("publish_nurv_settings_") + QString::fromUtf8(id)));
+    EXPECT_TRUE(enabled(QStringLiteral("review_nurv_settings_") + QString::fromUtf8(id)));
+    // Not a super-administrator: no review button.
+    superAdmin = false;
+    open(std::nullopt);
+    EXPECT_EQ(find(QStringLiteral("review_nurv_settings_") + QString::fromUtf8(id)), nullptr);
+    EXPECT_NE(find(QStringLiteral("publish_nurv_settings_") + QString::fromUtf8(id)), nullptr);
 }
 
 TEST_F(SettingsControlPanelTest, Screenshots) {
