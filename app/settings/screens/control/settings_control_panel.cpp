@@ -185,6 +185,8 @@ SettingsControlPanel::SettingsControlPanel(SettingsControlPanelInputs inputs, QW
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
+    // Taller room stays below the card.
+    outer->addStretch(1);
     column_ = new QVBoxLayout(card);
     column_->setContentsMargins(18, 16, 18, 16);
     column_->setSpacing(12);
