@@ -1,5 +1,7 @@
 #include "settings/screens/personal/personal_workspace_preferences.h"
 
+#include "navigation/workspace/personal_settings_save.h"
+
 #include <map>
 
 namespace nurv {
@@ -52,15 +54,13 @@ QCoro::Task<void> savePersonalWorkspacePreferences(PersonalSettingsHandle page) 
             const bool compact = state.compact;
             page->update([appearance](PersonalSettingsPageState& s) {
                 s.dirty = false;
-                s.status = appearance ? "Внешний вид сохранён для твоего аккаунта на этом ПК."
-                                      : "Сохранено для твоего аккаунта на этом ПК. Стартовый раздел и выбор точки "
-                                        "применятся при следующем входе.";
+                s.status = personalSettingsSavedNotice(
+                    appearance ? PersonalSettingsPanel::appearance : PersonalSettingsPanel::startAndPoint, true);
             });
             if (appearance && page->shown() && page->applyCompact) page->applyCompact(compact);
         }
     } catch (const std::exception&) {
-        page->update(
-            [](PersonalSettingsPageState& s) { s.status = "Не удалось сохранить все настройки. Повтори сохранение."; });
+        page->update([](PersonalSettingsPageState& s) { s.status = kPersonalSettingsSaveFailedNotice; });
     }
     page->update([](PersonalSettingsPageState& s) { s.busy = false; });
     co_return;

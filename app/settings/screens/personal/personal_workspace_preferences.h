@@ -55,7 +55,9 @@ using PersonalSettingsHandle = std::shared_ptr<PersonalSettingsPage>;
 // "false").
 QCoro::Task<void> loadPersonalWorkspacePreferences(PersonalSettingsHandle page);
 // The keys of the page's mode in one transaction; the success text of the
-// mode, or "Не удалось сохранить все настройки. Повтори сохранение.".
+// mode (the notices of personal_settings_save.h), or its failure text. The
+// compact density follows only a save that went through for the same user,
+// so this does not call savePersonalSettingsPanel, which sets it first.
 QCoro::Task<void> savePersonalWorkspacePreferences(PersonalSettingsHandle page);
 // True without unsaved changes; false while busy; else the leave dialog and,
 // on saving, true when nothing is left unsaved.
