@@ -42,6 +42,8 @@
 #include "repairs/screens/editor/payment_composition_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
+#include "settings/screens/control/settings_control_wiring.h"
+#include "settings/screens/knowledge_base_body.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/shell_partner_route.h"
@@ -247,7 +249,10 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     cash->kassaShiftRequest = kassaShiftRequestOver([kassa] { return kassa->makeKassaApiClient(); });
     installRepairEditor(shell->runtime(), shell);
     bindCashNoticeFollowUps(cash->flows(), shell->runtime(), shell);
+    installSettingsControlScreens(*shell);
     installClientLoyaltyScreens(*shell);
+    // The quick actions' «База знаний» shows the built-in instructions.
+    shell->quickActionViews.knowledgeBase = buildKnowledgeBaseBody;
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };
     ShellSignIn& session = shell->runtime().session;
     session.preferences = &app->preferences;

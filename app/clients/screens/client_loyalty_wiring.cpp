@@ -29,8 +29,13 @@ public:
         AppShellState* state = &runtime_.state;
         inputs.confirmLeave = [state] { return state->leaveGuards.confirmLeaveGuards(); };
         inputs.appendDebugLog = [state](const std::string& line) { state->appendDebugLog(line); };
-        // No common rules panel of the area `loyalty` exists, so the page
-        // offers no fourth tab.
+        // The common rules tab is the settings editor of the club prices.
+        AppShellRuntime* runtime = &runtime_;
+        if (runtime_.settingsControlPanel)
+            inputs.commonRulesPanel = [runtime](QWidget*) -> QWidget* {
+                QWidget* panel = runtime->settingsControlPanel("loyalty");
+                return panel != nullptr ? panel : new QWidget;
+            };
         return controlCentreLoyaltyContent(std::move(inputs));
     }
 

@@ -83,7 +83,7 @@ private:
 
 std::unique_ptr<QDialog> buildKnowledgeBaseDialog(const KnowledgeBaseViewFactory& view, KnowledgeBaseStart start,
                                                   QWidget* parent,
-                                                  const std::vector<KnowledgeTopic>& topics = demoEditionTopics());
+                                                  const std::vector<KnowledgeTopic>& topics = visibleKnowledgeTopics());
 
 // Completes when the dialog closes; at once when the context is gone.
 QCoro::Task<void> showKnowledgeBaseDialog(QPointer<QWidget> context, KnowledgeBaseViewFactory view,

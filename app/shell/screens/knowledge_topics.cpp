@@ -34,9 +34,37 @@ std::string_view knowledgeCategoryLabel(NurvKnowledgeCategory category) {
     return {};
 }
 
+std::vector<KnowledgeTopic> assembleKnowledgeTopics(std::vector<KnowledgeTopic> main,
+                                                    const std::vector<SettingsGuideTopic>& guide) {
+    std::vector<KnowledgeTopic> topics = std::move(main);
+    const std::size_t mainCount = topics.size();
+    for (const SettingsGuideTopic& entry : guide) {
+        const auto end = topics.begin() + static_cast<std::ptrdiff_t>(mainCount);
+        if (std::any_of(topics.begin(), end, [&entry](const KnowledgeTopic& t) { return t.id == entry.id; })) continue;
+        KnowledgeTopic topic;
+        topic.id = entry.id;
+        topic.title = entry.title;
+        topic.summary = entry.summary;
+        topic.body = entry.body;
+        topic.steps = entry.steps;
+        topic.keywords = entry.keywords;
+        topic.editions = {KnowledgeEdition::karisto, KnowledgeEdition::demo, KnowledgeEdition::cloud};
+        const bool diagnostics = entry.id == "technical_diagnostics";
+        topic.category = diagnostics ? KnowledgeCategory::administration : KnowledgeCategory::settingsAndSync;
+        if (entry.id == "layout_editor" || entry.id == "registered_actions")
+            topic.audience = "Все сотрудники; общий вид для всех — суперадминистратор";
+        else if (diagnostics)
+            topic.audience = "Администратор или суперадминистратор";
+        else
+            topic.audience = "Суперадминистратор";
+        topics.push_back(std::move(topic));
+    }
+    return topics;
+}
+
 const std::vector<KnowledgeTopic>& allKnowledgeTopics() {
-    // The articles are added to this list together with their texts.
-    static const std::vector<KnowledgeTopic> topics;
+    static const std::vector<KnowledgeTopic> topics =
+        assembleKnowledgeTopics(mainKnowledgeTopics(), settingsGuideTopics());
     return topics;
 }
 
@@ -48,13 +76,19 @@ std::vector<KnowledgeTopic> knowledgeTopicsForEdition(const std::vector<Knowledg
     return offered;
 }
 
-const std::vector<KnowledgeTopic>& demoEditionTopics() {
+const std::vector<KnowledgeTopic>& visibleKnowledgeTopics() {
     static const std::vector<KnowledgeTopic> topics =
-        knowledgeTopicsForEdition(allKnowledgeTopics(), KnowledgeEdition::demo);
+        knowledgeTopicsForEdition(allKnowledgeTopics(), kBuildKnowledgeEdition);
     return topics;
 }
 
-std::string normalizeKnowledgeSearchText(std::string_view text) {
+const KnowledgeTopic* findKnowledgeTopic(const std::vector<KnowledgeTopic>& topics, std::string_view id) {
+    const auto found =
+        std::find_if(topics.begin(), topics.end(), [id](const KnowledgeTopic& topic) { return topic.id == id; });
+    return found == topics.end() ? nullptr : &*found;
+}
+
+std::string normalizeKnowledgeText(std::string_view text) {
     const QString lower = QString::fromStdString(foldYo(toLowerText(trimText(text))));
     QString out;
     bool gap = false;
@@ -75,7 +109,7 @@ std::string normalizeKnowledgeSearchText(std::string_view text) {
 std::string knowledgeTopicSearchText(const KnowledgeTopic& topic) {
     std::vector<std::string> parts{topic.title, topic.summary, topic.body, topic.audience,
                                    std::string(knowledgeCategoryLabel(topic.category))};
-    for (const auto* list : {&topic.steps, &topic.keywords, &topic.prerequisites, &topic.importantNotes})
+    for (const auto* list : {&topic.prerequisites, &topic.steps, &topic.importantNotes, &topic.keywords})
         parts.insert(parts.end(), list->begin(), list->end());
     return joinTexts(parts, " ");
 }
@@ -83,12 +117,12 @@ std::string knowledgeTopicSearchText(const KnowledgeTopic& topic) {
 std::vector<KnowledgeTopic> filterKnowledgeTopics(std::string_view search,
                                                   std::optional<NurvKnowledgeCategory> category,
                                                   const std::vector<KnowledgeTopic>& topics) {
-    const std::vector<std::string> terms = splitAtWhiteSpace(normalizeKnowledgeSearchText(search));
+    const std::vector<std::string> terms = splitAtWhiteSpace(normalizeKnowledgeText(search));
     std::vector<KnowledgeTopic> found;
     for (const KnowledgeTopic& topic : topics) {
         if (category && topic.category != *category) continue;
         if (!terms.empty()) {
-            const std::string text = normalizeKnowledgeSearchText(knowledgeTopicSearchText(topic));
+            const std::string text = normalizeKnowledgeText(knowledgeTopicSearchText(topic));
             const bool all = std::all_of(terms.begin(), terms.end(),
                                          [&text](const std::string& term) { return text.find(term) != text.npos; });
             if (!all) continue;

@@ -157,6 +157,9 @@ public:
     // The control centre's loyalty page (promo codes, their uses and
     // reservations), set by the client screens; empty: no such page.
     std::function<QWidget*()> loyaltyPage;
+    // The organisation settings editor for a topic ("rental", "loyalty", …),
+    // set by the settings screens; empty, or none returned: no editor.
+    std::function<QWidget*(std::string topic)> settingsControlPanel;
     // The passport change notices step of the 45 s tick, set by the client
     // screens; empty: nothing is fetched.
     std::function<void()> passportNoticesTick;

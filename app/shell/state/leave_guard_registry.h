@@ -23,6 +23,9 @@ public:
     void add(const void* owner, Guard guard);
     void remove(const void* owner);
     std::size_t size() const { return entries_->size(); }
+    // Expires with the registry: a screen that may outlive it checks this
+    // before it removes its guard.
+    std::weak_ptr<const void> lifetime() const { return entries_; }
 
     // True when every guard answers true; the first other answer stops the
     // run with false. A guard's failure fails the run. A guard whose owner

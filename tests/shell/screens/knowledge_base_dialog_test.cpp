@@ -72,7 +72,7 @@ TEST(KnowledgeTopicsTest, EditionKeepsItsTopicsInCatalogueOrder) {
     for (const auto& c : cases) EXPECT_EQ(idsOf(knowledgeTopicsForEdition(catalogue(), c.edition)), c.ids);
     EXPECT_TRUE(knowledgeTopicsForEdition({}, Edition::demo).empty());
     // Built once: every reader gets the same list.
-    EXPECT_EQ(&demoEditionTopics(), &demoEditionTopics());
+    EXPECT_EQ(&visibleKnowledgeTopics(), &visibleKnowledgeTopics());
 }
 
 TEST(KnowledgeTopicsTest, FilterByCategoryAndEveryTerm) {
@@ -102,7 +102,7 @@ TEST(KnowledgeTopicsTest, NormalisedSearchText) {
         const char* text;
         const char* normalised;
     } cases[] = {{"  Ёжик  В тумане ", "ежик в тумане"}, {"a-b__c", "a b c"}, {"Шаг №2: ТО", "шаг 2 то"}, {"?!", ""}};
-    for (const auto& c : cases) EXPECT_EQ(normalizeKnowledgeSearchText(c.text), c.normalised) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(normalizeKnowledgeText(c.text), c.normalised) << c.text;
 }
 
 TEST(KnowledgeBaseStateTest, InitialSelection) {

@@ -8,6 +8,7 @@
 #include "core/database/ui_preference_store.h"
 #include "navigation/next_frame/global_search_palette.h"
 #include "navigation/next_frame/shell_search_field.h"
+#include "settings/screens/knowledge_base_body.h"
 #include "shell/screens/quick_actions_button.h"
 #include "shell/state/workspace_reload.h"
 
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QCoroSignal>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -152,6 +154,37 @@ TEST_F(QuickActionOperationsTest, EachEntryStartsItsDialogSectionOrNotice) {
 
 // "Обновить экран" runs the local refresh as a guarded action and says so;
 // a failing reload reaches the status line instead of getting lost.
+// «База знаний» with the settings' body: a search typed as a person types,
+// the article it finds and a related link.
+TEST_F(QuickActionOperationsTest, KnowledgeBaseFindsAnArticleAndFollowsARelatedLink) {
+    signIn("admin");
+    QuickActionViews views;
+    views.knowledgeBase = buildKnowledgeBaseBody;
+    choose(QStringLiteral("knowledge"), views);
+    QDialog* dialog = shownDialog(QStringLiteral("knowledge_base_dialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto* search = dialog->findChild<QLineEdit*>(QStringLiteral("nurv_knowledge_search"));
+    ASSERT_NE(search, nullptr);
+    for (const QChar character : QStringLiteral("закрыть прокат")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(search, &press);
+        spinPending();
+    }
+    EXPECT_EQ(search->text(), QStringLiteral("закрыть прокат"));
+    auto* card = dialog->findChild<QPushButton*>(QStringLiteral("nurv_kb_return_rental"));
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(card, Qt::LeftButton);
+    spinPending();
+    ASSERT_NE(dialog->findChild<QWidget*>(QStringLiteral("nurv_kb_article_return_rental")), nullptr);
+    auto* link = dialog->findChild<QPushButton*>(QStringLiteral("nurv_kb_related_create_rental"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), QStringLiteral("Как выдать прокат"));
+    QTest::mouseClick(link, Qt::LeftButton);
+    spinPending();
+    EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("nurv_kb_article_create_rental")), nullptr);
+    EXPECT_TRUE(search->text().isEmpty());
+}
+
 TEST_F(QuickActionOperationsTest, RefreshLocalReloadsUnderTheGuardAndSaysSo) {
     signIn("admin");
     AppShellState& shell = view->state();

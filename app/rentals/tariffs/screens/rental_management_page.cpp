@@ -182,16 +182,16 @@ void RentalManagementWorkspace::rebuild() {
     body->addWidget(buildHeader());
     std::vector<SegmentedChoice::Option> tabs = {{QStringLiteral("0"), QStringLiteral("Категории")},
                                                  {QStringLiteral("1"), QStringLiteral("Тарифы")}};
-    const bool catalogueTabs = inputs_.readTariffDraft && inputs_.writeTariffDraft;
-    if (catalogueTabs) {
-        tabs.push_back({QStringLiteral("4"), QStringLiteral("Каталог тарифов")});
-        tabs.push_back({QStringLiteral("5"), QStringLiteral("Клубные цены")});
-    }
+    const bool editor = static_cast<bool>(inputs_.tariffSettingsEditor);
+    const bool catalogueTabs = editor || (inputs_.readTariffDraft && inputs_.writeTariffDraft);
+    if (catalogueTabs) tabs.push_back({QStringLiteral("4"), QStringLiteral("Каталог тарифов")});
+    if (catalogueTabs && !editor) tabs.push_back({QStringLiteral("5"), QStringLiteral("Клубные цены")});
     if (documents_) tabs.push_back({QStringLiteral("2"), QStringLiteral("Договоры и правила")});
     tabs.push_back({QStringLiteral("3"), QStringLiteral("Онлайн-прокат")});
     // A tab that is not offered shows the categories.
     if ((state_.selectedTab == kDocumentsTab && !documents_) ||
-        ((state_.selectedTab == kTariffCatalogueTab || state_.selectedTab == kClubPricesTab) && !catalogueTabs))
+        ((state_.selectedTab == kTariffCatalogueTab || state_.selectedTab == kClubPricesTab) && !catalogueTabs) ||
+        (state_.selectedTab == kClubPricesTab && editor))
         state_.selectedTab = kCategoriesTab;
     QPointer<RentalManagementWorkspace> self(this);
     auto* segments = new SegmentedChoice(tabs, QString::number(state_.selectedTab), false, [self](const QString& v) {
@@ -211,7 +211,8 @@ void RentalManagementWorkspace::rebuild() {
             tab = buildDocumentsTab(catalog);
             break;
         case kTariffCatalogueTab:
-            tab = new TariffSettingsPanel(tariffCatalogueInputs());
+            tab = editor ? inputs_.tariffSettingsEditor() : nullptr;
+            if (tab == nullptr) tab = new TariffSettingsPanel(tariffCatalogueInputs());
             break;
         case kClubPricesTab:
             tab = new ClubPriceListPanel(tariffCatalogueInputs());

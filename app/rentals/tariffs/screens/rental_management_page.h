@@ -61,6 +61,9 @@ struct RentalManagementInputs {
     std::function<TariffCatalogue()> readTariffDraft;
     std::function<void(TariffCatalogue)> writeTariffDraft;
     std::function<std::string()> catalogueTariffId;
+    // The organisation settings editor of the rental tariffs; when given it
+    // is the «Каталог тарифов» tab and there is no «Клубные цены» tab.
+    std::function<QWidget*()> tariffSettingsEditor;
 };
 
 // The tabs of the workspace; 4 and 5 host the tariff catalogue of the

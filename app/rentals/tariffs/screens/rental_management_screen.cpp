@@ -107,6 +107,8 @@ QWidget* rentalManagementPageOver(AppShellRuntime* shell,
             return catalogueTariffIdFor(shell->state.clock().now().microsSinceEpoch());
         };
     }
+    if (shell->settingsControlPanel)
+        inputs.tariffSettingsEditor = [shell] { return shell->settingsControlPanel("rental"); };
     return new RentalManagementWorkspace(std::move(inputs));
 }
 

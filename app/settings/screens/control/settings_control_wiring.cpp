@@ -1,0 +1,60 @@
+#include "settings/screens/control/settings_control_wiring.h"
+
+#include "rentals/operations/promotions/rental_promotions_client.h"
+#include "session/records/role_words.h"
+#include "settings/screens/control/settings_control_panel.h"
+#include "settings/screens/knowledge_base_body.h"
+#include "shell/screens/app_shell.h"
+#include "shell/state/app_shell_runtime.h"
+
+#include <memory>
+
+namespace nurv {
+
+namespace {
+
+// The shared access token and the stored device session of the shell.
+QCoro::Task<SettingsControlCredentials> shellSettingsControlCredentials(AppShellRuntime* runtime) {
+    ShellSignIn* signIn = &runtime->session;
+    AuthSessionStore* sessions = &runtime->services.authSessions.get();
+    std::function<QCoro::Task<std::string>()> token = [signIn] { return signIn->sharedAccessToken(); };
+    std::function<std::optional<RuleCentreDeviceCredentials>()> device =
+        [sessions]() -> std::optional<RuleCentreDeviceCredentials> {
+        const std::optional<DeviceSession> stored = sessions->loadDeviceSession();
+        if (!stored) return std::nullopt;
+        return RuleCentreDeviceCredentials{stored->deviceId, stored->deviceKey, std::string()};
+    };
+    const RuleCentreDeviceCredentials credentials =
+        co_await ensureRuleCentreDeviceSession(std::move(token), std::move(device));
+    co_return SettingsControlCredentials{credentials.accessToken, credentials.deviceId, credentials.deviceKey};
+}
+
+}  // namespace
+
+void installSettingsControlScreens(AppShell& shell) {
+    AppShellRuntime* runtime = &shell.runtime();
+    auto client = std::make_shared<std::unique_ptr<SettingsControlClient>>();
+    runtime->settingsControlPanel = [runtime, client](std::string topic) -> QWidget* {
+        UiPreferenceStore* preferences = runtime->session.preferences;
+        if (preferences == nullptr || !runtime->services.mainApi.isSet()) return nullptr;
+        if (!*client) *client = std::make_unique<SettingsControlClient>(runtime->services.mainApi.get());
+        SettingsControlPanelInputs inputs;
+        inputs.services.client = client->get();
+        inputs.services.preferences = preferences;
+        inputs.services.clock = &runtime->state.clock();
+        inputs.services.credentials = [runtime] { return shellSettingsControlCredentials(runtime); };
+        const std::optional<LoginRecord>& login = runtime->state.loginRecord();
+        inputs.services.superAdmin = login && isSuperAdminRole(login->role);
+        inputs.topic = std::move(topic);
+        inputs.leaveGuards = &runtime->state.leaveGuards;
+        auto* panel = new SettingsControlPanel(std::move(inputs));
+        QPointer<QWidget> context(panel);
+        // The panel's knowledge base; its own inputs are fixed once it exists.
+        panel->setOpenKnowledgeBase([context](std::optional<std::string> topicId) {
+            static_cast<void>(showKnowledgeBase(context, std::move(topicId)));
+        });
+        return panel;
+    };
+}
+
+}  // namespace nurv
