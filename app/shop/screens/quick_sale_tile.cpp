@@ -5,6 +5,7 @@
 #include "shop/catalog/shop_catalog_tiles.h"
 #include "shop/screens/shop_catalog_views.h"
 #include "shop/screens/shop_product_image.h"
+#include "shop/screens/shop_view_style.h"
 #include "ui/theme/app_colors.h"
 
 #include <QGridLayout>
@@ -15,17 +16,7 @@
 
 namespace nurv {
 
-namespace {
-
-QString rgbaOf(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF(), 0, 'f', 2);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QWidget* makeShopStockBadge(const ShopProduct& product, QWidget* parent) {
     const ShopBadgeText badge = shopStockBadge(product);
@@ -54,10 +45,8 @@ QuickSaleTile::QuickSaleTile(QuickSaleTileInputs inputs, QWidget* parent) : QFra
     setObjectName(QStringLiteral("quick-shop-sale-tile:") + id);
     setMaximumSize(280, 146);
     QColor tint = colors.primaryTint;
-    setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 12px; }")
-                      .arg(objectName(), rgbaOf(controls.selected ? tint : colors.surface),
-                           controls.selected ? QStringLiteral("1.6") : QStringLiteral("1"),
-                           rgbaOf(controls.selected ? colors.primary : colors.border)));
+    setShopCardFrame(this, controls.selected ? tint : colors.surface, controls.selected ? 1.6 : 1,
+                     controls.selected ? colors.primary : colors.border);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
@@ -89,7 +78,7 @@ QuickSaleTile::QuickSaleTile(QuickSaleTileInputs inputs, QWidget* parent) : QFra
     subtitle->setObjectName(QStringLiteral("quick-shop-sale-subtitle:") + id);
     subtitle->setWordWrap(true);
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 2);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(rgbaOf(colors.textSecondary)));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(shopRgba(colors.textSecondary)));
     column->addWidget(subtitle);
     column->addStretch(1);
 
@@ -110,7 +99,7 @@ QuickSaleTile::QuickSaleTile(QuickSaleTileInputs inputs, QWidget* parent) : QFra
     quantity->setFixedSize(28, 34);
     quantity->setAlignment(Qt::AlignCenter);
     quantity->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;")
-                                .arg(rgbaOf(inputs_.cartQuantity > 0 ? colors.primary : colors.text)));
+                                .arg(shopRgba(inputs_.cartQuantity > 0 ? colors.primary : colors.text)));
     bottom->addWidget(quantity);
     auto* plus = new QuickSaleStepButton(QStringLiteral("+"), controls.increaseEnabled,
                                          toQString(controls.increaseTooltip), inputs_.onIncrease, this);

@@ -1,6 +1,7 @@
 #include "shop/screens/shop_catalog_views.h"
 
 #include "core/base/text.h"
+#include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
 
@@ -16,14 +17,6 @@ namespace nurv {
 namespace {
 
 constexpr int kTilePictureHeight = 118;
-
-QString rgba(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF(), 0, 'f', 2);
-}
 
 QLabel* wrappedLabel(const QString& text, const QString& objectName, int maxLines, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -71,10 +64,11 @@ ShopBadge::ShopBadge(const QString& text, bool warning, bool emphasised, QWidget
     badgeFont.setPointSizeF(9);
     badgeFont.setBold(true);
     setFont(badgeFont);
-    setWordWrap(true);
+    // Short texts (numbers, counts) stay on one line; longer ones wrap to two.
+    setWordWrap(text.size() > 12);
     setMaximumHeight(fontMetrics().lineSpacing() * 2 + 6);
     setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 2px 7px; }")
-                      .arg(rgba(background), rgba(foreground)));
+                      .arg(shopRgba(background), shopRgba(foreground)));
 }
 
 ShopProductTile::ShopProductTile(ShopProductTileInputs inputs, ShopProductTileActions actions, QWidget* parent)
@@ -84,9 +78,7 @@ ShopProductTile::ShopProductTile(ShopProductTileInputs inputs, ShopProductTileAc
     const AppColors& colors = currentAppColors();
     setObjectName(QStringLiteral("shop-product:") + key);
     const bool inCart = inputs_.cartQuantity >= 1;
-    setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 12px; }")
-                      .arg(objectName(), rgba(colors.surface), inCart ? QStringLiteral("2") : QStringLiteral("1"),
-                           rgba(inCart ? colors.primary : colors.border)));
+    setShopCardFrame(this, colors.surface, inCart ? 2 : 1, inCart ? colors.primary : colors.border);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 8);
     column->setSpacing(6);
@@ -132,7 +124,7 @@ ShopProductTile::ShopProductTile(ShopProductTileInputs inputs, ShopProductTileAc
     lines->addWidget(title);
     QLabel* subtitle =
         wrappedLabel(toQString(shopTileSubtitle(product)), QStringLiteral("shop-product-subtitle:") + key, 2, info);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(colors.textSecondary)));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(shopRgba(colors.textSecondary)));
     lines->addWidget(subtitle);
     lines->addStretch(1);
     auto* bottom = new QHBoxLayout();
@@ -142,8 +134,7 @@ ShopProductTile::ShopProductTile(ShopProductTileInputs inputs, ShopProductTileAc
     priceFont.setBold(true);
     priceFont.setPointSizeF(priceFont.pointSizeF() * 1.15);
     price->setFont(priceFont);
-    price->setMinimumWidth(0);
-    price->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    price->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     bottom->addWidget(price, 1);
     const ShopTileAction action = shopTileAction(product, inputs_.busy, inputs_.hasPartsServices);
     QPushButton* button = nullptr;
@@ -250,7 +241,7 @@ ShopLabelRow::ShopLabelRow(const QString& label, const QString& value, bool emph
     row->setSpacing(8);
     auto* name = new QLabel(label, this);
     name->setFixedWidth(92);
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(currentAppColors().textSecondary)));
+    name->setStyleSheet(QStringLiteral("color: %1;").arg(shopRgba(currentAppColors().textSecondary)));
     auto* shown = new QLabel(value, this);
     shown->setWordWrap(true);
     if (emphasised) {

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
@@ -15,18 +16,10 @@ namespace nurv {
 
 namespace {
 
-QString rgbaText(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF(), 0, 'f', 2);
-}
-
 QLabel* smallItem(const QString& text, const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(objectName);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(rgbaText(currentAppColors().textSecondary)));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(shopRgba(currentAppColors().textSecondary)));
     return label;
 }
 
@@ -54,7 +47,7 @@ QLabel* statusBadge(const SaleStatusBadge& badge, const QString& objectName, QWi
     label->setObjectName(objectName);
     label->setStyleSheet(
         QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 2px 8px; font-weight: bold; }")
-            .arg(rgbaText(background), rgbaText(foreground)));
+            .arg(shopRgba(background), shopRgba(foreground)));
     return label;
 }
 
@@ -63,6 +56,10 @@ QPushButton* rowAction(const QString& text, const QString& objectName, AppButton
     QPushButton* button = makeAppButton(text, objectName, look, parent);
     button->setAutoDefault(false);
     button->setDefault(false);
+    // Row actions are compact: they sit in the line of small items.
+    button->setStyleSheet(button->styleSheet() +
+                          QStringLiteral(" QPushButton { min-height: 0; padding: 3px 10px; border-radius: 8px; }"));
+    button->setFixedHeight(28);
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
         if (action) action();
     });
@@ -76,8 +73,7 @@ ShopSaleRow::ShopSaleRow(ShopSaleRowInputs inputs, QWidget* parent) : QFrame(par
     const QString id = toQString(entry.id);
     const AppColors& colors = currentAppColors();
     setObjectName(QStringLiteral("shop-history:") + id);
-    setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                      .arg(objectName(), rgbaText(colors.surface), rgbaText(colors.border)));
+    setShopCardFrame(this, colors.surface, 1, colors.border);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);

@@ -470,7 +470,8 @@ TEST_F(ShopScreensTest, Screenshots) {
             ShopSaleRowInputs fourth = saleRow("s-4", true);
             fourth.entry.status = "pending";
             column->addWidget(new ShopSaleRow(fourth));
-            history.resize(900, 420);
+            column->addStretch(1);
+            history.resize(900, 520);
             themedShot(history, QStringLiteral("shop_history_rows"), dark);
         }
         {
