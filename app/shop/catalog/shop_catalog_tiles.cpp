@@ -136,14 +136,14 @@ std::string shopTilePriceText(const ShopProduct& product) {
 
 bool shopTileCanSell(const ShopProduct& product, bool busy) { return !busy && canSellShopProduct(product); }
 
-bool shopTileCanSetPrice(const ShopProduct& product, bool busy, bool hasPartsServices) {
+bool canSetPrice(const ShopProduct& product, bool busy, bool hasPartsServices) {
     return !busy && !shopProductHasPrice(product) && product.part && hasPartsServices;
 }
 
 ShopTileAction shopTileAction(const ShopProduct& product, bool busy, bool hasPartsServices) {
     const bool oldBike = product.kind == ShopProductKind::oldBike;
     if (!shopProductHasPrice(product) && (oldBike || (product.part && hasPartsServices))) {
-        const bool enabled = oldBike ? shopTileCanSell(product, busy) : shopTileCanSetPrice(product, busy, true);
+        const bool enabled = oldBike ? shopTileCanSell(product, busy) : canSetPrice(product, busy, true);
         return {ShopTileAction::Kind::setPrice, "Указать цену", enabled};
     }
     const bool bike = oldBike || product.kind == ShopProductKind::newBike;

@@ -65,7 +65,7 @@ struct ShopTileAction {
 // Not busy; a used bike always, other kinds with stock of at least 1 and a price.
 bool shopTileCanSell(const ShopProduct& product, bool busy);
 // Not busy, not priced, with a stock part, and parts services present.
-bool shopTileCanSetPrice(const ShopProduct& product, bool busy, bool hasPartsServices);
+bool canSetPrice(const ShopProduct& product, bool busy, bool hasPartsServices);
 ShopTileAction shopTileAction(const ShopProduct& product, bool busy, bool hasPartsServices);
 
 // The quick-sale tile of a stock part.

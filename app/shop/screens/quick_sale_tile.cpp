@@ -18,11 +18,6 @@ namespace nurv {
 
 namespace {}  // namespace
 
-QWidget* makeShopStockBadge(const ShopProduct& product, QWidget* parent) {
-    const ShopBadgeText badge = shopStockBadge(product);
-    return new ShopBadge(toQString(badge.text), badge.warning, false, parent);
-}
-
 QuickSaleStepButton::QuickSaleStepButton(const QString& glyph, bool enabled, const QString& toolTip,
                                          std::function<void()> action, QWidget* parent)
     : QToolButton(parent) {
@@ -57,7 +52,7 @@ QuickSaleTile::QuickSaleTile(QuickSaleTileInputs inputs, QWidget* parent) : QFra
     picture->setFixedWidth(72);
     auto* over = new QGridLayout(picture);
     over->setContentsMargins(3, 3, 3, 3);
-    QWidget* badge = makeShopStockBadge(product, picture);
+    auto* badge = new ShopStockBadge(product, picture);
     badge->setObjectName(QStringLiteral("quick-shop-sale-stock:") + id);
     over->addWidget(badge, 0, 0, Qt::AlignLeft | Qt::AlignTop);
     row->addWidget(picture);

@@ -13,9 +13,6 @@
 
 namespace nurv {
 
-// The stock badge of a product ("1 шт." for a used bike).
-QWidget* makeShopStockBadge(const ShopProduct& product, QWidget* parent);
-
 // A 30 × 28 icon button with a tooltip that runs its action only enabled.
 class QuickSaleStepButton : public QToolButton {
 public:

@@ -1,6 +1,8 @@
 #include "shop/screens/shop_catalog_views.h"
 
 #include "core/base/text.h"
+#include "inventory/photos/product_picture_paths.h"
+#include "shop/pictures/shop_product_images.h"
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
@@ -69,6 +71,35 @@ ShopBadge::ShopBadge(const QString& text, bool warning, bool emphasised, QWidget
     setMaximumHeight(fontMetrics().lineSpacing() * 2 + 6);
     setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 2px 7px; }")
                       .arg(shopRgba(background), shopRgba(foreground)));
+}
+
+ShopStockBadge::ShopStockBadge(const ShopProduct& product, QWidget* parent)
+    : ShopBadge(toQString(shopStockBadge(product).text), shopStockBadge(product).warning, false, parent) {}
+
+QCoro::Task<void> openShopProductCard(QPointer<ShopProductTile> tile, ShopProductCardContext context) {
+    if (!tile || !context.showProductCard) co_return;
+    const ShopProduct product = tile->inputs().product;
+    const bool canSell = shopTileCanSell(product, tile->inputs().busy);
+    ShopProductCardInputs card;
+    card.product = product;
+    card.assetPaths = productPicturesInAssetIndex(productAssetImageCandidates(product), context.assetIndex);
+    card.networkPhotoUrls = productNetworkPhotoUrls(product);
+    card.canSell = canSell;
+    if (product.usedBike && context.photoServices && context.photoServices->loadBikePhotoFile) {
+        try {
+            QCoro::Task<std::optional<std::filesystem::path>> request =
+                context.photoServices->loadBikePhotoFile(*product.usedBike);
+            std::optional<std::filesystem::path> file = co_await std::move(request);
+            card.photoFile = std::move(file);
+        } catch (...) {
+            card.photoFile.reset();  // the card shows the other pictures
+        }
+    }
+    if (!tile || !tile->isVisible()) co_return;
+    card.sell = [tile] {
+        if (tile) tile->sell();
+    };
+    context.showProductCard(std::move(card));
 }
 
 ShopProductTile::ShopProductTile(ShopProductTileInputs inputs, ShopProductTileActions actions, QWidget* parent)
@@ -145,8 +176,8 @@ ShopProductTile::ShopProductTile(ShopProductTileInputs inputs, ShopProductTileAc
             const ShopProduct& p = inputs_.product;
             if (p.kind == ShopProductKind::oldBike) {
                 if (p.usedBike && actions_.onSellUsedBike) actions_.onSellUsedBike(*p.usedBike);
-            } else if (p.part && actions_.onSetPrice) {
-                actions_.onSetPrice(*p.part);
+            } else if (p.part && actions_.editPartCard) {
+                actions_.editPartCard(*p.part);
             }
         });
     } else {
@@ -192,7 +223,7 @@ void ShopProductTile::sell() {
 void ShopProductTile::mouseReleaseEvent(QMouseEvent* event) {
     QFrame::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-    if (actions_.onOpenCard) actions_.onOpenCard(inputs_.product, shopTileCanSell(inputs_.product, inputs_.busy));
+    if (actions_.productCard) openShopProductCard(QPointer<ShopProductTile>(this), *actions_.productCard);
 }
 
 ShopViewTabs::ShopViewTabs(ShopView current, bool enabled, std::function<void(ShopView)> onSelect, QWidget* parent)

@@ -9,8 +9,12 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
+#include <QCoroTask>
+
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -26,14 +30,44 @@ public:
     ShopBadge(const QString& text, bool warning, bool emphasised, QWidget* parent = nullptr);
 };
 
+// The stock badge of a product: "1 шт." for a used bike, else the stock and
+// " шт.", in the warning tone at 0 or below (never for a used bike).
+class ShopStockBadge : public ShopBadge {
+public:
+    explicit ShopStockBadge(const ShopProduct& product, QWidget* parent = nullptr);
+};
+
+// What the product card opens with (the card itself is the screen's).
+struct ShopProductCardInputs {
+    ShopProduct product;
+    std::vector<std::string> assetPaths;
+    std::vector<std::string> networkPhotoUrls;
+    std::optional<std::filesystem::path> photoFile;
+    bool canSell = false;
+    std::function<void()> sell;
+};
+
+struct ShopProductCardContext {
+    // The application's asset list; nothing when it could not be read.
+    std::optional<std::vector<std::string>> assetIndex;
+    std::optional<ShopPhotoServices> photoServices;
+    std::function<void(ShopProductCardInputs)> showProductCard;
+};
+
+class ShopProductTile;
+
+// The tile's tap: the shipped pictures the asset list holds, the bike's
+// local photo file, then the card, when the tile is still shown.
+QCoro::Task<void> openShopProductCard(QPointer<ShopProductTile> tile, ShopProductCardContext context);
+
 struct ShopProductTileActions {
     std::function<void(const PartStockRecord&)> onSellNewBike;
     std::function<void(const InventoryItemRecord&)> onSellUsedBike;
     std::function<void(const PartStockRecord&)> onAddToCart;
     // Opens the part card editor for a part without a price.
-    std::function<void(const PartStockRecord&)> onSetPrice;
-    // The tap on the tile: the screen opens the product card.
-    std::function<void(const ShopProduct&, bool canSell)> onOpenCard;
+    std::function<void(const PartStockRecord&)> editPartCard;
+    // The tap on the tile opens the product card through this context.
+    std::optional<ShopProductCardContext> productCard;
 };
 
 struct ShopProductTileInputs {
@@ -51,6 +85,7 @@ public:
     // bike or a new bike to its sale; a product without the record does
     // nothing.
     void sell();
+    const ShopProductTileInputs& inputs() const { return inputs_; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -75,7 +75,7 @@ protected:
 TEST_F(ShopScreensTest, PartWithoutPriceSetsPriceOnlyWithPartsServices) {
     std::vector<std::int64_t> priced;
     ShopProductTileActions actions;
-    actions.onSetPrice = [&](const PartStockRecord& part) { priced.push_back(part.id); };
+    actions.editPartCard = [&](const PartStockRecord& part) { priced.push_back(part.id); };
     ShopProductTile tile({partProduct(stockPart(42, "Цепь КМС", "Цепи", 3, 0)), 0, false, true, std::nullopt}, actions);
     tile.resize(240, 280);
     tile.show();
@@ -129,9 +129,13 @@ TEST_F(ShopScreensTest, BusyScreenDisablesSellingAndViewChipsButATapOpensTheCard
     ShopProductTileActions actions;
     int added = 0;
     actions.onAddToCart = [&](const PartStockRecord&) { ++added; };
-    actions.onOpenCard = [&](const ShopProduct& product, bool canSell) {
-        opened.emplace_back(shopProductKey(product), canSell);
-    };
+    std::vector<std::string> cardPictures;
+    actions.productCard = ShopProductCardContext{
+        std::vector<std::string>{"assets/images/shop_parts/цепь.png", "assets/images/shop_parts/other.png"},
+        std::nullopt, [&](ShopProductCardInputs card) {
+            opened.emplace_back(shopProductKey(card.product), card.canSell);
+            cardPictures = card.assetPaths;
+        }};
     const std::vector<ShopProduct> products = {partProduct(stockPart(1, "Цепь", "Цепи", 3, 900)),
                                                partProduct(stockPart(2, "Тормоз", "Тормоза", 3, 0)),
                                                usedBike(3, "Горный", 12, 15000)};
@@ -152,6 +156,7 @@ TEST_F(ShopScreensTest, BusyScreenDisablesSellingAndViewChipsButATapOpensTheCard
     EXPECT_TRUE(views.empty());
     QTest::mouseClick(tiles[0], Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(opened, (std::vector<std::pair<std::string, bool>>{{"part:1", false}}));
+    EXPECT_EQ(cardPictures, std::vector<std::string>{"assets/images/shop_parts/цепь.png"});
     EXPECT_EQ(added, 0);
 
     ShopProductTile idle({products[0], 0, false, true, std::nullopt}, actions);
