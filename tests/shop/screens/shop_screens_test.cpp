@@ -3,6 +3,7 @@
 // fake server, the dark dimming on pixels and the screenshots.
 
 #include "core/net/app_http_client.h"
+#include "shop/pictures/shop_product_images.h"
 #include "shop/screens/quick_sale_tile.h"
 #include "shop/screens/shop_catalog_views.h"
 #include "shop/screens/shop_product_image.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QLabel>
@@ -401,6 +404,51 @@ TEST_F(ShopScreensTest, DarkThemeDimsThePictureToNinetyPercent) {
     EXPECT_NEAR(dimmed.green(), plain.green() * 0.9, 1.5);
     EXPECT_NEAR(dimmed.blue(), plain.blue() * 0.9, 1.5);
     EXPECT_EQ(dimmed.alpha(), 255);
+}
+
+TEST_F(ShopScreensTest, ShippedPicturesAreTriedInOrderUntilOneLoads) {
+    // kmc-x10 is shipped; "KMC-X10" as the sku comes first and its ".jpg"
+    // and ".jpeg" fail before ".png" loads.
+    const ShopProduct part = partProduct(stockPart(6, "Цепь", "Цепи", 2, 1890, "KMC-X10"));
+    ShopProductImage image(part, std::nullopt);
+    image.resize(120, 100);
+    image.show();
+    auto* assets = child<ShopPictureSources>(image, "shop-product-asset-image:part:6");
+    ASSERT_TRUE(spinUntil([&] {
+        assets->repaint();
+        return assets->index() == 2;
+    }));
+    spinPending();
+    EXPECT_EQ(image.grab().toImage().pixelColor(60, 50), QColor(20, 120, 200));
+
+    const ShopProduct missing = partProduct(stockPart(7, "Болт", "Крепёж", 2, 10, "BLT-1"));
+    ShopProductImage none(missing, std::nullopt);
+    none.resize(120, 100);
+    none.show();
+    auto* tried = child<ShopPictureSources>(none, "shop-product-asset-image:part:7");
+    ASSERT_TRUE(spinUntil([&] {
+        tried->repaint();
+        return tried->index() == productAssetImageCandidates(missing).size();
+    }));
+}
+
+QCoro::Task<std::optional<std::filesystem::path>> photoFileAt(std::filesystem::path path) { co_return path; }
+
+TEST_F(ShopScreensTest, UsedBikeWithoutAddressesShowsItsLocalPhotoFile) {
+    const QString file = QDir::temp().filePath(QStringLiteral("shop-bike-photo-test.png"));
+    QImage photo(50, 40, QImage::Format_RGB32);
+    photo.fill(QColor(10, 160, 60));
+    ASSERT_TRUE(photo.save(file));
+    ShopPhotoServices services;
+    services.loadBikePhotoFile = [file](InventoryItemRecord) { return photoFileAt(file.toStdString()); };
+    ShopProductImage image(usedBike(11, "Прогулочный", 11, 7000), services);
+    image.resize(120, 100);
+    image.show();
+    auto* bikePhoto = child<QWidget>(image, "shop-product-bike-photo:oldBike:11");
+    EXPECT_EQ(image.findChild<QWidget*>("shop-product-asset-image:oldBike:11"), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return image.grab().toImage().pixelColor(60, 50) == QColor(10, 160, 60); }));
+    EXPECT_NE(bikePhoto, nullptr);
+    QFile::remove(file);
 }
 
 void themedShot(QWidget& view, const QString& name, bool dark) {
