@@ -80,6 +80,17 @@ QColor kindAccent(ShopProductKind kind) {
     return colors.danger;
 }
 
+// A ring and a hub with eight straight spokes from `from` to `to` (a wheel's
+// spokes inside the ring, a gear's teeth outside it).
+void paintSpokedRing(QPainter& p, const QPointF& c, double ring, double hub, double from, double to) {
+    p.drawEllipse(c, ring, ring);
+    p.drawEllipse(c, hub, hub);
+    for (int i = 0; i < 8; ++i) {
+        const QPointF direction(std::cos(i * M_PI / 4), std::sin(i * M_PI / 4));
+        p.drawLine(c + direction * from, c + direction * to);
+    }
+}
+
 void paintPlaceholderIcon(QPainter& p, ShopPlaceholderIcon icon, const QRectF& r) {
     const double s = r.width();
     const QPointF c = r.center();
@@ -105,13 +116,7 @@ void paintPlaceholderIcon(QPainter& p, ShopPlaceholderIcon icon, const QRectF& r
             break;
         }
         case ShopPlaceholderIcon::wheel: {
-            p.drawEllipse(c, s * 0.4, s * 0.4);
-            p.drawEllipse(c, s * 0.08, s * 0.08);
-            for (int i = 0; i < 8; ++i) {
-                const double a = i * M_PI / 4;
-                p.drawLine(c + QPointF(std::cos(a), std::sin(a)) * s * 0.08,
-                           c + QPointF(std::cos(a), std::sin(a)) * s * 0.4);
-            }
+            paintSpokedRing(p, c, s * 0.4, s * 0.08, s * 0.08, s * 0.4);
             break;
         }
         case ShopPlaceholderIcon::brake: {
@@ -144,13 +149,7 @@ void paintPlaceholderIcon(QPainter& p, ShopPlaceholderIcon icon, const QRectF& r
             break;
         }
         case ShopPlaceholderIcon::gear: {
-            p.drawEllipse(c, s * 0.28, s * 0.28);
-            p.drawEllipse(c, s * 0.1, s * 0.1);
-            for (int i = 0; i < 8; ++i) {
-                const double a = i * M_PI / 4;
-                p.drawLine(c + QPointF(std::cos(a), std::sin(a)) * s * 0.28,
-                           c + QPointF(std::cos(a), std::sin(a)) * s * 0.4);
-            }
+            paintSpokedRing(p, c, s * 0.28, s * 0.1, s * 0.28, s * 0.4);
             break;
         }
     }
