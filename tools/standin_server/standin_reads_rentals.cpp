@@ -1,6 +1,6 @@
 // The rental paths of the stand-in beside the outbox: contracts with their
 // signing page, the operational deletion and the annulment of a rental with
-// their previews, promotions and the partner fleet's reads.
+// their previews, promotions and a bike's partner.
 
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
@@ -74,9 +74,6 @@ public:
         });
         table.add("GET", "/api/partner-agreements/{}", RouteAccess::signedInOrDevice,
                   [](const RouteCall&) { return standinProblem(404, "Not Found", "Договор с партнёром не найден."); });
-        table.add("GET", "/api/partner-rentals/partners", RouteAccess::signedInOrDevice, [](const RouteCall&) {
-            return ServerResponse::json(200, Json{{"items", Json::array()}});
-        });
         table.add("GET", "/api/partner-rentals/bikes/{}", RouteAccess::signedInOrDevice, [this](const RouteCall& c) {
             return ServerResponse::json(
                 200, Json{{"bike_id", c.captures[0]},

@@ -84,5 +84,7 @@ void addCashReads(StandinRouteTable& table, StandinRouteContext& context);
 void addRentalReads(StandinRouteTable& table, StandinRouteContext& context);
 void addClientReads(StandinRouteTable& table, StandinRouteContext& context);
 void addServiceReads(StandinRouteTable& table, StandinRouteContext& context);
+void addPartnerRoutes(StandinRouteTable& table, StandinRouteContext& context);
+void addRemoteSupportRoutes(StandinRouteTable& table, StandinRouteContext& context);
 
 }  // namespace nurv::standin

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/errors/errors_http.h"
+#include "core/text/identifier_key.h"
 
 #include <cxxabi.h>
 
@@ -36,8 +37,8 @@ std::string errorCategoryCode(const std::exception& error) {
     }
     if (dynamic_cast<const StateError*>(&error)) return "state_error";
     if (dynamic_cast<const FormatError*>(&error)) return "format_error";
-    const std::string name = unqualifiedTypeName(typeid(error));
-    return name.empty() ? "sync_error" : "runtime_" + name;
+    const std::string key = sanitizeIdentifierKey(unqualifiedTypeName(typeid(error)), 48);
+    return key.empty() ? "sync_error" : "runtime_" + key;
 }
 
 std::string errorCategoryCode(const std::exception_ptr& error) {

@@ -127,6 +127,11 @@ std::optional<KassaRegisterBinding> ShellKassaServices::storedBindingForPoint(co
     }
 }
 
+bool ShellKassaServices::pointHasRegisterDevice(const std::optional<RentalPoint>& point) {
+    if (!runtime.state.workspace.registerCatalog) return true;
+    return point.has_value() && storedBindingForPoint(*point).has_value();
+}
+
 QCoro::Task<std::optional<KassaRegisterBinding>> ShellKassaServices::findKassaBindingForPoint(RentalPoint point) {
     KassaCatalogueSources sources;
     sources.clock = &clock();

@@ -50,6 +50,10 @@ public:
     // The point's register from the stored register catalogue; none without
     // one (a failure is logged "kassa binding unavailable: " + error).
     std::optional<KassaRegisterBinding> storedBindingForPoint(const RentalPoint& point);
+    // Whether the point's register is there: every point counts as having
+    // one until the register connections are loaded; then only a point
+    // bound to a register in them.
+    bool pointHasRegisterDevice(const std::optional<RentalPoint>& point);
     // The point's register from the server's register catalogue (the stored
     // copy when the server takes longer than 4 s); none without a catalogue
     // source or a usable register. Never fails.

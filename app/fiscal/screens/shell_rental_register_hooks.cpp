@@ -47,11 +47,7 @@ RentalRegisterHooks shellRentalRegisterHooks(AppShellRuntime& runtime) {
     };
     hooks.pointHasRegisterDevice = [owner](const std::optional<RentalPoint>& point) {
         const std::shared_ptr<ShellKassaServices> kassa = shellKassaServicesOf(owner);
-        if (!kassa) return false;
-        // Before the register connections are loaded every point counts as
-        // having its register.
-        if (!owner->state.workspace.registerCatalog) return true;
-        return point.has_value() && kassa->storedBindingForPoint(*point).has_value();
+        return kassa && kassa->pointHasRegisterDevice(point);
     };
     return hooks;
 }

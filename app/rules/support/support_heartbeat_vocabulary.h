@@ -4,6 +4,7 @@
 // normalisations of the device report.
 
 #include "core/base/json.h"
+#include "core/text/identifier_key.h"
 
 #include <map>
 #include <string>
@@ -17,9 +18,6 @@ struct SupportCommand {
     std::string command;
 };
 
-// Lower-cased and trimmed; every character outside a-z, 0-9, "_", "." and
-// "-" becomes "_", runs of "_" fold into one; cut to `maximum` (below 0: 0).
-std::string sanitizeIdentifierKey(std::string_view text, int maximum = 64);
 // Trimmed; of [A-Za-z0-9_.:-] only and cut to 128, else empty.
 std::string sanitizeSupportId(std::string_view text);
 bool isKnownSupportCommand(std::string_view word);

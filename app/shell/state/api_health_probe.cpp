@@ -1,6 +1,7 @@
 #include "shell/state/api_health_probe.h"
 
 #include "core/base/text.h"
+#include "session/workspace/sign_in_sequence.h"
 #include "shell/state/app_shell_state.h"
 
 #include <chrono>
@@ -60,10 +61,14 @@ QCoro::Task<void> probeServerHealth(AppShellState* shell, HealthRequest request)
     if (shell->healthProbeRunning || !shell->loginRecord() || !shell->mounted()) co_return;
     shell->healthProbeRunning = true;
     const bool legacy = shell->backend == BackendKind::legacy;
+    const std::int64_t generation = shell->loginGeneration();
     const HealthOutcome outcome = co_await askServerHealth(std::move(request));
     const std::optional<Json>& answer = outcome.answer;
     const std::exception_ptr& failure = outcome.failure;
     shell->healthProbeRunning = false;
+    // A probe that ends after a sign-out (or a new sign-in) or after the view
+    // went away changes nothing: no count, no status, no log line.
+    if (!loginStillCurrent(shell->session, generation)) co_return;
     if (answer) {
         const bool healthy = outcome.healthy(legacy);
         if (healthy) {

@@ -51,7 +51,8 @@ struct HealthOutcome {
 QCoro::Task<HealthOutcome> askServerHealth(HealthRequest request);
 
 // One probe: nothing while another runs, nobody is signed in or the view is
-// not mounted.
+// not mounted; an answer that arrives after a sign-out or unmount changes
+// nothing.
 QCoro::Task<void> probeServerHealth(AppShellState* shell, HealthRequest request);
 // Restarts the periodic 10 s probe in the shell's health timer slot.
 void startApiHealthTimer(AppShellState& shell, HealthRequest request);

@@ -172,6 +172,10 @@ public:
     // plain shift check.
     std::function<QCoro::Task<bool>(std::optional<RentalPoint> point, std::string actionWords)>
         requireOpenShiftForAction;
+    // The request function of the one partner rentals client, which the
+    // application's entry makes for this runtime over partnerRouteRequest;
+    // empty: partnerRouteRequest itself.
+    std::function<QCoro::Task<Json>(std::string method, std::string path, std::optional<Json> body)> partnerRequest;
     // The services of the customer display (the client's own browser window);
     // none: this machine's, made at the first use.
     std::shared_ptr<CustomerDisplayPlatform> customerDisplay;

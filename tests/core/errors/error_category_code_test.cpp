@@ -15,6 +15,18 @@ public:
     using AppError::AppError;
 };
 
+// The type name as a safe key is cut at 48 characters.
+class AVeryLongNameOfAFailureThatGoesOnAndOnBeyondTheLimitError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+template <typename T>
+class TemplatedTrouble : public AppError {
+public:
+    using AppError::AppError;
+};
+
 TEST(ErrorCategoryCodeTest, EachFamilyHasItsCode) {
     const struct {
         std::exception_ptr error;
@@ -32,8 +44,12 @@ TEST(ErrorCategoryCodeTest, EachFamilyHasItsCode) {
         {std::make_exception_ptr(InsecureTransportError("http")), "state_error"},
         {std::make_exception_ptr(FormatError("bad")), "format_error"},
         {std::make_exception_ptr(ContractFormatError("bad")), "format_error"},
-        {std::make_exception_ptr(LocalTroubleError("x")), "runtime_LocalTroubleError"},
-        {std::make_exception_ptr(CodedProblem("c", "m")), "runtime_CodedProblem"},
+        {std::make_exception_ptr(LocalTroubleError("x")), "runtime_localtroubleerror"},
+        {std::make_exception_ptr(CodedProblem("c", "m")), "runtime_codedproblem"},
+        {std::make_exception_ptr(ArgumentError("x")), "runtime_argumenterror"},
+        {std::make_exception_ptr(AVeryLongNameOfAFailureThatGoesOnAndOnBeyondTheLimitError("x")),
+         "runtime_averylongnameofafailurethatgoesonandonbeyondthel"},
+        {std::make_exception_ptr(TemplatedTrouble<int>("x")), "runtime_templatedtrouble_int_"},
         {std::make_exception_ptr(std::runtime_error("x")), "runtime_runtime_error"},
         {std::make_exception_ptr(42), "sync_error"},
         {std::exception_ptr(), "sync_error"},

@@ -375,9 +375,19 @@ TEST_F(RepairsListRegisterWindowTest, ACancelledRepairsCardPaymentIsRefundedAndI
 
 TEST_F(RepairsListRegisterWindowTest, WithoutThePointsRegisterTheMenuOffersNoRegisterEntry) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    loadRegisterCatalog(false);
+    // Before the register connections are loaded the point counts as
+    // having its register: the menu offers the register entries.
+    AppShellState* shell = &view->state();
+    shell->applyChange([shell] { shell->workspace.registerCatalog.reset(); });
     ASSERT_NO_FATAL_FAILURE(openRepairs());
     QMenu* menu = openRowMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(entry(menu, "kassa_receipt"), nullptr);
+    menu->close();
+
+    loadRegisterCatalog(false);
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    menu = openRowMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_NE(entry(menu, "cancel_repair"), nullptr);
     EXPECT_EQ(entry(menu, "kassa_refund"), nullptr);

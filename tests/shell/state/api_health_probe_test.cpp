@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/async/async_completion.h"
+
+#include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/settle_task.h"
 
@@ -119,6 +122,45 @@ TEST_F(ApiHealthProbeTest, SkipsWithoutLoginOrWhenUnmounted) {
     shell.session.mounted = false;
     probe();
     EXPECT_EQ(health.calls, 0);
+}
+
+QCoro::Task<Json> answerAfter(Completion<void> gate, std::optional<Json> answer) {
+    co_await gate;
+    if (!answer) throw std::runtime_error("refused");
+    co_return *answer;
+}
+
+TEST_F(ApiHealthProbeTest, AProbeEndingAfterSignOutOrUnmountChangesNothing) {
+    struct Case {
+        std::string name;
+        std::function<void(AppShellState&)> meanwhile;
+        std::optional<Json> answer;
+    };
+    const std::vector<Case> cases = {
+        {"sign-out, failure", [](AppShellState& s) { s.session.loginRecord.reset(); }, std::nullopt},
+        {"unmount, failure", [](AppShellState& s) { s.session.mounted = false; }, std::nullopt},
+        {"sign-out, good answer", [](AppShellState& s) { s.session.loginRecord.reset(); }, Json{{"app", "ok"}}},
+        {"new sign-in, failure", [](AppShellState& s) { ++s.session.loginGeneration; }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        FakeClock caseClock;
+        AppShellState caseShell{caseClock};
+        caseShell.session.loginRecord = LoginRecord{1, "anna", "Анна", "admin", std::nullopt, std::nullopt, ""};
+        caseShell.session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
+        caseShell.healthFailures.failures = 2;  // this failure would be the third
+        const ApiConnectionStatus before = caseShell.apiStatus;
+        Completion<void> gate;
+        const std::optional<Json> answer = c.answer;
+        HealthRequest request = [gate, answer]() { return answerAfter(gate, answer); };
+        StartedTask<void> probing(probeServerHealth(&caseShell, request));
+        c.meanwhile(caseShell);
+        gate.setValue();
+        ASSERT_TRUE(spinUntil([&] { return probing.done(); })) << c.name;
+        EXPECT_EQ(caseShell.apiStatus, before) << c.name;
+        EXPECT_EQ(caseShell.healthFailures.failures, 2) << c.name;
+        EXPECT_FALSE(caseShell.healthProbeRunning) << c.name;
+    }
+    EXPECT_TRUE(log.empty());
 }
 
 TEST(HealthAnswers, EveryAnswerIsHealthyOrNot) {

@@ -188,7 +188,7 @@ bool ShellRepairEditor::registerBindingsLoaded() { return runtime_.state.workspa
 // register catalogue; without the register services no point has one.
 bool ShellRepairEditor::pointHasRegisterDevice(const RentalPoint& point) {
     const std::shared_ptr<ShellKassaServices> kassa = shellKassaServicesOf(&runtime_);
-    return kassa && kassa->storedBindingForPoint(point).has_value();
+    return kassa && kassa->pointHasRegisterDevice(point);
 }
 
 QCoro::Task<void> ShellRepairEditor::printRecordReceipt(std::string recordId, std::string subjectKind) {

@@ -684,10 +684,12 @@ void ShellRepairEditor::onSave() {
     }));
 }
 
-void ShellRepairEditor::setEditorPayment(const std::string& label, const std::optional<std::string>& status) {
+void ShellRepairEditor::applyRepairPaymentToEditor(const std::string& label, const std::optional<std::string>& status) {
     AppShellState* shell = &runtime_.state;
-    shell->applyChange([this, &label, &status] {
-        state_.paymentMethodLabel = label;
+    // Always one of the four labels: an empty or unknown text reads as cash.
+    const std::string normalized = normalizePaymentMethodLabel(label);
+    shell->applyChange([this, &normalized, &status] {
+        state_.paymentMethodLabel = normalized;
         if (status) state_.paymentStatus = *status;
     });
     refreshEditor();
@@ -698,7 +700,7 @@ QCoro::Task<bool> ShellRepairEditor::saveRepairWithPayment(RepairRecord repair, 
     // An open editor keeps its own lists; a save from the list reads them.
     if (dialog_.isNull()) loadEditorLists();
     if (selectIntoEditor(repair)) loadComposition();
-    setEditorPayment(label, status);
+    applyRepairPaymentToEditor(label, status);
     const QPointer<QWidget> context = actionContext();
     bool saved = false;
     std::function<void(bool)> done = [&saved](bool ok) { saved = ok; };

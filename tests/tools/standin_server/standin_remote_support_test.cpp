@@ -1,0 +1,110 @@
+// The stand-in's remote support paths, called through the application's own
+// signalling client and support calls: a signal posted by one side is read
+// by the other, audit batches land in the session's audit, an end closes the
+// session, and a cashier cannot read the super-administrator's paths.
+
+#include "standin_routes.h"
+
+#include "core/database/main_database.h"
+#include "core/net/api_client.h"
+#include "support/remote_signaling_client.h"
+#include "support/remote_support_admin_calls.h"
+#include "support/remote_support_audit.h"
+
+#include "core/net/http_test_support.h"
+#include "standin_seeded_state.h"
+#include "support/data_location.h"
+#include "support/fake_clock.h"
+#include "support/fake_http_server.h"
+
+namespace nurv::testing {
+namespace {
+
+const std::string kStandinSession = "remote-session-0001";
+
+QCoro::Task<std::string> givenToken(std::string token) { co_return token; }
+
+class StandinRemoteSupportTest : public StandinSeededTest {
+protected:
+    void SetUp() override {
+        StandinSeededTest::SetUp();
+        const auto [deviceId, deviceKey] = state->registerDevice("u-kassir", "install-1", "", "");
+        device = deviceId;
+        key = deviceKey;
+        superToken = state->openSession("u-super").first;
+        cashierToken = state->openSession("u-kassir").first;
+        state->section("remote_support")["sessions"] = Json{{kStandinSession,
+                                                             {{"id", kStandinSession},
+                                                              {"device_id", device},
+                                                              {"status", "active"},
+                                                              {"controller_name", "Орлов Игорь Николаевич"}}}};
+        standin::installStandinRoutes(server, *state, tempPath("requests.log"), clock);
+        api = std::make_unique<ApiClient>(configFor(server.baseUrl()), fixedInstallationId, clock);
+        database = std::make_unique<MainDatabase>(dataLocationIn(tempPath("app")));
+        store = std::make_unique<RemoteSupportAuditStore>(*database, clock);
+    }
+
+    FakeClock clock;
+    FakeHttpServer server{&clock};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<MainDatabase> database;
+    std::unique_ptr<RemoteSupportAuditStore> store;
+    std::string device;
+    std::string key;
+    std::string superToken;
+    std::string cashierToken;
+};
+
+TEST_F(StandinRemoteSupportTest, SignalsAuditAndEndRoundTrip) {
+    auto pointSide = RemoteSignalingClient::forDevice(*api, clock, kStandinSession, {device, key, store.get()});
+    auto controller = RemoteSignalingClient::forController(*api, clock, kStandinSession, {superToken, {}});
+    runTask(controller->sendSignal(
+        buildRemoteSignal(kStandinSession, "request-offer-1", RemoteSignalKind::offer, Json{{"sdp", "v=0\r\n"}})));
+    const SignalPollResult seen = runTask(pointSide->pollSignals(kStandinSession, 0));
+    EXPECT_EQ(seen.status, RemoteServerSessionStatus::active);
+    ASSERT_EQ(seen.received.size(), 1u);
+    EXPECT_EQ(seen.received[0].kind, RemoteSignalKind::offer);
+    EXPECT_EQ(seen.received[0].sender, RemoteSignalSender::controller);
+    // A side does not read its own signals.
+    EXPECT_TRUE(runTask(controller->pollSignals(kStandinSession, 0)).received.empty());
+
+    for (int i = 0; i < 3; ++i) {
+        runTask(pointSide->recordAction(
+            makeRemoteActionRecord(kStandinSession, newRemoteRequestId(), RemoteActionType::pointer)));
+    }
+    RemoteSupportAuditBatch batch{kStandinSession, device, "remote-action-x-9", 9, "keyboard", 24, clock.now()};
+    runTask(postRemoteSupportAuditBatch(api.get(), device, key, kStandinSession, batch));
+    runTask(postRemoteSupportAuditBatch(api.get(), device, key, kStandinSession, batch));  // a repeat counts once
+
+    runTask(pointSide->endSession(kStandinSession, "consent_revoked", "request-end-1"));
+    RemoteSupportAdminCalls calls(
+        *api, [token = superToken] { return givenToken(token); }, clock);
+    const RemoteSupportSessionDetail detail = runTask(calls.fetchRemoteSessionDetail(kStandinSession, std::nullopt));
+    EXPECT_EQ(detail.session.status, "ended");
+    EXPECT_EQ(detail.session.endReason, "consent_revoked");
+    // The end uploaded the collected batch first; newest first.
+    ASSERT_EQ(detail.audit.size(), 2u);
+    EXPECT_EQ(detail.audit[0].actionCount, 3);
+    EXPECT_EQ(detail.audit[0].actionType, "pointer");
+    EXPECT_EQ(detail.audit[1].actionCount, 24);
+    EXPECT_EQ(runTask(calls.listRemoteSupportSessions()).sessions.size(), 1u);
+
+    runTask(calls.setDeviceRemoteAccessPolicy(device, true));
+    runTask(calls.postSupportDeviceCommand(device, "collect_diagnostics"));
+    EXPECT_EQ(runTask(calls.fetchDiagnosticsCommands(device)).size(), 1u);
+}
+
+TEST_F(StandinRemoteSupportTest, ACashierCannotUseTheControllerPaths) {
+    auto controller = RemoteSignalingClient::forController(*api, clock, kStandinSession, {cashierToken, {}});
+    try {
+        runTask(controller->pollSignals(kStandinSession, 0));
+        FAIL();
+    } catch (const ApiHttpError& error) {
+        EXPECT_EQ(error.status(), 403);
+    }
+    auto stranger = RemoteSignalingClient::forDevice(*api, clock, "remote-session-0002", {device, key, nullptr});
+    EXPECT_THROW(runTask(stranger->pollSignals("remote-session-0002", 0)), ApiHttpError);
+}
+
+}  // namespace
+}  // namespace nurv::testing
