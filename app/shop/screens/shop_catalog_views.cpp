@@ -46,6 +46,33 @@ QPushButton* choiceChip(const QString& text, const QString& objectName, bool cur
     return chip;
 }
 
+// The price label: its bold font shrinks (down to 8 points) until the text
+// fits the width the row leaves it.
+class ShopFittedPrice : public QLabel {
+public:
+    ShopFittedPrice(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        QFont bold = font();
+        bold.setBold(true);
+        bold.setPointSizeF(bold.pointSizeF() * 1.15);
+        full_ = bold;
+        setFont(bold);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return QFontMetrics(full_).size(Qt::TextSingleLine, text()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        QFont fitted = full_;
+        while (fitted.pointSizeF() > 8 && QFontMetrics(fitted).horizontalAdvance(text()) > width())
+            fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+        if (fitted != font()) setFont(fitted);
+    }
+
+private:
+    QFont full_;
+};
+
 }  // namespace
 
 ShopBadge::ShopBadge(const QString& text, bool warning, bool emphasised, QWidget* parent) : QLabel(text, parent) {
@@ -159,13 +186,8 @@ ShopProductTile::ShopProductTile(ShopProductTileInputs inputs, ShopProductTileAc
     lines->addWidget(subtitle);
     lines->addStretch(1);
     auto* bottom = new QHBoxLayout();
-    auto* price = new QLabel(toQString(shopTilePriceText(product)), info);
+    auto* price = new ShopFittedPrice(toQString(shopTilePriceText(product)), info);
     price->setObjectName(QStringLiteral("shop-product-price:") + key);
-    QFont priceFont = price->font();
-    priceFont.setBold(true);
-    priceFont.setPointSizeF(priceFont.pointSizeF() * 1.15);
-    price->setFont(priceFont);
-    price->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     bottom->addWidget(price, 1);
     const ShopTileAction action = shopTileAction(product, inputs_.busy, inputs_.hasPartsServices);
     QPushButton* button = nullptr;
