@@ -1,0 +1,26 @@
+#include "shop/screens/shop_view_style.h"
+
+#include <QVariant>
+#include <QWidget>
+
+namespace nurv {
+
+QString shopRgba(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF(), 0, 'f', 2);
+}
+
+void setShopCardFrame(QWidget* widget, const QColor& fill, double borderWidth, const QColor& border) {
+    widget->setProperty("shopCard", true);
+    widget->setAttribute(Qt::WA_StyledBackground);
+    widget->setStyleSheet(QStringLiteral("*[shopCard=\"true\"] { background: %1; border: %2px solid %3; "
+                                         "border-radius: 12px; }")
+                              .arg(shopRgba(fill))
+                              .arg(borderWidth)
+                              .arg(shopRgba(border)));
+}
+
+}  // namespace nurv

@@ -1,0 +1,18 @@
+#pragma once
+// The colour text and the rounded card frame the shop views share.
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+namespace nurv {
+
+// "rgba(r,g,b,a)" for a style sheet.
+QString shopRgba(const QColor& color);
+
+// Gives the widget (and not its children) a rounded card frame: the fill,
+// the border width in pixels and the border colour.
+void setShopCardFrame(QWidget* widget, const QColor& fill, double borderWidth, const QColor& border);
+
+}  // namespace nurv
