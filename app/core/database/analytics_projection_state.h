@@ -2,9 +2,54 @@
 // The analytics projection's state row and the triggers on the entity cache
 // that count its changes and mark the projection dirty.
 
+#include "core/base/clock.h"
+#include "core/base/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace nurv {
 
 class SqliteDatabase;
+
+// The operations below take the caller's connection, inside its transaction
+// or not; they never open one, so their writes commit or roll back with the
+// caller's. Database errors reach the caller unchanged.
+
+// The state row `business_analytics` as a map of its columns; nothing when
+// the row is missing.
+std::optional<Json> readAnalyticsProjectionState(SqliteDatabase& db);
+
+// True for a missing state, a projection version other than the current one,
+// a dirty flag other than 0, or source and projected generations that differ
+// (each read as a lenient integer, missing = 0).
+bool analyticsProjectionNeedsRebuild(const std::optional<Json>& state);
+
+// True when the state row exists with the current version and a non-blank
+// last_rebuilt_at: a full rebuild has produced a baseline.
+bool analyticsProjectionHasBaseline(const std::optional<Json>& state);
+
+// Declares the projection current at `generation`, in one statement that
+// changes nothing when source_generation has moved on meanwhile. True when
+// the row was updated.
+bool markAnalyticsProjectionCurrent(SqliteDatabase& db, const std::string& rebuiltAt, std::int64_t generation);
+
+// Marks the projection dirty for `reason`; with `lastError` the error text is
+// kept, else last_error stays as it is.
+void markAnalyticsProjectionDirty(SqliteDatabase& db, const std::string& reason,
+                                  const std::optional<std::string>& lastError = std::nullopt);
+
+// Re-derives one date's daily rows from its contributions (one row per
+// point that has any), stamped `updatedAt`. The date's old rows must be gone.
+void reaggregateAnalyticsDay(SqliteDatabase& db, const std::string& businessDate, const std::string& updatedAt);
+
+// For each non-empty date in order: deletes its daily rows and re-derives
+// them; a date without contributions ends with none. One UTC time of the
+// clock stamps every row written.
+void reaggregateAnalyticsDays(SqliteDatabase& db, const std::vector<std::string>& businessDates,
+                              const Clock& clock = Clock::system());
 
 // True when the settings and projection state tables, the six triggers in
 // their present form and both seed rows are there. Never throws: any error
