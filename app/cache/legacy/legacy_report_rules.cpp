@@ -90,7 +90,7 @@ std::optional<Instant> firstReportDate(std::initializer_list<const std::optional
     return std::nullopt;
 }
 
-bool reportDateInPeriod(const std::optional<Instant>& date, const ReportPeriod& period) {
+bool reportDateInPeriod(const std::optional<Instant>& date, const LegacyReportPeriod& period) {
     if (!period.from && !period.to) return true;
     if (!date) return false;
     if (period.from && *date < *period.from) return false;

@@ -2,7 +2,6 @@
 
 #include "core/base/text.h"
 #include "core/words/cash_category_words.h"
-#include "core/words/word_key.h"
 
 namespace nurv {
 
@@ -16,6 +15,20 @@ std::string incomeEntityType(const CashIncomeRecord& income) {
     return toLowerText(trimText(income.entity_type.value_or("")));
 }
 
+// By the trimmed, lower-cased entity type and the record text.
+bool isDepositIncome(const std::string& type, const std::string& key) {
+    return type == "cash_deposit" || type == "rental_deposit" || isDepositWordKey(key);
+}
+
+bool isRentalOrRepairIncome(const std::string& type, const std::string& key) {
+    if (type == "rentals" || type == "rental_items" || type == "repairs" || type == "repair_services" ||
+        type == "repair_parts") {
+        return true;
+    }
+    if (isPartSaleKey(key)) return false;
+    return containsRentalWord(key) || containsRepairWord(key);
+}
+
 }  // namespace
 
 bool isAdvanceExpense(const CashOperationRecord& expense) { return isAdvanceCategoryText(expense.category); }
@@ -23,8 +36,11 @@ bool isAdvanceExpense(const CashOperationRecord& expense) { return isAdvanceCate
 bool isEncashmentOperation(const CashOperationRecord& expense) { return isEncashmentText(expense.category); }
 
 bool isRentalDepositExpense(const CashOperationRecord& expense) {
-    static const std::vector<std::string> words = {"rental deposit", "денежный залог", "возврат залога"};
-    return containsAnyWordKey(recordText(expense.category, expense.comment), words);
+    const std::string key = recordText(expense.category, expense.comment);
+    for (std::string_view word : {"rental deposit", "денежный залог", "возврат залога"}) {
+        if (key.find(word) != std::string::npos) return true;
+    }
+    return false;
 }
 
 bool isOrdinaryExpense(const CashOperationRecord& expense) {
@@ -32,9 +48,7 @@ bool isOrdinaryExpense(const CashOperationRecord& expense) {
 }
 
 bool isDepositOperation(const CashIncomeRecord& income) {
-    const std::string type = incomeEntityType(income);
-    if (type == "cash_deposit" || type == "rental_deposit") return true;
-    return isDepositText(income.category + " " + income.comment);
+    return isDepositIncome(incomeEntityType(income), recordText(income.category, income.comment));
 }
 
 bool isNewBikeSale(const CashIncomeRecord& income) {
@@ -52,18 +66,15 @@ bool isShopBikeSale(const CashIncomeRecord& income) {
 bool isPartSale(const CashIncomeRecord& income) { return isPartSaleKey(recordText(income.category, income.comment)); }
 
 bool isRentalOrRepairIncome(const CashIncomeRecord& income) {
-    const std::string type = incomeEntityType(income);
-    if (type == "rentals" || type == "rental_items" || type == "repairs" || type == "repair_services" ||
-        type == "repair_parts") {
-        return true;
-    }
-    const std::string key = recordText(income.category, income.comment);
-    if (isPartSaleKey(key)) return false;
-    return containsRentalWord(key) || containsRepairWord(key);
+    return isRentalOrRepairIncome(incomeEntityType(income), recordText(income.category, income.comment));
 }
 
 bool isManualIncome(const CashIncomeRecord& income) {
-    return !isRentalOrRepairIncome(income) && !isDepositOperation(income);
+    // The record text is normalised once for both tests: this runs per cash
+    // row in every rebuild and report.
+    const std::string type = incomeEntityType(income);
+    const std::string key = recordText(income.category, income.comment);
+    return !isRentalOrRepairIncome(type, key) && !isDepositIncome(type, key);
 }
 
 }  // namespace nurv

@@ -62,9 +62,16 @@ bool isRentalOverdue(const RentalRecord& rental, const Instant& now) {
 }
 
 bool isRentalPaid(const RentalRecord& rental) {
-    static const std::vector<std::string> words = {
-        "",       "paid",    "closed", "completed", "оплачен", "оплачено", toLowerText(misdecodeUtf8AsCp1251("оплачен", 2)),
-        toLowerText(misdecodeUtf8AsCp1251("оплачено", 2))};
+    // The Russian words also as rows stored them after their UTF-8 bytes were
+    // read as Windows-1251 once.
+    static const std::vector<std::string> words = {"",
+                                                   "paid",
+                                                   "closed",
+                                                   "completed",
+                                                   "оплачен",
+                                                   "оплачено",
+                                                   toLowerText(misdecodeUtf8AsCp1251("оплачен", 1)),
+                                                   toLowerText(misdecodeUtf8AsCp1251("оплачено", 1))};
     const std::string status = normalizedKey(rental.payment_status);
     for (const std::string& word : words) {
         if (status == word) return true;

@@ -32,7 +32,8 @@ bool isRentalFinished(const RentalRecord& rental);
 // Not finished, and its end_time reads as a time before `now`.
 bool isRentalOverdue(const RentalRecord& rental, const Instant& now);
 // payment_status is empty, "paid", "closed", "completed", "оплачен" or
-// "оплачено" (the two Russian words also in their double-encoded form).
+// "оплачено" (the two Russian words also in their double-encoded form, as
+// their UTF-8 bytes read as Windows-1251 once).
 bool isRentalPaid(const RentalRecord& rental);
 bool isDailyTariffRental(const RentalRecord& rental);
 bool isNightTariffRental(const RentalRecord& rental);

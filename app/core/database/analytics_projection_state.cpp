@@ -134,7 +134,7 @@ void ensureAnalyticsProjectionState(SqliteDatabase& db) {
     });
 }
 
-std::optional<Json> readAnalyticsProjectionState(SqliteDatabase& db) {
+std::optional<AnalyticsProjectionState> readAnalyticsProjectionState(SqliteDatabase& db) {
     return db.queryOne("SELECT * FROM next_analytics_projection_state WHERE projection_key = ? LIMIT 1",
                        {std::string(kProjectionKey)});
 }
@@ -147,14 +147,14 @@ std::int64_t stateInteger(const Json& state, const char* column) {
 
 }  // namespace
 
-bool analyticsProjectionNeedsRebuild(const std::optional<Json>& state) {
+bool analyticsProjectionNeedsRebuild(const std::optional<AnalyticsProjectionState>& state) {
     if (!state || !state->is_object()) return true;
     return stateInteger(*state, "projection_version") != kAnalyticsProjectionVersion ||
            stateInteger(*state, "dirty") != 0 ||
            stateInteger(*state, "source_generation") != stateInteger(*state, "projected_generation");
 }
 
-bool analyticsProjectionHasBaseline(const std::optional<Json>& state) {
+bool analyticsProjectionHasBaseline(const std::optional<AnalyticsProjectionState>& state) {
     if (!state || !state->is_object()) return false;
     const Json rebuiltAt = state->contains("last_rebuilt_at") ? (*state)["last_rebuilt_at"] : Json();
     return stateInteger(*state, "projection_version") == kAnalyticsProjectionVersion &&

@@ -18,18 +18,22 @@ class SqliteDatabase;
 // or not; they never open one, so their writes commit or roll back with the
 // caller's. Database errors reach the caller unchanged.
 
-// The state row `business_analytics` as a map of its columns; nothing when
-// the row is missing.
-std::optional<Json> readAnalyticsProjectionState(SqliteDatabase& db);
+// The row `business_analytics` of next_analytics_projection_state as a map
+// of its columns: projection_key, projection_version, dirty, dirty_reason,
+// source_generation, projected_generation, last_rebuilt_at, last_error.
+using AnalyticsProjectionState = Json;
+
+// The state row; nothing when the row is missing.
+std::optional<AnalyticsProjectionState> readAnalyticsProjectionState(SqliteDatabase& db);
 
 // True for a missing state, a projection version other than the current one,
 // a dirty flag other than 0, or source and projected generations that differ
 // (each read as a lenient integer, missing = 0).
-bool analyticsProjectionNeedsRebuild(const std::optional<Json>& state);
+bool analyticsProjectionNeedsRebuild(const std::optional<AnalyticsProjectionState>& state);
 
 // True when the state row exists with the current version and a non-blank
 // last_rebuilt_at: a full rebuild has produced a baseline.
-bool analyticsProjectionHasBaseline(const std::optional<Json>& state);
+bool analyticsProjectionHasBaseline(const std::optional<AnalyticsProjectionState>& state);
 
 // Declares the projection current at `generation`, in one statement that
 // changes nothing when source_generation has moved on meanwhile. True when

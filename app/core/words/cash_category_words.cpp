@@ -118,12 +118,14 @@ bool isAdvanceCategoryText(std::string_view text) {
     return containsAnyKey(normaliseWordKey(text), keys);
 }
 
-bool isDepositText(std::string_view text) {
+bool isDepositText(std::string_view text) { return isDepositWordKey(normaliseWordKey(text)); }
+
+bool isDepositWordKey(std::string_view key) {
     static const std::vector<std::string> keys =
         keysOf({"cash deposit", "cash_deposit", "drawer deposit", "drawer_deposit", "внесение наличных",
                 "внесение налички", "пополнение кассы", "пополнение наличных", "снятие с расчетника",
                 "снятие с расчётника", "rental deposit", "rental_deposit", "денежный залог", "залог за прокат"});
-    return containsAnyKey(normaliseWordKey(text), keys);
+    return containsAnyKey(key, keys);
 }
 
 }  // namespace nurv

@@ -27,6 +27,9 @@ bool containsRentalWord(std::string_view key);
 // No repair word, no bike sale, and a part or shop word ("part", "запчаст",
 // "магазин", "продаж", "товар" and damaged forms).
 bool isPartSaleKey(std::string_view key);
+// A deposit word in an already normalised text (isDepositText normalises
+// first).
+bool isDepositWordKey(std::string_view key);
 
 // True when the whole word key of the text is an encashment word
 // ("Инкассация", "Encashment", "Cash withdrawal", "Withdrawal"); a longer

@@ -1,8 +1,7 @@
+#include "cache/records/record_predicates.h"
 #include "cache/records/inventory_availability.h"
 #include "cache/records/projections/repair_projection.h"
-#include "cache/records/record_predicates.h"
 #include "cache/records/repair_order_open.h"
-#include "core/words/word_key.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +63,10 @@ TEST(RecordPredicates, FinishedOverdueAndPaidRentals) {
         paid.payment_status = status;
         EXPECT_TRUE(isRentalPaid(paid)) << status;
     }
-    paid.payment_status = misdecodeUtf8AsCp1251("оплачен", 2);
-    EXPECT_TRUE(isRentalPaid(paid));
+    for (const char* damaged : {"РѕРїР»Р°С‡РµРЅ", " РѕРїР»Р°С‡РµРЅРѕ "}) {  // written out by hand
+        paid.payment_status = damaged;
+        EXPECT_TRUE(isRentalPaid(paid)) << damaged;
+    }
     paid.payment_status = "оплачена";
     EXPECT_FALSE(isRentalPaid(paid));
     EXPECT_TRUE(isRepairPaid(repair("issued", {}, "оплачена")));
