@@ -25,8 +25,12 @@ bool isRentalOrRepairIncome(const std::string& type, const std::string& key) {
         type == "repair_parts") {
         return true;
     }
-    if (isPartSaleKey(key)) return false;
-    return containsRentalWord(key) || containsRepairWord(key);
+    // A repair word is never a part sale; a rental word counts unless the
+    // text is a part sale (a part or shop word without a bike sale). The
+    // order keeps the common rental row to the fewest word searches.
+    if (containsRepairWord(key)) return true;
+    if (!containsRentalWord(key)) return false;
+    return !containsPartAndShopWord(key) || isShopBikeSaleKey(key);
 }
 
 }  // namespace

@@ -98,9 +98,11 @@ bool containsRepairWord(std::string_view key) { return containsAnyKey(key, repai
 
 bool containsRentalWord(std::string_view key) { return containsAnyKey(key, rentalWords()); }
 
+bool containsPartAndShopWord(std::string_view key) { return containsAnyKey(key, partAndShopWords()); }
+
 bool isPartSaleKey(std::string_view key) {
     if (containsRepairWord(key) || isShopBikeSaleKey(key)) return false;
-    return containsAnyKey(key, partAndShopWords());
+    return containsPartAndShopWord(key);
 }
 
 bool isEncashmentText(std::string_view text) {

@@ -24,6 +24,9 @@ bool isShopBikeSaleKey(std::string_view key);
 bool containsRepairWord(std::string_view key);
 // A rental word ("rental", "прокат" and its damaged forms).
 bool containsRentalWord(std::string_view key);
+// A part or shop word ("part", "запчаст", "магазин", "продаж", "товар" and
+// damaged forms).
+bool containsPartAndShopWord(std::string_view key);
 // No repair word, no bike sale, and a part or shop word ("part", "запчаст",
 // "магазин", "продаж", "товар" and damaged forms).
 bool isPartSaleKey(std::string_view key);
