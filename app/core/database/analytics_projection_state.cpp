@@ -134,6 +134,13 @@ void ensureAnalyticsProjectionState(SqliteDatabase& db) {
     });
 }
 
+std::int64_t readReportSourceGeneration(SqliteDatabase& db) {
+    const std::optional<Json> row =
+        db.queryOne("SELECT value FROM app_meta WHERE key = ? LIMIT 1", {std::string(kReportGenerationKey)});
+    if (!row) return 0;
+    return toIntLenient((*row)["value"], 0);
+}
+
 std::optional<AnalyticsProjectionState> readAnalyticsProjectionState(SqliteDatabase& db) {
     return db.queryOne("SELECT * FROM next_analytics_projection_state WHERE projection_key = ? LIMIT 1",
                        {std::string(kProjectionKey)});

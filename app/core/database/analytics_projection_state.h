@@ -18,6 +18,11 @@ class SqliteDatabase;
 // or not; they never open one, so their writes commit or roll back with the
 // caller's. Database errors reach the caller unchanged.
 
+// The report source generation in app_meta, which the report triggers raise
+// on every change of an entity cache row; 0 without the row, and the value
+// read as a lenient integer otherwise.
+std::int64_t readReportSourceGeneration(SqliteDatabase& db);
+
 // The row `business_analytics` of next_analytics_projection_state as a map
 // of its columns: projection_key, projection_version, dirty, dirty_reason,
 // source_generation, projected_generation, last_rebuilt_at, last_error.
