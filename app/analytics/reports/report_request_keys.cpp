@@ -26,9 +26,6 @@ Instant localDay(const Instant& moment) { return reportCalendarDate(moment.toLoc
 
 }  // namespace
 
-ReportRequestSuperseded::ReportRequestSuperseded(std::string key)
-    : AppError("Report request superseded: " + key), key_(std::move(key)) {}
-
 std::string pointScopeKey(const RentalPoint& point) {
     const std::string external = trimText(point.external_id.value_or(""));
     if (!external.empty()) return "external:" + external;

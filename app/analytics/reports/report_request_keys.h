@@ -7,8 +7,8 @@
 
 #include "cache/store/rental_point.h"
 #include "core/base/clock.h"
-#include "core/base/errors.h"
 #include "core/base/instant.h"
+#include "core/errors/errors_compute.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,17 +25,6 @@ struct ReportPeriod {
     Instant end;
     Instant endExclusive;
     std::string label;  // "Сегодня", a day as dd.MM.yyyy, or "Период"
-};
-
-// Thrown into a report request that must not deliver its result; callers
-// that fan out several requests let it pass without logging it.
-class ReportRequestSuperseded : public AppError {
-public:
-    explicit ReportRequestSuperseded(std::string key);
-    const std::string& key() const { return key_; }
-
-private:
-    std::string key_;
 };
 
 // "external:" and the trimmed external id; without one "local:", the integer
@@ -57,7 +46,7 @@ std::string reportDayLabel(const Instant& day, const Instant& today);
 std::string reportRequestKey(const std::optional<std::string>& consumerKey, const ReportPeriod& period,
                              const std::optional<RentalPoint>& point);
 
-// Throws ReportRequestSuperseded with the key unless the number stored under
+// Throws ReportRequestSuperseded (its reason is the key) unless the number stored under
 // the key is the request's own.
 void ensureReportRequestCurrent(const AnalyticsFactsService& service, const std::string& key,
                                 std::int64_t requestNumber);

@@ -77,3 +77,49 @@ struct FinancialOperationRow {
 };
 
 }  // namespace nurv
+
+namespace nurv {
+
+// One calendar month of the workbook (all amounts signed kopecks).
+struct FinancialMonthRow {
+    QDate month;  // its first day
+    std::int64_t revenue_minor = 0;
+    std::int64_t operating_expense_minor = 0;
+    std::int64_t payroll_minor = 0;
+    std::int64_t operating_profit_minor = 0;
+    std::int64_t capex_minor = 0;
+    std::int64_t internal_movement_minor = 0;
+    std::int64_t financing_minor = 0;
+    std::int64_t owner_movement_minor = 0;
+    std::int64_t cash_inflow_minor = 0;
+    std::int64_t cash_outflow_minor = 0;
+    std::int64_t net_cash_flow_minor = 0;
+    std::int64_t review_count = 0;
+    std::int64_t backdated_count = 0;
+    std::int64_t duplicate_count = 0;
+};
+
+// One point of the workbook, or the business-wide row.
+struct FinancialPointRow {
+    std::string point;
+    std::int64_t revenue_minor = 0;
+    std::int64_t operating_expense_minor = 0;
+    std::int64_t payroll_minor = 0;
+    std::int64_t operating_profit_minor = 0;
+    std::int64_t capex_minor = 0;
+    std::int64_t net_cash_flow_minor = 0;
+    std::int64_t review_count = 0;
+    std::string row_type;  // "Общие расходы бизнеса" or "Точка"
+};
+
+struct FinancialWorkbookData {
+    QDate date_from;
+    QDate date_to;
+    std::string point_name;
+    Instant generated_at;  // local
+    std::vector<FinancialOperationRow> operations;
+    std::vector<FinancialMonthRow> months;
+    std::vector<FinancialPointRow> points;
+};
+
+}  // namespace nurv

@@ -94,7 +94,7 @@ TEST_F(ReportRequestKeysTest, ANewerRequestWithTheSameKeySupersedesTheOlder) {
         ensureReportRequestCurrent(service, key, first);
         ADD_FAILURE() << "the first request is still current";
     } catch (const ReportRequestSuperseded& superseded) {
-        EXPECT_EQ(superseded.key(), key);
+        EXPECT_EQ(superseded.reason(), key);
     }
     // The first one ends and leaves the second one's entry in place.
     service.finishReportRequest(key, first);
