@@ -5,6 +5,7 @@
 #include "core/base/value_text_form.h"
 #include "core/json/value_coercion.h"
 #include "core/text/money_format.h"
+#include "core/words/record_status_words.h"
 
 #include <algorithm>
 
@@ -51,9 +52,9 @@ bool isPaidRepairPaymentStatus(std::string_view paymentStatus) {
     return isOneOf(paymentStatus, {"paid", "оплачен", "оплачено", "closed"});
 }
 
-bool isDailyTariffType(std::string_view tariffType) { return isOneOf(tariffType, {"daily", "day", "сутки"}); }
+bool isDailyTariffType(std::string_view tariffType) { return isDailyTariffWord(normalizedKey(tariffType)); }
 
-bool isNightTariffType(std::string_view tariffType) { return isOneOf(tariffType, {"night", "ночь", "ночной"}); }
+bool isNightTariffType(std::string_view tariffType) { return isNightTariffWord(normalizedKey(tariffType)); }
 
 bool rentalReportDateStartsFirst(std::string_view tariffType) { return isOneOf(tariffType, {"night", "daily", "day"}); }
 
@@ -89,7 +90,7 @@ std::optional<Instant> firstReportDate(std::initializer_list<const std::optional
     return std::nullopt;
 }
 
-bool reportDateInPeriod(const std::optional<Instant>& date, const ReportPeriod& period) {
+bool reportDateInPeriod(const std::optional<Instant>& date, const LegacyReportPeriod& period) {
     if (!period.from && !period.to) return true;
     if (!date) return false;
     if (period.from && *date < *period.from) return false;

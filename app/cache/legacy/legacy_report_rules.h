@@ -61,7 +61,7 @@ std::optional<Instant> firstReportDate(std::initializer_list<const std::optional
 
 // True for a period without bounds; otherwise false without a date or when
 // it lies before `from` or after `to`.
-bool reportDateInPeriod(const std::optional<Instant>& date, const ReportPeriod& period);
+bool reportDateInPeriod(const std::optional<Instant>& date, const LegacyReportPeriod& period);
 
 // True when the rental's report date is taken start-first ("night", "daily"
 // or "day"; the Russian tariff words do not select it).
@@ -99,7 +99,7 @@ std::optional<Instant> repairReportDate(const Repair& repair) {
 }
 
 template <class Repair>
-bool repairInPeriod(const Repair& repair, const ReportPeriod& period) {
+bool repairInPeriod(const Repair& repair, const LegacyReportPeriod& period) {
     if (!period.from && !period.to) return true;
     return reportDateInPeriod(repairReportDate(repair), period);
 }
@@ -113,7 +113,7 @@ std::optional<Instant> rentalReportDate(const Rental& rental) {
 }
 
 template <class Rental>
-bool rentalInPeriod(const Rental& rental, const ReportPeriod& period) {
+bool rentalInPeriod(const Rental& rental, const LegacyReportPeriod& period) {
     if (!period.from && !period.to) return true;
     return reportDateInPeriod(rentalReportDate(rental), period);
 }

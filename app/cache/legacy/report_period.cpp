@@ -20,7 +20,7 @@ Instant reportCalendarDate(const Instant& moment) {
     return Instant::fromLocalFields(day).value_or(moment.toLocal());
 }
 
-ReportPeriod::ReportPeriod(std::optional<Instant> a, std::optional<Instant> b) {
+LegacyReportPeriod::LegacyReportPeriod(std::optional<Instant> a, std::optional<Instant> b) {
     if (a) from = reportCalendarDate(*a);
     if (b) to = reportCalendarDate(*b);
     if (from && to && *from > *to) std::swap(from, to);
@@ -39,7 +39,7 @@ std::string reportDateKey(const Instant& date) {
     return std::to_string(f.year) + tail;
 }
 
-std::string reportPeriodLabel(const ReportPeriod& period, const Clock& clock) {
+std::string reportPeriodLabel(const LegacyReportPeriod& period, const Clock& clock) {
     if (!period.from && !period.to) return "Все время";
     if (period.from && period.to) {
         if (isSameCalendarDay(*period.from, *period.to)) {

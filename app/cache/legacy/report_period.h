@@ -11,11 +11,11 @@ namespace nurv {
 
 // Calendar days at local midnight; an absent bound is open. A period with
 // both bounds absent covers all time.
-struct ReportPeriod {
-    ReportPeriod() = default;
+struct LegacyReportPeriod {
+    LegacyReportPeriod() = default;
     // The calendar dates of a and b (their own year, month and day); swapped
     // when both are present and the first is after the second.
-    ReportPeriod(std::optional<Instant> a, std::optional<Instant> b);
+    LegacyReportPeriod(std::optional<Instant> a, std::optional<Instant> b);
 
     std::optional<Instant> from;
     std::optional<Instant> to;  // included
@@ -23,7 +23,7 @@ struct ReportPeriod {
 
 // "Все время", "Сегодня", one date, "first - second", "до date" or
 // "с date", dates as DD.MM.YYYY.
-std::string reportPeriodLabel(const ReportPeriod& period, const Clock& clock = Clock::system());
+std::string reportPeriodLabel(const LegacyReportPeriod& period, const Clock& clock = Clock::system());
 
 // Same year, month and day of the two instants as they are (no zone
 // conversion).

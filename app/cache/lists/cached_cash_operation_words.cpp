@@ -2,6 +2,7 @@
 
 #include "cache/records/values/payload_values.h"
 #include "core/base/text.h"
+#include "core/words/cash_payload_words.h"
 
 #include <array>
 #include <string_view>
@@ -10,10 +11,7 @@
 namespace nurv {
 
 std::optional<std::string> cashOperationDirection(const CachedEntityRecord& operation) {
-    const std::string type = toLowerText(trimmedPayloadText(operation, "type"));
-    if (type == "income" || type == "in" || type == "rental_deposit_receive") return "income";
-    if (type == "expense" || type == "out" || type == "rental_deposit_return") return "expense";
-    return std::nullopt;
+    return cashDirectionOfPayload(operation.payload);
 }
 
 std::string cashOperationPaymentText(const CachedEntityRecord& operation) {

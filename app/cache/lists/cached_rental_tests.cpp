@@ -1,14 +1,8 @@
 #include "cache/lists/cached_rental_tests.h"
 
 #include "core/base/text.h"
-#include "core/words/status_word_sets.h"
 
 namespace nurv {
-
-bool isRentalFinished(const RentalRecord& rental) {
-    if (rental.closed_at && !isBlank(*rental.closed_at)) return true;
-    return isStatusWordIn(kFinishedRentalStatuses, normalizedKey(rental.status));
-}
 
 bool isClosedCachedRental(const RentalRecord& rental) { return isRentalFinished(rental); }
 

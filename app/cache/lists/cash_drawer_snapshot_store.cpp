@@ -104,6 +104,15 @@ bool isCashDrawerSnapshotComplete(const CashDrawerSnapshot& snapshot) {
     return !snapshot.optimistic_operation_id || trimText(*snapshot.optimistic_operation_id).empty();
 }
 
+bool isNewerCashDrawerSnapshot(const CashDrawerSnapshot& candidate, const CashDrawerSnapshot& current) {
+    if (!isCashDrawerSnapshotComplete(candidate)) return false;
+    if (!current.drawer_version) return true;
+    if (*candidate.drawer_version == *current.drawer_version) {
+        return candidate.observed_at && (!current.observed_at || *current.observed_at < *candidate.observed_at);
+    }
+    return *candidate.drawer_version > *current.drawer_version;
+}
+
 std::optional<CashDrawerSnapshot> readCashDrawerSnapshotCache(SqliteDatabase& db, const std::string& pointId) {
     const Json stored = db.queryValue("SELECT value FROM app_meta WHERE key = ? LIMIT 1",
                                       {std::string(kCashDrawerSnapshotKeyPrefix) + pointId});

@@ -29,6 +29,12 @@ std::optional<CashDrawerSnapshot> parseStoredCashDrawerSnapshot(const Json& valu
 // observation time, and no optimistic operation id.
 bool isCashDrawerSnapshotComplete(const CashDrawerSnapshot& snapshot);
 
+// Whether a complete candidate replaces the current snapshot: always when the
+// current one has no version; with equal versions only when the candidate
+// was observed and the current one was not, or earlier; else when the
+// candidate's version is higher. An incomplete candidate never does.
+bool isNewerCashDrawerSnapshot(const CashDrawerSnapshot& candidate, const CashDrawerSnapshot& current);
+
 // The stored snapshot of the point, none without a row (or of another point).
 std::optional<CashDrawerSnapshot> readCashDrawerSnapshotCache(SqliteDatabase& db, const std::string& pointId);
 

@@ -2,23 +2,49 @@
 
 #include "core/base/text.h"
 #include "core/words/cash_category_words.h"
-#include "core/words/word_key.h"
 
 namespace nurv {
 
 namespace {
 
 std::string recordText(const std::string& category, const std::string& comment) {
-    return normaliseWordKey(category + " " + comment);
+    return cashRecordWordKey(category, comment);
+}
+
+std::string incomeEntityType(const CashIncomeRecord& income) {
+    return toLowerText(trimText(income.entity_type.value_or("")));
+}
+
+// By the trimmed, lower-cased entity type and the record text.
+bool isDepositIncome(const std::string& type, const std::string& key) {
+    return type == "cash_deposit" || type == "rental_deposit" || isDepositWordKey(key);
+}
+
+bool isRentalOrRepairIncome(const std::string& type, const std::string& key) {
+    if (type == "rentals" || type == "rental_items" || type == "repairs" || type == "repair_services" ||
+        type == "repair_parts") {
+        return true;
+    }
+    // A repair word is never a part sale; a rental word counts unless the
+    // text is a part sale (a part or shop word without a bike sale). The
+    // order keeps the common rental row to the fewest word searches.
+    if (containsRepairWord(key)) return true;
+    if (!containsRentalWord(key)) return false;
+    return !containsPartAndShopWord(key) || isShopBikeSaleKey(key);
 }
 
 }  // namespace
 
+bool isAdvanceExpense(const CashOperationRecord& expense) { return isAdvanceCategoryText(expense.category); }
+
 bool isEncashmentOperation(const CashOperationRecord& expense) { return isEncashmentText(expense.category); }
 
 bool isRentalDepositExpense(const CashOperationRecord& expense) {
-    static const std::vector<std::string> words = {"rental deposit", "денежный залог", "возврат залога"};
-    return containsAnyWordKey(recordText(expense.category, expense.comment), words);
+    const std::string key = recordText(expense.category, expense.comment);
+    for (std::string_view word : {"rental deposit", "денежный залог", "возврат залога"}) {
+        if (key.find(word) != std::string::npos) return true;
+    }
+    return false;
 }
 
 bool isOrdinaryExpense(const CashOperationRecord& expense) {
@@ -26,9 +52,33 @@ bool isOrdinaryExpense(const CashOperationRecord& expense) {
 }
 
 bool isDepositOperation(const CashIncomeRecord& income) {
-    const std::string type = toLowerText(trimText(income.entity_type.value_or("")));
-    if (type == "cash_deposit" || type == "rental_deposit") return true;
-    return isDepositText(income.category + " " + income.comment);
+    return isDepositIncome(incomeEntityType(income), recordText(income.category, income.comment));
+}
+
+bool isNewBikeSale(const CashIncomeRecord& income) {
+    return isNewBikeSaleKey(recordText(income.category, income.comment));
+}
+
+bool isUsedBikeSale(const CashIncomeRecord& income) {
+    return isUsedBikeSaleKey(recordText(income.category, income.comment));
+}
+
+bool isShopBikeSale(const CashIncomeRecord& income) {
+    return isShopBikeSaleKey(recordText(income.category, income.comment));
+}
+
+bool isPartSale(const CashIncomeRecord& income) { return isPartSaleKey(recordText(income.category, income.comment)); }
+
+bool isRentalOrRepairIncome(const CashIncomeRecord& income) {
+    return isRentalOrRepairIncome(incomeEntityType(income), recordText(income.category, income.comment));
+}
+
+bool isManualIncome(const CashIncomeRecord& income) {
+    // The record text is normalised once for both tests: this runs per cash
+    // row in every rebuild and report.
+    const std::string type = incomeEntityType(income);
+    const std::string key = recordText(income.category, income.comment);
+    return !isRentalOrRepairIncome(type, key) && !isDepositIncome(type, key);
 }
 
 }  // namespace nurv

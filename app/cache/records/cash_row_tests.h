@@ -1,12 +1,16 @@
 #pragma once
-// The tests of single expense and income records that the cash totals and
-// the reports share: encashments, deposit returns, deposits.
+// The tests of single expense and income records that the cash totals, the
+// journals, the daily facts and the reports share: encashments, advances,
+// deposit returns, deposits, bike and part sales, rental and repair money,
+// manual income. The record text is the word key of category and comment.
 
 #include "cache/records/expense_record.h"
 #include "cache/records/income_record.h"
 
 namespace nurv {
 
+// The category alone holds an advance or debt word.
+bool isAdvanceExpense(const CashOperationRecord& expense);
 // The category alone is an encashment word.
 bool isEncashmentOperation(const CashOperationRecord& expense);
 // Category and comment name the return of a rental deposit.
@@ -16,5 +20,16 @@ bool isOrdinaryExpense(const CashOperationRecord& expense);
 // A cash or rental deposit by its entity type, else by the deposit words of
 // category and comment.
 bool isDepositOperation(const CashIncomeRecord& income);
+bool isNewBikeSale(const CashIncomeRecord& income);
+bool isUsedBikeSale(const CashIncomeRecord& income);
+bool isShopBikeSale(const CashIncomeRecord& income);
+// A part or shop word, without a repair word and not a bike sale.
+bool isPartSale(const CashIncomeRecord& income);
+// Linked to a rental or repair entity (rentals, rental_items, repairs,
+// repair_services, repair_parts); else, unless a part sale, a rental or
+// repair word in the text.
+bool isRentalOrRepairIncome(const CashIncomeRecord& income);
+// Booked by hand: neither rental or repair income nor a deposit.
+bool isManualIncome(const CashIncomeRecord& income);
 
 }  // namespace nurv

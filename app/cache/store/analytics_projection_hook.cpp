@@ -13,13 +13,6 @@ namespace nurv {
 
 namespace {
 
-constexpr const char* kAnalyticsProjectionHookProjectionKey = "business_analytics";
-
-void markDirty(SqliteDatabase& db, const std::string& reason) {
-    db.execute("UPDATE next_analytics_projection_state SET dirty = 1, dirty_reason = ? WHERE projection_key = ?",
-               {reason, kAnalyticsProjectionHookProjectionKey});
-}
-
 bool isSharedDependency(std::string_view type) {
     static constexpr std::array<std::string_view, 6> kShared = {"parts",     "bikes",    "rental_points",
                                                                 "employees", "services", "cash_shifts"};
@@ -42,19 +35,15 @@ void applyEntityChangesToAnalyticsProjection(SqliteDatabase& db, const Analytics
         }
     }
     const std::string type = canonicalEntityType(change.entityType);
-    const std::optional<Json> state = db.queryOne(
-        "SELECT projection_version, source_generation, projected_generation, last_rebuilt_at "
-        "FROM next_analytics_projection_state WHERE projection_key = ? LIMIT 1",
-        {kAnalyticsProjectionHookProjectionKey});
-    const bool hasBaseline = state && toIntLenient((*state)["projection_version"]) == 1 &&
-                             !isBlank(jsonTextForm((*state)["last_rebuilt_at"]));
+    const std::optional<Json> state = readAnalyticsProjectionState(db);
+    const bool hasBaseline = analyticsProjectionHasBaseline(state);
     const std::int64_t source = state ? toIntLenient((*state)["source_generation"]) : 0;
     const std::int64_t projected = state ? toIntLenient((*state)["projected_generation"]) : 0;
     if (!hasBaseline || source != projected + 1) {
-        markDirty(db, hasBaseline ? "generation_gap" : "baseline_required");
+        markAnalyticsProjectionDirty(db, hasBaseline ? "generation_gap" : "baseline_required");
         return;
     }
-    if (isSharedDependency(type)) markDirty(db, "shared_dependency:" + type);
+    if (isSharedDependency(type)) markAnalyticsProjectionDirty(db, "shared_dependency:" + type);
 }
 
 }  // namespace nurv

@@ -3,6 +3,7 @@
 #include "cache/store/entity_cache_schema.h"
 #include "cache/store/entity_row_projection.h"
 #include "core/base/text.h"
+#include "core/database/analytics_projection_state.h"
 #include "core/database/rental_item_points.h"
 #include "core/json/lenient_values.h"
 #include "core/words/entity_types.h"
@@ -327,10 +328,7 @@ std::optional<CachedEntityRecord> EntityCacheStore::findCachedEntityById(std::st
 
 std::int64_t EntityCacheStore::reportSourceGeneration() {
     const std::shared_ptr<SqliteDatabase> db = openPrepared();
-    const std::optional<Json> row =
-        db->queryOne("SELECT value FROM app_meta WHERE key = ? LIMIT 1", {"next_report_source_generation"});
-    if (!row) return 0;
-    return toIntLenient((*row)["value"], 0);
+    return readReportSourceGeneration(*db);
 }
 
 }  // namespace nurv

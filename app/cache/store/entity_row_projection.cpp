@@ -121,17 +121,17 @@ std::string lifecycleKeyOf(std::string_view canonicalType, const Json& payload, 
     if (canonicalType == "cash_shifts") {
         const Json* closed = entityRowProjectionPresentMember(payload, "closed_at");
         if (closed != nullptr && !isBlank(jsonTextForm(*closed))) return "terminal";
-        return isStatusWordIn(kClosedShiftStatuses, statusKey) ? "terminal" : "open";
+        return isStatusWordIn(closedShiftStatuses, statusKey) ? "terminal" : "open";
     }
     if (canonicalType == "rentals") {
         if (lastEffectiveCloseTime(payload, {"closed_at", "issued_at", "completed_at", "actual_end_time"})) {
             return "terminal";
         }
-        return isStatusWordIn(kFinishedRentalStatuses, statusKey) ? "terminal" : "open";
+        return isStatusWordIn(finishedRentalStatuses, statusKey) ? "terminal" : "open";
     }
     if (canonicalType == "repairs") {
         if (lastEffectiveCloseTime(payload, {"closed_at", "issued_at", "completed_at"})) return "terminal";
-        return isStatusWordIn(kClosedRepairStatuses, statusKey) ? "terminal" : "open";
+        return isStatusWordIn(closedRepairStatuses, statusKey) ? "terminal" : "open";
     }
     return {};
 }

@@ -1,7 +1,9 @@
 #include "core/database/analytics_projection_state.h"
 
 #include "core/base/text.h"
+#include "core/database/analytics_fact_keys.h"
 #include "core/database/main_schema_definition.h"
+#include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <array>
@@ -130,6 +132,86 @@ void ensureAnalyticsProjectionState(SqliteDatabase& db) {
             db.executeScript(analyticsDirtyTriggerSql(e));
         }
     });
+}
+
+std::int64_t readReportSourceGeneration(SqliteDatabase& db) {
+    const std::optional<Json> row =
+        db.queryOne("SELECT value FROM app_meta WHERE key = ? LIMIT 1", {std::string(kReportGenerationKey)});
+    if (!row) return 0;
+    return toIntLenient((*row)["value"], 0);
+}
+
+std::optional<AnalyticsProjectionState> readAnalyticsProjectionState(SqliteDatabase& db) {
+    return db.queryOne("SELECT * FROM next_analytics_projection_state WHERE projection_key = ? LIMIT 1",
+                       {std::string(kProjectionKey)});
+}
+
+namespace {
+
+std::int64_t stateInteger(const Json& state, const char* column) {
+    return state.contains(column) ? toIntLenient(state[column]) : 0;
+}
+
+}  // namespace
+
+bool analyticsProjectionNeedsRebuild(const std::optional<AnalyticsProjectionState>& state) {
+    if (!state || !state->is_object()) return true;
+    return stateInteger(*state, "projection_version") != kAnalyticsProjectionVersion ||
+           stateInteger(*state, "dirty") != 0 ||
+           stateInteger(*state, "source_generation") != stateInteger(*state, "projected_generation");
+}
+
+bool analyticsProjectionHasBaseline(const std::optional<AnalyticsProjectionState>& state) {
+    if (!state || !state->is_object()) return false;
+    const Json rebuiltAt = state->contains("last_rebuilt_at") ? (*state)["last_rebuilt_at"] : Json();
+    return stateInteger(*state, "projection_version") == kAnalyticsProjectionVersion &&
+           !isBlank(jsonTextForm(rebuiltAt));
+}
+
+bool markAnalyticsProjectionCurrent(SqliteDatabase& db, const std::string& rebuiltAt, std::int64_t generation) {
+    return db.execute(
+               "UPDATE next_analytics_projection_state SET projection_version = ?, dirty = 0, dirty_reason = NULL, "
+               "projected_generation = ?, last_rebuilt_at = ?, last_error = NULL "
+               "WHERE projection_key = ? AND source_generation = ?",
+               {kAnalyticsProjectionVersion, generation, rebuiltAt, std::string(kProjectionKey), generation}) > 0;
+}
+
+void markAnalyticsProjectionDirty(SqliteDatabase& db, const std::string& reason,
+                                  const std::optional<std::string>& lastError) {
+    if (lastError) {
+        db.execute(
+            "UPDATE next_analytics_projection_state SET dirty = 1, dirty_reason = ?, last_error = ? "
+            "WHERE projection_key = ?",
+            {reason, *lastError, std::string(kProjectionKey)});
+        return;
+    }
+    db.execute("UPDATE next_analytics_projection_state SET dirty = 1, dirty_reason = ? WHERE projection_key = ?",
+               {reason, std::string(kProjectionKey)});
+}
+
+void reaggregateAnalyticsDay(SqliteDatabase& db, const std::string& businessDate, const std::string& updatedAt) {
+    // The column lists come from the fixed fact list; the values are bound.
+    static const std::string sql = [] {
+        std::string columns;
+        std::string sums;
+        for (std::string_view key : analyticsDailyFactKeys) {
+            columns += ", " + std::string(key);
+            sums += ", " + analyticsFactColumnSum(key);
+        }
+        return "INSERT INTO next_analytics_daily (business_date, point_id" + columns +
+               ", updated_at) SELECT business_date, point_id" + sums +
+               ", ? FROM next_analytics_contributions WHERE business_date = ? GROUP BY business_date, point_id";
+    }();
+    db.execute(sql, {updatedAt, businessDate});
+}
+
+void reaggregateAnalyticsDays(SqliteDatabase& db, const std::vector<std::string>& businessDates, const Clock& clock) {
+    const std::string updatedAt = clock.now().toUtc().toIso8601();
+    for (const std::string& date : businessDates) {
+        if (date.empty()) continue;
+        db.execute("DELETE FROM next_analytics_daily WHERE business_date = ?", {date});
+        reaggregateAnalyticsDay(db, date, updatedAt);
+    }
 }
 
 void createAnalyticsContributionTable(SqliteDatabase& db) {

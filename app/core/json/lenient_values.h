@@ -41,9 +41,48 @@ std::optional<std::string> firstNonEmptyTrimmedOrNull(std::initializer_list<cons
 // zero-padded to four digits.
 std::string formatDateYmd(const Instant& moment);
 
+// A number times 100 in double precision, rounded half away from zero (not
+// corrected for binary fractions: 0.285 gives 28); 0 for what does not read
+// and for products that are no finite 64-bit number.
+std::int64_t toMinorUnitsLenient(const Json& value);
+
+// Nothing for an absent value or a blank text form; an integer unchanged,
+// another number truncated toward zero; a text read as a whole number with
+// an optional sign (a 0x prefix for hexadecimal digits); 0 for anything
+// else, a decimal fraction or a number beyond 64 bits included.
+std::optional<std::int64_t> parseOptionalIntText(const Json& value);
+
+// The text form, trimmed and lower-cased; nothing when that is empty.
+std::optional<std::string> trimmedLowerOrNull(const Json& value);
+
+// The trimmed text, or "?" when it is empty.
+std::string textOrQuestionMark(std::string_view text);
+
+// A boolean as it is, a number true unless 0, any other value true when its
+// text form (trimmed, lower-cased) is "true", "1", "yes" or "да".
+bool parseBoolLenient(const Json& value);
+
+// The first value whose text form, trimmed, is not empty; else the empty
+// text. Null pointers count as absent values.
+std::string firstNonEmptyTrimmed(std::initializer_list<const Json*> values);
+
+// The strict ISO moment of payload times: the whole text is a date (a year of
+// 4 to 6 digits with an optional sign, month and day of two digits, dashes
+// optional), optionally T or a blank and a time (hours, then optionally
+// minutes, then optionally seconds with an optional fraction after a point or
+// comma, colons optional; digits past the sixth are dropped), and after a
+// time optionally a zone (Z or an offset, a blank before it allowed).
+// Fields beyond their range roll over (month 13 is next January). With a
+// zone the moment is UTC, else local. Nothing for any other text.
+std::optional<Instant> readIsoMoment(std::string_view text);
+
 // The business date key of a value: its trimmed text form unchanged when it
 // is exactly four digits, dash, two digits, dash, two digits (no range check);
-// else the local date of the text read as an ISO-8601 time; else nothing.
+// else the local date of the text read by readIsoMoment; else nothing.
 std::optional<std::string> businessDateTextOrNull(const Json& value);
+
+// Whether a row of a PRAGMA table_info answer describes the column: the text
+// form of its name equals the wanted name exactly.
+bool isTableInfoColumn(const Json& tableInfoRow, std::string_view column);
 
 }  // namespace nurv

@@ -15,7 +15,95 @@ std::vector<std::string> keysOf(std::vector<std::string> words) {
     return words;
 }
 
+// containsAnyWordKey over words that are normalised already.
+bool containsAnyKey(std::string_view key, const std::vector<std::string>& keys) {
+    for (const std::string& word : keys) {
+        if (key.find(word) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+bool containsBoth(std::string_view key, std::string_view a, std::string_view b) {
+    return key.find(a) != std::string_view::npos && key.find(b) != std::string_view::npos;
+}
+
+const std::vector<std::string>& newBikeWords() {
+    static const std::vector<std::string> keys =
+        keysOf({"магазин: новый велосипед", "новый велосипед", "нового велосипеда", "new bike"});
+    return keys;
+}
+
+const std::vector<std::string>& usedBikeWords() {
+    static const std::vector<std::string> keys =
+        keysOf({"магазин: старый велосипед", "старый велосипед", "старого велосипеда", "бу велосипед", "б/у велосипед",
+                "used bike", "old bike"});
+    return keys;
+}
+
+const std::vector<std::string>& repairWords() {
+    static const std::vector<std::string> keys =
+        keysOf({"repair", "ремонт", misdecodeUtf8AsCp1251("ремонт", 1), misdecodeUtf8AsCp1251("емонт", 2)});
+    return keys;
+}
+
+const std::vector<std::string>& partAndShopWords() {
+    static const std::vector<std::string> keys = keysOf({
+        "part",
+        "parts",
+        "запчаст",
+        "магазин",
+        "продаж",
+        "товар",
+        misdecodeUtf8AsCp1251("Запчасти", 1),
+        misdecodeUtf8AsCp1251("запчаст", 1),
+        misdecodeUtf8AsCp1251("запчаст", 2),
+        misdecodeUtf8AsCp1251("магазин", 1),
+        misdecodeUtf8AsCp1251("магазин", 2),
+        misdecodeUtf8AsCp1251("продаж", 1),
+        misdecodeUtf8AsCp1251("продаж", 2),
+    });
+    return keys;
+}
+
+const std::vector<std::string>& rentalWords() {
+    static const std::vector<std::string> keys =
+        keysOf({"rental", "прокат", misdecodeUtf8AsCp1251("Прокат", 1), misdecodeUtf8AsCp1251("прокат", 3)});
+    return keys;
+}
+
 }  // namespace
+
+std::string cashRecordWordKey(std::string_view category, std::string_view comment) {
+    std::string text;
+    text.reserve(category.size() + comment.size() + 1);
+    text.append(category);
+    text += ' ';
+    text.append(comment);
+    return normaliseWordKey(text);
+}
+
+bool isNewBikeSaleKey(std::string_view key) {
+    return containsAnyKey(key, newBikeWords()) || containsBoth(key, "нов", "велосипед") ||
+           containsBoth(key, "new", "bike");
+}
+
+bool isUsedBikeSaleKey(std::string_view key) {
+    return containsAnyKey(key, usedBikeWords()) || containsBoth(key, "стар", "велосипед") ||
+           containsBoth(key, "old", "bike") || containsBoth(key, "used", "bike");
+}
+
+bool isShopBikeSaleKey(std::string_view key) { return isUsedBikeSaleKey(key) || isNewBikeSaleKey(key); }
+
+bool containsRepairWord(std::string_view key) { return containsAnyKey(key, repairWords()); }
+
+bool containsRentalWord(std::string_view key) { return containsAnyKey(key, rentalWords()); }
+
+bool containsPartAndShopWord(std::string_view key) { return containsAnyKey(key, partAndShopWords()); }
+
+bool isPartSaleKey(std::string_view key) {
+    if (containsRepairWord(key) || isShopBikeSaleKey(key)) return false;
+    return containsPartAndShopWord(key);
+}
 
 bool isEncashmentText(std::string_view text) {
     static const std::vector<std::string> keys =
@@ -29,19 +117,17 @@ bool isAdvanceCategoryText(std::string_view text) {
     static const std::vector<std::string> keys =
         keysOf({"advance", "employee debt", "cash debt", "аванс", "долг сотрудника", "кассовый долг",
                 misdecodeUtf8AsCp1251("Аванс", 1), misdecodeUtf8AsCp1251("Аванс", 2)});
-    const std::string key = normaliseWordKey(text);
-    for (const std::string& word : keys) {
-        if (key.find(word) != std::string::npos) return true;
-    }
-    return false;
+    return containsAnyKey(normaliseWordKey(text), keys);
 }
 
-bool isDepositText(std::string_view text) {
-    static const std::vector<std::string> words = {
-        "cash deposit",     "cash_deposit",     "drawer deposit",      "drawer_deposit",      "внесение наличных",
-        "внесение налички", "пополнение кассы", "пополнение наличных", "снятие с расчетника", "снятие с расчётника",
-        "rental deposit",   "rental_deposit",   "денежный залог",      "залог за прокат"};
-    return containsAnyWordKey(normaliseWordKey(text), words);
+bool isDepositText(std::string_view text) { return isDepositWordKey(normaliseWordKey(text)); }
+
+bool isDepositWordKey(std::string_view key) {
+    static const std::vector<std::string> keys =
+        keysOf({"cash deposit", "cash_deposit", "drawer deposit", "drawer_deposit", "внесение наличных",
+                "внесение налички", "пополнение кассы", "пополнение наличных", "снятие с расчетника",
+                "снятие с расчётника", "rental deposit", "rental_deposit", "денежный залог", "залог за прокат"});
+    return containsAnyKey(key, keys);
 }
 
 }  // namespace nurv

@@ -47,4 +47,17 @@ std::string classifyPaymentType(std::string_view label) {
 
 bool isCashPaymentMethod(std::string_view label) { return classifyPaymentType(label) == "cash"; }
 
+void addPaymentTypeIncome(std::map<std::string, std::int64_t>& facts, std::string_view label, std::int64_t amountMinor,
+                          bool includeBonus) {
+    if (amountMinor == 0) return;
+    const std::string type = classifyPaymentType(label);
+    const char* fact = nullptr;
+    if (type == "cash") fact = "cash_income_minor";
+    if (type == "card") fact = "card_income_minor";
+    if (type == "transfer") fact = "transfer_income_minor";
+    if (type == "bonus" && includeBonus) fact = "bonus_income_minor";
+    if (fact == nullptr) return;
+    facts[fact] += amountMinor;
+}
+
 }  // namespace nurv

@@ -38,23 +38,24 @@ Instant localDay(int year, int month, int day, int hour = 0) {
     return *Instant::fromLocalFields({year, month, day, hour, 0, 0, 0});
 }
 
-TEST(ReportPeriod, SwapsReversedBoundsAndCutsToDays) {
-    const ReportPeriod period(localDay(2024, 5, 10, 15), localDay(2024, 5, 1, 9));
+TEST(LegacyReportPeriod, SwapsReversedBoundsAndCutsToDays) {
+    const LegacyReportPeriod period(localDay(2024, 5, 10, 15), localDay(2024, 5, 1, 9));
     EXPECT_EQ(period.from, localDay(2024, 5, 1));
     EXPECT_EQ(period.to, localDay(2024, 5, 10));
     EXPECT_EQ(reportPeriodLabel(period), "01.05.2024 - 10.05.2024");
 }
 
-TEST(ReportPeriod, Labels) {
+TEST(LegacyReportPeriod, Labels) {
     testing::FakeClock clock(localDay(2024, 5, 3, 12));
-    EXPECT_EQ(reportPeriodLabel(ReportPeriod(), clock), "Все время");
-    EXPECT_EQ(reportPeriodLabel(ReportPeriod(localDay(2024, 5, 3, 8), localDay(2024, 5, 3, 20)), clock), "Сегодня");
-    EXPECT_EQ(reportPeriodLabel(ReportPeriod(localDay(2024, 4, 30), localDay(2024, 4, 30)), clock), "30.04.2024");
-    EXPECT_EQ(reportPeriodLabel(ReportPeriod(localDay(2024, 4, 30), std::nullopt), clock), "с 30.04.2024");
-    EXPECT_EQ(reportPeriodLabel(ReportPeriod(std::nullopt, localDay(2024, 4, 30)), clock), "до 30.04.2024");
+    EXPECT_EQ(reportPeriodLabel(LegacyReportPeriod(), clock), "Все время");
+    EXPECT_EQ(reportPeriodLabel(LegacyReportPeriod(localDay(2024, 5, 3, 8), localDay(2024, 5, 3, 20)), clock),
+              "Сегодня");
+    EXPECT_EQ(reportPeriodLabel(LegacyReportPeriod(localDay(2024, 4, 30), localDay(2024, 4, 30)), clock), "30.04.2024");
+    EXPECT_EQ(reportPeriodLabel(LegacyReportPeriod(localDay(2024, 4, 30), std::nullopt), clock), "с 30.04.2024");
+    EXPECT_EQ(reportPeriodLabel(LegacyReportPeriod(std::nullopt, localDay(2024, 4, 30)), clock), "до 30.04.2024");
 }
 
-TEST(ReportPeriod, DayHelpers) {
+TEST(LegacyReportPeriod, DayHelpers) {
     EXPECT_EQ(reportDateKey(localDay(2024, 5, 3)), "2024-05-03");
     EXPECT_TRUE(isSameCalendarDay(localDay(2024, 5, 3, 1), localDay(2024, 5, 3, 23)));
     EXPECT_FALSE(isSameCalendarDay(localDay(2024, 5, 3), localDay(2024, 6, 3)));
@@ -192,7 +193,7 @@ TEST(LegacyReportRules, RepairRevenueSplit) {
 }
 
 TEST(LegacyReportRules, RepairPeriod) {
-    const ReportPeriod may3(localDay(2024, 5, 3), localDay(2024, 5, 3));
+    const LegacyReportPeriod may3(localDay(2024, 5, 3), localDay(2024, 5, 3));
     Repair repair;
     repair.created_at = "2024-05-01T10:00:00Z";
     repair.updated_at = "2024-05-03T10:00:00Z";
@@ -202,13 +203,13 @@ TEST(LegacyReportRules, RepairPeriod) {
     EXPECT_TRUE(repairInPeriod(repair, may3));
     repair.closed_at = "2024-05-04T10:00:00Z";
     EXPECT_FALSE(repairInPeriod(repair, may3));
-    EXPECT_TRUE(repairInPeriod(repair, ReportPeriod(localDay(2024, 5, 4), std::nullopt)));
+    EXPECT_TRUE(repairInPeriod(repair, LegacyReportPeriod(localDay(2024, 5, 4), std::nullopt)));
 
     Repair undated;
     undated.closed_at = "вчера";
     EXPECT_FALSE(repairReportDate(undated).has_value());
     EXPECT_FALSE(repairInPeriod(undated, may3));
-    EXPECT_TRUE(repairInPeriod(undated, ReportPeriod()));
+    EXPECT_TRUE(repairInPeriod(undated, LegacyReportPeriod()));
 }
 
 TEST(LegacyReportRules, RentalPeriodDependsOnTariff) {
@@ -221,8 +222,8 @@ TEST(LegacyReportRules, RentalPeriodDependsOnTariff) {
     Rental russianDaily = daily;
     russianDaily.tariff_type = "сутки";
 
-    const ReportPeriod april30(localDay(2024, 4, 30), localDay(2024, 4, 30));
-    const ReportPeriod may2(localDay(2024, 5, 2), localDay(2024, 5, 2));
+    const LegacyReportPeriod april30(localDay(2024, 4, 30), localDay(2024, 4, 30));
+    const LegacyReportPeriod may2(localDay(2024, 5, 2), localDay(2024, 5, 2));
     EXPECT_TRUE(rentalInPeriod(daily, april30));
     EXPECT_FALSE(rentalInPeriod(daily, may2));
     EXPECT_TRUE(rentalInPeriod(hourly, may2));

@@ -106,5 +106,133 @@ TEST(LenientReadersTest, ToIntLenientCutsNumbersAndFallsBackOnOtherText) {
     for (const auto& c : cases) EXPECT_EQ(toIntLenient(c.value, c.fallback), c.expected) << c.value.dump();
 }
 
+TEST(LenientReadersTest, MinorUnitsRoundTheBinaryProductHalfAwayFromZero) {
+    const struct {
+        Json value;
+        std::int64_t expected;
+    } cases[] = {
+        {Json("12,5"), 1250}, {Json(-12.5), -1250}, {Json(0.025), 3},      {Json(0.285), 28},
+        {Json(1.005), 100},   {Json(-0.025), -3},   {Json(nullptr), 0},    {Json("abc"), 0},
+        {Json(7), 700},       {Json("NaN"), 0},     {Json("Infinity"), 0}, {Json(1e300), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(toMinorUnitsLenient(c.value), c.expected) << c.value.dump();
+}
+
+TEST(LenientReadersTest, OptionalIntegersTellAbsentFromUnreadable) {
+    const struct {
+        Json value;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {Json(nullptr), std::nullopt},
+        {Json("   "), std::nullopt},
+        {Json(" 42 "), 42},
+        {Json(3.9), 3},
+        {Json(-3.9), -3},
+        {Json("abc"), 0},
+        {Json("12.5"), 0},
+        {Json("-17"), -17},
+        {Json("+5"), 5},
+        {Json("0x1F"), 31},
+        {Json("-0x10"), -16},
+        {Json("99999999999999999999"), 0},
+        {Json("-9223372036854775808"), INT64_MIN},
+        {Json(1e30), 0},
+        {Json(true), 0},
+        {Json(std::int64_t{-8}), -8},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseOptionalIntText(c.value), c.expected) << c.value.dump();
+}
+
+TEST(LenientReadersTest, TrimmedLowerTextsAndQuestionMarks) {
+    EXPECT_EQ(trimmedLowerOrNull(Json("   ")), std::nullopt);
+    EXPECT_EQ(trimmedLowerOrNull(Json(nullptr)), std::nullopt);
+    EXPECT_EQ(trimmedLowerOrNull(Json("  AB-Cd  X ")), "ab-cd  x");
+    EXPECT_EQ(trimmedLowerOrNull(Json(" ЦЕНТР ")), "центр");
+    EXPECT_EQ(trimmedLowerOrNull(Json(12)), "12");
+    EXPECT_EQ(textOrQuestionMark("  "), "?");
+    EXPECT_EQ(textOrQuestionMark(" Касса "), "Касса");
+}
+
+TEST(LenientReadersTest, FlagsReadFromBooleansNumbersAndWords) {
+    for (const Json& yes : {Json(true), Json(1), Json(-2.5), Json("true"), Json(" YES "), Json("Да"), Json("1")}) {
+        EXPECT_TRUE(parseBoolLenient(yes)) << yes.dump();
+    }
+    for (const Json& no : {Json(false), Json(0), Json(0.0), Json("нет"), Json(""), Json(nullptr), Json("2")}) {
+        EXPECT_FALSE(parseBoolLenient(no)) << no.dump();
+    }
+    const Json blank = " ";
+    const Json name = " Иван ";
+    EXPECT_EQ(firstNonEmptyTrimmed({nullptr, &blank, &name}), "Иван");
+    EXPECT_EQ(firstNonEmptyTrimmed({&blank}), "");
+}
+
+TEST(LenientReadersTest, IsoMomentsRollOverAndKeepTheirZone) {
+    const struct {
+        const char* text;
+        const char* utc;  // nullptr: does not read
+    } cases[] = {
+        {"2024-05-01", "2024-04-30T21:00:00.000Z"},  // local midnight, Moscow
+        {"20240501", "2024-04-30T21:00:00.000Z"},
+        {"2024-05-01T10:00:00Z", "2024-05-01T10:00:00.000Z"},
+        {"2024-05-01 10:00:00 Z", "2024-05-01T10:00:00.000Z"},  // a blank before the zone
+        {"2024-05-01T10:00:00 +0200", "2024-05-01T08:00:00.000Z"},
+        {"2024-05-01T10:00+02:30", "2024-05-01T07:30:00.000Z"},
+        {"2024-05-01T1030z", "2024-05-01T10:30:00.000Z"},
+        {"2024-05-01T10Z", "2024-05-01T10:00:00.000Z"},
+        {"2024-05-01T10:00:00,1234569Z", "2024-05-01T10:00:00.123456Z"},  // fraction truncated
+        {"2024-13-01T00:00:00Z", "2025-01-01T00:00:00.000Z"},             // month 13 rolls over
+        {"2024-02-30T25:61:00Z", "2024-03-02T02:01:00.000Z"},
+        {"2024-00-10T00:00:00Z", "2023-12-10T00:00:00.000Z"},
+        {"+002024-05-01T00:00:00Z", "2024-05-01T00:00:00.000Z"},
+        {"-0001-01-01T00:00:00Z", nullptr},  // reads; checked below
+        {"01.05.2024", nullptr},
+        {"2024-05-01T", nullptr},
+        {"2024-05-01T10:00:00.Z", nullptr},
+        {" 2024-05-01", nullptr},
+        {"2024-05-01Z", nullptr},
+        {"2024-5-01", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Instant> moment = readIsoMoment(c.text);
+        if (c.utc == nullptr) {
+            if (std::string_view(c.text) != "-0001-01-01T00:00:00Z") {
+                EXPECT_FALSE(moment) << c.text;
+            }
+            continue;
+        }
+        ASSERT_TRUE(moment) << c.text;
+        EXPECT_EQ(moment->toUtc().toIso8601(), c.utc) << c.text;
+    }
+    EXPECT_TRUE(readIsoMoment("2024-05-01T10:00:00Z")->isUtc());
+    EXPECT_FALSE(readIsoMoment("2024-05-01T10:00:00")->isUtc());
+    const std::optional<Instant> signedYear = readIsoMoment("-0001-01-01T00:00:00Z");
+    ASSERT_TRUE(signedYear);
+    EXPECT_LT(*signedYear, *readIsoMoment("0001-01-01T00:00:00Z"));
+}
+
+TEST(LenientReadersTest, BusinessDatesUseTheLocalDayOfTheMoment) {
+    EXPECT_EQ(businessDateTextOrNull(Json(" 2024-05-01 ")), "2024-05-01");
+    EXPECT_EQ(businessDateTextOrNull(Json("2024-13-40")), "2024-13-40");
+    EXPECT_EQ(businessDateTextOrNull(Json("2024-04-30T22:30:00Z")), "2024-05-01");
+    EXPECT_EQ(businessDateTextOrNull(Json("2024-04-30 22:30:00 +03:00")), "2024-04-30");
+    EXPECT_EQ(businessDateTextOrNull(Json("2024-01-31T23:00:00+0000")), "2024-02-01");
+    EXPECT_EQ(businessDateTextOrNull(Json("01.05.2024")), std::nullopt);
+    EXPECT_EQ(businessDateTextOrNull(Json(nullptr)), std::nullopt);
+    CalendarFields old;
+    old.year = 987;
+    old.month = 3;
+    old.day = 5;
+    EXPECT_EQ(formatDateYmd(*Instant::fromUtcFields(old)), "0987-03-05");
+    EXPECT_EQ(stablePositiveHash31("abc"), 980948671);
+}
+
+TEST(LenientReadersTest, TableInfoRowsMatchTheColumnNameExactly) {
+    EXPECT_TRUE(isTableInfoColumn(Json{{"cid", 0}, {"name", "price"}}, "price"));
+    EXPECT_FALSE(isTableInfoColumn(Json{{"name", "Price"}}, "price"));
+    EXPECT_FALSE(isTableInfoColumn(Json{{"type", "TEXT"}}, "price"));
+    EXPECT_TRUE(isTableInfoColumn(Json{{"type", "TEXT"}}, ""));
+}
+
 }  // namespace
 }  // namespace nurv

@@ -199,7 +199,7 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
     r.payment_type = fields.text(kPaymentMethod);
     r.payment_status = coerceRowText(fields[kPaymentStatus], "unpaid");
     const Json& status = fields[kStatus];
-    r.status = status.is_null() ? "new" : normaliseRepairStatus(coerceRowText(status));
+    r.status = status.is_null() ? "new" : normalizeRepairPayloadStatus(coerceRowText(status));
 
     r.created_at = fields.optionalText(kCreatedAt);
     r.updated_at = fields.optionalText(kUpdatedAt);
@@ -215,7 +215,7 @@ std::optional<std::string> repairClosedAt(const Json& payload) {
     return lastEffectiveCloseTime(payload, {"closed_at", "issued_at", "completed_at"});
 }
 
-std::string normaliseRepairStatus(std::string_view status) {
+std::string normalizeRepairPayloadStatus(std::string_view status) {
     std::string word = normalizedKey(status);
     if (word == "completed" || word == "closed" || word == "done" || word == "issued" || word == "paid")
         return "issued";

@@ -40,7 +40,7 @@ std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLine
 // The first of closed_at, issued_at, completed_at that is later than the
 // payload's reopened_at (an unreadable time counts as later).
 std::optional<std::string> repairClosedAt(const Json& payload);
-std::string normaliseRepairStatus(std::string_view status);
+std::string normalizeRepairPayloadStatus(std::string_view status);
 // Removes the manual price audit note that the repair editor appends to the
 // problem description.
 std::string stripRepairPriceAudit(std::string_view text);

@@ -4,7 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
-#include "core/words/word_key.h"
+#include "core/words/cash_category_words.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 
 #include <algorithm>
@@ -72,31 +72,6 @@ bool appliedStatus(const std::string& status) {
     return status == "applied" || status == "acked" || status == "completed" || status == "done";
 }
 
-const std::vector<std::string>& repairWords() {
-    static const std::vector<std::string> words{"repair", "ремонт", misdecodeUtf8AsCp1251("ремонт", 1),
-                                                misdecodeUtf8AsCp1251("емонт", 2)};
-    return words;
-}
-
-const std::vector<std::string>& shopWords() {
-    static const std::vector<std::string> words{"part",
-                                                "parts",
-                                                "запчаст",
-                                                "магазин",
-                                                "продаж",
-                                                "товар",
-                                                misdecodeUtf8AsCp1251("Запчасти", 1),
-                                                misdecodeUtf8AsCp1251("запчаст", 1),
-                                                misdecodeUtf8AsCp1251("магазин", 1),
-                                                misdecodeUtf8AsCp1251("продаж", 1),
-                                                misdecodeUtf8AsCp1251("запчаст", 2),
-                                                misdecodeUtf8AsCp1251("магазин", 2),
-                                                misdecodeUtf8AsCp1251("продаж", 2)};
-    return words;
-}
-
-bool containsText(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
-
 struct LegacyGroup {
     std::string key;
     Instant time;
@@ -149,20 +124,6 @@ std::vector<ShopSaleLine> parseShopSaleLines(const Json& value) {
 bool compareJournalEntriesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJournalEntry& b) {
     if (a.occurredAt != b.occurredAt) return a.occurredAt > b.occurredAt;
     return a.id > b.id;
-}
-
-bool isBikeSaleIncomeText(const std::string& category, const std::string& comment) {
-    const std::string text = toLowerText(trimText(category + " " + comment));
-    if (text.empty()) return false;
-    const bool bike = containsText(text, "велосипед");
-    for (const char* phrase :
-         {"магазин: новый велосипед", "новый велосипед", "нового велосипеда", "new bike", "магазин: старый велосипед",
-          "старый велосипед", "старого велосипеда", "бу велосипед", "б/у велосипед", "used bike", "old bike"}) {
-        if (containsText(text, phrase)) return true;
-    }
-    if (bike && (containsText(text, "нов") || containsText(text, "стар"))) return true;
-    return containsText(text, "bike") &&
-           (containsText(text, "new") || containsText(text, "old") || containsText(text, "used"));
 }
 
 std::vector<ShopSaleJournalEntry> loadShopSalesJournal(BusinessOperationStore& store,
@@ -352,10 +313,8 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         if (!linkedId.empty() && saleIds.count(linkedId)) continue;
         const std::string category = journalText(payload, "category");
         const std::string comment = journalText(payload, "comment");
-        const std::string key = normaliseWordKey(category + " " + comment);
-        const bool shopRow = isBikeSaleIncomeText(category, comment) ||
-                             (!containsAnyWordKey(key, repairWords()) && containsAnyWordKey(key, shopWords()));
-        if (!shopRow) continue;
+        const std::string key = cashRecordWordKey(category, comment);
+        if (!isShopBikeSaleKey(key) && !isPartSaleKey(key)) continue;
         const std::string entityType = journalKey(payload, "entity_type");
         const bool linkedToSale =
             entityType.find("business_operation") != std::string::npos || entityType == "shop_sale";

@@ -59,8 +59,6 @@ std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value);
 std::vector<ShopSaleLine> parseShopSaleLines(const Json& value);
 // Time descending, ties by id descending.
 bool compareJournalEntriesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJournalEntry& b);
-// The category and comment name a new or a used bike sale.
-bool isBikeSaleIncomeText(const std::string& category, const std::string& comment);
 
 struct ShopSalesJournalFilter {
     // The point's server id; empty: all points.

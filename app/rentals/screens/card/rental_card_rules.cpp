@@ -16,7 +16,7 @@ namespace nurv {
 
 bool isRentalPaymentOpen(const RentalRecord& rental) { return isUnpaidPaymentStatus(rental.payment_status); }
 
-bool isRentalPaid(const RentalRecord& rental) {
+bool isRentalCardPaid(const RentalRecord& rental) {
     if (isRentalPaymentOpen(rental)) return false;
     const std::string status = normalizedKey(rental.payment_status);
     return status.empty() || status == "paid" || status == "closed" || status == "оплачен" || status == "оплачено";

@@ -15,7 +15,7 @@ namespace nurv {
 bool isRentalPaymentOpen(const RentalRecord& rental);
 // Not open, and the payment word is empty, "paid", "closed", "оплачен" or
 // "оплачено"; any other word counts as not paid.
-bool isRentalPaid(const RentalRecord& rental);
+bool isRentalCardPaid(const RentalRecord& rental);
 // "late"; else, for an open booking status, a start time that reads and lies
 // before now.
 bool isBookingLate(const BookingRecord& booking, const Instant& now);

@@ -60,7 +60,7 @@ RentalScheduleBar::Look rentalBarLook(const RentalRecord& rental, const Instant&
     if (isRentalRecordOverdue(rental, now)) {
         return {pickLightOrDarkColor(QColor(255, 202, 202), QColor(85, 38, 38)), c.danger, c.danger};
     }
-    if (isRentalPaid(rental)) {
+    if (isRentalCardPaid(rental)) {
         return {pickLightOrDarkColor(QColor(255, 239, 184), QColor(74, 58, 16)), QColor(232, 169, 0), c.text};
     }
     return {pickLightOrDarkColor(QColor(255, 216, 216), c.dangerTint), c.danger, c.text};

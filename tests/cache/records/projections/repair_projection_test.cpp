@@ -94,7 +94,7 @@ TEST(RepairProjectionRulesTest, StatusesCloseTimesAndAuditNotes) {
         {" Done ", "issued"},    {"PAID", "issued"},  {"closed", "issued"}, {"ready", "ready"},
         {"work", "in_progress"}, {"", "in_progress"}, {"new", "new"},       {"Waiting_Parts", "waiting_parts"},
     };
-    for (const auto& [input, expected] : statuses) EXPECT_EQ(normaliseRepairStatus(input), expected) << input;
+    for (const auto& [input, expected] : statuses) EXPECT_EQ(normalizeRepairPayloadStatus(input), expected) << input;
 
     struct CloseCase {
         Json payload;

@@ -5,6 +5,7 @@
 
 #include "cash/shifts/corrections/shop_sale_correction.h"
 #include "cash/shifts/corrections/shop_sales_journal.h"
+#include "core/words/cash_category_words.h"
 
 #include <gtest/gtest.h>
 
@@ -388,9 +389,9 @@ TEST(ShopSalesJournalReadersTest, LinesAndEntriesAreReadLeniently) {
     EXPECT_DOUBLE_EQ(entries.front().amount, 12.5);
     EXPECT_EQ(entries.front().paymentMethod, "Карта");
     EXPECT_TRUE(parseSaleCashEntries(Json("x")).empty());
-    EXPECT_TRUE(isBikeSaleIncomeText("Магазин: новый велосипед", ""));
-    EXPECT_TRUE(isBikeSaleIncomeText("Продажа", "старый велосипед Stels"));
-    EXPECT_FALSE(isBikeSaleIncomeText("Прокат", "велосипед"));
+    EXPECT_TRUE(isShopBikeSaleKey(cashRecordWordKey("Магазин: новый велосипед", "")));
+    EXPECT_TRUE(isShopBikeSaleKey(cashRecordWordKey("Продажа", "старый велосипед Stels")));
+    EXPECT_FALSE(isShopBikeSaleKey(cashRecordWordKey("Прокат", "велосипед")));
 }
 
 }  // namespace

@@ -315,7 +315,7 @@ TEST(RentalCardRules, PaidAndLate) {
                                            {"refunded", false, false}}) {
         RentalRecord r;
         r.payment_status = p.status;
-        EXPECT_EQ(isRentalPaid(r), p.paid) << p.status;
+        EXPECT_EQ(isRentalCardPaid(r), p.paid) << p.status;
         EXPECT_EQ(isRentalPaymentOpen(r), p.open) << p.status;
     }
     const Instant now = localAt(2026, 5, 10, 12, 0);

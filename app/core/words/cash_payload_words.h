@@ -1,0 +1,21 @@
+#pragma once
+// What a cached cash operation's payload says of its direction and its
+// payment label.
+
+#include "core/base/json.h"
+
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+// The direction of a cached cash operation by its payload's type (trimmed,
+// lower-cased): "income" for income, in, rental_deposit_receive; "expense"
+// for expense, out, rental_deposit_return; nothing otherwise.
+std::optional<std::string> cashDirectionOfPayload(const Json& payload);
+
+// The payload's payment_type_display, trimmed, when not empty, else its
+// payment_method, trimmed (maybe empty); the case is kept.
+std::string paymentLabelOfPayload(const Json& payload);
+
+}  // namespace nurv
