@@ -5,14 +5,14 @@
 namespace nurv {
 namespace {
 
-EmployeeRecord employee(std::int64_t id, std::string name) {
+EmployeeRecord namedEmployee(std::int64_t id, std::string name) {
     EmployeeRecord e;
     e.id = id;
     e.name = std::move(name);
     return e;
 }
 
-EmployeeShiftRecord shift(std::int64_t id, std::string status, std::string source = "") {
+EmployeeShiftRecord shiftRow(std::int64_t id, std::string status, std::string source = "") {
     EmployeeShiftRecord s;
     s.id = id;
     s.status = std::move(status);
@@ -21,16 +21,16 @@ EmployeeShiftRecord shift(std::int64_t id, std::string status, std::string sourc
 }
 
 TEST(StaffSharedTest, NamesAndMonths) {
-    EXPECT_EQ(employeeDisplayName(employee(7, "  ")), "Сотрудник #7");
-    EXPECT_EQ(employeeDisplayName(employee(7, " Анна ")), "Анна");
+    EXPECT_EQ(employeeDisplayName(namedEmployee(7, "  ")), "Сотрудник #7");
+    EXPECT_EQ(employeeDisplayName(namedEmployee(7, " Анна ")), "Анна");
     EXPECT_EQ(monthNameAndYear(QDate(2026, 1, 31)), "Январь 2026");
     EXPECT_EQ(monthNameAndYear(QDate(2025, 12, 1)), "Декабрь 2025");
 }
 
 TEST(StaffSharedTest, RecordsBelongByIdOrByNormalisedName) {
-    const EmployeeRecord anna = employee(7, "Анна  Петрова");
-    const EmployeeRecord boris = employee(8, "Борис");
-    const EmployeeRecord nameless = employee(9, "");
+    const EmployeeRecord anna = namedEmployee(7, "Анна  Петрова");
+    const EmployeeRecord boris = namedEmployee(8, "Борис");
+    const EmployeeRecord nameless = namedEmployee(9, "");
     struct Case {
         const EmployeeRecord* who;
         std::optional<std::int64_t> id;
@@ -51,16 +51,16 @@ TEST(StaffSharedTest, RecordsBelongByIdOrByNormalisedName) {
 }
 
 TEST(StaffSharedTest, ShiftRanksKeepTheClosedServerRow) {
-    EXPECT_EQ(shiftRowPriority(shift(5, "closed")), 21);
-    EXPECT_EQ(shiftRowPriority(shift(-5, "closed")), 20);
-    EXPECT_EQ(shiftRowPriority(shift(5, " Active ")), 11);
-    EXPECT_EQ(shiftRowPriority(shift(-5, "active")), 10);
-    EXPECT_EQ(shiftRowPriority(shift(5, "Отменена")), 1);
-    EXPECT_EQ(shiftRowPriority(shift(-5, "canceled")), 0);
-    EXPECT_EQ(shiftRowPriority(shift(5, "closed", " Work_Schedule ")), 0);
-    EXPECT_FALSE(isCancelledShiftStatus(shift(1, "deleted")));
-    EXPECT_GT(shiftRowPriority(shift(5, "closed")), shiftRowPriority(shift(5, "active")));
-    EXPECT_GT(shiftRowPriority(shift(5, "active")), shiftRowPriority(shift(5, "cancelled")));
+    EXPECT_EQ(shiftRowPriority(shiftRow(5, "closed")), 21);
+    EXPECT_EQ(shiftRowPriority(shiftRow(-5, "closed")), 20);
+    EXPECT_EQ(shiftRowPriority(shiftRow(5, " Active ")), 11);
+    EXPECT_EQ(shiftRowPriority(shiftRow(-5, "active")), 10);
+    EXPECT_EQ(shiftRowPriority(shiftRow(5, "Отменена")), 1);
+    EXPECT_EQ(shiftRowPriority(shiftRow(-5, "canceled")), 0);
+    EXPECT_EQ(shiftRowPriority(shiftRow(5, "closed", " Work_Schedule ")), 0);
+    EXPECT_FALSE(isCancelledShiftStatus(shiftRow(1, "deleted")));
+    EXPECT_GT(shiftRowPriority(shiftRow(5, "closed")), shiftRowPriority(shiftRow(5, "active")));
+    EXPECT_GT(shiftRowPriority(shiftRow(5, "active")), shiftRowPriority(shiftRow(5, "cancelled")));
 }
 
 TEST(StaffSharedTest, DayAfterTodayIgnoresTheTime) {

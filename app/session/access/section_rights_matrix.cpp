@@ -78,6 +78,14 @@ Json permissionRowsForServer(const SectionRightsMatrix& matrix) {
     return rows;
 }
 
+SectionRightsMatrix rightsMatrixAsSent(const SectionRightsMatrix& matrix) {
+    SectionRightsMatrix sent;
+    for (const Json& row : permissionRowsForServer(matrix))
+        sent[row["section"].get<std::string>()] = {row["can_access"].get<bool>(), row["can_create"].get<bool>(),
+                                                   row["can_edit"].get<bool>(), row["can_delete"].get<bool>()};
+    return sent;
+}
+
 bool sameSectionRights(const SectionRightsMatrix& a, const SectionRightsMatrix& b) {
     return std::all_of(rightsSectionList().begin(), rightsSectionList().end(), [&](const RightsSection& section) {
         return sectionRightOf(a, section.key) == sectionRightOf(b, section.key);

@@ -39,6 +39,9 @@ SectionRightsMatrix setSectionRight(const SectionRightsMatrix& matrix, std::stri
                                     std::string_view signedInRole);
 // The 29 rows {section, can_access, can_create, can_edit, can_delete}.
 Json permissionRowsForServer(const SectionRightsMatrix& matrix);
+// The matrix as those rows carry it (shop always open, control sections
+// with access only): what a server that kept the rows answers.
+SectionRightsMatrix rightsMatrixAsSent(const SectionRightsMatrix& matrix);
 // The same four flags for each of the 29 keys; other keys are ignored.
 bool sameSectionRights(const SectionRightsMatrix& a, const SectionRightsMatrix& b);
 

@@ -43,7 +43,7 @@ void resetUserForm(StaffEditorForm& form) {
     form.accountPassword.clear();
     form.accountFullName.clear();
     form.accountRole = "user";
-    form.rightsMatrix = rightsMatrixFromPermissions("");
+    form.rightsMatrix.clear();
     form.linkedEmployeeId.reset();
     form.employeeLinkChanged = false;
 }

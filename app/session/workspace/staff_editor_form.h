@@ -41,7 +41,8 @@ struct StaffEditorForm {
     std::string accountPassword;
     std::string accountFullName;
     std::string accountRole = "user";
-    SectionRightsMatrix rightsMatrix = rightsMatrixFromPermissions("");
+    // A new account starts without any right.
+    SectionRightsMatrix rightsMatrix;
     std::optional<std::int64_t> linkedEmployeeId;
     bool employeeLinkChanged = false;
 };

@@ -172,7 +172,9 @@ std::optional<std::string> userFormRefusal(const StaffEditorForm& form) {
 }
 
 QCoro::Task<UserRecord> saveUserOnServer(NextUserServices services, StaffEditorForm form) {
-    const SectionRightsMatrix requested = form.rightsMatrix;
+    // Compared as sent: the server keeps the shop open and the control
+    // sections at access only whatever the matrix held.
+    const SectionRightsMatrix requested = rightsMatrixAsSent(form.rightsMatrix);
     const AuthSession session = co_await requireNextSession(services.sessions);
     UserRequestInputs inputs;
     inputs.create = !form.editedAccount.has_value();
