@@ -44,6 +44,7 @@
 #include "shell/screens/app_shell.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/tours/training_tours.h"
+#include "staff/screens/staff_section_screen.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
@@ -208,6 +209,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerBookingSectionScreens(inputs.sectionScreens, {}, bookingSlots);
     registerRepairSectionScreens(inputs.sectionScreens);
     registerClientSectionScreens(inputs.sectionScreens);
+    registerStaffSectionScreens(inputs.sectionScreens);
     InventorySectionHooks inventoryHooks;
     inventoryHooks.startBusinessAutoConfirmation = [](AppShellRuntime& runtime, std::string operationId) {
         static_cast<void>(runBusinessAutoConfirmation(runtime.sync, std::move(operationId)));
