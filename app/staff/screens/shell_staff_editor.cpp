@@ -16,6 +16,7 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace nurv {
 
@@ -42,6 +43,16 @@ QCoro::Task<void> markedUserSave(ShellStaffEditor* editor, bool* done) {
 }
 
 }  // namespace
+
+QWidget* ShellStaffEditor::dialogBody(QWidget* form) {
+    // The dialog names its body: the form keeps its own name inside it.
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
+    dialogContent_ = form;
+    return body;
+}
 
 void ShellStaffEditor::applyChange(const std::function<void()>& change) { runtime_.state.applyChange(change); }
 
@@ -124,9 +135,7 @@ QCoro::Task<void> ShellStaffEditor::showEmployeeDialog(QString title) {
             self->applyChange([self, &points] { changeEmployeePoints(self->form_, points); });
             rebuildLater(context, rebuild);
         };
-        auto* view = new EmployeeEditorForm(std::move(config));
-        self->dialogContent_ = view;
-        return view;
+        return self->dialogBody(new EmployeeEditorForm(std::move(config)));
     };
     ActionDialogOptions options;
     options.width = kEmployeeEditorWidth;
@@ -166,9 +175,7 @@ QCoro::Task<void> ShellStaffEditor::showUserAccountEditorDialog(QString title, i
             self->applyChange([self, &key, flags, &role] { toggleSectionRight(self->form_, key, flags, role); });
             rebuildLater(context, rebuild);
         };
-        auto* view = new EmployeeEditorForm(std::move(config));
-        self->dialogContent_ = view;
-        return view;
+        return self->dialogBody(new EmployeeEditorForm(std::move(config)));
     };
     ActionDialogOptions options;
     options.width = width;

@@ -60,6 +60,7 @@ public:
     QCoro::Task<void> runUserSaveStep();
 
 private:
+    QWidget* dialogBody(QWidget* form);
     QCoro::Task<void> showEmployeeDialog(QString title);
     QCoro::Task<void> runEmployeeSave(bool pointsOnly);
     QCoro::Task<void> runEmployeeDelete(EmployeeRecord employee);

@@ -109,18 +109,15 @@ StaffListView::StaffListView(StaffListSpec spec, UiPreferenceStore& store, Clock
 void StaffListView::setConfig(StaffListConfig config) {
     config_ = std::move(config);
     // The actions are made afresh: which ones there are follows the rights.
-    if (actionsRow_->layout() != nullptr) {
-        while (QLayoutItem* item = actionsSlot_->takeAt(0)) {
-            if (QWidget* widget = item->widget()) widget->deleteLater();
-            if (QLayout* inner = item->layout()) {
-                while (QLayoutItem* child = inner->takeAt(0)) {
-                    if (child->widget()) child->widget()->deleteLater();
-                    delete child;
-                }
-            }
-            delete item;
-        }
+    // The old ones go after the current event (one of them may be the
+    // sender); until then they are hidden and nameless.
+    for (ToolbarActionItem* old : actionsRow_->findChildren<ToolbarActionItem*>()) {
+        old->hide();
+        old->setObjectName(QString());
+        old->setParent(nullptr);
+        old->deleteLater();
     }
+    while (QLayoutItem* item = actionsSlot_->takeAt(0)) delete item;
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);

@@ -44,6 +44,17 @@ RowValueChip stateChip(bool pending, const QString& savedText) {
     return chip;
 }
 
+// The editor as one list's handlers use it: its dialogs open over that
+// list (both sections share the editor, and either may be on screen).
+struct StaffEditorOver {
+    ShellStaffEditor* editor;
+    QPointer<QWidget> view;
+    ShellStaffEditor* operator->() const {
+        editor->setDialogContext(view);
+        return editor;
+    }
+};
+
 // The section's shell side, made once per runtime.
 struct StaffSection {
     explicit StaffSection(AppShellRuntime& runtime) : runtime(runtime), editor(runtime) {}
@@ -72,7 +83,7 @@ StaffListConfig employeesConfig(StaffSection* section, QPointer<QWidget> view) {
     const bool busy = shell.busy;
     const std::optional<EmployeeRecord> selected = editor.staffEditor().editedEmployee;
     auto employees = std::make_shared<const std::vector<EmployeeRecord>>(shell.employees);
-    ShellStaffEditor* ed = &editor;
+    const StaffEditorOver ed{&editor, view};
     const auto refresh = [&shell] { static_cast<void>(reloadLocalWorkspaceData(&shell)); };
     const QString openLabel = full ? QStringLiteral("Открыть карточку") : QStringLiteral("Назначить точки");
     const auto visibleSelection = [employees, selected](const std::string& search,
@@ -190,7 +201,7 @@ StaffListConfig usersConfig(StaffSection* section, QPointer<QWidget> view) {
     const std::optional<UserRecord> selected = editor.staffEditor().editedAccount;
     auto users = std::make_shared<const std::vector<UserRecord>>(shell.lists.users);
     auto employees = std::make_shared<const std::vector<EmployeeRecord>>(shell.employees);
-    ShellStaffEditor* ed = &editor;
+    const StaffEditorOver ed{&editor, view};
     auto shownSelection = std::make_shared<std::optional<UserRecord>>();
 
     StaffListConfig config;
@@ -332,7 +343,6 @@ SectionScreenBuilder staffListOver(std::shared_ptr<StaffSection> section, StaffL
             return nullptr;
         auto* view = new StaffListView(spec(), *preferences, runtime.state.clock());
         QPointer<QWidget> context(view);
-        section->editor.setDialogContext(context);
         view->setConfig(configOf(section.get(), context));
         QPointer<StaffListView> shown(view);
         StaffSection* raw = section.get();
