@@ -105,6 +105,8 @@ void dropOrphanSecrets(SqliteDatabase& db) {
 
 }  // namespace
 
+LegacyCacheRow userCacheRow(const UserRecord& user) { return legacyUserCacheRow(user); }
+
 std::string userServerId(const UserRecord& user) {
     const std::string id = trimText(user.local_ref.value_or(std::string()));
     if (id.empty()) throw StateError("User does not have a new API entity id");
@@ -236,7 +238,7 @@ UserRecord createUserLegacy(const LegacyUserWrites& writes, const StaffEditorFor
         const std::string operationId = insertLegacyOutboxOperation(db, *writes.clock, writes.deviceId, "table.create",
                                                                     payload, std::nullopt, kUsersTable);
         storeLegacyOperationSecret(db, *writes.protector, operationId, "password", form.accountPassword);
-        insertLegacyCacheRow(db, LegacyCacheTable::users, legacyUserCacheRow(user), cachedAt);
+        insertLegacyCacheRow(db, LegacyCacheTable::users, userCacheRow(user), cachedAt);
     });
     return user;
 }

@@ -5,6 +5,7 @@
 // queued table operation in one transaction, the typed password sealed
 // apart from the queued payload.
 
+#include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "cache/records/user_record.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/base/clock.h"
@@ -32,6 +33,8 @@ inline constexpr const char* kPartnerAccountRefusal =
     "Кабинет партнёра создаёт супер администратор без привязки к сотруднику.";
 inline constexpr const char* kRightsNotConfirmedText = "Сервер не подтвердил выбранные права. Изменения не применены.";
 
+// The columns of a users_cache row (no password column).
+LegacyCacheRow userCacheRow(const UserRecord& user);
 // The account's server UUID: its trimmed local_ref; StateError "User does
 // not have a new API entity id" when empty.
 std::string userServerId(const UserRecord& user);

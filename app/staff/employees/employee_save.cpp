@@ -191,40 +191,51 @@ void StaffRepository::deleteEmployeeNext(const EmployeeRecord& employee) {
     });
 }
 
+LegacyCacheRow employeeCacheRow(const EmployeeRecord& employee) { return legacyEmployeeCacheRow(employee); }
+
+EmployeeRecord createEmployeeLegacy(const LegacyEmployeeWrites& writes, const StaffEditorForm& form,
+                                    const std::optional<RentalPoint>& point) {
+    const Clock& clock = *writes.clock;
+    const std::string now = clock.now().toUtc().toIso8601();
+    SqliteDatabase& db = *writes.database->open();
+    EmployeeRecord created;
+    created.id = -employeeEpochMillis(clock);
+    created.name = trimText(form.employeeName);
+    if (point) {
+        created.point_id = point->id;
+        created.point_name = point->name;
+    }
+    created.phone = trimText(form.employeePhone);
+    created.passport = trimText(form.employeePassport);
+    created.address = trimText(form.employeeAddress);
+    created.salary_per_shift = parseDecimalText(form.salaryPerShiftText);
+    created.repair_percent = parseDecimalText(form.repairPercentText);
+    created.parts_percent = parseDecimalText(form.partsPercentText);
+    created.created_at = now;
+    created.local_ref = makeLocalPendingId("employee", clock.now());
+    created.local_state = "pending_create";
+    Json row = employeeCacheRow(created).columns;
+    row.erase("id");
+    row.erase("local_state");
+    // The queued create and its cache row together, or neither.
+    db.transaction([&] {
+        insertLegacyOutboxOperation(db, clock, writes.deviceId, "table.create", row, std::nullopt, "employees");
+        insertLegacyCacheRow(db, LegacyCacheTable::employees, employeeCacheRow(created), now);
+    });
+    return created;
+}
+
 void saveEmployeeLegacy(const LegacyEmployeeWrites& writes, const StaffEditorForm& form,
                         const std::optional<RentalPoint>& point) {
+    if (!form.editedEmployee) {
+        createEmployeeLegacy(writes, form, point);
+        return;
+    }
     const Clock& clock = *writes.clock;
     const std::string now = clock.now().toUtc().toIso8601();
     Json fields = Json::object();
     fields["name"] = trimText(form.employeeName);
     SqliteDatabase& db = *writes.database->open();
-    if (!form.editedEmployee) {
-        EmployeeRecord created;
-        created.id = -employeeEpochMillis(clock);
-        created.name = trimText(form.employeeName);
-        if (point) {
-            created.point_id = point->id;
-            created.point_name = point->name;
-        }
-        created.phone = trimText(form.employeePhone);
-        created.passport = trimText(form.employeePassport);
-        created.address = trimText(form.employeeAddress);
-        created.salary_per_shift = parseDecimalText(form.salaryPerShiftText);
-        created.repair_percent = parseDecimalText(form.repairPercentText);
-        created.parts_percent = parseDecimalText(form.partsPercentText);
-        created.created_at = now;
-        created.local_ref = makeLocalPendingId("employee", clock.now());
-        created.local_state = "pending_create";
-        Json row = legacyEmployeeCacheRow(created).columns;
-        row.erase("id");
-        row.erase("local_state");
-        // The queued create and its cache row together, or neither.
-        db.transaction([&] {
-            insertLegacyOutboxOperation(db, clock, writes.deviceId, "table.create", row, std::nullopt, "employees");
-            insertLegacyCacheRow(db, LegacyCacheTable::employees, legacyEmployeeCacheRow(created), now);
-        });
-        return;
-    }
     const EmployeeRecord& employee = *form.editedEmployee;
     std::string localRef = trimText(employee.local_ref.value_or(std::string()));
     if (localRef.empty()) localRef = makeLocalPendingId("employee", clock.now());

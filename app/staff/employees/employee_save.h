@@ -5,6 +5,7 @@
 // backend an employees_cache row with its queued table operation, also in
 // one transaction.
 
+#include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "cache/records/employee_record.h"
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/rental_point.h"
@@ -61,6 +62,12 @@ struct LegacyEmployeeWrites {
     Clock* clock = nullptr;
     std::string deviceId;
 };
+// The columns of an employees_cache row.
+LegacyCacheRow employeeCacheRow(const EmployeeRecord& employee);
+// A new employee: its queued "table.create" and its pending row with a
+// negative id; the cached record.
+EmployeeRecord createEmployeeLegacy(const LegacyEmployeeWrites& writes, const StaffEditorForm& form,
+                                    const std::optional<RentalPoint>& point);
 // A new or an edited employee at the given point (the legacy backend knows
 // one point per employee).
 void saveEmployeeLegacy(const LegacyEmployeeWrites& writes, const StaffEditorForm& form,

@@ -325,6 +325,7 @@ EmployeeEditorForm::EmployeeEditorForm(EmployeeEditorConfig config, QWidget* par
     setObjectName(QStringLiteral("employee-editor-form"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    setMinimumHeight(520);
     auto shared = std::make_shared<EmployeeEditorConfig>(std::move(config));
     auto* content = new QWidget;
     auto* lines = new QVBoxLayout(content);

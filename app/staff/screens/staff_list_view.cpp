@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "rentals/screens/list/rental_list_icons.h"
+#include "shell/lists/list_filter_preferences.h"
 #include "staff/screens/staff_list_rules.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
@@ -27,14 +28,32 @@ enum StaffBodyPage { staffListPage = 0, staffEmptyPage = 1, staffNoMatchPage = 2
 
 }  // namespace
 
+StaffListFilters restoreStaffListFilters(UiPreferenceStore& store, const std::string& searchName,
+                                         const std::string& filterName) {
+    StaffListFilters filters;
+    if (!store.boundUser()) return filters;
+    store.loadUserViewPreferences({searchName, filterName});
+    filters.search = store.readUserViewPreference(searchName).value_or(std::string());
+    filters.filter = store.readUserViewPreference(filterName).value_or(std::string());
+    return filters;
+}
+
+StaffListFilters restoreEmployeesListFilters(UiPreferenceStore& store) {
+    return restoreStaffListFilters(store, list_filters::kEmployeesSearch, list_filters::kEmployeesPoint);
+}
+
+StaffListFilters restoreUsersListFilters(UiPreferenceStore& store) {
+    return restoreStaffListFilters(store, list_filters::kUsersSearch, list_filters::kUsersRole);
+}
+
 StaffListView::StaffListView(StaffListSpec spec, UiPreferenceStore& store, Clock& clock, QWidget* parent)
     : QWidget(parent), spec_(std::move(spec)), store_(store) {
     setObjectName(spec_.prefix + QStringLiteral("_list_screen"));
-    if (store_.boundUser()) {
-        store_.loadUserViewPreferences({spec_.searchPreference, spec_.filterPreference});
-        search_ = store_.readUserViewPreference(spec_.searchPreference).value_or(std::string());
-        filter_ = store_.readUserViewPreference(spec_.filterPreference).value_or(std::string());
-    }
+    const StaffListFilters stored =
+        spec_.restore ? spec_.restore(store_)
+                      : restoreStaffListFilters(store_, spec_.searchPreference, spec_.filterPreference);
+    search_ = stored.search;
+    filter_ = stored.filter;
     const AppColors& colors = currentAppColors();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);

@@ -56,6 +56,19 @@ struct StaffListConfig {
     bool busy = false;
 };
 
+// The stored search text and filter of one list; empty when not stored or
+// nobody is signed in.
+struct StaffListFilters {
+    std::string search;
+    std::string filter;
+};
+StaffListFilters restoreStaffListFilters(UiPreferenceStore& store, const std::string& searchName,
+                                         const std::string& filterName);
+// "employees.search" and "employees.point".
+StaffListFilters restoreEmployeesListFilters(UiPreferenceStore& store);
+// "users.search" and "users.role".
+StaffListFilters restoreUsersListFilters(UiPreferenceStore& store);
+
 // The fixed texts and names of one list.
 struct StaffListSpec {
     QString prefix;  // object names start with it: "employees", "users"
@@ -65,6 +78,7 @@ struct StaffListSpec {
     QString filterCaption;
     std::string searchPreference;
     std::string filterPreference;
+    StaffListFilters (*restore)(UiPreferenceStore&) = nullptr;
     std::vector<WindowsTableColumn> columns;
     QIcon emptyIcon;
     QString emptyTitle;

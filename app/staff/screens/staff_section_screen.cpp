@@ -302,6 +302,7 @@ StaffListSpec employeesSpec() {
     spec.filterCaption = QStringLiteral("Точка");
     spec.searchPreference = list_filters::kEmployeesSearch;
     spec.filterPreference = list_filters::kEmployeesPoint;
+    spec.restore = restoreEmployeesListFilters;
     spec.columns = {{QStringLiteral("Сотрудник"), 4},
                     {QStringLiteral("Телефон"), 2},
                     {QStringLiteral("Точка"), 2},
@@ -323,6 +324,7 @@ StaffListSpec usersSpec() {
     spec.filterCaption = QStringLiteral("Роль");
     spec.searchPreference = list_filters::kUsersSearch;
     spec.filterPreference = list_filters::kUsersRole;
+    spec.restore = restoreUsersListFilters;
     spec.columns = {
         {QStringLiteral("Логин"), 4}, {QStringLiteral("Роль / сотрудник"), 2}, {QStringLiteral("Статус"), 2}};
     spec.emptyIcon = rentalGlyphIcon(RentalGlyph::eye, colors.textMuted, 40);
