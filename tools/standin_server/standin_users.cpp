@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace nurv {
+namespace nurv::standin {
 
 namespace {
 
@@ -84,23 +84,24 @@ bool limitedToSuperAdministrator(const Json& body, bool create) {
     return word != "employee" && word != "manager";
 }
 
-// Applies the body's account fields.
+// Applies the body's account fields. The account's own keys first: a new
+// key moves the others, so the user object is taken afterwards.
 void applyAccountBody(Json& account, const Json& body) {
-    Json& user = account["user"];
-    if (const std::string login = textOf(body, "login"); !login.empty()) {
-        account["login"] = login;
-        user["login"] = login;
-    }
+    const std::string login = textOf(body, "login");
+    if (!login.empty()) account["login"] = login;
     if (const std::string password = textOf(body, "password"); !password.empty())
         account["password_hash"] = hashedPassword(password);
+    if (const Json* rows = findMember(body, "permissions"); rows != nullptr && rows->is_array())
+        account["permission_rows"] = *rows;
+    if (const Json* points = findMember(body, "point_ids"); points != nullptr && points->is_array())
+        account["point_ids"] = *points;
+    Json user = account.value("user", Json::object());
+    if (!login.empty()) user["login"] = login;
     if (findMember(body, "full_name") != nullptr) user["full_name"] = textOf(body, "full_name");
     if (findMember(body, "is_active") != nullptr) user["is_active"] = body.value("is_active", true);
     if (findMember(body, "role") != nullptr) user["role"] = textOf(body, "role");
-    if (const Json* rows = findMember(body, "permissions"); rows != nullptr && rows->is_array())
-        account["permission_rows"] = *rows;
     if (const Json* employee = findMember(body, "employee_id")) user["employee_id"] = *employee;
-    if (const Json* points = findMember(body, "point_ids"); points != nullptr && points->is_array())
-        account["point_ids"] = *points;
+    account["user"] = std::move(user);
 }
 
 }  // namespace
@@ -165,4 +166,4 @@ ServerResponse standinDeleteUser(StandinState& state, const Json& caller, const 
                                 Json{{"deleted_employee", nullptr}, {"deleted_future_schedule_ids", Json::array()}});
 }
 
-}  // namespace nurv
+}  // namespace nurv::standin

@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace nurv {
+namespace nurv::standin {
 
 class StandinState;
 
@@ -20,4 +20,4 @@ serving::ServerResponse standinUpdateUser(StandinState& state, const Json& calle
                                           const Json& body);
 serving::ServerResponse standinDeleteUser(StandinState& state, const Json& caller, const std::string& userId);
 
-}  // namespace nurv
+}  // namespace nurv::standin

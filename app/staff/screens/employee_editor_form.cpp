@@ -29,16 +29,6 @@ namespace nurv {
 
 namespace {
 
-QLabel* editorText(const QString& text, const QString& objectName, const QColor& color, int size = 13,
-                   int weight = 400) {
-    auto* label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
-    return label;
-}
-
 // A field whose typing goes straight into the form's text.
 QWidget* boundField(const char* caption, const QString& objectName, std::string* target, bool busy,
                     const QString& inputHints = QString(), bool secret = false) {
@@ -70,18 +60,19 @@ QFrame* employeeCard(const EmployeeEditorConfig& c, const EmployeeRecord& e,
     auto* icon = new QLabel;
     icon->setPixmap(rentalGlyphIcon(RentalGlyph::checkCircle, colors.primary).pixmap(18, 18));
     heading->addWidget(icon);
-    heading->addWidget(
-        editorText(QStringLiteral("Карточка сотрудника"), QStringLiteral("employee-card-title"), colors.text, 14, 700));
+    heading->addWidget(staffTextLabel(QStringLiteral("Карточка сотрудника"), QStringLiteral("employee-card-title"),
+                                      colors.text, 14, 700));
     heading->addStretch(1);
     const bool saved = trimText(e.local_state).empty();
     RowValueChip chip{saved ? QStringLiteral("Сохранён") : QStringLiteral("Ждёт отправки")};
     chip.accent = saved;
     chip.alert = !saved;
-    heading->addWidget(
-        editorText(chip.text, QStringLiteral("employee-card-state"), saved ? colors.success : colors.warning, 12, 700));
+    heading->addWidget(staffTextLabel(chip.text, QStringLiteral("employee-card-state"),
+                                      saved ? colors.success : colors.warning, 12, 700));
     lines->addLayout(heading);
-    QLabel* name = editorText(trimText(e.name).empty() ? QStringLiteral("Без имени") : QString::fromStdString(e.name),
-                              QStringLiteral("employee-card-name"), colors.text, 15, 700);
+    QLabel* name =
+        staffTextLabel(trimText(e.name).empty() ? QStringLiteral("Без имени") : QString::fromStdString(e.name),
+                       QStringLiteral("employee-card-name"), colors.text, 15, 700);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 4 + 4);
     lines->addWidget(name);
     std::string points;
@@ -119,11 +110,12 @@ QWidget* pointsChooser(const std::shared_ptr<EmployeeEditorConfig>& shared) {
     box->setEnabled(!c.busy);
     auto* lines = new QVBoxLayout(box);
     lines->setContentsMargins(0, 8, 0, 0);
+    lines->addWidget(staffTextLabel(QStringLiteral("Точки сотрудника"), QStringLiteral("employee-points-title"),
+                                    colors.text, 13, 700));
     lines->addWidget(
-        editorText(QStringLiteral("Точки сотрудника"), QStringLiteral("employee-points-title"), colors.text, 13, 700));
-    lines->addWidget(editorText(QStringLiteral("Можно выбрать несколько. Основная точка используется старыми версиями "
-                                               "приложения и в графике."),
-                                QStringLiteral("employee-points-note"), colors.textSecondary, 12));
+        staffTextLabel(QStringLiteral("Можно выбрать несколько. Основная точка используется старыми версиями "
+                                      "приложения и в графике."),
+                       QStringLiteral("employee-points-note"), colors.textSecondary, 12));
     auto* chips = new QWidget;
     auto* wrap = new WrapLayout(chips, 8);
     std::vector<std::string> selectedKeys;
@@ -182,8 +174,8 @@ QWidget* employeePart(const std::shared_ptr<EmployeeEditorConfig>& shared) {
     if (c.framed && existing)
         lines->addWidget(employeeCard(c, *form.editedEmployee, shared, c.pointsFlag ? pointsChooser(shared) : nullptr));
     if (c.fullEmployeeData) {
-        lines->addWidget(editorText(QStringLiteral("Данные сотрудника"), QStringLiteral("employee-data-title"),
-                                    colors.text, 14, 700));
+        lines->addWidget(staffTextLabel(QStringLiteral("Данные сотрудника"), QStringLiteral("employee-data-title"),
+                                        colors.text, 14, 700));
         lines->addWidget(boundField("ФИО", QStringLiteral("employee-name"), &form.employeeName, c.busy));
         lines->addWidget(boundField("Телефон", QStringLiteral("employee-phone"), &form.employeePhone, c.busy,
                                     QStringLiteral("phone")));
@@ -229,7 +221,7 @@ QWidget* accountPart(const std::shared_ptr<EmployeeEditorConfig>& shared) {
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(10);
     lines->addWidget(
-        editorText(QStringLiteral("Учётная запись"), QStringLiteral("account-data-title"), colors.text, 14, 700));
+        staffTextLabel(QStringLiteral("Учётная запись"), QStringLiteral("account-data-title"), colors.text, 14, 700));
     lines->addWidget(boundField("Логин", QStringLiteral("account-login"), &form.accountLogin, c.busy));
     lines->addWidget(boundField(existing ? "Новый пароль, если нужно" : "Пароль", QStringLiteral("account-password"),
                                 &form.accountPassword, c.busy, QString(), true));
@@ -282,9 +274,9 @@ QWidget* accountPart(const std::shared_ptr<EmployeeEditorConfig>& shared) {
         lines->addWidget(new SectionRightsBlock(std::move(rights)));
     } else {
         lines->addWidget(
-            editorText(QStringLiteral("Матрица прав доступна только суперадминистратору. Администраторы не "
-                                      "видят и не изменяют разрешения."),
-                       QStringLiteral("account-rights-locked"), colors.textSecondary));
+            staffTextLabel(QStringLiteral("Матрица прав доступна только суперадминистратору. Администраторы не "
+                                          "видят и не изменяют разрешения."),
+                           QStringLiteral("account-rights-locked"), colors.textSecondary));
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -332,8 +324,8 @@ EmployeeEditorForm::EmployeeEditorForm(EmployeeEditorConfig config, QWidget* par
     lines->setContentsMargins(4, 4, 4, 4);
     lines->setSpacing(12);
     if (shared->framed && !shared->caption.isEmpty())
-        lines->addWidget(editorText(shared->caption, QStringLiteral("employee-editor-caption"),
-                                    currentAppColors().textSecondary, 12, 700));
+        lines->addWidget(staffTextLabel(shared->caption, QStringLiteral("employee-editor-caption"),
+                                        currentAppColors().textSecondary, 12, 700));
     if (shared->employeePart) lines->addWidget(employeePart(shared));
     if (shared->accountPart) lines->addWidget(accountPart(shared));
     lines->addStretch(1);

@@ -19,10 +19,7 @@
 
 namespace nurv {
 
-namespace {
-
-QLabel* rightsText(const QString& text, const QString& objectName, const QColor& color, int size = 13,
-                   int weight = 400) {
+QLabel* staffTextLabel(const QString& text, const QString& objectName, const QColor& color, int size, int weight) {
     auto* label = new QLabel(text);
     label->setObjectName(objectName);
     label->setWordWrap(true);
@@ -30,6 +27,8 @@ QLabel* rightsText(const QString& text, const QString& objectName, const QColor&
         QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color.name()).arg(size).arg(weight));
     return label;
 }
+
+namespace {
 
 // A ready-made set: the change handler once per fixed section, in order.
 void applyRightsSet(const SectionRightChange& change, const std::function<SectionPermission(const std::string&)>& set) {
@@ -69,14 +68,14 @@ SectionRightsBlock::SectionRightsBlock(SectionRightsBlockInputs inputs, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(
-        rightsText(QStringLiteral("Права по разделам"), QStringLiteral("section-rights-title"), colors.text, 15, 700));
-    layout->addWidget(
-        rightsText(superRole ? QStringLiteral("Суперадминистратор всегда имеет полный доступ. Все галочки показаны как "
-                                              "действующие и не снимаются.")
-                             : QStringLiteral("Отметьте, что пользователь может видеть, создавать, изменять и удалять. "
-                                              "Сохранение применит всю матрицу целиком."),
-                   QStringLiteral("section-rights-notice"), colors.textSecondary));
+    layout->addWidget(staffTextLabel(QStringLiteral("Права по разделам"), QStringLiteral("section-rights-title"),
+                                     colors.text, 15, 700));
+    layout->addWidget(staffTextLabel(
+        superRole ? QStringLiteral("Суперадминистратор всегда имеет полный доступ. Все галочки показаны как "
+                                   "действующие и не снимаются.")
+                  : QStringLiteral("Отметьте, что пользователь может видеть, создавать, изменять и удалять. "
+                                   "Сохранение применит всю матрицу целиком."),
+        QStringLiteral("section-rights-notice"), colors.textSecondary));
     if (!superRole) {
         auto* sets = new QWidget;
         auto* wrap = new WrapLayout(sets, 8);
@@ -114,8 +113,8 @@ SectionRightsBlock::SectionRightsBlock(SectionRightsBlockInputs inputs, QWidget*
     const QStringList headers = {QStringLiteral("Раздел"), QStringLiteral("Доступ"), QStringLiteral("Создание"),
                                  QStringLiteral("Изменение"), QStringLiteral("Удаление")};
     for (int column = 0; column < headers.size(); ++column) {
-        QLabel* header = rightsText(headers[column], QStringLiteral("section-rights-header-%1").arg(column),
-                                    colors.textSecondary, 12, 600);
+        QLabel* header = staffTextLabel(headers[column], QStringLiteral("section-rights-header-%1").arg(column),
+                                        colors.textSecondary, 12, 600);
         if (column > 0) header->setAlignment(Qt::AlignCenter);
         grid->addWidget(header, 0, column);
         grid->setColumnStretch(column, column == 0 ? 4 : 2);
@@ -125,9 +124,9 @@ SectionRightsBlock::SectionRightsBlock(SectionRightsBlockInputs inputs, QWidget*
     bool first = true;
     for (const PermissionSectionRow& row : sectionRightsRows(in.menuRows)) {
         if (!row.group.empty() && (first || row.group != group)) {
-            QLabel* heading = rightsText(QString::fromStdString(row.group),
-                                         QStringLiteral("permission-group-") + QString::fromStdString(row.group),
-                                         colors.primary, 12, 700);
+            QLabel* heading = staffTextLabel(QString::fromStdString(row.group),
+                                             QStringLiteral("permission-group-") + QString::fromStdString(row.group),
+                                             colors.primary, 12, 700);
             grid->addWidget(heading, line++, 0, 1, 5);
         }
         first = false;
@@ -135,8 +134,8 @@ SectionRightsBlock::SectionRightsBlock(SectionRightsBlockInputs inputs, QWidget*
         const SectionPermission flags = shownSectionRight(in, row.key);
         const bool control = isControlCentreSectionKey(row.key);
         grid->addWidget(
-            rightsText(QString::fromStdString(row.title),
-                       QStringLiteral("section-rights-title-") + QString::fromStdString(row.key), colors.text),
+            staffTextLabel(QString::fromStdString(row.title),
+                           QStringLiteral("section-rights-title-") + QString::fromStdString(row.key), colors.text),
             line, 0);
         const std::array<bool, 4> shown = {flags.access, !control && flags.create, !control && flags.edit,
                                            !control && flags.delete_};

@@ -9,11 +9,17 @@
 
 #include <QWidget>
 
+class QLabel;
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace nurv {
+
+// A wrapped label of the staff editors in the theme's colour role.
+QLabel* staffTextLabel(const QString& text, const QString& objectName, const QColor& color, int size = 13,
+                       int weight = 400);
 
 using SectionRightChange = std::function<void(const std::string& key, SectionPermission flags)>;
 

@@ -1,5 +1,6 @@
 #include "staff/screens/shell_staff_editor.h"
 
+#include "core/async/post_commit_refresh.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "navigation/workspace/section_rights.h"
@@ -309,18 +310,12 @@ QCoro::Task<void> ShellStaffEditor::runUserSaveStep() {
     else
         message = edited ? "Пользователь сохранен локально и поставлен в очередь"
                          : "Пользователь создан локально и поставлен в очередь";
-    std::exception_ptr failure;
-    try {
-        co_await reloadWorkspaceData(&runtime_.state);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        runtime_.state.appendDebugLog("user:save:post_commit_refresh error=" + failureText(failure));
-        postStatus(message + ". Операция уже сохранена; данные экрана обновятся после синхронизации.");
-        co_return;
-    }
-    postStatus(message);
+    AppShellState* shell = &runtime_.state;
+    PostCommitRefreshSteps steps;
+    steps.reload = [shell] { return reloadWorkspaceData(shell); };
+    steps.notice = [shell](const std::string& text) { shell->postStatus(text); };
+    steps.log = [shell](const std::string& line) { shell->appendDebugLog(line); };
+    co_await refreshAfterCommit(std::move(steps), "user:save", std::move(message));
 }
 
 QCoro::Task<void> ShellStaffEditor::saveUserAndClose() {

@@ -44,7 +44,7 @@ UserRecord sampleUser() {
     user.fullname = "Иванова Анна";
     user.role = "manager";
     user.employee_id = 40;
-    user.permissions = R"({"clients":{"access":true,"create":true}})";
+    user.permissions = R"({"__complete":true,"clients":{"access":true,"create":true}})";
     return user;
 }
 
