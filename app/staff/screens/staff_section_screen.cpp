@@ -358,11 +358,15 @@ SectionScreenBuilder staffListOver(std::shared_ptr<StaffSection> section, StaffL
 }  // namespace
 
 void registerStaffSectionScreens(SectionScreenRegistry& registry) {
-    // One staff editor per runtime, shared by both sections.
-    auto holders = std::make_shared<std::map<AppShellRuntime*, std::shared_ptr<StaffSection>>>();
+    // One staff editor per runtime, shared by both sections and held by
+    // their builders: once those are gone, a runtime gets a fresh one.
+    auto holders = std::make_shared<std::map<AppShellRuntime*, std::weak_ptr<StaffSection>>>();
     const auto sectionOf = [holders](AppShellRuntime& runtime) {
-        std::shared_ptr<StaffSection>& held = (*holders)[&runtime];
-        if (!held) held = std::make_shared<StaffSection>(runtime);
+        std::shared_ptr<StaffSection> held = (*holders)[&runtime].lock();
+        if (!held) {
+            held = std::make_shared<StaffSection>(runtime);
+            (*holders)[&runtime] = held;
+        }
         return held;
     };
     registry.add(AppSection::employees, [sectionOf](AppShellRuntime& runtime) {
