@@ -14,6 +14,7 @@
 #include "staff/employees/employee_save.h"
 #include "staff/screens/employee_editor_form.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/status/floating_snack_bar.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -365,6 +366,18 @@ QCoro::Task<void> ShellStaffEditor::runUserDelete(UserRecord user) {
     }
     if (failure) throw StateError(userDeleteErrorText(failure));
     postStatus(message);
+    // Also as a floating message over the workspace while it is shown.
+    if (runtime_.state.mounted() && !context_.isNull()) {
+        QWidget* window = context_->window();
+        if (snack_.isNull() || snack_->parentWidget() != window)
+            snack_ = new FloatingSnackBar(runtime_.state.clock(), window);
+        SnackBarMessage snack;
+        snack.key = "user-deleted-snack";
+        snack.text = message;
+        snack.duration = std::chrono::seconds(6);
+        snack_->dismiss();
+        snack_->showMessage(snack);
+    }
 }
 
 }  // namespace nurv

@@ -18,6 +18,7 @@
 namespace nurv {
 
 class AppShellRuntime;
+class FloatingSnackBar;
 struct LoginRecord;
 
 inline constexpr const char* kNewEmployeeEditorTitle = "Новый сотрудник";
@@ -72,6 +73,7 @@ private:
     StaffEditorForm form_;
     QPointer<QWidget> context_;
     QPointer<QWidget> dialogContent_;
+    QPointer<FloatingSnackBar> snack_;
 };
 
 }  // namespace nurv

@@ -326,6 +326,34 @@ TEST_F(StaffSectionsWindowTest, ASuperAdministratorAddsAnEmployeeThenItsAccount)
                in<QLabel>(users, QStringLiteral("users_count"))->text() == QStringLiteral("всего 1");
     }));
     windowShots(QStringLiteral("users_list"));
+
+    // The account is deleted from its row: the server's DELETE, the cache's
+    // deleted rows, the status line and the floating message.
+    server.route(
+        "DELETE", "/api/users/7c2e0000-0000-4000-8000-0000000000a1",
+        FakeResponse::json(200, Json{{"deleted_employee", nullptr}, {"deleted_future_schedule_ids", Json::array()}}));
+    StaffListView* users = listScreen(QStringLiteral("users"));
+    ASSERT_NE(users, nullptr);
+    const QModelIndex first = users->list()->model()->index(0, 0);
+    QTest::mouseClick(users->list()->viewport(), Qt::LeftButton, {}, users->list()->visualRect(first).center());
+    QWidget* remove = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        StaffListView* shownList = listScreen(QStringLiteral("users"));
+        remove = shownList == nullptr ? nullptr : in<QWidget>(shownList, QStringLiteral("users_delete"));
+        return remove != nullptr && remove->isEnabled();
+    }));
+    click(remove);
+    QWidget* confirm = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (confirm = shown<QWidget>(QStringLiteral("deletionConfirm"))) != nullptr; }));
+    click(confirm);
+    ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == "Пользователь удалён"; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT operation FROM next_entity_cache WHERE entity_type='users'"),
+              std::vector<std::string>{"delete"});
+    EXPECT_TRUE(runUntil([&] {
+        QWidget* snack = shown<QWidget>(QStringLiteral("user-deleted-snack"));
+        return snack != nullptr;
+    }));
 }
 
 }  // namespace
