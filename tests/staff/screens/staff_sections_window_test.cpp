@@ -201,6 +201,29 @@ protected:
         })) << text.toStdString();
         click(item);
     }
+    // Clicks the row of the list with that title.
+    void clickRow(const QString& prefix, const QString& title) {
+        StaffListView* screen = listScreen(prefix);
+        ASSERT_NE(screen, nullptr);
+        const std::vector<DataListRow>& shownRows = screen->list()->listModel()->rows();
+        for (int i = 0; i < static_cast<int>(shownRows.size()); ++i) {
+            if (shownRows[static_cast<std::size_t>(i)].title != title) continue;
+            const QModelIndex index = screen->list()->model()->index(i, 0);
+            QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {},
+                              screen->list()->visualRect(index).center());
+            return;
+        }
+        FAIL() << "no row " << title.toStdString();
+    }
+    void pressWhenEnabled(const QString& prefix, const QString& name) {
+        QWidget* button = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            StaffListView* screen = listScreen(prefix);
+            button = screen == nullptr ? nullptr : in<QWidget>(screen, name);
+            return button != nullptr && button->isEnabled() && !view->state().busy;
+        })) << name.toStdString();
+        click(button);
+    }
     void windowShots(const QString& name) {
         for (const bool dark : {false, true}) {
             setAppDarkMode(dark);
@@ -327,6 +350,16 @@ TEST_F(StaffSectionsWindowTest, ASuperAdministratorAddsAnEmployeeThenItsAccount)
     }));
     windowShots(QStringLiteral("users_list"));
 
+    // The employee linked to the account is not deleted.
+    ASSERT_NO_FATAL_FAILURE(openTeamTab(QStringLiteral("employees")));
+    ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("employees"), QStringLiteral("Соколова Вера")));
+    ASSERT_NO_FATAL_FAILURE(pressWhenEnabled(QStringLiteral("employees"), QStringLiteral("employees_delete")));
+    ASSERT_TRUE(runUntil([&] {
+        return view->state().statusMessage() ==
+               "Сотрудник привязан к аккаунту vera. Сначала перенесите или удалите аккаунт.";
+    })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(openTeamTab(QStringLiteral("users")));
+
     // The account is deleted from its row: the server's DELETE, the cache's
     // deleted rows, the status line and the floating message.
     server.route(
@@ -354,6 +387,22 @@ TEST_F(StaffSectionsWindowTest, ASuperAdministratorAddsAnEmployeeThenItsAccount)
         QWidget* snack = shown<QWidget>(QStringLiteral("user-deleted-snack"));
         return snack != nullptr;
     }));
+
+    // Now the employee goes: a deleted row and its delete event.
+    ASSERT_NO_FATAL_FAILURE(openTeamTab(QStringLiteral("employees")));
+    ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("employees"), QStringLiteral("Соколова Вера")));
+    ASSERT_NO_FATAL_FAILURE(pressWhenEnabled(QStringLiteral("employees"), QStringLiteral("employees_delete")));
+    ASSERT_TRUE(runUntil([&] { return (confirm = shown<QWidget>(QStringLiteral("deletionConfirm"))) != nullptr; }));
+    click(confirm);
+    ASSERT_TRUE(runUntil([&] {
+        return view->state().statusMessage() == "Сотрудник удален локально, синхронизация поставлена в очередь";
+    })) << view->state().statusMessage();
+    // The delete takes the place of the create that was never sent.
+    EXPECT_EQ(rows("SELECT entity_type || '|' || operation || '|' || status FROM next_outbox_events"),
+              (std::vector<std::string>{"employees|delete|Pending"}));
+    EXPECT_EQ(rows("SELECT operation FROM next_entity_cache WHERE entity_type='employees' AND "
+                   "json_extract(payload_json,'$.name')='Соколова Вера'"),
+              std::vector<std::string>{"delete"});
 }
 
 }  // namespace
