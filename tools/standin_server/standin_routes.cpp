@@ -10,6 +10,7 @@
 #include "standin_operations.h"
 #include "standin_route_table.h"
 #include "standin_state.h"
+#include "standin_users.h"
 
 #include <QUrlQuery>
 
@@ -90,6 +91,13 @@ public:
             return ServerResponse::json(200, serving::bootstrapAnswer(state_.liveTables(kStandinReferenceTypes)));
         });
         add("GET", "/api/users", A::signedInOrDevice, [this](const RouteCall&) { return users(); });
+        add("POST", "/api/users", A::signedIn,
+            [this](const RouteCall& c) { return standinCreateUser(state_, c.account, requestBody(c.request)); });
+        add("PATCH", "/api/users/{}", A::signedIn, [this](const RouteCall& c) {
+            return standinUpdateUser(state_, c.account, c.captures.at(0), requestBody(c.request));
+        });
+        add("DELETE", "/api/users/{}", A::signedIn,
+            [this](const RouteCall& c) { return standinDeleteUser(state_, c.account, c.captures.at(0)); });
         add("GET", "/api/cash/expense-categories", A::signedInOrDevice, [this](const RouteCall&) {
             return ServerResponse::json(200, serving::categoryNamesAnswer(names("expense_categories", "")));
         });
@@ -367,7 +375,15 @@ private:
     ServerResponse users() {
         Json items = Json::array();
         for (const Json& account : state_.document().at("accounts")) {
-            items.push_back(serving::userListItem(serverUserOf(account), pointIdsOf(account)));
+            Json item = serving::userListItem(serverUserOf(account), pointIdsOf(account));
+            // The rights rows the users service stored with the account.
+            int n = 0;
+            for (Json row : account.value("permission_rows", Json::array())) {
+                row["id"] = "perm-" + serverUserOf(account).id + "-" + std::to_string(++n);
+                row["user_id"] = serverUserOf(account).id;
+                item["permissions"].push_back(std::move(row));
+            }
+            items.push_back(std::move(item));
         }
         return ServerResponse::json(200, serving::userListAnswer(std::move(items)));
     }

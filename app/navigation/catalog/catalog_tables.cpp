@@ -62,7 +62,7 @@ StatusLabelTable buildStatusLabelTable(const std::optional<CatalogDocument>& doc
     return table;
 }
 
-std::vector<PermissionSectionRow> buildPermissionSectionRows(const CatalogDocument& menu) {
+std::vector<PermissionSectionRow> permissionSectionRowsFromMenu(const CatalogDocument& menu) {
     std::vector<PermissionSectionRow> rows;
     for (const CatalogEntry& entry : menu.entries) {
         if (entry.parentId) continue;

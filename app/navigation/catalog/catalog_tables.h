@@ -36,7 +36,7 @@ struct PermissionSectionRow {
 };
 
 // All 29 permission keys, titled, grouped and ordered by the menu.
-std::vector<PermissionSectionRow> buildPermissionSectionRows(const CatalogDocument& menu);
+std::vector<PermissionSectionRow> permissionSectionRowsFromMenu(const CatalogDocument& menu);
 
 struct ControlCentreTab {
     std::string pageKey;

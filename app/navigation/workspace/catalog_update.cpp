@@ -10,7 +10,7 @@ namespace {
 
 void applyMenu(WorkspaceState& state, const CatalogDocument& document) {
     state.menuCatalog = document;
-    catalogGlobals().permissionSectionRows = buildPermissionSectionRows(document);
+    catalogGlobals().permissionSectionRows = permissionSectionRowsFromMenu(document);
     state.commonLayoutWithMenu = applyMenuCatalogToLayout(state.publishedCommonLayout, state.menuCatalog);
     if (!state.personalLayout && !state.layoutEditing) {
         state.activeLayout = state.commonLayoutWithMenu;

@@ -7,6 +7,8 @@
 #include "session/records/role_words.h"
 #include "session/signin/session_calls.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <set>
 
@@ -123,6 +125,42 @@ QCoro::Task<int> UsersRepository::fetchUsersFromServer() {
         ++count;
     }
     co_return count;
+}
+
+namespace {
+
+QCoro::Task<Json> sendUserRequest(SyncDeviceRegistrar* registrar, std::string method, std::string path,
+                                  std::optional<Json> body) {
+    std::function<QCoro::Task<Json>(std::string)> call = [registrar, method, path,
+                                                          body](std::string token) -> QCoro::Task<Json> {
+        ApiRequestOptions options;
+        options.accessToken = std::move(token);
+        options.body = body;
+        // A create or delete goes out once: the server may have done it
+        // before a connection broke.
+        if (method != "PATCH") options.attempts = 1;
+        co_return co_await registrar->api().requestApiJson(method, path, std::move(options));
+    };
+    co_return co_await callWithSessionToken<Json>(registrar, std::move(call));
+}
+
+// The account's id as one path segment: a stored id never reaches another path.
+std::string userPath(const std::string& userId) {
+    return std::string(kUsersPath) + "/" + QUrl::toPercentEncoding(QString::fromStdString(userId)).toStdString();
+}
+
+}  // namespace
+
+QCoro::Task<Json> UsersRepository::createUserOnServer(Json body) {
+    co_return co_await sendUserRequest(&registrar_, "POST", kUsersPath, std::move(body));
+}
+
+QCoro::Task<Json> UsersRepository::updateUserOnServer(std::string userId, Json body) {
+    co_return co_await sendUserRequest(&registrar_, "PATCH", userPath(userId), std::move(body));
+}
+
+QCoro::Task<Json> UsersRepository::deleteUserOnServer(std::string userId) {
+    co_return co_await sendUserRequest(&registrar_, "DELETE", userPath(userId), std::nullopt);
 }
 
 void UsersRepository::upsertServerUserItem(const Json& item) {

@@ -60,6 +60,12 @@ public:
     void upsertServerUserItem(const Json& item);
     void replaceUserChildRows(SqliteDatabase& db, std::string_view entityType, const std::vector<Json>& rows,
                               const std::string& userId);
+    // The account requests of the users service, each with the session token
+    // (a 401 refreshes the session once and repeats): POST "/api/users",
+    // PATCH and DELETE "/api/users/<uuid>". The answer as it came.
+    QCoro::Task<Json> createUserOnServer(Json body);
+    QCoro::Task<Json> updateUserOnServer(std::string userId, Json body);
+    QCoro::Task<Json> deleteUserOnServer(std::string userId);
     // Marks an entity deleted, keeping its last payload.
     void writeEntityTombstone(SqliteDatabase& db, const std::string& entityId, std::string_view entityType,
                               const Json& payload);

@@ -77,6 +77,8 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
             rentalsPtr->deletePendingRentalGroup(groupId, bikeId);
         },
         clock));
+    // The sealed secrets of queued operations open with the services' protector.
+    legacySender.get().setSecretProtector(dataProtector);
 }
 
 }  // namespace nurv

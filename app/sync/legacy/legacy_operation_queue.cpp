@@ -17,16 +17,17 @@ std::int64_t countPending(MainDatabase& database, const std::string& table) {
 
 }  // namespace
 
-void insertLegacyOutboxOperation(SqliteDatabase& executor, const Clock& clock, const std::string& deviceId,
-                                 const std::string& operationType, const Json& payload,
-                                 const std::optional<std::string>& rowId, const std::string& tableName) {
+std::string insertLegacyOutboxOperation(SqliteDatabase& executor, const Clock& clock, const std::string& deviceId,
+                                        const std::string& operationType, const Json& payload,
+                                        const std::optional<std::string>& rowId, const std::string& tableName) {
     const std::string now = outboxTimeText(clock.now());
+    const std::string id = randomHexString(32);
     executor.execute(
         "INSERT INTO outbox_operations (id, device_id, operation_type, table_name, row_id, payload_json, status, "
         "created_at, updated_at, attempt_count, last_error, server_response_json) "
         "VALUES (?, ?, ?, ?, ?, ?, 'Pending', ?, ?, 0, NULL, NULL)",
-        {randomHexString(32), deviceId, operationType, tableName, rowId ? Json(*rowId) : Json(), payload.dump(), now,
-         now});
+        {id, deviceId, operationType, tableName, rowId ? Json(*rowId) : Json(), payload.dump(), now, now});
+    return id;
 }
 
 void queueLegacyTableCreate(MainDatabase& database, const Clock& clock, const std::string& deviceId,

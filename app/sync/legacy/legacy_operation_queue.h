@@ -17,10 +17,10 @@ class SqliteDatabase;
 inline constexpr const char* kLegacyDeviceIdKey = "device_id";
 
 // Inserts one Pending operation with the caller's executor, so that it
-// commits with the caller's own rows.
-void insertLegacyOutboxOperation(SqliteDatabase& executor, const Clock& clock, const std::string& deviceId,
-                                 const std::string& operationType, const Json& payload,
-                                 const std::optional<std::string>& rowId, const std::string& tableName);
+// commits with the caller's own rows; answers the operation's id.
+std::string insertLegacyOutboxOperation(SqliteDatabase& executor, const Clock& clock, const std::string& deviceId,
+                                        const std::string& operationType, const Json& payload,
+                                        const std::optional<std::string>& rowId, const std::string& tableName);
 
 void queueLegacyTableCreate(MainDatabase& database, const Clock& clock, const std::string& deviceId,
                             const Json& payload, const std::string& tableName);

@@ -4,9 +4,11 @@
 #include "core/database/main_database.h"
 #include "core/json/value_coercion.h"
 #include "core/net/legacy_api_client.h"
+#include "core/platform/data_protector.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/text/redaction.h"
 #include "core/text/russian_phone.h"
+#include "sync/legacy/legacy_operation_secrets.h"
 #include "sync/outbox/outbox_time.h"
 #include "sync/pull/failure_text.h"
 
@@ -79,6 +81,7 @@ std::vector<OutboxJournalEntry> listPendingLegacyOperations(MainDatabase& databa
 
 void markLegacyOperationApplied(MainDatabase& database, const Clock& clock, const std::string& id,
                                 const Json& response) {
+    dropLegacyOperationSecrets(*database.open(), id);
     database.open()->execute(
         "UPDATE outbox_operations SET status = 'Applied', updated_at = ?, attempt_count = attempt_count + 1, "
         "last_error = NULL, server_response_json = ? WHERE id = ?",
@@ -87,6 +90,8 @@ void markLegacyOperationApplied(MainDatabase& database, const Clock& clock, cons
 
 void markLegacyOperationFailed(MainDatabase& database, const Clock& clock, const std::string& id,
                                const std::string& text, bool final, const std::optional<Json>& response) {
+    // A refused operation is never sent again: its secrets go with it.
+    if (final) dropLegacyOperationSecrets(*database.open(), id);
     database.open()->execute(
         "UPDATE outbox_operations SET status = ?, updated_at = ?, attempt_count = attempt_count + 1, "
         "last_error = ?, server_response_json = COALESCE(?, server_response_json) WHERE id = ?",
@@ -123,7 +128,20 @@ QCoro::Task<LegacySyncResult> LegacyOperationSender::send(std::string deviceId) 
     if (batch.empty()) co_return LegacySyncResult{0, result.failed, "Очередь отклонена локальной проверкой", false};
 
     Json wire = Json::array();
-    for (const OutboxJournalEntry& operation : batch) wire.push_back(operationForWire(operation));
+    std::vector<OutboxJournalEntry> sent;
+    for (const OutboxJournalEntry& operation : batch) {
+        Json entry = operationForWire(operation);
+        if (hasLegacyOperationSecrets(*database_.open(), operation.id) &&
+            !joinLegacyOperationSecrets(*database_.open(), protector(), operation.id, entry["payload"])) {
+            markLegacyOperationFailed(database_, clock_, operation.id, kLegacySecretUnreadableText, true, std::nullopt);
+            ++result.failed;
+            continue;
+        }
+        wire.push_back(std::move(entry));
+        sent.push_back(operation);
+    }
+    batch = std::move(sent);
+    if (batch.empty()) co_return LegacySyncResult{0, result.failed, "Очередь отклонена локальной проверкой", false};
     Json answer;
     std::exception_ptr failure;
     try {
@@ -167,6 +185,11 @@ QCoro::Task<LegacySyncResult> LegacyOperationSender::send(std::string deviceId) 
     }
     result.message = result.failed > 0 ? "Часть операций отклонена" : "Синхронизация применена";
     co_return result;
+}
+
+DataProtector& LegacyOperationSender::protector() {
+    if (!protector_) protector_ = systemDataProtector();
+    return *protector_;
 }
 
 void LegacyOperationSender::dropRejectedPendingRentalGroup(const OutboxJournalEntry& operation) {

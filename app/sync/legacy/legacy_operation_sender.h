@@ -11,12 +11,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace nurv {
 
+class DataProtector;
 class LegacyApiClient;
 class MainDatabase;
 
@@ -25,6 +27,8 @@ inline constexpr const char* kInventoryBusyError = "inventory_busy";
 inline constexpr const char* kInventoryBusyText =
     "Велосипед уже занят на сервере. Обновите данные и выберите другой велосипед.";
 inline constexpr const char* kServerRejectedOperationText = "server rejected operation";
+inline constexpr const char* kLegacySecretUnreadableText =
+    "Пароль учётной записи не удалось прочитать на этом компьютере. Создайте пользователя заново.";
 
 struct LegacySyncResult {
     int applied = 0;
@@ -59,7 +63,11 @@ public:
     // The send in flight, whatever the device id; else a new one.
     QCoro::Task<LegacySyncResult> sendLegacyOperations(std::string deviceId);
 
+    // Opens the sealed secrets of queued operations; none: this computer's.
+    void setSecretProtector(std::shared_ptr<DataProtector> protector) { protector_ = std::move(protector); }
+
 private:
+    DataProtector& protector();
     QCoro::Task<LegacySyncResult> send(std::string deviceId);
     void dropRejectedPendingRentalGroup(const OutboxJournalEntry& operation);
 
@@ -68,6 +76,7 @@ private:
     DropPendingRentalGroup dropGroup_;
     Clock& clock_;
     InFlightJoin<LegacySyncResult> inFlight_;
+    std::shared_ptr<DataProtector> protector_;
 };
 
 }  // namespace nurv

@@ -89,7 +89,7 @@ TEST(CatalogTablesTest, PermissionRowsFollowTheMenu) {
          catalogEntry("p1", "A", {{"center", "shift_settings"}}, true, "super_admin_center"),
          catalogEntry("p2", "B", {{"center", "catalogs"}}, false, "super_admin_center"),
          catalogEntry("p3", "Лояльность", {{"center", "loyalty"}}, false, "super_admin_center")}};
-    const std::vector<PermissionSectionRow> rows = buildPermissionSectionRows(menu);
+    const std::vector<PermissionSectionRow> rows = permissionSectionRowsFromMenu(menu);
     ASSERT_EQ(rows.size(), 29u);
     EXPECT_EQ(rows[0], (PermissionSectionRow{"booking", "Онлайн-брони", "Аренда"}));
     EXPECT_EQ(rows[1], (PermissionSectionRow{"clients", "Гости", ""}));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,46 +21,20 @@ public:
         inChange = false;
         log.push_back("}");
     }
-    UserAccountEditorState& userEditor() override { return editor; }
-    void fillUserEditor(const UserRecord& user) override {
-        mustBeInChange("fill");
-        editor.selectedUser = user;
-        editor.role = user.role.empty() ? "user" : user.role;
-        editor.employeeId = user.employee_id;
-        editor.employeeChosenByHand = false;
-        notice = "Выбран пользователь: " + user.fullname;
+    StaffEditorForm& staffEditor() override { return form; }
+    void postStatus(std::string message) override {
+        log.push_back(inChange ? "status" : "status outside a change");
+        notice = std::move(message);
     }
-    void setUserEditorPoints(const std::vector<RentalPoint>& points) override {
-        mustBeInChange("points");
-        editor.points = points;
-    }
-    void clearUserEditor() override {
-        mustBeInChange("clear");
-        editor = UserAccountEditorState{};
-    }
-    QCoro::Task<void> saveUserAccountFromEditor() override {
-        log.push_back("save");
-        if (!signedInAsAdmin) throw std::runtime_error("Сохранять пользователей может только администратор");
-        saved.push_back(editor);
-        co_return;
-    }
-    void refreshDialogIfWorkspaceMounted() override { log.push_back("refresh"); }
-    QCoro::Task<void> showUserAccountEditorDialog(QString title, int width,
-                                                  UserAccountEditorCallbacks callbacks) override {
+    QCoro::Task<void> showUserAccountEditorDialog(QString title, int width) override {
         log.push_back("dialog " + title.toStdString() + " " + std::to_string(width));
-        shown = std::move(callbacks);
         co_return;
     }
 
-    void mustBeInChange(const std::string& step) { log.push_back(inChange ? step : step + " outside a change"); }
-
-    UserAccountEditorState editor;
+    StaffEditorForm form;
     std::vector<std::string> log;
     std::string notice;
     bool inChange = false;
-    bool signedInAsAdmin = true;
-    std::vector<UserAccountEditorState> saved;
-    UserAccountEditorCallbacks shown;
 };
 
 UserRecord sampleUser() {
@@ -71,121 +44,28 @@ UserRecord sampleUser() {
     user.fullname = "Иванова Анна";
     user.role = "manager";
     user.employee_id = 40;
+    user.permissions = R"({"__complete":true,"clients":{"access":true,"create":true}})";
     return user;
 }
 
-TEST(UserAccountEditorCallbacksTest, OpeningSelectsTheUserThenShowsTheDialog) {
+TEST(UserAccountEditorCallbacksTest, OpeningFillsTheFormInOneChangeThenShowsTheDialog) {
     FakeEditorHost host;
+    host.form.accountPassword = "typed before";
+    host.form.employeeLinkChanged = true;
     testing::runTask(openUserAccountEditor(&host, sampleUser()));
 
-    const std::vector<std::string> expected = {"change{", "fill", "}", "dialog Редактирование пользователя 760"};
+    const std::vector<std::string> expected = {"change{", "status", "}", "dialog Редактирование пользователя 760"};
     EXPECT_EQ(host.log, expected);
-    ASSERT_TRUE(host.editor.selectedUser.has_value());
-    EXPECT_EQ(host.editor.selectedUser->id, 12);
-    EXPECT_EQ(host.notice, "Выбран пользователь: Иванова Анна");
-    EXPECT_TRUE(host.shown.employeeChosen && host.shown.roleChanged && host.shown.pointsChanged &&
-                host.shown.pointChanged && host.shown.newUser && host.shown.save);
-}
-
-TEST(UserAccountEditorCallbacksTest, EachChangeRunsInAStateChangeThenRebuildsTheDialog) {
-    const RentalPoint park{2, "Парк", std::string("p-2")};
-    const RentalPoint station{3, "Вокзал", std::nullopt};
-    struct Case {
-        const char* name;
-        std::function<void(const UserAccountEditorCallbacks&)> call;
-        std::function<void(const UserAccountEditorState&)> check;
-        std::vector<std::string> log = {"change{", "}", "refresh"};
-    };
-    const std::vector<Case> cases = {
-        {"employee chosen", [](const auto& c) { c.employeeChosen(77); },
-         [](const UserAccountEditorState& e) {
-             EXPECT_EQ(e.employeeId, 77);
-             EXPECT_TRUE(e.employeeChosenByHand);
-             EXPECT_EQ(e.role, "manager");
-         }},
-        {"no employee chosen", [](const auto& c) { c.employeeChosen(std::nullopt); },
-         [](const UserAccountEditorState& e) {
-             EXPECT_FALSE(e.employeeId.has_value());
-             EXPECT_TRUE(e.employeeChosenByHand);
-         }},
-        {"role changed keeps the employee", [](const auto& c) { c.roleChanged("admin"); },
-         [](const UserAccountEditorState& e) {
-             EXPECT_EQ(e.role, "admin");
-             EXPECT_EQ(e.employeeId, 40);
-             EXPECT_FALSE(e.employeeChosenByHand);
-         }},
-        {"partner clears the employee", [](const auto& c) { c.roleChanged("partner"); },
-         [](const UserAccountEditorState& e) {
-             EXPECT_EQ(e.role, "partner");
-             EXPECT_FALSE(e.employeeId.has_value());
-             EXPECT_TRUE(e.employeeChosenByHand);
-         }},
-        {"partner in other case and blanks", [](const auto& c) { c.roleChanged(" Partner "); },
-         [](const UserAccountEditorState& e) { EXPECT_FALSE(e.employeeId.has_value()); }},
-        {"points replaced",
-         [&](const auto& c) {
-             c.pointsChanged({station, park});
-         },
-         [](const UserAccountEditorState& e) {
-             ASSERT_EQ(e.points.size(), 2u);
-             EXPECT_EQ(e.points[0].id, 3);
-             EXPECT_EQ(e.points[1].id, 2);
-         },
-         {"change{", "points", "}", "refresh"}},
-        {"point changed", [&](const auto& c) { c.pointChanged(park); },
-         [](const UserAccountEditorState& e) {
-             ASSERT_TRUE(e.point.has_value());
-             EXPECT_EQ(e.point->id, 2);
-         }},
-        {"point cleared", [](const auto& c) { c.pointChanged(std::nullopt); },
-         [](const UserAccountEditorState& e) { EXPECT_FALSE(e.point.has_value()); }},
-        {"new user",
-         [](const auto& c) { c.newUser(); },
-         [](const UserAccountEditorState& e) {
-             EXPECT_FALSE(e.selectedUser.has_value());
-             EXPECT_EQ(e.role, "user");
-             EXPECT_FALSE(e.employeeId.has_value());
-             EXPECT_FALSE(e.employeeChosenByHand);
-         },
-         {"change{", "clear", "}", "refresh"}},
-    };
-    for (const Case& c : cases) {
-        FakeEditorHost host;
-        testing::runTask(openUserAccountEditor(&host, sampleUser()));
-        host.editor.points = {park};
-        host.editor.point = station;
-        host.log.clear();
-
-        c.call(host.shown);
-        c.check(host.editor);
-        EXPECT_EQ(host.log, c.log) << c.name;
-    }
-}
-
-TEST(UserAccountEditorCallbacksTest, SaveStoresTheEditorThenRebuilds) {
-    FakeEditorHost host;
-    testing::runTask(openUserAccountEditor(&host, sampleUser()));
-    host.shown.roleChanged("partner");
-    host.log.clear();
-
-    testing::runTask(host.shown.save());
-
-    EXPECT_EQ(host.log, (std::vector<std::string>{"save", "refresh"}));
-    ASSERT_EQ(host.saved.size(), 1u);
-    EXPECT_EQ(host.saved[0].role, "partner");
-    EXPECT_FALSE(host.saved[0].employeeId.has_value());
-}
-
-TEST(UserAccountEditorCallbacksTest, RefusedSaveStillRebuildsAndReachesTheDialog) {
-    FakeEditorHost host;
-    host.signedInAsAdmin = false;
-    testing::runTask(openUserAccountEditor(&host, sampleUser()));
-    host.log.clear();
-
-    EXPECT_THROW(testing::runTask(host.shown.save()), std::runtime_error);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"save", "refresh"}));
-    EXPECT_TRUE(host.saved.empty());
-    EXPECT_EQ(host.editor.selectedUser->id, 12);  // nothing of the editor is lost
+    ASSERT_TRUE(host.form.editedAccount.has_value());
+    EXPECT_EQ(host.form.editedAccount->id, 12);
+    EXPECT_EQ(host.form.accountLogin, "ivanova");
+    EXPECT_EQ(host.form.accountPassword, "");
+    EXPECT_EQ(host.form.accountRole, "manager");
+    EXPECT_EQ(host.form.linkedEmployeeId, 40);
+    EXPECT_FALSE(host.form.employeeLinkChanged);
+    EXPECT_TRUE(sectionRightOf(host.form.rightsMatrix, "clients").create);
+    EXPECT_FALSE(sectionRightOf(host.form.rightsMatrix, "cash").access);
+    EXPECT_EQ(host.notice, "Выбран пользователь: ivanova");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "session/records/role_words.h"
 #include "session/signin/session_calls.h"
 #include "session/workspace/selected_point_store.h"
+#include "session/workspace/staff_editor_form.h"
 #include "shell/state/accessible_point_lookup.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
@@ -342,9 +343,7 @@ std::optional<EmployeeRecord> ShellNewRental::findEmployeeForCurrentUser() {
 }
 
 std::optional<EmployeeRecord> ShellNewRental::findEmployeeById(std::int64_t id) {
-    for (const EmployeeRecord& employee : runtime_.state.employees)
-        if (employee.id == id) return employee;
-    return std::nullopt;
+    return nurv::findEmployeeById(runtime_.state.employees, id);
 }
 
 QCoro::Task<bool> ShellNewRental::requireOpenShiftForAction(std::optional<RentalPoint> point, std::string action) {

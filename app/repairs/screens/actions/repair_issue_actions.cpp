@@ -1,5 +1,6 @@
 #include "repairs/screens/actions/repair_issue_actions.h"
 
+#include "core/async/post_commit_refresh.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
@@ -22,16 +23,6 @@ constexpr const char* kCardRefused = "Оплата картой не прошл�
 constexpr const char* kIssuedDebtNotPaidTitle = "Ремонт выдан, долг клиента не погашен";
 constexpr const char* kDebtFromBalanceRefused =
     "Долг клиента нельзя погасить с баланса. Выберите наличные, карту или перевод.";
-
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "неизвестная ошибка";
-    }
-}
 
 bool isVersionedUuid(const std::string& text) {
     static const std::regex pattern("^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
@@ -245,18 +236,11 @@ QCoro::Task<ConfirmedRepairIssue> runRepairIssueWithKassa(RepairShell* shell, st
 }
 
 QCoro::Task<void> refreshAfterCommit(RepairShell* shell, std::string tag, std::string message) {
-    std::exception_ptr failure;
-    try {
-        co_await shell->reloadWorkspaceData();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        shell->setStatusNotice(message);
-        co_return;
-    }
-    shell->appendDebugLog(tag + ":post_commit_refresh error=" + errorText(failure));
-    shell->setStatusNotice(message + ". Операция уже сохранена; данные экрана обновятся после синхронизации.");
+    PostCommitRefreshSteps steps;
+    steps.reload = [shell] { return shell->reloadWorkspaceData(); };
+    steps.notice = [shell](const std::string& text) { shell->setStatusNotice(text); };
+    steps.log = [shell](const std::string& line) { shell->appendDebugLog(line); };
+    co_await nurv::refreshAfterCommit(std::move(steps), std::move(tag), std::move(message));
 }
 
 QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId) {

@@ -2,6 +2,7 @@
 
 #include "cache/lists/cached_cash_reads.h"
 #include "cache/records/values/payload_values.h"
+#include "core/async/post_commit_refresh.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -177,14 +178,11 @@ RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::st
 }
 
 QCoro::Task<void> refreshAfterCommit(RentalChangeShell* shell, std::string tag, std::string message) {
-    try {
-        co_await shell->reloadWorkspaceData();
-    } catch (const std::exception& error) {
-        shell->appendDebugLog(tag + ":post_commit_refresh error=" + error.what());
-        shell->postStatus(message + ". Операция уже сохранена; данные экрана обновятся после синхронизации.");
-        co_return;
-    }
-    shell->postStatus(message);
+    PostCommitRefreshSteps steps;
+    steps.reload = [shell] { return shell->reloadWorkspaceData(); };
+    steps.notice = [shell](const std::string& text) { shell->postStatus(text); };
+    steps.log = [shell](const std::string& line) { shell->appendDebugLog(line); };
+    co_await nurv::refreshAfterCommit(std::move(steps), std::move(tag), std::move(message));
 }
 
 std::optional<EmployeeRecord> findLoadedEmployee(RentalChangeShell& shell, const std::optional<std::int64_t>& id) {

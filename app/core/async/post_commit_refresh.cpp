@@ -1,0 +1,27 @@
+#include "core/async/post_commit_refresh.h"
+
+#include <exception>
+
+namespace nurv {
+
+QCoro::Task<void> refreshAfterCommit(PostCommitRefreshSteps steps, std::string tag, std::string message) {
+    std::string failure;
+    bool failed = false;
+    try {
+        co_await steps.reload();
+    } catch (const std::exception& error) {
+        failed = true;
+        failure = error.what();
+    } catch (...) {
+        failed = true;
+        failure = "неизвестная ошибка";
+    }
+    if (!failed) {
+        steps.notice(message);
+        co_return;
+    }
+    steps.log(tag + ":post_commit_refresh error=" + failure);
+    steps.notice(message + kPostCommitSavedSuffix);
+}
+
+}  // namespace nurv

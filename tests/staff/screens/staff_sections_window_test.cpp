@@ -1,0 +1,409 @@
+// «Сотрудники» and «Пользователи» on the shell screen against the fake
+// server: a super-administrator adds an employee at two points (one entity
+// row with its pending event), then an account linked to that employee with
+// the work-shift rights (the POST carries the 29 rows, the employee and its
+// points, and the answer lands in the cache).
+
+#include "core/database/ui_preference_store.h"
+#include "navigation/next_frame/main_window_frame.h"
+#include "session/records/auth_session.h"
+#include "session/screens/login_window.h"
+#include "session/workspace/sign_in_sequence.h"
+#include "staff/screens/staff_list_view.h"
+#include "staff/screens/staff_section_screen.h"
+#include "ui/dialogs/action_dialog.h"
+#include "ui/kit/data_list_model.h"
+#include "ui/kit/data_list_view.h"
+
+#include "app_shell_view_fixture.h"
+#include "support/sqlite3_cli.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace nurv::testing {
+namespace {
+
+constexpr const char* kCentrePoint = "7c2e0000-0000-4000-8000-000000000001";
+constexpr const char* kParkPoint = "7c2e0000-0000-4000-8000-000000000002";
+constexpr const char* kBossEmployee = "7c2e0000-0000-4000-8000-000000000003";
+
+void typeInto(QWidget* widget, const QString& text) {
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+class StaffSyncSteps final : public SignInSyncSteps {
+public:
+    bool learned = false;
+    QCoro::Task<int> importReferenceBootstrap() override { co_return 0; }
+    QCoro::Task<void> pushOutboxEvents() override { co_return; }
+    QCoro::Task<void> runPointScopeSnapshotIfRequired() override { co_return; }
+    bool isAuthoritativeSnapshotDue() override { return false; }
+    QCoro::Task<void> runAuthoritativeSnapshotSync() override { co_return; }
+    QCoro::Task<void> syncThenRefreshCashDrawer() override { co_return; }
+    QCoro::Task<void> syncCatalogSearchLearning() override {
+        learned = true;
+        co_return;
+    }
+};
+
+class StaffSectionsWindowTest : public AppShellViewTest {
+protected:
+    void SetUp() override {
+        AppShellViewTest::SetUp();
+        view.reset();
+        host.reset();
+        AppShellViewInputs in;
+        in.initialSection = AppSection::home;
+        in.runtime.services = inputs();
+        in.runtime.services.runServices = nullptr;
+        in.runtime.services.actorUserId = nullptr;
+        in.clock = &clock;
+        in.tours = &tours;
+        registerStaffSectionScreens(in.sectionScreens);
+        view = std::make_unique<AppShell>(std::move(in));
+        host.reset(wrapApplicationContent(view.get()));
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        view->runtime().session.syncOverride = &sync;
+        view->runtime().session.preferences = preferences.get();
+        view->runtime().session.themeChoice = &themeChoice;
+        SessionUser boss;
+        boss.id = "41";
+        boss.login = "boss";
+        boss.role = "super_admin";
+        boss.fullName = "Егоров Павел";
+        boss.employeeText = kBossEmployee;
+        boss.employeeNumber = employeeNumberOfText(kBossEmployee);
+        boss.active = true;
+        server.route("POST", "/api/auth/login",
+                     FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
+        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(boss)));
+        server.route("POST", "/api/sync/register-device",
+                     FakeResponse::json(200, Json{{"device_id", "windows-desk-4"},
+                                                  {"api_key", "device-key-4"},
+                                                  {"point_id", kCentrePoint},
+                                                  {"scope_all", true}}));
+        server.route("GET", "/api/cash/expense-categories",
+                     FakeResponse::json(200, Json{{"categories", Json::array()}}));
+        server.route("POST", "/api/auth/refresh",
+                     FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
+        server.route("POST", "/api/users", [](const RecordedRequest& request) {
+            const Json body = Json::parse(request.body);
+            Json rows = Json::array();
+            int n = 0;
+            for (Json row : body.value("permissions", Json::array())) {
+                row["id"] = "perm-" + std::to_string(++n);
+                row["user_id"] = "7c2e0000-0000-4000-8000-0000000000a1";
+                rows.push_back(row);
+            }
+            return FakeResponse::json(201, Json{{"user",
+                                                 {{"id", "7c2e0000-0000-4000-8000-0000000000a1"},
+                                                  {"login", body["login"]},
+                                                  {"full_name", body["full_name"]},
+                                                  {"role", body["role"]},
+                                                  {"employee_id", body["employee_id"]}}},
+                                                {"permissions", rows},
+                                                {"user_accessible_points", Json::array()}});
+        });
+    }
+    void TearDown() override {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        spinPending();
+        view->runtime().session.preferences = nullptr;
+        view->runtime().session.themeChoice = nullptr;
+        AppShellViewTest::TearDown();
+    }
+    void seed() {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const auto put = [&](const char* type, const std::string& id, Json payload) {
+                payload["id"] = id;
+                cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
+            };
+            put("rental_points", kCentrePoint, {{"name", "Центр"}});
+            put("rental_points", kParkPoint, {{"name", "Парк Горького"}});
+            put("employees", kBossEmployee,
+                {{"name", "Егоров Павел"}, {"point_id", kCentrePoint}, {"phone", "+7 916 000-11-22"}});
+        });
+    }
+    void signIn() {
+        host->resize(1500, 940);
+        showAndStart();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+        seed();
+        auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
+        auto* password = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-password"));
+        ASSERT_NE(login, nullptr);
+        QTest::keyClicks(login, QStringLiteral("boss"));
+        QTest::keyClicks(password, QStringLiteral("secret"));
+        QTest::keyClick(password, Qt::Key_Return);
+        ASSERT_TRUE(runUntil([this] { return sync.learned && view->workspaceFrame() != nullptr; }))
+            << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] {
+            const std::string status = view->state().statusMessage();
+            return status == backgroundRefreshDoneNotice(0) || status == kBackgroundRetryNotice;
+        })) << view->state().statusMessage();
+    }
+    template <typename T>
+    static T* shown(const QString& name) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (auto* found = qobject_cast<T*>(top); found != nullptr && top->objectName() == name) return found;
+            if (auto* found = top->findChild<T*>(name); found != nullptr && found->isVisible()) return found;
+        }
+        return nullptr;
+    }
+    template <typename T>
+    static T* in(QWidget* root, const QString& name) {
+        return root == nullptr ? nullptr : root->findChild<T*>(name);
+    }
+    static void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
+    StaffListView* listScreen(const QString& prefix) const {
+        MainWindowFrame* frame = view->workspaceFrame();
+        if (frame == nullptr) return nullptr;
+        for (StaffListView* screen : frame->findChildren<StaffListView*>(prefix + QStringLiteral("_list_screen")))
+            if (screen->isVisible()) return screen;
+        return nullptr;
+    }
+    void openTeamTab(const QString& key) {
+        QWidget* group = nullptr;
+        ASSERT_TRUE(
+            runUntil([&] { return (group = shown<QWidget>(QStringLiteral("nurv3-nav-grp_team"))) != nullptr; }));
+        click(group);
+        QWidget* tab = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (tab = shown<QWidget>(QStringLiteral("nurv3-screen-") + key)) != nullptr; }))
+            << key.toStdString();
+        click(tab);
+        ASSERT_TRUE(runUntil([&] { return listScreen(key) != nullptr; })) << key.toStdString();
+    }
+    // Opens the select field's menu and picks the entry with that text.
+    void choose(QWidget* field, const QString& text) {
+        click(field);
+        QAbstractButton* item = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            for (int i = 0; i < 40 && item == nullptr; ++i) {
+                auto* row = shown<QAbstractButton>(QStringLiteral("select-menu-item-%1").arg(i));
+                if (row != nullptr && row->text().contains(text)) item = row;
+            }
+            return item != nullptr;
+        })) << text.toStdString();
+        click(item);
+    }
+    // Clicks the row of the list with that title.
+    void clickRow(const QString& prefix, const QString& title) {
+        StaffListView* screen = listScreen(prefix);
+        ASSERT_NE(screen, nullptr);
+        const std::vector<DataListRow>& shownRows = screen->list()->listModel()->rows();
+        for (int i = 0; i < static_cast<int>(shownRows.size()); ++i) {
+            if (shownRows[static_cast<std::size_t>(i)].title != title) continue;
+            const QModelIndex index = screen->list()->model()->index(i, 0);
+            QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {},
+                              screen->list()->visualRect(index).center());
+            return;
+        }
+        FAIL() << "no row " << title.toStdString();
+    }
+    void pressWhenEnabled(const QString& prefix, const QString& name) {
+        QWidget* button = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            StaffListView* screen = listScreen(prefix);
+            button = screen == nullptr ? nullptr : in<QWidget>(screen, name);
+            return button != nullptr && button->isEnabled() && !view->state().busy;
+        })) << name.toStdString();
+        click(button);
+    }
+    void windowShots(const QString& name) {
+        for (const bool dark : {false, true}) {
+            setAppDarkMode(dark);
+            for (int turn = 0; turn < 3; ++turn) spinPending();
+            host->repaint();
+            EXPECT_TRUE(saveScreenshot(*host, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+        }
+        setAppDarkMode(false);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+    }
+    void dialogShots(QWidget* window, const QString& name) {
+        for (const bool dark : {false, true}) {
+            setAppDarkMode(dark);
+            if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
+            spinPending();
+            window->repaint();
+            EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+        }
+        setAppDarkMode(false);
+        if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
+        spinPending();
+    }
+
+    StaffSyncSteps sync;
+    std::unique_ptr<UiPreferenceStore> preferences;
+    ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
+};
+
+TEST_F(StaffSectionsWindowTest, ASuperAdministratorAddsAnEmployeeThenItsAccount) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openTeamTab(QStringLiteral("employees")));
+    EXPECT_EQ(shown<QWidget>(QStringLiteral("section_placeholder_employees")), nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        return in<QLabel>(listScreen(QStringLiteral("employees")), QStringLiteral("employees_count"))->text() ==
+               QStringLiteral("всего 1");
+    }));
+    windowShots(QStringLiteral("employees_list"));
+
+    QWidget* add = in<QWidget>(listScreen(QStringLiteral("employees")), QStringLiteral("employees_new"));
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isEnabled() && add->isVisible());
+    click(add);
+    QWidget* form = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (form = shown<QWidget>(QStringLiteral("employee-editor-form"))) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(form->window()->windowTitle(), QStringLiteral("Новый сотрудник"));
+    typeInto(in<QLineEdit>(form, QStringLiteral("employee-name")), QStringLiteral("Соколова Вера"));
+    typeInto(in<QLineEdit>(form, QStringLiteral("employee-phone")), QStringLiteral("+7 903 555-44-33"));
+    // The current point is ticked already; the park is added.
+    QCheckBox* park = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        park = shown<QCheckBox>(QStringLiteral("employee-point-chip-") + QString::fromLatin1(kParkPoint));
+        return park != nullptr;
+    }));
+    click(park);
+    ASSERT_TRUE(runUntil([&] {
+        QCheckBox* chip = shown<QCheckBox>(QStringLiteral("employee-point-chip-") + QString::fromLatin1(kParkPoint));
+        QCheckBox* centre =
+            shown<QCheckBox>(QStringLiteral("employee-point-chip-") + QString::fromLatin1(kCentrePoint));
+        return chip != nullptr && chip->isChecked() && centre != nullptr && centre->isChecked();
+    }));
+    form = shown<QWidget>(QStringLiteral("employee-editor-form"));
+    EXPECT_EQ(in<QLineEdit>(form, QStringLiteral("employee-name"))->text(), QStringLiteral("Соколова Вера"));
+    dialogShots(form->window(), QStringLiteral("employee_editor"));
+    form = shown<QWidget>(QStringLiteral("employee-editor-form"));
+    click(in<QPushButton>(form, QStringLiteral("employee-save")));
+    ASSERT_TRUE(runUntil([&] {
+        return view->state().statusMessage() == "Сотрудник создан локально и поставлен в очередь";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.point_ids') FROM next_entity_cache WHERE "
+                   "entity_type='employees' AND json_extract(payload_json,'$.name')='Соколова Вера'"),
+              std::vector<std::string>{std::string("[\"") + kCentrePoint + "\",\"" + kParkPoint + "\"]"});
+    EXPECT_EQ(rows("SELECT entity_type || '|' || status FROM next_outbox_events"),
+              std::vector<std::string>{"employees|Pending"});
+    if (QWidget* open = shown<QWidget>(QStringLiteral("employee-editor-form")))
+        if (auto* dialog = qobject_cast<QDialog*>(open->window())) dialog->done(QDialog::Rejected);
+    ASSERT_TRUE(runUntil([&] { return shown<QWidget>(QStringLiteral("employee-editor-form")) == nullptr; }));
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+
+    ASSERT_NO_FATAL_FAILURE(openTeamTab(QStringLiteral("users")));
+    EXPECT_EQ(shown<QWidget>(QStringLiteral("section_placeholder_users")), nullptr);
+    click(in<QWidget>(listScreen(QStringLiteral("users")), QStringLiteral("users_new")));
+    ASSERT_TRUE(runUntil([&] { return (form = shown<QWidget>(QStringLiteral("employee-editor-form"))) != nullptr; }));
+    EXPECT_EQ(form->window()->windowTitle(), QStringLiteral("Новый пользователь"));
+    typeInto(in<QLineEdit>(form, QStringLiteral("account-login")), QStringLiteral("vera"));
+    typeInto(in<QLineEdit>(form, QStringLiteral("account-password")), QStringLiteral("Смена-2026"));
+    typeInto(in<QLineEdit>(form, QStringLiteral("account-fullname")), QStringLiteral("Соколова Вера"));
+    ASSERT_NO_FATAL_FAILURE(choose(in<QWidget>(form, QStringLiteral("account-employee")), QStringLiteral("Соколова")));
+    QWidget* preset = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        preset = shown<QWidget>(QStringLiteral("employee-shift-permission-preset"));
+        return preset != nullptr && view->state().busy == false;
+    }));
+    click(preset);
+    ASSERT_TRUE(runUntil([&] {
+        auto* box = shown<QCheckBox>(QStringLiteral("section-right-cash-2"));
+        return box != nullptr && box->isChecked();
+    }));
+    form = shown<QWidget>(QStringLiteral("employee-editor-form"));
+    EXPECT_EQ(in<QLineEdit>(form, QStringLiteral("account-login"))->text(), QStringLiteral("vera"));
+    dialogShots(form->window(), QStringLiteral("account_editor"));
+    form = shown<QWidget>(QStringLiteral("employee-editor-form"));
+    click(in<QPushButton>(form, QStringLiteral("account-save")));
+    ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == "Пользователь создан в новом API"; }))
+        << view->state().statusMessage();
+    const std::vector<RecordedRequest> requests = server.requests();
+    const RecordedRequest* post = nullptr;
+    for (const RecordedRequest& request : requests)
+        if (request.method == "POST" && request.path == "/api/users") post = &request;
+    ASSERT_NE(post, nullptr);
+    const Json body = Json::parse(post->body);
+    EXPECT_EQ(body["permissions"].size(), 29u);
+    EXPECT_TRUE(body["employee_id"].is_string());
+    EXPECT_EQ(body["point_ids"], (Json{kCentrePoint, kParkPoint}));
+    EXPECT_EQ(body["role"], "employee");
+    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type='users'"), std::vector<std::string>{"1"});
+    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type='user_permissions'"),
+              std::vector<std::string>{"29"});
+    ASSERT_TRUE(runUntil([&] { return shown<QWidget>(QStringLiteral("employee-editor-form")) == nullptr; }));
+    ASSERT_TRUE(runUntil([&] {
+        StaffListView* users = listScreen(QStringLiteral("users"));
+        return users != nullptr &&
+               in<QLabel>(users, QStringLiteral("users_count"))->text() == QStringLiteral("всего 1");
+    }));
+    windowShots(QStringLiteral("users_list"));
+
+    // The employee linked to the account is not deleted.
+    ASSERT_NO_FATAL_FAILURE(openTeamTab(QStringLiteral("employees")));
+    ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("employees"), QStringLiteral("Соколова Вера")));
+    ASSERT_NO_FATAL_FAILURE(pressWhenEnabled(QStringLiteral("employees"), QStringLiteral("employees_delete")));
+    ASSERT_TRUE(runUntil([&] {
+        return view->state().statusMessage() ==
+               "Сотрудник привязан к аккаунту vera. Сначала перенесите или удалите аккаунт.";
+    })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(openTeamTab(QStringLiteral("users")));
+
+    // The account is deleted from its row: the server's DELETE, the cache's
+    // deleted rows, the status line and the floating message.
+    server.route(
+        "DELETE", "/api/users/7c2e0000-0000-4000-8000-0000000000a1",
+        FakeResponse::json(200, Json{{"deleted_employee", nullptr}, {"deleted_future_schedule_ids", Json::array()}}));
+    StaffListView* users = listScreen(QStringLiteral("users"));
+    ASSERT_NE(users, nullptr);
+    const QModelIndex first = users->list()->model()->index(0, 0);
+    QTest::mouseClick(users->list()->viewport(), Qt::LeftButton, {}, users->list()->visualRect(first).center());
+    QWidget* remove = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        StaffListView* shownList = listScreen(QStringLiteral("users"));
+        remove = shownList == nullptr ? nullptr : in<QWidget>(shownList, QStringLiteral("users_delete"));
+        return remove != nullptr && remove->isEnabled();
+    }));
+    click(remove);
+    QWidget* confirm = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (confirm = shown<QWidget>(QStringLiteral("deletionConfirm"))) != nullptr; }));
+    click(confirm);
+    ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == "Пользователь удалён"; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT operation FROM next_entity_cache WHERE entity_type='users'"),
+              std::vector<std::string>{"delete"});
+    EXPECT_TRUE(runUntil([&] {
+        QWidget* snack = shown<QWidget>(QStringLiteral("user-deleted-snack"));
+        return snack != nullptr;
+    }));
+
+    // Now the employee goes: a deleted row and its delete event.
+    ASSERT_NO_FATAL_FAILURE(openTeamTab(QStringLiteral("employees")));
+    ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("employees"), QStringLiteral("Соколова Вера")));
+    ASSERT_NO_FATAL_FAILURE(pressWhenEnabled(QStringLiteral("employees"), QStringLiteral("employees_delete")));
+    ASSERT_TRUE(runUntil([&] { return (confirm = shown<QWidget>(QStringLiteral("deletionConfirm"))) != nullptr; }));
+    click(confirm);
+    ASSERT_TRUE(runUntil([&] {
+        return view->state().statusMessage() == "Сотрудник удален локально, синхронизация поставлена в очередь";
+    })) << view->state().statusMessage();
+    // The delete takes the place of the create that was never sent.
+    EXPECT_EQ(rows("SELECT entity_type || '|' || operation || '|' || status FROM next_outbox_events"),
+              (std::vector<std::string>{"employees|delete|Pending"}));
+    EXPECT_EQ(rows("SELECT operation FROM next_entity_cache WHERE entity_type='employees' AND "
+                   "json_extract(payload_json,'$.name')='Соколова Вера'"),
+              std::vector<std::string>{"delete"});
+}
+
+}  // namespace
+}  // namespace nurv::testing

@@ -1,0 +1,23 @@
+#pragma once
+// The stand-in's account requests of the users service: create, change and
+// delete an account. Only an administrator or a super-administrator may
+// call them; roles, rights and employee links are a super-administrator's
+// (an administrator creates ordinary accounts only and changes their login
+// data), as the organisation's server keeps them.
+
+#include "server_answers/loopback_http_server.h"
+
+#include "core/base/json.h"
+
+#include <string>
+
+namespace nurv::standin {
+
+class StandinState;
+
+serving::ServerResponse standinCreateUser(StandinState& state, const Json& caller, const Json& body);
+serving::ServerResponse standinUpdateUser(StandinState& state, const Json& caller, const std::string& userId,
+                                          const Json& body);
+serving::ServerResponse standinDeleteUser(StandinState& state, const Json& caller, const std::string& userId);
+
+}  // namespace nurv::standin
