@@ -6,6 +6,7 @@
 #include "settings/screens/knowledge_base_body.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_rule_centre_session.h"
 
 #include <memory>
 
@@ -13,19 +14,10 @@ namespace nurv {
 
 namespace {
 
-// The shared access token and the stored device session of the shell.
+// The shell's rule-centre credentials, as the promotions requests send them.
 QCoro::Task<SettingsControlCredentials> shellSettingsControlCredentials(AppShellRuntime* runtime) {
-    ShellSignIn* signIn = &runtime->session;
-    AuthSessionStore* sessions = &runtime->services.authSessions.get();
-    std::function<QCoro::Task<std::string>()> token = [signIn] { return signIn->sharedAccessToken(); };
-    std::function<std::optional<RuleCentreDeviceCredentials>()> device =
-        [sessions]() -> std::optional<RuleCentreDeviceCredentials> {
-        const std::optional<DeviceSession> stored = sessions->loadDeviceSession();
-        if (!stored) return std::nullopt;
-        return RuleCentreDeviceCredentials{stored->deviceId, stored->deviceKey, std::string()};
-    };
     const RuleCentreDeviceCredentials credentials =
-        co_await ensureRuleCentreDeviceSession(std::move(token), std::move(device));
+        co_await shellRuleCentreDeviceSession(&runtime->session, &runtime->services.authSessions.get());
     co_return SettingsControlCredentials{credentials.accessToken, credentials.deviceId, credentials.deviceKey};
 }
 
