@@ -28,7 +28,6 @@ namespace nurv {
 namespace {
 
 constexpr double kStockTolerance = 0.0001;
-constexpr double kBonusTolerance = 0.004;
 constexpr const char* kRfc4122UrlNamespace = "6ba7b811-9dad-11d1-80b4-00c04fd430c8";
 
 Json textOrNull(const std::optional<std::string>& value) {
@@ -178,7 +177,7 @@ void debitClientBonus(BusinessOperationStore& store, SqliteDatabase& tx, const S
             "Синхронизируйте данные и повторите оплату бонусами.");
     }
     const double balance = toDoubleLenient(payloadMember(payload, "bonus_balance"));
-    if (bonus > balance + kBonusTolerance) {
+    if (bonus > balance + kShopSaleMoneyTolerance) {
         throw StateError("Недостаточно бонусов: доступно " + fixedPointText(balance, 2) + ", требуется " +
                          fixedPointText(bonus, 2) + ".");
     }

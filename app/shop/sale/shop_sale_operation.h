@@ -27,6 +27,8 @@
 namespace nurv {
 
 inline constexpr const char* kShopSaleIntentPrefix = "shop_sale_intent:";
+// Bonus and debt limits are compared with this tolerance.
+inline constexpr double kShopSaleMoneyTolerance = 0.004;
 
 // One sale attempt: its operation id is made when the dialog is confirmed,
 // before any payment, and names the operation, its outbox entity, the card

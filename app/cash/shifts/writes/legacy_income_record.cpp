@@ -10,7 +10,7 @@
 
 namespace nurv {
 
-void queueIncomeRecord(MainDatabase& database, const Clock& clock, const LegacyIncomeInput& input) {
+void recordLegacyIncomeRow(MainDatabase& database, const Clock& clock, const LegacyIncomeInput& input) {
     const Instant at = clock.now();
     const std::string now = at.toUtc().toIso8601();
     const std::string localRef = makeLocalPendingId("income", at);
