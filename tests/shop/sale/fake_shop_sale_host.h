@@ -109,7 +109,7 @@ public:
     QCoro::Task<void> showShopSaleDialog(std::shared_ptr<ShopSaleDialogSession> session) override {
         ++saleDialogs;
         session->mounted = true;
-        session->close = [session] { session->mounted = false; };
+        session->close = [raw = session.get()] { raw->mounted = false; };
         lastSaleDialog = session;
         if (saleDialogScript) co_await saleDialogScript(session);
         session->mounted = false;
@@ -117,7 +117,7 @@ public:
     QCoro::Task<void> showBikeSaleDialog(std::shared_ptr<BikeSaleDialogSession> session) override {
         ++bikeDialogs;
         session->mounted = true;
-        session->close = [session] { session->mounted = false; };
+        session->close = [raw = session.get()] { raw->mounted = false; };
         lastBikeDialog = session;
         if (bikeDialogScript) co_await bikeDialogScript(session);
         session->mounted = false;
