@@ -51,7 +51,6 @@ void createLegacyPartRow(MainDatabase& database, const Clock& clock, const Legac
     const std::string now = nowText(clock);
     const Json fields = legacyPartFields(change, newLocalPartRef(clock), now);
     PartStockRecord row;
-    row.id = -(clock.now().microsSinceEpoch() / 1000);
     row.name = fields.at("name").get<std::string>();
     row.sku = fields.at("sku").get<std::string>();
     row.category = fields.at("category").get<std::string>();
@@ -65,6 +64,7 @@ void createLegacyPartRow(MainDatabase& database, const Clock& clock, const Legac
     row.local_state = "pending_create";
     SqliteDatabase& db = *database.open();
     db.transaction([&] {
+        row.id = unusedPendingRowId(db, LegacyCacheTable::parts, clock.now().microsSinceEpoch() / 1000);
         insertLegacyOutboxOperation(db, clock, change.deviceId, "table.create", fields, std::nullopt,
                                     kLegacyPartsTable);
         insertLegacyCacheRow(db, LegacyCacheTable::parts, legacyPartCacheRow(row), now);

@@ -102,10 +102,9 @@ QCoro::Task<void> finishLegacyBikeSale(ShopSaleHost* host, BikeLine bike, std::s
     host->setStatus(soldText(bike, bikeName, accessories));
 }
 
-QCoro::Task<void> sellFromBikeDialog(std::shared_ptr<BikeSaleDialogSession> session,
-                                     std::vector<ShopSaleCartLine> accessories, double bonus, double salePrice,
-                                     ShopSaleIdentity identity, std::shared_ptr<std::optional<ShopSaleOutcome>> outcome,
-                                     std::shared_ptr<bool> completed) {
+QCoro::Task<std::optional<ShopSaleOutcome>> sellFromBikeDialog(std::shared_ptr<BikeSaleDialogSession> session,
+                                                               std::vector<ShopSaleCartLine> accessories, double bonus,
+                                                               double salePrice, ShopSaleIdentity identity) {
     BikeSale sale;
     sale.accessories = std::move(accessories);
     sale.client = session->client;
@@ -114,12 +113,8 @@ QCoro::Task<void> sellFromBikeDialog(std::shared_ptr<BikeSaleDialogSession> sess
     sale.bonus = bonus;
     sale.paymentLabel = session->paymentLabel;
     sale.point = session->point;
-    if (session->kind == "new") {
-        *outcome = co_await sellNewBike(session->host, std::move(sale), *session->newBike);
-    } else {
-        *outcome = co_await sellUsedBike(session->host, std::move(sale), *session->usedBike, salePrice);
-    }
-    *completed = true;
+    if (session->kind == "new") co_return co_await sellNewBike(session->host, std::move(sale), *session->newBike);
+    co_return co_await sellUsedBike(session->host, std::move(sale), *session->usedBike, salePrice);
 }
 
 bool isNewBike(ShopSaleHost* host, const PartStockRecord& part) {
@@ -214,26 +209,10 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogSession> se
         co_return;
     }
     const ShopSaleIdentity identity = newShopSaleIdentity();
-    s.submitting = true;
-    s.error.clear();
-    auto outcome = std::make_shared<std::optional<ShopSaleOutcome>>();
-    auto completed = std::make_shared<bool>(false);
-    ShopSaleHost* host = s.host;
-    std::function<QCoro::Task<void>()> action = [session, accessories, bonus, salePrice, identity, outcome, completed] {
-        return sellFromBikeDialog(session, accessories, bonus, salePrice, identity, outcome, completed);
+    SaleDialogCommit commit = [session, accessories, bonus, salePrice, identity] {
+        return sellFromBikeDialog(session, accessories, bonus, salePrice, identity);
     };
-    co_await host->runExclusiveBusyAction(action, std::string(kShopSaleFailedTitle));
-    if (!*completed) {
-        s.submitting = false;
-        if (s.mounted) {
-            s.error = host->statusMessage();
-            if (s.redraw) s.redraw();
-        }
-        co_return;
-    }
-    if (!host->viewMounted() || !s.mounted) co_return;
-    if (s.close) s.close();
-    co_await acknowledgeShopSaleAfterSuccess(host, *outcome);
+    co_await runSaleDialogCommit(session, commit, nullptr);
 }
 
 QCoro::Task<void> startBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args) {

@@ -13,6 +13,7 @@
 #include "cache/store/rental_point.h"
 #include "fiscal/sale/accessory_sale.h"
 #include "shop/sale/shop_sale_commit.h"
+#include "shop/sale/shop_sale_flow.h"
 #include "shop/sale/shop_sale_host.h"
 
 #include <QCoroTask>
@@ -24,9 +25,8 @@
 
 namespace nurv {
 
-class BikeSaleDialogSession {
+class BikeSaleDialogSession : public SaleDialogState {
 public:
-    ShopSaleHost* host = nullptr;
     std::string kind;  // "new" or "old"
     std::optional<PartStockRecord> newBike;
     std::optional<InventoryItemRecord> usedBike;
@@ -38,11 +38,6 @@ public:
     std::optional<ClientRecord> client;
     std::string bonusText = "0";
     AccessoryCart cart;
-    std::string error;
-    bool submitting = false;
-    bool mounted = false;
-    std::function<void()> close;
-    std::function<void()> redraw;
 };
 
 struct BikeSaleFlowArgs {

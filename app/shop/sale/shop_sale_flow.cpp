@@ -23,17 +23,21 @@ std::string failureText(const std::exception_ptr& failure) {
     }
 }
 
-QCoro::Task<void> commitFromDialog(std::shared_ptr<ShopSaleDialogSession> session, std::vector<ShopSaleCartLine> lines,
-                                   double bonus, ShopSaleIdentity identity,
-                                   std::shared_ptr<std::optional<ShopSaleOutcome>> outcome,
-                                   std::shared_ptr<bool> completed) {
+QCoro::Task<std::optional<ShopSaleOutcome>> commitFromDialog(std::shared_ptr<ShopSaleDialogSession> session,
+                                                             std::vector<ShopSaleCartLine> lines, double bonus,
+                                                             ShopSaleIdentity identity) {
     ShopSaleCommitOptions options;
     options.bonus = bonus;
     options.client = session->client;
     options.identity = identity;
     options.shopSale = true;
-    *outcome = co_await commitShopSale(session->host, std::move(lines), "продажа из магазина", session->employee,
-                                       session->paymentLabel, session->point, std::move(options));
+    co_return co_await commitShopSale(session->host, std::move(lines), "продажа из магазина", session->employee,
+                                      session->paymentLabel, session->point, std::move(options));
+}
+
+QCoro::Task<void> keepOutcome(SaleDialogCommit commit, std::shared_ptr<std::optional<ShopSaleOutcome>> outcome,
+                              std::shared_ptr<bool> completed) {
+    *outcome = co_await commit();
     *completed = true;
 }
 
@@ -99,14 +103,23 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<ShopSaleDialogSession> se
         co_return;
     }
     const ShopSaleIdentity identity = newShopSaleIdentity();
+    SaleDialogCommit commit = [session, lines, bonus, identity] {
+        return commitFromDialog(session, lines, bonus, identity);
+    };
+    co_await runSaleDialogCommit(session, commit, s.onSaved);
+}
+
+QCoro::Task<void> runSaleDialogCommit(std::shared_ptr<SaleDialogState> dialog, SaleDialogCommit commit,
+                                      std::function<void()> onSaved) {
+    SaleDialogState& s = *dialog;
     s.submitting = true;
     s.error.clear();
     if (s.redraw) s.redraw();
     auto outcome = std::make_shared<std::optional<ShopSaleOutcome>>();
     auto completed = std::make_shared<bool>(false);
     ShopSaleHost* host = s.host;
-    std::function<QCoro::Task<void>()> action = [session, lines, bonus, identity, outcome, completed] {
-        return commitFromDialog(session, lines, bonus, identity, outcome, completed);
+    std::function<QCoro::Task<void>()> action = [commit, outcome, completed] {
+        return keepOutcome(commit, outcome, completed);
     };
     co_await host->runExclusiveBusyAction(action, std::string(kShopSaleFailedTitle));
     if (!*completed) {
@@ -118,7 +131,7 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<ShopSaleDialogSession> se
         co_return;
     }
     if (!host->viewMounted() || !s.mounted) co_return;
-    if (s.onSaved) s.onSaved();
+    if (onSaved) onSaved();
     if (s.close) s.close();
     co_await acknowledgeShopSaleAfterSuccess(host, *outcome);
 }

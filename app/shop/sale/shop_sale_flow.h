@@ -49,11 +49,32 @@ double readBonusField(const std::string& text);
 // The client list sorted by display name.
 std::vector<ClientRecord> sortedSaleClients(std::vector<ClientRecord> clients);
 
+// What every sale dialog's state holds for its confirmation: the error
+// line, the submitting flag, whether the view shows it (set by the view,
+// which also gives close and redraw).
+class SaleDialogState {
+public:
+    virtual ~SaleDialogState() = default;
+    ShopSaleHost* host = nullptr;
+    std::string error;
+    bool submitting = false;
+    bool mounted = false;
+    std::function<void()> close;
+    std::function<void()> redraw;
+};
+
+// One confirmation of a sale dialog: the commit under the busy guard titled
+// "Продажа не выполнена"; not completed, the dialog stays with the status
+// message in its error line; completed while shown, `onSaved` runs, the
+// dialog closes and the sale is acknowledged.
+using SaleDialogCommit = std::function<QCoro::Task<std::optional<ShopSaleOutcome>>()>;
+QCoro::Task<void> runSaleDialogCommit(std::shared_ptr<SaleDialogState> dialog, SaleDialogCommit commit,
+                                      std::function<void()> onSaved);
+
 // State of one shop sale dialog, held for the dialog's lifetime. The view
 // shows it, edits its fields and calls submitShopSaleDialog on "Продать".
-class ShopSaleDialogSession {
+class ShopSaleDialogSession : public SaleDialogState {
 public:
-    ShopSaleHost* host = nullptr;
     std::optional<PartStockRecord> initialPart;
     AccessoryCart cart;
     std::function<void()> onSaved;
@@ -64,12 +85,6 @@ public:
     std::optional<ClientRecord> client;
     std::string bonusText = "0";
     std::string searchText;
-    std::string error;
-    bool submitting = false;
-    // Set by the view while the dialog is shown; close() asks it to close.
-    bool mounted = false;
-    std::function<void()> close;
-    std::function<void()> redraw;
 };
 
 // The confirmation: the lines the dialog shows, their total and the sum of

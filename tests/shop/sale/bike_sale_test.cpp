@@ -28,20 +28,6 @@ using testing::sqlite3Output;
 
 const char* const kNewBikePart = "5a5a5a5a-0000-4000-8000-0000000000b1";
 
-PartStockRecord stockPart(std::int64_t id, const std::string& ref, const std::string& name, std::int64_t quantity,
-                          double price, const std::string& category) {
-    PartStockRecord part;
-    part.id = id;
-    part.local_ref = ref;
-    part.name = name;
-    part.quantity = quantity;
-    part.selling_price = price;
-    part.category = category;
-    part.point_id = 1;
-    part.point_name = "Набережная";
-    return part;
-}
-
 class BikeSaleTest : public testing::ShopSaleTest {
 public:
     void SetUp() override {
@@ -51,9 +37,9 @@ public:
         host->loginRecord = &admin;
         host->point = point;
         host->employee = employee;
-        newBike = stockPart(21, kNewBikePart, "Stern Motion", 1, 30000, "Новые велосипеды");
-        host->partList = {stockPart(11, kBottle, "Фляга", 5, 500, "Аксессуары"),
-                          stockPart(12, kBell, "Звонок", 3, 500, "Аксессуары"), newBike};
+        newBike = testing::shopPart(21, kNewBikePart, "Stern Motion", 1, 30000, "Новые велосипеды");
+        host->partList = {testing::shopPart(11, kBottle, "Фляга", 5, 500, "Аксессуары"),
+                          testing::shopPart(12, kBell, "Звонок", 3, 500, "Аксессуары"), newBike};
         usedBike.id = 3;
         usedBike.name = "Forward Sporting";
         usedBike.local_ref = kSeedBikeA;
@@ -182,6 +168,31 @@ TEST_F(BikeSaleTest, ANewBikeOnTheLegacyBackendLeavesStockZeroAndItsIncomeRow) {
     EXPECT_EQ(host->status, "Продан новый велосипед: Stern Motion");
     EXPECT_EQ(host->reloads, 1);
     EXPECT_EQ(intents(), "");
+}
+
+TEST_F(BikeSaleTest, AUsedBikeOnTheLegacyBackendIsSoldWithItsAccessoriesInOneGo) {
+    host->backend = BackendKind::legacy;
+    db().execute(
+        "INSERT INTO inventory_cache (id, name, status, point_id, point_name, price, cached_at) VALUES (3, "
+        "'Forward Sporting', 'free', 1, 'Набережная', 12000, '')");
+    db().execute(
+        "INSERT INTO parts_cache (id, name, category, point_id, point_name, quantity, selling_price, cached_at) "
+        "VALUES (11, 'Фляга', 'Аксессуары', 1, 'Набережная', 5, 500, '')");
+    accessories = {{11, 1}};
+    start({"old", std::nullopt, usedBike});
+    EXPECT_EQ(dialogError, "");
+    EXPECT_EQ(sqlite3Output(file(), "SELECT status FROM inventory_cache WHERE id = 3"), "sold");
+    EXPECT_EQ(sqlite3Output(file(), "SELECT quantity FROM parts_cache WHERE id = 11"), "4");
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT group_concat(category || ':' || amount || ':' || comment, ' | ') FROM "
+                            "(SELECT * FROM income_cache ORDER BY category DESC)"),
+              "Магазин: старый велосипед:12000.0:Продажа старого велосипеда: Forward Sporting. Бонус сотрудника "
+              "10%. | Магазин: аксессуары:500.0:Аксессуары к велосипеду \"Forward Sporting\": Фляга x1.");
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT group_concat(operation_type || ':' || table_name, ' ') FROM "
+                            "outbox_operations"),
+              "table.patch:inventory table.create:income table.patch:parts table.create:income");
+    EXPECT_EQ(host->status, "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesWhole(500));
 }
 
 }  // namespace

@@ -17,6 +17,21 @@ inline const char* const kBell = "5a5a5a5a-0000-4000-8000-000000000002";
 inline const char* const kChain = "5a5a5a5a-0000-4000-8000-000000000003";
 inline const char* const kSaleId = "5e5e5e5e-0000-4000-8000-000000000001";
 
+// A shop part at the seed point as the shell's part list holds it.
+inline PartStockRecord shopPart(std::int64_t id, const std::string& ref, const std::string& name, std::int64_t quantity,
+                                double price, const std::string& category = "Аксессуары") {
+    PartStockRecord part;
+    part.id = id;
+    part.local_ref = ref;
+    part.name = name;
+    part.quantity = quantity;
+    part.selling_price = price;
+    part.category = category;
+    part.point_id = 1;
+    part.point_name = "Набережная";
+    return part;
+}
+
 class ShopSaleTest : public RentalSeedTest {
 public:
     void SetUp() override {

@@ -28,20 +28,6 @@ using testing::kSeedClient;
 using testing::runTask;
 using testing::sqlite3Output;
 
-PartStockRecord shopPart(std::int64_t id, const std::string& ref, const std::string& name, std::int64_t quantity,
-                         double price, const std::string& category = "Аксессуары") {
-    PartStockRecord part;
-    part.id = id;
-    part.local_ref = ref;
-    part.name = name;
-    part.quantity = quantity;
-    part.selling_price = price;
-    part.category = category;
-    part.point_id = 1;
-    part.point_name = "Набережная";
-    return part;
-}
-
 QCoro::Task<void> countCheck(int* checks) {
     ++*checks;
     co_return;
@@ -55,8 +41,9 @@ public:
         host->loginRecord = &admin;
         host->point = point;
         host->employee = employee;
-        host->partList = {shopPart(11, kBottle, "Фляга", 5, 500), shopPart(12, kBell, "Звонок", 3, 300),
-                          shopPart(13, kChain, "Цепь", 2, 900, "Запчасти")};
+        host->partList = {testing::shopPart(11, kBottle, "Фляга", 5, 500),
+                          testing::shopPart(12, kBell, "Звонок", 3, 300),
+                          testing::shopPart(13, kChain, "Цепь", 2, 900, "Запчасти")};
         host->clientList = {client};
         // The dialog shows the cart's lines and confirms them once.
         host->saleDialogScript = [this](std::shared_ptr<ShopSaleDialogSession> session) { return confirm(session); };
