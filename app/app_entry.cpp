@@ -34,6 +34,7 @@
 #include "fiscal/screens/shell_rental_register_hooks.h"
 #include "inventory/screens/section/inventory_section_screen.h"
 #include "navigation/frame/section_toolbar_arranger.h"
+#include "partners/client/partner_rentals_api_client.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "rentals/screens/workspace/shell_operational_deletion.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
@@ -43,6 +44,7 @@
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/rule_runtime_start.h"
+#include "shell/state/shell_partner_route.h"
 #include "shell/tours/training_tours.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
@@ -166,6 +168,22 @@ void bindCashNoticeFollowUps(ShellCashShiftFlows& flows, AppShellRuntime& runtim
     };
 }
 
+// The one partner rentals client of the shell: its requests go through the
+// shell's partner route, its stores open the shell's main database; the
+// partner routes of the runtime (the bike owner change) send through it.
+void installPartnerRentalsClient(AppShellRuntime& runtime, MainDatabase* database, std::string baseAddress) {
+    AppShellRuntime* shellRuntime = &runtime;
+    auto client = std::make_shared<PartnerRentalsApiClient>(
+        [shellRuntime](std::string method, std::string path, std::optional<Json> body) {
+            return partnerRouteRequest(shellRuntime, std::move(method), std::move(path), std::move(body));
+        },
+        database, [shellRuntime] { return shellRuntime->state.actorUserId.value_or(std::string()); },
+        std::move(baseAddress), [shellRuntime] { return shellPartnerLoginScope(*shellRuntime); });
+    runtime.partnerRequest = [client](std::string method, std::string path, std::optional<Json> body) {
+        return client->send(std::move(method), std::move(path), std::move(body));
+    };
+}
+
 QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* parent) {
     AppShellViewInputs inputs;
     inputs.initialSection = section;
@@ -173,6 +191,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     services.config = BackendConfig();
     services.database = &app->shellDatabase;
     services.demoEpoch = &DemoEpochState::process();
+    const std::string serverBaseAddress = services.config.baseUrl();
     DebugLog* log = &app->debugLog;
     AppUpdateServiceParts updateParts;
     updateParts.handoff = UpdateHandoffPlatform::current(app->launcher);
@@ -215,6 +234,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerInventorySectionScreens(inputs.sectionScreens, std::move(inventoryHooks));
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
+    installPartnerRentalsClient(shell->runtime(), &app->shellDatabase, serverBaseAddress);
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);
     // The cash section shows its shift panel above the cash screen.
     installCashSectionWorkspace(cash);

@@ -6,8 +6,8 @@
 // keystroke must fit in one 16 ms frame; the reporter prints the ratios.
 
 #include "cache/records/client_record.h"
+#include "core/search/search_query_matcher.h"
 #include "shell/search/client_search_filter.h"
-#include "shell/search/search_query_matcher.h"
 #include "ui/fields/client_picker_field.h"
 
 #include "ratio_reporter.h"

@@ -15,9 +15,9 @@
 #include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "core/database/ui_preference_store.h"
+#include "core/search/list_search_index.h"
 #include "shell/frame/top_bar_search.h"
 #include "shell/search/client_search_filter.h"
-#include "shell/search/list_search_index.h"
 #include "shell/search/local_search_service.h"
 #include "shell/search/workspace_search.h"
 

@@ -5,11 +5,11 @@
 // filtering the same texts with a case-insensitive fixed string. The
 // reporter prints the ratios.
 
+#include "core/search/catalog_search_learning.h"
+#include "core/search/learned_search_matches_notifier.h"
 #include "repairs/screens/pickers/catalog_picker_entries.h"
 #include "repairs/screens/pickers/catalog_picker_model.h"
 #include "shell/lists/catalog_list_search_fields.h"
-#include "shell/search/catalog_search_learning.h"
-#include "shell/search/learned_search_matches_notifier.h"
 
 #include "ratio_reporter.h"
 

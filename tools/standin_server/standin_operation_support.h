@@ -57,6 +57,7 @@ const std::vector<OperationKindEntry>& rentalOperationKinds();
 const std::vector<OperationKindEntry>& cashOperationKinds();
 const std::vector<OperationKindEntry>& clientOperationKinds();
 const std::vector<OperationKindEntry>& repairOperationKinds();
+const std::vector<OperationKindEntry>& stockOperationKinds();
 
 // The trimmed text of a member (a number as its JSON text); empty when absent or null.
 std::string operationText(const Json& object, std::string_view key);

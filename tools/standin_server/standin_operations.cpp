@@ -36,8 +36,8 @@ void writeAppliedOperation(StandinState& state, const std::string& operationId, 
 
 // The handler of `kind`, none for a kind the stand-in does not carry out.
 OperationHandler handlerOf(const std::string& kind) {
-    for (const auto* area :
-         {&rentalOperationKinds(), &cashOperationKinds(), &clientOperationKinds(), &repairOperationKinds()}) {
+    for (const auto* area : {&rentalOperationKinds(), &cashOperationKinds(), &clientOperationKinds(),
+                             &repairOperationKinds(), &stockOperationKinds()}) {
         for (const OperationKindEntry& entry : *area) {
             if (entry.kind == kind) return entry.handler;
         }
@@ -188,8 +188,8 @@ Json applySubmittedCommands(StandinState& state, const Json& body, const Operati
 
 std::vector<std::string> standinOperationKinds() {
     std::vector<std::string> kinds;
-    for (const auto* area :
-         {&rentalOperationKinds(), &cashOperationKinds(), &clientOperationKinds(), &repairOperationKinds()}) {
+    for (const auto* area : {&rentalOperationKinds(), &cashOperationKinds(), &clientOperationKinds(),
+                             &repairOperationKinds(), &stockOperationKinds()}) {
         for (const OperationKindEntry& entry : *area) kinds.emplace_back(entry.kind);
     }
     return kinds;

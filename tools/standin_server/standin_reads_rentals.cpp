@@ -1,6 +1,6 @@
 // The rental paths of the stand-in beside the outbox: contracts with their
 // signing page, the operational deletion and the annulment of a rental with
-// their previews, promotions and the partner fleet's reads.
+// their previews, promotions and a bike's partner.
 
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
@@ -63,14 +63,17 @@ public:
             return ServerResponse::json(
                 200, Json{{"items", context_.state.document().value("rental_promotions", Json::array())}});
         });
+        // The organisation's promotion settings: switched off until the
+        // loyalty page switches them on.
+        table.add("GET", "/api/rental-promotions/settings", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall&) { return ServerResponse::json(200, promotionSettings()); });
+        table.add("PUT", "/api/rental-promotions/settings", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall& c) { return savePromotionSettings(c); });
         table.add("GET", "/api/partner-agreements", RouteAccess::signedInOrDevice, [](const RouteCall&) {
             return ServerResponse::json(200, Json{{"items", Json::array()}});
         });
         table.add("GET", "/api/partner-agreements/{}", RouteAccess::signedInOrDevice,
                   [](const RouteCall&) { return standinProblem(404, "Not Found", "Договор с партнёром не найден."); });
-        table.add("GET", "/api/partner-rentals/partners", RouteAccess::signedInOrDevice, [](const RouteCall&) {
-            return ServerResponse::json(200, Json{{"items", Json::array()}});
-        });
         table.add("GET", "/api/partner-rentals/bikes/{}", RouteAccess::signedInOrDevice, [this](const RouteCall& c) {
             return ServerResponse::json(
                 200, Json{{"bike_id", c.captures[0]},
@@ -81,6 +84,26 @@ public:
 
 private:
     Json& contracts() { return context_.state.section("rental_contracts"); }
+
+    Json promotionSettings() const {
+        const Json stored = context_.state.document().value("rental_promotion_settings", Json());
+        if (stored.is_object()) return stored;
+        return Json{{"contract", "rental_promo.v1"}, {"enabled", false}, {"revision", 1}};
+    }
+
+    ServerResponse savePromotionSettings(const RouteCall& c) {
+        const Json body = c.request.json();
+        Json settings = promotionSettings();
+        if (!body.is_object() || !body.contains("enabled") || !body["enabled"].is_boolean())
+            return standinProblem(422, "Unprocessable Entity", "Не указано, включены ли промокоды.");
+        if (body.value("expected_revision", Json()) != settings["revision"])
+            return standinProblem(409, "Conflict", "Настройки промокодов уже изменены. Обновите страницу.");
+        settings["enabled"] = body["enabled"];
+        settings["revision"] = settings["revision"].get<std::int64_t>() + 1;
+        context_.state.setPart("rental_promotion_settings", settings);
+        context_.state.save();
+        return ServerResponse::json(200, settings);
+    }
 
     serving::RentalContractRecord recordOf(const Json& stored) const {
         serving::RentalContractRecord record;

@@ -84,5 +84,6 @@ void addCashReads(StandinRouteTable& table, StandinRouteContext& context);
 void addRentalReads(StandinRouteTable& table, StandinRouteContext& context);
 void addClientReads(StandinRouteTable& table, StandinRouteContext& context);
 void addServiceReads(StandinRouteTable& table, StandinRouteContext& context);
+void addPartnerRoutes(StandinRouteTable& table, StandinRouteContext& context);
 
 }  // namespace nurv::standin

@@ -160,6 +160,7 @@ public:
         addRentalReads(table_, context_);
         addClientReads(table_, context_);
         addServiceReads(table_, context_);
+        addPartnerRoutes(table_, context_);
     }
 
     ServerResponse answer(const ServerRequest& request) {

@@ -89,8 +89,8 @@ Json stateFromSeed(const Json& seed, Instant now, const std::string& epoch) {
     state["organisation"] = textMember(seed, "organisation");
     state["primary_point_id"] = textMember(seed, "primary_point_id");
     state["accounts"] = *accounts;
-    for (const char* key :
-         {"expense_categories", "catalog_categories", "inventory_categories", "cash_drawers", "rental_documents"}) {
+    for (const char* key : {"expense_categories", "catalog_categories", "inventory_categories", "cash_drawers",
+                            "rental_documents", "partners"}) {
         const Json* value = findMember(seed, key);
         state[key] = value != nullptr ? *value : Json(nullptr);
     }

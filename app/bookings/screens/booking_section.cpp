@@ -19,7 +19,7 @@
 #include "rentals/operations/bodies/build_booking_activate_operation.h"
 #include "rentals/operations/contracts/rental_operation_result.h"
 #include "rentals/operations/inputs/collect_odometer_readings.h"
-#include "rentals/operations/promotions/promotion_settings.h"
+#include "rentals/operations/promotions/organization_settings_service.h"
 #include "rentals/operations/rules/employee_points.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_item_kinds.h"
@@ -580,7 +580,10 @@ QCoro::Task<void> issueBooking(ShellBookings* s, BookingRecord booking) {
         // Promo codes belong to the next backend's rentals.
         RentalPromotionsClient* promotions = &road.promotionsClient();
         MainDatabase* database = &road.mainDatabase();
-        readStoredPromotionSettings(*promotions, *database);
+        // The organisation's switch as the shell's settings service holds it.
+        if (const OrganizationSettingsService* settings = s->runtime.organizationSettings()) {
+            promotions->setPromotionSettings(settings->promotionsEnabled(), settings->settingsRevision());
+        }
         view.promotionsEnabled = promotions->enabled();
         if (s->runtime.promoReservationsPanel) {
             RentalPromotionService* service = &road.promotionService();

@@ -4,10 +4,10 @@
 #include "bookings/rules/date_range.h"
 #include "cache/lists/booking_projection.h"
 #include "core/base/text.h"
+#include "core/search/search_query_matcher.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/payment_methods.h"
-#include "shell/search/search_query_matcher.h"
 #include "ui/status_labels.h"
 
 #include <cmath>

@@ -2,6 +2,7 @@
 
 #include "cache/records/inventory_availability.h"
 #include "core/base/text.h"
+#include "core/search/search_query_matcher.h"
 #include "rentals/operations/pricing/built_in_rental_item_price.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/pricing/resolve_category_tariff.h"
@@ -13,7 +14,6 @@
 #include "rentals/screens/initial/new_rental_form_initial_state.h"
 #include "rentals/screens/selection/tariff_choices.h"
 #include "shell/search/client_search_filter.h"
-#include "shell/search/search_query_matcher.h"
 
 #include <algorithm>
 #include <chrono>

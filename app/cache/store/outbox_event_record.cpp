@@ -79,4 +79,16 @@ std::vector<OutboxEventRecord> listRecentOutboxEvents(MainDatabase& database, in
     return records;
 }
 
+std::optional<OutboxEventRecord> findNewestOutboxEventOf(MainDatabase& database, const std::string& entityType,
+                                                         const std::string& entityId) {
+    const std::shared_ptr<SqliteDatabase> db = database.open();
+    ensureOutboxSchema(*db);
+    const std::optional<Json> row = db->queryOne(
+        "SELECT * FROM next_outbox_events WHERE entity_type = ? AND entity_id = ? "
+        "ORDER BY created_at DESC, event_id DESC LIMIT 1",
+        {entityType, entityId});
+    if (!row) return std::nullopt;
+    return outboxEventFromRow(*row);
+}
+
 }  // namespace nurv

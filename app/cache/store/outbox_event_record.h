@@ -51,4 +51,9 @@ void ensureOutboxSchema(SqliteDatabase& db);
 // descending on equal times).
 std::vector<OutboxEventRecord> listRecentOutboxEvents(MainDatabase& database, int limit = 100);
 
+// The newest event of one entity (created_at, then event_id), however many
+// events came after it; nothing when the entity has none.
+std::optional<OutboxEventRecord> findNewestOutboxEventOf(MainDatabase& database, const std::string& entityType,
+                                                         const std::string& entityId);
+
 }  // namespace nurv

@@ -28,6 +28,7 @@ public:
         inputs.service = &road_->promotionService();
         AppShellState* state = &runtime_.state;
         inputs.confirmLeave = [state] { return state->leaveGuards.confirmLeaveGuards(); };
+        inputs.appendDebugLog = [state](const std::string& line) { state->appendDebugLog(line); };
         // No common rules panel of the area `loyalty` exists, so the page
         // offers no fourth tab.
         return controlCentreLoyaltyContent(std::move(inputs));
@@ -43,8 +44,11 @@ private:
 void installClientLoyaltyScreens(AppShell& shell) {
     AppShellRuntime& runtime = shell.runtime();
     installClubCardActivation(runtime, &shell);
-    runtime.promoReservationsPanel = [](RentalPromotionService& service, MainDatabase& database) -> QWidget* {
-        return new PromoReservationsList(service, database, askCancelUnfinishedReservation);
+    AppShellState* shellState = &runtime.state;
+    runtime.promoReservationsPanel = [shellState](RentalPromotionService& service, MainDatabase& database) -> QWidget* {
+        auto* list = new PromoReservationsList(service, database, askCancelUnfinishedReservation);
+        list->appendDebugLog = [shellState](const std::string& line) { shellState->appendDebugLog(line); };
+        return list;
     };
     auto loyalty = std::make_shared<LoyaltyPageRoad>(runtime);
     runtime.loyaltyPage = [loyalty] { return loyalty->page(); };

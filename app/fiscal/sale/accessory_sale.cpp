@@ -1,5 +1,7 @@
 #include "fiscal/sale/accessory_sale.h"
 
+#include "cache/goods/part_categories.h"
+#include "cache/goods/shop_item_kinds.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 
@@ -9,8 +11,6 @@
 namespace nurv {
 
 namespace {
-
-bool isNewBikeCategory(const std::string& displayCategory) { return displayCategory == "Новые велосипеды"; }
 
 const PartStockRecord* findStockItem(const std::vector<PartStockRecord>& items, std::int64_t id) {
     for (const PartStockRecord& item : items) {
@@ -38,19 +38,15 @@ bool isSamePartStockItem(const PartStockRecord& a, const PartStockRecord& b) {
     return a.name == b.name && a.sku == b.sku && a.point_name == b.point_name;
 }
 
-bool isAccessoryDisplayCategory(const std::string& displayCategory) {
-    return foldYo(toLowerText(displayCategory)) == foldYo(toLowerText("Аксессуары"));
-}
-
-std::vector<std::string> partSearchFields(const PartStockRecord& item, const PartDisplayCategory& displayCategory) {
-    return {displayCategory ? displayCategory(item) : std::string(), item.category, item.description, item.point_name};
+std::vector<std::string> partSearchFields(const PartStockRecord& item) {
+    return {partDisplayCategory(item), item.category, item.description, item.point_name};
 }
 
 std::vector<PartStockRecord> accessoryOfferFilters(const std::vector<PartStockRecord>& items,
                                                    const AccessoryOfferScope& scope) {
     std::vector<PartStockRecord> offered;
     for (const PartStockRecord& item : items) {
-        if (scope.displayCategory && isNewBikeCategory(scope.displayCategory(item))) continue;
+        if (isNewBikeShopItem(item)) continue;
         if (item.quantity <= 0 || !(item.selling_price > 0)) continue;
         if (!atSelectedPoint(item, scope)) continue;
         if (scope.searchHits && scope.searchHits->count(item.id) == 0) continue;
@@ -84,8 +80,7 @@ AccessoryCart initialAccessoryCart(const std::vector<PartStockRecord>& offered,
     return cart;
 }
 
-bool isCartItemSellable(const AccessoryCart& cart, const std::vector<PartStockRecord>& items,
-                        const PartDisplayCategory& displayCategory) {
+bool isCartItemSellable(const AccessoryCart& cart, const std::vector<PartStockRecord>& items) {
     std::optional<std::string> pointName;
     for (const auto& [id, quantity] : cart) {
         const PartStockRecord* item = findStockItem(items, id);
@@ -93,29 +88,26 @@ bool isCartItemSellable(const AccessoryCart& cart, const std::vector<PartStockRe
         const std::string name = trimText(item->point_name);
         if (pointName && *pointName != name) return false;
         pointName = name;
-        if (displayCategory && isNewBikeCategory(displayCategory(*item))) return false;
+        if (isNewBikeShopItem(*item)) return false;
         if (!(item->selling_price > 0) || quantity <= 0 || item->quantity < quantity) return false;
     }
     return true;
 }
 
-std::vector<AccessorySaleLine> accessorySaleLines(const AccessorySale& sale,
-                                                  const PartDisplayCategory& displayCategory) {
+std::vector<AccessorySaleLine> accessorySaleLines(const AccessorySale& sale) {
     std::vector<AccessorySaleLine> lines;
     for (const auto& [id, quantity] : sale.cart) {
         const PartStockRecord* item = findStockItem(sale.items, id);
         if (item == nullptr) continue;
-        const bool accessory = displayCategory && isAccessoryDisplayCategory(displayCategory(*item));
-        lines.push_back({*item, quantity, accessory});
+        lines.push_back({*item, quantity, isAccessoryShopItem(*item)});
     }
     return lines;
 }
 
-QCoro::Task<std::string> saveAccessorySale(ShopSaleWriter* writer, std::string operationId, AccessorySale sale,
-                                           PartDisplayCategory displayCategory) {
+QCoro::Task<std::string> saveAccessorySale(ShopSaleWriter* writer, std::string operationId, AccessorySale sale) {
     ShopSaleWrite write;
     write.operationId = operationId;
-    write.lines = accessorySaleLines(sale, displayCategory);
+    write.lines = accessorySaleLines(sale);
     write.income.amount = sale.total - sale.bonusAmount;
     write.income.comment = sale.comment;
     write.bonusAmount = sale.bonusAmount;

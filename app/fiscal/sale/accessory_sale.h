@@ -3,8 +3,8 @@
 // stock items the sale dialog offers and in which order, the check of a cart
 // handed to the dialog, the sale lines with their accessory flag, and the
 // save step that hands the sale with its income line to the shop's sale
-// writer. The display category of an item is the stock catalogue's; the
-// callers pass it in.
+// writer. An item's kind (new bike, accessory) follows from its display
+// category (cache/goods).
 
 #include "cache/records/employee_record.h"
 #include "cache/records/part_stock_record.h"
@@ -14,7 +14,6 @@
 #include <QCoroTask>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -22,9 +21,6 @@
 #include <vector>
 
 namespace nurv {
-
-// The stock item's display category ("Новые велосипеды", "Аксессуары", …).
-using PartDisplayCategory = std::function<std::string(const PartStockRecord&)>;
 
 // Stock item id to the quantity in the cart.
 using AccessoryCart = std::map<std::int64_t, std::int64_t>;
@@ -36,15 +32,11 @@ inline constexpr const char* kAccessoryCartChangedNotice =
 // same name, sku and point name.
 bool isSamePartStockItem(const PartStockRecord& a, const PartStockRecord& b);
 
-// Lower-cased with "ё" as "е", the category equals "аксессуары".
-bool isAccessoryDisplayCategory(const std::string& displayCategory);
-
 // The texts the dialog's search looks in: display category, category,
 // description and point name.
-std::vector<std::string> partSearchFields(const PartStockRecord& item, const PartDisplayCategory& displayCategory);
+std::vector<std::string> partSearchFields(const PartStockRecord& item);
 
 struct AccessoryOfferScope {
-    PartDisplayCategory displayCategory;
     // The point chosen in the dialog; none offers every point.
     std::optional<RentalPoint> selectedPoint;
     // The user's point scope, for the item's point (recordRentalPointOrDefault).
@@ -69,8 +61,7 @@ AccessoryCart initialAccessoryCart(const std::vector<PartStockRecord>& offered,
 // The cart handed to the dialog is accepted only when every key names a
 // stock item, all its items lie at one point (trimmed name), and each is no
 // new bike, priced, with a positive cart quantity and enough stock.
-bool isCartItemSellable(const AccessoryCart& cart, const std::vector<PartStockRecord>& items,
-                        const PartDisplayCategory& displayCategory);
+bool isCartItemSellable(const AccessoryCart& cart, const std::vector<PartStockRecord>& items);
 
 struct AccessorySaleLine {
     PartStockRecord item;
@@ -115,12 +106,10 @@ public:
 };
 
 // The cart's lines, each flagged accessory by its display category.
-std::vector<AccessorySaleLine> accessorySaleLines(const AccessorySale& sale,
-                                                  const PartDisplayCategory& displayCategory);
+std::vector<AccessorySaleLine> accessorySaleLines(const AccessorySale& sale);
 
 // Hands the sale to the writer; StateError "Shop sale repository returned
 // another operation id: " + id when it stored another id.
-QCoro::Task<std::string> saveAccessorySale(ShopSaleWriter* writer, std::string operationId, AccessorySale sale,
-                                           PartDisplayCategory displayCategory);
+QCoro::Task<std::string> saveAccessorySale(ShopSaleWriter* writer, std::string operationId, AccessorySale sale);
 
 }  // namespace nurv

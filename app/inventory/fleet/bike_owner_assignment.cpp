@@ -7,6 +7,7 @@
 #include "inventory/fleet/bike_records.h"
 #include "inventory/photos/bike_photo_service.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
+#include "rentals/operations/contracts/require_json_text_field.h"
 
 #include <array>
 #include <string_view>
@@ -68,10 +69,10 @@ std::int64_t partnerIntegerField(const Json& object, const char* key) {
     return value.is_number_integer() ? value.get<std::int64_t>() : static_cast<std::int64_t>(value.get<double>());
 }
 
-std::string partnerRequiredText(const Json& object, const char* key) {
+// A text field that may be absent: its text when it is one, else none.
+std::optional<std::string> partnerOptionalText(const Json& object, const char* key) {
     const Json value = object.value(key, Json());
-    if (!value.is_string() || trimText(value.get<std::string>()).empty())
-        throw FormatError(std::string("Некорректное поле партнёра: ") + key);
+    if (!value.is_string()) return std::nullopt;
     return value.get<std::string>();
 }
 
@@ -93,8 +94,15 @@ bool answerConfirmsAssignment(const Json& answer, const PartnerBikeAssignmentInt
 PartnerProfile readPartnerProfile(const Json& object) {
     if (!object.is_object()) throw FormatError("Некорректный ответ сервера");
     PartnerProfile partner;
-    partner.id = partnerRequiredText(object, "id");
-    partner.name = partnerRequiredText(object, "name");
+    partner.id = requireJsonTextField(object, "id");
+    partner.name = requireJsonTextField(object, "name");
+    partner.user_id = partnerOptionalText(object, "user_id");
+    partner.phone = partnerOptionalText(object, "phone");
+    partner.contact_details = partnerOptionalText(object, "contact_details");
+    partner.admin_comment = partnerOptionalText(object, "admin_comment");
+    partner.created_at = partnerOptionalText(object, "created_at");
+    const Json requisites = object.value("requisites", Json());
+    if (requisites.is_object()) partner.requisites = requisites;
     partner.share_bps = partnerIntegerField(object, "share_bps");
     partner.revision = partnerIntegerField(object, "revision");
     partner.terms_version = partnerIntegerField(object, "terms_version");

@@ -6,7 +6,7 @@
 
 namespace nurv {
 
-std::optional<CatalogDocument> cachedVerifiedCatalog(const CatalogEngineClient& client, const std::string& kind) {
+std::optional<CatalogDocument> readCachedSignedCatalog(const CatalogEngineClient& client, const std::string& kind) {
     if (!client.readSetting) return std::nullopt;
     try {
         const std::optional<std::string> stored = client.readSetting(catalogCacheKey(client, kind));
@@ -29,7 +29,7 @@ QCoro::Task<std::optional<CatalogDelivery>> fetchWithCachedFallback(CatalogEngin
         fresh.reset();
     }
     if (fresh) co_return CatalogDelivery{std::move(*fresh), true};
-    std::optional<CatalogDocument> cached = cachedVerifiedCatalog(*client, kind);
+    std::optional<CatalogDocument> cached = readCachedSignedCatalog(*client, kind);
     if (!cached) co_return std::nullopt;
     co_return CatalogDelivery{std::move(*cached), false};
 }

@@ -16,6 +16,6 @@ namespace nurv {
 QCoro::Task<std::optional<CatalogDelivery>> fetchWithCachedFallback(CatalogEngineClientPtr client, std::string kind);
 
 // The cached copy alone, verified again; none when absent or unusable.
-std::optional<CatalogDocument> cachedVerifiedCatalog(const CatalogEngineClient& client, const std::string& kind);
+std::optional<CatalogDocument> readCachedSignedCatalog(const CatalogEngineClient& client, const std::string& kind);
 
 }  // namespace nurv

@@ -11,7 +11,7 @@ namespace nurv {
 
 namespace {
 
-bool isLegacyEquipmentServerRefusal(const std::exception_ptr& failure) {
+bool isLegacyEquipmentVersionRejection(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiHttpError& error) {
@@ -43,12 +43,12 @@ QCoro::Task<void> refreshInventoryCategoryRegistry(std::weak_ptr<StoredInventory
         failure = std::current_exception();
     }
     if (failure) {
-        if (!isLegacyEquipmentServerRefusal(failure)) std::rethrow_exception(failure);
+        if (!isLegacyEquipmentVersionRejection(failure)) std::rethrow_exception(failure);
         const std::shared_ptr<StoredInventoryCategoryRegistry> held = store.lock();
         if (!held) co_return;
         held->setLegacyServer(true);
         if (readAppMetaValue(held->database(), kInventoryCategoryRegistryKeyV2)) {
-            loadInventoryCategoryRegistry(*held);
+            loadStoredInventoryCategoryRegistry(*held);
             co_return;
         }
         registryKey = kInventoryCategoryRegistryKeyV1Compat;

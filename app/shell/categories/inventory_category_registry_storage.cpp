@@ -83,23 +83,44 @@ InventoryCategoryCatalog catalogOfCategoriesAnswer(const Json& answer) {
     return parseInventoryCategoryCatalog(catalog);
 }
 
+namespace {
+
+// What one store call writes, inside its transaction: the kept catalog, the
+// kept rules and the deletion of a confirmed pending save, together or not at all.
+struct WrittenRegistryDocuments {
+    InventoryCategoryCatalog catalog;
+    std::optional<CategoryContractRules> rules;
+    bool currentKeyStored = false;
+};
+
+WrittenRegistryDocuments writeRegistryDocumentsInTransaction(SqliteDatabase& db,
+                                                             const InventoryCategoryCatalog& catalog,
+                                                             const std::optional<CategoryContractRules>& rules,
+                                                             const std::string& registryKey,
+                                                             const std::optional<ConfirmedCategorySave>& confirmed) {
+    return db.transaction([&] {
+        WrittenRegistryDocuments written{keptCategoryCatalog(db, registryKey, catalog), std::nullopt, false};
+        putRegistryMetaText(db, registryKey, inventoryCategoryCatalogToJson(written.catalog).dump());
+        if (rules) {
+            written.rules = keptContractRules(db, *rules);
+            putRegistryMetaText(db, kCategoryContractRulesKey, encodeCategoryContractRules(*written.rules).dump());
+        }
+        if (confirmed) deleteConfirmedCategorySave(db, *confirmed);
+        written.currentKeyStored = registryMetaText(db, kInventoryCategoryRegistryKeyV2).has_value();
+        return written;
+    });
+}
+
+}  // namespace
+
 void storeInventoryCategoryRegistry(StoredInventoryCategoryRegistry& store, const InventoryCategoryCatalog& catalog,
                                     const std::optional<CategoryContractRules>& rules, const std::string& registryKey,
                                     const std::optional<ConfirmedCategorySave>& confirmed) {
     const std::shared_ptr<SqliteDatabase> db = store.database().open();
-    std::optional<CategoryContractRules> rulesKept;
-    bool currentKeyStored = false;
-    const InventoryCategoryCatalog winner = db->transaction([&] {
-        InventoryCategoryCatalog kept = keptCategoryCatalog(*db, registryKey, catalog);
-        putRegistryMetaText(*db, registryKey, inventoryCategoryCatalogToJson(kept).dump());
-        if (rules) {
-            rulesKept = keptContractRules(*db, *rules);
-            putRegistryMetaText(*db, kCategoryContractRulesKey, encodeCategoryContractRules(*rulesKept).dump());
-        }
-        if (confirmed) deleteConfirmedCategorySave(*db, *confirmed);
-        currentKeyStored = registryMetaText(*db, kInventoryCategoryRegistryKeyV2).has_value();
-        return kept;
-    });
+    WrittenRegistryDocuments written = writeRegistryDocumentsInTransaction(*db, catalog, rules, registryKey, confirmed);
+    const std::optional<CategoryContractRules>& rulesKept = written.rules;
+    const bool currentKeyStored = written.currentKeyStored;
+    const InventoryCategoryCatalog& winner = written.catalog;
     if (rulesKept) setCurrentCategoryContractRules(*rulesKept);
     if (registryKey == kInventoryCategoryRegistryKeyV2 || !currentKeyStored) {
         store.makeCatalogCurrent(winner);
@@ -108,7 +129,7 @@ void storeInventoryCategoryRegistry(StoredInventoryCategoryRegistry& store, cons
     }
 }
 
-void loadInventoryCategoryRegistry(StoredInventoryCategoryRegistry& store) {
+void loadStoredInventoryCategoryRegistry(StoredInventoryCategoryRegistry& store) {
     const std::shared_ptr<SqliteDatabase> db = store.database().open();
     const std::shared_ptr<const CategoryContractRules> before = currentCategoryContractRules();
     loadStoredCategoryContractRules(*db);

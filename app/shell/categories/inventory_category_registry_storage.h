@@ -45,6 +45,6 @@ void storeInventoryCategoryRegistry(StoredInventoryCategoryRegistry& store, cons
 // The stored catalog and rules become current unless the held ones are
 // newer; listeners are told when anything changed. A damaged catalog reaches
 // the caller as FormatError; damaged rules are left alone.
-void loadInventoryCategoryRegistry(StoredInventoryCategoryRegistry& store);
+void loadStoredInventoryCategoryRegistry(StoredInventoryCategoryRegistry& store);
 
 }  // namespace nurv

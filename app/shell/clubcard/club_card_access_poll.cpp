@@ -1,6 +1,7 @@
 #include "shell/clubcard/club_card_access_poll.h"
 
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 
 #include <algorithm>
 
@@ -138,7 +139,8 @@ QCoro::Task<void> ClubCardAccessPanelState::resetClubCardPassword(std::string re
 }
 
 std::string ClubCardAccessPanelState::safeErrorText(const std::exception& error) const {
-    std::string text = error.what();
+    // A server refusal shows a sentence, never its raw answer.
+    std::string text = personErrorText(error);
     for (const std::string& pin : knownPins_) {
         for (std::size_t at = text.find(pin); at != std::string::npos; at = text.find(pin, at)) {
             text.replace(at, pin.size(), "***");

@@ -93,10 +93,19 @@ std::string joinNames(const std::vector<std::string>& names) { return joinTexts(
 
 int workDeskColumns(int width) { return width >= 1050 ? 3 : (width >= 700 ? 2 : 1); }
 
-WorkDeskPanel::WorkDeskPanel(const Clock& clock, QWidget* parent) : QWidget(parent), clock_(clock) {
+WorkDeskPanel::WorkDeskPanel(Clock& clock, QWidget* parent) : QWidget(parent), clock_(clock) {
     setObjectName(QStringLiteral("work_desk_panel"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(16, 16, 16, 16);
+    scheduleMinuteRepaint();
+}
+
+void WorkDeskPanel::scheduleMinuteRepaint() {
+    // The call ends with the panel (its destructor cancels it).
+    minuteRepaint_ = ScheduledCall(clock_, kWorkDeskRepaintInterval, [this] {
+        scheduleMinuteRepaint();
+        if (isVisible()) rebuild();
+    });
 }
 
 void WorkDeskPanel::setInputs(WorkDeskInputs inputs, WorkDeskHandlers handlers, const std::string& identityKey) {

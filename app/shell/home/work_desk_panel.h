@@ -33,9 +33,13 @@ struct WorkDeskHandlers {
 // 3 columns from 1050 px, 2 from 700, else 1.
 int workDeskColumns(int width);
 
+inline constexpr Duration kWorkDeskRepaintInterval = std::chrono::seconds(60);
+
 class WorkDeskPanel : public QWidget {
 public:
-    WorkDeskPanel(const Clock& clock, QWidget* parent = nullptr);
+    // Every 60 s on the clock the shown panel is built again, so that its
+    // relative times stay current.
+    WorkDeskPanel(Clock& clock, QWidget* parent = nullptr);
 
     // A new identity key starts a fresh state (no task in progress, no error).
     void setInputs(WorkDeskInputs inputs, WorkDeskHandlers handlers, const std::string& identityKey);
@@ -47,8 +51,10 @@ protected:
 
 private:
     void rebuild();
+    void scheduleMinuteRepaint();
 
-    const Clock& clock_;
+    Clock& clock_;
+    ScheduledCall minuteRepaint_;
     WorkDeskInputs inputs_;
     WorkDeskHandlers handlers_;
     WorkDeskModel model_;

@@ -1,7 +1,7 @@
 #include "shell/lists/catalog_list_search_fields.h"
 
 #include "core/base/text.h"
-#include "shell/search/catalog_text.h"
+#include "core/search/catalog_text.h"
 
 #include <cmath>
 
@@ -22,17 +22,6 @@ std::string categoryLabelOrNone(const ServiceRecord& service) {
 std::string serviceEntryId(const ServiceRecord& service) {
     const std::string reference = trimText(service.local_ref.value_or(""));
     return reference.empty() ? "service-name:" + normalizeCatalogText(service.name) : reference;
-}
-
-bool isAccessoryPartName(std::string_view name) {
-    static const std::vector<std::string> stems = {
-        "аксесс", "перчат", "glove", "бутыл", "bottle", "фляг",  "подфляж", "держател", "holder", "звон",   "bell",
-        "фонар",  "light",  "замок", "насос", "крыл",   "багаж", "поднож",  "шлем",     "сумк",   "зеркал", "очк"};
-    const std::string lowered = foldYo(toLowerText(name));
-    for (const std::string& stem : stems) {
-        if (lowered.find(stem) != std::string::npos) return true;
-    }
-    return false;
 }
 
 std::vector<std::optional<std::string>> serviceCatalogSearchFields(const ServiceRecord& service) {

@@ -1,7 +1,6 @@
 #pragma once
-// The searchable values of the service lists and the name rules the part and
-// shop lists share: the service's category label and entry id, and the
-// accessory test of part names.
+// The searchable values of the service lists: the service's category label
+// and entry id.
 
 #include "cache/records/service_record.h"
 
@@ -16,8 +15,6 @@ namespace nurv {
 std::string categoryLabelOrNone(const ServiceRecord& service);
 // The server reference trimmed, else "service-name:" and the name's normal form.
 std::string serviceEntryId(const ServiceRecord& service);
-// Whether the name holds one of the accessory stems ("аксесс", "шлем", ...).
-bool isAccessoryPartName(std::string_view name);
 
 // Name, category, category label, description, price without decimals.
 std::vector<std::optional<std::string>> serviceCatalogSearchFields(const ServiceRecord& service);

@@ -4,7 +4,7 @@
 // the status line that reports what is shown.
 
 #include "cache/records/client_record.h"
-#include "shell/search/list_search_index.h"
+#include "core/search/list_search_index.h"
 
 #include <memory>
 #include <optional>

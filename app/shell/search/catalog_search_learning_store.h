@@ -6,8 +6,8 @@
 #include "core/base/clock.h"
 #include "core/database/main_database.h"
 #include "core/net/api_client.h"
+#include "core/search/catalog_search_learning.h"
 #include "session/store/auth_session_store.h"
-#include "shell/search/catalog_search_learning.h"
 
 #include <QCoroTask>
 

@@ -1,8 +1,8 @@
 #include "shell/search/client_search_filter.h"
 
 #include "core/base/text.h"
+#include "core/search/search_query_matcher.h"
 #include "core/text/russian_phone.h"
-#include "shell/search/search_query_matcher.h"
 
 namespace nurv {
 

@@ -5,6 +5,8 @@
 #include "core/base/exception_text.h"
 #include "core/crypto/identifiers.h"
 #include "core/text/diagnostic_redaction.h"
+#include "rentals/operations/promotions/organization_settings_service.h"
+#include "rentals/operations/promotions/rental_promotions_client.h"
 #include "rentals/operations/store/category_contract_rules.h"
 #include "session/records/role_words.h"
 #include "shell/categories/inventory_category_registry_refresh.h"
@@ -13,6 +15,7 @@
 #include "shell/categories/inventory_category_save.h"
 #include "shell/categories/odometer_capability_probe.h"
 #include "shell/state/legacy_workspace_reload.h"
+#include "shell/state/shell_rule_centre_session.h"
 #include "sync/bootstrap/legacy_points_import.h"
 #include "sync/bootstrap/point_rebind.h"
 
@@ -44,6 +47,19 @@ QCoro::Task<void> runCategoryTaskLogged(QCoro::Task<void> task, std::weak_ptr<St
     } catch (...) {
         if (alive.lock())
             shell->appendDebugLog(tag + " error=" + redactDiagnosticError(exceptionText(std::current_exception())));
+    }
+}
+
+// A started refresh of the organisation settings whose failure only reaches
+// the debug log (redacted) while the service is not disposed.
+QCoro::Task<void> runOrganizationSettingsRefreshLogged(std::shared_ptr<OrganizationSettingsService> service,
+                                                       AppShellState* shell) {
+    try {
+        co_await service->loadServerOrganizationSettings();
+    } catch (...) {
+        if (!service->disposed())
+            shell->appendDebugLog("organization_settings:refresh_failed error=" +
+                                  redactDiagnosticError(exceptionText(std::current_exception())));
     }
 }
 
@@ -189,8 +205,14 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
         return shell->loginRecord().has_value() && signedIn->ruleShadowEvaluationEnabled();
     };
 
-    if (serviceInputs.database != nullptr)
+    if (serviceInputs.database != nullptr) {
         categories_ = std::make_shared<StoredInventoryCategoryRegistry>(*serviceInputs.database);
+        AppShellRuntime* self = this;
+        organizationSettings_ = std::make_shared<OrganizationSettingsService>(
+            *serviceInputs.database, [self](std::string method, std::string path) {
+                return self->requestOrganizationSettings(std::move(method), std::move(path));
+            });
+    }
     serverBaseAddress_ = serviceInputs.config.baseUrl();
     QCoro::Task<void> running = initializeAppShell(&state, &services, std::move(serviceInputs), std::move(start));
     // The synced tables reach the scoped refresh.
@@ -200,12 +222,26 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     };
     co_await std::move(running);
     loadStoredCategories();
+    // Offline too: the stored switch holds until the first refresh.
+    if (organizationSettings_) organizationSettings_->loadStoredOrganizationSettings();
+}
+
+QCoro::Task<Json> AppShellRuntime::requestOrganizationSettings(std::string method, std::string path) {
+    if (!settingsClient_) {
+        ShellSignIn* signIn = &session;
+        AuthSessionStore* sessions = &services.authSessions.get();
+        settingsClient_ = std::make_shared<RentalPromotionsClient>(
+            services.mainApi.get(), [signIn, sessions] { return shellRuleCentreDeviceSession(signIn, sessions); },
+            [] { return std::string(); });
+    }
+    const std::shared_ptr<RentalPromotionsClient> client = settingsClient_;
+    co_return co_await client->requestRentalPromotionsJson(std::move(method), std::move(path), std::nullopt);
 }
 
 void AppShellRuntime::loadStoredCategories() {
     if (!categories_) return;
     try {
-        loadInventoryCategoryRegistry(*categories_);
+        loadStoredInventoryCategoryRegistry(*categories_);
     } catch (...) {
         state.appendDebugLog("inventory_categories:stored_load_failed error=" +
                              exceptionText(std::current_exception()));
@@ -224,6 +260,7 @@ void AppShellRuntime::dispose() {
     // flight finds no store.
     if (categories_) categories_->dispose();
     categories_.reset();
+    if (organizationSettings_) organizationSettings_->dispose();
 }
 
 InventoryCategoryServer AppShellRuntime::inventoryCategoryServer() {
@@ -259,6 +296,7 @@ void AppShellRuntime::refreshInventoryCategoriesThrottled() {
     if (last && now - *last < kCategoryRefreshSpacing && now >= *last) return;
     state.inventoryCategoryRefreshStartedAt = now;
     if (lowerTrimmedRole(state.loginRecord()->role) == "partner") return;
+    if (organizationSettings_) static_cast<void>(runOrganizationSettingsRefreshLogged(organizationSettings_, &state));
     const InventoryCategoryServer server = inventoryCategoryServer();
     static_cast<void>(runCategoryTaskLogged(refreshInventoryCategoryRegistry(categories_, server), categories_, &state,
                                             "inventory_categories:refresh_failed"));

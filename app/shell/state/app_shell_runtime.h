@@ -47,6 +47,8 @@ namespace nurv {
 class MainDatabase;
 class PhotoStore;
 class RentalPromotionService;
+class RentalPromotionsClient;
+class OrganizationSettingsService;
 class CustomerDisplayPlatform;
 
 struct AppShellRuntimeInputs {
@@ -170,6 +172,10 @@ public:
     // plain shift check.
     std::function<QCoro::Task<bool>(std::optional<RentalPoint> point, std::string actionWords)>
         requireOpenShiftForAction;
+    // The request function of the one partner rentals client, which the
+    // application's entry makes for this runtime over partnerRouteRequest;
+    // empty: partnerRouteRequest itself.
+    std::function<QCoro::Task<Json>(std::string method, std::string path, std::optional<Json> body)> partnerRequest;
     // The services of the customer display (the client's own browser window);
     // none: this machine's, made at the first use.
     std::shared_ptr<CustomerDisplayPlatform> customerDisplay;
@@ -231,13 +237,21 @@ public:
     // user other than a partner, at most once in 30 s, the registry refresh
     // and the odometer capability probe, neither awaited (failures logged).
     void refreshInventoryCategoriesThrottled();
+    // The organisation's promotion settings, loaded from the stored copy at
+    // start and refreshed with the registry; none before initialisation.
+    OrganizationSettingsService* organizationSettings() const { return organizationSettings_.get(); }
 
 private:
+    // The settings request of the organisation settings service, sent with
+    // the rule-centre device credentials.
+    QCoro::Task<Json> requestOrganizationSettings(std::string method, std::string path);
     // Once the database is ready: the stored category registry and the
     // category contract rules become current (a failure is only logged).
     void loadStoredCategories();
 
     std::shared_ptr<StoredInventoryCategoryRegistry> categories_;
+    std::shared_ptr<OrganizationSettingsService> organizationSettings_;
+    std::shared_ptr<RentalPromotionsClient> settingsClient_;
     std::unique_ptr<AppUpdateService> updates_;
     std::unique_ptr<ShellSignedSettings> signedSettings_;
     std::unique_ptr<LocalSearchService> search_;

@@ -31,9 +31,6 @@ struct LegacyPartStock {
     std::string sku;
 };
 
-// "vantle_part_<epoch ms>_<8 hex>".
-std::string newLocalPartRef(const Clock& clock);
-
 // StateError "Остаток запчасти не может быть отрицательным." below 0;
 // without a part a new row (createLegacyPartRow).
 void setPartStockQuantity(MainDatabase& database, const Clock& clock, const LegacyPartStock& change);

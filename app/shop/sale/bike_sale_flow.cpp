@@ -1,5 +1,6 @@
 #include "shop/sale/bike_sale_flow.h"
 
+#include "cache/goods/shop_item_kinds.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
@@ -63,7 +64,7 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
     }
     if (newBike) inputs.stockLines.push_back(ShopSaleStockLine{*newBike, 1, false});
     for (const ShopSaleCartLine& line : sale.accessories) {
-        const bool accessory = isAccessoryDisplayCategory(host->partDisplayCategory(line.part));
+        const bool accessory = isAccessoryShopItem(line.part);
         inputs.stockLines.push_back(ShopSaleStockLine{line.part, line.quantity, accessory});
     }
     inputs.usedBike = usedBike;
@@ -115,10 +116,6 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellFromBikeDialog(std::shared_ptr<B
     sale.point = session->point;
     if (session->kind == "new") co_return co_await sellNewBike(session->host, std::move(sale), *session->newBike);
     co_return co_await sellUsedBike(session->host, std::move(sale), *session->usedBike, salePrice);
-}
-
-bool isNewBike(ShopSaleHost* host, const PartStockRecord& part) {
-    return host->partDisplayCategory(part) == kNewBikesCategory;
 }
 
 }  // namespace
@@ -231,8 +228,8 @@ QCoro::Task<void> runBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args) {
         kind = *args.kind;
     } else {
         const std::vector<PartStockRecord> parts = host->parts();
-        const bool anyNew = std::any_of(parts.begin(), parts.end(), [host](const PartStockRecord& part) {
-            return isNewBike(host, part) && part.quantity > 0;
+        const bool anyNew = std::any_of(parts.begin(), parts.end(), [](const PartStockRecord& part) {
+            return isNewBikeShopItem(part) && part.quantity > 0;
         });
         kind = anyNew ? "new" : "old";
     }

@@ -1,5 +1,6 @@
 #include "shop/sale/shop_sale_commit.h"
 
+#include "cache/goods/shop_item_kinds.h"
 #include "cash/shifts/writes/legacy_income_record.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
@@ -149,7 +150,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, s
     double eligible = 0;
     std::vector<ShopSaleStockLine> stockLines;
     for (const ShopSaleCartLine& line : lines) {
-        const bool accessory = isAccessoryDisplayCategory(host->partDisplayCategory(line.part));
+        const bool accessory = isAccessoryShopItem(line.part);
         if (accessory) eligible += line.part.selling_price * static_cast<double>(line.quantity);
         stockLines.push_back(ShopSaleStockLine{line.part, line.quantity, accessory});
     }

@@ -17,6 +17,7 @@
 #include "rentals/operations/store/require_server_uuid.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
 #include "repairs/operations/vocabulary/repair_amounts.h"
+#include "shop/goods/shop_sale_cache_rows.h"
 #include "shop/sale/shop_sale_intents.h"
 
 #include <exception>
@@ -190,7 +191,7 @@ void debitClientBonus(BusinessOperationStore& store, SqliteDatabase& tx, const S
 
 }  // namespace
 
-ShopSaleIdentity newShopSaleIdentity() { return ShopSaleIdentity{toLowerText(newBusinessOperationUuid())}; }
+ShopSaleIdentity newShopSaleIdentity() { return ShopSaleIdentity{toLowerText(randomUuidV4Text())}; }
 
 std::string shopSalePaymentMethodCode(const std::string& paymentLabel) {
     std::string code = normaliseSalePaymentMethod(paymentLabel);
@@ -247,9 +248,9 @@ QCoro::Task<ShopSaleRecordResult> recordShopSale(BusinessOperationStore* store, 
         Json cashEntries = Json::array();
         double money = 0;
         for (const SaleIncomeLine& line : in.incomeLines) {
-            if (!(line.amount > 0)) continue;
+            if (!isPositiveIncomeLine(line)) continue;
             cashEntries.push_back(
-                cashOperation(f, in, newBusinessOperationUuid(), line.category, line.amount, line.comment));
+                cashOperation(f, in, newBusinessOperationUuid(), line.title, line.amount, line.comment));
             money += line.amount;
         }
         const double total = roundMoney2(money + bonus);

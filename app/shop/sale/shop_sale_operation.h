@@ -15,6 +15,7 @@
 #include "core/base/json.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
+#include "shop/goods/sale_line_rules.h"
 
 #include <QCoroTask>
 
@@ -37,20 +38,13 @@ struct ShopSaleIdentity {
     std::string operationId;
 };
 
-// A random version-4 UUID, lower-case and dashed.
+// A random version-4 UUID, lower-case and dashed (randomUuidV4Text).
 ShopSaleIdentity newShopSaleIdentity();
 
 struct ShopSaleStockLine {
     PartStockRecord part;  // local_ref holds the part's entity id
     std::int64_t quantity = 0;
     bool bonusEligible = false;
-};
-
-struct SaleIncomeLine {
-    std::string category;
-    double amount = 0;  // roubles
-    std::string comment;
-    std::string sourceTable = "business_operations";
 };
 
 struct ShopSaleRecordResult {

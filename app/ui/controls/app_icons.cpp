@@ -12,6 +12,8 @@ QIcon appUpdateIcon() { return QIcon(QStringLiteral(":/nurv/assets/update.svg"))
 
 QIcon appRefreshIcon() { return QIcon(QStringLiteral(":/nurv/assets/refresh.svg")); }
 
+QIcon appDownloadIcon() { return QIcon(QStringLiteral(":/nurv/assets/download.svg")); }
+
 QIcon tintedIcon(const QIcon& icon, const QColor& color, int size) {
     if (icon.isNull() || size <= 0) return {};
     const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;

@@ -12,6 +12,8 @@ namespace nurv {
 QIcon appUpdateIcon();
 // The refresh icon (a circular arrow).
 QIcon appRefreshIcon();
+// The download icon (an arrow down onto a line).
+QIcon appDownloadIcon();
 
 // The icon's shape filled with one colour at the given size (device pixel
 // ratio of the screen); an empty icon gives an empty icon.

@@ -1,8 +1,5 @@
 #include "ui/controls/frame_animations.h"
 
-#include "ui/theme/cubic_curve.h"
-
-#include <algorithm>
 #include <cmath>
 
 namespace nurv {
@@ -39,27 +36,6 @@ void SyncRotation::setSyncRunning(bool running) {
     }
     controller_.stop();
     controller_.setValue(0.0);
-}
-
-DurationWheelAnimation::DurationWheelAnimation(int value)
-    : target_(value),
-      from_(value),
-      to_(value),
-      step_(kWheelStepDuration, 1.0),
-      curve_(cubicCurve(0.215, 0.61, 0.355, 1.0)) {}
-
-double DurationWheelAnimation::position() const {
-    if (!step_.running() && step_.value() >= 1.0) return target_;
-    return from_ + (to_ - from_) * curve_.valueForProgress(step_.value());
-}
-
-void DurationWheelAnimation::changeBy(int steps) {
-    const double current = position();
-    target_ += steps;
-    from_ = std::clamp(current, target_ - kWheelTweenReach, target_ + kWheelTweenReach);
-    to_ = target_;
-    step_.setValue(0.0);
-    step_.forward();
 }
 
 }  // namespace nurv

@@ -1,7 +1,6 @@
 #pragma once
 // Animation values driven by the frames of the view that owns them: the
-// turning sync icon of the top bar and the sliding number of the duration
-// wheel. The owner hands each frame's elapsed time to `advance`; nothing
+// turning sync icon of the top bar. The owner hands each frame's elapsed time to `advance`; nothing
 // moves while it is not shown.
 
 #include "core/base/clock.h"
@@ -34,8 +33,6 @@ private:
 };
 
 inline constexpr Duration kSyncRotationPeriod = std::chrono::milliseconds(900);
-inline constexpr Duration kWheelStepDuration = std::chrono::milliseconds(180);
-inline constexpr double kWheelTweenReach = 1.8;
 
 // The 900 ms controller of a sync indicator, at rest at 0.
 FrameAnimationController createSyncRotationController();
@@ -52,28 +49,6 @@ public:
 
 private:
     FrameAnimationController controller_;
-};
-
-// The duration wheel's position: at the picker's value at once; a change by
-// k steps slides over 180 ms (ease-out cubic) from the current position,
-// but from no further than 1.8 steps away, to the new target.
-class DurationWheelAnimation {
-public:
-    explicit DurationWheelAnimation(int value);
-    void changeBy(int steps);
-    void advance(Duration elapsed) { step_.advance(elapsed); }
-
-    double targetValue() const { return target_; }
-    double position() const;
-    double tweenFrom() const { return from_; }
-    bool sliding() const { return step_.running(); }
-
-private:
-    double target_;
-    double from_;
-    double to_;
-    FrameAnimationController step_;
-    QEasingCurve curve_;
 };
 
 }  // namespace nurv

@@ -5,17 +5,25 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace nurv {
 
 WheelStepper::WheelStepper(WheelStepperOptions options, Clock& clock, WheelStepping::Tick tick, QWidget* parent)
-    : QWidget(parent), stepping_(std::make_unique<WheelStepping>(clock, std::move(tick))) {
+    : QWidget(parent),
+      stepping_(std::make_unique<WheelStepping>(clock, std::move(tick))),
+      roll_(new AnimatedRollValue([this] { update(); }, this)) {
     setOptions(std::move(options));
 }
 
 void WheelStepper::setOptions(WheelStepperOptions options) {
+    const std::optional<int> previous = options_.index;
     options_ = std::move(options);
+    if (previous && options_.index && *previous != *options_.index)
+        roll_->roll(shortestWheelStep(*previous, *options_.index, options_.valueCount));
     stepping_->setStepCallback(options_.step);
-    stepping_->setEnabled(options_.enabled);
+    // A disabled wheel, or one without a step action, drops its pending steps.
+    stepping_->setEnabled(options_.enabled && static_cast<bool>(options_.step));
     update();
 }
 
@@ -45,6 +53,8 @@ void WheelStepper::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const int extent = options_.itemExtent;
     const int top = (height() - 5 * extent) / 2;
+    // During a roll the values stand where the wheel has reached.
+    const int shift = static_cast<int>(std::lround(roll_->offset() * extent));
     p.setPen(Qt::NoPen);
     p.setBrush(c.primaryTint);
     p.drawRoundedRect(QRectF(2, top + 2 * extent, width() - 4, extent), 8, 8);
@@ -57,7 +67,7 @@ void WheelStepper::paintEvent(QPaintEvent*) {
         if (!options_.enabled) color.setAlphaF(0.5f);
         if (i == 0 || i == 4) color.setAlphaF(color.alphaF() * 0.55f);
         p.setPen(color);
-        p.drawText(QRect(0, top + i * extent, width(), extent), Qt::AlignCenter, options_.values[i]);
+        p.drawText(QRect(0, top + i * extent + shift, width(), extent), Qt::AlignCenter, options_.values[i]);
     }
 }
 

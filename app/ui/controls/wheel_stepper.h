@@ -4,6 +4,7 @@
 // tick per step. Of nested steppers only the innermost reacts to a notch;
 // a disabled stepper leaves the wheel to the enclosing view.
 
+#include "ui/controls/animated_roll_value.h"
 #include "ui/controls/wheel_stepping.h"
 
 #include <QColor>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace nurv {
 
@@ -23,6 +25,10 @@ struct WheelStepperOptions {
     WheelStepping::StepCallback step;
     int itemExtent = 28;
     QColor accent;
+    // The current value's index, and the number of values of a wheel that
+    // wraps round; a changed index rolls the values there.
+    std::optional<int> index;
+    std::optional<int> valueCount;
 };
 
 class WheelStepper : public QWidget {
@@ -32,6 +38,8 @@ public:
     WheelStepper(WheelStepperOptions options, Clock& clock, WheelStepping::Tick tick, QWidget* parent = nullptr);
     void setOptions(WheelStepperOptions options);
     QSize sizeHint() const override;
+    const AnimatedRollValue& roll() const { return *roll_; }
+    int pendingSteps() const { return stepping_->pending(); }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -40,6 +48,7 @@ protected:
 private:
     WheelStepperOptions options_;
     std::unique_ptr<WheelStepping> stepping_;
+    AnimatedRollValue* roll_;
 };
 
 }  // namespace nurv

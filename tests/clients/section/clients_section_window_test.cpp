@@ -11,6 +11,7 @@
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/async/background_worker_pool.h"
 #include "core/database/ui_preference_store.h"
+#include "rentals/operations/promotions/organization_settings_service.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
@@ -1051,9 +1052,10 @@ TEST_F(ClientsSectionWindowTest, TheNewClientFormOfOtherFormsTakesThePassportAnd
     installRepairEditor(view->runtime(), view.get());
     repairRights = true;
     ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
-    database->open()->execute(
-        "INSERT OR REPLACE INTO app_meta (key, value) VALUES ('rental_promotions.settings.v1', ?)",
-        {Json{{"contract", "rental_promo.v1"}, {"enabled", true}, {"revision", 2}}.dump()});
+    // The organisation's settings as a refresh takes them (stored and held).
+    ASSERT_NE(view->runtime().organizationSettings(), nullptr);
+    view->runtime().organizationSettings()->applyOrganizationSettingsDocument(
+        Json{{"contract", "rental_promo.v1"}, {"enabled", true}, {"revision", 2}});
     view->state().workspace.workflowSettings.passportScanRequired = true;
     ScriptedPassportPicker picker;
     ScriptedPassportScanner scanner;

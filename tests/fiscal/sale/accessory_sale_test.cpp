@@ -24,9 +24,6 @@ PartStockRecord stockItem(std::int64_t id, const std::string& name, std::int64_t
     return item;
 }
 
-// The display category the stock catalogue would give: the item's own.
-std::string ownCategory(const PartStockRecord& item) { return item.category; }
-
 TEST(AccessorySale, TheSameStockItemByLocalRefIdOrNameSkuAndPoint) {
     PartStockRecord a = stockItem(1, "Фляга", 3, 500);
     PartStockRecord b = stockItem(2, "Фляга", 3, 500);
@@ -52,7 +49,6 @@ TEST(AccessorySale, OfferedItemsAndTheirOrder) {
     };
     items[3].category = "Новые велосипеды";
     AccessoryOfferScope scope;
-    scope.displayCategory = ownCategory;
     const auto ids = [](const std::vector<PartStockRecord>& list) {
         std::vector<std::int64_t> out;
         for (const PartStockRecord& item : list) out.push_back(item.id);
@@ -68,7 +64,7 @@ TEST(AccessorySale, OfferedItemsAndTheirOrder) {
     EXPECT_EQ(ids(accessoryOfferOrder(offered, {})), (std::vector<std::int64_t>{6, 5, 1}));
     EXPECT_EQ(ids(accessoryOfferOrder(offered, {{1, 2}, {6, 0}})), (std::vector<std::int64_t>{1, 6, 5}));
 
-    EXPECT_EQ(partSearchFields(items[3], ownCategory),
+    EXPECT_EQ(partSearchFields(items[3]),
               (std::vector<std::string>{"Новые велосипеды", "Новые велосипеды", "", "Центр"}));
 }
 
@@ -99,7 +95,7 @@ TEST(AccessorySale, ACartIsSellableOnlyAtOnePointWithStockAndPrices) {
         {"a new bike", {{5, 1}}, false},
         {"no quantity", {{1, 0}}, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(isCartItemSellable(c.cart, items, ownCategory), c.sellable) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(isCartItemSellable(c.cart, items), c.sellable) << c.name;
 }
 
 class RecordingShopSaleWriter final : public ShopSaleWriter {
@@ -125,7 +121,7 @@ TEST(AccessorySale, TheSaveHandsTheLinesAndTheIncomeToTheWriterAndChecksTheId) {
     sale.shiftId = "s-1";
     RecordingShopSaleWriter writer;
     const std::string id = "0f0f0f0f-0000-4000-8000-000000000001";
-    EXPECT_EQ(testing::runTask(saveAccessorySale(&writer, id, sale, ownCategory)), id);
+    EXPECT_EQ(testing::runTask(saveAccessorySale(&writer, id, sale)), id);
     ASSERT_EQ(writer.writes.size(), 1U);
     const ShopSaleWrite& write = writer.writes[0];
     ASSERT_EQ(write.lines.size(), 2U);
@@ -141,20 +137,13 @@ TEST(AccessorySale, TheSaveHandsTheLinesAndTheIncomeToTheWriterAndChecksTheId) {
 
     writer.answer = "0f0f0f0f-0000-4000-8000-000000000002";
     try {
-        testing::runTask(saveAccessorySale(&writer, id, sale, ownCategory));
+        testing::runTask(saveAccessorySale(&writer, id, sale));
         ADD_FAILURE() << "another stored id was accepted";
     } catch (const StateError& error) {
         EXPECT_STREQ(error.what(),
                      "Shop sale repository returned another operation id: "
                      "0f0f0f0f-0000-4000-8000-000000000002");
     }
-}
-
-TEST(AccessorySale, AccessoryCategoriesIgnoreCaseAndYo) {
-    EXPECT_TRUE(isAccessoryDisplayCategory("Аксессуары"));
-    EXPECT_TRUE(isAccessoryDisplayCategory("АКСЕССУАРЫ"));
-    EXPECT_FALSE(isAccessoryDisplayCategory("Запчасти"));
-    EXPECT_FALSE(isAccessoryDisplayCategory(" Аксессуары"));
 }
 
 TEST(OperationRecordHelpers, AServerIdIsTrimmedAndABlankOneRefused) {

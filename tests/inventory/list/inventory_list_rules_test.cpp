@@ -1,6 +1,6 @@
 #include "inventory/screens/list/inventory_list_rules.h"
 
-#include "shell/search/search_query_matcher.h"
+#include "core/search/search_query_matcher.h"
 #include "support/fake_clock.h"
 #include "ui/status_labels.h"
 

@@ -103,6 +103,34 @@ TEST(CatalogPicker, CountsLimitsLearningAndTheAnswer) {
         << "a part with no stock and no count is never listed";
 }
 
+TEST(CatalogPicker, PartsTakeTheStockCategoryAndTheGoodsSearch) {
+    PartStockRecord tube;
+    tube.id = 1;
+    tube.name = "Камера 26";
+    tube.sku = "KM-26";
+    tube.quantity = 2;
+    PartStockRecord brake = tube;
+    brake.id = 2;
+    brake.name = "Ручка тормоза";
+    brake.sku = "KM-260";
+    PartStockRecord chain = tube;
+    chain.id = 3;
+    chain.name = "Цепь";
+    chain.sku = "";
+    chain.category = " Цепи ";
+    chain.local_ref = "c1c1c1c1-0000-4000-8000-000000000001";
+    const std::vector<CatalogPickerEntry> entries = partPickerEntries({tube, brake, chain});
+    EXPECT_EQ(entries[0].categoryLabel, "Колёса");  // guessed from the name, not "Без категории"
+    EXPECT_EQ(entries[1].categoryLabel, "Грипсы");
+    EXPECT_EQ(entries[2].categoryLabel, "Цепи");
+    EXPECT_EQ(entries[0].learningKey, "part-name:камера 26");
+    EXPECT_EQ(entries[2].learningKey, "c1c1c1c1-0000-4000-8000-000000000001");
+    const CatalogPickerSearch search = partCatalogSearch({tube, brake, chain});
+    EXPECT_EQ(search("km 26"), std::vector<std::size_t>{0}) << "an exact article finds its part alone";
+    EXPECT_EQ(search("km26"), std::vector<std::size_t>{0});
+    EXPECT_EQ(search("").size(), 3u);
+}
+
 TEST(RepairEditorBlocks, LineTitlesSummariesAndDurations) {
     ServiceRecord service;
     service.id = 3;

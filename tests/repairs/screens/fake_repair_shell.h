@@ -187,7 +187,7 @@ public:
     std::optional<ClientRecord> findRepairClient(const RepairRecord&) override { return client; }
     std::optional<Instant> editorIssueDate() override { return std::nullopt; }
     std::string editorPaymentLabel() override { return paymentLabel; }
-    void setEditorPayment(const std::string& label, const std::optional<std::string>& status) override {
+    void applyRepairPaymentToEditor(const std::string& label, const std::optional<std::string>& status) override {
         paymentLabel = label;
         if (status) editorPaymentStatus = *status;
     }

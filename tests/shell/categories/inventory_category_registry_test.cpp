@@ -418,7 +418,7 @@ TEST_F(InventoryCategoryRegistryTest, APendingSaveSurvivesARestartAndIsSentFirst
 
     // The restart: a new store over the same file, the catalog read back.
     store = std::make_shared<StoredInventoryCategoryRegistry>(*database);
-    loadInventoryCategoryRegistry(*store);
+    loadStoredInventoryCategoryRegistry(*store);
     ASSERT_EQ(store->currentCatalog()->revision, 7);
     FakeInventoryCategoryRoutes back(server, routes.document);
     server.clearRequests();
@@ -444,7 +444,7 @@ TEST_F(InventoryCategoryRegistryTest, AKeptRequestRefusedAfterARestartLetsTheNew
     server.route("PUT", "/api/inventory-categories", FakeResponse::reset());
     EXPECT_NE(saveFailure(renamedAdult("Взрослые")), "");
     store = std::make_shared<StoredInventoryCategoryRegistry>(*database);
-    loadInventoryCategoryRegistry(*store);
+    loadStoredInventoryCategoryRegistry(*store);
     FakeInventoryCategoryRoutes back(server, registryJson(12));  // another desk saved meanwhile
     server.clearRequests();
     EXPECT_EQ(saveFailure(renamedAdult("Взрослые велосипеды")), "");

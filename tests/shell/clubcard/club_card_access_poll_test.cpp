@@ -1,6 +1,7 @@
 #include "shell/clubcard/club_card_access_poll.h"
 
 #include "core/base/errors.h"
+#include "core/errors/person_error_text.h"
 
 #include <gtest/gtest.h>
 #include <QCoroTimer>
@@ -150,6 +151,21 @@ TEST_F(ClubCardAccessPollTest, PollFailureShowsItsTextWithoutThePinAndKeepsPolli
     EXPECT_TRUE(panel->polling());
     tick();
     EXPECT_FALSE(panel->errorText().has_value());
+}
+
+TEST_F(ClubCardAccessPollTest, AServerRefusalShowsASentenceNotTheRawAnswer) {
+    // The text form of a refusal as requestApiJson raises it: status and body.
+    loadAnswers = {Json("API 404: {\"error\":\"club_card_not_found\",\"pin\":\"4821\"}")};
+    open();
+    const std::string message = panel->state().value("message", std::string());
+    EXPECT_EQ(message, httpStatusSentence(404));
+    EXPECT_EQ(message.find("API"), std::string::npos);
+    EXPECT_EQ(message.find("club_card_not_found"), std::string::npos);
+
+    refreshAnswers = {Json("API 500: {\"detail\":{\"message\":\"Сервис карт недоступен\"}}")};
+    tick();
+    ASSERT_TRUE(panel->errorText().has_value());
+    EXPECT_EQ(*panel->errorText(), "Не удалось проверить активацию: Сервис карт недоступен");
 }
 
 TEST_F(ClubCardAccessPollTest, ClosedPanelIsNotUpdatedAfterTheAnswerArrives) {

@@ -289,6 +289,36 @@ TEST_F(WorkDeskPanelTest, TickingATaskCompletesItOnceAndReportsAFailure) {
     EXPECT_EQ(tasks->listDashboardTasks(kCenter).back().is_completed, true);
 }
 
+// The shown panel is built again every 60 s on the clock, so the overdue
+// rental's "Просрочен на N мин." moves on; a hidden one is left alone.
+TEST_F(WorkDeskPanelTest, TheShownPanelRepaintsEveryMinuteAndItsRelativeTimeMoves) {
+    panel = std::make_unique<WorkDeskPanel>(clock);
+    panel->resize(1200, 700);
+    panel->setInputs(inputs(), handlers(), "shift-home:1:1:1");
+    panel->show();
+    const auto overdueTitle = [this] {
+        for (QLabel* l : panel->findChildren<QLabel*>())
+            if (l->text().startsWith(QStringLiteral("Просрочен на "))) return l->text().toStdString();
+        return std::string();
+    };
+    const std::string before = overdueTitle();
+    ASSERT_FALSE(before.empty());
+    clock.advance(std::chrono::seconds(59));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overdueTitle(), before);
+    clock.advance(std::chrono::seconds(1));
+    QCoreApplication::processEvents();
+    const std::string after = overdueTitle();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, overdueGroupTitle(panel->model().overdueGroups[0], clock.now().toLocal()));
+    panel->hide();
+    clock.advance(std::chrono::seconds(60));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overdueTitle(), after) << "a hidden panel is not built again";
+    panel.reset();
+    EXPECT_EQ(clock.pendingCalls(), 0u) << "the closed panel's timer is cancelled";
+}
+
 TEST_F(WorkDeskPanelTest, ScreenshotsLightAndDark) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);

@@ -1,9 +1,9 @@
-#include "shell/search/list_search_index.h"
+#include "core/search/list_search_index.h"
 
+#include "core/search/learned_match_index.h"
+#include "core/search/learned_search_matches_notifier.h"
 #include "shell/lists/catalog_list_search_fields.h"
 #include "shell/lists/shell_client_list_filter.h"
-#include "shell/search/learned_match_index.h"
-#include "shell/search/learned_search_matches_notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +119,7 @@ TEST(PreparedTextCacheTest, KeepsTheFiveHundredTwelveMostRecent) {
     EXPECT_EQ(row.compactFields, plain.compactFields);
 }
 
-TEST(CatalogListSearchFieldsTest, ServiceLabelsIdsAndAccessories) {
+TEST(CatalogListSearchFieldsTest, ServiceLabelsAndIds) {
     ServiceRecord service;
     service.name = "  Замена  Ёлки ";
     service.category = "  ";
@@ -130,11 +130,6 @@ TEST(CatalogListSearchFieldsTest, ServiceLabelsIdsAndAccessories) {
     EXPECT_EQ(serviceEntryId(service), "srv-1");
     EXPECT_EQ(serviceCatalogSearchFields(service).back(), std::optional<std::string>("1500"));
     EXPECT_EQ(servicePickerSearchFields(service)[1], std::optional<std::string>(""));
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"Велоперчатки", true}, {"Фонарь задний", true}, {"Flashlight", true}, {"Очки", true},
-        {"Цепь KMC", false},    {"ЗЕРКАЛО", true},       {"Крылья", true},     {"Покрышка", false},
-    };
-    for (const auto& [name, expected] : cases) EXPECT_EQ(isAccessoryPartName(name), expected) << name;
 }
 
 ClientRecord client(std::int64_t id, std::string last) {

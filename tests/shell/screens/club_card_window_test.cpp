@@ -13,10 +13,12 @@
 #include "clients/screens/loyalty/promo_reservations_list.h"
 #include "clients/screens/notices/passport_notices_panel.h"
 #include "core/platform/memory_customer_display_platform.h"
+#include "rentals/operations/promotions/organization_settings_service.h"
 #include "rentals/operations/promotions/promotion_settings.h"
 #include "shell/clubcard/club_card_access_poll.h"
 #include "shell/screens/quick_action_operations.h"
 #include "support/customer_displays.h"
+#include "support/sqlite3_cli.h"
 
 #include "new_rental_window_fixture.h"
 
@@ -226,6 +228,30 @@ TEST_F(ClubCardWindowTest, TheNewRentalFormListsUnfinishedReservationsAndOffersT
     EXPECT_EQ(rental->state().promoCodeText, "");
     QTest::keyClicks(code, QStringLiteral("SPRING-3"));
     EXPECT_EQ(rental->state().promoCodeText, "SPRING-3");
+}
+
+// No stored settings: the sign-in's settings refresh takes the server's
+// switch, stores the answer, and the new-rental form then offers the code.
+TEST_F(ClubCardWindowTest, PromotionsSwitchedOnAtTheServerReachTheNewRentalFormAfterTheRefresh) {
+    const Json settings{{"contract", "rental_promo.v1"}, {"enabled", true}, {"revision", 11}};
+    server.route("GET", "/api/rental-promotions/settings", FakeResponse::json(200, settings));
+    server.route("GET", "/api/rental-promotions/reservations/pending",
+                 FakeResponse::json(200, Json{{"reservations", Json::array()}}));
+    signIn();
+    const OrganizationSettingsService* service = view->runtime().organizationSettings();
+    ASSERT_NE(service, nullptr);
+    ASSERT_TRUE(runUntil([&] { return service->promotionsEnabled(); })) << requestsText();
+    EXPECT_EQ(service->settingsRevision(), 11);
+    EXPECT_EQ(sent("GET", "/api/rental-promotions/settings"), 1u);
+    ASSERT_TRUE(database->filePath().has_value());
+    EXPECT_EQ(testing::sqlite3Lines(*database->filePath(),
+                                    "SELECT value FROM app_meta WHERE key = 'rental_promotions.settings.v1'"),
+              std::vector<std::string>{settings.dump()});
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; }));
+    auto* code = form()->findChild<QLineEdit*>(QStringLiteral("new-rental-promo-code"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(code->isVisible());
 }
 
 class PassportNoticesWindowTest : public ClubCardWindowTest {

@@ -1,7 +1,7 @@
 #include "shell/search/catalog_search_learning_store.h"
 
-#include "shell/search/catalog_text.h"
-#include "shell/search/learned_search_matches_notifier.h"
+#include "core/search/catalog_text.h"
+#include "core/search/learned_search_matches_notifier.h"
 
 #include "shell_fixture.h"
 

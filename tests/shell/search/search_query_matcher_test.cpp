@@ -1,4 +1,4 @@
-#include "shell/search/search_query_matcher.h"
+#include "core/search/search_query_matcher.h"
 
 #include "shell/search/client_search_filter.h"
 

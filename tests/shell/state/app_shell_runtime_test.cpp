@@ -280,8 +280,15 @@ TEST_F(AppShellRuntimeTest, TheCategoryRefreshStartsAtMostOnceIn30Seconds) {
             return line.starts_with("inventory_categories:refresh_failed");
         });
     };
+    // The organisation settings refresh goes with it (it fails too: no
+    // device session of the rule centre).
+    const auto settingsStarted = [this] {
+        return std::count_if(log.begin(), log.end(), [](const std::string& line) {
+            return line.starts_with("organization_settings:refresh_failed");
+        });
+    };
     runtime->refreshInventoryCategoriesThrottled();
-    ASSERT_TRUE(spinUntil([&] { return started() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return started() == 1 && settingsStarted() == 1; }));
     clock.advance(29s);
     runtime->refreshInventoryCategoriesThrottled();
     spinUntil([] { return false; }, 50ms);
@@ -299,6 +306,7 @@ TEST_F(AppShellRuntimeTest, TheCategoryRefreshStartsAtMostOnceIn30Seconds) {
     runtime->refreshInventoryCategoriesThrottled();
     spinUntil([] { return false; }, 50ms);
     EXPECT_EQ(started(), 2) << "the partner's call counted as the last start";
+    EXPECT_EQ(settingsStarted(), 2) << "a partner account asks nothing";
 }
 
 // A damaged stored registry at the start is only logged.

@@ -89,6 +89,24 @@ TEST_F(StandinPathsTest, TheDrawerOfAPointNamesItsOpenShiftAndItsCash) {
     EXPECT_EQ(call("GET", "/api/cash/drawer/" + point).status, 401);
 }
 
+// The organisation's promotion settings start switched off; a switch at the
+// current revision takes and moves the revision on, an old revision is refused.
+TEST_F(StandinPathsTest, ThePromotionSwitchTakesOnlyTheCurrentRevision) {
+    const StandinAnswer first = call("GET", "/api/rental-promotions/settings", std::nullopt, headers);
+    ASSERT_EQ(first.status, 200) << first.body.dump();
+    EXPECT_EQ(first.body, (Json{{"contract", "rental_promo.v1"}, {"enabled", false}, {"revision", 1}}));
+    const StandinAnswer on =
+        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", true}, {"expected_revision", 1}}, headers);
+    ASSERT_EQ(on.status, 200) << on.body.dump();
+    EXPECT_EQ(on.body.at("enabled"), true);
+    EXPECT_EQ(on.body.at("revision"), 2);
+    const StandinAnswer stale =
+        call("PUT", "/api/rental-promotions/settings", Json{{"enabled", false}, {"expected_revision", 1}}, headers);
+    EXPECT_EQ(stale.status, 409);
+    EXPECT_EQ(call("GET", "/api/rental-promotions/settings", std::nullopt, headers).body.at("enabled"), true);
+    EXPECT_EQ(call("GET", "/api/rental-promotions/settings").status, 401);
+}
+
 TEST_F(StandinPathsTest, MalformedOperationsAreRefusedWithAProblemAndTheStateFileStaysWhole) {
     for (const Json& body : {Json{{"events", "not a list"}}, Json{{"device_id", "x"}}}) {
         const StandinAnswer refused = call("POST", "/api/sync/push", body, headers);
@@ -144,6 +162,86 @@ TEST_F(StandinPathsTest, AChildBikeAsksForASignatureThatOnlyTheRightPinGives) {
     const StandinAnswer signedOffer = call("GET", "/api/rental-contracts/" + contract, std::nullopt, bearer);
     EXPECT_EQ(signedOffer.body.at("state"), "signed");
     EXPECT_EQ(signedOffer.body.at("receipt").at("document_sha256"), offer.body.at("document_sha256"));
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// A payout to the seeded partner and the partner's own withdrawal request,
+// each answered once per operation id as the application's stores expect.
+TEST_F(StandinPathsTest, APayoutAndAWithdrawalRequestAreAnswered) {
+    const std::string partnerId = "5eed00a1-0000-4000-8000-000000000001";
+    const auto bearerOf = [this](const std::string& login, const std::string& password) {
+        const StandinAnswer answer = call("POST", "/api/auth/login", Json{{"login", login}, {"password", password}});
+        return std::map<std::string, std::string>{{"Authorization", "Bearer " + answer.body.value("access_token", "")}};
+    };
+    const auto admin = bearerOf("admin", "velo-admin");
+    const auto partner = bearerOf("partner", "velo-partner");
+
+    const Json request{{"operation_id", "7a7a7a7a-0000-4000-8000-000000000001"},
+                       {"amount", "700.00"},
+                       {"occurred_at", "2026-12-28T10:00:00.000Z"}};
+    const StandinAnswer asked = call("POST", "/api/partner-rentals/withdrawal-requests", request, partner);
+    ASSERT_EQ(asked.status, 200) << asked.body.dump();
+    EXPECT_EQ(asked.body.value("id", ""), request.at("operation_id"));
+    EXPECT_EQ(asked.body.value("state", ""), "pending");
+    EXPECT_EQ(call("POST", "/api/partner-rentals/withdrawal-requests", request, partner).body, asked.body);
+    const StandinAnswer listed =
+        call("GET", "/api/partner-rentals/withdrawal-requests?partner_id=" + partnerId + "&limit=100&offset=0",
+             std::nullopt, admin);
+    ASSERT_EQ(listed.body.value("items", Json::array()).size(), 1u);
+
+    const Json payout{{"operation_id", "7b7b7b7b-0000-4000-8000-000000000001"},
+                      {"point_id", seedId(SeedKind::point, 1)},
+                      {"amount", "700.00"},
+                      {"payment_method", "cash"},
+                      {"occurred_at", "2026-12-28T11:00:00.000Z"},
+                      {"comment", "Выплата по заявке"},
+                      {"shift_id", nullptr},
+                      {"withdrawal_request_id", request.at("operation_id")}};
+    const std::string path = "/api/partner-rentals/partners/" + partnerId + "/payouts";
+    const StandinAnswer paid = call("POST", path, payout, admin);
+    ASSERT_EQ(paid.status, 200) << paid.body.dump();
+    EXPECT_EQ(paid.body.value("state", ""), "applied");
+    EXPECT_EQ(paid.body.value("partner_id", ""), partnerId);
+    EXPECT_EQ(paid.body.value("amount", ""), "700.00");
+    EXPECT_FALSE(paid.body.value("cash_operation_id", "").empty());
+    // The same operation again gets the same receipt; a changed body is refused.
+    EXPECT_EQ(call("POST", path, payout, admin).body, paid.body);
+    Json changed = payout;
+    changed["amount"] = "800.00";
+    const StandinAnswer reused = call("POST", path, changed, admin);
+    EXPECT_EQ(reused.status, 409);
+    EXPECT_EQ(reused.body.at("detail").value("code", ""), "partner_payout_identity_reuse");
+    const StandinAnswer after =
+        call("GET", "/api/partner-rentals/withdrawal-requests?partner_id=" + partnerId, std::nullopt, admin);
+    EXPECT_EQ(after.body.at("items").at(0).value("state", ""), "paid");
+    const StandinAnswer history =
+        call("GET", "/api/partner-rentals/payouts?partner_id=" + partnerId, std::nullopt, partner);
+    EXPECT_EQ(history.body.value("paid_total", ""), "700.00");
+    // A changed partner record moves its revision; an old revision is refused.
+    const Json contacts{{"operation_id", "7c7c7c7c-0000-4000-8000-000000000001"},
+                        {"expected_revision", 1},
+                        {"phone", "+7 900"},
+                        {"contact_details", ""},
+                        {"admin_comment", ""},
+                        {"requisites", nullptr}};
+    EXPECT_EQ(call("PATCH", "/api/partner-rentals/partners/" + partnerId, contacts, admin).body.value("revision", 0),
+              2);
+    Json stale = contacts;
+    stale["operation_id"] = "7c7c7c7c-0000-4000-8000-000000000002";
+    EXPECT_EQ(call("PATCH", "/api/partner-rentals/partners/" + partnerId, stale, admin).status, 409);
+    // Without requisites a new request is refused with its code.
+    const StandinAnswer refused = call("POST", "/api/partner-rentals/withdrawal-requests",
+                                       Json{{"operation_id", "7a7a7a7a-0000-4000-8000-000000000002"},
+                                            {"amount", "10.00"},
+                                            {"occurred_at", "2026-12-28T12:00:00.000Z"}},
+                                       partner);
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body.at("detail").value("code", ""), "partner_requisites_required");
 }
 
 }  // namespace

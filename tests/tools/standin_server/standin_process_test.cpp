@@ -96,7 +96,8 @@ TEST_F(StandinProcessTest, SignInChecksThePasswordAndTheTokenGuardsTheAccount) {
     EXPECT_EQ(call("GET", "/api/auth/me", std::nullopt, bearer("forged")).status, 401);
     EXPECT_EQ(call("GET", "/api/users").status, 401);
     const StandinAnswer users = call("GET", "/api/users", std::nullopt, bearer(token));
-    EXPECT_EQ(users.body.at("items").size(), 3u);
+    // The staff accounts and the partner account of the seed.
+    EXPECT_EQ(users.body.at("items").size(), 4u);
     const StandinAnswer expenses = call("GET", "/api/cash/expense-categories", std::nullopt, bearer(token));
     EXPECT_FALSE(expenses.body.at("categories").empty());
 }

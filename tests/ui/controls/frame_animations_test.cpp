@@ -13,37 +13,6 @@ void frames(T& animation, Duration total) {
     for (Duration done{0}; done < total; done += 16ms) animation.advance(std::min<Duration>(16ms, total - done));
 }
 
-TEST(FrameAnimationsTest, WheelStandsAtItsValueThenSlidesFromNoFurtherThanOnePointEight) {
-    struct Case {
-        int start;
-        int change;
-        double from;
-    };
-    for (const Case& c : std::vector<Case>{{5, 1, 5.0}, {5, 4, 7.2}, {5, -4, 2.8}, {9, -1, 9.0}}) {
-        DurationWheelAnimation wheel(c.start);
-        EXPECT_EQ(wheel.position(), c.start);
-        EXPECT_FALSE(wheel.sliding());
-        wheel.changeBy(c.change);
-        EXPECT_DOUBLE_EQ(wheel.tweenFrom(), c.from);
-        EXPECT_DOUBLE_EQ(wheel.position(), c.from);
-        frames(wheel, 90ms);
-        const double half = wheel.position();
-        // Ease-out: past the middle of the way at half the time.
-        EXPECT_GT(std::abs(half - c.from), std::abs(c.start + c.change - c.from) / 2);
-        frames(wheel, 90ms);
-        EXPECT_FALSE(wheel.sliding());
-        EXPECT_EQ(wheel.position(), c.start + c.change);
-    }
-    // A change in the middle of a slide starts where the wheel stands.
-    DurationWheelAnimation wheel(5);
-    wheel.changeBy(1);
-    frames(wheel, 48ms);
-    const double at = wheel.position();
-    wheel.changeBy(1);
-    EXPECT_DOUBLE_EQ(wheel.tweenFrom(), at);
-    EXPECT_EQ(wheel.targetValue(), 7);
-}
-
 TEST(FrameAnimationsTest, SyncIconTurnsOncePer900MsAndSnapsUprightWhenTheSyncEnds) {
     SyncRotation idle(false);
     frames(idle, 500ms);

@@ -1,7 +1,9 @@
 #include "ui/controls/wheel_stepper.h"
+#include "ui/controls/animated_roll_value.h"
 #include "ui/controls/wheel_stepping.h"
 
 #include "support/fake_clock.h"
+#include "support/stepped_animation_driver.h"
 
 #include <QScrollArea>
 #include <QTest>
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -131,6 +135,106 @@ TEST(WheelStepper, NestedSteppersMoveTheInnerOneOnlyAndDisabledPassesTheWheelOn)
     clock.advance(1s);
     EXPECT_EQ(innerNext, 1);
     EXPECT_EQ(outerSteps, 5);
+}
+
+TEST(ShortestWheelStep, TheShorterWayRoundATieForward) {
+    struct Case {
+        int from, to;
+        std::optional<int> count;
+        int step;
+    };
+    const Case cases[] = {
+        {23, 0, 24, 1},           {0, 23, 24, -1}, {0, 12, 24, 12}, {5, 5, 24, 0},   {3, 7, std::nullopt, 4},
+        {7, 3, std::nullopt, -4}, {3, 7, 1, 4},    {1, 0, 2, 1},    {0, 59, 60, -1}, {10, 40, 60, 30},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shortestWheelStep(c.from, c.to, c.count), c.step) << c.from << " -> " << c.to;
+}
+
+// Five quick changes the same way: the values never stand more than 1.8
+// positions from where they go, and the roll ends on the target.
+TEST(AnimatedRollValue, QuickChangesNeverTravelMoreThan1Point8) {
+    testing::SteppedAnimationDriver driver;
+    int frames = 0;
+    AnimatedRollValue roll([&frames] { ++frames; });
+    EXPECT_EQ(roll.currentPosition(), 0.0);
+    EXPECT_FALSE(roll.rolling());
+    double most = 0;
+    for (int i = 0; i < 5; ++i) {
+        roll.roll(1);
+        most = std::max(most, std::abs(roll.offset()));
+        driver.advanceMs(16);
+        most = std::max(most, std::abs(roll.offset()));
+    }
+    EXPECT_LE(most, kWheelRollMaxTravel + 1e-9);
+    EXPECT_GT(most, 1.0) << "the fifth change starts 1.8 before its target";
+    EXPECT_EQ(roll.target(), 5.0);
+    driver.advanceMs(kWheelRollMs + 32);
+    EXPECT_FALSE(roll.rolling());
+    EXPECT_EQ(roll.currentPosition(), 5.0);
+    EXPECT_GT(frames, 0);
+    // Back the other way.
+    roll.roll(-3);
+    EXPECT_EQ(roll.direction(), -1);
+    EXPECT_NEAR(roll.offset(), -kWheelRollMaxTravel, 1e-9);
+}
+
+// The roll starts where the wheel stands, but no further than 1.8 from its
+// target, and eases out: past the middle of the way at half the time.
+TEST(AnimatedRollValue, EasesOutFromNoFurtherThan1Point8) {
+    struct Case {
+        int change;
+        double from;  // before the target
+    };
+    for (const Case& c : std::vector<Case>{{1, -1.0}, {4, -1.8}, {-4, 1.8}, {-1, 1.0}}) {
+        testing::SteppedAnimationDriver driver;
+        AnimatedRollValue roll({});
+        roll.roll(c.change);
+        EXPECT_NEAR(roll.currentPosition() - roll.target(), c.from, 1e-9) << c.change;
+        driver.advanceMs(kWheelRollMs / 2);
+        const double half = roll.currentPosition() - (roll.target() + c.from);
+        EXPECT_GT(std::abs(half), std::abs(c.from) / 2) << c.change;
+        driver.advanceMs(kWheelRollMs);
+        EXPECT_FALSE(roll.rolling());
+        EXPECT_EQ(roll.currentPosition(), static_cast<double>(c.change));
+    }
+}
+
+TEST(WheelStepper, AChangedIndexRollsAndADisabledWheelDropsItsPendingSteps) {
+    testing::SteppedAnimationDriver driver;
+    testing::FakeClock clock;
+    std::vector<int> taken;
+    WheelStepperOptions options;
+    options.values = {"1", "2", "3", "4", "5"};
+    options.index = 3;
+    options.step = [&taken](int n) -> std::optional<int> {
+        taken.push_back(n);
+        return n;
+    };
+    WheelStepper wheel(options, clock, [](int) {});
+    EXPECT_FALSE(wheel.roll().rolling());
+    options.index = 7;
+    wheel.setOptions(options);
+    EXPECT_EQ(wheel.roll().target(), 4.0);
+    EXPECT_NEAR(wheel.roll().offset(), kWheelRollMaxTravel, 1e-9);
+    driver.advanceMs(kWheelRollMs + 32);
+    EXPECT_EQ(wheel.roll().offset(), 0.0);
+
+    // Notches pending, then the wheel is disabled: nothing more runs.
+    QWheelEvent notch(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -600), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&wheel, &notch);
+    EXPECT_EQ(taken.size(), 1u);
+    EXPECT_GT(wheel.pendingSteps(), 0);
+    options.enabled = false;
+    wheel.setOptions(options);
+    EXPECT_EQ(wheel.pendingSteps(), 0);
+    clock.advance(500ms);
+    EXPECT_EQ(taken.size(), 1u);
+    // Enabled without a step action drops them too.
+    options.enabled = true;
+    options.step = nullptr;
+    wheel.setOptions(options);
+    EXPECT_EQ(wheel.pendingSteps(), 0);
 }
 
 }  // namespace

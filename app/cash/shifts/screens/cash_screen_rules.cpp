@@ -7,9 +7,9 @@
 #include "cash/shifts/screens/dialogs/expense_editor_rules.h"
 #include "core/base/text.h"
 #include "core/database/ui_preference_store.h"
+#include "core/search/search_query_matcher.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
-#include "shell/search/search_query_matcher.h"
 #include "ui/user_view_preference.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "cache/lists/cash_list_records.h"
 #include "core/base/clock.h"
 #include "core/base/instant.h"
-#include "shell/search/search_query_matcher.h"
+#include "core/search/search_query_matcher.h"
 
 #include <array>
 #include <cstddef>

@@ -5,7 +5,6 @@
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -22,20 +22,15 @@ namespace nurv {
 
 namespace {
 
-QString intentTimeText(const CashCommandIntent& intent) {
-    const std::optional<Instant> at = intent.occurredAt ? intent.occurredAt : intent.createdAt;
-    if (!at) return {};
-    return QDateTime::fromMSecsSinceEpoch(at->millisSinceEpoch()).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-}
-
-QWidget* intentRow(const CashCommandIntent& intent, QWidget* parent) {
+QWidget* intentRow(const PendingCashCommandSummary& intent, QWidget* parent) {
     const AppColors& colors = currentAppColors();
     auto* row = new QWidget(parent);
     row->setObjectName(QString::fromStdString("pending-cash-operation-" + intent.operationId));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 6);
     auto* icon = new QLabel(row);
-    if (intent.refused) {
+    icon->setObjectName(QStringLiteral("pending-cash-operation-icon"));
+    if (intent.rejected) {
         icon->setText(QStringLiteral("⚠"));
         icon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(colors.danger.name()));
     } else {
@@ -44,19 +39,21 @@ QWidget* intentRow(const CashCommandIntent& intent, QWidget* parent) {
     icon->setAlignment(Qt::AlignTop);
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
-    auto* label = new QLabel(QString::fromStdString(intent.label), row);
+    auto* label = new QLabel(QString::fromStdString(intent.summary), row);
     label->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(colors.text.name()));
     label->setWordWrap(true);
     texts->addWidget(label);
-    const QString state = intent.refused ? QStringLiteral(
-                                               "Сервер отклонил операцию. Нужно восстановить актуальное "
-                                               "состояние кассы; повторно эта команда не проводится.")
-                                         : QStringLiteral(
-                                               "Ожидается проверка серверной квитанции и актуального "
-                                               "остатка кассы.");
-    auto* detail = new QLabel(state + QStringLiteral("\n") + intentTimeText(intent) + QStringLiteral("\n") +
-                                  QString::fromStdString(intent.operationId),
-                              row);
+    const QString state = intent.rejected ? QStringLiteral(
+                                                "Сервер отклонил операцию. Нужно восстановить актуальное "
+                                                "состояние кассы; повторно эта команда не проводится.")
+                                          : QStringLiteral(
+                                                "Ожидается проверка серверной квитанции и актуального "
+                                                "остатка кассы.");
+    auto* detail =
+        new QLabel(state + QStringLiteral("\n") + QString::fromStdString(pendingCashCommandTimeText(intent)) +
+                       QStringLiteral("\n") + QString::fromStdString(intent.operationId),
+                   row);
+    detail->setObjectName(QStringLiteral("pending-cash-operation-detail"));
     detail->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
     detail->setWordWrap(true);
     texts->addWidget(detail);
@@ -66,8 +63,27 @@ QWidget* intentRow(const CashCommandIntent& intent, QWidget* parent) {
 
 }  // namespace
 
-QWidget* buildPendingCashOperationsContent(const std::vector<CashCommandIntent>& intents,
-                                           std::function<void(bool)> answer, QWidget* parent) {
+PendingCashCommandSummary pendingCashCommandSummary(const CashCommandIntent& intent) {
+    return {intent.operationId, intent.label, intent.occurredAt, intent.createdAt, intent.refused};
+}
+
+std::string pendingCashCommandTimeText(const PendingCashCommandSummary& command) {
+    const std::optional<Instant> at = command.occurredAt ? command.occurredAt : command.createdAt;
+    if (!at) return {};
+    const CalendarFields f = at->toLocal().fields();
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour, f.minute,
+                  f.second, f.microsecond / 1000);
+    std::string out = text;
+    if (f.microsecond % 1000 != 0) {
+        std::snprintf(text, sizeof text, "%03d", f.microsecond % 1000);
+        out += text;
+    }
+    return out;
+}
+
+QWidget* buildPendingCashOperationsContent(const std::vector<PendingCashCommandSummary>& commands,
+                                           std::function<void(bool)> answer, QWidget* parent, int windowHeight) {
     const AppColors& colors = currentAppColors();
     auto* content = new QWidget(parent);
     content->setObjectName(QStringLiteral("pending-cash-operations"));
@@ -83,7 +99,7 @@ QWidget* buildPendingCashOperationsContent(const std::vector<CashCommandIntent>&
     auto* list = new QWidget(content);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 16, 0);
-    for (const CashCommandIntent& intent : intents) rows->addWidget(intentRow(intent, list));
+    for (const PendingCashCommandSummary& command : commands) rows->addWidget(intentRow(command, list));
     rows->addStretch(1);
     auto* scroll = new QScrollArea(content);
     scroll->setWidgetResizable(true);
@@ -91,8 +107,11 @@ QWidget* buildPendingCashOperationsContent(const std::vector<CashCommandIntent>&
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setWidget(list);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr) scroll->setMaximumHeight(static_cast<int>(screen->availableGeometry().height() * 0.6));
+    if (windowHeight <= 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen != nullptr) windowHeight = screen->availableGeometry().height();
+    }
+    if (windowHeight > 0) scroll->setMaximumHeight(static_cast<int>(windowHeight * kPendingCashOperationsHeightShare));
     column->addWidget(scroll, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -130,15 +149,31 @@ QWidget* buildCashRestoreProgressContent(QWidget* parent) {
     return content;
 }
 
+CashRecoveryProgressDialog::CashRecoveryProgressDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("cashRestoreProgressDialog");
+    setWindowTitle(QStringLiteral("Восстановление кассы"));
+    setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildCashRestoreProgressContent(this));
+}
+
 QCoro::Task<bool> askToSettlePendingCashOperations(QPointer<QWidget> shell, std::vector<CashCommandIntent> intents) {
     auto answer = std::make_shared<bool>(false);
-    DialogContentBuilder content = [intents, answer](DialogRebuild) -> QWidget* {
+    std::vector<PendingCashCommandSummary> commands;
+    commands.reserve(intents.size());
+    for (const CashCommandIntent& intent : intents) commands.push_back(pendingCashCommandSummary(intent));
+    // The list takes at most its share of the shell window's height.
+    const int windowHeight = shell.isNull() ? 0 : shell->window()->height();
+    DialogContentBuilder content = [commands, answer, windowHeight](DialogRebuild) -> QWidget* {
         auto built = std::make_shared<QPointer<QWidget>>();
-        QWidget* view = buildPendingCashOperationsContent(intents, [answer, built](bool value) {
-            *answer = value;
-            // The content's window is the dialog it sits in.
-            if (!built->isNull()) (*built)->window()->close();
-        });
+        QWidget* view = buildPendingCashOperationsContent(
+            commands,
+            [answer, built](bool value) {
+                *answer = value;
+                // The content's window is the dialog it sits in.
+                if (!built->isNull()) (*built)->window()->close();
+            },
+            nullptr, windowHeight);
         *built = view;
         return view;
     };

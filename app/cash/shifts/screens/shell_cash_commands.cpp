@@ -24,20 +24,6 @@ namespace nurv {
 
 namespace {
 
-// The progress dialog cannot be closed by the user: Esc and the window's
-// close button are ignored; the settlement closes it.
-class CashRestoreProgressDialog final : public QDialog {
-public:
-    explicit CashRestoreProgressDialog(QWidget* parent) : QDialog(parent) {
-        setObjectName("cashRestoreProgressDialog");
-        setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(buildCashRestoreProgressContent(this));
-    }
-    void reject() override {}
-    void finish() { QDialog::done(QDialog::Accepted); }
-};
-
 constexpr std::chrono::seconds kShellCashRequestTimeout{25};
 
 // The shell's error dialog; without one the status line carries the title
@@ -104,7 +90,7 @@ QCoro::Task<bool> ShellCashSettlementView::askToSettle(std::vector<CashCommandIn
 void ShellCashSettlementView::showRestoreProgress() {
     QWidget* window = window_ ? window_() : nullptr;
     if (window == nullptr || progress_) return;
-    auto* dialog = new CashRestoreProgressDialog(window);
+    auto* dialog = new CashRecoveryProgressDialog(window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     progress_ = dialog;
@@ -112,7 +98,7 @@ void ShellCashSettlementView::showRestoreProgress() {
 }
 
 void ShellCashSettlementView::closeRestoreProgress() {
-    if (auto* dialog = static_cast<CashRestoreProgressDialog*>(progress_.data())) dialog->finish();
+    if (auto* dialog = static_cast<CashRecoveryProgressDialog*>(progress_.data())) dialog->finish();
     progress_.clear();
 }
 

@@ -5,6 +5,7 @@
 #include "clients/screens/common/client_screen_parts.h"
 #include "clients/screens/loyalty/promotion_dialog.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
@@ -76,12 +77,16 @@ QCoro::Task<void> LoyaltyScreen::runScreenBusyAction(std::function<QCoro::Task<v
     error_.reset();
     rebuild();
     std::optional<std::string> failure;
+    std::string rawFailure;
     try {
         co_await action();
     } catch (const std::exception& error) {
-        failure = error.what();
+        // The person reads a sentence; the raw answer goes to the log.
+        failure = personErrorText(error);
+        rawFailure = error.what();
     }
     if (self.isNull()) co_return;
+    if (failure && inputs_.appendDebugLog) inputs_.appendDebugLog("loyalty:action_failed error=" + rawFailure);
     if (failure) error_ = failure;
     busy_ = false;
     rebuild();

@@ -37,6 +37,8 @@ struct LoyaltyScreenInputs {
     std::function<QCoro::Task<std::optional<Json>>(QPointer<QWidget>, std::optional<Json>)> openPromotion;
     // The questions; empty: `askClientQuestion`.
     std::function<QCoro::Task<bool>(QPointer<QWidget>, ClientQuestion)> ask;
+    // The debug log, which gets the raw text of a failure; empty: not logged.
+    std::function<void(const std::string&)> appendDebugLog;
 };
 
 class LoyaltyScreen : public QWidget {

@@ -3,6 +3,7 @@
 #include "clients/promotions/promotion_campaigns.h"
 #include "clients/screens/common/client_question_dialog.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/json/lenient_values.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
@@ -114,13 +115,17 @@ QCoro::Task<void> PromoReservationsList::cancelPendingReservation(Json reservati
     busy_ = true;
     rebuild();
     std::optional<std::string> failure;
+    std::string rawFailure;
     try {
         co_await service_.releasePromoReservation(jsonTextForm(reservation.value("id", Json())),
                                                   jsonTextForm(reservation.value("rental_id", Json())));
     } catch (const std::exception& error) {
-        failure = error.what();
+        // The person reads a sentence; the raw answer goes to the log.
+        failure = personErrorText(error);
+        rawFailure = error.what();
     }
     if (self.isNull()) co_return;
+    if (failure && appendDebugLog) appendDebugLog("promo_reservation:release_failed error=" + rawFailure);
     if (!failure) co_await loadPendingReservations();
     if (self.isNull()) co_return;
     if (failure) error_ = failure;

@@ -28,6 +28,9 @@ public:
     PromoReservationsList(RentalPromotionService& service, MainDatabase& database,
                           std::function<QCoro::Task<bool>(QWidget*, std::string code)> ask, QWidget* parent = nullptr);
 
+    // The debug log, which gets the raw text of a failure; empty: not logged.
+    std::function<void(const std::string&)> appendDebugLog;
+
     QCoro::Task<void> loadPendingReservations();
     QCoro::Task<void> cancelPendingReservation(Json reservation);
 

@@ -34,7 +34,7 @@
 #include "core/update/run_taskkill.h"
 #include "core/update/update_housekeeping.h"
 #include "navigation/catalog/catalog_revisions_dialog.h"
-#include "rentals/operations/promotions/promotion_settings.h"
+#include "rentals/operations/promotions/organization_settings_service.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/screens/submission/new_rental_dialogs.h"
 #include "rentals/screens/submission/submit_new_rental.h"
@@ -637,12 +637,9 @@ bool ShellClientCards::isAdministrator() const {
 
 bool ShellClientCards::rentalPromotionsEnabled() const {
     if (runtime_.state.backend != BackendKind::next) return false;
-    try {
-        return readStoredPromotionsEnabled(runtime_.services.syncTransport.get().database());
-    } catch (const std::exception& error) {
-        runtime_.state.appendDebugLog(std::string("client_card:promotions_read_failed error=") + error.what());
-        return false;
-    }
+    // The organisation's switch as the shell's settings service holds it.
+    const OrganizationSettingsService* settings = runtime_.organizationSettings();
+    return settings != nullptr && settings->promotionsEnabled();
 }
 
 bool ShellClientCards::canDeleteClients() const {

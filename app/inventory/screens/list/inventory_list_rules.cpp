@@ -4,10 +4,10 @@
 #include "cache/records/projections/bike_height_range.h"
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/text.h"
+#include "core/search/search_query_matcher.h"
 #include "core/text/flexible_date.h"
 #include "core/text/inventory_number.h"
 #include "rentals/operations/rules/bike_availability.h"
-#include "shell/search/search_query_matcher.h"
 #include "ui/status_labels.h"
 
 #include <algorithm>

@@ -7,11 +7,11 @@
 // offered (its control is hidden) or ends without a change.
 
 #include "core/base/clock.h"
+#include "core/search/search_query_matcher.h"
 #include "rentals/screens/form/new_rental_form_state.h"
 #include "rentals/screens/initial/new_rental_form_initial_state.h"
 #include "rentals/screens/selection/equipment_picker_state.h"
 #include "rentals/screens/selection/inventory_multi_picker_state.h"
-#include "shell/search/search_query_matcher.h"
 #include "ui/controls/wheel_stepping.h"
 
 #include <QCoroTask>

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/search/search_query_matcher.h"
 #include "rentals/operations/pricing/resolve_category_tariff.h"
 #include "rentals/operations/rules/apply_category_tariff_to_form.h"
 #include "rentals/operations/rules/bike_availability.h"
@@ -11,7 +12,6 @@
 #include "rentals/operations/rules/tariff_kinds.h"
 #include "rentals/screens/form/new_rental_form_parameters.h"
 #include "shell/search/client_search_filter.h"
-#include "shell/search/search_query_matcher.h"
 
 #include <algorithm>
 #include <exception>

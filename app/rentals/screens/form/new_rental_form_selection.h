@@ -3,9 +3,9 @@
 // client search and its list, choosing and letting go of a client, and the
 // changes of the item selection (picker result, removal, reset).
 
+#include "core/search/search_query_matcher.h"
 #include "rentals/screens/form/new_rental_form_state.h"
 #include "rentals/screens/initial/new_rental_form_initial_state.h"
-#include "shell/search/search_query_matcher.h"
 
 #include <cstddef>
 #include <string>

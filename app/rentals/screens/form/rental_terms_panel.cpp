@@ -86,9 +86,11 @@ void DateTimeField::setValue(const Instant& value, bool enabled, std::function<v
     chip_->setText(toQString(dateChipText(value)));
     chip_->setEnabled(enabled);
     const QDateTime local = value.toQDateTime().toLocalTime();
-    const auto wheelOptions = [this, enabled](QStringList values, std::int64_t unit) {
+    const auto wheelOptions = [this, enabled](QStringList values, std::int64_t unit, int index, int count) {
         WheelStepperOptions options;
         options.values = std::move(values);
+        options.index = index;
+        options.valueCount = count;
         options.enabled = enabled;
         options.itemExtent = 20;
         options.accent = currentAppColors().primary;
@@ -102,8 +104,8 @@ void DateTimeField::setValue(const Instant& value, bool enabled, std::function<v
         }
         return options;
     };
-    hours_->setOptions(wheelOptions(cyclicValues(local.time().hour(), 24), 60));
-    minutes_->setOptions(wheelOptions(cyclicValues(local.time().minute(), 60), 1));
+    hours_->setOptions(wheelOptions(cyclicValues(local.time().hour(), 24), 60, local.time().hour(), 24));
+    minutes_->setOptions(wheelOptions(cyclicValues(local.time().minute(), 60), 1, local.time().minute(), 60));
 }
 
 void DateTimeField::stepBy(std::int64_t minutes) {
@@ -174,6 +176,8 @@ void TimeAndCostSection::setValues(const TimeAndCostValues& values, TimeAndCostC
     for (const std::string& text : texts.values) options.values << toQString(text);
     const bool enabled = values.wheelEnabled && static_cast<bool>(callbacks_.durationChanged);
     options.enabled = enabled;
+    // The duration in wheel steps (30 min, or a day when daily); it does not wrap.
+    options.index = static_cast<int>(values.minutes / (daily ? 1440 : 30));
     options.accent = currentAppColors().primary;
     if (enabled) {
         const std::int64_t minutes = values.minutes;

@@ -3,12 +3,12 @@
 #include "cache/lists/cached_rental_tests.h"
 #include "core/base/json.h"
 #include "core/base/text.h"
+#include "core/search/search_query_matcher.h"
 #include "core/text/flexible_date.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/rules/rental_durations.h"
 #include "rentals/operations/rules/rental_row_predicates.h"
 #include "rentals/operations/rules/rental_row_texts.h"
-#include "shell/search/search_query_matcher.h"
 #include "ui/status_labels.h"
 
 #include <QDate>

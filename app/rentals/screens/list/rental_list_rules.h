@@ -8,9 +8,9 @@
 #include "cache/lists/rental_record_list.h"
 #include "core/base/clock.h"
 #include "core/base/instant.h"
+#include "core/search/search_query_matcher.h"
 #include "rentals/operations/rules/rental_cash_index.h"
 #include "rentals/operations/rules/rental_group.h"
-#include "shell/search/search_query_matcher.h"
 
 #include <memory>
 #include <optional>

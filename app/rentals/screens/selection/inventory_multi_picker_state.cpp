@@ -3,13 +3,13 @@
 #include "cache/lists/cached_rental_tests.h"
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/text.h"
+#include "core/search/search_query_matcher.h"
 #include "core/text/inventory_number.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
 #include "rentals/operations/pricing/resolve_category_tariff.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/rules/booking_tariff_rules.h"
-#include "shell/search/search_query_matcher.h"
 #include "ui/status_labels.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 #include "rentals/changes/screens/odometer_readings_dialog.h"
 #include "rentals/operations/contracts/rental_contract_client.h"
 #include "rentals/operations/contracts/rental_contract_intent_store.h"
-#include "rentals/operations/promotions/promotion_settings.h"
+#include "rentals/operations/promotions/organization_settings_service.h"
 #include "rentals/operations/promotions/rental_promotion_service.h"
 #include "rentals/operations/promotions/rental_promotions_client.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -38,6 +38,7 @@
 #include "shell/state/accessible_point_lookup.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_rule_centre_session.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/dialogs/confirm_discard_dialog.h"
 
@@ -54,19 +55,6 @@ namespace {
 QCoro::Task<Json> shellNewRentalSessionCall(SyncDeviceRegistrar* registrar,
                                             std::function<QCoro::Task<Json>(std::string)> call) {
     co_return co_await callWithSessionToken<Json>(registrar, std::move(call));
-}
-
-// The rule-centre credentials of the shell: the shared access token and the
-// stored device session.
-QCoro::Task<RuleCentreDeviceCredentials> shellRuleCentreDeviceSession(ShellSignIn* signIn, AuthSessionStore* sessions) {
-    std::function<QCoro::Task<std::string>()> token = [signIn] { return signIn->sharedAccessToken(); };
-    std::function<std::optional<RuleCentreDeviceCredentials>()> device =
-        [sessions]() -> std::optional<RuleCentreDeviceCredentials> {
-        const std::optional<DeviceSession> stored = sessions->loadDeviceSession();
-        if (!stored) return std::nullopt;
-        return RuleCentreDeviceCredentials{stored->deviceId, stored->deviceKey, std::string()};
-    };
-    co_return co_await ensureRuleCentreDeviceSession(std::move(token), std::move(device));
 }
 
 QCoro::Task<std::optional<std::vector<InventoryItemRecord>>> shellNewRentalPickItems(QWidget* form,
@@ -493,7 +481,10 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
         return checkClubCardAccessForRental(cards, std::move(client));
     };
     MainDatabase* database = &mainDatabase();
-    readStoredPromotionSettings(*promotionsClient_, *database);
+    // The organisation's switch as the shell's settings service holds it.
+    if (const OrganizationSettingsService* settings = runtime_.organizationSettings()) {
+        promotionsClient_->setPromotionSettings(settings->promotionsEnabled(), settings->settingsRevision());
+    }
     context.promotionsEnabled = promotionsClient_->enabled();
     callbacks.fetchClientCode = [promotions = promotionsClient_.get()](std::string clientId) {
         return promotions->fetchClientCode(std::move(clientId));

@@ -74,8 +74,8 @@ public:
     }
     std::optional<Instant> editorIssueDate() override { return base_.editorIssueDate(); }
     std::string editorPaymentLabel() override { return base_.editorPaymentLabel(); }
-    void setEditorPayment(const std::string& label, const std::optional<std::string>& status) override {
-        base_.setEditorPayment(label, status);
+    void applyRepairPaymentToEditor(const std::string& label, const std::optional<std::string>& status) override {
+        base_.applyRepairPaymentToEditor(label, status);
     }
     QCoro::Task<bool> saveRepairWithPayment(RepairRecord repair, std::string label, std::string status) override {
         return base_.saveRepairWithPayment(std::move(repair), std::move(label), std::move(status));

@@ -64,7 +64,7 @@ QCoro::Task<void> runMethodCorrection(RepairShell* shell, std::shared_ptr<Method
     inputs.reason = c->reason;
     c->operationId = buildRepairPaymentMethodCorrection(shell->operationStore(), inputs).operationId;
     shell->markProtectedActionApplied();
-    shell->setEditorPayment(normalizePaymentMethodLabel(c->method), std::nullopt);
+    shell->applyRepairPaymentToEditor(normalizePaymentMethodLabel(c->method), std::nullopt);
     shell->selectRepair(c->repair);
     co_await shell->reloadWorkspaceData();
     shell->selectReloadedRepair(c->repair);
@@ -77,7 +77,7 @@ QCoro::Task<void> runLegacyPaymentPatch(RepairShell* shell, RepairRecord repair,
     patchLegacyRepairPayment(shell->mainDatabase(), shell->shellClock(), shell->legacyDeviceId(), status, method,
                              repair);
     shell->markProtectedActionApplied();
-    shell->setEditorPayment(normalizePaymentMethodLabel(method), status);
+    shell->applyRepairPaymentToEditor(normalizePaymentMethodLabel(method), status);
     shell->selectRepair(repair);
     co_await shell->reloadWorkspaceData();
     shell->selectReloadedRepair(repair);

@@ -125,7 +125,7 @@ public:
     virtual std::optional<Instant> editorIssueDate() = 0;
     virtual std::string editorPaymentLabel() = 0;
     // Sets the editor's payment method label, and its payment status when given.
-    virtual void setEditorPayment(const std::string& label, const std::optional<std::string>& status) = 0;
+    virtual void applyRepairPaymentToEditor(const std::string& label, const std::optional<std::string>& status) = 0;
     // The editor's own save of the repair with that method and status: the
     // repair is chosen in the editor, saved, and a refusal shows the save
     // failure dialog. True when it was stored.

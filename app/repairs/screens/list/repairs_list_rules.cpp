@@ -2,13 +2,13 @@
 
 #include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
+#include "core/search/search_query_matcher.h"
 #include "core/text/flexible_date.h"
 #include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/screens/payment_status_label.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 #include "shell/lists/list_filter_preferences.h"
-#include "shell/search/search_query_matcher.h"
 #include "ui/fields/client_picker_field.h"
 #include "ui/status_labels.h"
 

@@ -1,9 +1,10 @@
 #include "repairs/screens/pickers/catalog_picker_entries.h"
 
+#include "cache/goods/goods_search.h"
 #include "core/base/text.h"
+#include "core/search/list_search_index.h"
 #include "core/text/money_format.h"
 #include "shell/lists/catalog_list_search_fields.h"
-#include "shell/search/list_search_index.h"
 
 #include <memory>
 #include <set>
@@ -12,8 +13,9 @@ namespace nurv {
 
 namespace {
 
-std::vector<std::optional<std::string>> catalogPickerPartFields(const PartStockRecord& part) {
-    return {part.name, part.sku, partDisplayCategory(part), part.description, part.point_name};
+// Beside the name and article that every goods index holds.
+std::vector<std::optional<std::string>> catalogPickerPartExtraTexts(const PartStockRecord& part) {
+    return {partDisplayCategory(part), part.description, part.point_name};
 }
 
 }  // namespace
@@ -25,16 +27,6 @@ std::string formatLabourDuration(std::int64_t minutes) {
     if (hours == 0) return std::to_string(rest) + " мин";
     if (rest == 0) return std::to_string(hours) + " ч";
     return std::to_string(hours) + " ч " + std::to_string(rest) + " мин";
-}
-
-std::string partDisplayCategory(const PartStockRecord& part) {
-    const std::string category = trimText(part.category);
-    return category.empty() ? std::string("Без категории") : category;
-}
-
-std::string learningKeyOfPart(const PartStockRecord& part) {
-    const std::string ref = trimText(part.local_ref.value_or(std::string()));
-    return ref.empty() ? "part-name:" + normalizedKey(part.name) : ref;
 }
 
 std::vector<CatalogPickerEntry> servicePickerEntries(const std::vector<ServiceRecord>& services) {
@@ -66,7 +58,7 @@ std::vector<CatalogPickerEntry> partPickerEntries(const std::vector<PartStockRec
         bits.push_back("остаток " + std::to_string(part.quantity));
         e.subtitle = joinTexts(bits, " · ");
         e.stock = part.quantity;
-        e.learningKey = learningKeyOfPart(part);
+        e.learningKey = partKey(part);
         e.ownTexts = {part.name, part.sku, e.categoryLabel, part.description};
         entries.push_back(std::move(e));
     }
@@ -86,9 +78,8 @@ CatalogPickerSearch serviceCatalogSearch(const std::vector<ServiceRecord>& servi
 }
 
 CatalogPickerSearch partCatalogSearch(const std::vector<PartStockRecord>& parts) {
-    auto index = std::make_shared<const ListSearchIndex<PartStockRecord>>(parts, catalogPickerPartFields, "part",
-                                                                          learningKeyOfPart);
-    return [index](const std::string& query) { return searchListEntries(index->entries(), index->kind(), query); };
+    auto index = std::make_shared<const GoodsSearchIndex>(buildGoodsSearchIndex(parts, catalogPickerPartExtraTexts));
+    return [index](const std::string& query) { return searchGoodsPositions(*index, query); };
 }
 
 }  // namespace nurv

@@ -3,6 +3,7 @@
 // search index, and the small texts the tiles and the editor's line blocks
 // share (category label, labour time).
 
+#include "cache/goods/part_categories.h"
 #include "cache/records/part_stock_record.h"
 #include "cache/records/service_record.h"
 #include "repairs/operations/catalog/service_labour_minutes.h"
@@ -16,16 +17,13 @@ namespace nurv {
 
 // "1 ч 30 мин", "2 ч", "0 мин".
 std::string formatLabourDuration(std::int64_t minutes);
-// The part's category trimmed, or "Без категории".
-std::string partDisplayCategory(const PartStockRecord& part);
-// The server reference trimmed, else "part-name:" and the name lower-cased.
-std::string learningKeyOfPart(const PartStockRecord& part);
 
 std::vector<CatalogPickerEntry> servicePickerEntries(const std::vector<ServiceRecord>& services);
 std::vector<CatalogPickerEntry> partPickerEntries(const std::vector<PartStockRecord>& parts);
 // The category names offered by the filter, sorted, without duplicates.
 std::vector<std::string> catalogPickerCategories(const std::vector<CatalogPickerEntry>& entries);
-// The catalog search over the list, built once per opening.
+// The catalog search over the list, built once per opening; parts through
+// the goods search index.
 CatalogPickerSearch serviceCatalogSearch(const std::vector<ServiceRecord>& services);
 CatalogPickerSearch partCatalogSearch(const std::vector<PartStockRecord>& parts);
 

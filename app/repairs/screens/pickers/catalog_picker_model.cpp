@@ -1,7 +1,7 @@
 #include "repairs/screens/pickers/catalog_picker_model.h"
 
 #include "core/base/text.h"
-#include "shell/search/search_query_matcher.h"
+#include "core/search/search_query_matcher.h"
 
 #include <algorithm>
 

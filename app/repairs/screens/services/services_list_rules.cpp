@@ -1,10 +1,10 @@
 #include "repairs/screens/services/services_list_rules.h"
 
 #include "core/base/text.h"
+#include "core/search/search_query_matcher.h"
 #include "repairs/operations/catalog/service_labour_minutes.h"
 #include "shell/lists/catalog_list_search_fields.h"
 #include "shell/lists/list_filter_preferences.h"
-#include "shell/search/search_query_matcher.h"
 
 #include <algorithm>
 

@@ -16,6 +16,7 @@
 #include "repairs/screens/list/bike_issue_dialog.h"
 #include "repairs/screens/list/repairs_list_view.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
+#include "repairs/screens/workspace/repair_status_audit.h"
 #include "repairs/screens/workspace/service_section_screen.h"
 #include "repairs/screens/workspace/shell_repair_editor.h"
 #include "session/access/section_permissions.h"
@@ -40,15 +41,22 @@ QCoro::Task<bool> markedRepairRun(ShellRepairEditor* editor, RepairRun body, Pro
     co_return marker->applied();
 }
 
+// After the server confirmed a deletion: an editor holding that repair (by
+// its server id, trimmed) is reset; another repair, or one without a server
+// id, is left alone.
+void clearDeletedRepairFromEditor(AppShellState* shell, ShellRepairEditor* road, const std::string& repairId) {
+    const std::optional<RepairRecord>& shown = shell->selectedRepair;
+    if (!shown || trimText(shown->local_repair_id.value_or(std::string())) != repairId) return;
+    shell->applyChange([road] { road->resetRepairEditor(); });
+}
+
 // The server's deletion of the repair; an editor showing it is reset.
 QCoro::Task<void> deleteRepairFromList(AppShellRuntime* owner, ShellRepairEditor* road, RepairRecord repair,
                                        ProtectedActionAppliedMarker* marker) {
     auto deletion = std::make_shared<ShellOperationalDeletion>(*owner, [road] { return road->dialogWindow(); });
     AppShellState* shell = &owner->state;
     std::function<void(const std::string&)> afterDeletion = [shell, road](const std::string& repairId) {
-        const std::optional<RepairRecord>& shown = shell->selectedRepair;
-        if (!shown || trimText(shown->local_repair_id.value_or(std::string())) != repairId) return;
-        shell->applyChange([road] { road->resetRepairEditor(); });
+        clearDeletedRepairFromEditor(shell, road, repairId);
     };
     co_await deleteRepairWithPreview(deletion.get(), std::move(repair), marker, std::move(afterDeletion));
 }
@@ -198,8 +206,8 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
     };
     config.changeStatus = [owner, holder, editor](const RepairRecord& repair, const std::string& status) {
         static_cast<void>(editor());
-        const ProtectedAction action =
-            isRepairOrderOpen(repair) ? ProtectedAction::repairStatusChange : ProtectedAction::repairReopen;
+        // The guard request is built for the same kind (runAuditedRepairAction).
+        const ProtectedAction action = repairStatusChangeAction(repair, status);
         RepairRun body = [repair, status](AuditedRepairShell* run) { return changeRepairStatus(run, repair, status); };
         static_cast<void>(runAuditedRepairAction(owner, holder, action, repair, std::move(body)));
     };

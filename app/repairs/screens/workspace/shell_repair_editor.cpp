@@ -10,6 +10,7 @@
 #include "core/base/text.h"
 #include "core/errors/server_rejection.h"
 #include "core/json/lenient_values.h"
+#include "core/search/search_query_matcher.h"
 #include "core/text/typed_decimal.h"
 #include "core/update/app_update_service.h"
 #include "rentals/operations/rules/employee_points.h"
@@ -32,7 +33,6 @@
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/search/catalog_search_learning_store.h"
-#include "shell/search/search_query_matcher.h"
 #include "shell/state/accessible_point_lookup.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
@@ -684,10 +684,12 @@ void ShellRepairEditor::onSave() {
     }));
 }
 
-void ShellRepairEditor::setEditorPayment(const std::string& label, const std::optional<std::string>& status) {
+void ShellRepairEditor::applyRepairPaymentToEditor(const std::string& label, const std::optional<std::string>& status) {
     AppShellState* shell = &runtime_.state;
-    shell->applyChange([this, &label, &status] {
-        state_.paymentMethodLabel = label;
+    // Always one of the four labels: an empty or unknown text reads as cash.
+    const std::string normalized = normalizePaymentMethodLabel(label);
+    shell->applyChange([this, &normalized, &status] {
+        state_.paymentMethodLabel = normalized;
         if (status) state_.paymentStatus = *status;
     });
     refreshEditor();
@@ -698,7 +700,7 @@ QCoro::Task<bool> ShellRepairEditor::saveRepairWithPayment(RepairRecord repair, 
     // An open editor keeps its own lists; a save from the list reads them.
     if (dialog_.isNull()) loadEditorLists();
     if (selectIntoEditor(repair)) loadComposition();
-    setEditorPayment(label, status);
+    applyRepairPaymentToEditor(label, status);
     const QPointer<QWidget> context = actionContext();
     bool saved = false;
     std::function<void(bool)> done = [&saved](bool ok) { saved = ok; };

@@ -111,7 +111,7 @@ public:
     QCoro::Task<void> recordClientDebtPayment(RepairDebtPayment payment) override;
     std::optional<Instant> editorIssueDate() override { return state_.closedAt; }
     std::string editorPaymentLabel() override { return state_.paymentMethodLabel; }
-    void setEditorPayment(const std::string& label, const std::optional<std::string>& status) override;
+    void applyRepairPaymentToEditor(const std::string& label, const std::optional<std::string>& status) override;
     QCoro::Task<bool> saveRepairWithPayment(RepairRecord repair, std::string label, std::string status) override;
     RentalRegisterPort& registerPort() override;
     QCoro::Task<void> refundThroughKassa(KassaSubjectRefund refund) override;

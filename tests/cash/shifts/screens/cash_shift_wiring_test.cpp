@@ -6,14 +6,18 @@
 
 #include "cache/store/pulled_changes.h"
 #include "cash/shifts/history/cash_history_pages.h"
+#include "cash/shifts/intents/cash_command_intent.h"
 #include "navigation/catalog/catalog_document.h"
 #include "session/records/device_session.h"
 #include "shell/state/app_shell_runtime.h"
 #include "ui/status/floating_snack_bar.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -252,6 +256,32 @@ TEST_F(CashShiftWiringTest, TheRestoreProgressStaysUntilTheSettlementClosesIt) {
     view.closeRestoreProgress();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dialog);
+}
+
+// The pending commands dialog of the settlement over the shell's window
+// writes the command's time to the millisecond; «Закрыть» answers false.
+TEST_F(CashShiftWiringTest, ThePendingCommandsDialogWritesTheTimeToTheMillisecond) {
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    const std::shared_ptr<CashShiftShellServices> services = installCashShiftServices(*runtime, &window);
+    CashCommandIntent waiting;
+    waiting.operationId = "c0c0c0c0-0000-4000-8000-000000000007";
+    waiting.label = "Инкассация · Центр";
+    waiting.occurredAt = Instant::parseIso8601("2025-06-01T14:03:27.512");
+    testing::StartedTask<bool> asked(services->settlementView().askToSettle({waiting}));
+    QLabel* detail = nullptr;
+    ASSERT_TRUE(testing::spinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && (detail = top->findChild<QLabel*>(QStringLiteral("pending-cash-operation-detail"))))
+                return true;
+        return false;
+    }));
+    EXPECT_TRUE(detail->text().contains(QStringLiteral("\n2025-06-01 14:03:27.512\n"))) << detail->text().toStdString();
+    QTest::mouseClick(detail->window()->findChild<QPushButton*>(QStringLiteral("pending-cash-operations-close")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(testing::spinUntil([&] { return asked.done(); }));
+    EXPECT_FALSE(asked.result());
 }
 
 TEST_F(CashShiftWiringTest, TheDrawerRefreshIsPluggedIntoTheSyncBindings) {

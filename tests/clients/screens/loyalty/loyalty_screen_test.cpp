@@ -8,6 +8,7 @@
 #include "clients/promotions/promotion_campaigns.h"
 #include "clients/screens/loyalty/promo_reservations_list.h"
 #include "clients/screens/loyalty/promotion_dialog.h"
+#include "core/errors/person_error_text.h"
 #include "core/net/api_client.h"
 #include "rentals/operations/store/rental_contract_intent_table.h"
 #include "ui/theme/app_colors.h"
@@ -116,6 +117,7 @@ protected:
             asked.push_back(question.title.toStdString());
             co_return true;
         };
+        in.appendDebugLog = [this](const std::string& line) { logged.push_back(line); };
         return in;
     }
     void open() {
@@ -140,6 +142,7 @@ protected:
     std::optional<Json> answer;
     std::vector<Json> opened;
     std::vector<std::string> asked;
+    std::vector<std::string> logged;
 };
 
 TEST_F(LoyaltyScreenTest, LoadsTheSettingsCampaignsAndUses) {
@@ -169,6 +172,20 @@ TEST_F(LoyaltyScreenTest, LoadsTheSettingsCampaignsAndUses) {
     testing::runTask(screen->loadPromotionCampaigns());
     EXPECT_EQ(screen->errorText().value_or(""), "Сервер не поддерживает текущие промокоды.");
     EXPECT_EQ(child<QLabel>("loyalty-error")->text(), QStringLiteral("Сервер не поддерживает текущие промокоды."));
+}
+
+TEST_F(LoyaltyScreenTest, ARefusedLoadShowsASentenceAndLogsTheAnswer) {
+    server.route("GET", "/api/rental-promotions/campaigns",
+                 FakeResponse::json(404, Json{{"error", "campaigns_not_found"}}));
+    open();
+    const std::string shown = screen->errorText().value_or("");
+    EXPECT_EQ(shown, httpStatusSentence(404));
+    EXPECT_EQ(child<QLabel>("loyalty-error")->text().toStdString(), shown);
+    EXPECT_EQ(shown.find("API"), std::string::npos);
+    EXPECT_EQ(shown.find("campaigns_not_found"), std::string::npos);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("loyalty:action_failed"), std::string::npos);
+    EXPECT_NE(logged[0].find("campaigns_not_found"), std::string::npos);
 }
 
 TEST_F(LoyaltyScreenTest, ADroppedCreationIsRetriedWithTheSameId) {

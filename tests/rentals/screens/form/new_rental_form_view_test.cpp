@@ -13,6 +13,8 @@
 
 #include "core/async/async_completion.h"
 #include "support/fake_clock.h"
+#include "support/stepped_animation_driver.h"
+#include "ui/controls/wheel_stepper.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,10 +29,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace nurv {
 namespace {
@@ -135,6 +139,34 @@ protected:
     bool discardAnswer = false;
     bool promotionsOn = false;
 };
+
+// Four notches on the duration wheel move the ride four half-hours on; the
+// wheel rolls four positions forward, never more than 1.8 at once.
+TEST_F(NewRentalFormViewTest, TheDurationWheelRollsForwardAsFarAsItMovedAndNeverMoreThan1Point8AtOnce) {
+    testing::SteppedAnimationDriver driver;
+    auto form = makeForm(true);
+    form->show();
+    spin();
+    auto* wheel = form->findChild<WheelStepper*>(QStringLiteral("rental-duration-wheel"));
+    ASSERT_NE(wheel, nullptr);
+    const double start = wheel->roll().target();
+    QWheelEvent notches(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -480), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(wheel, &notches);
+    double most = std::abs(wheel->roll().offset());
+    for (int i = 0; i < 6; ++i) {
+        clock.advance(std::chrono::milliseconds(16));
+        spin();
+        most = std::max(most, std::abs(wheel->roll().offset()));
+        driver.advanceMs(16);
+        most = std::max(most, std::abs(wheel->roll().offset()));
+    }
+    EXPECT_EQ(wheel->roll().target() - start, 4.0);
+    EXPECT_LE(most, kWheelRollMaxTravel + 1e-9);
+    EXPECT_GT(most, 0.0);
+    driver.advanceMs(kWheelRollMs + 32);
+    EXPECT_EQ(wheel->roll().offset(), 0.0);
+}
 
 TEST_F(NewRentalFormViewTest, TheChosenClientsCodeFillsOnlyAStillEmptyPromoField) {
     struct Row {

@@ -13,6 +13,7 @@
 #include "clients/screens/client_loyalty_wiring.h"
 #include "clients/screens/loyalty/loyalty_screen.h"
 #include "clients/screens/loyalty/promotion_dialog.h"
+#include "core/errors/person_error_text.h"
 #include "rentals/operations/promotions/promotion_settings.h"
 #include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"
@@ -236,8 +237,8 @@ TEST_F(LoyaltyWindowTest, ADroppedSeriesIsSentAgainWithItsIdAndA409ClearsItsReco
     // The same campaign, id and all, sent again; the 409 clears the record.
     for (const RecordedRequest& post : sent("POST", "/campaigns")) EXPECT_EQ(post.json(), first);
     EXPECT_EQ(appMeta(kPendingCampaignKey), std::optional<std::string>(""));
-    EXPECT_NE(labelText(QStringLiteral("loyalty-error")).indexOf(QStringLiteral("SUMMER-26")), -1)
-        << labelText(QStringLiteral("loyalty-error")).toStdString();
+    // The refusal reads as a sentence for its status, never the raw answer.
+    EXPECT_EQ(labelText(QStringLiteral("loyalty-error")).toStdString(), httpStatusSentence(409));
     // The next load offers a new series again.
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("loyalty-refresh")));
     ASSERT_TRUE(settled());

@@ -1,0 +1,40 @@
+#pragma once
+// The search index over a list of spare parts and shop goods, built once per
+// screen or dialog: each part's compact article, its key and the prepared
+// words of its name, article and extra texts, and the parts by article.
+
+#include "cache/records/part_stock_record.h"
+#include "core/search/search_query_matcher.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace nurv {
+
+struct GoodsSearchEntry {
+    PartStockRecord part;
+    std::string compactArticle;  // compactArticleKey of the article; may be empty
+    std::string key;             // partKey
+    PreparedSearchText text;
+};
+
+struct GoodsSearchIndex {
+    std::vector<GoodsSearchEntry> entries;
+    // Each non-empty compact article to the positions of the entries that
+    // have it, in list order.
+    std::unordered_map<std::string, std::vector<std::size_t>> byArticle;
+};
+
+// The additional search texts of a part (absent ones are skipped).
+using GoodsExtraSearchTexts = std::function<std::vector<std::optional<std::string>>(const PartStockRecord&)>;
+
+// One entry per part in list order; the texts are prepared through one cache
+// of 512 texts, so repeated categories and point names are tokenised once.
+GoodsSearchIndex buildGoodsSearchIndex(const std::vector<PartStockRecord>& parts,
+                                       const GoodsExtraSearchTexts& extraSearchTexts = {});
+
+}  // namespace nurv

@@ -1,0 +1,15 @@
+#pragma once
+// Which of the shop's kinds a shop item (a stock card) is: a new bike, an
+// accessory or else a spare part, decided by its display category alone.
+
+#include "cache/records/part_stock_record.h"
+
+namespace nurv {
+
+// The display category, trimmed and lower-cased, is "новые велосипеды".
+bool isNewBikeShopItem(const PartStockRecord& item);
+// The display category, lower-cased with "ё" as "е" (not trimmed), is
+// "аксессуары".
+bool isAccessoryShopItem(const PartStockRecord& item);
+
+}  // namespace nurv

@@ -1,0 +1,165 @@
+#include "core/search/search_query_matcher.h"
+
+#include "core/base/text.h"
+#include "core/text/russian_phone.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace nurv {
+namespace {
+
+bool sameTexts(const std::vector<SearchToken>& a, const std::vector<SearchToken>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.text == y.text; });
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::u16string utf16Units(std::string_view text) {
+    const QString value = toQString(text);
+    return std::u16string(reinterpret_cast<const char16_t*>(value.utf16()), static_cast<std::size_t>(value.size()));
+}
+
+std::optional<int> listScore(const std::vector<SearchToken>& queryTokens, const std::vector<SearchToken>& rowTokens) {
+    long long sum = 0;
+    for (const SearchToken& query : queryTokens) {
+        int best = 0;
+        for (const SearchToken& row : rowTokens) {
+            best = std::max(best, tokenSimilarity(query, row));
+            if (best == 100) break;
+        }
+        if (best == 0) return std::nullopt;
+        sum += best;
+    }
+    const auto count = static_cast<long long>(queryTokens.size());
+    return static_cast<int>((2 * sum + count) / (2 * count));
+}
+
+std::optional<int> bestVariantScore(const std::vector<std::vector<SearchToken>>& lists,
+                                    const std::vector<SearchToken>& rowTokens) {
+    std::optional<int> best;
+    for (const auto& list : lists) {
+        if (list.empty()) continue;
+        const std::optional<int> score = listScore(list, rowTokens);
+        if (score && (!best || *score > *best)) best = score;
+    }
+    return best;
+}
+
+}  // namespace
+
+bool SearchQueryMatcher::hasTokens() const {
+    return std::any_of(variants.begin(), variants.end(), [](const auto& list) { return !list.empty(); });
+}
+
+SearchQueryMatcher buildSearchQueryMatcher(std::string_view query) {
+    SearchQueryMatcher matcher;
+    matcher.compactQuery = compactSearchText(stripIdentifierPrefix(query));
+    matcher.isIdentifierLike = isIdentifierLikeQuery(query);
+    const std::vector<std::string> phoneForms = typedPhoneDigitForms(stripIdentifierPrefix(query));
+    if (phoneForms.size() > 1) matcher.countryCodeQuery = phoneForms.back();
+    const std::string converted = convertKeyboardLayout(query);
+    if (converted != query) {
+        std::vector<SearchToken> convertedTokens = tokenizeSearchText(converted);
+        if (!convertedTokens.empty()) matcher.layoutVariants.push_back(std::move(convertedTokens));
+    }
+    matcher.variants.push_back(tokenizeSearchText(query));
+    for (const auto& list : matcher.layoutVariants) {
+        if (!sameTexts(list, matcher.variants.front())) matcher.variants.push_back(list);
+    }
+    return matcher;
+}
+
+PreparedSearchText prepareSearchText(const std::vector<std::optional<std::string>>& fields) {
+    PreparedSearchText prepared;
+    std::vector<std::string> present;
+    for (const auto& field : fields) {
+        if (!field) continue;
+        present.push_back(*field);
+        std::string compact = compactSearchText(*field);
+        if (!compact.empty()) prepared.compactFields.push_back(std::move(compact));
+    }
+    prepared.tokens = tokenizeSearchText(joinTexts(present, " "));
+    return prepared;
+}
+
+int boundedEditDistance(std::string_view s, std::string_view t, int k) {
+    if (s == t) return 0;
+    const std::u16string a = utf16Units(s);
+    const std::u16string b = utf16Units(t);
+    std::vector<int> previous(b.size() + 1);
+    std::vector<int> current(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = static_cast<int>(j);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = static_cast<int>(i);
+        int rowMinimum = current[0];
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const int substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
+            rowMinimum = std::min(rowMinimum, current[j]);
+        }
+        if (rowMinimum > k) return k + 1;
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+int tokenSimilarity(const SearchToken& query, const SearchToken& row) {
+    if (query.text == row.text) return 100;
+    if (query.conceptName == row.conceptName) return 90;
+    if (query.hasDigit || row.hasDigit) return 0;
+    const std::size_t queryLength = query.length;
+    const std::size_t rowLength = row.length;
+    if (queryLength >= 3) {
+        if (startsWith(row.text, query.text)) return 70;
+        if (startsWith(query.text, row.text)) return 60;
+    }
+    if (queryLength >= 5 && rowLength >= 5) {
+        const std::size_t longer = std::max(queryLength, rowLength);
+        const int allowed = longer <= 8 ? 1 : 2;
+        const std::size_t difference = longer - std::min(queryLength, rowLength);
+        if (difference > static_cast<std::size_t>(allowed)) return 0;
+        return boundedEditDistance(query.text, row.text, allowed) <= allowed ? 40 : 0;
+    }
+    return 0;
+}
+
+std::optional<int> scoreSearchMatch(const SearchQueryMatcher& matcher, const PreparedSearchText& row) {
+    if (matcher.isIdentifierLike) {
+        if (!matcher.compactQuery.empty()) {
+            std::optional<int> best;
+            for (const std::string& field : row.compactFields) {
+                if (field == matcher.compactQuery) return 180;
+                if (field.find(matcher.compactQuery) != std::string::npos) best = 160;
+            }
+            if (best) return best;
+        }
+        if (!matcher.countryCodeQuery.empty()) {
+            for (const std::string& field : row.compactFields) {
+                if (field.find(matcher.countryCodeQuery) != std::string::npos) return 160;
+            }
+        }
+        if (matcher.layoutVariants.empty()) return std::nullopt;
+        return bestVariantScore(matcher.layoutVariants, row.tokens);
+    }
+    if (!matcher.hasTokens()) return 1;
+    if (row.tokens.empty()) return std::nullopt;
+    std::optional<int> score = bestVariantScore(matcher.variants, row.tokens);
+    if (!score) return std::nullopt;
+    if (codePointCount(matcher.compactQuery) >= 3) {
+        const bool contained = std::any_of(row.compactFields.begin(), row.compactFields.end(), [&](const auto& field) {
+            return field.find(matcher.compactQuery) != std::string::npos;
+        });
+        if (contained) *score += 40;
+    }
+    return score;
+}
+
+bool matchesSearchQuery(std::string_view query, const std::vector<std::optional<std::string>>& fields) {
+    if (isBlank(query)) return true;
+    return scoreSearchMatch(buildSearchQueryMatcher(query), prepareSearchText(fields)).has_value();
+}
+
+}  // namespace nurv

@@ -1,0 +1,33 @@
+#pragma once
+// The few fixed ways the partner screens write money, shares, hours, counts
+// and moments, so that every page writes the same figure the same way. Each
+// rule is a pure function of its arguments.
+
+#include "core/base/json.h"
+
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// The value's text form as a decimal number ("12.50" gives 12.5); 0 when
+// absent or unreadable (a decimal comma does not read).
+double parseMoneyValue(const Json& value);
+// formatRublesExact of parseMoneyValue.
+std::string formatMoneyValueExact(const Json& value);
+// The server's money text digit for digit with a decimal comma and " ₽"
+// ("1500.00" gives "1500,00 ₽"); FormatError "Некорректная денежная сумма
+// сервера" for any other value.
+std::string formatSettlementMoney(const Json& value);
+// Basis points as a percent: "50%", "12,50%", "0,01%".
+std::string formatShareBpsPercent(long long shareBps);
+// The local "DD.MM.YYYY HH:MM" of an ISO-8601 value, else the fallback.
+std::string formatPartnerDateTime(const Json& value, const std::string& fallback);
+// Minutes as hours: one decimal below 10 hours ("1,5 ч"), else whole ("11 ч").
+std::string formatRentalHours(long long minutes);
+// The number, a blank and its Russian plural form: "21 выплата".
+std::string pluralRu(long long count, const std::string& one, const std::string& few, const std::string& many);
+// One Russian phrase per readiness blocker code, in order.
+std::vector<std::string> describePayoutBlockers(const std::vector<std::string>& codes);
+
+}  // namespace nurv

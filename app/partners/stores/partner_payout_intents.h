@@ -1,0 +1,65 @@
+#pragma once
+// Payouts to partners with local intents: the exact request body is stored
+// under its operation id before it is sent, a retry resends the stored body,
+// a receipt that echoes the payout confirms it, a stated refusal removes it,
+// and while one is unconfirmed the same operator starts no other payout to
+// that partner.
+
+#include "core/base/errors.h"
+#include "core/base/json.h"
+
+#include <QCoroTask>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+class MainDatabase;
+class PartnerRentalsApiClient;
+
+struct PartnerPayoutIntent {
+    std::string operation_id;
+    std::string actor_id;
+    Json body = Json::object();
+    std::optional<Json> receipt;
+};
+
+// One row of next_partner_payout_intents.
+PartnerPayoutIntent readPayoutIntentRow(const Json& row);
+
+// A refusal the server stated: the Russian message the operator sees.
+class PartnerPayoutRejection : public StateError {
+public:
+    using StateError::StateError;
+};
+
+class PartnerPayoutIntentStore {
+public:
+    explicit PartnerPayoutIntentStore(MainDatabase& database) : database_(database) {}
+
+    // The operator's unconfirmed intents for the partner, newest first.
+    std::vector<PartnerPayoutIntent> listUnconfirmedPayoutIntents(const std::string& actorId,
+                                                                  const std::string& partnerId) const;
+    // A new unconfirmed intent, or the identical stored one (confirmed or
+    // not); FormatErrors for a body without its ids, time or a two-decimal
+    // amount; StateErrors for another body under the id or another
+    // unconfirmed payout of the operator to the partner.
+    PartnerPayoutIntent storePayoutIntent(const std::string& actorId, const Json& body,
+                                          const std::string& partnerId) const;
+    void storePayoutReceipt(const PartnerPayoutIntent& intent, const Json& receipt) const;
+    void deleteUnconfirmedPayoutIntent(const PartnerPayoutIntent& intent) const;
+
+private:
+    MainDatabase& database_;
+};
+
+// The rejection a failed payout answer states, or none (the intent stays).
+std::optional<PartnerPayoutRejection> payoutRejectionFor(int status, const std::string& body);
+
+// The whole payout: stores the intent, sends its stored body (a confirmed one
+// returns its receipt unsent) and returns the accepted receipt.
+QCoro::Task<Json> submitPartnerPayout(const PartnerRentalsApiClient* client, std::string partnerId, Json body);
+
+}  // namespace nurv

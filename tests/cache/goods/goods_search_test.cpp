@@ -1,0 +1,111 @@
+#include "cache/goods/goods_search.h"
+
+#include "core/search/catalog_search_learning.h"
+#include "core/search/learned_search_matches_notifier.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nurv {
+namespace {
+
+PartStockRecord part(std::int64_t id, const std::string& name, const std::string& sku = "",
+                     const std::string& category = "") {
+    PartStockRecord p;
+    p.id = id;
+    p.name = name;
+    p.sku = sku;
+    p.category = category;
+    return p;
+}
+
+std::vector<std::int64_t> ids(const std::vector<const PartStockRecord*>& parts) {
+    std::vector<std::int64_t> out;
+    for (const PartStockRecord* p : parts) out.push_back(p->id);
+    return out;
+}
+
+TEST(GoodsSearchIndex, EntriesAndArticlesInListOrder) {
+    const GoodsSearchIndex index = buildGoodsSearchIndex(
+        {part(1, "Тросик", "AB-12"), part(2, "Рубашка", "ab 12"), part(3, "Цепь")}, [](const PartStockRecord& p) {
+            return std::vector<std::optional<std::string>>{p.category, std::nullopt};
+        });
+    ASSERT_EQ(index.entries.size(), 3U);
+    EXPECT_EQ(index.entries[0].compactArticle, "ab12");
+    EXPECT_EQ(index.entries[2].key, "part-name:цепь");
+    ASSERT_EQ(index.byArticle.count("ab12"), 1U);
+    EXPECT_EQ(index.byArticle.at("ab12"), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(index.byArticle.count(""), 0U);
+}
+
+TEST(GoodsSearch, ArticleQueries) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"sku: AB12", true},  {"ab12", true},         {"12", false},   {"123", true},       {"арт 12-345", true},
+        {"Артикул. 7", true}, {"код товара 5", true}, {"цепь", false}, {"артемида", false},
+    };
+    for (const auto& [query, expected] : cases) EXPECT_EQ(isArticleQuery(query), expected) << query;
+    EXPECT_EQ(stripArticlePrefix("арт 12-345"), "12-345");
+    EXPECT_EQ(stripArticlePrefix("SKU:AB12"), "AB12");
+    EXPECT_TRUE(looksLikeArticle("12345"));
+    EXPECT_FALSE(looksLikeArticle("12"));
+    EXPECT_FALSE(looksLikeArticle("abc"));
+}
+
+TEST(GoodsSearch, AnExactArticleReturnsItsPartsAlone) {
+    const GoodsSearchIndex index = buildGoodsSearchIndex({part(1, "Цепь 12345", "99"), part(2, "Тросик", "12-345"),
+                                                          part(3, "Рубашка", "123456"), part(4, "Втулка", "12345")});
+    EXPECT_EQ(ids(searchGoods(index, "арт 12-345")), (std::vector<std::int64_t>{2, 4}));
+    EXPECT_EQ(ids(searchGoods(index, "12345")), (std::vector<std::int64_t>{2, 4}));
+    EXPECT_EQ(ids(searchGoods(index, "12345", 1)), (std::vector<std::int64_t>{2}));
+    // No exact article: the contained article scores 210, the name hit less.
+    const GoodsSearchIndex other = buildGoodsSearchIndex({part(1, "Тросик"), part(2, "Рубашка", "X-123456")});
+    EXPECT_EQ(ids(searchGoods(other, "арт 12345")), (std::vector<std::int64_t>{2}));
+}
+
+TEST(GoodsSearch, EmptyQueriesLimitsThresholdsAndTies) {
+    const GoodsSearchIndex index =
+        buildGoodsSearchIndex({part(1, "Цепь KMC"), part(2, "Тормозные колодки"), part(3, "Цепь Shimano")});
+    EXPECT_EQ(ids(searchGoods(index, "")), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(ids(searchGoods(index, " - ")), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(ids(searchGoods(index, "", 2)), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_TRUE(searchGoods(index, "цепь", 0).empty());
+    EXPECT_TRUE(searchGoods(index, "", -1).empty());
+    EXPECT_EQ(ids(searchGoods(index, "цепь")), (std::vector<std::int64_t>{1, 3}));  // a tie keeps index order
+    EXPECT_EQ(ids(searchGoods(index, "цепь", 1)), (std::vector<std::int64_t>{1}));
+
+    const std::vector<ScoredGoodsHit> strong = {{30, 0}, {120, 1}, {69, 2}, {70, 3}};
+    EXPECT_EQ(rankScoredGoods(std::nullopt, strong), (std::vector<std::size_t>{1, 3}));
+    const std::vector<ScoredGoodsHit> weak = {{30, 0}, {69, 1}, {30, 2}};
+    EXPECT_EQ(rankScoredGoods(std::nullopt, weak), (std::vector<std::size_t>{1, 0, 2}));
+    const std::vector<ScoredGoodsHit> middle = {{49, 0}, {119, 1}, {50, 2}};
+    EXPECT_EQ(rankScoredGoods(std::nullopt, middle), (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(rankScoredGoods(1, middle), (std::vector<std::size_t>{1}));
+    EXPECT_TRUE(rankScoredGoods(std::nullopt, {}).empty());
+}
+
+TEST(GoodsSearch, ALearnedAliasFindsItsPartButNotForAnArticleQuery) {
+    PartStockRecord grips = part(1, "Грипсы Author", "GR-7");
+    grips.local_ref = "9a9a9a9a-0000-4000-8000-000000000001";
+    const GoodsSearchIndex index = buildGoodsSearchIndex({part(2, "Цепь"), grips});
+    auto matches = std::make_shared<std::vector<LearnedSearchMatch>>();
+    LearnedSearchMatch learned;
+    learned.id = "m1";
+    learned.catalogType = "part";
+    learned.query = "ручки руля";
+    learned.targetKey = "9a9a9a9a-0000-4000-8000-000000000001";
+    learned.isActive = true;
+    matches->push_back(learned);
+    learned.id = "m2";
+    learned.query = "zz99";
+    matches->push_back(learned);
+    learnedSearchMatchesNotifier().set(std::move(matches));
+    EXPECT_EQ(ids(searchGoods(index, "ручки руля")), (std::vector<std::int64_t>{1}));
+    EXPECT_TRUE(searchGoods(index, "zz99").empty()) << "an article query takes no aliases";
+    learnedSearchMatchesNotifier().set(nullptr);
+    EXPECT_TRUE(searchGoods(index, "ручки руля").empty());
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,279 @@
+// The withdrawal requests card and the payout form over the fake server and
+// a temporary main database: the partner's own request with its resend and
+// closing of a refused attempt, the list's pages, the operator's refusal and
+// the payout of a request through the form.
+
+#include "partners/states/partner_withdrawals_card.h"
+#include "partners/states/partner_payout_form.h"
+#include "partners/stores/partner_withdrawal_intents.h"
+
+#include "core/sqlite/sqlite_database.h"
+#include "partner_fixture.h"
+#include "support/sqlite3_cli.h"
+
+#include <vector>
+
+namespace nurv::testing {
+namespace {
+
+QCoro::Task<bool> answerWith(bool value) { co_return value; }
+QCoro::Task<std::optional<std::string>> reasonOf(std::optional<std::string> reason) { co_return reason; }
+
+Json requestItem(const std::string& id, const std::string& partnerId = kPartnerId) {
+    return Json{{"id", id},
+                {"partner_id", partnerId},
+                {"amount", "700.00"},
+                {"state", "pending"},
+                {"occurred_at", "2026-12-27T10:00:00Z"}};
+}
+
+Json itemsPage(int count) {
+    Json items = Json::array();
+    for (int i = 0; i < count; ++i) items.push_back(requestItem("request-" + std::to_string(i)));
+    return Json{{"items", items}};
+}
+
+class PartnerWithdrawalsCardTest : public PartnerClientTest {
+protected:
+    std::shared_ptr<PartnerWithdrawalsCard> card(bool staff) {
+        PartnerProfile partner;
+        partner.id = kPartnerId;
+        partner.name = "ИП Кузнецов";
+        auto made = makePartnerWithdrawalsCard(client.get(), partner, staff, {{kPointId, "Набережная"}}, true);
+        made->clock = &clock;
+        made->newId = [this] { return "op-" + std::to_string(++ids); };
+        made->confirmRequest = [this](std::string text) {
+            questions.push_back(text);
+            return answerWith(true);
+        };
+        made->askRejectionReason = [this] { return reasonOf(reason); };
+        made->showPayoutForm = [this](std::shared_ptr<PartnerPayoutFormState> form) {
+            forms.push_back(form);
+            return answerWith(true);
+        };
+        return made;
+    }
+    std::string count(const char* table) {
+        const std::vector<std::string> lines =
+            sqlite3Lines(database->open()->path(), std::string("select count(*) from sqlite_master where name = '") +
+                                                       table + "'; select count(*) from " + table);
+        return lines.size() == 2 ? lines[1] : std::string("0");
+    }
+    std::size_t posts(const std::string& path) const {
+        std::size_t found = 0;
+        for (const RecordedRequest& request : server.requests())
+            if (request.method == "POST" && request.path == path) ++found;
+        return found;
+    }
+    Json lastPost(const std::string& path) const {
+        Json body;
+        for (const RecordedRequest& request : server.requests())
+            if (request.method == "POST" && request.path == path) body = request.json();
+        return body;
+    }
+    void SetUp() override {
+        PartnerClientTest::SetUp();
+        server.route("GET", "/api/partner-rentals/withdrawal-requests", FakeResponse::json(200, itemsPage(0)));
+        server.route("GET", "/api/partner-rentals/payout-readiness", FakeResponse::json(500, Json::object()));
+    }
+
+    int ids = 0;
+    std::vector<std::string> questions;
+    std::optional<std::string> reason;
+    std::vector<std::shared_ptr<PartnerPayoutFormState>> forms;
+    const std::string postPath = "/api/partner-rentals/withdrawal-requests";
+};
+
+TEST_F(PartnerWithdrawalsCardTest, TypedAmountsAreSentWithTwoDecimalsOrRefused) {
+    struct Case {
+        std::string typed;
+        std::optional<std::string> sent;
+    };
+    const std::vector<Case> cases{{"1500", "1500.00"}, {"0,5", "0.50"},         {" 12.3 ", "12.30"},
+                                  {"0", std::nullopt}, {"1.234", std::nullopt}, {"-5", std::nullopt},
+                                  {"", std::nullopt}};
+    server.route("POST", postPath, [](const RecordedRequest& request) {
+        Json answer = request.json();
+        return FakeResponse::json(200, Json{{"id", answer.at("operation_id")},
+                                            {"partner_id", kPartnerId},
+                                            {"amount", answer.at("amount")},
+                                            {"state", "pending"}});
+    });
+    for (const Case& c : cases) {
+        auto own = card(false);
+        own->amount = c.typed;
+        const std::size_t before = posts(postPath);
+        run(submitOwnWithdrawalRequest(own));
+        if (c.sent) {
+            ASSERT_EQ(posts(postPath), before + 1) << c.typed;
+            EXPECT_EQ(lastPost(postPath).value("amount", ""), *c.sent);
+            EXPECT_EQ(questions.back(),
+                      "Сумма: " + *c.sent +
+                          " ₽. Заявка отправится оператору. Деньги ещё не "
+                          "считаются "
+                          "выплаченными.");
+            EXPECT_TRUE(own->amount.empty());
+        } else {
+            EXPECT_EQ(posts(postPath), before) << c.typed;
+            EXPECT_EQ(own->error, "Укажи сумму больше нуля с точностью до копейки.");
+        }
+    }
+}
+
+TEST_F(PartnerWithdrawalsCardTest, ARefusedRequestIsResentUnchangedAndItsClosingArchivesIt) {
+    server.route("POST", postPath, FakeResponse::json(409, Json{{"detail", {{"code", "partner_agreement_required"}}}}));
+    auto own = card(false);
+    own->amount = "1500";
+    run(submitOwnWithdrawalRequest(own));
+    EXPECT_EQ(own->error,
+              "Сервер отклонил заявку: договор о партнёрском прокате не подписан. Подпиши договор и отправь заявку "
+              "заново.");
+    ASSERT_TRUE(own->pendingIntent.has_value());
+    // The saved request is sent again whatever the field now says.
+    own->amount = "99";
+    run(submitOwnWithdrawalRequest(own));
+    ASSERT_EQ(posts(postPath), 2u);
+    EXPECT_EQ(server.requests()[0].body, server.requests()[1].body);
+
+    run(closeRejectedWithdrawalAttempt(own));
+    EXPECT_FALSE(own->pendingIntent.has_value());
+    EXPECT_TRUE(own->amount.empty());
+    EXPECT_EQ(count("partner_withdrawal_archives"), "1");
+    EXPECT_EQ(count("partner_withdrawal_intents"), "0");
+    EXPECT_EQ(count("partner_withdrawal_rejections"), "0");
+
+    // Nothing left to close.
+    run(closeRejectedWithdrawalAttempt(own));
+    EXPECT_EQ(own->error, "Подтверждённого отказа нет. Сначала проверь исходную заявку — она могла быть принята.");
+    EXPECT_EQ(count("partner_withdrawal_archives"), "1");
+}
+
+TEST_F(PartnerWithdrawalsCardTest, ALostAnswerKeepsTheRequestForAResend) {
+    server.route("POST", postPath, FakeResponse::json(502, Json::object()));
+    auto own = card(false);
+    own->amount = "300";
+    run(submitOwnWithdrawalRequest(own));
+    EXPECT_EQ(own->error,
+              "Заявка не подтверждена. Повтор сохранит её сумму и номер. Если сервер отказал из-за реквизитов, "
+              "договора или остатка, можно закрыть отклонённую попытку.");
+    run(loadPartnerWithdrawalRequests(own));
+    EXPECT_EQ(own->amount, "300.00");
+    EXPECT_FALSE(own->readiness.has_value());
+}
+
+TEST_F(PartnerWithdrawalsCardTest, AFullPageAsksForMoreAndAnotherPartnersItemFailsTheLoad) {
+    server.route("GET", "/api/partner-rentals/withdrawal-requests", FakeResponse::json(200, itemsPage(100)));
+    auto staff = card(true);
+    run(loadPartnerWithdrawalRequests(staff));
+    EXPECT_TRUE(staff->hasMore);
+    run(loadPartnerWithdrawalRequests(staff, true));
+    EXPECT_EQ(server.requests().back().target, std::string("/api/partner-rentals/withdrawal-requests?partner_id=") +
+                                                   kPartnerId + "&limit=100&offset=100");
+    EXPECT_EQ(staff->requests.size(), 200u);
+
+    Json mixed = itemsPage(2);
+    mixed["items"].push_back(requestItem("foreign", "other-partner"));
+    server.route("GET", "/api/partner-rentals/withdrawal-requests", FakeResponse::json(200, mixed));
+    run(loadPartnerWithdrawalRequests(staff));
+    EXPECT_EQ(staff->error, "Не удалось загрузить заявки. Их статус нужно подтвердить через интернет.");
+    EXPECT_EQ(staff->requests.size(), 200u);
+}
+
+TEST_F(PartnerWithdrawalsCardTest, ARefusalNeedsAReasonOfThreeCharacters) {
+    EXPECT_EQ(withdrawalRejectionReasonError(" ab "), "Укажи причину (не менее 3 символов)");
+    EXPECT_FALSE(withdrawalRejectionReasonError("abc").has_value());
+    const std::string rejectPath = "/api/partner-rentals/withdrawal-requests/request-7/reject";
+    server.route("POST", rejectPath, FakeResponse::json(200, Json{{"state", "rejected"}}));
+    auto staff = card(true);
+    reason = "ab";
+    run(rejectWithdrawalRequest(staff, requestItem("request-7")));
+    EXPECT_EQ(posts(rejectPath), 0u);
+    reason = "нет";
+    run(rejectWithdrawalRequest(staff, requestItem("request-7")));
+    ASSERT_EQ(posts(rejectPath), 1u);
+    EXPECT_EQ(lastPost(rejectPath), (Json{{"comment", "нет"}}));
+    reason = "нет ../";
+    run(rejectWithdrawalRequest(staff, requestItem("../x")));
+    EXPECT_EQ(staff->error, "Результат отказа не подтверждён. Обнови список.");
+}
+
+TEST_F(PartnerWithdrawalsCardTest, PayingARequestGoesThroughThePayoutFormWithTheRequestId) {
+    const std::string payoutPath = std::string("/api/partner-rentals/partners/") + kPartnerId + "/payouts";
+    server.route("POST", payoutPath, FakeResponse::json(500, Json::object()));
+    auto staff = card(true);
+    run(payWithdrawalRequest(staff, requestItem("request-1")));
+    ASSERT_EQ(forms.size(), 1u);
+    auto form = forms.back();
+    EXPECT_EQ(form->amount, "700.00");
+    EXPECT_EQ(form->pointId, kPointId);
+    form->comment = "Выплата по заявке";
+    run(submitPayoutForm(form));
+    EXPECT_EQ(form->error,
+              "Сервер не подтвердил выплату. Заявка сохранена. Проверь соединение и повтори: сумма и номер операции "
+              "останутся прежними.");
+    EXPECT_EQ(server.requests().back().json().value("withdrawal_request_id", ""), "request-1");
+    // Another request waits behind the unconfirmed payout.
+    run(payWithdrawalRequest(staff, requestItem("request-2")));
+    EXPECT_EQ(staff->error, "Сначала проверь предыдущую выплату в разделе «Выплата партнёру».");
+    EXPECT_EQ(forms.size(), 1u);
+    // The same request reopens the form with the stored payout.
+    run(payWithdrawalRequest(staff, requestItem("request-1")));
+    ASSERT_EQ(forms.size(), 2u);
+    EXPECT_EQ(forms.back()->intent->operation_id, form->retryBody->value("operation_id", ""));
+}
+
+TEST_F(PartnerWithdrawalsCardTest, ThePayoutFormResendsAfterAFailureAndStartsAnewAfterARefusal) {
+    const std::string payoutPath = std::string("/api/partner-rentals/partners/") + kPartnerId + "/payouts";
+    auto form = makePartnerPayoutForm(
+        "ИП Кузнецов", {{kPointId, "Набережная"}, {"p2", "Парк"}}, std::nullopt, std::nullopt,
+        [this](Json body) { return submitPartnerPayout(client.get(), kPartnerId, std::move(body)); });
+    form->clock = &clock;
+    form->newId = [this] { return "op-" + std::to_string(++ids); };
+    const PartnerPayoutFormErrors empty = validatePartnerPayoutForm(*form);
+    EXPECT_EQ(empty.point, "Выбери точку");
+    EXPECT_EQ(empty.amount, "Укажи сумму больше нуля, максимум 2 знака после запятой");
+    EXPECT_EQ(empty.comment, "Укажи основание выплаты");
+    run(submitPayoutForm(form));
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    form->pointId = kPointId;
+    form->comment = "  за декабрь ";
+    for (const auto& [typed, sent] : std::vector<std::pair<std::string, std::string>>{
+             {"1500", "1500.00"}, {"1500,5", "1500.50"}, {"1500.05", "1500.05"}}) {
+        form->amount = typed;
+        form->retryBody.reset();
+        form->rejected = true;
+        PartnerPayoutIntentStore(*database).listUnconfirmedPayoutIntents(actor, kPartnerId);
+        database->open()->execute("DELETE FROM next_partner_payout_intents");
+        server.route("POST", payoutPath, FakeResponse::json(500, Json::object()));
+        run(submitPayoutForm(form));
+        EXPECT_EQ(server.requests().back().json().value("amount", ""), sent);
+        EXPECT_EQ(server.requests().back().json().value("comment", ""), "за декабрь");
+    }
+    // A failure keeps the body: the retry sends the same operation.
+    const std::string kept = form->retryBody->value("operation_id", "");
+    form->amount = "1";
+    run(submitPayoutForm(form));
+    EXPECT_EQ(server.requests().back().json().value("operation_id", ""), kept);
+    // A stated refusal forgets it: the next submit is a new operation.
+    server.route("POST", payoutPath,
+                 FakeResponse::json(409, Json{{"detail", {{"code", "partner_payout_shift_required"}}}}));
+    run(submitPayoutForm(form));
+    EXPECT_EQ(form->error, "Выплата не проведена: Для выплаты нужна открытая смена на этой точке.");
+    EXPECT_FALSE(form->retryBody.has_value());
+    server.route("POST", payoutPath, [](const RecordedRequest& request) {
+        const Json body = request.json();
+        return FakeResponse::json(200, Json{{"id", "payout-9"},
+                                            {"state", "applied"},
+                                            {"partner_id", kPartnerId},
+                                            {"amount", body.at("amount")},
+                                            {"cash_operation_id", "cash-9"}});
+    });
+    run(submitPayoutForm(form));
+    EXPECT_NE(server.requests().back().json().value("operation_id", ""), kept);
+    EXPECT_EQ(server.requests().back().json().value("amount", ""), "1.00");
+    EXPECT_EQ(form->closedWith, true);
+}
+
+}  // namespace
+}  // namespace nurv::testing

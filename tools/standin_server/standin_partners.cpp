@@ -1,0 +1,395 @@
+// The partner rentals paths of the stand-in: partners with their revisions,
+// contacts, requisites and change history, payouts (one per operation id,
+// paying a withdrawal request when it names one), partners' withdrawal
+// requests with the operator's refusal, readiness, settlements, the fleet
+// lists and the partner rentals switch. The stand-in keeps no partner
+// revenue, so a payout's amount is not held against a balance.
+
+#include "core/crypto/identifiers.h"
+#include "core/text/money_format.h"
+#include "server_answers/partner_answers.h"
+#include "standin_operation_support.h"
+#include "standin_route_table.h"
+#include "standin_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+namespace nurv::standin {
+
+namespace {
+
+using serving::ServerResponse;
+
+ServerResponse partnerRefusal(int status, const std::string& code, const std::string& message) {
+    return ServerResponse::json(status, serving::partnerRefusalAnswer(code, message));
+}
+
+Json* mutableMember(Json& object, const std::string& key) {
+    if (!object.is_object() || key.empty() || !object.contains(key)) return nullptr;
+    return &object[key];
+}
+
+bool isMoneyText(const Json& value) {
+    static const std::regex money("^\\d+\\.\\d{2}$");
+    return value.is_string() && std::regex_match(value.get<std::string>(), money);
+}
+
+std::int64_t queryNumber(const RouteCall& call, const char* name, std::int64_t fallback) {
+    const std::string text = standinQueryValue(call.request, name);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return fallback;
+    return std::stoll(text);
+}
+
+// One page of `items` as the partner lists answer it.
+Json pageOf(const std::vector<Json>& items, const RouteCall& call) {
+    const std::int64_t limit = std::clamp<std::int64_t>(queryNumber(call, "limit", 100), 1, 100);
+    const std::int64_t offset = queryNumber(call, "offset", 0);
+    Json page = Json::array();
+    for (std::size_t i = static_cast<std::size_t>(offset);
+         i < items.size() && page.size() < static_cast<std::size_t>(limit); ++i) {
+        page.push_back(items[i]);
+    }
+    return Json{{"items", page}, {"limit", limit}, {"offset", offset}, {"total", items.size()}};
+}
+
+class PartnerRoutes {
+public:
+    explicit PartnerRoutes(StandinRouteContext& context) : context_(context) {}
+
+    void install(StandinRouteTable& table) {
+        const RouteAccess signedIn = RouteAccess::signedIn;
+        table.add("GET", "/api/partner-rentals/partners", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall& c) { return ServerResponse::json(200, pageOf(partnerList(), c)); });
+        table.add("POST", "/api/partner-rentals/partners", signedIn, [this](const RouteCall& c) { return create(c); });
+        table.add("PATCH", "/api/partner-rentals/partners/{}", signedIn,
+                  [this](const RouteCall& c) { return change(c); });
+        table.add("GET", "/api/partner-rentals/partners/{}/history", signedIn,
+                  [this](const RouteCall& c) { return history(c); });
+        table.add("POST", "/api/partner-rentals/partners/{}/payouts", signedIn,
+                  [this](const RouteCall& c) { return payout(c); });
+        table.add("GET", "/api/partner-rentals/payouts", signedIn, [this](const RouteCall& c) { return payouts(c); });
+        table.add("GET", "/api/partner-rentals/me", signedIn, [this](const RouteCall& c) { return me(c); });
+        table.add("GET", "/api/partner-rentals/payout-readiness", signedIn,
+                  [this](const RouteCall& c) { return readiness(c); });
+        table.add("GET", "/api/partner-rentals/settlements", signedIn,
+                  [this](const RouteCall& c) { return settlements(c); });
+        table.add("GET", "/api/partner-rentals/bikes", signedIn, [this](const RouteCall& c) { return bikes(c); });
+        table.add("GET", "/api/partner-rentals/rentals", signedIn,
+                  [](const RouteCall& c) { return ServerResponse::json(200, pageOf({}, c)); });
+        table.add("GET", "/api/partner-rentals/withdrawal-requests", signedIn,
+                  [this](const RouteCall& c) { return withdrawals(c); });
+        table.add("POST", "/api/partner-rentals/withdrawal-requests", signedIn,
+                  [this](const RouteCall& c) { return requestWithdrawal(c); });
+        table.add("POST", "/api/partner-rentals/withdrawal-requests/{}/reject", signedIn,
+                  [this](const RouteCall& c) { return rejectWithdrawal(c); });
+        table.add("GET", "/api/partner-rentals/settings", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall&) { return ServerResponse::json(200, settings()); });
+        table.add("PUT", "/api/partner-rentals/settings", signedIn,
+                  [this](const RouteCall& c) { return changeSettings(c); });
+    }
+
+private:
+    Json& partners() { return context_.state.section("partners"); }
+    Json& payoutsById() { return context_.state.section("partner_payouts"); }
+    Json& withdrawalsById() { return context_.state.section("partner_withdrawals"); }
+    Json& operations() { return context_.state.section("partner_operations"); }
+    Json& historyOf(const std::string& partnerId) {
+        Json& all = context_.state.section("partner_history");
+        if (!all.contains(partnerId)) all[partnerId] = Json::array();
+        return all[partnerId];
+    }
+
+    std::vector<Json> partnerList() {
+        std::vector<Json> list;
+        for (const auto& [id, partner] : partners().items()) list.push_back(partner);
+        return list;
+    }
+
+    static std::string callerPartnerId(const RouteCall& call) {
+        const Json user = call.account.is_object() ? call.account.value("user", Json::object()) : Json::object();
+        return user.is_object() ? operationText(user, "partner_id") : std::string();
+    }
+
+    // The partner of a staff query (partner_id) or the signed-in partner's.
+    std::string partnerOfQuery(const RouteCall& call) const {
+        const std::string asked = standinQueryValue(call.request, "partner_id");
+        return asked.empty() ? callerPartnerId(call) : asked;
+    }
+
+    void remember(const std::string& partnerId, const std::string& action, const Json& body) {
+        historyOf(partnerId).push_back(Json{{"id", generateUuidV4()},
+                                            {"action", action},
+                                            {"operation_id", operationMember(body, "operation_id")},
+                                            {"occurred_at", context_.clock.now().toUtc().toIso8601()}});
+    }
+
+    ServerResponse create(const RouteCall& call) {
+        if (!isStandinAdministrator(call)) return partnerRefusal(403, "forbidden", "Нет прав на партнёров.");
+        const Json body = standinRequestBody(call.request);
+        const std::string operationId = operationText(body, "operation_id");
+        if (const Json* done = findMember(operations(), operationId)) return ServerResponse::json(200, *done);
+        const std::string id = operationText(body, "id");
+        const Json share = operationMember(body, "share_bps");
+        if (operationId.empty() || id.empty() || operationText(body, "name").empty() || !share.is_number_integer() ||
+            share.get<std::int64_t>() < 0 || share.get<std::int64_t>() > 10000) {
+            return partnerRefusal(422, "partner_invalid", "Проверь название и долю партнёра.");
+        }
+        if (partners().contains(id)) return partnerRefusal(409, "partner_exists", "Такой партнёр уже есть.");
+        const Json record{{"id", id},
+                          {"name", operationText(body, "name")},
+                          {"user_id", nullptr},
+                          {"phone", nullptr},
+                          {"contact_details", nullptr},
+                          {"admin_comment", nullptr},
+                          {"requisites", nullptr},
+                          {"share_bps", share},
+                          {"revision", 1},
+                          {"terms_version", 1},
+                          {"is_active", true},
+                          {"created_at", context_.clock.now().toUtc().toIso8601()}};
+        partners()[id] = record;
+        operations()[operationId] = record;
+        remember(id, "created", body);
+        context_.state.save();
+        return ServerResponse::json(200, record);
+    }
+
+    ServerResponse change(const RouteCall& call) {
+        if (!isStandinAdministrator(call)) return partnerRefusal(403, "forbidden", "Нет прав на партнёров.");
+        const Json body = standinRequestBody(call.request);
+        const std::string operationId = operationText(body, "operation_id");
+        if (const Json* done = findMember(operations(), operationId)) return ServerResponse::json(200, *done);
+        Json* record = mutableMember(partners(), call.captures[0]);
+        if (record == nullptr) return partnerRefusal(404, "partner_not_found", "Партнёр не найден.");
+        if (operationId.empty()) return partnerRefusal(422, "partner_invalid", "В изменении нет номера операции.");
+        if (operationMember(body, "expected_revision") != operationMember(*record, "revision")) {
+            return partnerRefusal(409, "partner_revision_conflict", "Партнёра уже изменили. Обнови данные.");
+        }
+        for (const char* key :
+             {"name", "share_bps", "is_active", "user_id", "phone", "contact_details", "admin_comment", "requisites"}) {
+            if (body.contains(key)) (*record)[key] = body.at(key);
+        }
+        (*record)["revision"] = record->value("revision", std::int64_t{1}) + 1;
+        operations()[operationId] = *record;
+        remember(call.captures[0], "changed", body);
+        context_.state.save();
+        return ServerResponse::json(200, *record);
+    }
+
+    ServerResponse history(const RouteCall& call) {
+        if (findMember(partners(), call.captures[0]) == nullptr)
+            return partnerRefusal(404, "partner_not_found", "Партнёр не найден.");
+        const Json& entries = historyOf(call.captures[0]);
+        std::vector<Json> newestFirst(entries.rbegin(), entries.rend());
+        return ServerResponse::json(200, pageOf(newestFirst, call));
+    }
+
+    ServerResponse payout(const RouteCall& call) {
+        if (!isStandinAdministrator(call)) return partnerRefusal(403, "forbidden", "Нет прав на выплату партнёру.");
+        const std::string partnerId = call.captures[0];
+        const Json body = standinRequestBody(call.request);
+        const std::string operationId = operationText(body, "operation_id");
+        if (const Json* done = findMember(payoutsById(), operationId)) {
+            if (operationMember(*done, "body") != body)
+                return partnerRefusal(409, "partner_payout_identity_reuse", "Номер выплаты уже занят другой выплатой.");
+            return ServerResponse::json(200, operationMember(*done, "receipt"));
+        }
+        if (findMember(partners(), partnerId) == nullptr ||
+            !liveEntity(context_.state, "rental_points", operationText(body, "point_id"))) {
+            return partnerRefusal(404, "partner_payout_target_missing", "Точка или партнёр не найдены.");
+        }
+        if (operationId.empty() || !isMoneyText(operationMember(body, "amount")) ||
+            operationAmount(body, "amount") <= 0 || operationText(body, "occurred_at").empty() ||
+            operationText(body, "comment").size() < 3) {
+            return partnerRefusal(422, "partner_payout_invalid", "Проверь сумму, время и основание выплаты.");
+        }
+        const std::string requestId = operationText(body, "withdrawal_request_id");
+        Json* request = mutableMember(withdrawalsById(), requestId);
+        if (!requestId.empty() && (request == nullptr || operationText(*request, "state") != "pending" ||
+                                   operationText(*request, "partner_id") != partnerId ||
+                                   operationMember(*request, "amount") != operationMember(body, "amount"))) {
+            return partnerRefusal(409, "partner_withdrawal_mismatch", "Заявка уже обработана или её сумма другая.");
+        }
+        const Json receipt = serving::partnerPayoutReceiptAnswer(body, partnerId, generateUuidV4(), generateUuidV4());
+        payoutsById()[operationId] = Json{{"body", body}, {"receipt", receipt}};
+        if (request != nullptr) (*request)["state"] = "paid";
+        remember(partnerId, "payout", body);
+        context_.state.save();
+        return ServerResponse::json(200, receipt);
+    }
+
+    std::vector<Json> payoutsOf(const std::string& partnerId) {
+        std::vector<Json> list;
+        for (const auto& [id, stored] : payoutsById().items()) {
+            const Json receipt = operationMember(stored, "receipt", Json::object());
+            if (operationText(receipt, "partner_id") == partnerId) list.push_back(receipt);
+        }
+        std::sort(list.begin(), list.end(), [](const Json& a, const Json& b) {
+            return operationText(a, "occurred_at") > operationText(b, "occurred_at");
+        });
+        return list;
+    }
+
+    static std::string sumOf(const std::vector<Json>& payouts) {
+        double total = 0;
+        for (const Json& payout : payouts) total += operationAmount(payout, "amount");
+        return formatMoneyTwoDecimals(total);
+    }
+
+    ServerResponse payouts(const RouteCall& call) {
+        const std::vector<Json> list = payoutsOf(partnerOfQuery(call));
+        Json page = pageOf(list, call);
+        page["paid_total"] = sumOf(list);
+        page["applied_count"] = list.size();
+        return ServerResponse::json(200, page);
+    }
+
+    ServerResponse me(const RouteCall& call) {
+        const Json* record = findMember(partners(), callerPartnerId(call));
+        if (record == nullptr)
+            return partnerRefusal(404, "partner_not_found", "Учётная запись не связана с партнёром.");
+        return ServerResponse::json(200, *record);
+    }
+
+    static bool requisitesFilled(const Json& partner) {
+        const Json requisites = operationMember(partner, "requisites");
+        if (!requisites.is_object()) return false;
+        for (const char* key : {"recipient", "bank_name", "bic", "account"})
+            if (operationText(requisites, key).empty()) return false;
+        return true;
+    }
+
+    ServerResponse readiness(const RouteCall& call) {
+        const Json* partner = findMember(partners(), partnerOfQuery(call));
+        if (partner == nullptr) return partnerRefusal(404, "partner_not_found", "Партнёр не найден.");
+        const bool filled = requisitesFilled(*partner);
+        Json blockers = Json::array();
+        if (!filled) blockers.push_back("Не заполнены реквизиты для выплаты.");
+        return ServerResponse::json(200, Json{{"requisites_filled", filled},
+                                              {"agreement", {{"state", "none"}, {"bikes", Json::array()}}},
+                                              {"current_bikes", partnerBikes(operationText(*partner, "id"))},
+                                              {"missing_bikes", Json::array()},
+                                              {"returned_bikes", Json::array()},
+                                              {"can_request_withdrawal", filled},
+                                              {"blockers", blockers}});
+    }
+
+    ServerResponse settlements(const RouteCall& call) {
+        const std::vector<Json> list = payoutsOf(partnerOfQuery(call));
+        const std::string paid = sumOf(list);
+        Json page = pageOf(list, call);
+        page["currency"] = "RUB";
+        page["paid_rent_net"] = "0.00";
+        page["accrued"] = paid;
+        page["paid_out"] = paid;
+        page["outstanding"] = "0.00";
+        page["opening_outstanding"] = "0.00";
+        page["closing_outstanding"] = "0.00";
+        page["unreconciled_count"] = 0;
+        page["complete"] = true;
+        return ServerResponse::json(200, page);
+    }
+
+    Json partnerBikes(const std::string& partnerId) const {
+        Json bikes = Json::array();
+        for (const Json& bike : context_.state.liveTables({"bikes"}).value("bikes", Json::array())) {
+            if (operationText(bike, "partner_id") == partnerId && !partnerId.empty()) {
+                bikes.push_back(Json{{"id", operationMember(bike, "id")},
+                                     {"name", operationMember(bike, "name")},
+                                     {"inventory_number", operationMember(bike, "inventory_number")}});
+            }
+        }
+        return bikes;
+    }
+
+    ServerResponse bikes(const RouteCall& call) {
+        const Json list = partnerBikes(partnerOfQuery(call));
+        return ServerResponse::json(200, pageOf(std::vector<Json>(list.begin(), list.end()), call));
+    }
+
+    ServerResponse withdrawals(const RouteCall& call) {
+        const std::string partnerId = partnerOfQuery(call);
+        std::vector<Json> list;
+        for (const auto& [id, request] : withdrawalsById().items())
+            if (operationText(request, "partner_id") == partnerId) list.push_back(request);
+        std::sort(list.begin(), list.end(), [](const Json& a, const Json& b) {
+            return operationText(a, "occurred_at") > operationText(b, "occurred_at");
+        });
+        return ServerResponse::json(200, pageOf(list, call));
+    }
+
+    ServerResponse requestWithdrawal(const RouteCall& call) {
+        const std::string partnerId = callerPartnerId(call);
+        const Json* partner = findMember(partners(), partnerId);
+        if (partner == nullptr) return partnerRefusal(403, "forbidden", "Заявку подаёт только партнёр.");
+        const Json body = standinRequestBody(call.request);
+        const std::string operationId = operationText(body, "operation_id");
+        if (const Json* done = findMember(withdrawalsById(), operationId)) {
+            if (operationMember(*done, "amount") != operationMember(body, "amount"))
+                return partnerRefusal(409, "partner_withdrawal_identity_reuse", "Номер заявки уже занят.");
+            return ServerResponse::json(200, *done);
+        }
+        if (operationId.empty() || !isMoneyText(operationMember(body, "amount")) ||
+            operationAmount(body, "amount") <= 0) {
+            return partnerRefusal(422, "partner_withdrawal_invalid", "Проверь сумму заявки.");
+        }
+        if (!requisitesFilled(*partner))
+            return partnerRefusal(409, "partner_requisites_required", "Не заполнены реквизиты для выплаты.");
+        const Json request = serving::partnerWithdrawalRequestAnswer(body, partnerId, "pending");
+        withdrawalsById()[operationId] = request;
+        remember(partnerId, "withdrawal_requested", body);
+        context_.state.save();
+        return ServerResponse::json(200, request);
+    }
+
+    ServerResponse rejectWithdrawal(const RouteCall& call) {
+        if (!isStandinAdministrator(call)) return partnerRefusal(403, "forbidden", "Нет прав на заявки партнёров.");
+        Json* request = mutableMember(withdrawalsById(), call.captures[0]);
+        if (request == nullptr) return partnerRefusal(404, "partner_withdrawal_not_found", "Заявка не найдена.");
+        const Json body = standinRequestBody(call.request);
+        if (operationText(body, "comment").size() < 3)
+            return partnerRefusal(422, "partner_withdrawal_reason_required", "Укажи причину отказа.");
+        if (operationText(*request, "state") != "pending")
+            return partnerRefusal(409, "partner_withdrawal_mismatch", "Заявка уже обработана.");
+        (*request)["state"] = "rejected";
+        (*request)["resolution_comment"] = operationText(body, "comment");
+        context_.state.save();
+        return ServerResponse::json(200, *request);
+    }
+
+    Json settings() {
+        Json& stored = context_.state.section("partner_settings");
+        if (!stored.contains("revision")) stored = Json{{"revision", 1}, {"enabled", false}};
+        return stored;
+    }
+
+    ServerResponse changeSettings(const RouteCall& call) {
+        if (!isStandinAdministrator(call)) return partnerRefusal(403, "forbidden", "Нет прав на настройки.");
+        const Json body = standinRequestBody(call.request);
+        Json current = settings();
+        if (operationMember(body, "expected_revision") != operationMember(current, "revision"))
+            return partnerRefusal(409, "partner_settings_conflict", "Настройки уже изменили. Обнови данные.");
+        const Json enabled = operationMember(body, "enabled");
+        if (!enabled.is_boolean())
+            return partnerRefusal(422, "partner_settings_invalid", "Нет значения переключателя.");
+        current["enabled"] = enabled;
+        current["revision"] = current.value("revision", std::int64_t{1}) + 1;
+        context_.state.section("partner_settings") = current;
+        context_.state.save();
+        return ServerResponse::json(200, current);
+    }
+
+    StandinRouteContext& context_;
+};
+
+}  // namespace
+
+void addPartnerRoutes(StandinRouteTable& table, StandinRouteContext& context) {
+    auto routes = std::make_shared<PartnerRoutes>(context);
+    routes->install(table);
+    table.keep(routes);
+}
+
+}  // namespace nurv::standin
