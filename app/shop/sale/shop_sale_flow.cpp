@@ -44,8 +44,7 @@ QCoro::Task<void> keepOutcome(SaleDialogCommit commit, std::shared_ptr<std::opti
 // The cart's parts in list order, or none when the cart has changed.
 std::optional<std::vector<PartStockRecord>> recheckCart(ShopSaleHost* host, const AccessoryCart& cart) {
     const std::vector<PartStockRecord> parts = host->parts();
-    PartDisplayCategory category = [host](const PartStockRecord& part) { return host->partDisplayCategory(part); };
-    if (!isCartItemSellable(cart, parts, category)) return std::nullopt;
+    if (!isCartItemSellable(cart, parts)) return std::nullopt;
     std::vector<PartStockRecord> inCart;
     for (const PartStockRecord& part : parts) {
         if (cart.contains(part.id)) inCart.push_back(part);

@@ -65,8 +65,6 @@ public:
     virtual std::string lastPaymentLabel() = 0;
     virtual std::vector<PartStockRecord> parts() = 0;
     virtual std::vector<ClientRecord> clients() = 0;
-    // "Новые велосипеды", "Аксессуары", … of the stock catalogue.
-    virtual std::string partDisplayCategory(const PartStockRecord& part) = 0;
 
     // The guarded action with its failure title; a failure goes to the
     // status line and the error dialog and never reaches the caller.

@@ -50,7 +50,6 @@ public:
     std::string lastPaymentLabel() override { return paymentLabel; }
     std::vector<PartStockRecord> parts() override { return partList; }
     std::vector<ClientRecord> clients() override { return clientList; }
-    std::string partDisplayCategory(const PartStockRecord& part) override { return part.category; }
 
     QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action,
                                              std::optional<std::string> title) override {
