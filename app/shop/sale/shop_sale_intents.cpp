@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "rentals/operations/store/app_meta_intent_rows.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/require_server_uuid.h"
 #include "shop/sale/shop_sale_operation.h"
@@ -13,12 +14,6 @@
 namespace nurv {
 
 namespace {
-
-Json decodeIntentValue(const Json& value) {
-    const std::string text = value.is_null() ? std::string() : jsonTextForm(value);
-    const Json parsed = Json::parse(text, nullptr, false);
-    return parsed.is_object() ? parsed : Json::object();
-}
 
 ShopSaleIntent readIntent(const std::string& key, const Json& value) {
     ShopSaleIntent intent;
@@ -39,13 +34,9 @@ ShopSaleIntent readIntent(const std::string& key, const Json& value) {
 
 std::vector<ShopSaleIntent> listShopSaleIntents(SqliteDatabase& db) {
     std::vector<ShopSaleIntent> intents;
-    db.forEachRow("SELECT key, value FROM app_meta WHERE key LIKE ?", {std::string(kShopSaleIntentPrefix) + "%"},
-                  [&](const Json& row) {
-                      const Json& keyValue = payloadMember(row, "key");
-                      const std::string key = keyValue.is_null() ? std::string() : jsonTextForm(keyValue);
-                      if (!key.starts_with(kShopSaleIntentPrefix)) return;
-                      intents.push_back(readIntent(key, decodeIntentValue(payloadMember(row, "value"))));
-                  });
+    for (const auto& [key, value] : readAppMetaIntentRows(db, kShopSaleIntentPrefix)) {
+        intents.push_back(readIntent(key, value));
+    }
     std::stable_sort(intents.begin(), intents.end(), [](const ShopSaleIntent& a, const ShopSaleIntent& b) {
         const std::int64_t at = a.createdAt ? a.createdAt->microsSinceEpoch() : 0;
         const std::int64_t bt = b.createdAt ? b.createdAt->microsSinceEpoch() : 0;

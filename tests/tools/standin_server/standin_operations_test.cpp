@@ -265,6 +265,41 @@ TEST_F(StandinOperationsTest, ARepairIsTakenInPaidAndIssued) {
               "repair_status_transition_forbidden");
 }
 
+TEST_F(StandinOperationsTest, StockIsReceivedWrittenOffAndCountedOrRefusedUnchanged) {
+    const std::string chain = seedId(SeedKind::part, 1);
+    const std::string tube = seedId(SeedKind::part, 2);
+    const Json receipt = submit("stock_receipt", {{"reason", "Поступление товара"},
+                                                  {"lines", Json::array({{{"part_id", chain}, {"quantity", 2}}})}});
+    ASSERT_EQ(receipt.at("outcome"), "applied") << receipt.dump();
+    EXPECT_EQ(payloadOf("parts", chain).at("qty"), 6) << "4 seeded, 2 received";
+    EXPECT_EQ(payloadOf("parts", chain).at("stock_revision"), 1);
+
+    // One short line refuses the whole write-off; the other part keeps its stock.
+    const Json shortStock =
+        submit("stock_writeoff",
+               {{"reason", "Брак"},
+                {"lines", Json::array({{{"part_id", tube}, {"quantity", 1}}, {{"part_id", chain}, {"quantity", 7}}})}});
+    EXPECT_EQ(codeOf(shortStock), "insufficient_stock") << shortStock.dump();
+    EXPECT_EQ(payloadOf("parts", tube).at("quantity"), 10);
+    EXPECT_FALSE(payloadOf("parts", tube).contains("qty"));
+
+    const Json stale = submit(
+        "stock_correction",
+        {{"reason", "Пересчёт"},
+         {"lines", Json::array({{{"part_id", chain}, {"counted_quantity", 3}, {"expected_stock_revision", 0}}})}});
+    EXPECT_EQ(codeOf(stale), "stock_revision_conflict") << stale.dump();
+    const Json counted = submit(
+        "stock_correction",
+        {{"reason", "Пересчёт"},
+         {"lines", Json::array({{{"part_id", chain}, {"counted_quantity", 3}, {"expected_stock_revision", 1}}})}});
+    ASSERT_EQ(counted.at("outcome"), "applied") << counted.dump();
+    EXPECT_EQ(payloadOf("parts", chain).at("qty"), 3);
+    const Json writeOff =
+        submit("stock_writeoff", {{"reason", "Брак"}, {"lines", Json::array({{{"part_id", chain}, {"quantity", 3}}})}});
+    ASSERT_EQ(writeOff.at("outcome"), "applied") << writeOff.dump();
+    EXPECT_EQ(payloadOf("parts", chain).at("qty"), 0);
+}
+
 TEST_F(StandinOperationsTest, AShopSaleTakesItsGoodsOffTheStockAndItsMoneyIntoTheDrawer) {
     const std::string part = seedId(SeedKind::part, 1);
     const std::string bike = seedId(SeedKind::bike, 1);
@@ -289,55 +324,21 @@ TEST_F(StandinOperationsTest, AShopSaleTakesItsGoodsOffTheStockAndItsMoneyIntoTh
     EXPECT_EQ(codeOf(refused), "insufficient_stock");
     EXPECT_EQ(payloadOf("parts", part).at("quantity"), 2.0);
     EXPECT_DOUBLE_EQ(drawer(), before + 2400);
+}
 
-    TEST_F(StandinOperationsTest, StockIsReceivedWrittenOffAndCountedOrRefusedUnchanged) {
-        const std::string chain = seedId(SeedKind::part, 1);
-        const std::string tube = seedId(SeedKind::part, 2);
-        const Json receipt = submit("stock_receipt", {{"reason", "Поступление товара"},
-                                                      {"lines", Json::array({{{"part_id", chain}, {"quantity", 2}}})}});
-        ASSERT_EQ(receipt.at("outcome"), "applied") << receipt.dump();
-        EXPECT_EQ(payloadOf("parts", chain).at("qty"), 6) << "4 seeded, 2 received";
-        EXPECT_EQ(payloadOf("parts", chain).at("stock_revision"), 1);
-
-        // One short line refuses the whole write-off; the other part keeps its stock.
-        const Json shortStock = submit(
-            "stock_writeoff",
-            {{"reason", "Брак"},
-             {"lines", Json::array({{{"part_id", tube}, {"quantity", 1}}, {{"part_id", chain}, {"quantity", 7}}})}});
-        EXPECT_EQ(codeOf(shortStock), "insufficient_stock") << shortStock.dump();
-        EXPECT_EQ(payloadOf("parts", tube).at("quantity"), 10);
-        EXPECT_FALSE(payloadOf("parts", tube).contains("qty"));
-
-        const Json stale = submit(
-            "stock_correction",
-            {{"reason", "Пересчёт"},
-             {"lines", Json::array({{{"part_id", chain}, {"counted_quantity", 3}, {"expected_stock_revision", 0}}})}});
-        EXPECT_EQ(codeOf(stale), "stock_revision_conflict") << stale.dump();
-        const Json counted = submit(
-            "stock_correction",
-            {{"reason", "Пересчёт"},
-             {"lines", Json::array({{{"part_id", chain}, {"counted_quantity", 3}, {"expected_stock_revision", 1}}})}});
-        ASSERT_EQ(counted.at("outcome"), "applied") << counted.dump();
-        EXPECT_EQ(payloadOf("parts", chain).at("qty"), 3);
-        const Json writeOff = submit(
-            "stock_writeoff", {{"reason", "Брак"}, {"lines", Json::array({{{"part_id", chain}, {"quantity", 3}}})}});
-        ASSERT_EQ(writeOff.at("outcome"), "applied") << writeOff.dump();
-        EXPECT_EQ(payloadOf("parts", chain).at("qty"), 0);
-    }
-
-    TEST_F(StandinOperationsTest, AClientIsCreatedOnceAndFoundAgainByPhone) {
-        const Json created = submit("client_resolve_or_create", {{"requested_client_id", "cl-new"},
-                                                                 {"full_name", "Петрова Анна Сергеевна"},
-                                                                 {"normalized_phone", "+79990001122"},
-                                                                 {"club_card", false}});
-        ASSERT_EQ(created.at("outcome"), "applied") << created.dump();
-        EXPECT_EQ(payloadOf("clients", "cl-new").at("full_name"), "Петрова Анна Сергеевна");
-        const Json found = submit(
-            "client_resolve_or_create",
-            {{"requested_client_id", "cl-other"}, {"full_name", "Петрова А."}, {"normalized_phone", "89990001122"}});
-        EXPECT_EQ(found.at("result").at("client_id"), "cl-new");
-        EXPECT_FALSE(state->entity("clients", "cl-other"));
-    }
+TEST_F(StandinOperationsTest, AClientIsCreatedOnceAndFoundAgainByPhone) {
+    const Json created = submit("client_resolve_or_create", {{"requested_client_id", "cl-new"},
+                                                             {"full_name", "Петрова Анна Сергеевна"},
+                                                             {"normalized_phone", "+79990001122"},
+                                                             {"club_card", false}});
+    ASSERT_EQ(created.at("outcome"), "applied") << created.dump();
+    EXPECT_EQ(payloadOf("clients", "cl-new").at("full_name"), "Петрова Анна Сергеевна");
+    const Json found =
+        submit("client_resolve_or_create",
+               {{"requested_client_id", "cl-other"}, {"full_name", "Петрова А."}, {"normalized_phone", "89990001122"}});
+    EXPECT_EQ(found.at("result").at("client_id"), "cl-new");
+    EXPECT_FALSE(state->entity("clients", "cl-other"));
+}
 
 }  // namespace
 }  // namespace nurv::testing
