@@ -229,6 +229,38 @@ Json salaryPayout(OperationRun& run) {
                              {"entity_id", run.operationId}});
     }
     writeCashLines(run, lines);
+// A shop sale: its goods leave the stock (the part's qty, or quantity where
+// the stored part counts so), a sold used bike, the money lines as cash rows
+// and a bonus payment off the client's club-card balance.
+Json shopSale(OperationRun& run) {
+    if (operationText(run.payload, "point_id").empty() || operationText(run.payload, "occurred_at").empty()) {
+        throw StandinRefusal("payload_validation_error", "В продаже нет точки или времени.");
+    }
+    requireNamedShiftOpen(run);
+    for (const Json& line : operationMember(run.payload, "stock_lines", Json::array())) {
+        const std::string partId = operationText(line, "part_id");
+        const StoredEntity part = requireLiveEntity(run.state, "parts", partId, "operational_record_not_found",
+                                                    "Товар не найден на сервере.");
+        const char* key = part.payload.contains("qty") ? "qty" : "quantity";
+        const double stock = operationAmount(part.payload, key);
+        const double quantity = operationAmount(line, "quantity");
+        if (stock + 0.0001 < quantity) throw StandinRefusal("insufficient_stock", "Недостаточно товара на остатке.");
+        mergeEntity(
+            run, "parts", partId,
+            Json{{key, stock - quantity}, {"stock_revision", operationAmount(part.payload, "stock_revision") + 1}});
+    }
+    const std::string bikeId = operationText(operationMember(run.payload, "inventory_sale", Json::object()), "bike_id");
+    if (!bikeId.empty()) setBikeStatus(run, bikeId, "sold");
+    writeCashLines(run, operationMember(run.payload, "cash_entries", Json::array()));
+    const double bonus = operationAmount(run.payload, "bonus_amount");
+    if (bonus > 0) {
+        const std::string clientId = operationText(run.payload, "client_id");
+        const StoredEntity client = requireLiveEntity(run.state, "clients", clientId, "operational_record_not_found",
+                                                      "Клиент не найден на сервере.");
+        const double balance = operationAmount(client.payload, "bonus_balance");
+        if (bonus > balance + 0.004) throw StandinRefusal("insufficient_bonus", "Недостаточно бонусов у клиента.");
+        mergeEntity(run, "clients", clientId, Json{{"bonus_balance", balance - bonus}});
+    }
     return Json{{"operation_id", run.operationId}};
 }
 
@@ -246,6 +278,7 @@ const std::vector<OperationKindEntry>& cashOperationKinds() {
         {"salary_payout", salaryPayout},
         {"payroll_advance_correction", recordedCashCorrection},
         {"salary_payout_payment_correction", recordedCashCorrection},
+        {"shop_sale", shopSale},
         {"shop_sale_correction", recordedCashCorrection},
     };
     return kinds;

@@ -10,8 +10,8 @@
 #include "core/sqlite/sqlite_database.h"
 #include "core/text/typed_decimal.h"
 #include "inventory/fleet/bike_entity_writes.h"
-#include "rentals/operations/legacy/queue_table_patch.h"
 #include "sync/legacy/legacy_operation_queue.h"
+#include "sync/legacy/queued_table_operations.h"
 #include "sync/outbox/outbox_time.h"
 
 #include <cstdlib>
@@ -22,12 +22,6 @@ namespace {
 
 std::string legacyWriteTime(const Clock& clock) { return clock.now().toUtc().toIso8601(); }
 
-Json payloadOf(const Json& row) {
-    const Json text = row.value("payload_json", Json());
-    Json payload = text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json::object();
-    return payload.is_object() ? payload : Json::object();
-}
-
 Json pointIdOrNull(const std::optional<std::int64_t>& id) { return id ? Json(*id) : Json(); }
 
 // Queues the fields of an existing row: a patch for a delivered row (id
@@ -35,7 +29,7 @@ Json pointIdOrNull(const std::optional<std::int64_t>& id) { return id ? Json(*id
 void queueRowChange(SqliteDatabase& tx, LegacyFleetWrites& writes, const InventoryItemRecord& item,
                     const Json& fields) {
     if (item.id > 0) {
-        queueTablePatch(tx, writes.clock, writes.deviceId, fields, std::to_string(item.id), kLegacyInventoryTable);
+        queueTablePatch(tx, writes.clock, writes.deviceId, fields, item.id, kLegacyInventoryTable);
         return;
     }
     mergeIntoPendingTableCreate(tx, writes.clock, kLegacyInventoryTable, item.local_ref.value_or(""), fields);
@@ -57,25 +51,6 @@ void updateCachedRow(SqliteDatabase& tx, const InventoryItemRecord& item, const 
 }
 
 }  // namespace
-
-bool mergeIntoPendingTableCreate(SqliteDatabase& tx, const Clock& clock, const std::string& table,
-                                 const std::string& localRef, const Json& fields) {
-    const std::string ref = trimText(localRef);
-    if (ref.empty()) return false;
-    const std::vector<Json> rows = tx.query(
-        "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = 'table.create' "
-        "AND table_name = ? ORDER BY created_at DESC",
-        {table});
-    for (const Json& row : rows) {
-        Json payload = payloadOf(row);
-        if (trimText(jsonTextForm(payload.value("local_ref", Json()))) != ref) continue;
-        for (const auto& entry : fields.items()) payload[entry.key()] = entry.value();
-        tx.execute("UPDATE outbox_operations SET payload_json = ?, updated_at = ? WHERE id = ?",
-                   {payload.dump(), outboxTimeText(clock.now()), row.value("id", Json())});
-        return true;
-    }
-    return false;
-}
 
 double parseLegacyInventoryPrice(const std::string& text) {
     return readTypedDecimal(text, kKopeckFractionDigits).value_or(0);

@@ -8,6 +8,7 @@
 #include "core/base/clock.h"
 #include "core/base/json.h"
 #include "inventory/fleet/bike_records.h"
+#include "sync/legacy/queued_table_operations.h"
 
 #include <string>
 
@@ -23,12 +24,6 @@ struct LegacyFleetWrites {
     Clock& clock;
     std::string deviceId;
 };
-
-// Puts the fields over the payload of the newest Pending "table.create" of
-// the table whose trimmed local_ref is the trimmed reference; false for an
-// empty reference or when there is none.
-bool mergeIntoPendingTableCreate(SqliteDatabase& tx, const Clock& clock, const std::string& table,
-                                 const std::string& localRef, const Json& fields);
 
 // A price text with a decimal comma or point; 0 when it does not read.
 double parseLegacyInventoryPrice(const std::string& text);

@@ -6,8 +6,6 @@
 
 namespace nurv {
 
-ShopSaleIntent newShopSaleIntent() { return {randomUuidV4Text()}; }
-
 std::string randomUuidV4Text() { return generateUuidV4(); }
 
 std::string newLocalPartRef(Instant now) { return makeLocalPendingId("part", now); }

@@ -1,6 +1,6 @@
 #pragma once
-// The identifiers a shop sale makes on the spot (its intent's operation id,
-// a local part reference) and the income_cache and parts_cache rows of the
+// The identifiers a shop sale makes on the spot (a random operation id, a
+// local part reference) and the income_cache and parts_cache rows of the
 // legacy sale path.
 
 #include "cache/records/income_record.h"
@@ -12,13 +12,6 @@
 
 namespace nurv {
 
-// One press of "Продать": the operation id the sale will carry.
-struct ShopSaleIntent {
-    std::string operationId;
-};
-
-// A new intent with a fresh random version-4 UUID.
-ShopSaleIntent newShopSaleIntent();
 // A random version-4 UUID from the secure source, lower-case hex 8-4-4-4-12.
 std::string randomUuidV4Text();
 // "vantle_part_" + epoch milliseconds + "_" + 8 random lower-case hex digits.

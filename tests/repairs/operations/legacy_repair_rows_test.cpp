@@ -1,10 +1,10 @@
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "core/base/errors.h"
-#include "rentals/operations/legacy/queue_table_patch.h"
 #include "repair_fixture.h"
 #include "repairs/operations/legacy/legacy_repair_texts.h"
 #include "repairs/operations/legacy/patch_legacy_repair_payment.h"
 #include "repairs/operations/legacy/save_legacy_repair.h"
+#include "sync/legacy/queued_table_operations.h"
 
 #include <gtest/gtest.h>
 
@@ -175,10 +175,10 @@ TEST_F(LegacyRepairRowsTest, NewRepairNeedsAClient) {
 }
 
 TEST_F(LegacyRepairRowsTest, TablePatchMergesIntoTheWaitingOne) {
-    queueTablePatch(db(), clock, "device-1", Json::object({{"quantity", 3}}), "9", "parts");
-    queueTablePatch(db(), clock, "device-1", Json::object({{"quantity", 2}, {"name", "x"}}), "9", "parts");
+    queueTablePatch(db(), clock, "device-1", Json::object({{"quantity", 3}}), 9, "parts");
+    queueTablePatch(db(), clock, "device-1", Json::object({{"quantity", 2}, {"name", "x"}}), 9, "parts");
     EXPECT_EQ(sqlite3Output(file(), "SELECT count(*), payload_json FROM outbox_operations"),
-              "1|{\"id\":\"9\",\"quantity\":2,\"name\":\"x\"}");
+              "1|{\"id\":9,\"quantity\":2,\"name\":\"x\"}");
 }
 
 TEST_F(LegacyRepairRowsTest, PaymentPatchOfAnIssuedRepair) {

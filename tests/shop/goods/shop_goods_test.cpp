@@ -1,6 +1,7 @@
 #include "shop/goods/sale_line_rules.h"
 #include "shop/goods/shop_product.h"
 #include "shop/goods/shop_sale_cache_rows.h"
+#include "shop/sale/shop_sale_operation.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,8 @@ TEST(ShopProductModel, TitlesCategoriesAndWhatCanBeSold) {
 
 TEST(ShopSaleIds, IntentsAndLocalPartReferences) {
     const std::regex uuid("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
-    const ShopSaleIntent first = newShopSaleIntent();
-    const ShopSaleIntent second = newShopSaleIntent();
+    const ShopSaleIdentity first = newShopSaleIdentity();
+    const ShopSaleIdentity second = newShopSaleIdentity();
     EXPECT_NE(first.operationId, second.operationId);
     EXPECT_TRUE(std::regex_match(first.operationId, uuid)) << first.operationId;
     EXPECT_TRUE(std::regex_match(randomUuidV4Text(), uuid));

@@ -300,6 +300,32 @@ TEST_F(StandinOperationsTest, StockIsReceivedWrittenOffAndCountedOrRefusedUnchan
     EXPECT_EQ(payloadOf("parts", chain).at("qty"), 0);
 }
 
+TEST_F(StandinOperationsTest, AShopSaleTakesItsGoodsOffTheStockAndItsMoneyIntoTheDrawer) {
+    const std::string part = seedId(SeedKind::part, 1);
+    const std::string bike = seedId(SeedKind::bike, 1);
+    const double before = drawer();
+    const Json sold = submit(
+        "shop_sale",
+        {{"shift_id", shift},
+         {"total_amount", 2400},
+         {"bonus_amount", 0},
+         {"stock_lines", Json::array({{{"part_id", part}, {"quantity", 2}, {"bonus_eligible", false}}})},
+         {"cash_entries",
+          Json::array({{{"id", "cash-shop"}, {"type", "income"}, {"amount", 2400}, {"payment_method", "cash"}}})},
+         {"inventory_sale", {{"bike_id", bike}}}});
+    ASSERT_EQ(sold.at("outcome"), "applied") << sold.dump();
+    EXPECT_EQ(payloadOf("parts", part).at("quantity"), 2.0);
+    EXPECT_EQ(payloadOf("bikes", bike).at("status"), "sold");
+    EXPECT_DOUBLE_EQ(drawer(), before + 2400);
+    const Json refused = submit(
+        "shop_sale", {{"shift_id", shift},
+                      {"stock_lines", Json::array({{{"part_id", part}, {"quantity", 3}, {"bonus_eligible", false}}})},
+                      {"cash_entries", Json::array({{{"id", "cash-shop-2"}, {"type", "income"}, {"amount", 3600}}})}});
+    EXPECT_EQ(codeOf(refused), "insufficient_stock");
+    EXPECT_EQ(payloadOf("parts", part).at("quantity"), 2.0);
+    EXPECT_DOUBLE_EQ(drawer(), before + 2400);
+}
+
 TEST_F(StandinOperationsTest, AClientIsCreatedOnceAndFoundAgainByPhone) {
     const Json created = submit("client_resolve_or_create", {{"requested_client_id", "cl-new"},
                                                              {"full_name", "Петрова Анна Сергеевна"},

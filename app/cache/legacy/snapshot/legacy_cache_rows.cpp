@@ -269,6 +269,13 @@ LegacyCacheRow legacyClientRow(const ClientRecord& k, const std::optional<std::s
     return {k.id, referenceOf(k.local_client_id), std::move(c)};
 }
 
+std::int64_t unusedPendingRowId(SqliteDatabase& db, LegacyCacheTable table, std::int64_t epochMillis) {
+    const std::string sql = "SELECT 1 FROM " + std::string(legacyCacheTableName(table)) + " WHERE id = ? LIMIT 1";
+    std::int64_t id = -epochMillis;
+    while (db.queryOne(sql, {id})) --id;
+    return id;
+}
+
 void insertLegacyCacheRow(SqliteDatabase& db, LegacyCacheTable table, const LegacyCacheRow& row,
                           const std::string& cachedAt) {
     std::string names;

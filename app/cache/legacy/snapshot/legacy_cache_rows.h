@@ -47,6 +47,11 @@ LegacyCacheRow legacyInventoryCacheRow(const InventoryItemRecord& item);
 // empty local_state.
 LegacyCacheRow legacyClientRow(const ClientRecord& client, const std::optional<std::string>& referralSource);
 
+// The id of a row made offline: minus the epoch milliseconds, moved further
+// down past ids the table already holds, so that two rows made within one
+// millisecond (a sale's two income rows) never replace each other.
+std::int64_t unusedPendingRowId(SqliteDatabase& db, LegacyCacheTable table, std::int64_t epochMillis);
+
 // Writes the row with cached_at, replacing the row of the same id.
 void insertLegacyCacheRow(SqliteDatabase& db, LegacyCacheTable table, const LegacyCacheRow& row,
                           const std::string& cachedAt);

@@ -94,7 +94,7 @@ QCoro::Task<void> writeCashIncome(std::shared_ptr<bool> written, IncomeTarget ta
         legacy.paymentType = input.paymentType;
         legacy.point = input.point;
         legacy.entityType = input.entityType;
-        queueIncomeRecord(*target.legacy, *target.clock, legacy);
+        recordLegacyIncomeRow(*target.legacy, *target.clock, legacy);
     } else {
         input.login = who;
         recordCashIncome(*target.cash, std::move(input));

@@ -9,8 +9,8 @@
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
-#include "rentals/operations/legacy/queue_table_patch.h"
 #include "sync/legacy/legacy_operation_queue.h"
+#include "sync/legacy/queued_table_operations.h"
 
 namespace nurv {
 
@@ -86,7 +86,7 @@ void updateLegacyExpenseRecord(MainDatabase& database, const Clock& clock, const
     // The queued change and the cache row commit together.
     db.transaction([&] {
         if (delivered) {
-            queueTablePatch(db, clock, input.deviceId, payload, std::to_string(row.id), "expense");
+            queueTablePatch(db, clock, input.deviceId, payload, row.id, "expense");
         } else {
             const std::vector<std::string> creates = pendingTableCreatesByLocalRef(db, localRef, "expense");
             // A create already being sent cannot take the change, and a

@@ -10,7 +10,7 @@
 
 namespace nurv {
 
-void queueIncomeRecord(MainDatabase& database, const Clock& clock, const LegacyIncomeInput& input) {
+void recordLegacyIncomeRow(MainDatabase& database, const Clock& clock, const LegacyIncomeInput& input) {
     const Instant at = clock.now();
     const std::string now = at.toUtc().toIso8601();
     const std::string localRef = makeLocalPendingId("income", at);
@@ -23,12 +23,12 @@ void queueIncomeRecord(MainDatabase& database, const Clock& clock, const LegacyI
     payload["entity_id"] = Json();
     payload["updated_at"] = now;
 
-    Json cached = payload;
-    cached["id"] = -(at.microsSinceEpoch() / 1000);
-    cached["local_state"] = "pending_create";
     SqliteDatabase& db = *database.open();
     // The queued create and the cache row commit together, as an expense's.
     db.transaction([&] {
+        Json cached = payload;
+        cached["id"] = unusedPendingRowId(db, LegacyCacheTable::income, at.microsSinceEpoch() / 1000);
+        cached["local_state"] = "pending_create";
         insertLegacyOutboxOperation(db, clock, input.deviceId, "table.create", payload, std::nullopt, "income");
         insertLegacyCacheRow(db, LegacyCacheTable::income, legacyIncomeCacheRow(parseIncomeRow(cached)), now);
     });

@@ -16,7 +16,7 @@ struct LegacyIncomeInput : LegacyCashRowInput {
     std::optional<std::string> entityType;
 };
 
-void queueIncomeRecord(MainDatabase& database, const Clock& clock, const LegacyIncomeInput& input);
+void recordLegacyIncomeRow(MainDatabase& database, const Clock& clock, const LegacyIncomeInput& input);
 
 // The removal of a legacy income row (see removeLegacyCashRow).
 void removeLegacyIncomeRow(MainDatabase& database, const Clock& clock, const std::string& deviceId,

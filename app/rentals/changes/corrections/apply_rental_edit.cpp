@@ -4,11 +4,11 @@
 #include "core/json/lenient_values.h"
 #include "rentals/operations/legacy/insert_pending_legacy_rental.h"
 #include "rentals/operations/legacy/queue_legacy_rental_create.h"
-#include "rentals/operations/legacy/queue_table_patch.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/pricing/normalize_tariff_kind.h"
 #include "rentals/operations/rules/rental_edit_values.h"
 #include "sync/legacy/legacy_operation_queue.h"
+#include "sync/legacy/queued_table_operations.h"
 
 #include <algorithm>
 #include <chrono>
@@ -87,7 +87,7 @@ void patchLegacyRentalRow(SqliteDatabase& tx, const Clock& clock, const std::str
             mergePendingLegacyRentalCreate(tx, clock, group, merge);
         }
     } else {
-        queueTablePatch(tx, clock, deviceId, patch, std::to_string(row.id), "rentals");
+        queueTablePatch(tx, clock, deviceId, patch, row.id, "rentals");
     }
     const bool hasPoint = patch.contains("point_name");
     std::string sql =

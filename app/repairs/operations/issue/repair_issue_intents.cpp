@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "rentals/operations/store/app_meta_intent_rows.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/require_server_uuid.h"
 
@@ -13,12 +14,6 @@
 namespace nurv {
 
 namespace {
-
-Json decodeIntentValue(const Json& value) {
-    const std::string text = value.is_null() ? std::string() : jsonTextForm(value);
-    const Json parsed = Json::parse(text, nullptr, false);
-    return parsed.is_object() ? parsed : Json::object();
-}
 
 RepairIssueIntentRecord readIntent(const std::string& key, const Json& value) {
     RepairIssueIntentRecord record;
@@ -43,15 +38,11 @@ std::string repairIssueIntentKey(const std::string& operationId) { return kRepai
 std::vector<RepairIssueIntentRecord> listRepairIssueIntents(SqliteDatabase& db, const std::string& repairId) {
     const std::string filter = toLowerText(trimText(repairId));
     std::vector<RepairIssueIntentRecord> records;
-    db.forEachRow("SELECT key, value FROM app_meta WHERE key LIKE ?", {std::string(kRepairIssueIntentPrefix) + "%"},
-                  [&](const Json& row) {
-                      const Json& keyValue = payloadMember(row, "key");
-                      const std::string key = keyValue.is_null() ? std::string() : jsonTextForm(keyValue);
-                      if (!key.starts_with(kRepairIssueIntentPrefix)) return;
-                      RepairIssueIntentRecord record = readIntent(key, decodeIntentValue(payloadMember(row, "value")));
-                      if (!filter.empty() && record.repairId != filter) return;
-                      records.push_back(std::move(record));
-                  });
+    for (const auto& [key, value] : readAppMetaIntentRows(db, kRepairIssueIntentPrefix)) {
+        RepairIssueIntentRecord record = readIntent(key, value);
+        if (!filter.empty() && record.repairId != filter) continue;
+        records.push_back(std::move(record));
+    }
     std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
         const std::int64_t at = a.savedAt ? a.savedAt->microsSinceEpoch() : 0;
         const std::int64_t bt = b.savedAt ? b.savedAt->microsSinceEpoch() : 0;

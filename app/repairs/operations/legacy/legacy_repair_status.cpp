@@ -3,11 +3,11 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
-#include "rentals/operations/legacy/queue_table_patch.h"
 #include "repairs/operations/legacy/legacy_repair_outbox.h"
 #include "repairs/operations/legacy/save_legacy_repair.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "repairs/operations/vocabulary/repair_states.h"
+#include "sync/legacy/queued_table_operations.h"
 
 namespace nurv {
 
@@ -114,8 +114,7 @@ void legacyIssueRepair(MainDatabase& database, const Clock& clock, const std::st
         params.push_back(repair.id);
         db->execute(sql, params);
         for (const auto& [partId, quantity] : decrementLegacyPartStock(*db, at, quantities)) {
-            queueTablePatch(*db, clock, deviceId, Json::object({{"quantity", quantity}}), std::to_string(partId),
-                            "parts");
+            queueTablePatch(*db, clock, deviceId, Json::object({{"quantity", quantity}}), partId, "parts");
         }
     });
 }

@@ -5,12 +5,12 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/russian_phone.h"
-#include "rentals/operations/legacy/queue_table_patch.h"
 #include "repairs/operations/legacy/legacy_repair_outbox.h"
 #include "repairs/operations/legacy/legacy_repair_texts.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "repairs/operations/vocabulary/repair_amounts.h"
 #include "repairs/operations/vocabulary/repair_states.h"
+#include "sync/legacy/queued_table_operations.h"
 
 #include <charconv>
 
@@ -203,8 +203,7 @@ std::string editLegacyRepair(MainDatabase& database, const Clock& clock, const L
         updateRepairCacheRow(*db, repair.id, cachePatch);
         if (!stockMoves) return;
         for (const auto& [partId, quantity] : adjustLegacyPartStock(*db, oldCounts, newCounts, now)) {
-            queueTablePatch(*db, clock, in.deviceId, Json::object({{"quantity", quantity}}), std::to_string(partId),
-                            "parts");
+            queueTablePatch(*db, clock, in.deviceId, Json::object({{"quantity", quantity}}), partId, "parts");
         }
     });
     return repair.local_repair_id.value_or(std::to_string(repair.id));

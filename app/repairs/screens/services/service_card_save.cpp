@@ -6,11 +6,11 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
-#include "rentals/operations/legacy/queue_table_patch.h"
 #include "rentals/operations/store/stage_entity_cache_change.h"
 #include "repairs/operations/catalog/service_labour_minutes.h"
 #include "session/records/role_words.h"
 #include "sync/legacy/legacy_operation_queue.h"
+#include "sync/legacy/queued_table_operations.h"
 #include "sync/outbox/outbox_time.h"
 
 #include <algorithm>
@@ -211,7 +211,7 @@ void saveServiceLegacy(MainDatabase& database, const Clock& clock, const std::st
         changed["local_ref"] = reference;
         const bool sent = service.id > 0;
         if (sent) {
-            queueTablePatch(*db, clock, deviceId, changed, std::to_string(service.id), "services");
+            queueTablePatch(*db, clock, deviceId, changed, service.id, "services");
         } else {
             // A service made here and not yet sent: its pending create takes
             // the new values (found by its local reference).

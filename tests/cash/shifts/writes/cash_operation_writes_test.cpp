@@ -446,7 +446,7 @@ TEST_F(LegacyIncomeWritesTest, AnIncomeAndADepositEachQueueOneCreateWithAPending
         LegacyIncomeInput in = incomeInput();
         in.entityType = c.entityType;
         in.paymentType = c.paymentType;
-        queueIncomeRecord(*database, clock, in);
+        recordLegacyIncomeRow(*database, clock, in);
         EXPECT_EQ(testing::sqlite3Lines(
                       file(),
                       "SELECT operation_type, table_name, status, json_extract(payload_json, '$.category'), "
@@ -468,7 +468,7 @@ TEST_F(LegacyIncomeWritesTest, AnIncomeAndADepositEachQueueOneCreateWithAPending
 TEST_F(LegacyIncomeWritesTest, AFailureBetweenTheTwoWritesLeavesNeither) {
     db().execute(
         "CREATE TRIGGER income_fails BEFORE INSERT ON income_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    EXPECT_NE(failureOf([&] { queueIncomeRecord(*database, clock, incomeInput()); }), "none");
+    EXPECT_NE(failureOf([&] { recordLegacyIncomeRow(*database, clock, incomeInput()); }), "none");
     EXPECT_EQ(count("SELECT COUNT(*) FROM outbox_operations"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM income_cache"), 0);
 }
@@ -477,7 +477,7 @@ TEST_F(LegacyIncomeWritesTest, AFailureBetweenTheTwoWritesLeavesNeither) {
 // same reference and a create already being sent stay); a delivered one
 // loses its patches and gets one queued deletion.
 TEST_F(LegacyIncomeWritesTest, TheRemovalDropsTheCreateOrQueuesADeletion) {
-    queueIncomeRecord(*database, clock, incomeInput());
+    recordLegacyIncomeRow(*database, clock, incomeInput());
     const CashIncomeRecord fresh = cachedIncome();
     const std::string ref = fresh.local_income_id.value_or("");
     ASSERT_FALSE(ref.empty());
@@ -490,7 +490,7 @@ TEST_F(LegacyIncomeWritesTest, TheRemovalDropsTheCreateOrQueuesADeletion) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM income_cache"), 0);
 
     db().execute("DELETE FROM outbox_operations");
-    queueIncomeRecord(*database, clock, incomeInput());
+    recordLegacyIncomeRow(*database, clock, incomeInput());
     db().execute("UPDATE outbox_operations SET status = 'Sending'");
     removeLegacyIncomeRow(*database, clock, "vantle-1-abcdef01", cachedIncome());
     EXPECT_EQ(outbox(), (std::vector<std::string>{"table.create|income||Sending"}));
@@ -510,7 +510,7 @@ TEST_F(LegacyIncomeWritesTest, TheRemovalDropsTheCreateOrQueuesADeletion) {
 }
 
 TEST_F(LegacyIncomeWritesTest, TheRemovalIsOneTransaction) {
-    queueIncomeRecord(*database, clock, incomeInput());
+    recordLegacyIncomeRow(*database, clock, incomeInput());
     db().execute(
         "CREATE TRIGGER income_stays BEFORE DELETE ON income_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     EXPECT_NE(failureOf([&] { removeLegacyIncomeRow(*database, clock, "d", cachedIncome()); }), "none");

@@ -9,13 +9,13 @@
 #include "rentals/changes/screens/flows/rental_change_flow_steps.h"
 #include "rentals/operations/bodies/build_rental_admin_correction_operation.h"
 #include "rentals/operations/legacy/queue_legacy_rental_create.h"
-#include "rentals/operations/legacy/queue_table_patch.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
 #include "rentals/operations/rules/rental_edit_flow_rules.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/rules/rental_row_predicates.h"
 #include "rentals/operations/update/build_rental_update_operation.h"
 #include "session/records/role_words.h"
+#include "sync/legacy/queued_table_operations.h"
 
 #include <cmath>
 #include <memory>
@@ -273,7 +273,7 @@ void patchLegacyRentalPayment(MainDatabase& database, const Clock& clock, const 
         if (row.id < 1) {
             if (!groupId.empty()) mergePendingLegacyRentalCreate(*db, clock, groupId, patch);
         } else {
-            queueTablePatch(*db, clock, deviceId, patch, std::to_string(row.id), "rentals");
+            queueTablePatch(*db, clock, deviceId, patch, row.id, "rentals");
         }
         db->execute(
             "UPDATE rental_cache SET payment_type = ?, payment_status = 'paid', local_state = ?, cached_at = ? "

@@ -1,0 +1,258 @@
+#include "shop/sale/bike_sale_flow.h"
+
+#include "cache/goods/shop_item_kinds.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/database/main_database.h"
+#include "core/sqlite/sqlite_database.h"
+#include "core/text/money_format.h"
+#include "inventory/fleet/legacy_bike_writes.h"
+#include "shop/legacy/legacy_part_rows.h"
+#include "shop/sale/shop_sale_flow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+constexpr const char* kNewBikesCategory = "Новые велосипеды";
+
+struct BikeLine {
+    std::string category;
+    std::string comment;
+    double price = 0;
+    std::string statusHead;
+};
+
+BikeLine usedBikeLine(const InventoryItemRecord& bike, double price) {
+    return {"Магазин: старый велосипед", "Продажа старого велосипеда: " + bike.name + ". Бонус сотрудника 10%.", price,
+            "Продан старый велосипед: "};
+}
+
+BikeLine newBikeLine(const PartStockRecord& bike) {
+    return {"Магазин: новый велосипед", "Продажа нового велосипеда: " + bike.name + ". Бонус сотрудника 5%.",
+            bike.selling_price, "Продан новый велосипед: "};
+}
+
+std::string soldText(const BikeLine& line, const std::string& bikeName, double accessoriesTotal) {
+    std::string text = line.statusHead + bikeName;
+    if (accessoriesTotal > 0) text += ", аксессуары " + formatRublesWhole(accessoriesTotal);
+    return text;
+}
+
+// The next backend's sale of a bike: the card step over both payment parts,
+// one shop_sale operation, the debt payment and the status.
+QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, BikeLine bike, std::string bikeName,
+                                            std::optional<PartStockRecord> newBike,
+                                            std::optional<InventoryItemRecord> usedBike) {
+    if (!sale.point) throw StateError("Выберите точку продажи");
+    const double accessories = shopSaleCartTotal(sale.accessories);
+    const double balance = sale.client ? sale.client->bonus_balance : 0;
+    const double bonusApplied = std::min({std::max(0.0, sale.bonus), balance, accessories});
+
+    ShopSaleRecordInputs inputs;
+    inputs.actor = host->login();
+    inputs.client = sale.client;
+    inputs.incomeLines = {SaleIncomeLine{bike.category, bike.price, bike.comment}};
+    if (accessories - bonusApplied > 0) {
+        inputs.incomeLines.push_back(SaleIncomeLine{"Магазин: аксессуары", accessories - bonusApplied,
+                                                    "Аксессуары к велосипеду \"" + bikeName + "\"."});
+    }
+    if (newBike) inputs.stockLines.push_back(ShopSaleStockLine{*newBike, 1, false});
+    for (const ShopSaleCartLine& line : sale.accessories) {
+        const bool accessory = isAccessoryShopItem(line.part);
+        inputs.stockLines.push_back(ShopSaleStockLine{line.part, line.quantity, accessory});
+    }
+    inputs.usedBike = usedBike;
+    inputs.employee = sale.employee;
+    inputs.bonusAmount = bonusApplied;
+    inputs.paymentLabel = sale.paymentLabel;
+    inputs.point = *sale.point;
+    inputs.shift = host->usableShiftAtPoint(*sale.point);
+
+    auto outcome = std::make_shared<ShopSaleOutcome>();
+    ShopSalePayment payment;
+    payment.saleId = sale.identity.operationId;
+    payment.parts = {{"bike_sale", bike.price}, {"goods", accessories - bonusApplied}};
+    payment.methodText = sale.paymentLabel;
+    const ShopSaleIdentity identity = sale.identity;
+    payment.save = [host, identity, inputs, outcome] {
+        return recordShopSaleInCardStep(host, identity, inputs, outcome);
+    };
+    co_await host->payShopSaleByCard(std::move(payment));
+    co_await payClientDebtWithPurchase(host, sale.client, sale.employee, *outcome, sale.paymentLabel, *sale.point);
+    reportShopSaleSaved(host, *outcome, soldText(bike, bikeName, accessories));
+    co_return *outcome;
+}
+
+// The legacy accessories of a bike: checked first, then written inside the
+// caller's transaction.
+void writeLegacyAccessories(ShopSaleHost* host, const BikeSale& sale, const std::string& bikeName) {
+    const double total = shopSaleCartTotal(sale.accessories);
+    if (sale.accessories.empty() || !(total > 0)) return;
+    writeLegacyShopSale(host, sale.accessories, shopSaleComment(sale.accessories, bikeName, false), total,
+                        sale.employee, sale.paymentLabel, sale.point);
+}
+
+QCoro::Task<void> finishLegacyBikeSale(ShopSaleHost* host, BikeLine bike, std::string bikeName, double accessories) {
+    co_await host->reloadWorkspaceData();
+    host->setStatus(soldText(bike, bikeName, accessories));
+}
+
+QCoro::Task<std::optional<ShopSaleOutcome>> sellFromBikeDialog(std::shared_ptr<BikeSaleDialogSession> session,
+                                                               std::vector<ShopSaleCartLine> accessories, double bonus,
+                                                               double salePrice, ShopSaleIdentity identity) {
+    BikeSale sale;
+    sale.accessories = std::move(accessories);
+    sale.client = session->client;
+    sale.employee = session->employee;
+    sale.identity = identity;
+    sale.bonus = bonus;
+    sale.paymentLabel = session->paymentLabel;
+    sale.point = session->point;
+    if (session->kind == "new") co_return co_await sellNewBike(session->host, std::move(sale), *session->newBike);
+    co_return co_await sellUsedBike(session->host, std::move(sale), *session->usedBike, salePrice);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<ShopSaleOutcome>> sellUsedBike(ShopSaleHost* host, BikeSale sale,
+                                                         InventoryItemRecord usedBike, double salePrice) {
+    const bool shiftOpen = co_await host->requireOpenShiftForAction(sale.point, "продать товар");
+    if (!shiftOpen) throw StateError("Для продажи требуется открытая смена.");
+    const BikeLine bike = usedBikeLine(usedBike, salePrice);
+    const std::string name = usedBike.name;
+    if (host->backendKind() == BackendKind::next) {
+        ShopSaleOutcome outcome = co_await sellBikeOnNext(host, std::move(sale), bike, name, std::nullopt, usedBike);
+        co_return outcome;
+    }
+    requireCartStock(foldCartLines(sale.accessories));
+    SqliteDatabase& db = *host->database().open();
+    // The bike's status, its income and the accessories commit together.
+    db.transaction([&] {
+        LegacyFleetWrites writes{host->database(), host->clock(), host->legacyDeviceId()};
+        queueLegacyBikeStatus(writes, usedBike, "sold");
+        recordLegacyShopIncome(host, bike.category, bike.comment, salePrice, sale.point, sale.paymentLabel,
+                               sale.employee);
+        writeLegacyAccessories(host, sale, name);
+    });
+    co_await finishLegacyBikeSale(host, bike, name, shopSaleCartTotal(sale.accessories));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ShopSaleOutcome>> sellNewBike(ShopSaleHost* host, BikeSale sale, PartStockRecord newBike) {
+    if (newBike.quantity < 1) {
+        throw StateError("Продажа невозможна: у товара \"" + newBike.name + "\" нет остатка.");
+    }
+    const bool shiftOpen = co_await host->requireOpenShiftForAction(sale.point, "продать товар");
+    if (!shiftOpen) throw StateError("Для продажи требуется открытая смена.");
+    const BikeLine bike = newBikeLine(newBike);
+    const std::string name = newBike.name;
+    if (host->backendKind() == BackendKind::next) {
+        ShopSaleOutcome outcome = co_await sellBikeOnNext(host, std::move(sale), bike, name, newBike, std::nullopt);
+        co_return outcome;
+    }
+    requireCartStock(foldCartLines(sale.accessories));
+    SqliteDatabase& db = *host->database().open();
+    db.transaction([&] {
+        LegacyPartStock change;
+        change.category = kNewBikesCategory;
+        change.deviceId = host->legacyDeviceId();
+        change.name = newBike.name;
+        change.point = legacyRecordPoint(host, newBike.point_id, newBike.point_name, sale.point);
+        change.purchasePrice = newBike.purchase_price;
+        change.sellingPrice = newBike.selling_price;
+        change.quantity = std::max<std::int64_t>(0, newBike.quantity - 1);
+        change.part = newBike;
+        change.sku = newBike.sku;
+        setPartStockQuantity(host->database(), host->clock(), change);
+        recordLegacyShopIncome(host, bike.category, bike.comment, bike.price, sale.point, sale.paymentLabel,
+                               sale.employee);
+        writeLegacyAccessories(host, sale, name);
+    });
+    co_await finishLegacyBikeSale(host, bike, name, shopSaleCartTotal(sale.accessories));
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogSession> session,
+                                       std::vector<ShopSaleCartLine> accessories, double bonusEligible,
+                                       double salePrice) {
+    BikeSaleDialogSession& s = *session;
+    if (s.submitting) co_return;
+    std::string refusal;
+    if (!s.point) {
+        refusal = "Выберите точку продажи";
+    } else if (!s.employee) {
+        refusal = "Выберите сотрудника";
+    } else if (s.kind == "new" && !s.newBike) {
+        refusal = "Нет нового велосипеда на остатке";
+    } else if (s.kind != "new" && !s.usedBike) {
+        refusal = "Нет свободного старого велосипеда";
+    } else if (!(salePrice > 0)) {
+        refusal = "Укажите цену продажи";
+    }
+    const double bonus = readBonusField(s.bonusText);
+    const double limit = std::min(s.client ? s.client->bonus_balance : 0.0, bonusEligible);
+    if (refusal.empty() && (bonus < 0 || bonus > limit + kShopSaleMoneyTolerance)) {
+        refusal = "Бонусами можно оплатить только аксессуары, максимум " + formatRublesWhole(limit) + ".";
+    }
+    if (!refusal.empty()) {
+        s.error = refusal;
+        if (s.redraw) s.redraw();
+        co_return;
+    }
+    const ShopSaleIdentity identity = newShopSaleIdentity();
+    SaleDialogCommit commit = [session, accessories, bonus, salePrice, identity] {
+        return sellFromBikeDialog(session, accessories, bonus, salePrice, identity);
+    };
+    co_await runSaleDialogCommit(session, commit, nullptr);
+}
+
+QCoro::Task<void> startBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args) {
+    const bool available = co_await host->featureAvailable(kSaleUnavailableText);
+    if (!available) co_return;
+    if (!host->viewMounted() || host->saleFlowRunning()) co_return;
+    ScopedSaleFlag flow(host->saleFlowRunning());
+    co_await runBikeSaleFlow(host, std::move(args));
+}
+
+QCoro::Task<void> runBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args) {
+    const bool mayStart = co_await ensureNoUnacknowledgedShopSale(host, true);
+    if (!mayStart) co_return;
+    std::string kind;
+    if (args.kind && (*args.kind == "new" || *args.kind == "old")) {
+        kind = *args.kind;
+    } else {
+        const std::vector<PartStockRecord> parts = host->parts();
+        const bool anyNew = std::any_of(parts.begin(), parts.end(), [](const PartStockRecord& part) {
+            return isNewBikeShopItem(part) && part.quantity > 0;
+        });
+        kind = anyNew ? "new" : "old";
+    }
+    std::optional<RentalPoint> point = host->defaultSalePoint();
+    std::optional<RentalPoint> own;
+    if (args.newBike) own = host->usableRecordPoint(args.newBike->point_id, args.newBike->point_name);
+    if (args.usedBike) own = host->usableRecordPoint(args.usedBike->point_id, args.usedBike->point_name);
+    if (own) point = own;
+    const bool shiftOpen = co_await host->requireOpenShiftForAction(point, "продать товар");
+    if (!shiftOpen || !host->viewMounted()) co_return;
+
+    auto session = std::make_shared<BikeSaleDialogSession>();
+    session->host = host;
+    session->kind = kind;
+    session->newBike = args.newBike;
+    session->usedBike = args.usedBike;
+    session->point = point;
+    session->employee = host->findEmployeeForCurrentUser();
+    session->paymentLabel = initialSalePaymentLabel(host->lastPaymentLabel());
+    const double usedPrice = args.usedBike ? args.usedBike->price : 0;
+    session->priceText = usedPrice > 0 ? std::to_string(static_cast<long long>(std::llround(usedPrice))) : "0";
+    session->clients = sortedSaleClients(host->clients());
+    co_await host->showBikeSaleDialog(session);
+}
+
+}  // namespace nurv

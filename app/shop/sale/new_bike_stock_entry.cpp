@@ -1,0 +1,113 @@
+#include "shop/sale/new_bike_stock_entry.h"
+
+#include "cache/records/part_stock_record.h"
+#include "cash/shifts/rows/local_pending_id.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "shop/goods/shop_sale_cache_rows.h"
+#include "shop/legacy/legacy_part_rows.h"
+#include "stock/operations/stock_operations.h"
+
+#include <charconv>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+// The trimmed text as a whole number; 0 when it is not one ("1.5", letters).
+std::int64_t readQuantityField(const std::string& text) {
+    const std::string trimmed = trimText(text);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+    if (error != std::errc() || end != trimmed.data() + trimmed.size()) return 0;
+    return value;
+}
+
+QCoro::Task<void> saveFromDialog(std::shared_ptr<NewBikeStockSession> session, std::string name, std::int64_t quantity,
+                                 double purchasePrice, double sellingPrice) {
+    co_await saveNewBikeStock(session->host, session->saveShopPartCard, std::move(name), session->point, quantity,
+                              trimText(session->articleText), purchasePrice, sellingPrice);
+}
+
+}  // namespace
+
+QCoro::Task<void> startNewBikesStockEntry(ShopSaleHost* host, SaveShopPartCard saveShopPartCard,
+                                          std::function<QCoro::Task<void>(std::shared_ptr<NewBikeStockSession>)> show) {
+    if (!host->viewMounted()) co_return;
+    auto session = std::make_shared<NewBikeStockSession>();
+    session->host = host;
+    session->saveShopPartCard = std::move(saveShopPartCard);
+    session->point = host->defaultSalePoint();
+    co_await show(session);
+}
+
+QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewBikeStockSession> session) {
+    NewBikeStockSession& s = *session;
+    const std::string name = trimText(s.nameText);
+    const std::int64_t quantity = readQuantityField(s.quantityText);
+    const double purchasePrice = parseDecimalText(s.purchasePriceText);
+    const double sellingPrice = parseDecimalText(s.sellingPriceText);
+    std::string refusal;
+    if (name.empty()) {
+        refusal = "Введите название велосипеда";
+    } else if (!s.point) {
+        refusal = "Выберите точку магазина";
+    } else if (quantity <= 0) {
+        refusal = "Количество должно быть больше 0";
+    } else if (!(sellingPrice > 0)) {
+        refusal = "Укажите цену продажи";
+    }
+    if (!refusal.empty()) {
+        s.error = refusal;
+        if (s.redraw) s.redraw();
+        co_return;
+    }
+    s.error.clear();
+    ShopSaleHost* host = s.host;
+    std::function<QCoro::Task<void>()> action = [session, name, quantity, purchasePrice, sellingPrice] {
+        return saveFromDialog(session, name, quantity, purchasePrice, sellingPrice);
+    };
+    co_await host->runExclusiveBusyAction(action, std::nullopt);
+    if (host->viewMounted() && s.mounted && s.close) s.close();
+}
+
+QCoro::Task<void> saveNewBikeStock(ShopSaleHost* host, SaveShopPartCard saveShopPartCard, std::string name,
+                                   std::optional<RentalPoint> point, std::int64_t quantity, std::string article,
+                                   double purchasePrice, double sellingPrice) {
+    if (host->backendKind() == BackendKind::next) {
+        if (quantity > 0 && !point) throw StateError("Для внесения остатка выберите точку хранения.");
+        if (!saveShopPartCard) throw StateError("Карточка товара не может быть сохранена.");
+        ShopPartCard card{kNewBikesStockCategory, name, point, purchasePrice, sellingPrice, article};
+        const std::string partId = co_await saveShopPartCard(std::move(card));
+        if (quantity > 0) {
+            PartStockRecord part;
+            part.name = trimText(name);
+            part.sku = trimText(article);
+            part.category = kNewBikesStockCategory;
+            part.point_id = point->id;
+            part.point_name = point->name;
+            part.purchase_price = purchasePrice;
+            part.selling_price = sellingPrice;
+            part.local_ref = partId;
+            stageStockReceipt(*host->operations(), "Остаток внесён при создании карточки магазина.",
+                              {StockLineSelection{part, quantity}}, host->clock().now(), randomUuidV4Text(), *point,
+                              "Первичное поступление нового велосипеда");
+        }
+    } else {
+        LegacyPartStock change;
+        change.category = kNewBikesStockCategory;
+        change.deviceId = host->legacyDeviceId();
+        change.name = name;
+        change.point = point;
+        change.purchasePrice = purchasePrice;
+        change.sellingPrice = sellingPrice;
+        change.quantity = quantity;
+        change.sku = article;
+        setPartStockQuantity(host->database(), host->clock(), change);
+    }
+    co_await host->reloadWorkspaceData();
+    host->setStatus("Новый велосипед добавлен на остатки магазина");
+}
+
+}  // namespace nurv

@@ -1,0 +1,62 @@
+#pragma once
+// A new bike model entered into the shop with its first stock: the dialog's
+// state, its confirmation and the save on either backend (a shop part card
+// of "Новые велосипеды" and a stock receipt on the next backend, a new
+// legacy part row on the legacy backend).
+
+#include "cache/store/rental_point.h"
+#include "shop/sale/shop_sale_host.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+inline constexpr const char* kNewBikesStockCategory = "Новые велосипеды";
+
+// The shop part card a new bike model gets on the next backend (stock 0);
+// answers the part's entity id. The card editor's save fills it.
+struct ShopPartCard {
+    std::string category;
+    std::string name;
+    std::optional<RentalPoint> point;
+    double purchasePrice = 0;
+    double sellingPrice = 0;
+    std::string sku;
+};
+using SaveShopPartCard = std::function<QCoro::Task<std::string>(ShopPartCard)>;
+
+class NewBikeStockSession {
+public:
+    ShopSaleHost* host = nullptr;
+    SaveShopPartCard saveShopPartCard;
+    std::string nameText;
+    std::string articleText;
+    std::string quantityText = "1";
+    std::string purchasePriceText = "0";
+    std::string sellingPriceText = "0";
+    std::optional<RentalPoint> point;
+    std::string error;
+    bool mounted = false;
+    std::function<void()> close;
+    std::function<void()> redraw;
+};
+
+// Opens the dialog (through `show`) while the view is mounted.
+QCoro::Task<void> startNewBikesStockEntry(ShopSaleHost* host, SaveShopPartCard saveShopPartCard,
+                                          std::function<QCoro::Task<void>(std::shared_ptr<NewBikeStockSession>)> show);
+
+// The dialog's confirm: first failure in the error line, else the save under
+// the busy guard; the dialog closes afterwards whether it succeeded or not.
+QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewBikeStockSession> session);
+
+QCoro::Task<void> saveNewBikeStock(ShopSaleHost* host, SaveShopPartCard saveShopPartCard, std::string name,
+                                   std::optional<RentalPoint> point, std::int64_t quantity, std::string article,
+                                   double purchasePrice, double sellingPrice);
+
+}  // namespace nurv

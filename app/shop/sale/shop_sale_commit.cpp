@@ -1,0 +1,220 @@
+#include "shop/sale/shop_sale_commit.h"
+
+#include "cache/goods/shop_item_kinds.h"
+#include "cash/shifts/writes/legacy_income_record.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/database/main_database.h"
+#include "core/sqlite/sqlite_database.h"
+#include "core/text/money_format.h"
+#include "fiscal/sale/accessory_sale.h"
+#include "rentals/operations/debts/record_client_debt_payment.h"
+#include "shop/legacy/legacy_part_rows.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+std::string lineLabels(const std::vector<ShopSaleCartLine>& lines) {
+    std::string labels;
+    for (const ShopSaleCartLine& line : lines) {
+        if (!labels.empty()) labels += ", ";
+        labels += line.part.name + " x" + std::to_string(line.quantity);
+    }
+    return labels;
+}
+
+}  // namespace
+
+std::vector<ShopSaleCartLine> foldCartLines(const std::vector<ShopSaleCartLine>& lines) {
+    std::vector<ShopSaleCartLine> folded;
+    for (const ShopSaleCartLine& line : lines) {
+        auto same = std::find_if(folded.begin(), folded.end(),
+                                 [&](const ShopSaleCartLine& f) { return f.part.id == line.part.id; });
+        if (same == folded.end()) {
+            folded.push_back(line);
+        } else {
+            same->quantity += line.quantity;
+            same->part = line.part;
+        }
+    }
+    return folded;
+}
+
+void writeLegacyShopSale(ShopSaleHost* host, const std::vector<ShopSaleCartLine>& lines, const std::string& comment,
+                         double total, const std::optional<EmployeeRecord>& employee, const std::string& paymentLabel,
+                         const std::optional<RentalPoint>& point) {
+    const std::string deviceId = host->legacyDeviceId();
+    SqliteDatabase& db = *host->database().open();
+    // Every stock change and the income row commit together: a failure in
+    // the middle must not leave stock lowered without its income.
+    db.transaction([&] {
+        for (const ShopSaleCartLine& line : lines) {
+            LegacyPartStock change;
+            change.category = line.part.category;
+            change.deviceId = deviceId;
+            change.name = line.part.name;
+            change.point = legacyRecordPoint(host, line.part.point_id, line.part.point_name, point);
+            change.purchasePrice = line.part.purchase_price;
+            change.sellingPrice = line.part.selling_price;
+            change.quantity = line.part.quantity - line.quantity;
+            change.part = line.part;
+            change.sku = line.part.sku;
+            setPartStockQuantity(host->database(), host->clock(), change);
+        }
+        recordLegacyShopIncome(host, "Магазин: аксессуары", comment, total, point, paymentLabel, employee);
+    });
+}
+
+std::optional<RentalPoint> legacyRecordPoint(ShopSaleHost* host, std::optional<std::int64_t> pointId,
+                                             const std::string& pointName,
+                                             const std::optional<RentalPoint>& salePoint) {
+    std::optional<RentalPoint> own = host->usableRecordPoint(pointId, pointName);
+    if (own) return own;
+    const std::optional<RentalPoint> current = host->defaultSalePoint();
+    return current ? current : salePoint;
+}
+
+void requireCartStock(const std::vector<ShopSaleCartLine>& folded) {
+    for (const ShopSaleCartLine& line : folded) {
+        if (line.quantity <= 0 || line.part.quantity < line.quantity) {
+            throw StateError("Продажа невозможна: \"" + line.part.name + "\" — остаток " +
+                             std::to_string(line.part.quantity) + ", требуется " + std::to_string(line.quantity) + ".");
+        }
+    }
+}
+
+std::string shopSaleComment(const std::vector<ShopSaleCartLine>& lines, const std::string& bikeNameOrReason,
+                            bool shopSale) {
+    const std::string labels = lineLabels(lines);
+    return shopSale ? "Продажа магазина: " + labels + "."
+                    : "Аксессуары к велосипеду \"" + bikeNameOrReason + "\": " + labels + ".";
+}
+
+double shopSaleCartTotal(const std::vector<ShopSaleCartLine>& lines) {
+    double total = 0;
+    for (const ShopSaleCartLine& line : lines) total += line.part.selling_price * static_cast<double>(line.quantity);
+    return total;
+}
+
+void recordLegacyShopIncome(ShopSaleHost* host, const std::string& category, const std::string& comment, double amount,
+                            const std::optional<RentalPoint>& point, const std::string& paymentLabel,
+                            const std::optional<EmployeeRecord>& employee) {
+    LegacyIncomeInput income;
+    income.login = host->login();
+    income.amount = amount;
+    income.category = category;
+    income.comment = comment;
+    income.deviceId = host->legacyDeviceId();
+    income.employee = employee;
+    income.paymentType = paymentLabel;
+    income.point = point;
+    recordLegacyIncomeRow(host->database(), host->clock(), income);
+}
+
+QCoro::Task<void> recordShopSaleInCardStep(ShopSaleHost* host, ShopSaleIdentity identity, ShopSaleRecordInputs inputs,
+                                           std::shared_ptr<ShopSaleOutcome> outcome) {
+    BusinessOperationStore* store = host->operations();
+    ShopSaleRecorder recorder = [store, inputs](std::string operationId) {
+        ShopSaleRecordInputs in = inputs;
+        in.operationId = std::move(operationId);
+        return recordShopSale(store, std::move(in));
+    };
+    ShopSaleReload reload = [host] { return host->reloadWorkspaceData(); };
+    *outcome = co_await confirmShopSaleRecorded(identity, recorder, reload);
+}
+
+QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, std::vector<ShopSaleCartLine> lines,
+                                                           std::string bikeNameOrReason,
+                                                           std::optional<EmployeeRecord> employee,
+                                                           std::string paymentLabel, std::optional<RentalPoint> point,
+                                                           ShopSaleCommitOptions options) {
+    if (lines.empty()) co_return std::nullopt;
+    requireCartStock(foldCartLines(lines));
+    const bool shiftOpen = co_await host->requireOpenShiftForAction(point, "продать товар");
+    if (!shiftOpen) throw StateError("Для продажи требуется открытая смена.");
+    const double total = shopSaleCartTotal(lines);
+    if (!(total > 0)) co_return std::nullopt;
+    const std::string comment = shopSaleComment(lines, bikeNameOrReason, options.shopSale);
+
+    if (host->backendKind() == BackendKind::legacy) {
+        writeLegacyShopSale(host, lines, comment, total, employee, paymentLabel, point);
+        co_return std::nullopt;
+    }
+    if (!options.identity) throw StateError("Подтверждение продажи не содержит operation id.");
+    if (!point) throw StateError("Выберите точку продажи");
+
+    double eligible = 0;
+    std::vector<ShopSaleStockLine> stockLines;
+    for (const ShopSaleCartLine& line : lines) {
+        const bool accessory = isAccessoryShopItem(line.part);
+        if (accessory) eligible += line.part.selling_price * static_cast<double>(line.quantity);
+        stockLines.push_back(ShopSaleStockLine{line.part, line.quantity, accessory});
+    }
+    double bonusApplied = 0;
+    if (options.client && options.client->has_card) {
+        bonusApplied = std::min({std::max(0.0, options.bonus), options.client->bonus_balance, eligible});
+    }
+
+    ShopSaleRecordInputs inputs;
+    inputs.actor = host->login();
+    inputs.client = options.client;
+    inputs.incomeLines = {SaleIncomeLine{"Магазин: аксессуары", total - bonusApplied, comment}};
+    inputs.employee = employee;
+    inputs.bonusAmount = bonusApplied;
+    inputs.paymentLabel = paymentLabel;
+    inputs.point = *point;
+    inputs.shift = host->usableShiftAtPoint(*point);
+    inputs.stockLines = std::move(stockLines);
+
+    auto outcome = std::make_shared<ShopSaleOutcome>();
+    ShopSalePayment payment;
+    payment.saleId = options.identity->operationId;
+    payment.parts = {{"goods", total - bonusApplied}};
+    payment.methodText = paymentLabel;
+    const ShopSaleIdentity identity = *options.identity;
+    payment.save = [host, identity, inputs, outcome] {
+        return recordShopSaleInCardStep(host, identity, inputs, outcome);
+    };
+    co_await host->payShopSaleByCard(std::move(payment));
+    co_await payClientDebtWithPurchase(host, options.client, employee, *outcome, paymentLabel, *point);
+    reportShopSaleSaved(host, *outcome, "Продажа магазина: " + formatRublesWhole(total));
+    co_return *outcome;
+}
+
+QCoro::Task<void> payClientDebtWithPurchase(ShopSaleHost* host, std::optional<ClientRecord> client,
+                                            std::optional<EmployeeRecord> employee, ShopSaleOutcome outcome,
+                                            std::string paymentLabel, RentalPoint point) {
+    const double amount = client ? client->debt_balance : 0;
+    const std::string clientId = client ? trimText(client->local_client_id.value_or("")) : std::string();
+    if (!(amount > kShopSaleMoneyTolerance) || clientId.empty()) co_return;
+    ClientDebtPaymentInputs in;
+    in.login = host->login();
+    in.lines = {CashEntryDraft{std::nullopt, amount, paymentLabel, "Погашение долга клиента",
+                               "Погашение долга при покупке в магазине"}};
+    in.clientId = clientId;
+    in.comment = "Погашение долга при покупке в магазине";
+    in.dependsOnOperationId = outcome.record.operationId;
+    in.employee = employee.value_or(EmployeeRecord{});
+    in.occurredAt = host->clock().now();
+    in.point = point;
+    in.shift = host->usableShiftAtPoint(point);
+    co_await recordClientDebtPayment(host->operations(), std::move(in));
+}
+
+void reportShopSaleSaved(ShopSaleHost* host, const ShopSaleOutcome& outcome, const std::string& successText) {
+    if (host->backendKind() == BackendKind::next) host->runOnNextBackend(outcome.record.operationId);
+    if (outcome.reloaded) {
+        host->setStatus(successText);
+        return;
+    }
+    host->appendDebugLog("shop_sale:queued operation_id=" + outcome.record.operationId +
+                         " already_queued=" + (outcome.record.alreadyRecorded ? "true" : "false") +
+                         " sync_error=" + outcome.reloadError.value_or(""));
+    host->setStatus("Продажа сохранена на компьютере и будет отправлена при синхронизации.");
+}
+
+}  // namespace nurv

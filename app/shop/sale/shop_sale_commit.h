@@ -1,0 +1,88 @@
+#pragma once
+// The commit of confirmed cart lines on either backend. On the next backend
+// the card part is paid first, then the shop_sale operation is recorded and
+// a client's open debt paid by a second operation that depends on it; on the
+// legacy backend every line's stock change and the income row are queued in
+// one transaction, so a failure midway leaves no stock change behind.
+
+#include "cache/records/client_record.h"
+#include "cache/records/employee_record.h"
+#include "cache/records/part_stock_record.h"
+#include "cache/store/rental_point.h"
+#include "shop/sale/shop_sale_host.h"
+#include "shop/sale/shop_sale_operation.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+struct ShopSaleCartLine {
+    PartStockRecord part;
+    std::int64_t quantity = 0;
+};
+
+// Selling price × quantity over the lines.
+double shopSaleCartTotal(const std::vector<ShopSaleCartLine>& lines);
+
+struct ShopSaleCommitOptions {
+    double bonus = 0;
+    std::optional<ClientRecord> client;
+    std::optional<ShopSaleIdentity> identity;
+    bool shopSale = false;  // a plain shop sale, not the accessories of a bike
+};
+
+// The outcome on the next backend; none on the legacy backend or when there
+// is nothing to sell. The texts of its StateErrors are the ones a person
+// reads under "Продажа не выполнена".
+QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, std::vector<ShopSaleCartLine> lines,
+                                                           std::string bikeNameOrReason,
+                                                           std::optional<EmployeeRecord> employee,
+                                                           std::string paymentLabel, std::optional<RentalPoint> point,
+                                                           ShopSaleCommitOptions options);
+
+// Lines of one part added up in order of first appearance, the part record
+// of the last such line kept.
+std::vector<ShopSaleCartLine> foldCartLines(const std::vector<ShopSaleCartLine>& lines);
+// StateError "Продажа невозможна: …" for a folded quantity not above 0 or
+// above the part's stock.
+void requireCartStock(const std::vector<ShopSaleCartLine>& folded);
+// "Name x2, Other x1" as "Продажа магазина: ….", or for a bike's
+// accessories "Аксессуары к велосипеду "<bike>": ….".
+std::string shopSaleComment(const std::vector<ShopSaleCartLine>& lines, const std::string& bikeNameOrReason,
+                            bool shopSale);
+// The point a legacy row is written under: the record's own point when the
+// user may work there, else the workspace's, else the sale point.
+std::optional<RentalPoint> legacyRecordPoint(ShopSaleHost* host, std::optional<std::int64_t> pointId,
+                                             const std::string& pointName, const std::optional<RentalPoint>& salePoint);
+// Every line's stock lowered and one income row "Магазин: аксессуары" of the
+// total, in one transaction that nests in the caller's.
+void writeLegacyShopSale(ShopSaleHost* host, const std::vector<ShopSaleCartLine>& lines, const std::string& comment,
+                         double total, const std::optional<EmployeeRecord>& employee, const std::string& paymentLabel,
+                         const std::optional<RentalPoint>& point);
+
+// The legacy income row of a sale (a queued "table.create" of "income" and
+// its pending income_cache row); nests in the caller's transaction.
+void recordLegacyShopIncome(ShopSaleHost* host, const std::string& category, const std::string& comment, double amount,
+                            const std::optional<RentalPoint>& point, const std::string& paymentLabel,
+                            const std::optional<EmployeeRecord>& employee);
+
+// The chosen client's open debt paid after the sale, naming it.
+QCoro::Task<void> payClientDebtWithPurchase(ShopSaleHost* host, std::optional<ClientRecord> client,
+                                            std::optional<EmployeeRecord> employee, ShopSaleOutcome outcome,
+                                            std::string paymentLabel, RentalPoint point);
+
+// The sync run of the operation, then the status: the success text when the
+// reload succeeded, else that the sale is saved and will be sent.
+void reportShopSaleSaved(ShopSaleHost* host, const ShopSaleOutcome& outcome, const std::string& successText);
+
+// The recording step handed to the card payment: recordShopSale under
+// confirmShopSaleRecorded, its outcome kept in `outcome`.
+QCoro::Task<void> recordShopSaleInCardStep(ShopSaleHost* host, ShopSaleIdentity identity, ShopSaleRecordInputs inputs,
+                                           std::shared_ptr<ShopSaleOutcome> outcome);
+
+}  // namespace nurv
