@@ -9,7 +9,7 @@
 #include "core/json/lenient_values.h"
 #include "core/text/plain_error_text.h"
 #include "inventory/fleet/legacy_bike_writes.h"
-#include "rentals/operations/legacy/queue_table_patch.h"
+#include "sync/legacy/queued_table_operations.h"
 #include "session/records/role_words.h"
 #include "session/records/session_texts.h"
 #include "session/store/auth_session_store.h"
@@ -261,7 +261,7 @@ void saveUserLegacy(const LegacyUserWrites& writes, const StaffEditorForm& form)
     SqliteDatabase& db = *writes.database->open();
     db.transaction([&] {
         if (sent) {
-            queueTablePatch(db, *writes.clock, writes.deviceId, fields, std::to_string(user.id), kUsersTable);
+            queueTablePatch(db, *writes.clock, writes.deviceId, fields, user.id, kUsersTable);
         } else if (!mergeIntoPendingTableCreate(db, *writes.clock, kUsersTable, localRef, fields)) {
             insertLegacyOutboxOperation(db, *writes.clock, writes.deviceId, "table.create", fields, std::nullopt,
                                         kUsersTable);

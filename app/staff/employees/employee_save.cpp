@@ -9,7 +9,7 @@
 #include "core/database/main_database.h"
 #include "core/words/word_key.h"
 #include "inventory/fleet/legacy_bike_writes.h"
-#include "rentals/operations/legacy/queue_table_patch.h"
+#include "sync/legacy/queued_table_operations.h"
 #include "sync/legacy/legacy_operation_queue.h"
 
 #include <algorithm>
@@ -251,7 +251,7 @@ void saveEmployeeLegacy(const LegacyEmployeeWrites& writes, const StaffEditorFor
     const bool sent = employee.id > 0;
     db.transaction([&] {
         if (sent) {
-            queueTablePatch(db, clock, writes.deviceId, fields, std::to_string(employee.id), "employees");
+            queueTablePatch(db, clock, writes.deviceId, fields, employee.id, "employees");
         } else if (!mergeIntoPendingTableCreate(db, clock, "employees", localRef, fields)) {
             insertLegacyOutboxOperation(db, clock, writes.deviceId, "table.create", fields, std::nullopt, "employees");
         }
