@@ -2,71 +2,80 @@
 
 #include "core/base/text.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
+#include <utility>
 
 namespace nurv {
 
 namespace {
 
-bool productSlugKeeps(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || (u >= u'а' && u <= u'я');
+void appendDistinct(std::vector<std::string>& list, std::string value) {
+    if (value.empty() || std::find(list.begin(), list.end(), value) != list.end()) return;
+    list.push_back(std::move(value));
 }
 
-// Every run of 5 to 8 digits standing on its own.
-std::vector<std::string> productPictureNumbers(const std::string& text) {
-    std::vector<std::string> numbers;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] < '0' || text[i] > '9') {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-        if (end - i >= 5 && end - i <= 8) numbers.push_back(text.substr(i, end - i));
-        i = end;
+void appendMatches(std::vector<std::string>& out, const QRegularExpression& pattern, const QString& text) {
+    auto matches = pattern.globalMatch(text);
+    while (matches.hasNext()) {
+        std::string token = trimText(toStdString(matches.next().captured(0)));
+        if (!token.empty()) out.push_back(std::move(token));
     }
-    return numbers;
 }
+
+bool slugKeeps(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || (c >= u'а' && c <= u'я'); }
 
 }  // namespace
 
-std::string productPictureSlug(std::string_view text) {
-    const QString lower = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower();
-    QString slug;
-    bool inRun = false;
-    for (QChar c : lower) {
-        if (c == QChar(u'ё')) c = QChar(u'е');
-        if (productSlugKeeps(c)) {
-            slug += c;
-            inRun = false;
-        } else if (!inRun) {
-            slug += QLatin1Char('-');
-            inRun = true;
-        }
-    }
-    if (slug.endsWith(QLatin1Char('-'))) slug.chop(1);
-    return slug.toStdString();
+std::vector<std::string> productArticleTokens(std::string_view text) {
+    static const QRegularExpression numbers(QStringLiteral("\\b\\d{5,8}\\b"));
+    static const QRegularExpression codes(QStringLiteral("\\b[A-Za-z]{1,8}\\d[A-Za-z0-9._/-]{2,}\\b"));
+    const QString qtext = toQString(text);
+    std::vector<std::string> tokens;
+    appendMatches(tokens, numbers, qtext);
+    appendMatches(tokens, codes, qtext);
+    return tokens;
 }
 
-std::vector<std::string> productPictureAssetPaths(const ShopProductEntry& entry) {
+std::vector<std::string> productImageKeywords(const PartStockRecord& part) {
+    std::vector<std::string> keywords;
+    const std::string sku = trimText(part.sku);
+    const std::string name = trimText(part.name);
+    appendDistinct(keywords, sku);
+    for (std::string& token : productArticleTokens(sku)) appendDistinct(keywords, std::move(token));
+    for (std::string& token : productArticleTokens(name)) appendDistinct(keywords, std::move(token));
+    appendDistinct(keywords, name);
+    for (std::string& token : productArticleTokens(part.category)) appendDistinct(keywords, std::move(token));
+    return keywords;
+}
+
+std::string assetSlug(std::string_view text) {
+    const QString lower = toQString(trimText(text)).toLower();
+    QString slug;
+    for (QChar c : lower) {
+        char16_t u = c.unicode();
+        if (u == u'ё') u = u'е';
+        if (slugKeeps(u))
+            slug += QChar(u);
+        else if (!slug.isEmpty() && !slug.endsWith(QLatin1Char('-')))
+            slug += QLatin1Char('-');
+    }
+    while (slug.endsWith(QLatin1Char('-'))) slug.chop(1);
+    return toStdString(slug);
+}
+
+std::vector<std::string> productAssetImageCandidates(const std::optional<PartStockRecord>& part) {
     std::vector<std::string> paths;
-    if (!entry.product) return paths;
-    const ShopCatalogProduct& product = *entry.product;
-    std::vector<std::string> names = {trimText(product.name), trimText(product.article)};
-    for (const std::string& text : {product.name, product.article, product.description})
-        for (std::string& number : productPictureNumbers(text)) names.push_back(std::move(number));
-    std::set<std::string> seen;
-    for (const std::string& name : names) {
-        const std::string slug = productPictureSlug(name);
-        if (slug.empty() || slug == "-" || !seen.insert(slug).second) continue;
+    if (!part) return paths;
+    std::vector<std::string> slugs;
+    for (const std::string& keyword : productImageKeywords(*part)) appendDistinct(slugs, assetSlug(keyword));
+    for (const std::string& slug : slugs)
         for (const char* extension : {"jpg", "jpeg", "png", "webp"})
             paths.push_back(std::string(kShopPartPicturesFolder) + "/" + slug + "." + extension);
-    }
     return paths;
 }
 

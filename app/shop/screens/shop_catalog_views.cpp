@@ -109,7 +109,7 @@ QCoro::Task<void> openShopProductCard(QPointer<ShopProductTile> tile, ShopProduc
     const bool canSell = shopTileCanSell(product, tile->inputs().busy);
     ShopProductCardInputs card;
     card.product = product;
-    card.assetPaths = productPicturesInAssetIndex(productAssetImageCandidates(product), context.assetIndex);
+    card.assetPaths = productPicturesInAssetIndex(productAssetImageCandidates(product.part), context.assetIndex);
     card.networkPhotoUrls = productNetworkPhotoUrls(product);
     card.canSell = canSell;
     if (product.usedBike && context.photoServices && context.photoServices->loadBikePhotoFile) {

@@ -287,7 +287,7 @@ ShopProductImage::ShopProductImage(const ShopProduct& product, std::optional<Sho
     } else if (product.usedBike && services) {
         layers_.push_back(new ShopBikePhoto(*product.usedBike, *services, this));
         layers_.back()->setObjectName(QStringLiteral("shop-product-bike-photo:") + key);
-    } else if (std::vector<std::string> paths = productAssetImageCandidates(product); !paths.empty()) {
+    } else if (std::vector<std::string> paths = productAssetImageCandidates(product.part); !paths.empty()) {
         layers_.push_back(new ShopProductAssetImages(std::move(paths), this));
         layers_.back()->setObjectName(QStringLiteral("shop-product-asset-image:") + key);
     }

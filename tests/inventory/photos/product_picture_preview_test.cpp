@@ -56,36 +56,57 @@ std::string jpegOf(int width, int height, QColor color) {
     return bytes.toStdString();
 }
 
-TEST(ProductPictureSlug, KeepsLettersAndDigitsAndJoinsTheRestByOneDash) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Камера 26x1.95", "камера-26x1-95"},
-        {"Ёлочный ЁЖ", "елочный-еж"},
-        {"Tube  !!", "tube"},
-        {"Shimano Tourney TX-800", "shimano-tourney-tx-800"},
-        {"--седло", "-седло"},
-        {"", ""},
-    };
-    for (const auto& [text, slug] : cases) EXPECT_EQ(productPictureSlug(text), slug) << text;
+PartStockRecord stockPart(std::string name, std::string sku, std::string category = {}) {
+    PartStockRecord part;
+    part.id = 42;
+    part.name = std::move(name);
+    part.sku = std::move(sku);
+    part.category = std::move(category);
+    return part;
 }
 
-TEST(ProductPictureAssetPaths, NameArticleAndNumbersGiveFourPathsEach) {
+TEST(ProductPictureSlug, AssetSlugTable) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Покрышка 26x2.10 лёгкая", "покрышка-26x2-10-легкая"},
+        {" - -ABC-- ", "abc"},
+        {"  ", ""},
+        {"", ""},
+        {"ЁЖ Ёлка", "еж-елка"},
+        {"Ёлочный ЁЖ", "елочный-еж"},
+        {"A/B__C", "a-b-c"},
+        {"Камера 26x1.95", "камера-26x1-95"},
+        {"Tube  !!", "tube"},
+        {"Shimano Tourney TX-800", "shimano-tourney-tx-800"},
+        {"--седло", "седло"},  // never a leading dash
+    };
+    for (const auto& [text, slug] : cases) EXPECT_EQ(assetSlug(text), slug) << text;
+}
+
+TEST(ProductPictureAssetPaths, KeywordsTakeLatinCodesAfterNumbersAndSkipRepeats) {
+    const PartStockRecord part = stockPart("Тормоз SH-M315 BR315X 55555", "BR315X", "Категория 55555");
+    EXPECT_EQ(productImageKeywords(part),
+              (std::vector<std::string>{"BR315X", "55555", "M315", "Тормоз SH-M315 BR315X 55555"}));
+}
+
+TEST(ProductPictureAssetPaths, CandidatesFollowKeywordOrderWithFourExtensionsEach) {
     struct Case {
         const char* name;
-        ShopProductEntry entry;
+        std::optional<PartStockRecord> part;
         std::vector<std::string> slugs;
     };
     const std::vector<Case> cases = {
-        {"no product", ShopProductEntry{}, {}},
-        {"name and article",
-         ShopProductEntry{ShopCatalogProduct{" Камера Kenda ", "KN-26", ""}, std::nullopt},
-         {"камера-kenda", "kn-26"}},
+        {"no stock part", std::nullopt, {}},
+        {"blank texts", stockPart(" ", "", "Прочее"), {}},
+        {"sku, its number, then the name",
+         stockPart("Цепь X10 12345678", "AB-1234", "Цепи"),
+         {"ab-1234", "12345678", "цепь-x10-12345678"}},
+        {"name and sku trimmed", stockPart(" Камера Kenda ", "KN-26"), {"kn-26", "камера-kenda"}},
         {"numbers of five to eight digits",
-         ShopProductEntry{ShopCatalogProduct{"Цепь KMC", "516-123456", "Подходит к 12345678, 1234 и 123456789"},
-                          std::nullopt},
-         {"цепь-kmc", "516-123456", "123456", "12345678"}},
-        {"repeats once", ShopProductEntry{ShopCatalogProduct{"10001", "10001", "10001"}, std::nullopt}, {"10001"}},
+         stockPart("Цепь KMC 1234 123456789", "516-123456", "Подходит к 12345678"),
+         {"516-123456", "123456", "цепь-kmc-1234-123456789", "12345678"}},
+        {"repeats once", stockPart("10001", "10001", "10001"), {"10001"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(productPictureAssetPaths(c.entry), pathsOf(c.slugs)) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(productAssetImageCandidates(c.part), pathsOf(c.slugs)) << c.name;
 }
 
 TEST(ProductPictureAssetPaths, TheIndexKeepsWhatItListsAndWithoutItAllStay) {
@@ -120,7 +141,7 @@ protected:
     }
     ProductPictureCard card() {
         ProductPictureCard c;
-        c.entry.product = ShopCatalogProduct{"Велосипед Merida Big.Nine 20", "80012345", ""};
+        c.entry.part = stockPart("Велосипед Merida Big.Nine 20", "80012345");
         c.entry.bike = bike;
         c.bikePhotos.api = &api;
         c.bikePhotos.photos = store.get();
@@ -178,7 +199,7 @@ TEST_F(ProductPicturePreviewTest, TheBikesPhotoAndTheIndexedCandidatesReachTheDi
     unreadable.assetIndex = []() -> std::vector<std::string> { throw StateError("index is damaged"); };
     runTask(showProductPictures(unreadable, QPointer<QWidget>(&context)));
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[1].assetPaths, productPictureAssetPaths(unreadable.entry));
+    EXPECT_EQ(opened[1].assetPaths, productAssetImageCandidates(unreadable.entry.part));
     EXPECT_EQ(opened[1].assetPaths.size(), 8u);  // the article is also the number found
     EXPECT_FALSE(opened[1].bikePhotoFile);
 }
@@ -205,7 +226,7 @@ TEST_F(ProductPicturePreviewTest, NothingOpensOnceTheCardHasGone) {
 
 TEST_F(ProductPicturePreviewTest, TheDialogShowsEachPictureThatLoadsAndOffersSellOnlyWithIts) {
     ProductPictureDialogInputs inputs;
-    inputs.entry.product = ShopCatalogProduct{"Велосипед Merida Big.Nine 20", "80012345", ""};
+    inputs.entry.part = stockPart("Велосипед Merida Big.Nine 20", "80012345");
     inputs.assetPaths = {"assets/images/shop_parts/missing.jpg"};  // not among the resources: skipped
     inputs.bikePhotoFile = pictureFile("bike.png", QColor(200, 60, 40));
     inputs.otherPictures = {pictureFile("side.png", QColor(40, 90, 200)), tempPath("gone.png")};
@@ -232,7 +253,7 @@ TEST_F(ProductPicturePreviewTest, TheDialogShowsEachPictureThatLoadsAndOffersSel
     EXPECT_FALSE(selling.isVisible());
 
     ProductPictureDialogInputs empty;
-    empty.entry.product = ShopCatalogProduct{"Звонок", "", ""};
+    empty.entry.part = stockPart("Звонок", "");
     ProductPictureDialog none(empty);
     EXPECT_EQ(none.pictureCount(), 0);
     EXPECT_EQ(none.findChild<QLabel*>(QStringLiteral("product-picture-shown"))->text(),

@@ -41,45 +41,6 @@ ShopProduct usedBike(std::int64_t id, std::string name, std::optional<std::int64
     return {ShopProductKind::oldBike, std::nullopt, bike};
 }
 
-std::vector<std::string> withExtensions(const std::string& slug) {
-    std::vector<std::string> paths;
-    for (const char* extension : {"jpg", "jpeg", "png", "webp"})
-        paths.push_back("assets/images/shop_parts/" + slug + "." + extension);
-    return paths;
-}
-
-TEST(ShopProductImages, CandidatesFollowKeywordOrderWithFourExtensionsEach) {
-    const ShopProduct product = partProduct(stockPart(42, "Цепь X10 12345678", "AB-1234", "Цепи", 1, 100));
-    EXPECT_EQ(productImageKeywords(*product.part),
-              (std::vector<std::string>{"AB-1234", "12345678", "Цепь X10 12345678"}));
-    std::vector<std::string> expected = withExtensions("ab-1234");
-    for (const std::string& slug : {std::string("12345678"), std::string("цепь-x10-12345678")})
-        for (std::string& path : withExtensions(slug)) expected.push_back(std::move(path));
-    EXPECT_EQ(productAssetImageCandidates(product), expected);
-}
-
-TEST(ShopProductImages, KeywordsTakeLatinCodesAfterNumbersAndSkipRepeats) {
-    const PartStockRecord part = stockPart(1, "Тормоз SH-M315 BR315X 55555", "BR315X", "Категория 55555", 1, 1);
-    EXPECT_EQ(productImageKeywords(part),
-              (std::vector<std::string>{"BR315X", "55555", "M315", "Тормоз SH-M315 BR315X 55555"}));
-}
-
-TEST(ShopProductImages, NoCandidatesWithoutTextsOrWithoutPart) {
-    EXPECT_TRUE(productAssetImageCandidates(partProduct(stockPart(1, " ", "", "Прочее", 1, 1))).empty());
-    EXPECT_TRUE(productAssetImageCandidates(usedBike(5, "Городской", 7)).empty());
-}
-
-TEST(ShopProductImages, AssetSlugTable) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Покрышка 26x2.10 лёгкая", "покрышка-26x2-10-легкая"},
-        {" - -ABC-- ", "abc"},
-        {"  ", ""},
-        {"ЁЖ Ёлка", "еж-елка"},
-        {"A/B__C", "a-b-c"},
-    };
-    for (const auto& [text, slug] : cases) EXPECT_EQ(assetSlug(text), slug) << text;
-}
-
 TEST(ShopProductImages, NetworkPhotosPutPhotoUrlFirstTrimmedWithoutRepeats) {
     ShopProduct bike = usedBike(5, "Городской", 7);
     bike.usedBike->photo_url = " https://photos.example/a.jpg ";

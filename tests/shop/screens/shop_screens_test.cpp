@@ -428,7 +428,7 @@ TEST_F(ShopScreensTest, ShippedPicturesAreTriedInOrderUntilOneLoads) {
     auto* tried = child<ShopPictureSources>(none, "shop-product-asset-image:part:7");
     ASSERT_TRUE(spinUntil([&] {
         tried->repaint();
-        return tried->index() == productAssetImageCandidates(missing).size();
+        return tried->index() == productAssetImageCandidates(missing.part).size();
     }));
 }
 

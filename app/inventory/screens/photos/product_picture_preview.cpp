@@ -38,7 +38,7 @@ QImage productPictureRead(const QString& file) {
 }  // namespace
 
 QString productPictureTitle(const ShopProductEntry& entry) {
-    if (entry.product && !isBlank(entry.product->name)) return toQString(trimText(entry.product->name));
+    if (entry.part && !isBlank(entry.part->name)) return toQString(trimText(entry.part->name));
     if (entry.bike && !isBlank(entry.bike->name)) return toQString(trimText(entry.bike->name));
     return QStringLiteral("Товар");
 }
@@ -75,10 +75,10 @@ ProductPictureDialog::ProductPictureDialog(ProductPictureDialogInputs inputs, QW
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(10);
     column->addWidget(makeWrappedLabel(title, QStringLiteral("product-picture-title"), this, 18, true, colors.text));
-    if (inputs_.entry.product && !isBlank(inputs_.entry.product->article)) {
-        column->addWidget(
-            makeWrappedLabel(QStringLiteral("Артикул: ") + toQString(trimText(inputs_.entry.product->article)),
-                             QStringLiteral("product-picture-article"), this, 12, false, colors.textSecondary));
+    if (inputs_.entry.part && !isBlank(inputs_.entry.part->sku)) {
+        column->addWidget(makeWrappedLabel(QStringLiteral("Артикул: ") + toQString(trimText(inputs_.entry.part->sku)),
+                                           QStringLiteral("product-picture-article"), this, 12, false,
+                                           colors.textSecondary));
     }
     picture_ = new QLabel(this);
     picture_->setObjectName(QStringLiteral("product-picture-shown"));
@@ -178,7 +178,7 @@ std::vector<std::string> builtInProductPictureIndex() {
 }
 
 QCoro::Task<void> showProductPictures(ProductPictureCard card, QPointer<QWidget> context) {
-    std::vector<std::string> candidates = productPictureAssetPaths(card.entry);
+    std::vector<std::string> candidates = productAssetImageCandidates(card.entry.part);
     std::optional<std::vector<std::string>> index;
     try {
         index = card.assetIndex ? card.assetIndex() : builtInProductPictureIndex();
