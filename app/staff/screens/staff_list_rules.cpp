@@ -2,7 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/words/word_key.h"
-#include "shell/search/search_query_matcher.h"
+#include "core/search/search_query_matcher.h"
 #include "staff/employees/staff_shared.h"
 
 #include <algorithm>
