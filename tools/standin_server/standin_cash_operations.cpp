@@ -229,6 +229,9 @@ Json salaryPayout(OperationRun& run) {
                              {"entity_id", run.operationId}});
     }
     writeCashLines(run, lines);
+    return Json{{"operation_id", run.operationId}};
+}
+
 // A shop sale: its goods leave the stock (the part's qty, or quantity where
 // the stored part counts so), a sold used bike, the money lines as cash rows
 // and a bonus payment off the client's club-card balance.
