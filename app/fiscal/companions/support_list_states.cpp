@@ -12,16 +12,6 @@ int compareNullableTimesNewestFirst(const std::optional<Instant>& a, const std::
     return *a > *b ? -1 : 1;
 }
 
-std::string errorTextOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "неизвестная ошибка";
-    }
-}
-
 void orderRemoteSessions(std::vector<RemoteSessionSummary>& sessions) {
     std::stable_sort(sessions.begin(), sessions.end(),
                      [](const RemoteSessionSummary& a, const RemoteSessionSummary& b) {
@@ -67,7 +57,7 @@ QCoro::Task<void> loadListAndSelectFirst(RemoteSessionHistoryState* state) {
     }
     if (failure) {
         if (state->hooks.isShown()) {
-            const std::string text = errorTextOf(failure);
+            const std::string text = personErrorText(failure);
             state->hooks.change([state, &text] {
                 state->listLoading = false;
                 state->listFailure = text;
@@ -108,7 +98,7 @@ QCoro::Task<void> selectSessionAndLoadDetails(RemoteSessionHistoryState* state, 
         failure = std::current_exception();
     }
     if (failure && stillSelected()) {
-        const std::string text = errorTextOf(failure);
+        const std::string text = personErrorText(failure);
         state->hooks.change([state, &text] {
             state->detailsLoading = false;
             state->detailsFailure = text;

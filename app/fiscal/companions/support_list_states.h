@@ -9,6 +9,7 @@
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/errors/person_error_text.h"
 
 #include <QCoroTask>
 
@@ -40,8 +41,6 @@ struct ListScreenHooks {
 
 // Newest first; both absent 0, an absent time after a present one.
 int compareNullableTimesNewestFirst(const std::optional<Instant>& a, const std::optional<Instant>& b);
-
-std::string errorTextOf(const std::exception_ptr& error);
 
 // --- device support ---
 
@@ -90,7 +89,7 @@ QCoro::Task<void> refreshPointComputersList(DeviceSupportScreenState<Device>* st
         failure = std::current_exception();
     }
     if (failure && state->hooks.isShown()) {
-        const std::string text = errorTextOf(failure);
+        const std::string text = personErrorText(failure);
         state->hooks.change([state, &text] {
             state->loading = false;
             state->failure = text;

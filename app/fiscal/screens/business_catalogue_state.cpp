@@ -48,7 +48,7 @@ QCoro::Task<void> loadBusinessCataloguePage(BusinessCatalogueScreenState* state)
         failure = std::current_exception();
     }
     if (failure && state->hooks.isShown()) {
-        const std::string text = kCatalogueLoadFailedPrefix + errorTextOf(failure);
+        const std::string text = kCatalogueLoadFailedPrefix + personErrorText(failure);
         state->hooks.change([state, &text] {
             state->loading = false;
             state->failure = text;
