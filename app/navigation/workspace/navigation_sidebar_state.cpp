@@ -70,10 +70,7 @@ SidebarScrollSync* syncSidebarScrollOffsets(QAbstractSlider* first, QAbstractSli
     return new SidebarScrollSync(first, second, first);
 }
 
-void initNavigationSidebarState(QWidget* sidebar, QAbstractSlider* firstScroll, QAbstractSlider* secondScroll,
-                                UiPreferenceStore& store, const NavigationSidebarHooks& hooks) {
-    if (firstScroll && secondScroll) syncSidebarScrollOffsets(firstScroll, secondScroll);
-    registerNavigationWidthListener(sidebar, hooks);
+void loadNavigationExpandedPreference(QWidget* sidebar, UiPreferenceStore& store, const NavigationSidebarHooks& hooks) {
     std::optional<std::string> stored;
     try {
         store.loadUserViewPreferences({"navigation.expanded"});
@@ -94,6 +91,13 @@ void initNavigationSidebarState(QWidget* sidebar, QAbstractSlider* firstScroll, 
         hooks.rebuild(change);
     else
         change();
+}
+
+void initNavigationSidebarState(QWidget* sidebar, QAbstractSlider* firstScroll, QAbstractSlider* secondScroll,
+                                UiPreferenceStore& store, const NavigationSidebarHooks& hooks) {
+    if (firstScroll && secondScroll) syncSidebarScrollOffsets(firstScroll, secondScroll);
+    registerNavigationWidthListener(sidebar, hooks);
+    loadNavigationExpandedPreference(sidebar, store, hooks);
 }
 
 }  // namespace nurv

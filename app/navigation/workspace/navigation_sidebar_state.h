@@ -71,6 +71,11 @@ private:
 };
 SidebarScrollSync* syncSidebarScrollOffsets(QAbstractSlider* first, QAbstractSlider* second);
 
+// Reads the user's stored "navigation.expanded" (only the exact text "false"
+// collapses the rail) and, while the frame is still shown, applies it with a
+// rebuild and attaches the rail width listener again. A read failure leaves
+// the rail as it is.
+void loadNavigationExpandedPreference(QWidget* sidebar, UiPreferenceStore& store, const NavigationSidebarHooks& hooks);
 // Links the scroll positions, registers the width listener, then loads the
 // user's "navigation.expanded": while the sidebar is still mounted it is
 // expanded unless the value is "false", and the width listener registered

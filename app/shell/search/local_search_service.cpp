@@ -37,8 +37,8 @@ std::vector<std::pair<std::string, SearchFrequencyEntry>> readSearchFrequencies(
     return entries;
 }
 
-bool compareSearchFrequency(const std::pair<std::string, SearchFrequencyEntry>& a,
-                            const std::pair<std::string, SearchFrequencyEntry>& b) {
+bool compareSearchFrequencies(const std::pair<std::string, SearchFrequencyEntry>& a,
+                              const std::pair<std::string, SearchFrequencyEntry>& b) {
     if (a.second.count != b.second.count) return a.second.count > b.second.count;
     return a.second.lastUsed > b.second.lastUsed;
 }
@@ -74,7 +74,7 @@ QCoro::Task<void> LocalSearchService::recordSearchFrequency(std::string query) {
         entries.emplace_back(cleaned, SearchFrequencyEntry{1, now});
     }
     if (entries.size() > kSearchFrequencyLimit) {
-        std::stable_sort(entries.begin(), entries.end(), compareSearchFrequency);
+        std::stable_sort(entries.begin(), entries.end(), compareSearchFrequencies);
         entries.resize(kSearchFrequencyLimit);
     }
     Json stored = Json::object();
@@ -85,7 +85,7 @@ QCoro::Task<void> LocalSearchService::recordSearchFrequency(std::string query) {
 QCoro::Task<std::vector<std::string>> LocalSearchService::loadFrequentQueries() {
     preferences_.loadUserViewPreferences({kSearchFrequencyPreference});
     auto entries = readSearchFrequencies(preferences_.readUserViewPreference(kSearchFrequencyPreference).value_or(""));
-    std::stable_sort(entries.begin(), entries.end(), compareSearchFrequency);
+    std::stable_sort(entries.begin(), entries.end(), compareSearchFrequencies);
     std::vector<std::string> queries;
     for (const auto& [text, entry] : entries) {
         if (queries.size() == kFrequentQueryCount) break;

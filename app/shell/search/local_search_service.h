@@ -38,8 +38,8 @@ std::string cleanSearchQuery(const std::string& query);
 std::vector<std::pair<std::string, SearchFrequencyEntry>> readSearchFrequencies(const std::string& text);
 
 // Higher counts first, then the later use.
-bool compareSearchFrequency(const std::pair<std::string, SearchFrequencyEntry>& a,
-                            const std::pair<std::string, SearchFrequencyEntry>& b);
+bool compareSearchFrequencies(const std::pair<std::string, SearchFrequencyEntry>& a,
+                              const std::pair<std::string, SearchFrequencyEntry>& b);
 inline constexpr std::size_t kFrequentQueryCount = 5;
 
 class LocalSearchService {

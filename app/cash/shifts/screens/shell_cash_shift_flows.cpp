@@ -947,7 +947,9 @@ QCoro::Task<void> ShellCashShiftFlows::returnRentalDeposit() {
     }
     const std::vector<DepositReturnCandidate> candidates =
         listDepositReturnCandidates(services_.runtime.services.entityCache.get(), *point);
-    const std::optional<std::string> chosen = co_await showDepositReturnDialog(dialogContext(), candidates);
+    DepositPayoutDialogInput input;
+    input.rows = candidates;
+    const std::optional<std::string> chosen = co_await showDepositReturnDialog(dialogContext(), std::move(input));
     if (!chosen) co_return;
     for (const DepositReturnCandidate& candidate : candidates)
         if (candidate.rentalId == *chosen) co_await closeRentalReturningDeposit(*point, candidate);

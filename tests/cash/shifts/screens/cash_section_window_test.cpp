@@ -510,6 +510,61 @@ TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesThe
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
 
+// The deposit dialog starts on its first rental (the newest start) with
+// its button focused; Enter returns that deposit and closes that rental.
+TEST_F(CashSectionWindowTest, TheDepositDialogStartsOnTheFirstRentalAndEnterReturnsIt) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    constexpr const char* kLaterRental = "5c5c0000-0000-4000-8000-0000000000a2";
+    constexpr const char* kLaterBike = "5c5c0000-0000-4000-8000-000000000006";
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        const auto put = [&](const char* type, const std::string& id, Json payload, std::int64_t revision) {
+            payload["id"] = id;
+            store.upsertEntityCacheRow(db, std::nullopt, id, type, payload, revision, "upsert");
+        };
+        put("bikes", kLaterBike, {{"name", "Stels Navigator 500"}, {"status", "Rented"}, {"point_id", kCashPoint}}, 1);
+        put("rentals", kLaterRental,
+            {{"point_id", kCashPoint},
+             {"client_id", kCashClient},
+             {"status", "active"},
+             {"start_time", "2025-12-31T23:00:00.000Z"},
+             {"planned_end_time", "2026-01-01T02:00:00.000Z"},
+             {"tariff_type", "hourly"},
+             {"total_amount", 900},
+             {"paid_amount", 900},
+             {"payment_method", "cash"},
+             {"payment_status", "paid"},
+             {"deposit_status", "held"},
+             {"deposit_amount", 1500},
+             {"deposit_method", "cash"},
+             {"revision", 2}},
+            2);
+        put("rental_items", "5c5c0000-0000-4000-8000-0000000000b2",
+            {{"rental_id", kLaterRental}, {"bike_id", kLaterBike}, {"price", 900}, {"status", "active"}}, 1);
+    });
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
+
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit_return")));
+    const QString later = QStringLiteral("nurv-v3-cash-deposit-return-") + QString::fromLatin1(kLaterRental);
+    ASSERT_TRUE(runUntil([&] { return shown(later) != nullptr; })) << view->state().statusMessage();
+    EXPECT_NE(shown(QStringLiteral("nurv-v3-cash-deposit-return-") + QString::fromLatin1(kCashRental)), nullptr);
+    ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == shown(later); }))
+        << (QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->objectName().toStdString()
+                                                   : std::string("(no focus)"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("3\u00a0500\u00a0₽"); }))
+        << drawerText().toStdString() << " | " << view->state().statusMessage();
+
+    EXPECT_EQ(rows("SELECT json_extract(payload_json, '$.rental_id') FROM next_outbox_events WHERE "
+                   "json_extract(payload_json, '$.kind') = 'rental_close'"),
+              std::vector<std::string>{kLaterRental});
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.status') FROM next_entity_cache WHERE entity_type = "
+                  "'rentals' AND entity_id = '" +
+                  std::string(kCashRental) + "'"),
+              "active");
+}
+
 // The open-shift requirement before a money action: a shift opened this
 // morning counts until 23:59:00 local time of its day; without one the
 // refusal's snack bar offers "Открыть смену", which opens the shift opening.

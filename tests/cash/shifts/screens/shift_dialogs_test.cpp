@@ -202,7 +202,7 @@ TEST(ShiftDialogsTest, TheDepositDialogOffersEachRentalOnceOrSaysThereIsNone) {
     candidate.total = 1500;
     candidate.deposit = 2000;
     candidate.items = {{"i-1", "b-1", "Forward Apache 27,5", 1500, 3}};
-    DepositReturnDialogParts listed = buildDepositReturnDialog({candidate});
+    DepositReturnDialogParts listed = buildDepositReturnDialog({{candidate}});
     EXPECT_EQ(listed.dialog->findChild<QWidget*>(QStringLiteral("nurv-v3-cash-deposit-close-no-candidates")), nullptr);
     auto* hand = listed.dialog->findChild<QAbstractButton*>(
         QStringLiteral("nurv-v3-cash-deposit-return-5c5c0000-0000-4000-8000-0000000000a1"));
@@ -289,7 +289,7 @@ TEST(ShiftDialogsTest, TheDialogsInTheDarkMode) {
     dialogs.emplace_back(QStringLiteral("shift_close_dialog"), buildShiftCloseDialog("Соколова Вера", 3000).dialog);
     dialogs.emplace_back(QStringLiteral("shift_colleague_picker"),
                          buildShiftColleaguePicker({{7, "Лебедев Игорь", true}, {8, "Орлова Анна", false}}).dialog);
-    dialogs.emplace_back(QStringLiteral("cash_deposit_return"), buildDepositReturnDialog({candidate}).dialog);
+    dialogs.emplace_back(QStringLiteral("cash_deposit_return"), buildDepositReturnDialog({{candidate}}).dialog);
     dialogs.emplace_back(QStringLiteral("cash_deposit_return_empty"), buildDepositReturnDialog({}).dialog);
     dialogs.emplace_back(QStringLiteral("cash_encashment_dialog"), buildEncashmentDialog(encashment, neverSubmitted));
     for (auto& [name, dialog] : dialogs) {

@@ -48,9 +48,10 @@ QWidget* noCandidatesNotice() {
 
 }  // namespace
 
-DepositReturnDialogParts buildDepositReturnDialog(const std::vector<DepositReturnCandidate>& candidates,
-                                                  QWidget* parent) {
+DepositReturnDialogParts buildDepositReturnDialog(const DepositPayoutDialogInput& input, QWidget* parent) {
     const AppColors& colors = currentAppColors();
+    std::shared_ptr<DepositPayoutSelection> selection = initDepositPayoutSelection(input);
+    const std::vector<DepositReturnCandidate>& candidates = selection->offered;
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -60,6 +61,7 @@ DepositReturnDialogParts buildDepositReturnDialog(const std::vector<DepositRetur
     rows->setContentsMargins(0, 0, 8, 0);
     auto chosen = std::make_shared<std::optional<std::string>>();
     std::vector<std::pair<QPushButton*, std::string>> returns;
+    QPushButton* preselectedButton = nullptr;
     if (candidates.empty()) rows->addWidget(noCandidatesNotice());
     for (const DepositReturnCandidate& candidate : candidates) {
         auto* card = new QFrame;
@@ -84,6 +86,9 @@ DepositReturnDialogParts buildDepositReturnDialog(const std::vector<DepositRetur
         QPushButton* button = makeAppButton(QStringLiteral("Закрыть и вернуть ") + depositRubles(candidate.deposit),
                                             QString::fromStdString("nurv-v3-cash-deposit-return-" + candidate.rentalId),
                                             AppButtonLook::filled);
+        const bool preselected = candidate.rentalId == selection->preselectedId;
+        button->setDefault(preselected);
+        if (preselected) preselectedButton = button;
         lines->addWidget(button, 0, Qt::AlignRight);
         returns.emplace_back(button, candidate.rentalId);
         rows->addWidget(card);
@@ -102,6 +107,7 @@ DepositReturnDialogParts buildDepositReturnDialog(const std::vector<DepositRetur
     cancel->setToolTip(QStringLiteral("Отмена"));
     DepositReturnDialogParts parts;
     parts.chosen = chosen;
+    parts.selection = selection;
     auto dialog = std::make_unique<BrandedDialog>(
         BrandedDialogParts{QStringLiteral("Закрыть прокат и вернуть залог"),
                            QStringLiteral("Все оставшиеся велосипеды будут возвращены."),
@@ -113,6 +119,9 @@ DepositReturnDialogParts buildDepositReturnDialog(const std::vector<DepositRetur
     dialog->setObjectName(QStringLiteral("nurv-v3-cash-deposit-close"));
     dialog->setModal(true);
     QDialog* raw = dialog.get();
+    // Focus is given once the button sits in the dialog: it takes effect
+    // when the dialog is shown.
+    if (preselectedButton != nullptr) preselectedButton->setFocus(Qt::OtherFocusReason);
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
     for (const auto& [button, rentalId] : returns) {
         const std::string id = rentalId;
@@ -126,8 +135,8 @@ DepositReturnDialogParts buildDepositReturnDialog(const std::vector<DepositRetur
 }
 
 QCoro::Task<std::optional<std::string>> showDepositReturnDialog(QPointer<QWidget> context,
-                                                                std::vector<DepositReturnCandidate> candidates) {
-    DepositReturnDialogParts parts = buildDepositReturnDialog(candidates);
+                                                                DepositPayoutDialogInput input) {
+    DepositReturnDialogParts parts = buildDepositReturnDialog(input);
     const std::shared_ptr<std::optional<std::string>> chosen = parts.chosen;
     if (co_await runShiftDialog(context, std::move(parts.dialog)) != QDialog::Accepted) co_return std::nullopt;
     co_return *chosen;

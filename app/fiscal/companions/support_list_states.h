@@ -1,0 +1,179 @@
+#pragma once
+// The screen states of two list pages of the administration area: the
+// device support page (the points' computers, refreshed every 20 s) and the
+// remote session history (the sessions with the details of the selected
+// one). Each loads through a loader its page gives, shows progress and a
+// failure text, keeps what the user selected, and changes only through its
+// repaint while its page is still shown.
+
+#include "core/base/clock.h"
+#include "core/base/instant.h"
+#include "core/base/json.h"
+#include "core/errors/person_error_text.h"
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace nurv {
+
+inline constexpr std::chrono::seconds kPointComputersRefreshInterval{20};
+
+// Whether the page is still shown, and its repaint around a change.
+struct ListScreenHooks {
+    std::function<bool()> shown;
+    std::function<void()> repaint;
+
+    bool isShown() const { return !shown || shown(); }
+    void change(const std::function<void()>& apply) const {
+        apply();
+        if (repaint) repaint();
+    }
+};
+
+// Newest first; both absent 0, an absent time after a present one.
+int compareNullableTimesNewestFirst(const std::optional<Instant>& a, const std::optional<Instant>& b);
+
+// --- device support ---
+
+template <typename Device>
+struct SupportDeviceSplitOf {
+    std::vector<Device> visible;
+    std::vector<Device> hiddenDuplicates;
+};
+
+template <typename Device>
+struct DeviceSupportScreenState {
+    std::vector<Device> visibleDevices;
+    std::vector<Device> hiddenDuplicates;
+    bool loading = true;
+    std::optional<std::string> failure;
+    bool refreshing = false;
+    // The page's inputs: its device loader and the split of an answer into
+    // shown devices and hidden duplicates.
+    std::function<QCoro::Task<std::vector<Device>>()> loadDevices;
+    std::function<SupportDeviceSplitOf<Device>(std::vector<Device>)> dedupe;
+    ListScreenHooks hooks;
+    // The page's 20 s timer, cancelled with the state.
+    ScheduledCall timer;
+};
+
+// Reloads the devices: on the page's refresh control, its 20 s tick and
+// after its device actions; nothing while a refresh runs. `state` must
+// outlive the task.
+template <typename Device>
+QCoro::Task<void> refreshPointComputersList(DeviceSupportScreenState<Device>* state) {
+    if (state->refreshing) co_return;
+    state->refreshing = true;
+    std::exception_ptr failure;
+    try {
+        std::vector<Device> devices = co_await state->loadDevices();
+        SupportDeviceSplitOf<Device> split = state->dedupe(std::move(devices));
+        if (state->hooks.isShown()) {
+            state->hooks.change([state, &split] {
+                state->visibleDevices = std::move(split.visible);
+                state->hiddenDuplicates = std::move(split.hiddenDuplicates);
+                state->loading = false;
+                state->failure.reset();
+            });
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && state->hooks.isShown()) {
+        const std::string text = personErrorText(failure);
+        state->hooks.change([state, &text] {
+            state->loading = false;
+            state->failure = text;
+        });
+    }
+    state->refreshing = false;
+}
+
+// Arms the next 20 s tick; each tick refreshes and arms the next one.
+template <typename Device>
+void startPointComputersTimer(DeviceSupportScreenState<Device>* state, Clock& clock) {
+    Clock* source = &clock;
+    state->timer = ScheduledCall(clock, kPointComputersRefreshInterval, [state, source] {
+        startPointComputersTimer(state, *source);
+        static_cast<void>(refreshPointComputersList(state));
+    });
+}
+
+// The page opens: devices handed by the page that opened it are split at
+// once with no loading shown; without them the devices load at once. Then
+// the 20 s timer starts.
+template <typename Device>
+void openDeviceSupportPage(DeviceSupportScreenState<Device>* state,
+                           std::type_identity_t<std::optional<std::vector<Device>>> atHand, Clock& clock) {
+    if (atHand) {
+        SupportDeviceSplitOf<Device> split = state->dedupe(std::move(*atHand));
+        state->visibleDevices = std::move(split.visible);
+        state->hiddenDuplicates = std::move(split.hiddenDuplicates);
+        state->loading = false;
+    } else {
+        static_cast<void>(refreshPointComputersList(state));
+    }
+    startPointComputersTimer(state, clock);
+}
+
+// --- remote session history ---
+
+struct RemoteSessionSummary {
+    std::string id;
+    std::optional<Instant> time;
+    // The rest of the session as the loader read it.
+    Json fields = Json::object();
+};
+
+struct RemoteSessionEvent {
+    std::optional<Instant> time;
+    std::int64_t sequence = 0;
+    Json fields = Json::object();
+};
+
+// The details loader's answer: the refreshed session, its events and the
+// request value.
+struct RemoteSessionDetails {
+    RemoteSessionSummary session;
+    std::vector<RemoteSessionEvent> events;
+    std::optional<Json> request;
+};
+
+struct RemoteSessionHistoryState {
+    std::vector<RemoteSessionSummary> sessions;
+    std::optional<RemoteSessionSummary> selected;
+    std::vector<RemoteSessionEvent> events;
+    std::optional<Json> request;
+    bool listLoading = true;
+    bool detailsLoading = false;
+    std::optional<std::string> listFailure;
+    std::optional<std::string> detailsFailure;
+    // The page's loaders.
+    std::function<QCoro::Task<std::vector<RemoteSessionSummary>>()> loadSessions;
+    std::function<QCoro::Task<RemoteSessionDetails>(std::string)> loadDetails;
+    ListScreenHooks hooks;
+};
+
+// Sessions newest first (without a time last); events likewise, equal
+// times by the higher sequence number first.
+void orderRemoteSessions(std::vector<RemoteSessionSummary>& sessions);
+void orderRemoteSessionEvents(std::vector<RemoteSessionEvent>& events);
+
+// On opening and on the refresh control: reloads the sessions, keeps the
+// selected one by id (none when it left the list) and, with nothing
+// selected, selects the first. `state` must outlive the task.
+QCoro::Task<void> loadListAndSelectFirst(RemoteSessionHistoryState* state);
+// A tapped session: selected at once, its details loaded; a late answer
+// for a session no longer selected is dropped.
+QCoro::Task<void> selectSessionAndLoadDetails(RemoteSessionHistoryState* state, RemoteSessionSummary session);
+
+}  // namespace nurv
