@@ -9,12 +9,12 @@
 #include "core/json/lenient_values.h"
 #include "core/text/plain_error_text.h"
 #include "inventory/fleet/legacy_bike_writes.h"
-#include "sync/legacy/queued_table_operations.h"
 #include "session/records/role_words.h"
 #include "session/records/session_texts.h"
 #include "session/store/auth_session_store.h"
 #include "sync/legacy/legacy_operation_queue.h"
 #include "sync/legacy/legacy_operation_secrets.h"
+#include "sync/legacy/queued_table_operations.h"
 
 namespace nurv {
 

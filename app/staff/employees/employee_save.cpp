@@ -9,8 +9,8 @@
 #include "core/database/main_database.h"
 #include "core/words/word_key.h"
 #include "inventory/fleet/legacy_bike_writes.h"
-#include "sync/legacy/queued_table_operations.h"
 #include "sync/legacy/legacy_operation_queue.h"
+#include "sync/legacy/queued_table_operations.h"
 
 #include <algorithm>
 #include <cmath>

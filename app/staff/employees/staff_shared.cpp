@@ -30,8 +30,6 @@ bool isWorkScheduleRecord(const EmployeeShiftRecord& shift) {
     return toLowerText(trimText(shift.schedule_source)) == "work_schedule";
 }
 
-bool isStatusActive(const EmployeeShiftRecord& shift) { return toLowerText(trimText(shift.status)) == "active"; }
-
 bool isCancelledShiftStatus(const EmployeeShiftRecord& shift) {
     const std::string status = toLowerText(trimText(shift.status));
     return status == "cancelled" || status == "canceled" || status == "отменен" || status == "отменена";

@@ -4,6 +4,7 @@
 // an employee, and how shift rows of one day are ranked.
 
 #include "cache/records/employee_record.h"
+#include "cache/records/record_predicates.h"
 #include "cache/records/shift_record.h"
 
 #include <QDate>
@@ -23,7 +24,6 @@ std::string employeeDisplayName(const EmployeeRecord& employee);
 bool recordBelongsToEmployee(const EmployeeRecord& employee, std::optional<std::int64_t> employeeId,
                              const std::string& recordName);
 bool isWorkScheduleRecord(const EmployeeShiftRecord& shift);
-bool isStatusActive(const EmployeeShiftRecord& shift);
 bool isCancelledShiftStatus(const EmployeeShiftRecord& shift);
 // 0, 1, 10, 11, 20 or 21: the higher rank keeps the day.
 int shiftRowPriority(const EmployeeShiftRecord& shift);

@@ -1,8 +1,8 @@
 #include "staff/screens/staff_list_rules.h"
 
 #include "core/base/text.h"
-#include "core/words/word_key.h"
 #include "core/search/search_query_matcher.h"
+#include "core/words/word_key.h"
 #include "staff/employees/staff_shared.h"
 
 #include <algorithm>
