@@ -103,6 +103,18 @@ Json serverDrawer(double amount) {
                 {"optimistic_operation_id", nullptr}};
 }
 
+// The employee of the point who signs in.
+SessionUser cashEmployee() {
+    SessionUser vera;
+    vera.id = "31";
+    vera.login = "vera";
+    vera.role = "employee";
+    vera.fullName = "Вера Соколова";
+    vera.employeeText = kCashEmployee;
+    vera.employeeNumber = employeeNumberOfText(kCashEmployee);
+    return vera;
+}
+
 class CashSectionWindowTest : public AppShellViewTest {
 protected:
     // Waits out a correction's server confirmation. Its budget runs on the
@@ -140,13 +152,7 @@ protected:
         view->runtime().session.syncOverride = &sync;
         view->runtime().session.preferences = preferences.get();
         view->runtime().session.themeChoice = &themeChoice;
-        SessionUser vera;
-        vera.id = "31";
-        vera.login = "vera";
-        vera.role = "employee";
-        vera.fullName = "Вера Соколова";
-        vera.employeeText = kCashEmployee;
-        vera.employeeNumber = employeeNumberOfText(kCashEmployee);
+        const SessionUser vera = cashEmployee();
         server.route("POST", "/api/auth/login",
                      FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
         server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(vera)));
@@ -2471,14 +2477,8 @@ namespace {
 // drawer lowered to 3 500 ₽; the fake server was asked for the calculation
 // and got the push, and the command's intent is cleared once it is applied.
 TEST_F(CashSectionWindowTest, AnEmployeeTakesACashAdvanceFromTheCashSection) {
-    SessionUser vera;
-    vera.id = "31";
-    vera.login = "vera";
-    vera.role = "employee";
+    SessionUser vera = cashEmployee();
     vera.permissions = "admin";
-    vera.fullName = "Вера Соколова";
-    vera.employeeText = kCashEmployee;
-    vera.employeeNumber = employeeNumberOfText(kCashEmployee);
     server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(vera)));
     serving::PayrollFigures figures;
     figures.employeeId = kCashEmployee;
