@@ -419,7 +419,9 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitIncome() {
         co_return false;
     }
     std::optional<EmployeeRecord> employee;
-    if (const EmployeeRecord* found = findEmployeeForCurrentUser(shell.pointScope())) employee = *found;
+    // The found record points into the scope, so the scope is kept here.
+    const ShellPointScope scope = shell.pointScope();
+    if (const EmployeeRecord* found = findEmployeeForCurrentUser(scope)) employee = *found;
     auto written = std::make_shared<bool>(false);
     const IncomeTarget target = incomeTargetOf(services_, store());
     Clock* clock = &shell.clock();

@@ -51,7 +51,9 @@ public:
     bool superAdministrator() override { return login() && isSuperAdminRoleWord(login()->role); }
     const LoginRecord* login() override { return shell_.loginRecord() ? &*shell_.loginRecord() : nullptr; }
     std::optional<EmployeeRecord> employeeOfCurrentUser() override {
-        const EmployeeRecord* found = findEmployeeForCurrentUser(shell_.pointScope());
+        // The found record points into the scope, so the scope is kept here.
+        const ShellPointScope scope = shell_.pointScope();
+        const EmployeeRecord* found = findEmployeeForCurrentUser(scope);
         return found ? std::optional<EmployeeRecord>(*found) : std::nullopt;
     }
     void postStatus(const std::string& text) override {
@@ -306,9 +308,13 @@ std::shared_ptr<PayrollShellServices> installPayrollServices(std::shared_ptr<Cas
     auto services = std::make_shared<PayrollShellServices>(cash, view);
     AppShellRuntime& runtime = cash->runtime;
     std::function<CashPrimaryActions()> cashActions = runtime.cashPrimaryActions;
-    PayrollShellServices* payroll = services.get();
-    runtime.cashPrimaryActions = [cashActions, payroll] {
+    // The shell's actions keep the services alive as long as the window.
+    runtime.cashPrimaryActions = [cashActions, services] {
+        PayrollShellServices* payroll = services.get();
         CashPrimaryActions actions = cashActions ? cashActions() : CashPrimaryActions();
+        // The right is the login's: without it the entry is not offered.
+        const std::optional<LoginRecord>& login = payroll->cash->runtime.state.loginRecord();
+        actions.canPaySalaryFromCash = actions.canPaySalaryFromCash || (login && canPaySalaryFromCash(&*login));
         if (actions.canPaySalaryFromCash && !actions.payrollAdvance)
             actions.payrollAdvance = [payroll] { static_cast<void>(payroll->openPayrollAdvanceDialog()); };
         return actions;

@@ -28,12 +28,16 @@
 #include "shell/screens/quick_action_operations.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_reload.h"
+#include "staff/payroll/payroll_advance_command.h"
+#include "staff/payroll/payroll_calculation.h"
+#include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "ui/fields/select_menu_overlay.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/window/top_bar_menus.h"
 
 #include "screens/app_shell_view_fixture.h"
+#include "server_answers/payroll_answers.h"
 #include "support/catalog_engine_routes.h"
 #include "support/settle_task.h"
 #include "support/sqlite3_cli.h"
@@ -99,6 +103,18 @@ Json serverDrawer(double amount) {
                 {"optimistic_operation_id", nullptr}};
 }
 
+// The employee of the point who signs in.
+SessionUser cashEmployee() {
+    SessionUser vera;
+    vera.id = "31";
+    vera.login = "vera";
+    vera.role = "employee";
+    vera.fullName = "Вера Соколова";
+    vera.employeeText = kCashEmployee;
+    vera.employeeNumber = employeeNumberOfText(kCashEmployee);
+    return vera;
+}
+
 class CashSectionWindowTest : public AppShellViewTest {
 protected:
     // Waits out a correction's server confirmation. Its budget runs on the
@@ -136,13 +152,7 @@ protected:
         view->runtime().session.syncOverride = &sync;
         view->runtime().session.preferences = preferences.get();
         view->runtime().session.themeChoice = &themeChoice;
-        SessionUser vera;
-        vera.id = "31";
-        vera.login = "vera";
-        vera.role = "employee";
-        vera.fullName = "Вера Соколова";
-        vera.employeeText = kCashEmployee;
-        vera.employeeNumber = employeeNumberOfText(kCashEmployee);
+        const SessionUser vera = cashEmployee();
         server.route("POST", "/api/auth/login",
                      FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
         server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(vera)));
@@ -2508,6 +2518,134 @@ TEST_F(CashSectionWindowTest, TheQuickActionEncashmentOpensTheCashSectionsDialog
         << view->state().statusMessage();
     EXPECT_EQ(view->state().selectedSection, AppSection::cash);
     EXPECT_EQ(view->state().statusMessage(), "—");
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// "Ещё → Взять аванс" in the mounted cash section with an open shift: the
+// employee, 1 500 ₽, "Наличные", confirm. The SQLite file holds the advance
+// operation with its event, the "Аванс" cash row under the derived id and the
+// drawer lowered to 3 500 ₽; the fake server was asked for the calculation
+// and got the push, and the command's intent is cleared once it is applied.
+TEST_F(CashSectionWindowTest, AnEmployeeTakesACashAdvanceFromTheCashSection) {
+    SessionUser vera = cashEmployee();
+    vera.permissions = "admin";
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(vera)));
+    serving::PayrollFigures figures;
+    figures.employeeId = kCashEmployee;
+    figures.period = payrollMonthKey(clock.now().toLocal());
+    figures.shiftDays = 10;
+    figures.shiftsAmount = 20000;
+    server.route("GET", "/api/payroll/calculation",
+                 FakeResponse::json(200, serving::payrollCalculationAnswer(figures)));
+    // The stored drawer as the push of the advance finds it: lowered by the
+    // advance, before the server's drawer is read again.
+    const std::string storedDrawer =
+        std::string(
+            "SELECT json_extract(value, '$.current_amount') || '|' || json_extract(value, "
+            "'$.optimistic_operation_id') FROM app_meta WHERE key = 'cash_drawer_authoritative_snapshot:") +
+        kCashPoint + "'";
+    auto advancePushed = std::make_shared<bool>(false);
+    auto drawerAtPush = std::make_shared<std::string>();
+    auto intentAtPush = std::make_shared<std::string>();
+    server.route("POST", "/api/sync/push",
+                 [this, advancePushed, drawerAtPush, intentAtPush, storedDrawer](const RecordedRequest& request) {
+                     Json applied = Json::array();
+                     const Json body = request.json();
+                     for (const Json& event : body["events"]) {
+                         applied.push_back(event["id"]);
+                         if (jsonTextForm(event["payload"].value("kind", Json())) == "payroll_advance") {
+                             *advancePushed = true;
+                             *drawerAtPush = one(storedDrawer);
+                             *intentAtPush = one("SELECT COUNT(*) FROM app_meta WHERE key = 'cash_command_intent:" +
+                                                 jsonTextForm(event["payload"].value("operation_id", Json())) + "'");
+                         }
+                     }
+                     return FakeResponse::json(200, Json{{"applied", applied}});
+                 });
+    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, [advancePushed](const RecordedRequest&) {
+        if (!*advancePushed) return FakeResponse::json(200, serverDrawer(5000));
+        Json after = serverDrawer(3500);
+        after["drawer_version"] = 9;
+        after["drawer_hash"] = std::string(64, 'e');
+        return FakeResponse::json(200, after);
+    });
+    server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(0, {})));
+    server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
+    installPayrollServices(cash, view.get());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openCashSection());
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    const std::size_t before = server.requests().size();
+
+    ASSERT_NO_FATAL_FAILURE(chooseMore("advance"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("advance-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    auto* employee = shown<QComboBox>(QStringLiteral("advance-employee"));
+    ASSERT_NE(employee, nullptr);
+    const int vera_index = employee->findText(QStringLiteral("Соколова Вера"));
+    ASSERT_GT(vera_index, 0);
+    employee->setCurrentIndex(vera_index);
+    ASSERT_TRUE(runUntil([] {
+        auto* payable = shown<QLabel>(QStringLiteral("advance-payable"));
+        return payable != nullptr && payable->text().contains(QStringLiteral("20\u00a0000"));
+    })) << shown<QLabel>(QStringLiteral("advance-payable"))->text().toStdString();
+    auto* amount = shown<QLineEdit>(QStringLiteral("advance-amount"));
+    amount->selectAll();
+    QTest::keyClicks(amount, QStringLiteral("1500"));
+    auto* payment = shown<QComboBox>(QStringLiteral("advance-payment"));
+    payment->setCurrentIndex(payment->findText(QStringLiteral("Наличные")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("advance-submit")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("advance-dialog")) == nullptr; }))
+        << view->state().statusMessage();
+
+    const std::string operation =
+        one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'business_operations' AND "
+            "json_extract(payload_json, '$.kind') = 'payroll_advance'");
+    ASSERT_NE(operation, "<none>");
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.amount') || '|' || json_extract(payload_json, "
+                  "'$.recipient_employee_id') || '|' || json_extract(payload_json, '$.point_id') FROM "
+                  "next_entity_cache WHERE entity_type = 'payroll_advances' AND entity_id = '" +
+                  operation + "'"),
+              std::string("1500|") + kCashEmployee + "|" + kCashPoint);
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.category') || '|' || json_extract(payload_json, "
+                  "'$.amount') || '|' || json_extract(payload_json, '$.entity_type') || '|' || "
+                  "json_extract(payload_json, '$.entity_id') FROM next_entity_cache WHERE entity_type = "
+                  "'cash_operations' AND entity_id = '" +
+                  payrollAdvanceCashOperationId(operation) + "'"),
+              "Аванс|1500|payroll_advance|" + operation);
+    ASSERT_TRUE(runUntil([&] {
+        return one("SELECT status FROM next_outbox_events WHERE entity_id = '" + operation + "'") == "Applied";
+    })) << one("SELECT status FROM next_outbox_events WHERE entity_id = '" + operation + "'");
+    EXPECT_TRUE(*advancePushed);
+    EXPECT_EQ(*drawerAtPush, "3500.0|" + operation);
+    EXPECT_EQ(*intentAtPush, "1") << "the staged command keeps its intent until it is applied";
+    ASSERT_TRUE(runUntil([&] {
+        return one("SELECT COUNT(*) FROM app_meta WHERE key = 'cash_command_intent:" + operation + "'") == "0";
+    })) << "the intent is cleared once the push is applied";
+    EXPECT_EQ(one(std::string("SELECT json_extract(value, '$.current_amount') FROM app_meta WHERE key = "
+                              "'cash_drawer_authoritative_snapshot:") +
+                  kCashPoint + "'"),
+              "3500.0");
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("3\u00a0500\u00a0₽"); }))
+        << drawerText().toStdString();
+
+    bool calculationAsked = false;
+    bool pushed = false;
+    const std::vector<RecordedRequest> requests = server.requests();
+    for (std::size_t i = before; i < requests.size(); ++i) {
+        calculationAsked = calculationAsked ||
+                           requests[i].target == "/api/payroll/calculation?employee_id=" + std::string(kCashEmployee) +
+                                                     "&period=" + figures.period;
+        pushed = pushed || requests[i].path == "/api/sync/push";
+    }
+    EXPECT_TRUE(calculationAsked);
+    EXPECT_TRUE(pushed);
 }
 
 }  // namespace
