@@ -46,12 +46,13 @@ StaffListFilters restoreUsersListFilters(UiPreferenceStore& store) {
     return restoreStaffListFilters(store, list_filters::kUsersSearch, list_filters::kUsersRole);
 }
 
-StaffListView::StaffListView(StaffListSpec spec, UiPreferenceStore& store, Clock& clock, QWidget* parent)
-    : QWidget(parent), spec_(std::move(spec)), store_(store) {
-    setObjectName(spec_.prefix + QStringLiteral("_list_screen"));
+StaffListView::StaffListView(StaffListDescription description, UiPreferenceStore& store, Clock& clock, QWidget* parent)
+    : QWidget(parent), description_(std::move(description)), store_(store) {
+    setObjectName(description_.prefix + QStringLiteral("_list_screen"));
     const StaffListFilters stored =
-        spec_.restore ? spec_.restore(store_)
-                      : restoreStaffListFilters(store_, spec_.searchPreference, spec_.filterPreference);
+        description_.restore
+            ? description_.restore(store_)
+            : restoreStaffListFilters(store_, description_.searchPreference, description_.filterPreference);
     search_ = stored.search;
     filter_ = stored.filter;
     const AppColors& colors = currentAppColors();
@@ -59,11 +60,11 @@ StaffListView::StaffListView(StaffListSpec spec, UiPreferenceStore& store, Clock
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(8);
     auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(spec_.title);
-    title->setObjectName(spec_.prefix + QStringLiteral("_title"));
+    auto* title = new QLabel(description_.title);
+    title->setObjectName(description_.prefix + QStringLiteral("_title"));
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(colors.text.name()));
     count_ = new QLabel;
-    count_->setObjectName(spec_.prefix + QStringLiteral("_count"));
+    count_->setObjectName(description_.prefix + QStringLiteral("_count"));
     count_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
     titleRow->addWidget(title);
     titleRow->addSpacing(12);
@@ -71,9 +72,9 @@ StaffListView::StaffListView(StaffListSpec spec, UiPreferenceStore& store, Clock
     layout->addLayout(titleRow);
 
     searchEdit_ = new QLineEdit(this);
-    searchEdit_->setObjectName(spec_.prefix + QStringLiteral("_search"));
+    searchEdit_->setObjectName(description_.prefix + QStringLiteral("_search"));
     searchEdit_->setText(QString::fromStdString(search_));
-    searchField_ = new ToolbarSearchField({searchEdit_, spec_.searchHint, true, 260,
+    searchField_ = new ToolbarSearchField({searchEdit_, description_.searchHint, true, 260,
                                            [this](const QString& text) {
                                                const std::string typed = text.toStdString();
                                                if (typed != search_) change(typed, filter_);
@@ -87,15 +88,15 @@ StaffListView::StaffListView(StaffListSpec spec, UiPreferenceStore& store, Clock
                                         if (!config_.busy) change(std::string(), std::string());
                                     },
                                     rentalGlyphIcon(RentalGlyph::filterOff, colors.primary)});
-    reset_->setObjectName(spec_.prefix + QStringLiteral("_reset"));
+    reset_->setObjectName(description_.prefix + QStringLiteral("_reset"));
     actionsRow_ = new QWidget;
     actionsSlot_ = new QVBoxLayout(actionsRow_);
     actionsSlot_->setContentsMargins(0, 0, 0, 0);
     auto* toolbar = new SectionToolbar(
         {new ToolbarLabeledItem(QStringLiteral("Поиск"), searchField_),
-         new ToolbarLabeledItem(spec_.filterCaption, filterItem), reset_, new ToolbarDivider, actionsRow_},
-        spec_.toolbarId);
-    toolbar->setObjectName(spec_.toolbarId);
+         new ToolbarLabeledItem(description_.filterCaption, filterItem), reset_, new ToolbarDivider, actionsRow_},
+        description_.toolbarId);
+    toolbar->setObjectName(description_.toolbarId);
     layout->addWidget(toolbar);
 
     body_ = new QStackedWidget;
@@ -104,22 +105,22 @@ StaffListView::StaffListView(StaffListSpec spec, UiPreferenceStore& store, Clock
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
     WindowsTableHeaderOptions header;
-    header.columns = spec_.columns;
-    header.tableKey = spec_.prefix.toStdString() + "-list";
+    header.columns = description_.columns;
+    header.tableKey = description_.prefix.toStdString() + "-list";
     auto* headerView = new WindowsTableHeader(header);
-    headerView->setObjectName(spec_.prefix + QStringLiteral("_table_header"));
+    headerView->setObjectName(description_.prefix + QStringLiteral("_table_header"));
     listLayout->addWidget(headerView);
     list_ = new DataListView;
-    list_->setObjectName(spec_.prefix + QStringLiteral("_list"));
+    list_->setObjectName(description_.prefix + QStringLiteral("_list"));
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     listLayout->addWidget(list_, 1);
     body_->addWidget(listPage);
-    empty_ = new EmptyStatePlaceholder(spec_.emptyIcon, spec_.emptyTitle, spec_.emptyHint);
-    empty_->setObjectName(spec_.prefix + QStringLiteral("_empty"));
+    empty_ = new EmptyStatePlaceholder(description_.emptyIcon, description_.emptyTitle, description_.emptyHint);
+    empty_->setObjectName(description_.prefix + QStringLiteral("_empty"));
     body_->addWidget(empty_);
-    noMatch_ =
-        new EmptyStatePlaceholder(spec_.emptyIcon, QStringLiteral("По фильтрам ничего не найдено"), spec_.noMatchHint);
-    noMatch_->setObjectName(spec_.prefix + QStringLiteral("_no_match"));
+    noMatch_ = new EmptyStatePlaceholder(description_.emptyIcon, QStringLiteral("По фильтрам ничего не найдено"),
+                                         description_.noMatchHint);
+    noMatch_->setObjectName(description_.prefix + QStringLiteral("_no_match"));
     body_->addWidget(noMatch_);
     layout->addWidget(body_, 1);
     refresh();
@@ -156,7 +157,8 @@ void StaffListView::change(std::string search, std::string filter) {
     search_ = std::move(search);
     filter_ = std::move(filter);
     if (store_.boundUser())
-        store_.saveUserViewPreferences({{spec_.searchPreference, search_}, {spec_.filterPreference, filter_}});
+        store_.saveUserViewPreferences(
+            {{description_.searchPreference, search_}, {description_.filterPreference, filter_}});
     refresh();
 }
 
@@ -179,7 +181,7 @@ void StaffListView::refresh() {
         filterPicker_ = new ListFilterDropdown(
             QString::fromStdString(effective), options,
             [this](const QString& value) { change(search_, value.toStdString()); }, true, 200);
-        filterPicker_->setObjectName(spec_.prefix + QStringLiteral("_filter"));
+        filterPicker_->setObjectName(description_.prefix + QStringLiteral("_filter"));
         filterSlot_->addWidget(filterPicker_);
     } else {
         filterPicker_->setValue(QVariant(QString::fromStdString(effective)));

@@ -70,7 +70,7 @@ StaffListFilters restoreEmployeesListFilters(UiPreferenceStore& store);
 StaffListFilters restoreUsersListFilters(UiPreferenceStore& store);
 
 // The fixed texts and names of one list.
-struct StaffListSpec {
+struct StaffListDescription {
     QString prefix;  // object names start with it: "employees", "users"
     QString title;
     QString toolbarId;
@@ -89,7 +89,7 @@ struct StaffListSpec {
 class StaffListView : public QWidget {
     Q_OBJECT
 public:
-    StaffListView(StaffListSpec spec, UiPreferenceStore& store, Clock& clock, QWidget* parent = nullptr);
+    StaffListView(StaffListDescription description, UiPreferenceStore& store, Clock& clock, QWidget* parent = nullptr);
 
     void setConfig(StaffListConfig config);
     const std::string& searchText() const { return search_; }
@@ -100,7 +100,7 @@ private:
     void change(std::string search, std::string filter);
     void refresh();
 
-    StaffListSpec spec_;
+    StaffListDescription description_;
     UiPreferenceStore& store_;
     std::string search_;
     std::string filter_;

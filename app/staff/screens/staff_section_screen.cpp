@@ -292,58 +292,58 @@ StaffListConfig usersConfig(StaffSection* section, QPointer<QWidget> view) {
     return config;
 }
 
-StaffListSpec employeesSpec() {
+StaffListDescription employeesListDescription() {
     const AppColors& colors = currentAppColors();
-    StaffListSpec spec;
-    spec.prefix = QStringLiteral("employees");
-    spec.title = QStringLiteral("Сотрудники");
-    spec.toolbarId = QStringLiteral("employees_toolbar");
-    spec.searchHint = QStringLiteral("ФИО или телефон");
-    spec.filterCaption = QStringLiteral("Точка");
-    spec.searchPreference = list_filters::kEmployeesSearch;
-    spec.filterPreference = list_filters::kEmployeesPoint;
-    spec.restore = restoreEmployeesListFilters;
-    spec.columns = {{QStringLiteral("Сотрудник"), 4},
-                    {QStringLiteral("Телефон"), 2},
-                    {QStringLiteral("Точка"), 2},
-                    {QStringLiteral("Статус"), 2}};
-    spec.emptyIcon = rentalGlyphIcon(RentalGlyph::checkCircle, colors.textMuted, 40);
-    spec.emptyTitle = QStringLiteral("Сотрудники еще не загружены");
-    spec.emptyHint = QStringLiteral("Обновите данные сотрудников.");
-    spec.noMatchHint = QStringLiteral("Очистите поиск или фильтр по точке.");
-    return spec;
+    StaffListDescription description;
+    description.prefix = QStringLiteral("employees");
+    description.title = QStringLiteral("Сотрудники");
+    description.toolbarId = QStringLiteral("employees_toolbar");
+    description.searchHint = QStringLiteral("ФИО или телефон");
+    description.filterCaption = QStringLiteral("Точка");
+    description.searchPreference = list_filters::kEmployeesSearch;
+    description.filterPreference = list_filters::kEmployeesPoint;
+    description.restore = restoreEmployeesListFilters;
+    description.columns = {{QStringLiteral("Сотрудник"), 4},
+                           {QStringLiteral("Телефон"), 2},
+                           {QStringLiteral("Точка"), 2},
+                           {QStringLiteral("Статус"), 2}};
+    description.emptyIcon = rentalGlyphIcon(RentalGlyph::checkCircle, colors.textMuted, 40);
+    description.emptyTitle = QStringLiteral("Сотрудники еще не загружены");
+    description.emptyHint = QStringLiteral("Обновите данные сотрудников.");
+    description.noMatchHint = QStringLiteral("Очистите поиск или фильтр по точке.");
+    return description;
 }
 
-StaffListSpec usersSpec() {
+StaffListDescription usersListDescription() {
     const AppColors& colors = currentAppColors();
-    StaffListSpec spec;
-    spec.prefix = QStringLiteral("users");
-    spec.title = QStringLiteral("Пользователи");
-    spec.toolbarId = QStringLiteral("super_admin_users_toolbar");
-    spec.searchHint = QStringLiteral("Логин, ФИО или сотрудник");
-    spec.filterCaption = QStringLiteral("Роль");
-    spec.searchPreference = list_filters::kUsersSearch;
-    spec.filterPreference = list_filters::kUsersRole;
-    spec.restore = restoreUsersListFilters;
-    spec.columns = {
+    StaffListDescription description;
+    description.prefix = QStringLiteral("users");
+    description.title = QStringLiteral("Пользователи");
+    description.toolbarId = QStringLiteral("super_admin_users_toolbar");
+    description.searchHint = QStringLiteral("Логин, ФИО или сотрудник");
+    description.filterCaption = QStringLiteral("Роль");
+    description.searchPreference = list_filters::kUsersSearch;
+    description.filterPreference = list_filters::kUsersRole;
+    description.restore = restoreUsersListFilters;
+    description.columns = {
         {QStringLiteral("Логин"), 4}, {QStringLiteral("Роль / сотрудник"), 2}, {QStringLiteral("Статус"), 2}};
-    spec.emptyIcon = rentalGlyphIcon(RentalGlyph::eye, colors.textMuted, 40);
-    spec.emptyTitle = QStringLiteral("Пользователи еще не загружены");
-    spec.emptyHint = QStringLiteral("Загрузите базу или нажмите «Новый пользователь».");
-    spec.noMatchHint = QStringLiteral("Очистите поиск или фильтр по роли.");
-    return spec;
+    description.emptyIcon = rentalGlyphIcon(RentalGlyph::eye, colors.textMuted, 40);
+    description.emptyTitle = QStringLiteral("Пользователи еще не загружены");
+    description.emptyHint = QStringLiteral("Загрузите базу или нажмите «Новый пользователь».");
+    description.noMatchHint = QStringLiteral("Очистите поиск или фильтр по роли.");
+    return description;
 }
 
 using StaffConfigOf = StaffListConfig (*)(StaffSection*, QPointer<QWidget>);
 
-SectionScreenBuilder staffListOver(std::shared_ptr<StaffSection> section, StaffListSpec (*spec)(),
+SectionScreenBuilder staffListOver(std::shared_ptr<StaffSection> section, StaffListDescription (*description)(),
                                    StaffConfigOf configOf) {
-    return [section, spec, configOf](const WindowsSectionFrame&) -> QWidget* {
+    return [section, description, configOf](const WindowsSectionFrame&) -> QWidget* {
         AppShellRuntime& runtime = section->runtime;
         UiPreferenceStore* preferences = runtime.session.preferences;
         if (preferences == nullptr || !runtime.services.entityCache.isSet() || !runtime.services.syncTransport.isSet())
             return nullptr;
-        auto* view = new StaffListView(spec(), *preferences, runtime.state.clock());
+        auto* view = new StaffListView(description(), *preferences, runtime.state.clock());
         QPointer<QWidget> context(view);
         view->setConfig(configOf(section.get(), context));
         QPointer<StaffListView> shown(view);
@@ -370,10 +370,10 @@ void registerStaffSectionScreens(SectionScreenRegistry& registry) {
         return held;
     };
     registry.add(AppSection::employees, [sectionOf](AppShellRuntime& runtime) {
-        return staffListOver(sectionOf(runtime), employeesSpec, employeesConfig);
+        return staffListOver(sectionOf(runtime), employeesListDescription, employeesConfig);
     });
     registry.add(AppSection::users, [sectionOf](AppShellRuntime& runtime) {
-        return staffListOver(sectionOf(runtime), usersSpec, usersConfig);
+        return staffListOver(sectionOf(runtime), usersListDescription, usersConfig);
     });
 }
 

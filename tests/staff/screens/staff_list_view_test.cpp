@@ -35,8 +35,8 @@ protected:
         database.reset();
         TempDirTest::TearDown();
     }
-    static StaffListSpec spec() {
-        StaffListSpec s;
+    static StaffListDescription description() {
+        StaffListDescription s;
         s.prefix = QStringLiteral("employees");
         s.searchPreference = "employees.search";
         s.filterPreference = "employees.point";
@@ -76,7 +76,7 @@ protected:
 TEST_F(StaffListViewTest, TheCounterTheSelectionActionsAndTheStoredSearch) {
     int opened = 0;
     {
-        StaffListView view(spec(), *store, clock);
+        StaffListView view(description(), *store, clock);
         view.setConfig(config(false, &opened));
         EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("employees_count"))->text(), QStringLiteral("всего 2"));
         auto* open = view.findChild<ToolbarActionItem*>(QStringLiteral("employees_open"));
@@ -93,7 +93,7 @@ TEST_F(StaffListViewTest, TheCounterTheSelectionActionsAndTheStoredSearch) {
         EXPECT_TRUE(view.findChild<ToolbarActionItem*>(QStringLiteral("employees_refresh"))->isEnabled());
     }
     // A new panel of the same user starts with the stored search.
-    StaffListView again(spec(), *store, clock);
+    StaffListView again(description(), *store, clock);
     again.setConfig(config(false, &opened));
     EXPECT_EQ(again.searchText(), "Бор");
     EXPECT_EQ(restoreEmployeesListFilters(*store).search, "Бор");
@@ -101,7 +101,7 @@ TEST_F(StaffListViewTest, TheCounterTheSelectionActionsAndTheStoredSearch) {
 
 TEST_F(StaffListViewTest, BusyDisablesTheWholeToolbar) {
     int opened = 0;
-    StaffListView view(spec(), *store, clock);
+    StaffListView view(description(), *store, clock);
     view.setConfig(config(true, &opened));
     for (const char* name : {"employees_open", "employees_refresh"})
         EXPECT_FALSE(view.findChild<ToolbarActionItem*>(QString::fromLatin1(name))->isEnabled()) << name;
@@ -109,7 +109,7 @@ TEST_F(StaffListViewTest, BusyDisablesTheWholeToolbar) {
 }
 
 TEST_F(StaffListViewTest, EmptyListsShowTheirPlaceholders) {
-    StaffListView view(spec(), *store, clock);
+    StaffListView view(description(), *store, clock);
     StaffListConfig none;
     none.rows = [](const std::string&, const std::string&) { return StaffListRows{}; };
     view.setConfig(none);
