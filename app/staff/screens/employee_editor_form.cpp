@@ -318,8 +318,15 @@ EmployeeEditorForm::EmployeeEditorForm(EmployeeEditorConfig config, QWidget* par
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setMinimumHeight(520);
+    // The dialog's own surface shows through, in the light and the dark set.
+    setStyleSheet(
+        QStringLiteral("QScrollArea#employee-editor-form, QScrollArea#employee-editor-form > QWidget > "
+                       "QWidget#employee-editor-content { background: transparent; }"));
+    viewport()->setAutoFillBackground(false);
     auto shared = std::make_shared<EmployeeEditorConfig>(std::move(config));
     auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("employee-editor-content"));
+    content->setAutoFillBackground(false);
     auto* lines = new QVBoxLayout(content);
     lines->setContentsMargins(4, 4, 4, 4);
     lines->setSpacing(12);

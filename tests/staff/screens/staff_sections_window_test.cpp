@@ -252,6 +252,28 @@ protected:
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
 };
 
+// The editor opened while the dark set is on, as a person who works dark
+// opens it.
+TEST_F(StaffSectionsWindowTest, TheEmployeeEditorOpenedInTheDarkSetIsDrawnDark) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openTeamTab(QStringLiteral("employees")));
+    setAppDarkMode(true);
+    QWidget* add = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        add = in<QWidget>(listScreen(QStringLiteral("employees")), QStringLiteral("employees_new"));
+        return add != nullptr && add->isEnabled();
+    }));
+    click(add);
+    QWidget* form = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (form = shown<QWidget>(QStringLiteral("employee-editor-form"))) != nullptr; }));
+    spinPending();
+    form->window()->repaint();
+    EXPECT_TRUE(saveScreenshot(*form->window(), QStringLiteral("employee_editor_opened_dark")));
+    form->window()->close();
+    ASSERT_TRUE(runUntil([&] { return shown<QWidget>(QStringLiteral("employee-editor-form")) == nullptr; }));
+    setAppDarkMode(false);
+}
+
 TEST_F(StaffSectionsWindowTest, ASuperAdministratorAddsAnEmployeeThenItsAccount) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openTeamTab(QStringLiteral("employees")));
