@@ -238,7 +238,8 @@ void applyEditedRentalComposition(RentalEditDialogState& state, std::vector<Paym
     state.composition = std::move(composition);
     if (state.composition.size() != 1) return;
     const std::string& code = state.composition.front().payment_method;
-    if (code == "cash" || code == "card" || code == "transfer") state.paymentMethodLabel = paymentMethodWord(code);
+    if (code == "cash" || code == "card" || code == "transfer")
+        state.paymentMethodLabel = rentalEditPaymentMethodLabel(code);
     state.paymentStatus = editPositive(parseRentalEditPaid(state.paidText).value_or(0)) ? "paid" : "unpaid";
 }
 
@@ -269,7 +270,7 @@ std::optional<double> parseRentalTotalOverride(const std::string& text) {
     return value ? *value : std::numeric_limits<double>::quiet_NaN();
 }
 
-std::string paymentMethodWord(const std::string& code) {
+std::string rentalEditPaymentMethodLabel(const std::string& code) {
     if (code == "cash") return "Наличные";
     if (code == "card") return "Карта";
     if (code == "transfer") return "Перевод";
@@ -280,7 +281,7 @@ std::string paymentMethodWord(const std::string& code) {
 std::string paymentCompositionText(const std::vector<PaymentMethodAmount>& composition) {
     std::vector<std::string> parts;
     for (const PaymentMethodAmount& part : composition) {
-        parts.push_back(paymentMethodWord(part.payment_method) + " " + editRubles(part.amount));
+        parts.push_back(rentalEditPaymentMethodLabel(part.payment_method) + " " + editRubles(part.amount));
     }
     return joinTexts(parts, " + ");
 }

@@ -90,7 +90,7 @@ std::optional<double> parseRentalEditPaid(const std::string& text);
 // Empty: none; a finite number of at least 0; anything else NaN.
 std::optional<double> parseRentalTotalOverride(const std::string& text);
 // "Наличные", "Карта", "Перевод", "Баланс клиента", else the code.
-std::string paymentMethodWord(const std::string& code);
+std::string rentalEditPaymentMethodLabel(const std::string& code);
 // "Наличные 800 ₽ + Карта 200 ₽"; empty for none.
 std::string paymentCompositionText(const std::vector<PaymentMethodAmount>& composition);
 std::string rentalEditBalanceText(const RentalEditDialogState& state, const RentalEditDialogOpening& view);
