@@ -146,6 +146,10 @@ std::optional<Instant> readIsoMoment(std::string_view text) {
     const std::int64_t yearShift = monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);
     const std::int64_t days = daysFromCivil(year + yearShift, monthIndex - yearShift * 12 + 1, 1) + day - 1;
     const std::int64_t seconds = ((days * 24 + hour) * 60 + minute - offsetMinutes) * 60 + second;
+    // Six-digit years reach beyond what microseconds since 1970 hold (with
+    // the hour a skipped local time adds): such a moment does not read.
+    constexpr std::int64_t kMaxSeconds = INT64_MAX / 1000000 - 2 * 3600;
+    if (seconds > kMaxSeconds || seconds < -kMaxSeconds) return std::nullopt;
     const std::int64_t micros = seconds * 1000000 + micro;
     if (hasZone) return Instant::fromMicrosSinceEpoch(micros, true);
     CalendarFields fields = Instant::fromMicrosSinceEpoch(micros, true).fields();

@@ -209,6 +209,11 @@ TEST(LenientReadersTest, IsoMomentsRollOverAndKeepTheirZone) {
     const std::optional<Instant> signedYear = readIsoMoment("-0001-01-01T00:00:00Z");
     ASSERT_TRUE(signedYear);
     EXPECT_LT(*signedYear, *readIsoMoment("0001-01-01T00:00:00Z"));
+    // Six-digit years past what an instant holds do not read (they
+    // overflowed before); those within it do.
+    EXPECT_FALSE(readIsoMoment("999999-01-01T00:00:00Z"));
+    EXPECT_FALSE(readIsoMoment("-999999-12-31T23:59:59"));
+    EXPECT_TRUE(readIsoMoment("100000-01-01T00:00:00Z"));
 }
 
 TEST(LenientReadersTest, BusinessDatesUseTheLocalDayOfTheMoment) {
