@@ -14,11 +14,6 @@ namespace nurv {
 
 namespace {
 
-void appendDistinct(std::vector<std::string>& list, std::string value) {
-    if (value.empty() || std::find(list.begin(), list.end(), value) != list.end()) return;
-    list.push_back(std::move(value));
-}
-
 void appendMatches(std::vector<std::string>& out, const QRegularExpression& pattern, const QString& text) {
     auto matches = pattern.globalMatch(text);
     while (matches.hasNext()) {
@@ -30,6 +25,11 @@ void appendMatches(std::vector<std::string>& out, const QRegularExpression& patt
 bool slugKeeps(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || (c >= u'а' && c <= u'я'); }
 
 }  // namespace
+
+void appendDistinctPictureText(std::vector<std::string>& list, std::string value) {
+    if (value.empty() || std::find(list.begin(), list.end(), value) != list.end()) return;
+    list.push_back(std::move(value));
+}
 
 std::vector<std::string> productArticleTokens(std::string_view text) {
     static const QRegularExpression numbers(QStringLiteral("\\b\\d{5,8}\\b"));
@@ -45,11 +45,12 @@ std::vector<std::string> productImageKeywords(const PartStockRecord& part) {
     std::vector<std::string> keywords;
     const std::string sku = trimText(part.sku);
     const std::string name = trimText(part.name);
-    appendDistinct(keywords, sku);
-    for (std::string& token : productArticleTokens(sku)) appendDistinct(keywords, std::move(token));
-    for (std::string& token : productArticleTokens(name)) appendDistinct(keywords, std::move(token));
-    appendDistinct(keywords, name);
-    for (std::string& token : productArticleTokens(part.category)) appendDistinct(keywords, std::move(token));
+    appendDistinctPictureText(keywords, sku);
+    for (std::string& token : productArticleTokens(sku)) appendDistinctPictureText(keywords, std::move(token));
+    for (std::string& token : productArticleTokens(name)) appendDistinctPictureText(keywords, std::move(token));
+    appendDistinctPictureText(keywords, name);
+    for (std::string& token : productArticleTokens(part.category))
+        appendDistinctPictureText(keywords, std::move(token));
     return keywords;
 }
 
@@ -72,7 +73,7 @@ std::vector<std::string> productAssetImageCandidates(const std::optional<PartSto
     std::vector<std::string> paths;
     if (!part) return paths;
     std::vector<std::string> slugs;
-    for (const std::string& keyword : productImageKeywords(*part)) appendDistinct(slugs, assetSlug(keyword));
+    for (const std::string& keyword : productImageKeywords(*part)) appendDistinctPictureText(slugs, assetSlug(keyword));
     for (const std::string& slug : slugs)
         for (const char* extension : {"jpg", "jpeg", "png", "webp"})
             paths.push_back(std::string(kShopPartPicturesFolder) + "/" + slug + "." + extension);

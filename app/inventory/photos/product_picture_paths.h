@@ -28,6 +28,10 @@ struct ShopProductEntry {
 // digit and at least two more article characters), trimmed, empty skipped.
 std::vector<std::string> productArticleTokens(std::string_view text);
 
+// A non-empty text not yet in the list goes to its end: the picture
+// lookups' keywords, slugs and photo addresses, each listed once.
+void appendDistinctPictureText(std::vector<std::string>& list, std::string value);
+
 // Distinct, in order: the trimmed sku, the sku's article tokens, the trimmed
 // name's article tokens, the trimmed name, the category's article tokens.
 std::vector<std::string> productImageKeywords(const PartStockRecord& part);

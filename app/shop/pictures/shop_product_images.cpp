@@ -8,20 +8,11 @@
 
 namespace nurv {
 
-namespace {
-
-void appendDistinct(std::vector<std::string>& list, std::string value) {
-    if (value.empty() || std::find(list.begin(), list.end(), value) != list.end()) return;
-    list.push_back(std::move(value));
-}
-
-}  // namespace
-
 std::vector<std::string> productNetworkPhotoUrls(const ShopProduct& product) {
     std::vector<std::string> urls;
     if (!product.usedBike) return urls;
-    if (product.usedBike->photo_url) appendDistinct(urls, trimText(*product.usedBike->photo_url));
-    for (const std::string& photo : product.usedBike->photos) appendDistinct(urls, trimText(photo));
+    if (product.usedBike->photo_url) appendDistinctPictureText(urls, trimText(*product.usedBike->photo_url));
+    for (const std::string& photo : product.usedBike->photos) appendDistinctPictureText(urls, trimText(photo));
     return urls;
 }
 
