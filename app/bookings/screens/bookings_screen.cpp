@@ -1,7 +1,7 @@
 #include "bookings/screens/bookings_screen.h"
 
 #include "bookings/rules/booking_words.h"
-#include "bookings/screens/metric_tile_group.h"
+#include "ui/kit/metric_tile_group.h"
 #include "cache/lists/booking_projection.h"
 #include "core/base/text.h"
 #include "core/database/ui_preference_store.h"

@@ -7,7 +7,7 @@
 #include "bookings/screens/booking_issue_dialog.h"
 #include "bookings/screens/booking_section.h"
 #include "bookings/screens/bookings_screen.h"
-#include "bookings/screens/metric_tile_group.h"
+#include "ui/kit/metric_tile_group.h"
 #include "bookings/screens/new_booking_dialog.h"
 #include "clients/creation/create_client_on_current_backend.h"
 #include "clients/identity/client_identity_service.h"

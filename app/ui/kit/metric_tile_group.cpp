@@ -1,4 +1,4 @@
-#include "bookings/screens/metric_tile_group.h"
+#include "ui/kit/metric_tile_group.h"
 
 #include "ui/theme/app_colors.h"
 
