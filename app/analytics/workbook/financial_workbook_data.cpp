@@ -173,13 +173,12 @@ CashWorkbookSourceRow readCachedCashColumns(const CachedCashColumns& cached, con
     const Json& payload = cached.payload;
     CashWorkbookSourceRow row;
     row.entity_id = trimmedText(cached.entity_id);
-    row.created_at = firstReadable(
-        {&member(payload, "created_at"), &member(payload, "inserted_at"), &cached.changed_at}, days);
+    row.created_at =
+        firstReadable({&member(payload, "created_at"), &member(payload, "inserted_at"), &cached.changed_at}, days);
     // The created moment is the last candidate of both, taken as it is.
-    row.operation_at = firstReadable({&member(payload, "date"), &cached.business_date,
-                                      &member(payload, "occurred_at")},
-                                     days)
-                           .value_or(row.created_at.value_or(days.midnightOf(QDate(1970, 1, 1))));
+    row.operation_at =
+        firstReadable({&member(payload, "date"), &cached.business_date, &member(payload, "occurred_at")}, days)
+            .value_or(row.created_at.value_or(days.midnightOf(QDate(1970, 1, 1))));
     row.updated_at = firstReadable({&member(payload, "updated_at"), &cached.changed_at}, days);
     if (!row.updated_at) row.updated_at = row.created_at;
     row.type = jsonTextForm(member(payload, "type"));
@@ -213,11 +212,10 @@ CashWorkbookSourceRow readCachedCashColumns(const CachedCashColumns& cached, con
             break;
         }
     }
-    row.deleted = isDeletionWordText(cached.operation) ||
-                  !trimmedText(member(payload, "deleted_at")).empty() || parseBoolLenient(member(payload, "deleted")) ||
-                  parseBoolLenient(member(payload, "is_deleted")) || isDeletionWordText(member(payload, "status"));
-    row.revision =
-        toIntLenient(isPresent(payload, "revision") ? member(payload, "revision") : cached.revision, 1);
+    row.deleted = isDeletionWordText(cached.operation) || !trimmedText(member(payload, "deleted_at")).empty() ||
+                  parseBoolLenient(member(payload, "deleted")) || parseBoolLenient(member(payload, "is_deleted")) ||
+                  isDeletionWordText(member(payload, "status"));
+    row.revision = toIntLenient(isPresent(payload, "revision") ? member(payload, "revision") : cached.revision, 1);
     return row;
 }
 
@@ -377,7 +375,8 @@ FinancialWorkbookData FinancialWorkbookReader::loadFinancialWorkbookData(const Q
     std::vector<CashWorkbookSourceRow> rows;
     const Json count = db->queryValue(
         "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type IN ('cash_operations', 'cash/operations')");
-    rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.is_number_integer() ? count.get<std::int64_t>() : 0)));
+    rows.reserve(
+        static_cast<std::size_t>(std::max<std::int64_t>(0, count.is_number_integer() ? count.get<std::int64_t>() : 0)));
     bool consistent = false;
     for (int attempt = 0; attempt < 2 && !consistent; ++attempt) {
         const std::int64_t before = readReportSourceGeneration(*db);

@@ -13,7 +13,9 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return q;
 }
 
-QDate dateOfDayNumber(std::int64_t daysSinceEpoch) { return QDate::fromJulianDay(daysSinceEpoch + kUnixEpochJulianDay); }
+QDate dateOfDayNumber(std::int64_t daysSinceEpoch) {
+    return QDate::fromJulianDay(daysSinceEpoch + kUnixEpochJulianDay);
+}
 
 QDate localDateDirect(const Instant& moment) {
     const CalendarFields f = moment.toLocal().fields();
