@@ -76,13 +76,27 @@ HostWindowChannel::HostWindowChannel(QMainWindow* window, HostChannelServices se
     }
 }
 
+HostWindowChannel::~HostWindowChannel() {
+    if (!content_.isNull()) delete content_.data();
+    while (!pending_.empty()) deliver(pending_.begin()->first);
+}
+
 void HostWindowChannel::invokeMethod(const std::string& method, const std::string& argumentJson,
                                      ResultCallback onResult) {
     AppWindowCallResult result = HandleWindowChannelCall(method, argumentJson);
     // Results are always delivered later on the event loop, as the channel promises.
-    QTimer::singleShot(0, window_, [onResult = std::move(onResult), result = std::move(result)]() mutable {
-        if (onResult) onResult(std::move(result));
-    });
+    const std::uint64_t id = nextCall_++;
+    pending_.emplace(id, std::make_pair(std::move(onResult), std::move(result)));
+    QTimer::singleShot(0, window_, [this, id] { deliver(id); });
+}
+
+void HostWindowChannel::deliver(std::uint64_t id) {
+    auto found = pending_.find(id);
+    if (found == pending_.end()) return;
+    ResultCallback onResult = std::move(found->second.first);
+    AppWindowCallResult result = std::move(found->second.second);
+    pending_.erase(found);
+    if (onResult) onResult(std::move(result));
 }
 
 AppWindowCallResult HostWindowChannel::HandleWindowChannelCall(const std::string& method,
@@ -219,7 +233,7 @@ AppWindowCallResult HostWindowChannel::showRemoteDesktopIndicator(const std::str
     return success();
 }
 
-QWidget* HostWindowChannel::contentHost() { return content_; }
+QWidget* HostWindowChannel::contentHost() { return content_.data(); }
 
 void HostWindowChannel::setMethodCallHandler(MethodCallHandler handler) { applicationHandler_ = std::move(handler); }
 

@@ -5,9 +5,12 @@
 #include "platform/host_window_system.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace nurv::host {
@@ -31,6 +34,9 @@ struct HostChannelServices {
 class HostWindowChannel final : public AppWindowChannel {
 public:
     explicit HostWindowChannel(QMainWindow* window, HostChannelServices services = {});
+    // Deletes the application's content first, while it can still call the
+    // channel, then answers every call still waiting for its turn.
+    ~HostWindowChannel() override;
 
     void invokeMethod(const std::string& method, const std::string& argumentJson, ResultCallback onResult) override;
     QWidget* contentHost() override;
@@ -54,8 +60,13 @@ private:
     AppWindowCallResult beginWindowDrag();
     AppWindowCallResult showRemoteDesktopIndicator(const std::string& argumentJson);
 
+    void deliver(std::uint64_t id);
+
     QMainWindow* window_;
-    QWidget* content_;
+    QPointer<QWidget> content_;
+    // Replies made but not yet delivered, by call.
+    std::map<std::uint64_t, std::pair<ResultCallback, AppWindowCallResult>> pending_;
+    std::uint64_t nextCall_ = 1;
     std::unique_ptr<HostWindowSystem> ownedSystem_;
     HostChannelServices services_;
     MethodCallHandler applicationHandler_;

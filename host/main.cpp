@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     settings.executablePath = QCoreApplication::applicationFilePath();
     VantleWindow window(settings, {});
     window.EndLoopOnDestroy([] { QCoreApplication::quit(); });
-    if (lock) lock->listen([&window] { window.BringToFront(); });
+    if (lock && lock->listen([&window] { window.BringToFront(); })) markHostEvent("listening");
 
     AppModuleLoader loader(QCoreApplication::applicationDirPath());
     NurvAppMainFn entry = loader.load();

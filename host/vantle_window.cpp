@@ -61,7 +61,7 @@ void VantleWindow::BringToFront() {
         show();
     raise();
     activateWindow();
-    markHostEvent("brought-to-front");
+    markHostEvent(isVisible() ? "brought-to-front" : "bring-to-front-failed");
 }
 
 bool VantleWindow::AddTrayIcon() {

@@ -18,7 +18,9 @@ public:
 
     std::optional<OwnWindow> ownWindow() override {
         if (window_.isNull() || !window_->isWindow() || window_->window() != window_.data()) return std::nullopt;
-        const WId handle = window_->winId();
+        // Only a window the desktop has made has a handle; asking for one
+        // here would make it, also while the window is going away.
+        const WId handle = window_->internalWinId();
         if (handle == 0) return std::nullopt;
         return OwnWindow{static_cast<std::int64_t>(handle),
                          static_cast<std::int64_t>(QCoreApplication::applicationPid())};

@@ -1,20 +1,16 @@
 #include "core/sound/notification_sound.h"
 
-#include "app_window_channel.h"
-#include "core/async/async_completion.h"
+#include "core/startup/app_window_calls.h"
 
 namespace nurv {
 
 QCoro::Task<void> requestNotificationSound(AppWindowChannel* channel) {
     if (channel == nullptr) co_return;
-    Completion<void> answered;
     try {
-        channel->invokeMethod(kPlayNotificationSoundMethod, "null",
-                              [answered](AppWindowCallResult) mutable { answered.setValue(); });
+        co_await callAppWindowMethod(channel, kPlayNotificationSoundMethod, Json());
     } catch (...) {
-        co_return;
+        // The sound is a courtesy: no host, no handler or a refusal changes nothing.
     }
-    co_await answered;
 }
 
 }  // namespace nurv
