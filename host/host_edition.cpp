@@ -57,6 +57,12 @@ QString ScopedInstanceName(const QString& base) {
     return ScopedInstanceName(base, currentHostEdition(), qEnvironmentVariable("KARISTO_INSTANCE_SCOPE"));
 }
 
+QStringList ReadCommandLineArguments() {
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty()) arguments.removeFirst();
+    return arguments;
+}
+
 HostSwitches readHostSwitches(const QStringList& arguments) {
     HostSwitches switches;
     switches.probe = arguments.contains(QStringLiteral("--remote-desktop-capture-probe"));

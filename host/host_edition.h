@@ -33,6 +33,9 @@ QString ScopedInstanceName(const QString& base);
 inline constexpr const char* kInstanceLockBase = "Local\\KaristoVantle_4F6243AA_44C1_4A95_A643_48A032D4BCA1";
 inline constexpr const char* kShowExistingWindowBase = "NURV_STABLE_SHOW_EXISTING_WINDOW_4F6243AA";
 
+// The command line without the program's own path.
+QStringList ReadCommandLineArguments();
+
 // The two switches the host reads: whole arguments in exact letter case.
 struct HostSwitches {
     bool probe = false;       // "--remote-desktop-capture-probe"

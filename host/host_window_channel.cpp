@@ -169,7 +169,7 @@ AppWindowCallResult HostWindowChannel::beginWindowDrag() {
 
 AppWindowCallResult HostWindowChannel::getWindowIdentity(const OwnWindow& own) {
     HostWindowSystem& system = *services_.window;
-    const std::optional<QString> title = system.readTitle();
+    const std::optional<QString> title = system.ReadWindowTitle();
     if (!title) return failure(kWindowUnavailable, kTitleUnreadable);
     return success(BuildWindowIdentity(own, *title, system.clientSize()));
 }
@@ -184,7 +184,7 @@ AppWindowCallResult HostWindowChannel::setTemporaryCaptureTitle(const OwnWindow&
     const QString temporary =
         QString::fromLatin1(kCapturePrefix) + QString::fromLatin1(entry->second.get<std::string>());
 
-    const std::optional<QString> current = system.readTitle();
+    const std::optional<QString> current = system.ReadWindowTitle();
     if (!current) return failure(kWindowUnavailable, kTitleUnreadable);
     if (titleActive_) {
         if (temporaryTitle_ != temporary || *current != temporaryTitle_)
@@ -192,7 +192,7 @@ AppWindowCallResult HostWindowChannel::setTemporaryCaptureTitle(const OwnWindow&
         return success(BuildWindowIdentity(own, *current, system.clientSize()));
     }
     if (!system.writeTitle(temporary)) return failure("set_title_failed", "Unable to set the temporary capture title.");
-    const std::optional<QString> shown = system.readTitle();
+    const std::optional<QString> shown = system.ReadWindowTitle();
     if (!shown || *shown != temporary) {
         static_cast<void>(system.writeTitle(*current));
         return failure(kIdentityMismatch, "The temporary capture title could not be verified.");
@@ -208,7 +208,7 @@ AppWindowCallResult HostWindowChannel::restoreTitle(const OwnWindow& own) {
     if (titleActive_) {
         if (!system.writeTitle(savedTitle_))
             return failure("restore_title_failed", "Unable to restore the application window title.");
-        const std::optional<QString> shown = system.readTitle();
+        const std::optional<QString> shown = system.ReadWindowTitle();
         if (!shown || *shown != savedTitle_)
             return failure(kIdentityMismatch, "The restored window title could not be verified.");
         titleActive_ = false;

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     // the window says so.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const HostSwitches switches = readHostSwitches(QCoreApplication::arguments());
+    const HostSwitches switches = readHostSwitches(ReadCommandLineArguments());
     const HostEdition edition = currentHostEdition();
     const QString lockName = ScopedInstanceName(QString::fromLatin1(kInstanceLockBase));
     const QString showName = ScopedInstanceName(QString::fromLatin1(kShowExistingWindowBase));

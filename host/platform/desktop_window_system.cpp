@@ -26,7 +26,7 @@ public:
                          static_cast<std::int64_t>(QCoreApplication::applicationPid())};
     }
 
-    std::optional<QString> readTitle() override {
+    std::optional<QString> ReadWindowTitle() override {
         if (window_.isNull()) return std::nullopt;
         return window_->windowTitle();
     }
@@ -74,7 +74,7 @@ std::optional<OwnWindow> RecordingWindowSystem::ownWindow() {
     return OwnWindow{0x1234, 4321};
 }
 
-std::optional<QString> RecordingWindowSystem::readTitle() {
+std::optional<QString> RecordingWindowSystem::ReadWindowTitle() {
     if (!titleReadable) return std::nullopt;
     return title;
 }

@@ -28,7 +28,7 @@ public:
     // The main window when it exists, is its own top-level window and
     // belongs to this process; none otherwise.
     virtual std::optional<OwnWindow> ownWindow() = 0;
-    virtual std::optional<QString> readTitle() = 0;
+    virtual std::optional<QString> ReadWindowTitle() = 0;
     virtual bool writeTitle(const QString& title) = 0;
     // In physical pixels; 0 x 0 when it cannot be read.
     virtual QSize clientSize() = 0;
@@ -62,7 +62,7 @@ public:
     std::vector<QPoint> moves;
 
     std::optional<OwnWindow> ownWindow() override;
-    std::optional<QString> readTitle() override;
+    std::optional<QString> ReadWindowTitle() override;
     bool writeTitle(const QString& text) override;
     QSize clientSize() override { return client; }
     bool leftButtonDown() override { return buttonDown; }
