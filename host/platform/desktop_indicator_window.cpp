@@ -1,5 +1,6 @@
 #include "platform/indicator_window.h"
 
+#include <QFontInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -41,6 +42,9 @@ protected:
         QFont font(QStringLiteral("Segoe UI"));
         font.setPixelSize(15);
         font.setWeight(QFont::Normal);
+        // Where the desktop lacks the face, a condensed stand-in keeps the
+        // word whole in the label's width.
+        if (QFontInfo(font).family() != QStringLiteral("Segoe UI")) font.setStretch(QFont::Condensed);
         painter.setFont(font);
         const QRect textArea = rect().adjusted(10, 0, -10, 0);
         const QString text =

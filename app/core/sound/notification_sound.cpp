@@ -1,16 +1,20 @@
 #include "core/sound/notification_sound.h"
 
-#include "core/startup/app_window_calls.h"
+#include "app_window_channel.h"
+#include "core/async/async_completion.h"
 
 namespace nurv {
 
 QCoro::Task<void> requestNotificationSound(AppWindowChannel* channel) {
     if (channel == nullptr) co_return;
+    Completion<void> answered;
     try {
-        co_await callAppWindowMethod(channel, kPlayNotificationSoundMethod, Json());
+        channel->invokeMethod(kPlayNotificationSoundMethod, "null",
+                              [answered](AppWindowCallResult) mutable { answered.setValue(); });
     } catch (...) {
-        // The sound is a courtesy: no host, no handler or a refusal changes nothing.
+        co_return;
     }
+    co_await answered;
 }
 
 }  // namespace nurv
