@@ -31,8 +31,20 @@ public:
         // A 32-bit number, as the preference is written; anything else
         // (a word, a list, a wider number) cannot be read.
         bool number = false;
-        const qlonglong stored =
-            value.typeId() == QMetaType::QString ? value.toString().trimmed().toLongLong(&number) : 0;
+        qlonglong stored = 0;
+        switch (value.typeId()) {
+            case QMetaType::QString:
+                stored = value.toString().trimmed().toLongLong(&number);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+                // As this process wrote it, before the file is read again.
+                stored = value.toLongLong(&number);
+                break;
+            default:
+                break;
+        }
         if (!number || stored < INT32_MIN || stored > UINT32_MAX) {
             read.state = StoredStartupPreference::State::unreadable;
             return read;

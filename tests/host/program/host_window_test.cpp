@@ -1,5 +1,6 @@
 #include "host_edition.h"
 #include "launch_at_startup.h"
+#include "platform/instance_lock.h"
 #include "vantle_window.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include "support/async_test.h"
 #include "support/screenshot_path.h"
@@ -296,6 +298,62 @@ TEST(HostWindowTest, TextConversionsRefuseMalformedInput) {
     }
     EXPECT_EQ(WideToUtf8(QStringLiteral("NURV Демо")), "NURV Демо");
     EXPECT_EQ(WideToUtf8(QString(QChar(0xD800))), "");
+}
+
+TEST(HostWindowTest, InstanceLockIsHeldOnceAndCarriesTheShowRequest) {
+    const QString scope = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString lockName = ScopedInstanceName(QString::fromLatin1(kInstanceLockBase), HostEdition::demo, scope);
+    const QString showName = ScopedInstanceName(QString::fromLatin1(kShowExistingWindowBase), HostEdition::demo, scope);
+    std::unique_ptr<InstanceLock> first = localInstanceLock(lockName, showName);
+    ASSERT_EQ(first->acquire(), InstanceLock::Outcome::acquired);
+    int shows = 0;
+    ASSERT_TRUE(first->listen([&shows] { ++shows; }));
+
+    std::unique_ptr<InstanceLock> second = localInstanceLock(lockName, showName);
+    EXPECT_EQ(second->acquire(), InstanceLock::Outcome::heldElsewhere);
+    EXPECT_TRUE(second->sendShowRequest());
+    EXPECT_TRUE(testing::spinUntil([&shows] { return shows == 1; }));
+
+    // Another edition's names are another lock.
+    std::unique_ptr<InstanceLock> cloud =
+        localInstanceLock(ScopedInstanceName(QString::fromLatin1(kInstanceLockBase), HostEdition::cloud, scope),
+                          ScopedInstanceName(QString::fromLatin1(kShowExistingWindowBase), HostEdition::cloud, scope));
+    EXPECT_EQ(cloud->acquire(), InstanceLock::Outcome::acquired);
+
+    // Given up, the lock goes to the next start.
+    first->release();
+    EXPECT_EQ(second->acquire(), InstanceLock::Outcome::acquired);
+    EXPECT_EQ(shows, 1);
+}
+
+TEST(HostWindowTest, ChannelReadsTheStoredPreferenceAndRefusesAnUnreadableOne) {
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    {
+        VantleWindowPlatform platform;
+        platform.tray = std::make_unique<RecordingTrayHost>();
+        platform.indicator = std::make_unique<RecordingIndicatorWindow>();
+        platform.system = std::make_unique<RecordingWindowSystem>();
+        VantleWindowSettings settings;
+        settings.edition = HostEdition::cloud;
+        settings.executablePath = QStringLiteral("/opt/nurv/NURV");
+        VantleWindow window(settings, std::move(platform));
+        HostWindowChannel& channel = window.channel();
+        EXPECT_EQ(channel.HandleWindowChannelCall("getLaunchAtStartup", "null").resultJson, "false");
+        ASSERT_TRUE(channel.HandleWindowChannelCall("setLaunchAtStartup", "true").ok);
+        EXPECT_EQ(channel.HandleWindowChannelCall("getLaunchAtStartup", "null").resultJson, "true");
+        EXPECT_TRUE(QFile::exists(QDir(config.path()).filePath(QStringLiteral("autostart/NURV.desktop"))));
+        {
+            QSettings stored(QDir(config.path()).filePath(QStringLiteral("NURV/Cloud.conf")), QSettings::IniFormat);
+            stored.setValue(QStringLiteral("LaunchAtStartupEnabled"),
+                            QStringList{QStringLiteral("1"), QStringLiteral("2")});
+        }
+        const AppWindowCallResult unreadable = channel.HandleWindowChannelCall("getLaunchAtStartup", "null");
+        EXPECT_EQ(unreadable.errorCode, "startup_configuration_failed");
+        EXPECT_EQ(channel.HandleWindowChannelCall("configureLaunchAtStartup", "null").errorCode,
+                  "startup_configuration_failed");
+    }
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
