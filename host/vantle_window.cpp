@@ -47,6 +47,11 @@ bool VantleWindow::Open(const QString& title, QPoint origin, QSize size) {
     setWindowTitle(title);
     move(origin);
     resize(size);
+    return OnOpened();
+}
+
+bool VantleWindow::OnOpened() {
+    // A tray icon that cannot be added now is tried again at the first close.
     if (settings_.hostFeatures) AddTrayIcon();
     if (settings_.showWhenFirstFrameReady) Reveal();
     return true;

@@ -70,6 +70,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // After the window exists: the tray icon (host features) and the first show.
+    bool OnOpened();
     void OnTornDown();
 
     VantleWindowSettings settings_;
