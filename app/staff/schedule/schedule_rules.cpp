@@ -1,0 +1,207 @@
+#include "staff/schedule/schedule_rules.h"
+
+#include "cache/records/record_predicates.h"
+#include "core/base/text.h"
+#include "session/scope/point_scope.h"
+#include "staff/employees/staff_shared.h"
+#include "staff/schedule/work_schedule_state.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+
+namespace nurv {
+
+namespace {
+
+std::optional<QDate> effectiveDay(const EmployeeShiftRecord& shift, const Clock& clock) {
+    const std::optional<Instant> moment = shiftEffectiveDate(shift, clock);
+    if (!moment) return std::nullopt;
+    const CalendarFields fields = moment->toLocal().fields();
+    return QDate(fields.year, fields.month, fields.day);
+}
+
+bool sameMonth(const QDate& a, const QDate& b) { return a.year() == b.year() && a.month() == b.month(); }
+
+}  // namespace
+
+QDate scheduleToday(const Clock& clock) {
+    const CalendarFields fields = clock.now().toLocal().fields();
+    return QDate(fields.year, fields.month, fields.day);
+}
+
+bool isShiftDayAfterToday(const EmployeeShiftRecord& shift, const QDate& today, const Clock& clock) {
+    const std::optional<QDate> day = effectiveDay(shift, clock);
+    return day && isDayAfterToday(*day, today);
+}
+
+bool isPlannedShift(const EmployeeShiftRecord& shift, const QDate& today, const Clock& clock) {
+    return !isCancelledShiftStatus(shift) && !isStatusActive(shift) && isShiftDayAfterToday(shift, today, clock);
+}
+
+bool isCompletedScheduleShift(const EmployeeShiftRecord& shift, const QDate& today, const Clock& clock) {
+    return !isCancelledShiftStatus(shift) && !isStatusActive(shift) && !isPlannedShift(shift, today, clock);
+}
+
+bool isShiftInScheduleMonth(const WorkScheduleScreenState& state, const EmployeeShiftRecord& shift,
+                            const Clock& clock) {
+    if (!isWorkScheduleRecord(shift)) return false;
+    const std::optional<QDate> day = effectiveDay(shift, clock);
+    return day && sameMonth(*day, state.month);
+}
+
+std::vector<EmployeeRecord> filteredScheduleEmployees(const WorkScheduleScreenState& state,
+                                                      const std::vector<EmployeeRecord>& employees) {
+    bool number = false;
+    const qlonglong id = QString::fromStdString(trimText(state.employeeFilter)).toLongLong(&number);
+    if (!number) return employees;
+    std::vector<EmployeeRecord> shown;
+    for (const EmployeeRecord& employee : employees)
+        if (employee.id == id) shown.push_back(employee);
+    return shown;
+}
+
+ScheduleMonthCounts scheduleMonthCounts(const std::vector<EmployeeRecord>& shown,
+                                        const std::vector<EmployeeShiftRecord>& monthRows, int daysInMonth,
+                                        const QDate& today, const Clock& clock) {
+    ScheduleMonthCounts counts;
+    counts.employees = static_cast<std::int64_t>(shown.size());
+    std::int64_t rows = 0;
+    for (const EmployeeShiftRecord& shift : monthRows) {
+        const bool ofShown = std::any_of(shown.begin(), shown.end(), [&shift](const EmployeeRecord& employee) {
+            return recordBelongsToEmployee(employee, shift.employee_id, shift.employee_name);
+        });
+        if (!ofShown) continue;
+        ++rows;
+        if (isStatusActive(shift)) ++counts.active;
+        if (isPlannedShift(shift, today, clock)) ++counts.planned;
+        if (isCompletedScheduleShift(shift, today, clock)) ++counts.completed;
+    }
+    counts.freeDays = std::max<std::int64_t>(0, daysInMonth * counts.employees - rows);
+    return counts;
+}
+
+ScheduleCellState scheduleCellState(const std::optional<EmployeeShiftRecord>& shift, const QDate& day,
+                                    const QDate& today) {
+    if (!shift) return ScheduleCellState::empty;
+    if (isStatusActive(*shift)) return ScheduleCellState::active;
+    if (isCancelledShiftStatus(*shift)) return ScheduleCellState::empty;
+    return isDayAfterToday(day, today) ? ScheduleCellState::planned : ScheduleCellState::completed;
+}
+
+std::optional<int> scheduleShiftDayInMonth(const EmployeeShiftRecord& shift, const QDate& month, const Clock& clock) {
+    const std::optional<QDate> day = effectiveDay(shift, clock);
+    if (!day || !sameMonth(*day, month)) return std::nullopt;
+    return day->day();
+}
+
+PlannedShiftsByDay indexPlannedShiftsByDay(const std::vector<EmployeeRecord>& employees,
+                                           const std::vector<EmployeeShiftRecord>& shifts, const QDate& month,
+                                           const Clock& clock) {
+    // Each shift's day once, not once per employee.
+    std::vector<std::optional<int>> days;
+    days.reserve(shifts.size());
+    for (const EmployeeShiftRecord& shift : shifts)
+        days.push_back(isWorkScheduleRecord(shift) ? scheduleShiftDayInMonth(shift, month, clock) : std::nullopt);
+    PlannedShiftsByDay index;
+    for (const EmployeeRecord& employee : employees) {
+        std::map<int, EmployeeShiftRecord>& byDay = index[employee.id];
+        for (std::size_t i = 0; i < shifts.size(); ++i) {
+            if (!days[i]) continue;
+            const EmployeeShiftRecord& shift = shifts[i];
+            if (!recordBelongsToEmployee(employee, shift.employee_id, shift.employee_name)) continue;
+            const auto held = byDay.find(*days[i]);
+            if (held == byDay.end())
+                byDay.emplace(*days[i], shift);
+            else if (shiftRowPriority(shift) > shiftRowPriority(held->second))
+                held->second = shift;
+        }
+    }
+    return index;
+}
+
+std::string abbreviatePointName(const std::string& name) {
+    const std::vector<std::string> words = splitAtWhiteSpace(trimText(name));
+    if (words.empty()) return {};
+    if (words.size() < 2) {
+        const QString word = toQString(words.front());
+        QString head;
+        int characters = 0;
+        for (int i = 0; i < word.size() && characters < 4; ++characters) {
+            const int length = word.at(i).isHighSurrogate() && i + 1 < word.size() ? 2 : 1;
+            head += word.mid(i, length);
+            i += length;
+        }
+        return head.toStdString();
+    }
+    QString letters;
+    for (std::size_t i = 0; i < words.size() && i < 3; ++i) {
+        const QString word = toQString(words[i]);
+        const int length = word.size() > 1 && word.at(0).isHighSurrogate() ? 2 : 1;
+        letters += word.left(length).toUpper();
+    }
+    return letters.toStdString();
+}
+
+std::optional<RentalPoint> pointOfPlannedShift(const EmployeeShiftRecord& shift,
+                                               const std::vector<RentalPoint>& points) {
+    const std::string name = toLowerText(trimText(shift.point_name));
+    if (name.empty()) return std::nullopt;
+    for (const RentalPoint& point : points)
+        if (toLowerText(trimText(point.name)) == name) return point;
+    return std::nullopt;
+}
+
+std::vector<RentalPoint> sortPointsForEmployee(const std::vector<RentalPoint>& points, const EmployeeRecord& employee) {
+    std::vector<RentalPoint> sorted = points;
+    const auto own = [&employee](const RentalPoint& point) {
+        return sameNormalisedName(point.name, employee.point_name);
+    };
+    std::stable_sort(sorted.begin(), sorted.end(), [&own](const RentalPoint& a, const RentalPoint& b) {
+        const bool ownA = own(a);
+        const bool ownB = own(b);
+        if (ownA != ownB) return ownA;
+        return QString::fromStdString(a.name).localeAwareCompare(QString::fromStdString(b.name)) < 0;
+    });
+    return sorted;
+}
+
+int scheduleGridMinimumWidth(int dayCount) { return kScheduleNameColumnWidth + kScheduleDayColumnWidth * dayCount; }
+
+double multiDateDayWidth(double availableWidth, int dayCount) {
+    if (dayCount <= 0) return 44;
+    return std::clamp((availableWidth - kMultiDateNameColumnWidth) / dayCount, 44.0, 120.0);
+}
+
+std::string weekdayAbbreviation(int dayOfWeek) {
+    static const std::array<const char*, 7> names = {"ПН", "ВТ", "СР", "ЧТ", "ПТ", "СБ", "ВС"};
+    if (dayOfWeek < 1 || dayOfWeek > 7) return {};
+    return names[static_cast<std::size_t>(dayOfWeek - 1)];
+}
+
+ScheduleDayMarkers scheduleDayMarkersOf(const std::vector<EmployeeRecord>& employees,
+                                        const std::vector<EmployeeShiftRecord>& rows, const QDate& month,
+                                        const QDate& today, const Clock& clock) {
+    ScheduleDayMarkers markers;
+    for (const EmployeeRecord& employee : employees) {
+        for (const EmployeeShiftRecord& shift : rows) {
+            if (!isWorkScheduleRecord(shift) || isCancelledShiftStatus(shift)) continue;
+            if (!recordBelongsToEmployee(employee, shift.employee_id, shift.employee_name)) continue;
+            const std::optional<int> day = scheduleShiftDayInMonth(shift, month, clock);
+            if (!day) continue;
+            ScheduleDayMarker marker;
+            marker.pointName = shift.point_name;
+            if (isStatusActive(shift))
+                marker.state = ScheduleCellState::active;
+            else
+                marker.state = isDayAfterToday(QDate(month.year(), month.month(), *day), today)
+                                   ? ScheduleCellState::planned
+                                   : ScheduleCellState::completed;
+            markers[employee.id][*day] = marker;
+        }
+    }
+    return markers;
+}
+
+}  // namespace nurv
