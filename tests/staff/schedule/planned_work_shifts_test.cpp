@@ -36,10 +36,12 @@ RentalPoint centre() { return RentalPoint{3, "Центральная", std::stri
 TEST(PlannedShiftIdentityTest, TheSameEmployeePointAndDayGiveTheSameIdOnEveryComputer) {
     const QDate day(2026, 3, 10);
     // Another computer knows the same employee under another local id.
-    EXPECT_EQ(plannedShiftEntityId(anna(7), kCentrePointId, day), plannedShiftEntityId(anna(4211), kCentrePointId, day));
+    EXPECT_EQ(plannedShiftEntityId(anna(7), kCentrePointId, day),
+              plannedShiftEntityId(anna(4211), kCentrePointId, day));
     EXPECT_EQ(plannedShiftEntityId(anna(7), kCentrePointId, day),
               uuidFromSha256(std::string("schedule-shift:") + kPlannedAnnaId + ":" + kCentrePointId + ":2026-03-10"));
-    EXPECT_NE(plannedShiftEntityId(anna(7), kCentrePointId, day), plannedShiftEntityId(anna(7), kCentrePointId, day.addDays(1)));
+    EXPECT_NE(plannedShiftEntityId(anna(7), kCentrePointId, day),
+              plannedShiftEntityId(anna(7), kCentrePointId, day.addDays(1)));
     EXPECT_EQ(plannedShiftEntityId(anna(7, std::nullopt), kCentrePointId, day),
               uuidFromSha256(std::string("schedule-shift:7:") + kCentrePointId + ":2026-03-10"));
 }

@@ -13,6 +13,7 @@
 #include <QCoroSignal>
 #include <QDoubleValidator>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,28 +58,54 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
         rows->setContentsMargins(12, 10, 12, 10);
         rows->setSpacing(4);
         rows->addWidget(cashTextLabel(QStringLiteral("Смена откроется на"), QStringLiteral("shift-opener-caption"),
-                                      colors.textMuted));
-        rows->addWidget(
-            cashTextLabel(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 16, 700));
+                                      colors.textMuted, 13));
+        auto* who = new QHBoxLayout;
+        who->setSpacing(8);
+        auto* person = new QLabel;
+        person->setPixmap(cashPersonIcon(colors.text, 20).pixmap(20, 20));
+        person->setStyleSheet(QStringLiteral("background: transparent;"));
+        who->addWidget(person);
+        who->addWidget(
+            cashTextLabel(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 18, 800),
+            1);
+        rows->addLayout(who);
         if (!content.pointName.empty()) {
             rows->addWidget(cashTextLabel(QStringLiteral("Точка: ") + fromUtf8(content.pointName),
                                           QStringLiteral("shift-opener-point"), colors.textSecondary));
         }
         switchUser = makeAppButton(QStringLiteral("Это не я — сменить пользователя"),
-                                   QStringLiteral("shift-open-switch-user"), AppButtonLook::text);
+                                   QStringLiteral("shift-opener-switch-user"), AppButtonLook::text);
+        switchUser->setIcon(cashStandardIcon(QStyle::SP_BrowserReload));
         rows->addWidget(switchUser, 0, Qt::AlignLeft);
+        layout->addWidget(notice);
         if (!content.scheduledNames.empty()) {
             QString names;
             for (const std::string& name : content.scheduledNames) {
                 if (!names.isEmpty()) names += QStringLiteral(", ");
                 names += fromUtf8(name);
             }
-            rows->addWidget(cashTextLabel(QStringLiteral("По графику сегодня на этой точке: ") + names +
+            // The warning stands below the notice in a box of its own.
+            auto* warning = new QFrame;
+            warning->setObjectName(QStringLiteral("shift-opener-schedule-warning"));
+            warning->setStyleSheet(
+                QStringLiteral("#shift-opener-schedule-warning { background: %1; border: 1px solid %2; "
+                               "border-radius: 10px; }")
+                    .arg(colors.warningTint.name(), colors.warning.name()));
+            auto* line = new QHBoxLayout(warning);
+            line->setContentsMargins(12, 8, 12, 8);
+            line->setSpacing(8);
+            auto* calendar = new QLabel;
+            calendar->setObjectName(QStringLiteral("shift-opener-schedule-icon"));
+            calendar->setPixmap(cashCalendarIcon(colors.warning, 18).pixmap(18, 18));
+            calendar->setStyleSheet(QStringLiteral("background: transparent;"));
+            line->addWidget(calendar, 0, Qt::AlignTop);
+            line->addWidget(cashTextLabel(QStringLiteral("По графику сегодня на этой точке: ") + names +
                                               QStringLiteral(". Если это вы, нажмите «Это не я — сменить пользователя» "
                                                              "и войдите под своим логином."),
-                                          QStringLiteral("shift-opener-schedule-warning"), colors.warning));
+                                          QStringLiteral("shift-opener-schedule-warning-text"), colors.warning),
+                            1);
+            layout->addWidget(warning);
         }
-        layout->addWidget(notice);
     }
     layout->addWidget(cashTextLabel(QStringLiteral("Пересчитайте наличные в кассе."),
                                     QStringLiteral("shift-open-count"), colors.text));
