@@ -394,7 +394,7 @@ ScheduleLegendItem::ScheduleLegendItem(QColor color, QString label, QWidget* par
     row->addWidget(swatch);
     auto* text = new QLabel(label, this);
     text->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12pt; background: transparent;").arg(colors.textSecondary.name()));
+        QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(colors.textSecondary.name()));
     row->addWidget(text);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(

@@ -4,9 +4,9 @@
 #include "staff/employees/staff_shared.h"
 #include "staff/screens/schedule_month_grid.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/fields/select_field.h"
 #include "ui/theme/app_colors.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,6 +73,7 @@ void MultiDateScheduleEditor::rebuild() {
     builtForWidth_ = width();
     if (content_ != nullptr) {
         content_->hide();
+        content_->setParent(nullptr);
         content_->deleteLater();
     }
     content_ = new QWidget(this);
@@ -135,20 +136,27 @@ void MultiDateScheduleEditor::rebuild() {
 
     // The employee choice.
     auto* who = new QHBoxLayout;
-    who->addWidget(new QLabel(QStringLiteral("Сотрудник")));
-    auto* choice = new QComboBox;
+    auto* whoLabel = new QLabel(QStringLiteral("Сотрудник"));
+    whoLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(currentAppColors().text.name()));
+    who->addWidget(whoLabel);
+    std::vector<SelectMenuItem> people;
+    for (const EmployeeRecord& employee : s.employees)
+        people.push_back(
+            {QVariant::fromValue<qlonglong>(employee.id), QString::fromStdString(employeeDisplayName(employee))});
+    SelectField::ChangeCallback choose;
+    if (!s.saving)
+        choose = [state](const QVariant& value) {
+            for (const EmployeeRecord& employee : state->employees)
+                if (employee.id == value.toLongLong()) chooseScheduleEditorEmployee(*state, employee);
+            QTimer::singleShot(0, [state] {
+                if (state->changed) state->changed();
+            });
+        };
+    SelectFieldOptions look;
+    look.dense = true;
+    auto* choice = new SelectField(QVariant::fromValue<qlonglong>(s.currentEmployee.id), std::move(people),
+                                   std::move(choose), look);
     choice->setObjectName(QStringLiteral("schedule-employee-") + QString::number(s.currentEmployee.id));
-    for (const EmployeeRecord& employee : s.employees) {
-        choice->addItem(QString::fromStdString(employeeDisplayName(employee)),
-                        QVariant::fromValue<qlonglong>(employee.id));
-        if (employee.id == s.currentEmployee.id) choice->setCurrentIndex(choice->count() - 1);
-    }
-    choice->setEnabled(!s.saving);
-    connect(choice, &QComboBox::activated, choice, [state](int index) {
-        if (index < 0 || index >= static_cast<int>(state->employees.size())) return;
-        chooseScheduleEditorEmployee(*state, state->employees[static_cast<std::size_t>(index)]);
-        if (state->changed) state->changed();
-    });
     who->addWidget(choice, 1);
     column->addLayout(who);
 
@@ -197,7 +205,9 @@ QWidget* MultiDateScheduleEditor::monthTable() {
     auto* grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
+    const QString headStyle = QStringLiteral("color: %1; background: %2;");
     auto* head = new QLabel(QStringLiteral("Сотрудник"));
+    head->setStyleSheet(headStyle.arg(colors.text.name(), QStringLiteral("transparent")));
     head->setFixedSize(kMultiDateNameColumnWidth, 48);
     grid->addWidget(head, 0, 0);
     for (int day = 1; day <= days; ++day) {
@@ -206,8 +216,9 @@ QWidget* MultiDateScheduleEditor::monthTable() {
                                  QString::fromStdString(weekdayAbbreviation(date.dayOfWeek())));
         label->setAlignment(Qt::AlignCenter);
         label->setFixedSize(dayWidth, 48);
-        if (date == today)
-            label->setStyleSheet(QStringLiteral("background: %1;").arg(scheduleTodayColor().name(QColor::HexArgb)));
+        label->setStyleSheet(headStyle.arg(colors.text.name(), date == today
+                                                                   ? scheduleTodayColor().name(QColor::HexArgb)
+                                                                   : QStringLiteral("transparent")));
         grid->addWidget(label, 0, day);
     }
     const bool idle = scheduleEditorIdle(s);
@@ -218,6 +229,8 @@ QWidget* MultiDateScheduleEditor::monthTable() {
                                           QStringLiteral("schedule-multi-employee-") + QString::number(employee.id),
                                           current ? AppButtonLook::tonal : AppButtonLook::text);
         name->setFixedSize(kMultiDateNameColumnWidth, 52);
+        name->setStyleSheet(name->styleSheet() +
+                            QStringLiteral(" QPushButton { min-width: 0; padding: 0 8px; text-align: left; }"));
         name->setEnabled(!s.saving);
         connect(name, &QPushButton::clicked, name, [state, employee] {
             chooseScheduleEditorEmployee(*state, employee);
@@ -234,7 +247,16 @@ QWidget* MultiDateScheduleEditor::monthTable() {
             const QColor background = marker ? scheduleStateColor(marker->state) : colors.surface;
             if (taken.contains(day)) {
                 const QString point = marker ? QString::fromStdString(marker->pointName) : QString();
-                auto* cell = new QLabel(point.isEmpty() ? QStringLiteral("Смена") : point);
+                // At most two lines; a single long word is cut with an ellipsis.
+                QFont small = font();
+                small.setPointSize(10);
+                const QFontMetrics metrics(small);
+                QString shownName = point.isEmpty() ? QStringLiteral("Смена") : point;
+                if (!shownName.contains(QLatin1Char(' ')))
+                    shownName = metrics.elidedText(shownName, Qt::ElideRight, dayWidth - 6);
+                else
+                    shownName = metrics.elidedText(shownName, Qt::ElideRight, 2 * (dayWidth - 6));
+                auto* cell = new QLabel(shownName);
                 cell->setObjectName(QStringLiteral("schedule-multi-taken-") + QString::number(employee.id) +
                                     QStringLiteral("-") + QString::number(day));
                 cell->setWordWrap(true);
@@ -255,7 +277,8 @@ QWidget* MultiDateScheduleEditor::monthTable() {
             chip->setFixedSize(dayWidth, 52);
             chip->setEnabled(idle);
             chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                               "border-radius: 4px; } QPushButton:checked { background: %4; color: "
+                                               "border-radius: 4px; padding: 0; min-width: 0; min-height: 0; } "
+                                               "QPushButton:checked { background: %4; color: "
                                                "%5; }")
                                     .arg(background.name(QColor::HexArgb), colors.textSecondary.name(),
                                          colors.border.name(), colors.primary.name(), colors.onPrimary.name()));
@@ -266,11 +289,15 @@ QWidget* MultiDateScheduleEditor::monthTable() {
             grid->addWidget(chip, row + 1, day);
         }
     }
+    table->adjustSize();
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("schedule-multi-scroll"));
     scroll->setWidget(table);
     scroll->setWidgetResizable(false);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    table->setAutoFillBackground(false);
     scroll->setMinimumHeight(std::min(420, 56 + 54 * static_cast<int>(s.employees.size())));
     return scroll;
 }

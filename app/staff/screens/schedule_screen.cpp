@@ -7,14 +7,13 @@
 #include "staff/employees/staff_shared.h"
 #include "staff/screens/schedule_multi_date_editor.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/fields/select_field.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/metric_tile_group.h"
 #include "ui/kit/section_panel.h"
 #include "ui/kit/section_toolbar.h"
-#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -156,6 +155,7 @@ void WorkScheduleScreen::rebuild() {
     if (group && groupShown_ && content_ != nullptr) return;
     if (content_ != nullptr) {
         content_->hide();
+        content_->setParent(nullptr);
         content_->deleteLater();
     }
     grid_ = nullptr;
@@ -238,24 +238,27 @@ void WorkScheduleScreen::rebuild() {
                 [shared, today] { static_cast<void>(changeScheduleMonth(shared, today)); });
         connect(next, &QPushButton::clicked, next,
                 [shared, month] { static_cast<void>(changeScheduleMonth(shared, month.addMonths(1))); });
-        auto* filter = new QComboBox;
-        filter->setObjectName(QStringLiteral("schedule-employee-filter"));
-        filter->setToolTip(QStringLiteral("Сотрудник"));
-        filter->addItem(QStringLiteral("Все сотрудники"), QString());
+        std::vector<SelectMenuItem> choices = {{QString(), QStringLiteral("Все сотрудники")}};
         for (const EmployeeRecord& employee : in.employees) {
             const std::string name =
                 trimText(employee.name).empty() ? "Сотрудник #" + std::to_string(employee.id) : employee.name;
-            filter->addItem(QString::fromStdString(name), QString::number(employee.id));
-            if (std::to_string(employee.id) == state.employeeFilter) filter->setCurrentIndex(filter->count() - 1);
+            choices.push_back({QString::number(employee.id), QString::fromStdString(name)});
         }
-        filter->setEnabled(!in.busy);
-        connect(filter, &QComboBox::activated, filter, [shared, filter](int index) {
-            shared->employeeFilter = filter->itemData(index).toString().toStdString();
-            if (shared->changed)
+        SelectField::ChangeCallback choose;
+        if (!in.busy)
+            choose = [shared](const QVariant& value) {
+                shared->employeeFilter = value.toString().toStdString();
                 QTimer::singleShot(0, [shared] {
                     if (shared->changed) shared->changed();
                 });
-        });
+            };
+        SelectFieldOptions look;
+        look.label = QStringLiteral("Сотрудник");
+        look.dense = true;
+        auto* filter = new SelectField(QVariant(QString::fromStdString(state.employeeFilter)), std::move(choices),
+                                       std::move(choose), look);
+        filter->setObjectName(QStringLiteral("schedule-employee-filter"));
+        filter->setMinimumWidth(220);
         items.push_back(filter);
         QPushButton* refresh =
             makeAppButton(QStringLiteral("Обновить"), QStringLiteral("schedule-refresh"), AppButtonLook::outlined);
@@ -321,6 +324,8 @@ void WorkScheduleScreen::rebuild() {
             scroll->setWidget(grid_);
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+            scroll->viewport()->setAutoFillBackground(false);
             column->addWidget(scroll, 1);
         } else {
             column->addWidget(
