@@ -2,6 +2,7 @@
 
 #include "cache/records/record_predicates.h"
 #include "core/base/text.h"
+#include "core/words/word_key.h"
 #include "session/scope/point_scope.h"
 #include "staff/employees/staff_shared.h"
 #include "staff/schedule/work_schedule_state.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace nurv {
 
@@ -23,6 +25,37 @@ std::optional<QDate> effectiveDay(const EmployeeShiftRecord& shift, const Clock&
 }
 
 bool sameMonth(const QDate& a, const QDate& b) { return a.year() == b.year() && a.month() == b.month(); }
+
+// For each employee, the indexes (in list order) of the rows that belong to
+// it as recordBelongsToEmployee says: the same id, or the same non-empty
+// normalised name. Each row's name is normalised once.
+std::vector<std::vector<std::size_t>> rowsOfEmployees(const std::vector<EmployeeRecord>& employees,
+                                                      const std::vector<EmployeeShiftRecord>& shifts) {
+    std::map<std::int64_t, std::vector<std::size_t>> byId;
+    std::map<std::string, std::vector<std::size_t>> byName;
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+        if (shifts[i].employee_id) byId[*shifts[i].employee_id].push_back(i);
+        std::string name = normaliseWordKey(shifts[i].employee_name);
+        if (!name.empty()) byName[std::move(name)].push_back(i);
+    }
+    std::vector<std::vector<std::size_t>> result;
+    result.reserve(employees.size());
+    for (const EmployeeRecord& employee : employees) {
+        std::vector<std::size_t> rows;
+        if (const auto found = byId.find(employee.id); found != byId.end()) rows = found->second;
+        const std::string name = normaliseWordKey(employee.name);
+        if (!name.empty()) {
+            if (const auto found = byName.find(name); found != byName.end()) {
+                std::vector<std::size_t> merged;
+                std::set_union(rows.begin(), rows.end(), found->second.begin(), found->second.end(),
+                               std::back_inserter(merged));
+                rows = std::move(merged);
+            }
+        }
+        result.push_back(std::move(rows));
+    }
+    return result;
+}
 
 }  // namespace
 
@@ -67,16 +100,27 @@ ScheduleMonthCounts scheduleMonthCounts(const std::vector<EmployeeRecord>& shown
                                         const QDate& today, const Clock& clock) {
     ScheduleMonthCounts counts;
     counts.employees = static_cast<std::int64_t>(shown.size());
+    // A row counts once, whichever shown employees it belongs to.
+    std::vector<bool> ofShown(monthRows.size(), false);
+    for (const std::vector<std::size_t>& rowsOfOne : rowsOfEmployees(shown, monthRows))
+        for (const std::size_t i : rowsOfOne) ofShown[i] = true;
     std::int64_t rows = 0;
-    for (const EmployeeShiftRecord& shift : monthRows) {
-        const bool ofShown = std::any_of(shown.begin(), shown.end(), [&shift](const EmployeeRecord& employee) {
-            return recordBelongsToEmployee(employee, shift.employee_id, shift.employee_name);
-        });
-        if (!ofShown) continue;
+    for (std::size_t i = 0; i < monthRows.size(); ++i) {
+        if (!ofShown[i]) continue;
+        const EmployeeShiftRecord& shift = monthRows[i];
         ++rows;
-        if (isStatusActive(shift)) ++counts.active;
-        if (isPlannedShift(shift, today, clock)) ++counts.planned;
-        if (isCompletedScheduleShift(shift, today, clock)) ++counts.completed;
+        // The same rules as isPlannedShift and isCompletedScheduleShift, the
+        // row's day read once.
+        if (isCancelledShiftStatus(shift)) continue;
+        if (isStatusActive(shift)) {
+            ++counts.active;
+            continue;
+        }
+        const std::optional<QDate> day = effectiveDay(shift, clock);
+        if (day && isDayAfterToday(*day, today))
+            ++counts.planned;
+        else
+            ++counts.completed;
     }
     counts.freeDays = std::max<std::int64_t>(0, daysInMonth * counts.employees - rows);
     return counts;
@@ -104,13 +148,13 @@ PlannedShiftsByDay indexPlannedShiftsByDay(const std::vector<EmployeeRecord>& em
     days.reserve(shifts.size());
     for (const EmployeeShiftRecord& shift : shifts)
         days.push_back(isWorkScheduleRecord(shift) ? scheduleShiftDayInMonth(shift, month, clock) : std::nullopt);
+    const std::vector<std::vector<std::size_t>> owned = rowsOfEmployees(employees, shifts);
     PlannedShiftsByDay index;
-    for (const EmployeeRecord& employee : employees) {
-        std::map<int, EmployeeShiftRecord>& byDay = index[employee.id];
-        for (std::size_t i = 0; i < shifts.size(); ++i) {
+    for (std::size_t e = 0; e < employees.size(); ++e) {
+        std::map<int, EmployeeShiftRecord>& byDay = index[employees[e].id];
+        for (const std::size_t i : owned[e]) {
             if (!days[i]) continue;
             const EmployeeShiftRecord& shift = shifts[i];
-            if (!recordBelongsToEmployee(employee, shift.employee_id, shift.employee_name)) continue;
             const auto held = byDay.find(*days[i]);
             if (held == byDay.end())
                 byDay.emplace(*days[i], shift);
@@ -183,11 +227,12 @@ std::string weekdayAbbreviation(int dayOfWeek) {
 ScheduleDayMarkers scheduleDayMarkersOf(const std::vector<EmployeeRecord>& employees,
                                         const std::vector<EmployeeShiftRecord>& rows, const QDate& month,
                                         const QDate& today, const Clock& clock) {
+    const std::vector<std::vector<std::size_t>> owned = rowsOfEmployees(employees, rows);
     ScheduleDayMarkers markers;
-    for (const EmployeeRecord& employee : employees) {
-        for (const EmployeeShiftRecord& shift : rows) {
+    for (std::size_t e = 0; e < employees.size(); ++e) {
+        for (const std::size_t i : owned[e]) {
+            const EmployeeShiftRecord& shift = rows[i];
             if (!isWorkScheduleRecord(shift) || isCancelledShiftStatus(shift)) continue;
-            if (!recordBelongsToEmployee(employee, shift.employee_id, shift.employee_name)) continue;
             const std::optional<int> day = scheduleShiftDayInMonth(shift, month, clock);
             if (!day) continue;
             ScheduleDayMarker marker;
@@ -198,7 +243,7 @@ ScheduleDayMarkers scheduleDayMarkersOf(const std::vector<EmployeeRecord>& emplo
                 marker.state = isDayAfterToday(QDate(month.year(), month.month(), *day), today)
                                    ? ScheduleCellState::planned
                                    : ScheduleCellState::completed;
-            markers[employee.id][*day] = marker;
+            markers[employees[e].id][*day] = marker;
         }
     }
     return markers;

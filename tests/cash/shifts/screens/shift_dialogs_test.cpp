@@ -87,6 +87,7 @@ TEST(ShiftDialogsTest, TheReconciliationAnswersAndItsOpenerNotice) {
     EXPECT_EQ(kopecks->findChild<QLabel*>(QStringLiteral("shift-open-expected"))->text(),
               QStringLiteral("По системе: 4\u00a0849.5\u00a0₽"));
     shoot(*scheduled, QStringLiteral("shift_open_reconciliation_scheduled"));
+    shoot(*scheduled, QStringLiteral("shift_opener_warning"));
     // Without the switch-user action the plain name shows and no notice.
     std::unique_ptr<QDialog> bare = buildOpeningReconciliationDialog({"Соколова Вера", 100, "", {}, false});
     EXPECT_EQ(bare->findChild<QWidget*>(QStringLiteral("shift-opener-notice")), nullptr);
@@ -310,6 +311,9 @@ TEST(ShiftDialogsTest, TheDialogsInTheDarkMode) {
     dialogs.emplace_back(QStringLiteral("shift_open_reconciliation_scheduled"),
                          buildOpeningReconciliationDialog(
                              {"Соколова Вера", 12500, "Набережная", {"Лебедев Игорь", "Орлова Анна"}, true}));
+    dialogs.emplace_back(
+        QStringLiteral("shift_opener_warning"),
+        buildOpeningReconciliationDialog({"Соколова Вера", 12500, "Набережная", {"Лебедев Игорь"}, true}));
     dialogs.emplace_back(QStringLiteral("shift_initial_amount"),
                          buildInitialDrawerAmountDialog("Соколова Вера", QStringLiteral("1500")));
     dialogs.emplace_back(QStringLiteral("shift_close_dialog"), buildShiftCloseDialog("Соколова Вера", 3000).dialog);
