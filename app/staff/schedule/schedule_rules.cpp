@@ -17,7 +17,24 @@ namespace nurv {
 
 namespace {
 
+// A plain YYYY-MM-DD date, read without the general date reader.
+std::optional<QDate> plainIsoDate(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    const auto number = [&text](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
 std::optional<QDate> effectiveDay(const EmployeeShiftRecord& shift, const Clock& clock) {
+    // Nearly every row carries its day as a plain date: the first field.
+    if (const std::optional<QDate> plain = plainIsoDate(shift.date)) return plain;
     const std::optional<Instant> moment = shiftEffectiveDate(shift, clock);
     if (!moment) return std::nullopt;
     const CalendarFields fields = moment->toLocal().fields();

@@ -93,21 +93,31 @@ TEST(WorkScheduleScreenTest, TheMonthShowsItsTilesAndAnEmptyCellAsksForThePoint)
     setAppDarkMode(false);
     // An empty cell: the point dialog, the employee's own point first.
     ScheduleMonthGrid* grid = screen.grid();
-    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(0, 12).center());
-    QDialog* dialog = nullptr;
-    ASSERT_TRUE(testing::spinUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top->objectName() == QStringLiteral("schedule-point-dialog"))
-                dialog = qobject_cast<QDialog*>(top);
-        return dialog != nullptr;
-    }));
-    for (const bool dark : {false, true}) {
-        setAppDarkMode(dark);
-        dialog->repaint();
-        EXPECT_TRUE(testing::saveScreenshot(
-            *dialog, dark ? QStringLiteral("shift_point_dialog_dark") : QStringLiteral("shift_point_dialog_light")));
-    }
+    const auto openDialog = [&]() -> QDialog* {
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(0, 12).center());
+        QDialog* found = nullptr;
+        testing::spinUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->objectName() == QStringLiteral("schedule-point-dialog"))
+                    found = qobject_cast<QDialog*>(top);
+            return found != nullptr;
+        });
+        return found;
+    };
+    // Each set's shot from a dialog opened in that set, as a person sees it.
+    setAppDarkMode(true);
+    QDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    testing::spinPending();
+    EXPECT_TRUE(testing::saveScreenshot(*dialog, QStringLiteral("shift_point_dialog_dark")));
+    dialog->reject();
+    testing::spinPending();
+    EXPECT_TRUE(calls.changes.empty());
     setAppDarkMode(false);
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    testing::spinPending();
+    EXPECT_TRUE(testing::saveScreenshot(*dialog, QStringLiteral("shift_point_dialog_light")));
     auto* park = dialog->findChild<QAbstractButton*>(QStringLiteral("schedule-point-2"));
     ASSERT_NE(park, nullptr);
     park->click();

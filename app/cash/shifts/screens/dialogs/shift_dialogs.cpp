@@ -37,18 +37,15 @@ QLineEdit* moneyField(const QString& objectName, const QString& text) {
     return field;
 }
 
-}  // namespace
-
-std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconciliationContent& content,
-                                                          QWidget* parent) {
-    const AppColors& colors = currentAppColors();
-    QVBoxLayout* layout = nullptr;
-    QWidget* body = cashDialogColumn(layout);
-    QPushButton* switchUser = nullptr;
-    if (!content.withSwitchUser) {
-        layout->addWidget(
-            cashTextLabel(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 0, 700));
-    } else {
+// For whom and at which point the shift opens, the way to change the user,
+// and below it the warning when today's schedule names others here.
+class ShiftOpenerNotice : public QWidget {
+public:
+    explicit ShiftOpenerNotice(const OpeningReconciliationContent& content) {
+        const AppColors& colors = currentAppColors();
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
         // The opener notice: who the shift opens for, with the way out.
         auto* notice = new QFrame;
         notice->setObjectName(QStringLiteral("shift-opener-notice"));
@@ -73,10 +70,10 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
             rows->addWidget(cashTextLabel(QStringLiteral("Точка: ") + fromUtf8(content.pointName),
                                           QStringLiteral("shift-opener-point"), colors.textSecondary));
         }
-        switchUser = makeAppButton(QStringLiteral("Это не я — сменить пользователя"),
-                                   QStringLiteral("shift-opener-switch-user"), AppButtonLook::text);
-        switchUser->setIcon(cashStandardIcon(QStyle::SP_BrowserReload));
-        rows->addWidget(switchUser, 0, Qt::AlignLeft);
+        switchUser_ = makeAppButton(QStringLiteral("Это не я — сменить пользователя"),
+                                    QStringLiteral("shift-opener-switch-user"), AppButtonLook::text);
+        switchUser_->setIcon(cashStandardIcon(QStyle::SP_BrowserReload));
+        rows->addWidget(switchUser_, 0, Qt::AlignLeft);
         layout->addWidget(notice);
         if (!content.scheduledNames.empty()) {
             QString names;
@@ -106,6 +103,28 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
                             1);
             layout->addWidget(warning);
         }
+    }
+    QPushButton* switchUser() const { return switchUser_; }
+
+private:
+    QPushButton* switchUser_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconciliationContent& content,
+                                                          QWidget* parent) {
+    const AppColors& colors = currentAppColors();
+    QVBoxLayout* layout = nullptr;
+    QWidget* body = cashDialogColumn(layout);
+    QPushButton* switchUser = nullptr;
+    if (!content.withSwitchUser) {
+        layout->addWidget(
+            cashTextLabel(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 0, 700));
+    } else {
+        auto* notice = new ShiftOpenerNotice(content);
+        switchUser = notice->switchUser();
+        layout->addWidget(notice);
     }
     layout->addWidget(cashTextLabel(QStringLiteral("Пересчитайте наличные в кассе."),
                                     QStringLiteral("shift-open-count"), colors.text));
