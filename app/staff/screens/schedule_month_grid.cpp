@@ -44,35 +44,29 @@ bool isLiveShift(const std::optional<EmployeeShiftRecord>& shift) { return shift
 
 }  // namespace
 
-QColor scheduleStateColor(ScheduleCellState state) {
+namespace {
+
+// The fill of a cell in the state and the colour of its mark.
+std::pair<QColor, QColor> scheduleStateColors(ScheduleCellState state) {
     const AppColors& colors = currentAppColors();
     switch (state) {
         case ScheduleCellState::active:
-            return colors.successTint;
+            return {colors.successTint, colors.success};
         case ScheduleCellState::planned:
-            return colors.primaryTint;
+            return {colors.primaryTint, colors.primary};
         case ScheduleCellState::completed:
-            return colors.warningTint;
+            return {colors.warningTint, colors.warning};
         case ScheduleCellState::empty:
             break;
     }
-    return colors.surface;
+    return {colors.surface, colors.textMuted};
 }
 
-QColor scheduleStateAccent(ScheduleCellState state) {
-    const AppColors& colors = currentAppColors();
-    switch (state) {
-        case ScheduleCellState::active:
-            return colors.success;
-        case ScheduleCellState::planned:
-            return colors.primary;
-        case ScheduleCellState::completed:
-            return colors.warning;
-        case ScheduleCellState::empty:
-            break;
-    }
-    return colors.textMuted;
-}
+}  // namespace
+
+QColor scheduleStateColor(ScheduleCellState state) { return scheduleStateColors(state).first; }
+
+QColor scheduleStateAccent(ScheduleCellState state) { return scheduleStateColors(state).second; }
 
 QColor scheduleTodayColor() { return withAlpha(currentAppColors().primarySoft, 110); }
 
