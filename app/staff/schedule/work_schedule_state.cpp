@@ -76,7 +76,7 @@ std::set<int> daysWithShifts(const MultiDateScheduleEditorState& state, const Em
 }
 
 void chooseScheduleEditorEmployee(MultiDateScheduleEditorState& state, const EmployeeRecord& employee) {
-    if (state.currentEmployee.id != employee.id) state.selectedDays.clear();
+    state.selectedDays.clear();
     state.currentEmployee = employee;
     state.resultText.clear();
 }

@@ -83,7 +83,7 @@ struct MultiDateScheduleEditorState {
 
 // The days of the employee that have a mark or were saved in this visit.
 std::set<int> daysWithShifts(const MultiDateScheduleEditorState& state, const EmployeeRecord& employee);
-// Makes `employee` current; another one clears the selection and result.
+// Makes `employee` current and clears the selected days and the result.
 void chooseScheduleEditorEmployee(MultiDateScheduleEditorState& state, const EmployeeRecord& employee);
 // Marks or unmarks a day of the employee's row (switching employee first).
 void toggleScheduleEditorDay(MultiDateScheduleEditorState& state, const EmployeeRecord& employee, int day);

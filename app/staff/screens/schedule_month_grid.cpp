@@ -1,6 +1,7 @@
 #include "staff/screens/schedule_month_grid.h"
 
 #include "cache/records/record_predicates.h"
+#include "core/async/async_completion.h"
 #include "core/base/clock.h"
 #include "core/base/text.h"
 #include "rentals/screens/list/rental_list_icons.h"
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -296,12 +298,12 @@ QCoro::Task<std::optional<RentalPoint>> chooseShiftPoint(QPointer<QWidget> conte
 
 QCoro::Task<std::optional<RentalPoint>> showShiftPointMenu(QPointer<QWidget> context, std::vector<RentalPoint> points,
                                                            EmployeeRecord employee, QDate day, QPoint globalPosition,
-                                                           std::string currentPointName) {
+                                                           std::string currentPointName, Clock* clock) {
     if (context.isNull()) co_return std::nullopt;
     const AppColors& colors = currentAppColors();
     const std::vector<RentalPoint> sorted = sortPointsForEmployee(points, employee);
     if (sorted.empty()) {
-        auto* notice = new FloatingSnackBar(Clock::system(), context->window());
+        auto* notice = new FloatingSnackBar(clock != nullptr ? *clock : Clock::system(), context->window());
         notice->showMessage(SnackBarMessage{"schedule-no-points", "Точки не загружены"});
         co_return std::nullopt;
     }
@@ -323,11 +325,16 @@ QCoro::Task<std::optional<RentalPoint>> showShiftPointMenu(QPointer<QWidget> con
         item->setObjectName(QStringLiteral("schedule-point-menu-") + QString::number(sorted[i].id));
         QObject::connect(item, &QAction::triggered, menu, [chosen, i] { *chosen = static_cast<int>(i); });
     }
-    // The chosen line is triggered right after the menu hides; the menu goes
-    // on the next turn, so the choice is known by then.
-    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] { menu->deleteLater(); });
+    // The chosen line is triggered right after the menu hides: the choice
+    // is read on the next turn of the event loop (or when the menu goes).
+    Completion<void> closed;
+    QObject::connect(menu, &QMenu::aboutToHide, menu,
+                     [menu, closed] { QTimer::singleShot(0, menu, [closed]() mutable { closed.setValue(); }); });
+    QObject::connect(menu, &QObject::destroyed, [closed]() mutable { closed.setValue(); });
+    const QPointer<QMenu> held(menu);
     menu->popup(globalPosition);
-    co_await qCoro(menu, &QObject::destroyed);
+    co_await closed;
+    if (!held.isNull()) held->deleteLater();
     if (*chosen < 0) co_return std::nullopt;
     co_return sorted[static_cast<std::size_t>(*chosen)];
 }
@@ -361,7 +368,7 @@ QCoro::Task<void> moveScheduleShiftToPoint(QPointer<ScheduleMonthGrid> grid, int
     if (!inputs.shiftSetter) co_return;
     const std::string current = shift ? shift->point_name : std::string();
     QCoro::Task<std::optional<RentalPoint>> menu =
-        showShiftPointMenu(grid.data(), inputs.points, employee, date, globalPosition, current);
+        showShiftPointMenu(grid.data(), inputs.points, employee, date, globalPosition, current, inputs.clock);
     const std::optional<RentalPoint> chosen = co_await std::move(menu);
     if (!chosen) co_return;
     if (isLiveShift(shift)) {

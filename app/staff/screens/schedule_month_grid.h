@@ -81,7 +81,7 @@ QCoro::Task<std::optional<RentalPoint>> chooseShiftPoint(QPointer<QWidget> conte
 // there are no points (a brief notice says so).
 QCoro::Task<std::optional<RentalPoint>> showShiftPointMenu(QPointer<QWidget> context, std::vector<RentalPoint> points,
                                                            EmployeeRecord employee, QDate day, QPoint globalPosition,
-                                                           std::string currentPointName);
+                                                           std::string currentPointName, Clock* clock = nullptr);
 // The click on a cell of an editable grid.
 QCoro::Task<void> toggleScheduleCell(QPointer<ScheduleMonthGrid> grid, int row, int day);
 // The secondary click: the shift moves to the chosen point.

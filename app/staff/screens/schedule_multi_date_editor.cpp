@@ -234,7 +234,6 @@ QWidget* MultiDateScheduleEditor::monthTable() {
         name->setEnabled(!s.saving);
         connect(name, &QPushButton::clicked, name, [state, employee] {
             chooseScheduleEditorEmployee(*state, employee);
-            state->selectedDays.clear();
             if (state->changed) state->changed();
         });
         grid->addWidget(name, row + 1, 0);

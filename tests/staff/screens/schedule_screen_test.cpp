@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,41 @@ TEST(WorkScheduleScreenTest, TheMonthShowsItsTilesAndAnEmptyCellAsksForThePoint)
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(1, 20).center());
     ASSERT_TRUE(testing::spinUntil([&] { return calls.changes.size() == 2; }));
     EXPECT_EQ(calls.changes.back(), "8|2026-03-20|out|Парк Горького вход");
+}
+
+// The secondary click: the shift comes out at its point and goes in at the
+// chosen one; choosing the point it already has changes nothing.
+TEST(WorkScheduleScreenTest, ASecondaryClickMovesTheShiftToTheChosenPoint) {
+    testing::FakeClock clock(*Instant::parseIso8601("2026-03-10T09:00:00Z"));
+    ScheduleScreenCalls calls;
+    WorkScheduleScreen screen(scheduleInputs(clock, calls, true));
+    screen.resize(1400, 700);
+    screen.show();
+    testing::spinPending();
+    ScheduleMonthGrid* grid = screen.grid();
+    ASSERT_NE(grid, nullptr);
+    const auto chooseInMenu = [&](const QString& pointName) {
+        QTest::mouseClick(grid, Qt::RightButton, {}, grid->cellRect(1, 20).center());
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(testing::spinUntil([&] {
+            menu = grid->findChild<QMenu*>(QStringLiteral("schedule-point-menu"));
+            return menu != nullptr && menu->isVisible();
+        }));
+        EXPECT_FALSE(menu->actions().front()->isEnabled());
+        EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Точка смены 20.03.2026"));
+        for (QAction* action : menu->actions())
+            if (action->text() == pointName) {
+                menu->hide();
+                action->trigger();
+            }
+        testing::spinPending();
+    };
+    ASSERT_NO_FATAL_FAILURE(chooseInMenu(QStringLiteral("Парк Горького вход")));
+    EXPECT_TRUE(calls.changes.empty());
+    ASSERT_NO_FATAL_FAILURE(chooseInMenu(QStringLiteral("Центральная")));
+    ASSERT_TRUE(testing::spinUntil([&] { return calls.changes.size() == 2; }));
+    EXPECT_EQ(calls.changes,
+              (std::vector<std::string>{"8|2026-03-20|out|Парк Горького вход", "8|2026-03-20|in|Центральная"}));
 }
 
 TEST(WorkScheduleScreenTest, WithoutTheEditRightTheGridIsReadOnlyAndNoModeIsOffered) {
