@@ -4,6 +4,7 @@
 
 #include "staff/screens/schedule_screen.h"
 
+#include "core/async/async_completion.h"
 #include "staff/screens/schedule_multi_date_editor.h"
 #include "ui/kit/metric_tile_group.h"
 #include "ui/theme/app_colors.h"
@@ -163,6 +164,48 @@ TEST(WorkScheduleScreenTest, ASecondaryClickMovesTheShiftToTheChosenPoint) {
     ASSERT_TRUE(testing::spinUntil([&] { return calls.changes.size() == 2; }));
     EXPECT_EQ(calls.changes,
               (std::vector<std::string>{"8|2026-03-20|out|Парк Горького вход", "8|2026-03-20|in|Центральная"}));
+}
+
+TEST(WorkScheduleScreenTest, GroupModeWaitsForALoadedMonthAnIdleShellEmployeesAndPoints) {
+    testing::FakeClock clock(*Instant::parseIso8601("2026-03-10T09:00:00Z"));
+    ScheduleScreenCalls calls;
+    Completion<std::vector<EmployeeShiftRecord>> never;  // answered at the end
+    struct Case {
+        const char* what;
+        std::function<void(WorkScheduleScreenInputs&)> change;
+        bool groupEnabled;
+        bool refreshEnabled;
+    } cases[] = {
+        {"idle", [](WorkScheduleScreenInputs&) {}, true, true},
+        {"busy", [](WorkScheduleScreenInputs& in) { in.busy = true; }, false, false},
+        {"no points", [](WorkScheduleScreenInputs& in) { in.points.clear(); }, false, true},
+        {"no employees", [](WorkScheduleScreenInputs& in) { in.employees.clear(); }, false, true},
+        {"loading",
+         [&never](WorkScheduleScreenInputs& in) { in.monthLoader = [&never](QDate, QDate) { return never.wait(); }; },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        WorkScheduleScreenInputs in = scheduleInputs(clock, calls, true);
+        c.change(in);
+        WorkScheduleScreen screen(std::move(in));
+        screen.show();
+        testing::spinPending();
+        const auto enabled = [&screen](const char* key) {
+            auto* widget = screen.findChild<QWidget*>(QString::fromLatin1(key));
+            return widget != nullptr && widget->isEnabled();
+        };
+        EXPECT_EQ(enabled("schedule-mode-group"), c.groupEnabled) << c.what;
+        EXPECT_EQ(enabled("schedule-refresh"), c.refreshEnabled) << c.what;
+        EXPECT_EQ(enabled("schedule-employee-filter"), std::string(c.what) != "busy") << c.what;
+        // The month buttons stay usable whatever the shell does.
+        EXPECT_TRUE(enabled("schedule-month-prev") && enabled("schedule-month-next")) << c.what;
+        if (std::string(c.what) == "no employees") {
+            EXPECT_EQ(screen.grid(), nullptr) << "«График пуст» stands in the grid's place";
+        }
+    }
+    // The load answers after its screen went: nothing is left waiting.
+    never.setValue({});
+    testing::spinPending();
 }
 
 TEST(WorkScheduleScreenTest, WithoutTheEditRightTheGridIsReadOnlyAndNoModeIsOffered) {
