@@ -27,7 +27,7 @@ struct ReportSnapshotSources {
     std::function<void()> applyRejectedServerStateForScope;
     std::function<std::int64_t()> countPendingOutboxEvents;
     std::function<std::int64_t()> countPendingClientPhotos;
-    // The report worker; the application's when none.
+    // The report worker ("nurv-interactive-report").
     PersistentWorkerClient* worker = nullptr;
 };
 

@@ -3,7 +3,7 @@
 #include "analytics/reports/report_money_figures.h"
 #include "analytics/reports/report_request_keys.h"
 #include "analytics/reports/report_staff_pay.h"
-#include "analytics/workers/worker_tasks.h"
+#include "analytics/workers/persistent_worker_runtime.h"
 #include "cache/records/cash_row_tests.h"
 #include "cache/records/inventory_availability.h"
 #include "cache/records/record_predicates.h"

@@ -2,7 +2,6 @@
 
 #include "analytics/reports/report_request_keys.h"
 #include "analytics/workers/analytics_log.h"
-#include "analytics/workers/worker_tasks.h"
 #include "cache/lists/cached_client_lists.h"
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/cached_repair_lists.h"
@@ -121,8 +120,7 @@ QCoro::Task<ReportSnapshot> runReportSnapshot(AnalyticsFactsService* service, st
     ReportSnapshotRequest request =
         buildReportSnapshotRequest(key, period.start, period.end, point, stable->lists, stable->closingBalance,
                                    stable->pendingOperations, stable->pendingPhotos, clock.now().toUtc().toIso8601());
-    PersistentWorkerClient* worker = sources.worker != nullptr ? sources.worker : &reportSnapshotWorker();
-    QCoro::Task<ReportSnapshot> aggregation = aggregateReportOnWorker(std::move(request), worker);
+    QCoro::Task<ReportSnapshot> aggregation = aggregateReportOnWorker(std::move(request), sources.worker);
     ReportSnapshot snapshot = co_await std::move(aggregation);
     if (service->latestReportRequest(key) != number) throw ReportRequestSuperseded(key);
     co_return snapshot;
@@ -165,7 +163,7 @@ QCoro::Task<ReportSnapshot> aggregateReportOnWorker(ReportSnapshotRequest reques
     const std::size_t repairs = request.repairs.size();
     const std::size_t cash = request.cash_incomes.size() + request.all_cash_expenses.size();
     PrimitivePayload payload{reportSnapshotRequestToMap(std::move(request))};
-    QCoro::Task<PersistentWorkerOutcome> run = worker->runWorkerTask(key, std::move(payload), kReportSnapshotTaskType);
+    QCoro::Task<PersistentWorkerOutcome> run = worker->runWorkerTask(key, std::move(payload), "report_snapshot_aggregate");
     const PersistentWorkerOutcome outcome = co_await std::move(run);
     if (outcome.status != PersistentWorkerOutcomeStatus::completed || !outcome.value)
         throw ReportRequestSuperseded(key);

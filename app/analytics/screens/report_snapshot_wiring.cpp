@@ -1,6 +1,7 @@
 #include "analytics/screens/report_snapshot_wiring.h"
 
 #include "analytics/reports/report_snapshot_run.h"
+#include "analytics/tasks/worker_tasks.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <utility>
@@ -15,7 +16,7 @@ std::shared_ptr<AnalyticsFactsService> installReportSnapshots(AppShellRuntime& r
     ReportSnapshotSources& sources = service->reportSources;
     sources.clock = &runtime.state.clock();
     sources.cash = std::move(cashSources);
-    sources.worker = worker;
+    sources.worker = worker != nullptr ? worker : &reportSnapshotWorker();
     sources.applyRejectedServerStateForScope = [owner] { owner->lists.applyRejectedServerStateForScope(); };
     sources.countPendingOutboxEvents = [owner] { return owner->services.outbox.get().countPendingOutboxEvents(); };
     sources.countPendingClientPhotos = [owner] { return owner->services.outbox.get().countPendingClientPhotos(); };

@@ -1,5 +1,6 @@
 #include "analytics/workers/persistent_worker_runtime.h"
 
+#include "core/async/async_time.h"
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
 #include "core/errors/errors_compute.h"
@@ -17,6 +18,12 @@ Json workerRequestIdOrMinusOne(const Json& body) {
 }
 
 }  // namespace
+
+QCoro::Task<void> checkWorkerCancellation(CancellationToken token) {
+    if (token.cancelled()) throw WorkerTaskCancelled();
+    co_await sleepFor(&Clock::system(), Duration::zero());
+    if (token.cancelled()) throw WorkerTaskCancelled();
+}
 
 std::shared_ptr<void> persistentWorkerMain(PersistentWorkerStart start) {
     auto runtime = std::make_shared<PersistentWorkerRuntime>(std::move(start));

@@ -114,6 +114,11 @@ private:
     bool ended_ = false;  // on the worker's thread
 };
 
+// Completes when the token is not cancelled, after one turn of the worker's
+// event loop (so a waiting "cancel" is handled) and a second look; fails
+// with WorkerTaskCancelled when it is, at either look.
+QCoro::Task<void> checkWorkerCancellation(CancellationToken token);
+
 // Ends the worker whose thread calls it; a failure given is reported as
 // uncaught first. Does nothing outside a worker.
 void endCurrentWorker(std::exception_ptr failure = nullptr);

@@ -4,7 +4,7 @@
 // check of what may cross.
 
 #include "analytics/workers/persistent_worker_client.h"
-#include "analytics/workers/worker_tasks.h"
+#include "analytics/tasks/worker_tasks.h"
 
 #include "core/base/errors.h"
 #include "core/errors/errors_compute.h"

@@ -22,11 +22,6 @@ inline constexpr const char* kAnalyticsProjectionTaskType = "analytics_projectio
 // ArgumentError naming taskType with "unknown task". Gives the result map.
 QCoro::Task<WorkerValue> dispatchWorkerTask(std::string taskType, Json payload, CancellationToken token);
 
-// Completes when the token is not cancelled, after one turn of the worker's
-// event loop (so a waiting "cancel" is handled) and a second look; fails
-// with WorkerTaskCancelled when it is, at either look.
-QCoro::Task<void> checkWorkerCancellation(CancellationToken token);
-
 PersistentWorkerClient& reportSnapshotWorker();
 PersistentWorkerClient& analyticsProjectionWorker();
 

@@ -1,9 +1,8 @@
-#include "analytics/workers/worker_tasks.h"
+#include "analytics/tasks/worker_tasks.h"
 
 #include "analytics/reports/report_snapshot_aggregation.h"
 #include "analytics/reports/report_snapshot_request.h"
 #include "cache/lists/report_snapshot.h"
-#include "core/async/async_time.h"
 #include "core/base/errors.h"
 #include "core/errors/errors_compute.h"
 
@@ -12,12 +11,6 @@
 #include <memory>
 
 namespace nurv {
-
-QCoro::Task<void> checkWorkerCancellation(CancellationToken token) {
-    if (token.cancelled()) throw WorkerTaskCancelled();
-    co_await sleepFor(&Clock::system(), Duration::zero());
-    if (token.cancelled()) throw WorkerTaskCancelled();
-}
 
 QCoro::Task<WorkerValue> dispatchWorkerTask(std::string taskType, Json payload, CancellationToken token) {
     const Json map = requirePrimitiveMap(payload);
