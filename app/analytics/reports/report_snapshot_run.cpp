@@ -163,7 +163,8 @@ QCoro::Task<ReportSnapshot> aggregateReportOnWorker(ReportSnapshotRequest reques
     const std::size_t repairs = request.repairs.size();
     const std::size_t cash = request.cash_incomes.size() + request.all_cash_expenses.size();
     PrimitivePayload payload{reportSnapshotRequestToMap(std::move(request))};
-    QCoro::Task<PersistentWorkerOutcome> run = worker->runWorkerTask(key, std::move(payload), "report_snapshot_aggregate");
+    QCoro::Task<PersistentWorkerOutcome> run =
+        worker->runWorkerTask(key, std::move(payload), "report_snapshot_aggregate");
     const PersistentWorkerOutcome outcome = co_await std::move(run);
     if (outcome.status != PersistentWorkerOutcomeStatus::completed || !outcome.value)
         throw ReportRequestSuperseded(key);

@@ -3,8 +3,8 @@
 // ready, the ready time-out on a fake clock, the worker's refusals and the
 // check of what may cross.
 
-#include "analytics/workers/persistent_worker_client.h"
 #include "analytics/tasks/worker_tasks.h"
+#include "analytics/workers/persistent_worker_client.h"
 
 #include "core/base/errors.h"
 #include "core/errors/errors_compute.h"
