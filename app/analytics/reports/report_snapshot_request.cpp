@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace nurv {
@@ -15,9 +16,9 @@ Json optionalTextCell(const std::optional<std::string>& text) { return text ? Js
 
 Json optionalIntCell(const std::optional<std::int64_t>& number) { return number ? Json(*number) : Json(); }
 
-Json rowsOf(const Json& map, const char* key) {
+Json rowsOf(Json& map, const char* key) {
     const auto it = map.find(key);
-    return readListOfLists(it == map.end() ? Json() : *it);
+    return readListOfLists(it == map.end() ? Json() : std::move(*it));
 }
 
 Json requestValue(const Json& map, const char* key) {
@@ -34,11 +35,14 @@ Instant requestDate(const Json& map, const char* key) {
 
 }  // namespace
 
-Json readListOfLists(const Json& value) {
+Json readListOfLists(Json value) {
+    if (!value.is_array()) return Json::array();
+    const bool allLists =
+        std::all_of(value.begin(), value.end(), [](const Json& element) { return element.is_array(); });
+    if (allLists) return value;
     Json lists = Json::array();
-    if (!value.is_array()) return lists;
-    for (const Json& element : value) {
-        if (element.is_array()) lists.push_back(element);
+    for (Json& element : value) {
+        if (element.is_array()) lists.push_back(std::move(element));
     }
     return lists;
 }
@@ -193,7 +197,7 @@ Json reportSnapshotRequestToMap(ReportSnapshotRequest request) {
     return map;
 }
 
-ReportSnapshotRequest reportSnapshotRequestFromMap(const Json& map) {
+ReportSnapshotRequest reportSnapshotRequestFromMap(Json map) {
     ReportSnapshotRequest request;
     const Json key = requestValue(map, "worker_key");
     request.worker_key = key.is_null() ? std::string("report-snapshot") : jsonTextForm(key);

@@ -64,9 +64,9 @@ struct ReportSourceLists {
     std::vector<EmployeeShiftRecord> shifts;
 };
 
-// The elements of a list that are lists themselves; none for a value that
-// is no list.
-Json readListOfLists(const Json& value);
+// The elements of a list that are lists themselves (moved out of it); none
+// for a value that is no list.
+Json readListOfLists(Json value);
 // A number as a real; else the text with "," read as "." (0 when it does
 // not read).
 double readLenientDouble(const Json& value);
@@ -93,7 +93,7 @@ ReportSnapshotRequest buildReportSnapshotRequest(std::string workerKey, const In
 Json reportSnapshotRequestToMap(ReportSnapshotRequest request);
 
 // Read on the worker, leniently; a missing or unreadable date raises
-// FormatError.
-ReportSnapshotRequest reportSnapshotRequestFromMap(const Json& map);
+// FormatError. The row lists are moved out of the map.
+ReportSnapshotRequest reportSnapshotRequestFromMap(Json map);
 
 }  // namespace nurv

@@ -13,10 +13,10 @@
 namespace nurv {
 
 QCoro::Task<WorkerValue> dispatchWorkerTask(std::string taskType, Json payload, CancellationToken token) {
-    const Json map = requirePrimitiveMap(payload);
+    Json map = requirePrimitiveMap(std::move(payload));
     if (taskType == kReportSnapshotTaskType) {
-        const ReportSnapshotRequest request = reportSnapshotRequestFromMap(map);
-        QCoro::Task<ReportSnapshot> aggregation = runReportSnapshotAggregation(request, token);
+        ReportSnapshotRequest request = reportSnapshotRequestFromMap(std::move(map));
+        QCoro::Task<ReportSnapshot> aggregation = runReportSnapshotAggregation(std::move(request), token);
         const ReportSnapshot snapshot = co_await std::move(aggregation);
         co_return WorkerValue{PrimitivePayload{reportSnapshotToMap(snapshot)}};
     }

@@ -106,7 +106,7 @@ Json requireSendablePayload(WorkerValue value) {
     return copy.convert(value);
 }
 
-Json requirePrimitiveMap(const Json& value) {
+Json requirePrimitiveMap(Json value) {
     if (!value.is_object()) throw FormatError("Expected primitive map.");
     return value;
 }

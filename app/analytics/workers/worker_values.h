@@ -69,8 +69,9 @@ struct WorkerValue {
 // contain only primitive sendable values" and the value.
 Json requireSendablePayload(WorkerValue value);
 
-// The value as a map; FormatError "Expected primitive map." otherwise.
-Json requirePrimitiveMap(const Json& value);
+// The value as a map (moved, not copied); FormatError "Expected primitive
+// map." otherwise.
+Json requirePrimitiveMap(Json value);
 
 // The text form of a plain value inside a message: a text as it is, null
 // as "", anything else its JSON text.
