@@ -1,5 +1,6 @@
 #include "app_entry.h"
 
+#include "analytics/screens/report_snapshot_wiring.h"
 #include "bookings/screens/booking_section.h"
 #include "cash/shifts/confirm/business_auto_confirmation.h"
 #include "cash/shifts/screens/cash_section_screen.h"
@@ -233,6 +234,8 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     *shown = shell;
     installPartnerRentalsClient(shell->runtime(), &app->shellDatabase, serverBaseAddress);
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);
+    // The report cache's figures come from the report worker.
+    installReportSnapshots(shell->runtime(), [cash] { return cash->sources(); });
     // The cash section shows its shift panel above the cash screen.
     installCashSectionWorkspace(cash);
     // "Взять аванс" of the cash section and of the home quick actions.
