@@ -90,9 +90,9 @@ protected:
     EmployeeRecord employee;
 };
 
-QCoro::Task<void> confirmDeliveredSale(std::shared_ptr<ShopSaleDialogSession> session, ClientRecord client) {
+QCoro::Task<void> confirmDeliveredSale(std::shared_ptr<QuickShopSaleState> session, ClientRecord client) {
     session->client = client;
-    const std::vector<ShopSaleCartLine> lines = {{session->host->parts().front(), 1}};
+    const std::vector<QuickSaleLine> lines = {{session->host->parts().front(), 1}};
     co_await submitShopSaleDialog(session, lines, 300, 300);
 }
 
@@ -114,7 +114,7 @@ TEST_F(ShopSaleDeliveryTest, ASaleToADebtorReachesTheServerBeforeTheDebtPaymentT
     ClientRecord client;
     client.local_client_id = kDeliveryClient;
     client.debt_balance = 400;
-    host.saleDialogScript = [client](std::shared_ptr<ShopSaleDialogSession> session) {
+    host.saleDialogScript = [client](std::shared_ptr<QuickShopSaleState> session) {
         return confirmDeliveredSale(session, client);
     };
     EXPECT_TRUE(settle(sellShopCart(&host, {{12, 1}})));
