@@ -82,7 +82,7 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
             return saveUsedBikeSale(host, identity, inputs, bikeRecord, outcome);
         };
     }
-    co_await host->payShopSaleByCard(std::move(payment));
+    co_await host->payShopSaleByCard(std::move(payment), sale.point);
     co_await payClientDebtWithPurchase(host, sale.client, sale.employee, *outcome, sale.paymentLabel, *sale.point);
     reportShopSaleSaved(host, *outcome, soldText(bike, bikeName, accessories));
     co_return *outcome;

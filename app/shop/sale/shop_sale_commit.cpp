@@ -179,7 +179,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, s
     payment.save = [host, identity, inputs, outcome] {
         return recordShopSaleInCardStep(host, identity, inputs, outcome);
     };
-    co_await host->payShopSaleByCard(std::move(payment));
+    co_await host->payShopSaleByCard(std::move(payment), point);
     co_await payClientDebtWithPurchase(host, options.client, employee, *outcome, paymentLabel, *point);
     reportShopSaleSaved(host, *outcome, "Продажа магазина: " + formatRublesWhole(total));
     co_return *outcome;

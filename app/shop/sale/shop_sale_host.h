@@ -89,7 +89,7 @@ public:
 
     // The card step of a sale: the card part is paid before save() runs and
     // reversed when it fails.
-    virtual QCoro::Task<void> payShopSaleByCard(ShopSalePayment sale) = 0;
+    virtual QCoro::Task<void> payShopSaleByCard(ShopSalePayment sale, std::optional<RentalPoint> point) = 0;
 
     // Dialogs: each returns once it is closed.
     virtual QCoro::Task<void> showShopSaleDialog(std::shared_ptr<QuickShopSaleState> session) = 0;

@@ -106,7 +106,7 @@ public:
     void runOnNextBackend(const std::string& operationId) override { syncRuns.push_back(operationId); }
     QCoro::Task<void> afterNextFrame() override { co_return; }
 
-    QCoro::Task<void> payShopSaleByCard(ShopSalePayment sale) override {
+    QCoro::Task<void> payShopSaleByCard(ShopSalePayment sale, std::optional<RentalPoint>) override {
         const bool card = sale.methodText == "Карта";
         if (card) register_.push_back("pay " + sale.saleId);
         std::exception_ptr failure;
