@@ -51,30 +51,40 @@ std::string saleEmployeeLabel(const EmployeeRecord& employee) {
 QuickSaleView buildQuickSaleView(QuickShopSaleState& state) {
     QuickSaleView view;
     view.points = pointsInUserScope(state.scope);
-    AccessoryOfferScope offer;
-    offer.selectedPoint = state.point;
-    offer.scope = &state.scope;
-    view.available = accessoryOfferFilters(state.parts, offer);
-    std::stable_sort(view.available.begin(), view.available.end(),
-                     [](const PartStockRecord& a, const PartStockRecord& b) { return a.name < b.name; });
+    const std::optional<std::int64_t> pointId = state.point ? std::optional(state.point->id) : std::nullopt;
+    if (state.availableForPoint != pointId) {
+        AccessoryOfferScope offer;
+        offer.selectedPoint = state.point;
+        offer.scope = &state.scope;
+        state.availableGoods = accessoryOfferFilters(state.parts, offer);
+        std::stable_sort(state.availableGoods.begin(), state.availableGoods.end(),
+                         [](const PartStockRecord& a, const PartStockRecord& b) { return a.name < b.name; });
+        state.availableForPoint = pointId;
+    }
+    const std::vector<PartStockRecord>& available = state.availableGoods;
+    view.available = &available;
 
     const std::string query = trimText(state.searchText);
-    std::vector<PartStockRecord> matched = view.available;
-    if (!query.empty()) {
+    std::vector<PartStockRecord> matched;
+    if (query.empty()) {
+        matched = available;
+    } else {
         std::set<std::int64_t> hits;
         for (const PartStockRecord* part : searchGoods(state.searchIndex, query)) hits.insert(part->id);
-        std::erase_if(matched, [&hits](const PartStockRecord& part) { return !hits.contains(part.id); });
+        for (const PartStockRecord& part : available) {
+            if (hits.contains(part.id)) matched.push_back(part);
+        }
     }
     view.shown = accessoryOfferOrder(std::move(matched), state.quantities);
 
     // Opened for one product: it stays in the sale while it is available.
     if (state.initialPart && state.givenCart.empty()) {
-        for (const auto& [id, quantity] : initialAccessoryCart(view.available, state.initialPart, {})) {
+        for (const auto& [id, quantity] : initialAccessoryCart(available, state.initialPart, {})) {
             if (!state.quantities.contains(id)) state.quantities[id] = quantity;
         }
     }
 
-    view.lines = buildQuickSaleLines(state.quantities, view.available);
+    view.lines = buildQuickSaleLines(state.quantities, available);
     view.goodsTotal = sumQuickSaleLines(view.lines);
     for (const QuickSaleLine& line : view.lines) {
         if (isAccessorySaleLine(line))

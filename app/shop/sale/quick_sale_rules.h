@@ -45,8 +45,9 @@ std::string saleEmployeeLabel(const EmployeeRecord& employee);
 // What one build of the dialog shows.
 struct QuickSaleView {
     std::vector<RentalPoint> points;
-    // Not new bikes, in stock, priced, at the chosen point; by name.
-    std::vector<PartStockRecord> available;
+    // Not new bikes, in stock, priced, at the chosen point; by name (the
+    // state's list, valid while the state lives and its point stays).
+    const std::vector<PartStockRecord>* available = nullptr;
     // The available goods the search finds, those with a quantity first.
     std::vector<PartStockRecord> shown;
     std::vector<QuickSaleLine> lines;

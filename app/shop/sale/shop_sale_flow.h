@@ -99,6 +99,10 @@ public:
     std::vector<PartStockRecord> parts;
     GoodsSearchIndex searchIndex;
     PointScopeState<RentalPoint, EmployeeRecord> scope;
+    // The goods available at the chosen point, worked out again only when
+    // the point changes (a keystroke of the search keeps them).
+    std::vector<PartStockRecord> availableGoods;
+    std::optional<std::optional<std::int64_t>> availableForPoint;
 };
 
 // The confirmation: the lines the dialog shows, their total and the sum of

@@ -224,7 +224,7 @@ void QuickShopSaleDialog::fillGrid(const QuickSaleView& view) {
         }
         delete item;
     }
-    if (view.available.empty()) {
+    if (view.available->empty()) {
         auto* empty = new EmptyStatePlaceholder(QIcon(), QStringLiteral("Товаров на остатке нет"),
                                                 QStringLiteral("Проверьте точку, цены и синхронизацию."), goodsArea_);
         empty->setObjectName(QStringLiteral("quick-shop-sale-empty"));

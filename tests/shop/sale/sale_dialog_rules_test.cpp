@@ -104,10 +104,10 @@ public:
 TEST_F(SaleDialogRulesTest, TheQuickSaleOffersStockedPricedGoodsOfThePointByName) {
     std::shared_ptr<QuickShopSaleState> state = openQuickSale({});
     QuickSaleView view = buildQuickSaleView(*state);
-    EXPECT_EQ(names(view.available), (std::vector<std::string>{"Звонок", "Фляга", "Цепь"}));
+    EXPECT_EQ(names(*view.available), (std::vector<std::string>{"Звонок", "Фляга", "Цепь"}));
     EXPECT_EQ(view.points.size(), 2u);
     chooseQuickSalePoint(*state, 2);
-    EXPECT_EQ(names(buildQuickSaleView(*state).available), std::vector<std::string>{"Насос"});
+    EXPECT_EQ(names(*buildQuickSaleView(*state).available), std::vector<std::string>{"Насос"});
     // A point no longer in scope falls back to the first one.
     chooseQuickSalePoint(*state, 99);
     EXPECT_EQ(state->point->id, 1);
@@ -182,7 +182,7 @@ TEST_F(SaleDialogRulesTest, WithoutGoodsAtThePointTheTotalIsTheDebt) {
     state->parts.clear();
     chooseQuickSaleClient(*state, debtor);
     const QuickSaleView view = buildQuickSaleView(*state);
-    EXPECT_TRUE(view.available.empty());
+    EXPECT_TRUE(view.available->empty());
     EXPECT_EQ(view.toPay, 250);
 }
 
