@@ -11,7 +11,7 @@
 
 namespace nurv {
 
-GoodsSearchIndex buildQuickSaleSearchIndex(const std::vector<PartStockRecord>& parts) {
+GoodsSearchIndex groupPartsByCategory(const std::vector<PartStockRecord>& parts) {
     return buildGoodsSearchIndex(parts, [](const PartStockRecord& part) {
         std::vector<std::optional<std::string>> texts;
         for (std::string& text : partSearchFields(part)) texts.emplace_back(std::move(text));

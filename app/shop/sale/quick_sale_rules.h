@@ -29,7 +29,7 @@ namespace nurv {
 
 // The goods index of a sale dialog: each part's name and article with its
 // display category, category, description and point name as extra words.
-GoodsSearchIndex buildQuickSaleSearchIndex(const std::vector<PartStockRecord>& parts);
+GoodsSearchIndex groupPartsByCategory(const std::vector<PartStockRecord>& parts);
 
 // One line per available good with a quantity: the quantity clamped to
 // 0..stock, in the order of the goods; goods at 0 give no line.

@@ -250,7 +250,7 @@ QCoro::Task<void> runShopSaleFlow(ShopSaleHost* host, ShopSaleFlowArgs args) {
         session->quantities[initialPart->id] = 1;
     }
     session->parts = host->parts();
-    session->searchIndex = buildQuickSaleSearchIndex(session->parts);
+    session->searchIndex = groupPartsByCategory(session->parts);
     session->scope = host->pointScope();
     co_await host->showShopSaleDialog(session);
 }

@@ -128,33 +128,15 @@ BikeSaleDialog::BikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state, QWidg
     pickers->addWidget(captionedField(QStringLiteral("Сотрудник"), employee_, this), 1);
     column->addLayout(pickers);
 
-    auto* clientRow = new QHBoxLayout();
-    clients_ = std::make_shared<const std::vector<ClientRecord>>(state_->clients);
-    ClientPickerInputs pickerInputs;
-    pickerInputs.fieldKey = QStringLiteral("shop-bike-client-search");
-    pickerInputs.clients = clients_;
-    pickerInputs.selected = state_->client;
-    pickerInputs.onChanged = [s](std::optional<ClientRecord> client) { chooseBikeSaleClient(*s, std::move(client)); };
-    pickerInputs.matcher = saleClientMatcher();
-    client_ = new ClientPickerField(pickerInputs, this);
-    client_->setObjectName(QStringLiteral("bike-sale-client"));
-    clientRow->addWidget(client_, 2);
-    auto* bonusBox = new QWidget(this);
-    auto* bonusColumn = new QVBoxLayout(bonusBox);
-    bonusColumn->setContentsMargins(0, 0, 0, 0);
-    bonusColumn->setSpacing(2);
-    bonus_ = new QLineEdit(bonusBox);
-    bonus_->setObjectName(QStringLiteral("bike-sale-bonus"));
-    bonus_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    connect(bonus_, &QLineEdit::textEdited, this, [s](const QString& text) {
-        s->bonusText = text.toStdString();
-        redrawLater(s);
-    });
-    bonusColumn->addWidget(captionedField(QStringLiteral("Списать бонусов"), bonus_, bonusBox));
-    bonusLimit_ = makeSaleNote(QStringLiteral("bike-sale-bonus-limit"), false, bonusBox);
-    bonusColumn->addWidget(bonusLimit_);
-    clientRow->addWidget(bonusBox, 1);
-    column->addLayout(clientRow);
+    clientRow_ = new SaleClientRow(
+        QStringLiteral("shop-bike-client-search"), QStringLiteral("bike-sale"), QStringLiteral("bike-sale-bonus-limit"),
+        state_->clients, [s](std::optional<ClientRecord> client) { chooseBikeSaleClient(*s, std::move(client)); },
+        [s](const std::string& text) {
+            s->bonusText = text;
+            redrawLater(s);
+        },
+        this);
+    column->addWidget(clientRow_);
     debtNote_ = makeSaleNote(QStringLiteral("bike-sale-debt"), true, this);
     column->addWidget(debtNote_);
 
@@ -256,14 +238,7 @@ void BikeSaleDialog::refresh() {
     BikeSaleDialogState* raw = state_.get();
 
     QLayout* modeLayout = modeBox_->layout();
-    while (QLayoutItem* item = modeLayout->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
+    clearSaleLayout(modeLayout);
     modeLayout->addWidget(new SegmentedChoice(
         {{QStringLiteral("new"), QStringLiteral("Новый")},
          {QStringLiteral("old"), QStringLiteral("Старый из инвентаря")}},
@@ -274,20 +249,8 @@ void BikeSaleDialog::refresh() {
                       s.point ? QVariant::fromValue<qlonglong>(s.point->id) : QVariant());
     setSaleComboItems(employee_, saleEmployeeItems(s.scope.employees),
                       s.employee ? QVariant::fromValue<qlonglong>(s.employee->id) : QVariant());
-    ClientPickerInputs pickerInputs;
-    pickerInputs.fieldKey = QStringLiteral("shop-bike-client-search");
-    pickerInputs.clients = clients_;
-    pickerInputs.selected = s.client;
-    pickerInputs.enabled = !busy;
-    pickerInputs.onChanged = [raw](std::optional<ClientRecord> client) {
-        chooseBikeSaleClient(*raw, std::move(client));
-    };
-    pickerInputs.matcher = saleClientMatcher();
-    client_->setInputs(std::move(pickerInputs));
-    const QString bonusText = QString::fromStdString(s.bonusText);
-    if (bonus_->text() != bonusText) bonus_->setText(bonusText);
-    bonus_->setEnabled(view.clubCardClient && !busy);
-    bonusLimit_->setText(QStringLiteral("До ") + saleRubles(view.bonusLimit));
+    clientRow_->present(s.client, busy, s.bonusText, view.clubCardClient,
+                        QStringLiteral("До ") + saleRubles(view.bonusLimit));
     debtNote_->setVisible(view.debt > kShopSaleMoneyTolerance);
     debtNote_->setText(QStringLiteral("К оплате автоматически добавлен долг клиента: ") + saleRubles(view.debt));
 
@@ -316,15 +279,7 @@ void BikeSaleDialog::refresh() {
     }
 
     QLayout* extrasLayout = extras_->layout();
-    while (QLayoutItem* item = extrasLayout->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            // A step of the old list may be the sender being handled.
-            old->deleteLater();
-        }
-        delete item;
-    }
+    clearSaleLayout(extrasLayout);
     if (view.extras.empty()) {
         auto* none = new QLabel(QStringLiteral("На выбранной точке нет аксессуаров на остатке."), extras_);
         none->setObjectName(QStringLiteral("bike-sale-no-extras"));

@@ -22,7 +22,7 @@ class QVBoxLayout;
 
 namespace nurv {
 
-class ClientPickerField;
+class SaleClientRow;
 
 // One extra: check box, name over category and stock, price, "Уменьшить",
 // the quantity and "Добавить" (keys "bike-sale-extra-…:" + id).
@@ -38,10 +38,7 @@ private:
     QWidget* modeBox_ = nullptr;
     QComboBox* point_ = nullptr;
     QComboBox* employee_ = nullptr;
-    ClientPickerField* client_ = nullptr;
-    std::shared_ptr<const std::vector<ClientRecord>> clients_;
-    QLineEdit* bonus_ = nullptr;
-    QLabel* bonusLimit_ = nullptr;
+    SaleClientRow* clientRow_ = nullptr;
     QLabel* debtNote_ = nullptr;
     QWidget* newBikeBox_ = nullptr;
     QComboBox* newBike_ = nullptr;

@@ -66,33 +66,16 @@ QuickShopSaleDialog::QuickShopSaleDialog(std::shared_ptr<QuickShopSaleState> sta
         [s](const QVariant& label) { chooseQuickSalePayment(*s, label.toString().toStdString()); }, this);
     column->addWidget(captionedField(QStringLiteral("Оплата"), payment_, this));
 
-    auto* clientRow = new QHBoxLayout();
-    clients_ = std::make_shared<const std::vector<ClientRecord>>(state_->clients);
-    ClientPickerInputs pickerInputs;
-    pickerInputs.fieldKey = QStringLiteral("shop-accessory-client-search");
-    pickerInputs.clients = clients_;
-    pickerInputs.selected = state_->client;
-    pickerInputs.onChanged = [s](std::optional<ClientRecord> client) { chooseQuickSaleClient(*s, std::move(client)); };
-    pickerInputs.matcher = saleClientMatcher();
-    client_ = new ClientPickerField(pickerInputs, this);
-    client_->setObjectName(QStringLiteral("quick-shop-sale-client"));
-    clientRow->addWidget(client_, 2);
-    auto* bonusBox = new QWidget(this);
-    auto* bonusColumn = new QVBoxLayout(bonusBox);
-    bonusColumn->setContentsMargins(0, 0, 0, 0);
-    bonusColumn->setSpacing(2);
-    bonus_ = new QLineEdit(bonusBox);
-    bonus_->setObjectName(QStringLiteral("quick-shop-sale-bonus"));
-    bonus_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    connect(bonus_, &QLineEdit::textEdited, this, [s](const QString& text) {
-        s->bonusText = text.toStdString();
-        if (s->redraw) s->redraw();
-    });
-    bonusColumn->addWidget(captionedField(QStringLiteral("Списать бонусов"), bonus_, bonusBox));
-    bonusHint_ = makeSaleNote(QStringLiteral("quick-shop-sale-bonus-available"), false, bonusBox);
-    bonusColumn->addWidget(bonusHint_);
-    clientRow->addWidget(bonusBox, 1);
-    column->addLayout(clientRow);
+    clientRow_ = new SaleClientRow(
+        QStringLiteral("shop-accessory-client-search"), QStringLiteral("quick-shop-sale"),
+        QStringLiteral("quick-shop-sale-bonus-available"), state_->clients,
+        [s](std::optional<ClientRecord> client) { chooseQuickSaleClient(*s, std::move(client)); },
+        [s](const std::string& text) {
+            s->bonusText = text;
+            if (s->redraw) s->redraw();
+        },
+        this);
+    column->addWidget(clientRow_);
 
     bonusNote_ = makeSaleNote(QStringLiteral("quick-shop-sale-bonus-note"), false, this);
     column->addWidget(bonusNote_);
@@ -182,22 +165,8 @@ void QuickShopSaleDialog::refresh() {
                              static_cast<QWidget*>(payment_), static_cast<QWidget*>(cancel_)}) {
         control->setEnabled(!busy);
     }
-    ClientPickerInputs pickerInputs;
-    pickerInputs.fieldKey = QStringLiteral("shop-accessory-client-search");
-    pickerInputs.clients = clients_;
-    pickerInputs.selected = s.client;
-    pickerInputs.enabled = !busy;
-    QuickShopSaleState* raw = state_.get();
-    pickerInputs.onChanged = [raw](std::optional<ClientRecord> client) {
-        chooseQuickSaleClient(*raw, std::move(client));
-    };
-    pickerInputs.matcher = saleClientMatcher();
-    client_->setInputs(std::move(pickerInputs));
-
-    const QString bonusText = QString::fromStdString(s.bonusText);
-    if (bonus_->text() != bonusText) bonus_->setText(bonusText);
-    bonus_->setEnabled(view.clubCardClient && !busy);
-    bonusHint_->setText(QStringLiteral("Доступно ") + saleRubles(s.client ? s.client->bonus_balance : 0));
+    clientRow_->present(s.client, busy, s.bonusText, view.clubCardClient,
+                        QStringLiteral("Доступно ") + saleRubles(s.client ? s.client->bonus_balance : 0));
     bonusNote_->setVisible(s.client.has_value());
     bonusNote_->setText(QStringLiteral("Бонусами можно оплатить аксессуары: до ") + saleRubles(view.bonusLimit) +
                         QStringLiteral(". Остаток оплачивается выбранным способом."));
@@ -215,15 +184,7 @@ void QuickShopSaleDialog::refresh() {
 
 void QuickShopSaleDialog::fillGrid(const QuickSaleView& view) {
     QLayout* area = goodsArea_->layout();
-    while (QLayoutItem* item = area->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            // A step button of the old grid may be the sender being handled.
-            old->deleteLater();
-        }
-        delete item;
-    }
+    clearSaleLayout(area);
     if (view.available->empty()) {
         auto* empty = new EmptyStatePlaceholder(QIcon(), QStringLiteral("Товаров на остатке нет"),
                                                 QStringLiteral("Проверьте точку, цены и синхронизацию."), goodsArea_);

@@ -23,7 +23,7 @@ class QToolButton;
 
 namespace nurv {
 
-class ClientPickerField;
+class SaleClientRow;
 
 class QuickShopSaleDialog : public QWidget {
 public:
@@ -41,10 +41,7 @@ private:
     QComboBox* point_ = nullptr;
     QComboBox* employee_ = nullptr;
     QComboBox* payment_ = nullptr;
-    ClientPickerField* client_ = nullptr;
-    std::shared_ptr<const std::vector<ClientRecord>> clients_;
-    QLineEdit* bonus_ = nullptr;
-    QLabel* bonusHint_ = nullptr;
+    SaleClientRow* clientRow_ = nullptr;
     QLabel* bonusNote_ = nullptr;
     QLabel* debtNote_ = nullptr;
     QLineEdit* search_ = nullptr;

@@ -10,6 +10,8 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -125,6 +127,66 @@ ClientQueryMatcher saleClientMatcher() {
             return matchesSearchQuery(q, {clientDisplayName(client), client.phone, client.phone_normalized});
         };
     };
+}
+
+void clearSaleLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        delete item;
+    }
+}
+
+SaleClientRow::SaleClientRow(const QString& pickerKey, const QString& prefix, const QString& noteKey,
+                             std::vector<ClientRecord> clients,
+                             std::function<void(std::optional<ClientRecord>)> onClient,
+                             std::function<void(const std::string&)> onBonusText, QWidget* parent)
+    : QWidget(parent),
+      pickerKey_(pickerKey),
+      clients_(std::make_shared<const std::vector<ClientRecord>>(std::move(clients))),
+      onClient_(std::move(onClient)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    picker_ = new ClientPickerField(inputs(std::nullopt, false), this);
+    picker_->setObjectName(prefix + QStringLiteral("-client"));
+    row->addWidget(picker_, 2);
+    auto* bonusBox = new QWidget(this);
+    auto* bonusColumn = new QVBoxLayout(bonusBox);
+    bonusColumn->setContentsMargins(0, 0, 0, 0);
+    bonusColumn->setSpacing(2);
+    bonus_ = new QLineEdit(bonusBox);
+    bonus_->setObjectName(prefix + QStringLiteral("-bonus"));
+    bonus_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    QObject::connect(bonus_, &QLineEdit::textEdited, this, [onBonusText = std::move(onBonusText)](const QString& text) {
+        if (onBonusText) onBonusText(text.toStdString());
+    });
+    bonusColumn->addWidget(captionedField(QStringLiteral("Списать бонусов"), bonus_, bonusBox));
+    note_ = makeSaleNote(noteKey, false, bonusBox);
+    bonusColumn->addWidget(note_);
+    row->addWidget(bonusBox, 1);
+}
+
+ClientPickerInputs SaleClientRow::inputs(const std::optional<ClientRecord>& client, bool busy) const {
+    ClientPickerInputs in;
+    in.fieldKey = pickerKey_;
+    in.clients = clients_;
+    in.selected = client;
+    in.enabled = !busy;
+    in.onChanged = onClient_;
+    in.matcher = saleClientMatcher();
+    return in;
+}
+
+void SaleClientRow::present(const std::optional<ClientRecord>& client, bool busy, const std::string& bonusText,
+                            bool bonusEnabled, const QString& note) {
+    picker_->setInputs(inputs(client, busy));
+    const QString text = QString::fromStdString(bonusText);
+    if (bonus_->text() != text) bonus_->setText(text);
+    bonus_->setEnabled(bonusEnabled && !busy);
+    note_->setText(note);
 }
 
 QCoro::Task<void> showSaleDialogFrame(QPointer<QWidget> parent, QString title, double width,

@@ -21,11 +21,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+class QLayout;
+class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -60,6 +63,35 @@ QLabel* makeSaleNote(const QString& key, bool warning, QWidget* parent);
 
 // The client pickers' search: display name and phones.
 ClientQueryMatcher saleClientMatcher();
+
+// Empties the layout; its widgets go after the current event (one of them
+// may be the sender being handled) and leave their parent at once.
+void clearSaleLayout(QLayout* layout);
+
+// The row of a client picker (two thirds) and the field "Списать бонусов"
+// with its note under it (one third). Keys: the picker's text input is
+// `pickerKey`, the field `prefix` + "-bonus", the note `noteKey`.
+class SaleClientRow : public QWidget {
+public:
+    SaleClientRow(const QString& pickerKey, const QString& prefix, const QString& noteKey,
+                  std::vector<ClientRecord> clients, std::function<void(std::optional<ClientRecord>)> onClient,
+                  std::function<void(const std::string&)> onBonusText, QWidget* parent);
+    // Shows the chosen client, the bonus text (kept while it is the same),
+    // the field's enabling and the note.
+    void present(const std::optional<ClientRecord>& client, bool busy, const std::string& bonusText, bool bonusEnabled,
+                 const QString& note);
+    QLineEdit* bonusField() const { return bonus_; }
+
+private:
+    ClientPickerInputs inputs(const std::optional<ClientRecord>& client, bool busy) const;
+
+    QString pickerKey_;
+    std::shared_ptr<const std::vector<ClientRecord>> clients_;
+    std::function<void(std::optional<ClientRecord>)> onClient_;
+    ClientPickerField* picker_ = nullptr;
+    QLineEdit* bonus_ = nullptr;
+    QLabel* note_ = nullptr;
+};
 
 // Binds the state's close, redraw and mounted flag to a modal frame over
 // `parent` holding the content (scrolling when asked), and completes when
