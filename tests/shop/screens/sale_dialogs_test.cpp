@@ -11,8 +11,6 @@
 #include "shop/screens/quick_shop_sale_dialog.h"
 #include "support/async_test.h"
 #include "support/sqlite3_cli.h"
-#include "sync/transport/operation_capabilities.h"
-#include "sync/transport/outbox_push.h"
 #include "ui/fields/client_picker_field.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
@@ -34,13 +32,11 @@
 #include <vector>
 
 #include "fake_shop_sale_host.h"
-#include "sync_service_fixture.h"
+#include "shop_sale_server_fixture.h"
 
 namespace nurv {
 namespace {
 
-using testing::FakeResponse;
-using testing::RecordedRequest;
 using testing::spinUntil;
 using testing::StartedTask;
 
@@ -79,15 +75,11 @@ void typeText(QWidget* field, const QString& text) {
     }
 }
 
-class SaleDialogsTest : public testing::SyncServiceTest {
+class SaleDialogsTest : public testing::ShopSaleServerTest {
 protected:
     void SetUp() override {
-        SyncServiceTest::SetUp();
+        ShopSaleServerTest::SetUp();
         clock.setNow(*Instant::parseIso8601("2026-05-04T09:30:00Z"));
-        store = std::make_unique<BusinessOperationStore>(
-            *database, [] { return std::optional<std::string>("actor-1"); },
-            BusinessOperationStore::PreOperationRefresh{}, clock);
-        store->openPreparedDatabase();
         seed("parts", kBottle, {{"id", kBottle}, {"name", "Фляга"}, {"qty", 5}, {"point_id", kPoint}});
         seed("parts", kBell, {{"id", kBell}, {"name", "Звонок"}, {"qty", 3}, {"point_id", kPoint}});
         seed("parts", kChain, {{"id", kChain}, {"name", "Цепь"}, {"qty", 2}, {"point_id", kPoint}});
@@ -100,30 +92,7 @@ protected:
               {"status", "open"},
               {"outstanding_amount", 250.0},
               {"occurred_at", "2026-01-01T08:00:00Z"}});
-        capabilities = std::make_unique<OperationCapabilityCache>(*api, clock);
-        pusher = std::make_unique<OutboxPusher>(*service, *capabilities);
-        server.route("GET", "/api/operations/v1/capabilities",
-                     FakeResponse::json(200, {{"preferred_transport", "operations_v1"}}));
-        server.route("POST", "/api/operations/v1/commands/submit", [this](const RecordedRequest& request) {
-            Json results = Json::array();
-            const Json body = request.json();
-            for (const Json& command : body["commands"]) {
-                sent.push_back(command);
-                results.push_back({{"outcome", "applied"},
-                                   {"event_id", command["event_id"]},
-                                   {"operation_id", command["operation_id"]},
-                                   {"kind", command["kind"]},
-                                   {"payload_hash", command["payload_hash"]},
-                                   {"result", {{"ok", true}}},
-                                   {"commit_state", "committed"}});
-            }
-            return FakeResponse::json(200, {{"results", results}});
-        });
-        admin.role = "super_admin";
-        admin.login = "anna";
-        employee.id = 7;
         employee.name = "Анна Ковалёва";
-        employee.local_ref = "eeeeeeee-0000-4000-8000-000000000001";
         host = std::make_unique<testing::FakeShopSaleHost>(*store, *database, clock);
         host->loginRecord = &admin;
         host->point = RentalPoint{1, "Набережная", std::string(kPoint)};
@@ -170,16 +139,7 @@ protected:
     void TearDown() override {
         setAppDarkMode(false);
         host.reset();
-        pusher.reset();
-        capabilities.reset();
-        store.reset();
-        SyncServiceTest::TearDown();
-    }
-    void seed(const std::string& type, const std::string& id, const Json& payload) {
-        EntityCacheWriteOptions options;
-        options.revision = 1;
-        store->entityCache().writeEntityCacheRecord(db(), "2026-01-01T00:00:00.000Z", id, type, "upsert", payload,
-                                                    options);
+        ShopSaleServerTest::TearDown();
     }
     static QDialog* dialogWith(const QString& key) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -213,13 +173,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<BusinessOperationStore> store;
-    std::unique_ptr<OperationCapabilityCache> capabilities;
-    std::unique_ptr<OutboxPusher> pusher;
     std::unique_ptr<testing::FakeShopSaleHost> host;
-    std::vector<Json> sent;
-    LoginRecord admin;
-    EmployeeRecord employee;
     QWidget window;
 };
 
