@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/search/search_query_matcher.h"
 #include "core/text/money_format.h"
+#include "rentals/operations/rules/payment_method_choices.h"
 #include "shop/sale/quick_sale_rules.h"
 #include "shop/sale/shop_sale_flow.h"
 #include "shop/screens/shop_view_style.h"
@@ -56,9 +57,14 @@ SaleComboItems saleEmployeeItems(const std::vector<EmployeeRecord>& employees) {
 }
 
 SaleComboItems salePaymentItems() {
+    // The stored words are the values the sale records take (their codes
+    // follow from them), so the default catalogue labels them.
+    const std::vector<PaymentMethodChoice> choices =
+        paymentMethodChoices(defaultPaymentMethodCatalog(),
+                             {{"cash", "Наличные"}, {"card", "Карта"}, {"transfer", "Перевод"}, {"online", "Онлайн"}});
     SaleComboItems items;
-    for (const std::string& label : shopSalePaymentLabels()) {
-        items.emplace_back(QString::fromStdString(label), QString::fromStdString(label));
+    for (const PaymentMethodChoice& choice : choices) {
+        items.emplace_back(QString::fromStdString(choice.label), QString::fromStdString(choice.label));
     }
     return items;
 }
