@@ -310,7 +310,14 @@ TEST_F(SaleDialogsTest, TheBikeSaleShowsBothModesAndSellsTheUsedBike) {
               "sold");
 }
 
-QCoro::Task<std::string> failingCardSave(ShopPartCard) {
+// The last card handed to the failing save.
+std::optional<ShopPartCard>& refusedCard() {
+    static std::optional<ShopPartCard> card;
+    return card;
+}
+
+QCoro::Task<std::string> failingCardSave(ShopPartCard card) {
+    refusedCard() = card;
     throw StateError("Сервер не принял карточку");
     co_return std::string();
 }
@@ -341,6 +348,12 @@ TEST_F(SaleDialogsTest, TheNewBikeDialogChecksItsFieldsAndClosesAfterAFailedSave
     ASSERT_TRUE(spinUntil([&] { return entry.done(); }));
     EXPECT_EQ(dialogWith(QStringLiteral("new-shop-bike-dialog")), nullptr);
     EXPECT_EQ(host->status, "Сервер не принял карточку");
+    // The name trimmed, the price typed with a decimal comma read as one.
+    ASSERT_TRUE(refusedCard().has_value());
+    EXPECT_EQ(refusedCard()->name, "Stern Motion 2.0");
+    EXPECT_EQ(refusedCard()->sellingPrice, 34990.5);
+    EXPECT_EQ(refusedCard()->purchasePrice, 0);
+    EXPECT_EQ(refusedCard()->category, "Новые велосипеды");
 }
 
 // Each dialog opened in the theme of the mode, filled as a cashier fills it.
