@@ -34,7 +34,7 @@ nurv::PartStockRecord partOf(int i) {
 std::shared_ptr<nurv::QuickShopSaleState> saleState() {
     auto state = std::make_shared<nurv::QuickShopSaleState>();
     for (int i = 0; i < kParts; ++i) state->parts.push_back(partOf(i));
-    state->searchIndex = nurv::buildQuickSaleSearchIndex(state->parts);
+    state->searchIndex = nurv::groupPartsByCategory(state->parts);
     state->scope.backend = nurv::BackendKind::legacy;
     nurv::LoginRecord admin;
     admin.role = "admin";
