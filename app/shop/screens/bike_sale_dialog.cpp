@@ -233,7 +233,8 @@ BikeSaleDialog::BikeSaleDialog(std::shared_ptr<BikeSaleDialogState> state, QWidg
 void BikeSaleDialog::refresh() {
     BikeSaleDialogState& s = *state_;
     const BikeSaleView view = buildBikeSaleView(s);
-    const bool busy = s.host != nullptr && s.host->busy();
+    // A confirmed sale holds the busy guard from its first step on.
+    const bool busy = (s.host != nullptr && s.host->busy()) || s.submitting;
     const bool newMode = s.kind == "new";
     BikeSaleDialogState* raw = state_.get();
 

@@ -154,7 +154,8 @@ QuickShopSaleDialog::QuickShopSaleDialog(std::shared_ptr<QuickShopSaleState> sta
 void QuickShopSaleDialog::refresh() {
     QuickShopSaleState& s = *state_;
     const QuickSaleView view = buildQuickSaleView(s);
-    const bool busy = s.host != nullptr && s.host->busy();
+    // A confirmed sale holds the busy guard from its first step on.
+    const bool busy = (s.host != nullptr && s.host->busy()) || s.submitting;
 
     setSaleComboItems(point_, salePointItems(view.points),
                       s.point ? QVariant::fromValue<qlonglong>(s.point->id) : QVariant());
