@@ -49,6 +49,7 @@
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/shell_partner_route.h"
 #include "shell/tours/training_tours.h"
+#include "shop/screens/shell_shop_sale_host.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "staff/screens/schedule_section.h"
 #include "staff/screens/staff_section_screen.h"
@@ -178,6 +179,13 @@ void installPartnerRentalsClient(AppShellRuntime& runtime, MainDatabase* databas
     };
 }
 
+// A shop sale's card step at the point's stored register.
+QCoro::Task<void> payShopSaleAtRegister(std::shared_ptr<ShellKassaServices> kassa, ShopSalePayment sale,
+                                        RentalPoint point) {
+    sale.binding = kassa->storedBindingForPoint(point);
+    co_await payShopSaleByCard(kassa.get(), kassa.get(), std::move(sale));
+}
+
 QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* parent) {
     AppShellViewInputs inputs;
     inputs.initialSection = section;
@@ -245,6 +253,11 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     // register client of the fiscal services.
     cash->kassaShiftRequest = kassaShiftRequestOver([kassa] { return kassa->makeKassaApiClient(); });
     installRepairEditor(shell->runtime(), shell);
+    // «Продажи» of the home and the shop's sale dialogs, paid by card at the
+    // point's register.
+    installShopSaleRoads(shell->runtime(), shell, [kassa](ShopSalePayment sale, RentalPoint point) {
+        return payShopSaleAtRegister(kassa, std::move(sale), std::move(point));
+    });
     bindCashNoticeFollowUps(cash->flows(), shell->runtime(), shell);
     installSettingsControlScreens(*shell);
     installClientLoyaltyScreens(*shell);

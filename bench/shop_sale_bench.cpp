@@ -92,7 +92,7 @@ struct Fixture {
         in.paymentLabel = "Наличные";
         in.point = point;
         for (int line = 0; line < kLines; ++line) {
-            nurv::ShopSaleStockLine stock;
+            nurv::SaleStockLine stock;
             stock.part.local_ref = numberedId("9a9a9a9a", (n * kLines + line) % kParts);
             stock.part.name = "Товар";
             stock.quantity = 1;

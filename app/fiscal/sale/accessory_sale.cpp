@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace nurv {
@@ -45,10 +46,15 @@ std::vector<std::string> partSearchFields(const PartStockRecord& item) {
 std::vector<PartStockRecord> accessoryOfferFilters(const std::vector<PartStockRecord>& items,
                                                    const AccessoryOfferScope& scope) {
     std::vector<PartStockRecord> offered;
+    // Items share a few points: each point's answer is worked out once.
+    std::map<std::pair<std::optional<std::int64_t>, std::string>, bool> atPoint;
     for (const PartStockRecord& item : items) {
         if (isNewBikeShopItem(item)) continue;
         if (item.quantity <= 0 || !(item.selling_price > 0)) continue;
-        if (!atSelectedPoint(item, scope)) continue;
+        const auto key = std::make_pair(item.point_id, item.point_name);
+        auto known = atPoint.find(key);
+        if (known == atPoint.end()) known = atPoint.emplace(key, atSelectedPoint(item, scope)).first;
+        if (!known->second) continue;
         if (scope.searchHits && scope.searchHits->count(item.id) == 0) continue;
         offered.push_back(item);
     }

@@ -97,8 +97,13 @@ QuickActionsMenuHandlers quickActionMenuHandlers(AppShellRuntime* runtime, QPoin
         return [notice, label = std::move(label)] { notice(comingInLaterVersionNotice(label)); };
     };
     QuickActionOperations& actions = handlers.actions;
-    for (const QuickActionId id : {QuickActionId::eveningReport, QuickActionId::sellPart})
-        actions[id] = later(std::string(quickActionRow(id).label));
+    actions[QuickActionId::eveningReport] = later(std::string(quickActionRow(QuickActionId::eveningReport).label));
+    // «Продажи» opens the sale of goods where the shop's dialogs are installed.
+    actions[QuickActionId::sellPart] = [runtime,
+                                        notice = later(std::string(quickActionRow(QuickActionId::sellPart).label))] {
+        if (runtime->shopSaleRoad && runtime->shopSaleRoad()) return;
+        notice();
+    };
     const std::string advanceLabel(quickActionRow(QuickActionId::takeAdvance).label);
     actions[QuickActionId::takeAdvance] = [runtime, notice = handlers.notice, advanceLabel] {
         static_cast<void>(openCashSectionAdvance(runtime, notice, advanceLabel));

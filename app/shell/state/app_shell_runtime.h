@@ -96,6 +96,9 @@ public:
     // Starts a quick action whose road lives outside the shell (the new
     // rental); false lets the shell run its own.
     std::function<bool(QuickActionId)> quickActionRoad;
+    // Starts the sale of goods (the home's «Продажи») when the shop's sale
+    // dialogs are installed; false lets the shell do without it.
+    std::function<bool()> shopSaleRoad;
     // The server save of the expense categories, which lives with the cash
     // subsystem above the shell; none: the save is not offered.
     std::function<QCoro::Task<void>(std::vector<std::string>)> saveExpenseCategories;

@@ -436,8 +436,10 @@ void ShellSignIn::scheduleAfterNextFrame(std::function<void()> step) {
 
 // Shop sales, repairs and payroll are not part of this build: their hooks
 // do nothing.
-bool ShellSignIn::unfinishedSalePromptOpen() { return false; }
-QCoro::Task<void> ShellSignIn::promptUnfinishedShopSales() { co_return; }
+bool ShellSignIn::unfinishedSalePromptOpen() { return shopSaleRecoveryOpen && shopSaleRecoveryOpen(); }
+QCoro::Task<void> ShellSignIn::promptUnfinishedShopSales() {
+    if (unfinishedShopSales) co_await unfinishedShopSales();
+}
 QCoro::Task<void> ShellSignIn::promptUnfinishedRepairIssues() { co_return; }
 bool ShellSignIn::ruleShadowEvaluationEnabled() {
     const ShadowSamplingSettings& sampling = shell_.shadowSampling;

@@ -52,6 +52,10 @@ public:
     std::function<void(std::function<void()>)> afterNextFrame;
     // The legacy backend's first data load (runs inside the guarded action).
     std::function<QCoro::Task<void>()> initialLegacyLoad;
+    // After a sign-in's first frame: the check of shop sales saved but not
+    // acknowledged, and whether its dialog is open; none: no check.
+    std::function<QCoro::Task<void>()> unfinishedShopSales;
+    std::function<bool()> shopSaleRecoveryOpen;
     // The leave confirmation of the registered leave guards; none: leave.
     std::function<QCoro::Task<bool>()> confirmLeave;
     // The start-up check of the entity cache, which runs beside the login

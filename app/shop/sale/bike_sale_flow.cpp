@@ -8,6 +8,7 @@
 #include "core/text/money_format.h"
 #include "inventory/fleet/legacy_bike_writes.h"
 #include "shop/legacy/legacy_part_rows.h"
+#include "shop/sale/bike_sale_rules.h"
 #include "shop/sale/shop_sale_flow.h"
 
 #include <algorithm>
@@ -50,26 +51,18 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
                                             std::optional<PartStockRecord> newBike,
                                             std::optional<InventoryItemRecord> usedBike) {
     if (!sale.point) throw StateError("Выберите точку продажи");
-    const double accessories = shopSaleCartTotal(sale.accessories);
+    const double accessories = sumQuickSaleLines(sale.accessories);
     const double balance = sale.client ? sale.client->bonus_balance : 0;
     const double bonusApplied = std::min({std::max(0.0, sale.bonus), balance, accessories});
 
-    ShopSaleRecordInputs inputs;
+    BikeSaleCommitInputs inputs;
     inputs.actor = host->login();
+    inputs.extras = sale.accessories;
     inputs.client = sale.client;
-    inputs.incomeLines = {SaleIncomeLine{bike.category, bike.price, bike.comment}};
-    if (accessories - bonusApplied > 0) {
-        inputs.incomeLines.push_back(SaleIncomeLine{"Магазин: аксессуары", accessories - bonusApplied,
-                                                    "Аксессуары к велосипеду \"" + bikeName + "\"."});
-    }
-    if (newBike) inputs.stockLines.push_back(ShopSaleStockLine{*newBike, 1, false});
-    for (const ShopSaleCartLine& line : sale.accessories) {
-        const bool accessory = isAccessoryShopItem(line.part);
-        inputs.stockLines.push_back(ShopSaleStockLine{line.part, line.quantity, accessory});
-    }
-    inputs.usedBike = usedBike;
     inputs.employee = sale.employee;
-    inputs.bonusAmount = bonusApplied;
+    inputs.bikePrice = bike.price;
+    inputs.extrasTotal = accessories;
+    inputs.bonus = bonusApplied;
     inputs.paymentLabel = sale.paymentLabel;
     inputs.point = *sale.point;
     inputs.shift = host->usableShiftAtPoint(*sale.point);
@@ -80,19 +73,56 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
     payment.parts = {{"bike_sale", bike.price}, {"goods", accessories - bonusApplied}};
     payment.methodText = sale.paymentLabel;
     const ShopSaleIdentity identity = sale.identity;
-    payment.save = [host, identity, inputs, outcome] {
-        return recordShopSaleInCardStep(host, identity, inputs, outcome);
-    };
-    co_await host->payShopSaleByCard(std::move(payment));
+    if (newBike) {
+        payment.save = [host, identity, inputs, bikeRecord = *newBike, outcome] {
+            return saveNewBikeSale(host, identity, inputs, bikeRecord, outcome);
+        };
+    } else {
+        payment.save = [host, identity, inputs, bikeRecord = *usedBike, outcome] {
+            return saveUsedBikeSale(host, identity, inputs, bikeRecord, outcome);
+        };
+    }
+    co_await host->payShopSaleByCard(std::move(payment), sale.point);
     co_await payClientDebtWithPurchase(host, sale.client, sale.employee, *outcome, sale.paymentLabel, *sale.point);
     reportShopSaleSaved(host, *outcome, soldText(bike, bikeName, accessories));
     co_return *outcome;
 }
 
+// The record of a bike sale: the bike's income line first, then the paid
+// part of the extras; the extras' stock lines, each bonus eligible when it
+// is an accessory.
+ShopSaleRecordInputs bikeSaleRecord(const BikeSaleCommitInputs& sale, const BikeLine& bike, const std::string& bikeName,
+                                    std::string operationId) {
+    ShopSaleRecordInputs in;
+    in.actor = sale.actor;
+    in.client = sale.client;
+    in.incomeLines = {SaleIncomeLine{bike.category, sale.bikePrice, bike.comment}};
+    if (sale.extrasTotal - sale.bonus > 0) {
+        in.incomeLines.push_back(SaleIncomeLine{"Магазин: аксессуары", sale.extrasTotal - sale.bonus,
+                                                "Аксессуары к велосипеду \"" + bikeName + "\"."});
+    }
+    for (const QuickSaleLine& line : sale.extras) {
+        in.stockLines.push_back(SaleStockLine{line.item, line.quantity, isAccessoryShopItem(line.item)});
+    }
+    in.employee = sale.employee;
+    in.operationId = std::move(operationId);
+    in.bonusAmount = sale.bonus;
+    in.paymentLabel = sale.paymentLabel;
+    in.point = sale.point;
+    in.shift = sale.shift;
+    return in;
+}
+
+QCoro::Task<void> keepCommitOutcome(ShopSaleHost* host, ShopSaleIdentity identity, ShopSaleRecorder recorder,
+                                    std::shared_ptr<ShopSaleOutcome> outcome) {
+    ShopSaleReload reload = [host] { return host->reloadWorkspaceData(); };
+    *outcome = co_await confirmShopSaleRecorded(identity, recorder, reload);
+}
+
 // The legacy accessories of a bike: checked first, then written inside the
 // caller's transaction.
 void writeLegacyAccessories(ShopSaleHost* host, const BikeSale& sale, const std::string& bikeName) {
-    const double total = shopSaleCartTotal(sale.accessories);
+    const double total = sumQuickSaleLines(sale.accessories);
     if (sale.accessories.empty() || !(total > 0)) return;
     writeLegacyShopSale(host, sale.accessories, shopSaleComment(sale.accessories, bikeName, false), total,
                         sale.employee, sale.paymentLabel, sale.point);
@@ -103,8 +133,8 @@ QCoro::Task<void> finishLegacyBikeSale(ShopSaleHost* host, BikeLine bike, std::s
     host->setStatus(soldText(bike, bikeName, accessories));
 }
 
-QCoro::Task<std::optional<ShopSaleOutcome>> sellFromBikeDialog(std::shared_ptr<BikeSaleDialogSession> session,
-                                                               std::vector<ShopSaleCartLine> accessories, double bonus,
+QCoro::Task<std::optional<ShopSaleOutcome>> sellFromBikeDialog(std::shared_ptr<BikeSaleDialogState> session,
+                                                               std::vector<QuickSaleLine> accessories, double bonus,
                                                                double salePrice, ShopSaleIdentity identity) {
     BikeSale sale;
     sale.accessories = std::move(accessories);
@@ -119,6 +149,39 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellFromBikeDialog(std::shared_ptr<B
 }
 
 }  // namespace
+
+QCoro::Task<ShopSaleRecordResult> commitNewBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
+                                                    PartStockRecord bike, std::string operationId) {
+    ShopSaleRecordInputs in = bikeSaleRecord(sale, newBikeLine(bike), bike.name, std::move(operationId));
+    in.stockLines.insert(in.stockLines.begin(), SaleStockLine{bike, 1, false});
+    co_return co_await recordShopSale(store, std::move(in));
+}
+
+QCoro::Task<ShopSaleRecordResult> commitUsedBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
+                                                     InventoryItemRecord bike, std::string operationId) {
+    ShopSaleRecordInputs in =
+        bikeSaleRecord(sale, usedBikeLine(bike, sale.bikePrice), bike.name, std::move(operationId));
+    in.usedBike = bike;
+    co_return co_await recordShopSale(store, std::move(in));
+}
+
+QCoro::Task<void> saveNewBikeSale(ShopSaleHost* host, ShopSaleIdentity identity, BikeSaleCommitInputs sale,
+                                  PartStockRecord bike, std::shared_ptr<ShopSaleOutcome> outcome) {
+    BusinessOperationStore* store = host->operations();
+    ShopSaleRecorder recorder = [store, sale, bike](std::string operationId) {
+        return commitNewBikeSale(store, sale, bike, std::move(operationId));
+    };
+    co_await keepCommitOutcome(host, identity, recorder, outcome);
+}
+
+QCoro::Task<void> saveUsedBikeSale(ShopSaleHost* host, ShopSaleIdentity identity, BikeSaleCommitInputs sale,
+                                   InventoryItemRecord bike, std::shared_ptr<ShopSaleOutcome> outcome) {
+    BusinessOperationStore* store = host->operations();
+    ShopSaleRecorder recorder = [store, sale, bike](std::string operationId) {
+        return commitUsedBikeSale(store, sale, bike, std::move(operationId));
+    };
+    co_await keepCommitOutcome(host, identity, recorder, outcome);
+}
 
 QCoro::Task<std::optional<ShopSaleOutcome>> sellUsedBike(ShopSaleHost* host, BikeSale sale,
                                                          InventoryItemRecord usedBike, double salePrice) {
@@ -140,7 +203,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellUsedBike(ShopSaleHost* host, Bik
                                sale.employee);
         writeLegacyAccessories(host, sale, name);
     });
-    co_await finishLegacyBikeSale(host, bike, name, shopSaleCartTotal(sale.accessories));
+    co_await finishLegacyBikeSale(host, bike, name, sumQuickSaleLines(sale.accessories));
     co_return std::nullopt;
 }
 
@@ -174,14 +237,13 @@ QCoro::Task<std::optional<ShopSaleOutcome>> sellNewBike(ShopSaleHost* host, Bike
                                sale.employee);
         writeLegacyAccessories(host, sale, name);
     });
-    co_await finishLegacyBikeSale(host, bike, name, shopSaleCartTotal(sale.accessories));
+    co_await finishLegacyBikeSale(host, bike, name, sumQuickSaleLines(sale.accessories));
     co_return std::nullopt;
 }
 
-QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogSession> session,
-                                       std::vector<ShopSaleCartLine> accessories, double bonusEligible,
-                                       double salePrice) {
-    BikeSaleDialogSession& s = *session;
+QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> session,
+                                       std::vector<QuickSaleLine> accessories, double bonusEligible, double salePrice) {
+    BikeSaleDialogState& s = *session;
     if (s.submitting) co_return;
     std::string refusal;
     if (!s.point) {
@@ -197,6 +259,7 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogSession> se
     }
     const double bonus = readBonusField(s.bonusText);
     const double limit = std::min(s.client ? s.client->bonus_balance : 0.0, bonusEligible);
+    if (refusal.empty() && isNonFiniteNumberText(s.bonusText)) refusal = kBonusNotNumberText;
     if (refusal.empty() && (bonus < 0 || bonus > limit + kShopSaleMoneyTolerance)) {
         refusal = "Бонусами можно оплатить только аксессуары, максимум " + formatRublesWhole(limit) + ".";
     }
@@ -228,9 +291,7 @@ QCoro::Task<void> runBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args) {
         kind = *args.kind;
     } else {
         const std::vector<PartStockRecord> parts = host->parts();
-        const bool anyNew = std::any_of(parts.begin(), parts.end(), [](const PartStockRecord& part) {
-            return isNewBikeShopItem(part) && part.quantity > 0;
-        });
+        const bool anyNew = std::any_of(parts.begin(), parts.end(), hasNewBikeInStock);
         kind = anyNew ? "new" : "old";
     }
     std::optional<RentalPoint> point = host->defaultSalePoint();
@@ -241,7 +302,7 @@ QCoro::Task<void> runBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args) {
     const bool shiftOpen = co_await host->requireOpenShiftForAction(point, "продать товар");
     if (!shiftOpen || !host->viewMounted()) co_return;
 
-    auto session = std::make_shared<BikeSaleDialogSession>();
+    auto session = std::make_shared<BikeSaleDialogState>();
     session->host = host;
     session->kind = kind;
     session->newBike = args.newBike;
@@ -252,6 +313,9 @@ QCoro::Task<void> runBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args) {
     const double usedPrice = args.usedBike ? args.usedBike->price : 0;
     session->priceText = usedPrice > 0 ? std::to_string(static_cast<long long>(std::llround(usedPrice))) : "0";
     session->clients = sortedSaleClients(host->clients());
+    session->parts = host->parts();
+    session->bikes = host->bikes();
+    session->scope = host->pointScope();
     co_await host->showBikeSaleDialog(session);
 }
 

@@ -12,6 +12,7 @@
 #include "cache/records/part_stock_record.h"
 #include "cache/store/rental_point.h"
 #include "fiscal/sale/accessory_sale.h"
+#include "session/scope/point_scope.h"
 #include "shop/sale/shop_sale_commit.h"
 #include "shop/sale/shop_sale_flow.h"
 #include "shop/sale/shop_sale_host.h"
@@ -25,7 +26,7 @@
 
 namespace nurv {
 
-class BikeSaleDialogSession : public SaleDialogState {
+class BikeSaleDialogState : public SaleDialogState {
 public:
     std::string kind;  // "new" or "old"
     std::optional<PartStockRecord> newBike;
@@ -37,7 +38,13 @@ public:
     std::vector<ClientRecord> clients;
     std::optional<ClientRecord> client;
     std::string bonusText = "0";
-    AccessoryCart cart;
+    // The chosen extras by shop item id; an item with none is absent.
+    AccessoryCart quantities;
+    // The workspace at opening: shop items, fleet bikes and the user's
+    // point scope.
+    std::vector<PartStockRecord> parts;
+    std::vector<InventoryItemRecord> bikes;
+    PointScopeState<RentalPoint, EmployeeRecord> scope;
 };
 
 struct BikeSaleFlowArgs {
@@ -51,12 +58,11 @@ QCoro::Task<void> runBikeSaleFlow(ShopSaleHost* host, BikeSaleFlowArgs args);
 
 // The confirmation: the accessory lines, their bonus-eligible sum and the
 // sale price.
-QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogSession> session,
-                                       std::vector<ShopSaleCartLine> accessories, double bonusEligible,
-                                       double salePrice);
+QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> session,
+                                       std::vector<QuickSaleLine> accessories, double bonusEligible, double salePrice);
 
 struct BikeSale {
-    std::vector<ShopSaleCartLine> accessories;
+    std::vector<QuickSaleLine> accessories;
     std::optional<ClientRecord> client;
     std::optional<EmployeeRecord> employee;
     ShopSaleIdentity identity;
@@ -64,6 +70,37 @@ struct BikeSale {
     std::string paymentLabel;
     std::optional<RentalPoint> point;
 };
+
+// What the commits of a confirmed bike sale read: the extras with their
+// total, the client, the employee, the bike's price, the bonus written off
+// (already capped), the payment, the point and the shift usable there.
+struct BikeSaleCommitInputs {
+    const LoginRecord* actor = nullptr;
+    std::vector<QuickSaleLine> extras;
+    std::optional<ClientRecord> client;
+    std::optional<EmployeeRecord> employee;
+    double bikePrice = 0;
+    double extrasTotal = 0;
+    double bonus = 0;
+    std::string paymentLabel;
+    RentalPoint point;
+    std::optional<EmployeeShiftRecord> shift;
+};
+
+// One shop_sale of the bike and its extras: a new bike is the first stock
+// line (not bonus eligible) with the income "Магазин: новый велосипед"; a
+// used bike is the operation's inventory sale with the income "Магазин:
+// старый велосипед"; the paid part of the extras is "Магазин: аксессуары".
+QCoro::Task<ShopSaleRecordResult> commitNewBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
+                                                    PartStockRecord bike, std::string operationId);
+QCoro::Task<ShopSaleRecordResult> commitUsedBikeSale(BusinessOperationStore* store, BikeSaleCommitInputs sale,
+                                                     InventoryItemRecord bike, std::string operationId);
+// The card step's save: the commit under the sale's operation id, its id
+// checked and the workspace reloaded; the outcome kept in `outcome`.
+QCoro::Task<void> saveNewBikeSale(ShopSaleHost* host, ShopSaleIdentity identity, BikeSaleCommitInputs sale,
+                                  PartStockRecord bike, std::shared_ptr<ShopSaleOutcome> outcome);
+QCoro::Task<void> saveUsedBikeSale(ShopSaleHost* host, ShopSaleIdentity identity, BikeSaleCommitInputs sale,
+                                   InventoryItemRecord bike, std::shared_ptr<ShopSaleOutcome> outcome);
 
 // The outcome on the next backend, none on the legacy backend.
 QCoro::Task<std::optional<ShopSaleOutcome>> sellUsedBike(ShopSaleHost* host, BikeSale sale,

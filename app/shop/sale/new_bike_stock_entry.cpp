@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 #include "shop/goods/shop_sale_cache_rows.h"
 #include "shop/legacy/legacy_part_rows.h"
+#include "shop/sale/quick_sale_rules.h"
 #include "stock/operations/stock_operations.h"
 
 #include <charconv>
@@ -24,26 +25,33 @@ std::int64_t readQuantityField(const std::string& text) {
     return value;
 }
 
-QCoro::Task<void> saveFromDialog(std::shared_ptr<NewBikeStockSession> session, std::string name, std::int64_t quantity,
-                                 double purchasePrice, double sellingPrice) {
+QCoro::Task<void> saveFromDialog(std::shared_ptr<NewShopBikeDialogState> session, std::string name,
+                                 std::int64_t quantity, double purchasePrice, double sellingPrice) {
     co_await saveNewBikeStock(session->host, session->saveShopPartCard, std::move(name), session->point, quantity,
-                              trimText(session->articleText), purchasePrice, sellingPrice);
+                              session->articleText, purchasePrice, sellingPrice);
 }
 
 }  // namespace
 
-QCoro::Task<void> startNewBikesStockEntry(ShopSaleHost* host, SaveShopPartCard saveShopPartCard,
-                                          std::function<QCoro::Task<void>(std::shared_ptr<NewBikeStockSession>)> show) {
+QCoro::Task<void> startNewBikesStockEntry(
+    ShopSaleHost* host, SaveShopPartCard saveShopPartCard,
+    std::function<QCoro::Task<void>(std::shared_ptr<NewShopBikeDialogState>)> show) {
     if (!host->viewMounted()) co_return;
-    auto session = std::make_shared<NewBikeStockSession>();
+    auto session = std::make_shared<NewShopBikeDialogState>();
     session->host = host;
     session->saveShopPartCard = std::move(saveShopPartCard);
     session->point = host->defaultSalePoint();
+    session->scope = host->pointScope();
     co_await show(session);
 }
 
-QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewBikeStockSession> session) {
-    NewBikeStockSession& s = *session;
+void chooseNewShopBikePoint(NewShopBikeDialogState& state, std::int64_t pointId) {
+    state.point = salePointById(state.scope, pointId);
+    if (state.redraw) state.redraw();
+}
+
+QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewShopBikeDialogState> session) {
+    NewShopBikeDialogState& s = *session;
     const std::string name = trimText(s.nameText);
     const std::int64_t quantity = readQuantityField(s.quantityText);
     const double purchasePrice = parseDecimalText(s.purchasePriceText);
@@ -78,7 +86,7 @@ QCoro::Task<void> saveNewBikeStock(ShopSaleHost* host, SaveShopPartCard saveShop
     if (host->backendKind() == BackendKind::next) {
         if (quantity > 0 && !point) throw StateError("Для внесения остатка выберите точку хранения.");
         if (!saveShopPartCard) throw StateError("Карточка товара не может быть сохранена.");
-        ShopPartCard card{kNewBikesStockCategory, name, point, purchasePrice, sellingPrice, article};
+        ShopPartCard card{kNewBikesStockCategory, name, point, purchasePrice, sellingPrice, trimText(article)};
         const std::string partId = co_await saveShopPartCard(std::move(card));
         if (quantity > 0) {
             PartStockRecord part;
@@ -103,7 +111,7 @@ QCoro::Task<void> saveNewBikeStock(ShopSaleHost* host, SaveShopPartCard saveShop
         change.purchasePrice = purchasePrice;
         change.sellingPrice = sellingPrice;
         change.quantity = quantity;
-        change.sku = article;
+        change.sku = trimText(article);
         setPartStockQuantity(host->database(), host->clock(), change);
     }
     co_await host->reloadWorkspaceData();

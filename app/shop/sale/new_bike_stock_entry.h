@@ -5,6 +5,7 @@
 // legacy part row on the legacy backend).
 
 #include "cache/store/rental_point.h"
+#include "session/scope/point_scope.h"
 #include "shop/sale/shop_sale_host.h"
 
 #include <QCoroTask>
@@ -31,7 +32,7 @@ struct ShopPartCard {
 };
 using SaveShopPartCard = std::function<QCoro::Task<std::string>(ShopPartCard)>;
 
-class NewBikeStockSession {
+class NewShopBikeDialogState {
 public:
     ShopSaleHost* host = nullptr;
     SaveShopPartCard saveShopPartCard;
@@ -41,19 +42,26 @@ public:
     std::string purchasePriceText = "0";
     std::string sellingPriceText = "0";
     std::optional<RentalPoint> point;
+    // The user's point scope at opening: the points the dialog offers.
+    PointScopeState<RentalPoint, EmployeeRecord> scope;
     std::string error;
     bool mounted = false;
     std::function<void()> close;
     std::function<void()> redraw;
 };
 
+// The point of the scope with that id, else the first point in scope,
+// else a placeholder with id 0; redraws the dialog.
+void chooseNewShopBikePoint(NewShopBikeDialogState& state, std::int64_t pointId);
+
 // Opens the dialog (through `show`) while the view is mounted.
-QCoro::Task<void> startNewBikesStockEntry(ShopSaleHost* host, SaveShopPartCard saveShopPartCard,
-                                          std::function<QCoro::Task<void>(std::shared_ptr<NewBikeStockSession>)> show);
+QCoro::Task<void> startNewBikesStockEntry(
+    ShopSaleHost* host, SaveShopPartCard saveShopPartCard,
+    std::function<QCoro::Task<void>(std::shared_ptr<NewShopBikeDialogState>)> show);
 
 // The dialog's confirm: first failure in the error line, else the save under
 // the busy guard; the dialog closes afterwards whether it succeeded or not.
-QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewBikeStockSession> session);
+QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewShopBikeDialogState> session);
 
 QCoro::Task<void> saveNewBikeStock(ShopSaleHost* host, SaveShopPartCard saveShopPartCard, std::string name,
                                    std::optional<RentalPoint> point, std::int64_t quantity, std::string article,

@@ -18,33 +18,33 @@
 namespace nurv {
 
 namespace {
-std::string lineLabels(const std::vector<ShopSaleCartLine>& lines) {
+std::string lineLabels(const std::vector<QuickSaleLine>& lines) {
     std::string labels;
-    for (const ShopSaleCartLine& line : lines) {
+    for (const QuickSaleLine& line : lines) {
         if (!labels.empty()) labels += ", ";
-        labels += line.part.name + " x" + std::to_string(line.quantity);
+        labels += line.item.name + " x" + std::to_string(line.quantity);
     }
     return labels;
 }
 
 }  // namespace
 
-std::vector<ShopSaleCartLine> foldCartLines(const std::vector<ShopSaleCartLine>& lines) {
-    std::vector<ShopSaleCartLine> folded;
-    for (const ShopSaleCartLine& line : lines) {
+std::vector<QuickSaleLine> foldCartLines(const std::vector<QuickSaleLine>& lines) {
+    std::vector<QuickSaleLine> folded;
+    for (const QuickSaleLine& line : lines) {
         auto same = std::find_if(folded.begin(), folded.end(),
-                                 [&](const ShopSaleCartLine& f) { return f.part.id == line.part.id; });
+                                 [&](const QuickSaleLine& f) { return f.item.id == line.item.id; });
         if (same == folded.end()) {
             folded.push_back(line);
         } else {
             same->quantity += line.quantity;
-            same->part = line.part;
+            same->item = line.item;
         }
     }
     return folded;
 }
 
-void writeLegacyShopSale(ShopSaleHost* host, const std::vector<ShopSaleCartLine>& lines, const std::string& comment,
+void writeLegacyShopSale(ShopSaleHost* host, const std::vector<QuickSaleLine>& lines, const std::string& comment,
                          double total, const std::optional<EmployeeRecord>& employee, const std::string& paymentLabel,
                          const std::optional<RentalPoint>& point) {
     const std::string deviceId = host->legacyDeviceId();
@@ -52,17 +52,17 @@ void writeLegacyShopSale(ShopSaleHost* host, const std::vector<ShopSaleCartLine>
     // Every stock change and the income row commit together: a failure in
     // the middle must not leave stock lowered without its income.
     db.transaction([&] {
-        for (const ShopSaleCartLine& line : lines) {
+        for (const QuickSaleLine& line : lines) {
             LegacyPartStock change;
-            change.category = line.part.category;
+            change.category = line.item.category;
             change.deviceId = deviceId;
-            change.name = line.part.name;
-            change.point = legacyRecordPoint(host, line.part.point_id, line.part.point_name, point);
-            change.purchasePrice = line.part.purchase_price;
-            change.sellingPrice = line.part.selling_price;
-            change.quantity = line.part.quantity - line.quantity;
-            change.part = line.part;
-            change.sku = line.part.sku;
+            change.name = line.item.name;
+            change.point = legacyRecordPoint(host, line.item.point_id, line.item.point_name, point);
+            change.purchasePrice = line.item.purchase_price;
+            change.sellingPrice = line.item.selling_price;
+            change.quantity = line.item.quantity - line.quantity;
+            change.part = line.item;
+            change.sku = line.item.sku;
             setPartStockQuantity(host->database(), host->clock(), change);
         }
         recordLegacyShopIncome(host, "Магазин: аксессуары", comment, total, point, paymentLabel, employee);
@@ -78,25 +78,25 @@ std::optional<RentalPoint> legacyRecordPoint(ShopSaleHost* host, std::optional<s
     return current ? current : salePoint;
 }
 
-void requireCartStock(const std::vector<ShopSaleCartLine>& folded) {
-    for (const ShopSaleCartLine& line : folded) {
-        if (line.quantity <= 0 || line.part.quantity < line.quantity) {
-            throw StateError("Продажа невозможна: \"" + line.part.name + "\" — остаток " +
-                             std::to_string(line.part.quantity) + ", требуется " + std::to_string(line.quantity) + ".");
+void requireCartStock(const std::vector<QuickSaleLine>& folded) {
+    for (const QuickSaleLine& line : folded) {
+        if (line.quantity <= 0 || line.item.quantity < line.quantity) {
+            throw StateError("Продажа невозможна: \"" + line.item.name + "\" — остаток " +
+                             std::to_string(line.item.quantity) + ", требуется " + std::to_string(line.quantity) + ".");
         }
     }
 }
 
-std::string shopSaleComment(const std::vector<ShopSaleCartLine>& lines, const std::string& bikeNameOrReason,
+std::string shopSaleComment(const std::vector<QuickSaleLine>& lines, const std::string& bikeNameOrReason,
                             bool shopSale) {
     const std::string labels = lineLabels(lines);
     return shopSale ? "Продажа магазина: " + labels + "."
                     : "Аксессуары к велосипеду \"" + bikeNameOrReason + "\": " + labels + ".";
 }
 
-double shopSaleCartTotal(const std::vector<ShopSaleCartLine>& lines) {
+double sumQuickSaleLines(const std::vector<QuickSaleLine>& lines) {
     double total = 0;
-    for (const ShopSaleCartLine& line : lines) total += line.part.selling_price * static_cast<double>(line.quantity);
+    for (const QuickSaleLine& line : lines) total += line.item.selling_price * static_cast<double>(line.quantity);
     return total;
 }
 
@@ -127,7 +127,7 @@ QCoro::Task<void> recordShopSaleInCardStep(ShopSaleHost* host, ShopSaleIdentity 
     *outcome = co_await confirmShopSaleRecorded(identity, recorder, reload);
 }
 
-QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, std::vector<ShopSaleCartLine> lines,
+QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, std::vector<QuickSaleLine> lines,
                                                            std::string bikeNameOrReason,
                                                            std::optional<EmployeeRecord> employee,
                                                            std::string paymentLabel, std::optional<RentalPoint> point,
@@ -136,7 +136,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, s
     requireCartStock(foldCartLines(lines));
     const bool shiftOpen = co_await host->requireOpenShiftForAction(point, "продать товар");
     if (!shiftOpen) throw StateError("Для продажи требуется открытая смена.");
-    const double total = shopSaleCartTotal(lines);
+    const double total = sumQuickSaleLines(lines);
     if (!(total > 0)) co_return std::nullopt;
     const std::string comment = shopSaleComment(lines, bikeNameOrReason, options.shopSale);
 
@@ -148,11 +148,11 @@ QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, s
     if (!point) throw StateError("Выберите точку продажи");
 
     double eligible = 0;
-    std::vector<ShopSaleStockLine> stockLines;
-    for (const ShopSaleCartLine& line : lines) {
-        const bool accessory = isAccessoryShopItem(line.part);
-        if (accessory) eligible += line.part.selling_price * static_cast<double>(line.quantity);
-        stockLines.push_back(ShopSaleStockLine{line.part, line.quantity, accessory});
+    std::vector<SaleStockLine> stockLines;
+    for (const QuickSaleLine& line : lines) {
+        const bool accessory = isAccessoryShopItem(line.item);
+        if (accessory) eligible += line.item.selling_price * static_cast<double>(line.quantity);
+        stockLines.push_back(SaleStockLine{line.item, line.quantity, accessory});
     }
     double bonusApplied = 0;
     if (options.client && options.client->has_card) {
@@ -179,7 +179,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, s
     payment.save = [host, identity, inputs, outcome] {
         return recordShopSaleInCardStep(host, identity, inputs, outcome);
     };
-    co_await host->payShopSaleByCard(std::move(payment));
+    co_await host->payShopSaleByCard(std::move(payment), point);
     co_await payClientDebtWithPurchase(host, options.client, employee, *outcome, paymentLabel, *point);
     reportShopSaleSaved(host, *outcome, "Продажа магазина: " + formatRublesWhole(total));
     co_return *outcome;

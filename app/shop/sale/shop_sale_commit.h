@@ -9,6 +9,7 @@
 #include "cache/records/employee_record.h"
 #include "cache/records/part_stock_record.h"
 #include "cache/store/rental_point.h"
+#include "shop/goods/sale_line_rules.h"
 #include "shop/sale/shop_sale_host.h"
 #include "shop/sale/shop_sale_operation.h"
 
@@ -21,13 +22,8 @@
 
 namespace nurv {
 
-struct ShopSaleCartLine {
-    PartStockRecord part;
-    std::int64_t quantity = 0;
-};
-
 // Selling price × quantity over the lines.
-double shopSaleCartTotal(const std::vector<ShopSaleCartLine>& lines);
+double sumQuickSaleLines(const std::vector<QuickSaleLine>& lines);
 
 struct ShopSaleCommitOptions {
     double bonus = 0;
@@ -39,7 +35,7 @@ struct ShopSaleCommitOptions {
 // The outcome on the next backend; none on the legacy backend or when there
 // is nothing to sell. The texts of its StateErrors are the ones a person
 // reads under "Продажа не выполнена".
-QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, std::vector<ShopSaleCartLine> lines,
+QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, std::vector<QuickSaleLine> lines,
                                                            std::string bikeNameOrReason,
                                                            std::optional<EmployeeRecord> employee,
                                                            std::string paymentLabel, std::optional<RentalPoint> point,
@@ -47,13 +43,13 @@ QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, s
 
 // Lines of one part added up in order of first appearance, the part record
 // of the last such line kept.
-std::vector<ShopSaleCartLine> foldCartLines(const std::vector<ShopSaleCartLine>& lines);
+std::vector<QuickSaleLine> foldCartLines(const std::vector<QuickSaleLine>& lines);
 // StateError "Продажа невозможна: …" for a folded quantity not above 0 or
 // above the part's stock.
-void requireCartStock(const std::vector<ShopSaleCartLine>& folded);
+void requireCartStock(const std::vector<QuickSaleLine>& folded);
 // "Name x2, Other x1" as "Продажа магазина: ….", or for a bike's
 // accessories "Аксессуары к велосипеду "<bike>": ….".
-std::string shopSaleComment(const std::vector<ShopSaleCartLine>& lines, const std::string& bikeNameOrReason,
+std::string shopSaleComment(const std::vector<QuickSaleLine>& lines, const std::string& bikeNameOrReason,
                             bool shopSale);
 // The point a legacy row is written under: the record's own point when the
 // user may work there, else the workspace's, else the sale point.
@@ -61,7 +57,7 @@ std::optional<RentalPoint> legacyRecordPoint(ShopSaleHost* host, std::optional<s
                                              const std::string& pointName, const std::optional<RentalPoint>& salePoint);
 // Every line's stock lowered and one income row "Магазин: аксессуары" of the
 // total, in one transaction that nests in the caller's.
-void writeLegacyShopSale(ShopSaleHost* host, const std::vector<ShopSaleCartLine>& lines, const std::string& comment,
+void writeLegacyShopSale(ShopSaleHost* host, const std::vector<QuickSaleLine>& lines, const std::string& comment,
                          double total, const std::optional<EmployeeRecord>& employee, const std::string& paymentLabel,
                          const std::optional<RentalPoint>& point);
 

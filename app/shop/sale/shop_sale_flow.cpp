@@ -1,5 +1,7 @@
 #include "shop/sale/shop_sale_flow.h"
 
+#include "shop/sale/quick_sale_rules.h"
+
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
@@ -23,8 +25,8 @@ std::string failureText(const std::exception_ptr& failure) {
     }
 }
 
-QCoro::Task<std::optional<ShopSaleOutcome>> commitFromDialog(std::shared_ptr<ShopSaleDialogSession> session,
-                                                             std::vector<ShopSaleCartLine> lines, double bonus,
+QCoro::Task<std::optional<ShopSaleOutcome>> commitFromDialog(std::shared_ptr<QuickShopSaleState> session,
+                                                             std::vector<QuickSaleLine> lines, double bonus,
                                                              ShopSaleIdentity identity) {
     ShopSaleCommitOptions options;
     options.bonus = bonus;
@@ -67,6 +69,12 @@ std::string initialSalePaymentLabel(const std::string& lastLabel) {
 
 double readBonusField(const std::string& text) { return readTypedDecimal(text, kRoundedFractionDigits).value_or(0); }
 
+bool isNonFiniteNumberText(const std::string& text) {
+    std::string word = toLowerText(trimText(text));
+    if (!word.empty() && (word.front() == '-' || word.front() == '+')) word.erase(0, 1);
+    return word.starts_with("nan") || word.starts_with("inf");
+}
+
 std::vector<ClientRecord> sortedSaleClients(std::vector<ClientRecord> clients) {
     std::stable_sort(clients.begin(), clients.end(), [](const ClientRecord& a, const ClientRecord& b) {
         return compareUtf16(clientDisplayName(a), clientDisplayName(b)) < 0;
@@ -74,9 +82,9 @@ std::vector<ClientRecord> sortedSaleClients(std::vector<ClientRecord> clients) {
     return clients;
 }
 
-QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<ShopSaleDialogSession> session,
-                                       std::vector<ShopSaleCartLine> lines, double total, double bonusEligible) {
-    ShopSaleDialogSession& s = *session;
+QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> session, std::vector<QuickSaleLine> lines,
+                                       double total, double bonusEligible) {
+    QuickShopSaleState& s = *session;
     if (s.submitting) co_return;
     auto fail = [&](const std::string& text) {
         s.error = text;
@@ -92,6 +100,10 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<ShopSaleDialogSession> se
     }
     if (lines.empty() || !(total > 0)) {
         fail("Выберите товар для продажи");
+        co_return;
+    }
+    if (isNonFiniteNumberText(s.bonusText)) {
+        fail(kBonusNotNumberText);
         co_return;
     }
     const double bonus = readBonusField(s.bonusText);
@@ -224,16 +236,22 @@ QCoro::Task<void> runShopSaleFlow(ShopSaleHost* host, ShopSaleFlowArgs args) {
     const bool shiftOpen = co_await host->requireOpenShiftForAction(point, "продать товар");
     if (!shiftOpen || !host->viewMounted()) co_return;
 
-    auto session = std::make_shared<ShopSaleDialogSession>();
+    auto session = std::make_shared<QuickShopSaleState>();
     session->host = host;
     session->initialPart = initialPart;
-    session->cart = args.cart;
+    session->givenCart = args.cart;
     session->onSaved = args.onSaved;
     session->point = point;
     session->employee = host->findEmployeeForCurrentUser();
     session->paymentLabel = initialSalePaymentLabel(host->lastPaymentLabel());
     session->clients = sortedSaleClients(host->clients());
-    if (session->cart.empty() && initialPart && initialPart->quantity > 0) session->cart[initialPart->id] = 1;
+    session->quantities = args.cart;
+    if (session->quantities.empty() && initialPart && initialPart->quantity > 0) {
+        session->quantities[initialPart->id] = 1;
+    }
+    session->parts = host->parts();
+    session->searchIndex = groupPartsByCategory(session->parts);
+    session->scope = host->pointScope();
     co_await host->showShopSaleDialog(session);
 }
 

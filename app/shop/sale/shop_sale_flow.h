@@ -5,11 +5,13 @@
 // the sale once its dialog has closed. The gate and the acknowledgement
 // serve the bike sales too.
 
+#include "cache/goods/goods_search_index.h"
 #include "cache/records/client_record.h"
 #include "cache/records/employee_record.h"
 #include "cache/records/part_stock_record.h"
 #include "cache/store/rental_point.h"
 #include "fiscal/sale/accessory_sale.h"
+#include "session/scope/point_scope.h"
 #include "shop/sale/shop_sale_commit.h"
 #include "shop/sale/shop_sale_host.h"
 #include "shop/sale/shop_sale_operation.h"
@@ -45,6 +47,10 @@ std::string initialSalePaymentLabel(const std::string& lastLabel);
 
 // A typed bonus with a decimal comma or point; 0 when it does not read.
 double readBonusField(const std::string& text);
+// A bonus text a number reader would take for not-a-number or infinity
+// ("nan", "inf", "-Infinity"): refused before the sale.
+bool isNonFiniteNumberText(const std::string& text);
+inline constexpr const char* kBonusNotNumberText = "Сумма бонусов должна быть числом.";
 
 // The client list sorted by display name.
 std::vector<ClientRecord> sortedSaleClients(std::vector<ClientRecord> clients);
@@ -73,10 +79,11 @@ QCoro::Task<void> runSaleDialogCommit(std::shared_ptr<SaleDialogState> dialog, S
 
 // State of one shop sale dialog, held for the dialog's lifetime. The view
 // shows it, edits its fields and calls submitShopSaleDialog on "Продать".
-class ShopSaleDialogSession : public SaleDialogState {
+class QuickShopSaleState : public SaleDialogState {
 public:
     std::optional<PartStockRecord> initialPart;
-    AccessoryCart cart;
+    // The cart the dialog was opened with (empty for one product or none).
+    AccessoryCart givenCart;
     std::function<void()> onSaved;
     std::optional<RentalPoint> point;
     std::optional<EmployeeRecord> employee;
@@ -85,12 +92,23 @@ public:
     std::optional<ClientRecord> client;
     std::string bonusText = "0";
     std::string searchText;
+    // The chosen quantities by part id; a part with none is absent.
+    AccessoryCart quantities;
+    // The workspace at opening: its parts with their search index, the
+    // user's point scope and the employees.
+    std::vector<PartStockRecord> parts;
+    GoodsSearchIndex searchIndex;
+    PointScopeState<RentalPoint, EmployeeRecord> scope;
+    // The goods available at the chosen point, worked out again only when
+    // the point changes (a keystroke of the search keeps them).
+    std::vector<PartStockRecord> availableGoods;
+    std::optional<std::optional<std::int64_t>> availableForPoint;
 };
 
 // The confirmation: the lines the dialog shows, their total and the sum of
 // the accessory (bonus-eligible) lines.
-QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<ShopSaleDialogSession> session,
-                                       std::vector<ShopSaleCartLine> lines, double total, double bonusEligible);
+QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> session, std::vector<QuickSaleLine> lines,
+                                       double total, double bonusEligible);
 
 // Whether a new sale may start now; shows the recovery dialog when an
 // intent is stored (and then answers false).

@@ -16,6 +16,7 @@
 #include "fiscal/sale/shop_sale_payment.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
+#include "session/scope/point_scope.h"
 #include "shop/sale/shop_sale_intents.h"
 
 #include <QCoroTask>
@@ -30,8 +31,8 @@
 namespace nurv {
 
 class MainDatabase;
-class ShopSaleDialogSession;
-class BikeSaleDialogSession;
+class QuickShopSaleState;
+class BikeSaleDialogState;
 
 class ShopSaleHost {
 public:
@@ -65,6 +66,11 @@ public:
     virtual std::string lastPaymentLabel() = 0;
     virtual std::vector<PartStockRecord> parts() = 0;
     virtual std::vector<ClientRecord> clients() = 0;
+    // The workspace's fleet bikes and employees, and the user's point scope
+    // (the points a dialog offers and the record points it matches).
+    virtual std::vector<InventoryItemRecord> bikes() = 0;
+    virtual std::vector<EmployeeRecord> employees() = 0;
+    virtual PointScopeState<RentalPoint, EmployeeRecord> pointScope() = 0;
 
     // The guarded action with its failure title; a failure goes to the
     // status line and the error dialog and never reaches the caller.
@@ -83,11 +89,11 @@ public:
 
     // The card step of a sale: the card part is paid before save() runs and
     // reversed when it fails.
-    virtual QCoro::Task<void> payShopSaleByCard(ShopSalePayment sale) = 0;
+    virtual QCoro::Task<void> payShopSaleByCard(ShopSalePayment sale, std::optional<RentalPoint> point) = 0;
 
     // Dialogs: each returns once it is closed.
-    virtual QCoro::Task<void> showShopSaleDialog(std::shared_ptr<ShopSaleDialogSession> session) = 0;
-    virtual QCoro::Task<void> showBikeSaleDialog(std::shared_ptr<BikeSaleDialogSession> session) = 0;
+    virtual QCoro::Task<void> showShopSaleDialog(std::shared_ptr<QuickShopSaleState> session) = 0;
+    virtual QCoro::Task<void> showBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> session) = 0;
     // "history", "acknowledge" or none.
     virtual QCoro::Task<std::optional<std::string>> showSavedSaleRecovery(std::vector<ShopSaleIntent> intents) = 0;
     virtual QCoro::Task<void> showShopSaleIntentHistory(std::vector<ShopSaleIntent> intents) = 0;

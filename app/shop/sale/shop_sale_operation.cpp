@@ -43,9 +43,9 @@ struct FoldedStockLine {
     bool bonusEligible = false;
 };
 
-std::vector<FoldedStockLine> foldStockLines(const std::vector<ShopSaleStockLine>& lines) {
+std::vector<FoldedStockLine> foldStockLines(const std::vector<SaleStockLine>& lines) {
     std::vector<FoldedStockLine> folded;
-    for (const ShopSaleStockLine& line : lines) {
+    for (const SaleStockLine& line : lines) {
         const std::string partId = trimText(line.part.local_ref.value_or(""));
         if (partId.empty()) throw StateError("Не найден серверный идентификатор запчасти.");
         if (line.quantity < 1) throw StateError("Количество товара должно быть больше нуля.");

@@ -41,7 +41,7 @@ struct ShopSaleIdentity {
 // A random version-4 UUID, lower-case and dashed (randomUuidV4Text).
 ShopSaleIdentity newShopSaleIdentity();
 
-struct ShopSaleStockLine {
+struct SaleStockLine {
     PartStockRecord part;  // local_ref holds the part's entity id
     std::int64_t quantity = 0;
     bool bonusEligible = false;
@@ -76,7 +76,7 @@ struct ShopSaleRecordInputs {
     std::string paymentLabel;
     RentalPoint point;
     std::optional<EmployeeShiftRecord> shift;  // the shell's shift when usable at the point
-    std::vector<ShopSaleStockLine> stockLines;
+    std::vector<SaleStockLine> stockLines;
     std::optional<InventoryItemRecord> usedBike;
 };
 

@@ -45,13 +45,13 @@ public:
         usedBike.local_ref = kSeedBikeA;
         usedBike.point_id = 1;
         usedBike.price = 12000;
-        host->bikeDialogScript = [this](std::shared_ptr<BikeSaleDialogSession> session) { return confirm(session); };
+        host->bikeDialogScript = [this](std::shared_ptr<BikeSaleDialogState> session) { return confirm(session); };
     }
-    QCoro::Task<void> confirm(std::shared_ptr<BikeSaleDialogSession> session) {
+    QCoro::Task<void> confirm(std::shared_ptr<BikeSaleDialogState> session) {
         if (dialogClient) session->client = dialogClient;
         session->bonusText = bonusText;
         if (priceText) session->priceText = *priceText;
-        std::vector<ShopSaleCartLine> lines;
+        std::vector<QuickSaleLine> lines;
         double eligible = 0;
         for (const PartStockRecord& part : host->partList) {
             if (!accessories.contains(part.id)) continue;

@@ -50,6 +50,23 @@ public:
     std::string lastPaymentLabel() override { return paymentLabel; }
     std::vector<PartStockRecord> parts() override { return partList; }
     std::vector<ClientRecord> clients() override { return clientList; }
+    std::vector<InventoryItemRecord> bikes() override { return bikeList; }
+    std::vector<EmployeeRecord> employees() override { return employeeList; }
+    // The given scope, else every point of the list (the sale point first)
+    // for an administrator.
+    PointScopeState<RentalPoint, EmployeeRecord> pointScope() override {
+        if (scope) return *scope;
+        PointScopeState<RentalPoint, EmployeeRecord> all;
+        all.backend = BackendKind::legacy;
+        LoginRecord admin;
+        admin.role = "admin";
+        all.login = admin;
+        if (point) all.points.push_back(*point);
+        for (const RentalPoint& other : otherPoints) all.points.push_back(other);
+        all.employees = employeeList;
+        if (employee && employeeList.empty()) all.employees.push_back(*employee);
+        return all;
+    }
 
     QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action,
                                              std::optional<std::string> title) override {
@@ -89,7 +106,7 @@ public:
     void runOnNextBackend(const std::string& operationId) override { syncRuns.push_back(operationId); }
     QCoro::Task<void> afterNextFrame() override { co_return; }
 
-    QCoro::Task<void> payShopSaleByCard(ShopSalePayment sale) override {
+    QCoro::Task<void> payShopSaleByCard(ShopSalePayment sale, std::optional<RentalPoint>) override {
         const bool card = sale.methodText == "Карта";
         if (card) register_.push_back("pay " + sale.saleId);
         std::exception_ptr failure;
@@ -105,7 +122,7 @@ public:
         paymentParts.push_back(sale.parts);
     }
 
-    QCoro::Task<void> showShopSaleDialog(std::shared_ptr<ShopSaleDialogSession> session) override {
+    QCoro::Task<void> showShopSaleDialog(std::shared_ptr<QuickShopSaleState> session) override {
         ++saleDialogs;
         session->mounted = true;
         session->close = [raw = session.get()] { raw->mounted = false; };
@@ -113,7 +130,7 @@ public:
         if (saleDialogScript) co_await saleDialogScript(session);
         session->mounted = false;
     }
-    QCoro::Task<void> showBikeSaleDialog(std::shared_ptr<BikeSaleDialogSession> session) override {
+    QCoro::Task<void> showBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> session) override {
         ++bikeDialogs;
         session->mounted = true;
         session->close = [raw = session.get()] { raw->mounted = false; };
@@ -142,10 +159,14 @@ public:
     std::string paymentLabel = "Наличные";
     std::vector<PartStockRecord> partList;
     std::vector<ClientRecord> clientList;
+    std::vector<InventoryItemRecord> bikeList;
+    std::vector<EmployeeRecord> employeeList;
+    std::vector<RentalPoint> otherPoints;
+    std::optional<PointScopeState<RentalPoint, EmployeeRecord>> scope;
     bool failReload = false;
     std::optional<std::string> recoveryAnswer;
-    std::function<QCoro::Task<void>(std::shared_ptr<ShopSaleDialogSession>)> saleDialogScript;
-    std::function<QCoro::Task<void>(std::shared_ptr<BikeSaleDialogSession>)> bikeDialogScript;
+    std::function<QCoro::Task<void>(std::shared_ptr<QuickShopSaleState>)> saleDialogScript;
+    std::function<QCoro::Task<void>(std::shared_ptr<BikeSaleDialogState>)> bikeDialogScript;
 
     std::string status;
     int statusCounter = 0;
@@ -161,8 +182,8 @@ public:
     std::vector<std::vector<std::pair<std::string, double>>> paymentParts;
     std::vector<std::vector<ShopSaleIntent>> recoveries;
     std::vector<std::vector<ShopSaleIntent>> histories;
-    std::shared_ptr<ShopSaleDialogSession> lastSaleDialog;
-    std::shared_ptr<BikeSaleDialogSession> lastBikeDialog;
+    std::shared_ptr<QuickShopSaleState> lastSaleDialog;
+    std::shared_ptr<BikeSaleDialogState> lastBikeDialog;
 
 private:
     BusinessOperationStore& store_;

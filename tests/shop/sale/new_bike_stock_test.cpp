@@ -38,7 +38,7 @@ public:
     }
     std::string submit(const std::string& name, const std::string& quantity, const std::string& selling,
                        const std::string& purchase = "0") {
-        auto session = std::make_shared<NewBikeStockSession>();
+        auto session = std::make_shared<NewShopBikeDialogState>();
         session->host = host.get();
         session->saveShopPartCard = saver;
         session->point = host->point;

@@ -57,16 +57,16 @@ public:
                               {"revision", 3}}),
                 3);
     }
-    static ShopSaleStockLine line(const std::string& id, const std::string& name, std::int64_t quantity,
-                                  bool accessory = true) {
-        ShopSaleStockLine l;
+    static SaleStockLine line(const std::string& id, const std::string& name, std::int64_t quantity,
+                              bool accessory = true) {
+        SaleStockLine l;
         l.part.name = name;
         l.part.local_ref = id;
         l.quantity = quantity;
         l.bonusEligible = accessory;
         return l;
     }
-    ShopSaleRecordInputs cashSale(std::vector<ShopSaleStockLine> lines, double amount) {
+    ShopSaleRecordInputs cashSale(std::vector<SaleStockLine> lines, double amount) {
         ShopSaleRecordInputs in;
         in.actor = &admin;
         in.employee = employee;

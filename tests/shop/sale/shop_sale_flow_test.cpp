@@ -46,25 +46,25 @@ public:
                           testing::shopPart(13, kChain, "Цепь", 2, 900, "Запчасти")};
         host->clientList = {client};
         // The dialog shows the cart's lines and confirms them once.
-        host->saleDialogScript = [this](std::shared_ptr<ShopSaleDialogSession> session) { return confirm(session); };
+        host->saleDialogScript = [this](std::shared_ptr<QuickShopSaleState> session) { return confirm(session); };
     }
-    std::vector<ShopSaleCartLine> linesOf(const AccessoryCart& cart) {
-        std::vector<ShopSaleCartLine> lines;
+    std::vector<QuickSaleLine> linesOf(const AccessoryCart& cart) {
+        std::vector<QuickSaleLine> lines;
         for (const PartStockRecord& part : host->partList) {
             if (cart.contains(part.id)) lines.push_back({part, cart.at(part.id)});
         }
         return lines;
     }
-    QCoro::Task<void> confirm(std::shared_ptr<ShopSaleDialogSession> session) {
+    QCoro::Task<void> confirm(std::shared_ptr<QuickShopSaleState> session) {
         if (dialogClient) session->client = dialogClient;
         session->bonusText = bonusText;
         for (int i = 0; i < confirmations && session->mounted; ++i) {
-            const std::vector<ShopSaleCartLine> lines = linesOf(session->cart);
+            const std::vector<QuickSaleLine> lines = linesOf(session->quantities);
             double eligible = 0;
-            for (const ShopSaleCartLine& line : lines) {
-                if (line.part.category == "Аксессуары") eligible += line.part.selling_price * line.quantity;
+            for (const QuickSaleLine& line : lines) {
+                if (line.item.category == "Аксессуары") eligible += line.item.selling_price * line.quantity;
             }
-            co_await submitShopSaleDialog(session, lines, shopSaleCartTotal(lines), eligible);
+            co_await submitShopSaleDialog(session, lines, sumQuickSaleLines(lines), eligible);
             dialogErrors.push_back(session->error);
         }
     }

@@ -1,0 +1,165 @@
+#include "shop/sale/quick_sale_rules.h"
+
+#include "cache/goods/goods_search.h"
+#include "cache/goods/shop_item_kinds.h"
+#include "core/base/text.h"
+#include "session/workspace/staff_editor_form.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace nurv {
+
+GoodsSearchIndex groupPartsByCategory(const std::vector<PartStockRecord>& parts) {
+    return buildGoodsSearchIndex(parts, [](const PartStockRecord& part) {
+        std::vector<std::optional<std::string>> texts;
+        for (std::string& text : partSearchFields(part)) texts.emplace_back(std::move(text));
+        return texts;
+    });
+}
+
+std::vector<QuickSaleLine> buildQuickSaleLines(const AccessoryCart& quantities,
+                                               const std::vector<PartStockRecord>& available) {
+    std::vector<QuickSaleLine> lines;
+    for (const PartStockRecord& part : available) {
+        const auto found = quantities.find(part.id);
+        if (found == quantities.end()) continue;
+        const std::int64_t quantity =
+            std::clamp<std::int64_t>(found->second, 0, std::max<std::int64_t>(part.quantity, 0));
+        if (quantity > 0) lines.push_back(QuickSaleLine{part, quantity});
+    }
+    return lines;
+}
+
+RentalPoint salePointById(const PointScopeState<RentalPoint, EmployeeRecord>& scope, std::int64_t pointId) {
+    const std::vector<RentalPoint> points = pointsInUserScope(scope);
+    for (const RentalPoint& point : points) {
+        if (point.id == pointId) return point;
+    }
+    if (!points.empty()) return points.front();
+    RentalPoint placeholder;
+    placeholder.id = 0;
+    return placeholder;
+}
+
+std::string saleEmployeeLabel(const EmployeeRecord& employee) {
+    const std::string name = trimText(employee.name);
+    return name.empty() ? "Сотрудник #" + std::to_string(employee.id) : name;
+}
+
+QuickSaleView buildQuickSaleView(QuickShopSaleState& state) {
+    QuickSaleView view;
+    view.points = pointsInUserScope(state.scope);
+    const std::optional<std::int64_t> pointId = state.point ? std::optional(state.point->id) : std::nullopt;
+    if (state.availableForPoint != pointId) {
+        AccessoryOfferScope offer;
+        offer.selectedPoint = state.point;
+        offer.scope = &state.scope;
+        state.availableGoods = accessoryOfferFilters(state.parts, offer);
+        std::stable_sort(state.availableGoods.begin(), state.availableGoods.end(),
+                         [](const PartStockRecord& a, const PartStockRecord& b) { return a.name < b.name; });
+        state.availableForPoint = pointId;
+    }
+    const std::vector<PartStockRecord>& available = state.availableGoods;
+    view.available = &available;
+
+    const std::string query = trimText(state.searchText);
+    std::vector<PartStockRecord> matched;
+    if (query.empty()) {
+        matched = available;
+    } else {
+        std::set<std::int64_t> hits;
+        for (const PartStockRecord* part : searchGoods(state.searchIndex, query)) hits.insert(part->id);
+        for (const PartStockRecord& part : available) {
+            if (hits.contains(part.id)) matched.push_back(part);
+        }
+    }
+    view.shown = accessoryOfferOrder(std::move(matched), state.quantities);
+
+    // Opened for one product: it stays in the sale while it is available.
+    if (state.initialPart && state.givenCart.empty()) {
+        for (const auto& [id, quantity] : initialAccessoryCart(available, state.initialPart, {})) {
+            if (!state.quantities.contains(id)) state.quantities[id] = quantity;
+        }
+    }
+
+    view.lines = buildQuickSaleLines(state.quantities, available);
+    view.goodsTotal = sumQuickSaleLines(view.lines);
+    for (const QuickSaleLine& line : view.lines) {
+        if (isAccessorySaleLine(line))
+            view.accessoriesTotal += line.item.selling_price * static_cast<double>(line.quantity);
+    }
+    const double balance = state.client ? state.client->bonus_balance : 0;
+    view.bonusLimit = std::min(balance, view.accessoriesTotal);
+    view.clubCardClient = state.client && state.client->has_card;
+    if (view.clubCardClient) {
+        view.bonusApplied = std::min(std::max(readBonusField(state.bonusText), 0.0), view.bonusLimit);
+    }
+    view.debt = state.client ? state.client->debt_balance : 0;
+    view.toPay = view.goodsTotal - view.bonusApplied + view.debt;
+    return view;
+}
+
+QuickSaleProductTile buildQuickSaleProductTile(const std::shared_ptr<QuickShopSaleState>& state,
+                                               const std::vector<PartStockRecord>& shown, std::size_t index) {
+    QuickSaleProductTile tile;
+    tile.product = shown.at(index);
+    tile.key = "quick-shop-sale-product:" + std::to_string(tile.product.id);
+    const auto found = state->quantities.find(tile.product.id);
+    tile.quantity = found == state->quantities.end() ? 0 : found->second;
+    tile.busy = state->host != nullptr && state->host->busy();
+    tile.canAdd = tile.quantity < tile.product.quantity;
+    const std::int64_t id = tile.product.id;
+    const std::weak_ptr<QuickShopSaleState> weak = state;
+    tile.increase = [weak, id] {
+        const std::shared_ptr<QuickShopSaleState> s = weak.lock();
+        if (!s) return;
+        s->quantities[id] += 1;
+        if (s->redraw) s->redraw();
+    };
+    tile.decrease = [weak, id] {
+        const std::shared_ptr<QuickShopSaleState> s = weak.lock();
+        if (!s) return;
+        const auto entry = s->quantities.find(id);
+        if (entry != s->quantities.end()) {
+            if (entry->second <= 1) {
+                s->quantities.erase(entry);
+            } else {
+                entry->second -= 1;
+            }
+        }
+        if (s->redraw) s->redraw();
+    };
+    return tile;
+}
+
+void chooseQuickSalePoint(QuickShopSaleState& state, std::int64_t pointId) {
+    state.point = salePointById(state.scope, pointId);
+    state.quantities.clear();
+    if (state.redraw) state.redraw();
+}
+
+void chooseQuickSaleEmployee(QuickShopSaleState& state, std::int64_t employeeId) {
+    state.employee = findEmployeeById(state.scope.employees, employeeId);
+    if (state.redraw) state.redraw();
+}
+
+void chooseQuickSalePayment(QuickShopSaleState& state, const std::string& label) {
+    state.paymentLabel = label.empty() ? std::string("Наличные") : label;
+    if (state.redraw) state.redraw();
+}
+
+void chooseQuickSaleClient(QuickShopSaleState& state, std::optional<ClientRecord> client) {
+    state.client = std::move(client);
+    state.bonusText = "0";
+    if (state.redraw) state.redraw();
+}
+
+QCoro::Task<void> sellFromQuickSaleDialog(std::shared_ptr<QuickShopSaleState> state) {
+    if (state->submitting) co_return;
+    const QuickSaleView view = buildQuickSaleView(*state);
+    co_await submitShopSaleDialog(state, view.lines, view.goodsTotal, view.accessoriesTotal);
+}
+
+}  // namespace nurv

@@ -1,0 +1,408 @@
+// The shop's sale dialogs on screen over the sale flows: the quick sale
+// driven by keyboard and mouse (a club-card client with a debt, a search, an
+// accessory twice and a part once, 100 bonuses, «Наличные», «Продать») down
+// to the SQLite file and, after a push, the fake server's log; the bike sale
+// in both modes and the new bike dialog with their screenshots, light and
+// dark, over Russian data.
+
+#include "core/text/money_format.h"
+#include "shop/screens/bike_sale_dialog.h"
+#include "shop/screens/new_shop_bike_dialog.h"
+#include "shop/screens/quick_shop_sale_dialog.h"
+#include "support/async_test.h"
+#include "support/sqlite3_cli.h"
+#include "ui/fields/client_picker_field.h"
+#include "ui/theme/app_colors.h"
+#include "ui/ui_screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_shop_sale_host.h"
+#include "shop_sale_server_fixture.h"
+
+namespace nurv {
+namespace {
+
+using testing::spinUntil;
+using testing::StartedTask;
+
+const char* const kPoint = "a0a0a0a0-0000-4000-8000-000000000001";
+const char* const kParkPoint = "a0a0a0a0-0000-4000-8000-000000000002";
+const char* const kClient = "c1c1c1c1-0000-4000-8000-000000000001";
+const char* const kDebt = "de1de1de-0000-4000-8000-000000000001";
+const char* const kBottle = "5a5a5a5a-0000-4000-8000-000000000001";
+const char* const kBell = "5a5a5a5a-0000-4000-8000-000000000002";
+const char* const kChain = "5a5a5a5a-0000-4000-8000-000000000003";
+const char* const kNewBike = "5a5a5a5a-0000-4000-8000-0000000000b1";
+const char* const kUsedBike = "b1b1b1b1-0000-4000-8000-000000000001";
+
+PartStockRecord part(std::int64_t id, const char* ref, const char* name, std::int64_t quantity, double price,
+                     const char* category, const char* sku) {
+    PartStockRecord p;
+    p.id = id;
+    p.local_ref = ref;
+    p.name = name;
+    p.sku = sku;
+    p.quantity = quantity;
+    p.selling_price = price;
+    p.category = category;
+    p.point_id = 1;
+    p.point_name = "Набережная";
+    return p;
+}
+
+// Types the text key by key (Cyrillic included) into the focused field.
+void typeText(QWidget* field, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &release);
+    }
+}
+
+class SaleDialogsTest : public testing::ShopSaleServerTest {
+protected:
+    void SetUp() override {
+        ShopSaleServerTest::SetUp();
+        clock.setNow(*Instant::parseIso8601("2026-05-04T09:30:00Z"));
+        seed("parts", kBottle, {{"id", kBottle}, {"name", "Фляга"}, {"qty", 5}, {"point_id", kPoint}});
+        seed("parts", kBell, {{"id", kBell}, {"name", "Звонок"}, {"qty", 3}, {"point_id", kPoint}});
+        seed("parts", kChain, {{"id", kChain}, {"name", "Цепь"}, {"qty", 2}, {"point_id", kPoint}});
+        seed("parts", kNewBike, {{"id", kNewBike}, {"name", "Stern Motion 1.0"}, {"qty", 2}, {"point_id", kPoint}});
+        seed("bikes", kUsedBike, {{"id", kUsedBike}, {"name", "Forward Sporting"}, {"status", "free"}});
+        seed("clients", kClient, {{"id", kClient}, {"name", "Ольга Смирнова"}, {"bonus_balance", 300.0}});
+        seed("client_debts", kDebt,
+             {{"id", kDebt},
+              {"client_id", kClient},
+              {"status", "open"},
+              {"outstanding_amount", 250.0},
+              {"occurred_at", "2026-01-01T08:00:00Z"}});
+        employee.name = "Анна Ковалёва";
+        host = std::make_unique<testing::FakeShopSaleHost>(*store, *database, clock);
+        host->loginRecord = &admin;
+        host->point = RentalPoint{1, "Набережная", std::string(kPoint)};
+        host->otherPoints = {RentalPoint{2, "Парк Горького", std::string(kParkPoint)}};
+        host->employee = employee;
+        host->employeeList = {employee, EmployeeRecord{8, "Игорь Лебедев"}};
+        host->partList = {part(11, kBottle, "Фляга Elite 750 мл", 5, 500, "Аксессуары", "EL-750"),
+                          part(12, kBell, "Звонок латунный", 3, 300, "Аксессуары", "BL-22"),
+                          part(13, kChain, "Цепь KMC X10", 2, 900, "Запчасти", "KMC-X10"),
+                          part(21, kNewBike, "Stern Motion 1.0", 2, 32000, "Новые велосипеды", "SM-10")};
+        InventoryItemRecord used;
+        used.id = 3;
+        used.name = "Forward Sporting";
+        used.size = "L";
+        used.local_ref = kUsedBike;
+        used.point_id = 1;
+        used.point_name = "Набережная";
+        used.status = "free";
+        used.price = 15000;
+        host->bikeList = {used};
+        ClientRecord olga;
+        olga.id = 5;
+        olga.first_name = "Ольга";
+        olga.last_name = "Смирнова";
+        olga.phone = "+7 912 345-67-89";
+        olga.local_client_id = kClient;
+        olga.has_card = true;
+        olga.bonus_balance = 300;
+        olga.debt_balance = 250;
+        ClientRecord petr;
+        petr.id = 6;
+        petr.first_name = "Пётр";
+        petr.last_name = "Иванов";
+        host->clientList = {olga, petr};
+        window.resize(1200, 860);
+        window.show();
+        host->saleDialogScript = [this](std::shared_ptr<QuickShopSaleState> state) {
+            return showQuickShopSaleDialog(QPointer<QWidget>(&window), state);
+        };
+        host->bikeDialogScript = [this](std::shared_ptr<BikeSaleDialogState> state) {
+            return showBikeSaleDialog(QPointer<QWidget>(&window), state);
+        };
+    }
+    void TearDown() override {
+        setAppDarkMode(false);
+        host.reset();
+        ShopSaleServerTest::TearDown();
+    }
+    static QDialog* dialogWith(const QString& key) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (dialog && dialog->isVisible() && dialog->findChild<QWidget*>(key)) return dialog;
+        }
+        return nullptr;
+    }
+    template <typename W>
+    static W* child(QDialog* dialog, const QString& key) {
+        W* found = dialog->findChild<W*>(key);
+        EXPECT_NE(found, nullptr) << key.toStdString();
+        return found;
+    }
+    static void click(QDialog* dialog, const QString& key) {
+        auto* button = child<QAbstractButton>(dialog, key);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        testing::spinPending();
+    }
+    static void screenshot(QDialog* dialog, const QString& name, bool dark) {
+        testing::spinPending();
+        dialog->repaint();
+        EXPECT_TRUE(
+            testing::saveScreenshot(*dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+    }
+    std::string sql(const std::string& query) {
+        std::string out;
+        for (const std::string& line : testing::sqlite3Lines(db().path(), query))
+            out += (out.empty() ? "" : "\n") + line;
+        return out;
+    }
+
+    std::unique_ptr<testing::FakeShopSaleHost> host;
+    QWidget window;
+};
+
+TEST_F(SaleDialogsTest, AQuickSaleByKeyboardAndMouseReachesTheFileAndTheServer) {
+    StartedTask<void> flow(startShopSaleFlow(host.get(), ShopSaleFlowArgs{}));
+    ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("quick-shop-sale-dialog")) != nullptr; }));
+    QDialog* dialog = dialogWith(QStringLiteral("quick-shop-sale-dialog"));
+    EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("quick-shop-sale-point"))->currentText(),
+              QStringLiteral("Набережная"));
+    EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("quick-shop-sale-employee"))->currentText(),
+              QStringLiteral("Анна Ковалёва"));
+    auto* bonus = child<QLineEdit>(dialog, QStringLiteral("quick-shop-sale-bonus"));
+    EXPECT_FALSE(bonus->isEnabled());
+
+    // The club-card client chosen by typing, the debt announced.
+    QApplication::setActiveWindow(dialog);
+    auto* clientField = child<QLineEdit>(dialog, QStringLiteral("shop-accessory-client-search"));
+    QTest::mouseClick(clientField, Qt::LeftButton);
+    clientField->setFocus();
+    typeText(clientField, QStringLiteral("Смирн"));
+    QTest::keyClick(clientField, Qt::Key_Down);
+    QTest::keyClick(clientField, Qt::Key_Return);
+    testing::spinPending();
+    EXPECT_TRUE(bonus->isEnabled());
+    EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("quick-shop-sale-debt"))->text().toStdString(),
+              "К оплате автоматически добавлен долг клиента: " + formatRublesWhole(250));
+
+    // The search narrows the grid; the accessory is added twice by mouse.
+    auto* search = child<QLineEdit>(dialog, QStringLiteral("quick-shop-sale-search"));
+    QTest::mouseClick(search, Qt::LeftButton);
+    search->setFocus();
+    typeText(search, QStringLiteral("Фляга"));
+    testing::spinPending();
+    EXPECT_EQ(search->text(), QStringLiteral("Фляга"));
+    EXPECT_TRUE(search->hasFocus());
+    EXPECT_EQ(dialog->findChild<QWidget*>(QStringLiteral("quick-shop-sale-product:12")), nullptr);
+    click(dialog, QStringLiteral("quick-shop-sale-increase:11"));
+    click(dialog, QStringLiteral("quick-shop-sale-increase:11"));
+    EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("quick-shop-sale-quantity:11"))->text(), QStringLiteral("2"));
+    click(dialog, QStringLiteral("quick-shop-sale-search-clear"));
+    EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("quick-shop-sale-product:13")), nullptr);
+    click(dialog, QStringLiteral("quick-shop-sale-increase:13"));
+
+    QTest::mouseDClick(bonus, Qt::LeftButton);
+    bonus->selectAll();
+    typeText(bonus, QStringLiteral("100"));
+    testing::spinPending();
+    // 2 × 500 + 900 − 100 + 250.
+    EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("quick-shop-sale-total"))->text().toStdString(),
+              "Итого: " + formatRublesWhole(2050));
+    EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("quick-shop-sale-payment"))->currentText(),
+              QStringLiteral("Наличные"));
+    click(dialog, QStringLiteral("quick-shop-sale-submit"));
+    ASSERT_TRUE(spinUntil([&] { return flow.done(); }));
+    EXPECT_EQ(dialogWith(QStringLiteral("quick-shop-sale-dialog")), nullptr);
+
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.kind') || '|' || json_extract(payload_json, "
+                  "'$.bonus_amount') || '|' || json_extract(payload_json, '$.total_amount') FROM next_entity_cache "
+                  "WHERE entity_type = 'business_operations' ORDER BY json_extract(payload_json, '$.kind') DESC"),
+              "shop_sale|100.0|1900.0");
+    EXPECT_EQ(sql("SELECT group_concat(json_extract(value, '$.part_id') || ':' || json_extract(value, '$.quantity') "
+                  "|| ':' || json_extract(value, '$.bonus_eligible'), ' ') FROM next_entity_cache, "
+                  "json_each(json_extract(payload_json, '$.stock_lines')) WHERE entity_type = 'business_operations'"),
+              std::string(kBottle) + ":2:1 " + kChain + ":1:0");
+    EXPECT_EQ(sql("SELECT group_concat(json_extract(value, '$.category') || ':' || json_extract(value, '$.amount') || "
+                  "':' || json_extract(value, '$.payment_method'), ' ') FROM next_entity_cache, "
+                  "json_each(json_extract(payload_json, '$.cash_entries')) WHERE entity_type = 'business_operations' "
+                  "AND json_extract(payload_json, '$.kind') = 'shop_sale'"),
+              "Магазин: аксессуары:1800.0:cash");
+    EXPECT_EQ(sql("SELECT group_concat(json_extract(payload_json, '$.amount') || ':' || json_extract(payload_json, "
+                  "'$.payment_method'), ' ') FROM next_entity_cache WHERE entity_type = 'cash_operations'"),
+              "1800.0:cash 100.0:bonus 250.0:cash");
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.qty') FROM next_entity_cache WHERE entity_id = '" +
+                  std::string(kBottle) + "'"),
+              "3");
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'shop_sale_intent:%'"), "0");
+
+    const PushResult pushed = settle(pusher->pushOutboxEvents());
+    EXPECT_EQ(pushed.failed, 0);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["kind"], "shop_sale");
+    EXPECT_EQ(sent[0]["payload"]["bonus_amount"], 100.0);
+    EXPECT_EQ(sent[1]["kind"], "client_debt_payment");
+    EXPECT_EQ(sent[1]["payload"]["depends_on_operation_id"], sent[0]["operation_id"]);
+}
+
+TEST_F(SaleDialogsTest, ARefusedSaleKeepsEveryChoiceAndShowsItsMessageUnderTheTotal) {
+    StartedTask<void> flow(startShopSaleFlow(host.get(), ShopSaleFlowArgs{}));
+    ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("quick-shop-sale-dialog")) != nullptr; }));
+    QDialog* dialog = dialogWith(QStringLiteral("quick-shop-sale-dialog"));
+    click(dialog, QStringLiteral("quick-shop-sale-increase:13"));
+    // A bonus without a client for a part alone.
+    host->lastSaleDialog->bonusText = "10";
+    host->lastSaleDialog->redraw();
+    click(dialog, QStringLiteral("quick-shop-sale-submit"));
+    auto* error = child<QLabel>(dialog, QStringLiteral("quick-shop-sale-error"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text().toStdString(), "Можно списать не больше " + formatRublesWhole(0) + ".");
+    EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("quick-shop-sale-quantity:13"))->text(), QStringLiteral("1"));
+    click(dialog, QStringLiteral("quick-shop-sale-cancel"));
+    ASSERT_TRUE(spinUntil([&] { return flow.done(); }));
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'business_operations'"), "0");
+}
+
+TEST_F(SaleDialogsTest, TheBikeSaleShowsBothModesAndSellsTheUsedBike) {
+    StartedTask<void> flow(startBikeSaleFlow(host.get(), BikeSaleFlowArgs{}));
+    ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("bike-sale-dialog")) != nullptr; }));
+    QDialog* dialog = dialogWith(QStringLiteral("bike-sale-dialog"));
+    EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("bike-sale-new-bike"))->currentText().toStdString(),
+              "Stern Motion 1.0 · 2 шт. · " + formatRublesWhole(32000));
+    EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-employee-share"))->text().toStdString(),
+              "В зарплату сотруднику пойдет 5%: " + formatRublesWhole(1600));
+    click(dialog, QStringLiteral("bike-sale-extra-increase:11"));
+
+    QWidget* mode = child<QWidget>(dialog, QStringLiteral("bike-sale-mode"));
+    QTest::mouseClick(mode->findChild<QPushButton*>(QStringLiteral("segment-1")), Qt::LeftButton);
+    testing::spinPending();
+    auto* price = child<QLineEdit>(dialog, QStringLiteral("bike-sale-price"));
+    EXPECT_TRUE(price->isVisible());
+    EXPECT_EQ(price->text(), QStringLiteral("0"));
+    price->selectAll();
+    typeText(price, QStringLiteral("15000"));
+    testing::spinPending();
+    EXPECT_EQ(child<QComboBox>(dialog, QStringLiteral("bike-sale-used-bike"))->currentText(),
+              QStringLiteral("Forward Sporting · L · Набережная"));
+    EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-extra-quantity:11"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-total"))->text().toStdString(),
+              "Итого: " + formatRublesWhole(15500));
+    click(dialog, QStringLiteral("bike-sale-submit"));
+    ASSERT_TRUE(spinUntil([&] { return flow.done(); }));
+    EXPECT_EQ(host->status, "Продан старый велосипед: Forward Sporting, аксессуары " + formatRublesWhole(500));
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.status') FROM next_entity_cache WHERE entity_id = '" +
+                  std::string(kUsedBike) + "'"),
+              "sold");
+}
+
+// The last card handed to the failing save.
+std::optional<ShopPartCard>& refusedCard() {
+    static std::optional<ShopPartCard> card;
+    return card;
+}
+
+QCoro::Task<std::string> failingCardSave(ShopPartCard card) {
+    refusedCard() = card;
+    throw StateError("Сервер не принял карточку");
+    co_return std::string();
+}
+
+TEST_F(SaleDialogsTest, TheNewBikeDialogChecksItsFieldsAndClosesAfterAFailedSave) {
+    auto showNew = [this](std::shared_ptr<NewShopBikeDialogState> state) {
+        return showNewShopBikeDialog(QPointer<QWidget>(&window), state);
+    };
+    StartedTask<void> entry(startNewBikesStockEntry(host.get(), failingCardSave, showNew));
+    ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("new-shop-bike-dialog")) != nullptr; }));
+    QDialog* dialog = dialogWith(QStringLiteral("new-shop-bike-dialog"));
+    typeText(child<QLineEdit>(dialog, QStringLiteral("new-shop-bike-name")), QStringLiteral("  Stern Motion 2.0 "));
+    typeText(child<QLineEdit>(dialog, QStringLiteral("new-shop-bike-article")), QStringLiteral("SM-20"));
+    auto* quantity = child<QLineEdit>(dialog, QStringLiteral("new-shop-bike-quantity"));
+    quantity->selectAll();
+    typeText(quantity, QStringLiteral("1,5"));
+    auto* salePrice = child<QLineEdit>(dialog, QStringLiteral("new-shop-bike-sale-price"));
+    salePrice->selectAll();
+    typeText(salePrice, QStringLiteral("34990,50"));
+    click(dialog, QStringLiteral("new-shop-bike-submit"));
+    EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("new-shop-bike-error"))->text(),
+              QStringLiteral("Количество должно быть больше 0"));
+    quantity->selectAll();
+    typeText(quantity, QStringLiteral("2"));
+    QComboBox* point = child<QComboBox>(dialog, QStringLiteral("new-shop-bike-point"));
+    EXPECT_EQ(point->count(), 2);
+    click(dialog, QStringLiteral("new-shop-bike-submit"));
+    ASSERT_TRUE(spinUntil([&] { return entry.done(); }));
+    EXPECT_EQ(dialogWith(QStringLiteral("new-shop-bike-dialog")), nullptr);
+    EXPECT_EQ(host->status, "Сервер не принял карточку");
+    // The name trimmed, the price typed with a decimal comma read as one.
+    ASSERT_TRUE(refusedCard().has_value());
+    EXPECT_EQ(refusedCard()->name, "Stern Motion 2.0");
+    EXPECT_EQ(refusedCard()->sellingPrice, 34990.5);
+    EXPECT_EQ(refusedCard()->purchasePrice, 0);
+    EXPECT_EQ(refusedCard()->category, "Новые велосипеды");
+}
+
+// Each dialog opened in the theme of the mode, filled as a cashier fills it.
+TEST_F(SaleDialogsTest, ScreenshotsLightAndDark) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        StartedTask<void> quick(startShopSaleFlow(host.get(), ShopSaleFlowArgs{}));
+        ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("quick-shop-sale-dialog")) != nullptr; }));
+        std::shared_ptr<QuickShopSaleState> sale = host->lastSaleDialog;
+        chooseQuickSaleClient(*sale, host->clientList[0]);
+        sale->quantities = {{11, 2}, {13, 1}};
+        sale->bonusText = "100";
+        sale->redraw();
+        QDialog* dialog = dialogWith(QStringLiteral("quick-shop-sale-dialog"));
+        screenshot(dialog, QStringLiteral("quick_sale_dialog"), dark);
+        click(dialog, QStringLiteral("quick-shop-sale-cancel"));
+        ASSERT_TRUE(spinUntil([&] { return quick.done(); }));
+
+        StartedTask<void> bike(startBikeSaleFlow(host.get(), BikeSaleFlowArgs{}));
+        ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("bike-sale-dialog")) != nullptr; }));
+        std::shared_ptr<BikeSaleDialogState> bikeSale = host->lastBikeDialog;
+        chooseBikeSaleClient(*bikeSale, host->clientList[0]);
+        bikeSale->quantities = {{11, 1}};
+        bikeSale->priceText = "15000";
+        bikeSale->redraw();
+        dialog = dialogWith(QStringLiteral("bike-sale-dialog"));
+        screenshot(dialog, QStringLiteral("bike_sale_dialog_new"), dark);
+        chooseBikeSaleMode(*bikeSale, "old");
+        screenshot(dialog, QStringLiteral("bike_sale_dialog_old"), dark);
+        click(dialog, QStringLiteral("bike-sale-cancel"));
+        ASSERT_TRUE(spinUntil([&] { return bike.done(); }));
+
+        auto showNew = [this](std::shared_ptr<NewShopBikeDialogState> state) {
+            state->nameText = "Stern Motion 2.0";
+            state->articleText = "SM-20 · рама M";
+            state->quantityText = "2";
+            state->purchasePriceText = "24000";
+            state->sellingPriceText = "34990";
+            state->error = "Укажите цену продажи";
+            return showNewShopBikeDialog(QPointer<QWidget>(&window), state);
+        };
+        StartedTask<void> entry(startNewBikesStockEntry(host.get(), failingCardSave, showNew));
+        ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("new-shop-bike-dialog")) != nullptr; }));
+        dialog = dialogWith(QStringLiteral("new-shop-bike-dialog"));
+        screenshot(dialog, QStringLiteral("new_shop_bike_dialog"), dark);
+        click(dialog, QStringLiteral("new-shop-bike-cancel"));
+        ASSERT_TRUE(spinUntil([&] { return entry.done(); }));
+    }
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,159 @@
+// The shop's sale from the real shell screen: with the sale roads installed
+// «Продажи» of the home opens "Продажа из магазина" over the workspace (no
+// later-version notice), a sale by mouse writes one shop_sale with its stock
+// line into the shell's database and an unacknowledged intent blocks the
+// next sale behind the recovery dialog, which the sign-in check also shows.
+
+#include "core/text/money_format.h"
+#include "rentals/operations/store/business_operation_store.h"
+#include "shell/screens/quick_action_operations.h"
+#include "shop/screens/shell_shop_sale_host.h"
+
+#include "app_shell_view_fixture.h"
+#include "support/sqlite3_cli.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nurv::testing {
+namespace {
+
+const char* const kShopPoint = "a0a0a0a0-0000-4000-8000-0000000000c1";
+const char* const kShopBottle = "5a5a5a5a-0000-4000-8000-0000000000c1";
+
+class ShopSaleWindowTest : public AppShellViewTest {
+protected:
+    void TearDown() override {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        spinPending();
+        roads.reset();
+        AppShellViewTest::TearDown();
+    }
+    void signIn() {
+        host->resize(1300, 900);
+        showAndStart();
+        AppShellState& shell = view->state();
+        LoginRecord login;
+        login.id = 5;
+        login.login = "anna";
+        login.fullName = "Анна Ковалёва";
+        login.role = "admin";
+        RentalPoint point{1, "Набережная", std::string(kShopPoint)};
+        PartStockRecord bottle;
+        bottle.id = 11;
+        bottle.local_ref = kShopBottle;
+        bottle.name = "Фляга Elite 750 мл";
+        bottle.quantity = 4;
+        bottle.selling_price = 500;
+        bottle.category = "Аксессуары";
+        bottle.point_id = 1;
+        bottle.point_name = "Набережная";
+        EmployeeRecord anna;
+        anna.id = 7;
+        anna.name = "Анна Ковалёва";
+        anna.local_ref = "eeeeeeee-0000-4000-8000-0000000000c1";
+        shell.applyChange([&] {
+            shell.session.loginRecord = login;
+            shell.points = {point};
+            shell.selectedPoint = point;
+            shell.session.accessiblePointIds = {kShopPoint};
+            shell.sessionEmployeeText = *anna.local_ref;
+            shell.employees = {anna};
+            shell.lists.workspace.parts = {bottle};
+        });
+        ASSERT_TRUE(runUntil([&] { return !shell.busy; }));
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            cache.upsertEntityCacheRow(
+                db, std::nullopt, kShopBottle, "parts",
+                Json{{"id", kShopBottle}, {"name", "Фляга Elite 750 мл"}, {"qty", 4}, {"point_id", kShopPoint}}, 1,
+                "upsert");
+        });
+        roads = installShopSaleRoads(view->runtime(), view.get());
+    }
+    void chooseSales() {
+        const QuickActionsMenuHandlers handlers =
+            quickActionMenuHandlers(&view->runtime(), QPointer<QWidget>(view.get()));
+        const std::optional<LoginRecord>& login = view->state().loginRecord();
+        handleQuickActionsMenuChoice(login ? &*login : nullptr, view->state().backend, QStringLiteral("sell_part"),
+                                     handlers);
+        spinPending();
+    }
+    static QDialog* dialogWith(const QString& key) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (dialog && dialog->isVisible() && dialog->findChild<QWidget*>(key)) return dialog;
+        }
+        return nullptr;
+    }
+    std::string sql(const std::string& query) {
+        std::string out;
+        for (const std::string& line : sqlite3Lines(*database->filePath(), query))
+            out += (out.empty() ? "" : "\n") + line;
+        return out;
+    }
+
+    std::shared_ptr<ShellShopSaleHost> roads;
+};
+
+TEST_F(ShopSaleWindowTest, SalesOfTheHomeOpenTheQuickSaleAndTheSaleReachesTheDatabase) {
+    signIn();
+    view->state().applyChange([&] { view->state().postStatus("—"); });
+    chooseSales();
+    ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("quick-shop-sale-dialog")) != nullptr; }));
+    EXPECT_EQ(view->state().statusMessage(), "—");
+    QDialog* dialog = dialogWith(QStringLiteral("quick-shop-sale-dialog"));
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("quick-shop-sale-increase:11")),
+                      Qt::LeftButton);
+    spinPending();
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("quick-shop-sale-total"))->text().toStdString(),
+              "Итого: " + formatRublesWhole(500));
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("quick-shop-sale-submit")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([] { return dialogWith(QStringLiteral("quick-shop-sale-dialog")) == nullptr; }))
+        << view->state().statusMessage() << " | "
+        << dialog->findChild<QLabel*>(QStringLiteral("quick-shop-sale-error"))->text().toStdString();
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.kind') || '|' || json_extract(payload_json, "
+                  "'$.total_amount') || '|' || json_extract(payload_json, '$.stock_lines[0].part_id') FROM "
+                  "next_entity_cache WHERE entity_type = 'business_operations'"),
+              std::string("shop_sale|500.0|") + kShopBottle);
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.qty') FROM next_entity_cache WHERE entity_id = '" +
+                  std::string(kShopBottle) + "'"),
+              "3");
+    ASSERT_TRUE(
+        runUntil([&] { return sql("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'shop_sale_intent:%'") == "0"; }));
+}
+
+TEST_F(ShopSaleWindowTest, AStoredIntentShowsTheRecoveryAfterSignInAndBeforeTheNextSale) {
+    signIn();
+    BusinessOperationStore& store = *roads->operations();
+    store.openPreparedDatabase()->execute(
+        "INSERT INTO app_meta (key, value) VALUES (?, ?)",
+        {std::string("shop_sale_intent:5e5e5e5e-0000-4000-8000-0000000000c1"),
+         std::string(
+             R"({"operation_id":"5e5e5e5e-0000-4000-8000-0000000000c1","state":"QueuedUnacknowledged",)"
+             R"("summary":"Фляга Elite 750 мл × 1 — 500.00 ₽","fingerprint":"","created_at":null})")});
+    static_cast<void>(view->runtime().session.promptUnfinishedShopSales());
+    ASSERT_TRUE(runUntil([] { return dialogWith(QStringLiteral("shop-sale-recovery")) != nullptr; }));
+    QDialog* recovery = dialogWith(QStringLiteral("shop-sale-recovery"));
+    EXPECT_TRUE(view->runtime().session.unfinishedSalePromptOpen());
+    QTest::mouseClick(recovery->findChild<QAbstractButton*>(QStringLiteral("shop-sale-recovery-acknowledge")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] {
+        return sql("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'shop_sale_intent:%'") == "0";
+    })) << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([&] { return !view->runtime().session.unfinishedSalePromptOpen(); }));
+    chooseSales();
+    ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("quick-shop-sale-dialog")) != nullptr; }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
