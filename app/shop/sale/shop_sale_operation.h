@@ -41,11 +41,14 @@ struct ShopSaleIdentity {
 // A random version-4 UUID, lower-case and dashed (randomUuidV4Text).
 ShopSaleIdentity newShopSaleIdentity();
 
+// One line of goods of a shop sale handed to the operation.
 struct SaleStockLine {
     PartStockRecord part;  // local_ref holds the part's entity id
     std::int64_t quantity = 0;
     bool bonusEligible = false;
 };
+// The operation's own name for the same line.
+using ShopSaleStockLine = SaleStockLine;
 
 struct ShopSaleRecordResult {
     std::string operationId;
