@@ -23,41 +23,6 @@ namespace {
 constexpr double kStockTolerance = 0.0001;
 constexpr const char* kPartsEntityType = "parts";
 
-// qty, else quantity: a number as it is, a text as a decimal ("," as ".");
-// anything else 0.
-double cachedStockQuantity(const Json& payload) {
-    const Json* value = nullptr;
-    if (payload.contains("qty")) {
-        value = &payload.at("qty");
-    } else if (payload.contains("quantity")) {
-        value = &payload.at("quantity");
-    }
-    if (value == nullptr) return 0;
-    if (value->is_number()) return value->get<double>();
-    if (!value->is_string()) return 0;
-    std::string text = trimText(value->get<std::string>());
-    std::replace(text.begin(), text.end(), ',', '.');
-    return realFromText(text).value_or(0);
-}
-
-std::int64_t cachedStockRevision(const Json& payload) {
-    if (!payload.contains("stock_revision")) return 0;
-    const Json& value = payload.at("stock_revision");
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number()) {
-        const double number = value.get<double>();
-        return std::isfinite(number) ? static_cast<std::int64_t>(std::trunc(number)) : 0;
-    }
-    if (!value.is_string()) return 0;
-    const std::string text = trimText(value.get<std::string>());
-    if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) return 0;
-    try {
-        return std::stoll(text);
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 std::string payloadPointId(const Json& payload) {
     const auto found = payload.find("point_id");
     if (found == payload.end() || !found->is_string()) return {};
@@ -162,6 +127,39 @@ void projectStockLine(BusinessOperationStore& store, SqliteDatabase& tx, const S
 }
 
 }  // namespace
+
+double cachedStockQuantity(const Json& payload) {
+    const Json* value = nullptr;
+    if (payload.contains("qty")) {
+        value = &payload.at("qty");
+    } else if (payload.contains("quantity")) {
+        value = &payload.at("quantity");
+    }
+    if (value == nullptr) return 0;
+    if (value->is_number()) return value->get<double>();
+    if (!value->is_string()) return 0;
+    std::string text = trimText(value->get<std::string>());
+    std::replace(text.begin(), text.end(), ',', '.');
+    return realFromText(text).value_or(0);
+}
+
+std::int64_t cachedStockRevision(const Json& payload) {
+    if (!payload.contains("stock_revision")) return 0;
+    const Json& value = payload.at("stock_revision");
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        return std::isfinite(number) ? static_cast<std::int64_t>(std::trunc(number)) : 0;
+    }
+    if (!value.is_string()) return 0;
+    const std::string text = trimText(value.get<std::string>());
+    if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) return 0;
+    try {
+        return std::stoll(text);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
 
 Json cutStoredPayloadToKeys(const Json& storedRow, const Json& requestedPayload) {
     Json stored = storedRow;
