@@ -20,13 +20,6 @@ bool pointMoveBookingIsForUnit(const BookingRecord& booking, const InventoryItem
     return !name.empty() && name == toLowerText(trimText(unit.name));
 }
 
-bool pointMoveSamePoint(const RentalPoint& a, const RentalPoint& b) {
-    const std::string ak = trimText(a.external_id.value_or(std::string()));
-    const std::string bk = trimText(b.external_id.value_or(std::string()));
-    if (!ak.empty() && !bk.empty()) return ak == bk;
-    return a.id == b.id;
-}
-
 }  // namespace
 
 std::optional<std::string> inventoryPointTransferRefusal(InventoryPointTransferShell& shell,
@@ -50,10 +43,7 @@ std::optional<std::string> inventoryPointTransferRefusal(InventoryPointTransferS
 }
 
 std::vector<RentalPoint> inventoryTransferTargets(const std::vector<RentalPoint>& points, const RentalPoint& source) {
-    std::vector<RentalPoint> targets;
-    for (const RentalPoint& point : points)
-        if (!pointMoveSamePoint(point, source)) targets.push_back(point);
-    return targets;
+    return openInventoryMoveDialogState(std::string(), source, points).otherPoints;
 }
 
 QCoro::Task<void> startInventoryPointTransfer(InventoryPointTransferShell* shell, InventoryItemRecord unit) {

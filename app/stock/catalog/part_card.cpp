@@ -4,8 +4,6 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
-#include "rentals/operations/store/business_operation_store.h"
-#include "rentals/operations/store/stage_entity_cache_change.h"
 #include "stock/lines/stock_lines.h"
 
 #include <algorithm>
@@ -145,22 +143,6 @@ std::string saveShopPartCard(CatalogCardRepository& store, const std::string& ca
     const std::int64_t quantity = part ? part->quantity : 0;
     return savePartCardOnNext(store, category, name, point, quantity, part, purchasePrice, sellingPrice, sku,
                               description);
-}
-
-void deleteCatalogEntityOnNext(CatalogCardRepository& store, const std::string& localRef,
-                               const std::string& entityType) {
-    const std::string entityId = trimText(localRef);
-    if (entityId.empty()) throw StateError(entityType + " item does not have a new API entity id");
-    const std::optional<CachedEntityRecord> previous = store.entityCache().findCachedEntityById(entityType, entityId);
-    EntityCacheChange change;
-    change.entityId = entityId;
-    change.entityType = entityType;
-    change.operation = "delete";
-    change.revision = (previous ? previous->revision : 0) + 1;
-    change.payload = previous && previous->payload.is_object() ? previous->payload : Json::object();
-    change.outboxPayload = Json::object({{"id", entityId}});
-    change.changedAt = store.clock().now().toUtc().toIso8601();
-    stageEntityCacheChange(store.operations(), change);
 }
 
 }  // namespace nurv

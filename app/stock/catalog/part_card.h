@@ -2,8 +2,7 @@
 // The spare-part card: the editor's inputs and how a part fills them, the
 // category choices offered for parts, the test that a part is the one a
 // catalog reference names, and the card's writes on the next backend (the
-// `parts` entity with its outbox event, the card of a shop item, and the
-// deletion of a part or service card).
+// `parts` entity with its outbox event, and the card of a shop item).
 
 #include "cache/records/part_stock_record.h"
 #include "cache/store/rental_point.h"
@@ -63,12 +62,5 @@ std::string saveShopPartCard(CatalogCardRepository& store, const std::string& ca
                              const std::string& sku, const std::optional<RentalPoint>& point, double purchasePrice,
                              double sellingPrice, const std::string& description,
                              const std::optional<PartStockRecord>& part = std::nullopt);
-
-// Marks the `parts` or `services` entity deleted (revision + 1, {id} and the
-// previous payload) and queues a "delete" event of {id}; both or neither.
-// StateError "<type> item does not have a new API entity id" for an empty
-// reference.
-void deleteCatalogEntityOnNext(CatalogCardRepository& store, const std::string& localRef,
-                               const std::string& entityType);
 
 }  // namespace nurv

@@ -6,8 +6,8 @@
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/operations/store/decode_entity_payload.h"
-#include "rentals/operations/store/encode_json_text_canonical.h"
 #include "rentals/operations/store/real_from_text.h"
+#include "rentals/operations/store/recorded_operation_replay.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
 #include "rentals/operations/store/require_server_uuid.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
@@ -161,31 +161,6 @@ std::int64_t cachedStockRevision(const Json& payload) {
     }
 }
 
-Json cutStoredPayloadToKeys(const Json& storedRow, const Json& requestedPayload) {
-    Json stored = storedRow;
-    const auto embedded = storedRow.find("payload_json");
-    if (embedded != storedRow.end()) {
-        if (embedded->is_object()) {
-            stored = *embedded;
-        } else if (embedded->is_string()) {
-            try {
-                Json decoded = Json::parse(embedded->get<std::string>());
-                if (decoded.is_object()) stored = std::move(decoded);
-            } catch (const Json::parse_error&) {
-                // Not JSON: the row's own columns serve.
-            }
-        }
-    }
-    Json cut = Json::object();
-    if (!stored.is_object() || !requestedPayload.is_object()) return cut;
-    for (const auto& [key, value] : requestedPayload.items()) {
-        (void)value;
-        const auto found = stored.find(key);
-        if (found != stored.end()) cut[key] = *found;
-    }
-    return cut;
-}
-
 void recordStockOperation(BusinessOperationStore& store, const std::string& comment, const std::string& kind,
                           const std::vector<StockOperationLine>& lines, Instant occurredAt,
                           const std::string& operationId, const RentalPoint& point, const std::string& reason) {
@@ -200,9 +175,7 @@ void recordStockOperation(BusinessOperationStore& store, const std::string& comm
 
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     db->transaction([&] {
-        if (const std::optional<Json> stored = findLiveEntityCacheRow(*db, "business_operations", id)) {
-            if (encodeJsonTextCanonical(cutStoredPayloadToKeys(*stored, payload)) != encodeJsonTextCanonical(payload))
-                throw StockOperationIdConflict();
+        if (isRecordedOperationReplay(*db, id, payload)) {
             for (const StockOperationLine& line : lines)
                 decodeEntityPayload(requireLiveEntityCacheRow(*db, kPartsEntityType, line.partId));
             return;

@@ -9,6 +9,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "rentals/operations/store/recorded_operation_replay.h"
 #include "stock/lines/stock_lines.h"
 
 #include <string>
@@ -45,10 +46,5 @@ void stageStockWriteOff(BusinessOperationStore& store, const std::string& commen
 // as a whole number (0 when unreadable).
 double cachedStockQuantity(const Json& payload);
 std::int64_t cachedStockRevision(const Json& payload);
-
-// The stored values of the requested payload's keys that the stored payload
-// has: the row's payload_json as an object or as text decoding to one, else
-// the row's own columns.
-Json cutStoredPayloadToKeys(const Json& storedRow, const Json& requestedPayload);
 
 }  // namespace nurv

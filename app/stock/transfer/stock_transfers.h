@@ -1,13 +1,13 @@
 #pragma once
-// Moves between points on the next backend: a free inventory item changes
-// its point, and a quantity of a spare part leaves its card at one point for
-// the card of the same part at another (made when the target has none).
+// A move of spare parts between points on the next backend: a quantity
+// leaves the part's card at one point for the card of the same part at
+// another (made when the target has none); the move of a whole inventory
+// item is `recordInventoryTransfer` of the inventory.
 // One transaction checks the cached rows, projects the change and stages
 // the business operation with its outbox event; a refusal writes nothing,
 // and the same operation id with the same request is a replay that writes
 // nothing.
 
-#include "cache/records/inventory_item_record.h"
 #include "cache/records/part_stock_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
@@ -20,12 +20,7 @@ namespace nurv {
 
 class BusinessOperationStore;
 
-inline constexpr const char* kInventoryTransferContract = "inventory_transfer.v1";
 inline constexpr const char* kStockTransferContract = "stock_transfer.v1";
-
-void recordInventoryTransfer(BusinessOperationStore& store, const std::string& comment, const InventoryItemRecord& item,
-                             Instant occurredAt, const std::string& operationId, const std::string& reason,
-                             const RentalPoint& sourcePoint, const RentalPoint& targetPoint);
 
 // The id a new card at the target point gets: the UUID of the SHA-256 of
 // "stock-transfer:<operation id>:<source part id>:<target point id>".

@@ -316,7 +316,7 @@ public:
     InventoryPointMover& inventoryPointMover() override { return *this; }
     QCoro::Task<void> moveInventoryToPoint(InventoryItemRecord unit, RentalPoint from,
                                            InventoryPointTransferChoice choice) override {
-        moves.push_back(unit.name + ": " + from.name + " → " + choice.target.name + " (" + choice.reason + ")");
+        moves.push_back(unit.name + ": " + from.name + " → " + choice.targetPoint.name + " (" + choice.reason + ")");
         co_return;
     }
     QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action, std::string) override {

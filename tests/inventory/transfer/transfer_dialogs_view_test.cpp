@@ -254,34 +254,37 @@ TEST(IdentityTransferConfirmDialogView, TheDialogReleasesItsFieldsAndIgnoresOuts
     EXPECT_FALSE(testing::runTask(askBikeIdentityTransferConfirmation(QPointer<QWidget>(), viewPreview())));
 }
 
-TEST(InventoryPointTransferDialogView, TargetAndReasonAreNeeded) {
+// The first target is chosen at once; a reason of two letters is refused
+// in the error line and the dialog keeps what was typed.
+TEST(InventoryPointTransferDialogView, TheFirstTargetIsChosenAndAShortReasonIsRefused) {
     QWidget window;
     window.resize(1200, 900);
-    const std::vector<RentalPoint> targets{{2, "Парк", "p-2"}, {3, "Вокзал", "p-3"}};
-    InventoryPointTransferDialog dialog(kViewTarget, RentalPoint{1, "Набережная", "p-1"}, targets, &window);
+    const std::vector<RentalPoint> points{
+        {1, "Набережная", "p-1"}, {2, "Парк", "p-2"}, {4, "Склад", std::nullopt}, {3, "Вокзал", "p-3"}};
+    InventoryPointTransferDialog dialog(kViewTarget, RentalPoint{1, "Набережная", "p-1"}, points, &window);
     auto* submit = dialog.findChild<QPushButton*>(QStringLiteral("inventory-point-transfer-submit"));
     auto* target = dialog.findChild<QComboBox*>(QStringLiteral("inventory-point-transfer-target"));
     auto* reason = dialog.findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-reason"));
+    auto* error = dialog.findChild<QLabel*>(QStringLiteral("inventory-point-transfer-error"));
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("inventory-point-transfer-source"))->text(),
               QStringLiteral("Откуда: Набережная"));
-    EXPECT_EQ(target->count(), 2);
-    EXPECT_FALSE(submit->isEnabled());
-    transferType(reason, QStringLiteral("  пополнение точки "));
-    EXPECT_FALSE(submit->isEnabled());
+    ASSERT_EQ(target->count(), 2) << "the source and a point without a server id are no targets";
+    EXPECT_EQ(target->currentText(), QStringLiteral("Парк"));
+    transferType(reason, QStringLiteral(" ab "));
+    QTest::mouseClick(submit, Qt::LeftButton);
+    EXPECT_FALSE(dialog.answer());
+    EXPECT_EQ(error->text(), QStringLiteral("Укажите причину перемещения (не менее 3 символов)."));
+    EXPECT_EQ(reason->text(), QStringLiteral(" ab "));
     target->setCurrentIndex(1);
-    EXPECT_TRUE(submit->isEnabled());
-    reason->setText(QStringLiteral("   "));
-    EXPECT_FALSE(submit->isEnabled());
+    EXPECT_TRUE(error->isHidden()) << "a new choice clears the error";
     reason->setText(QStringLiteral(" пополнение точки "));
     transferType(dialog.findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-comment")),
                  QStringLiteral(" на выходные "));
     QTest::mouseClick(submit, Qt::LeftButton);
     ASSERT_TRUE(dialog.answer());
-    EXPECT_EQ(dialog.answer()->target.name, "Вокзал");
+    EXPECT_EQ(dialog.answer()->targetPoint.name, "Вокзал");
     EXPECT_EQ(dialog.answer()->reason, "пополнение точки");
     EXPECT_EQ(dialog.answer()->comment, "на выходные");
-    EXPECT_FALSE(canSubmitInventoryPointTransfer(2, 2, "пополнение"));
-    EXPECT_FALSE(canSubmitInventoryPointTransfer(-1, 2, "пополнение"));
 }
 
 TEST(IdentityTransferDialogsView, Screenshots) {

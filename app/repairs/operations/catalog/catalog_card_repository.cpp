@@ -1,5 +1,6 @@
 #include "repairs/operations/catalog/catalog_card_repository.h"
 
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -52,6 +53,22 @@ void writeCatalogEntity(CatalogCardRepository& store, Instant now, const std::st
     change.revision = revision;
     change.changedAt = now.toUtc().toIso8601();
     change.coalesce = true;
+    stageEntityCacheChange(store.operations(), change);
+}
+
+void deleteCatalogEntityOnNext(CatalogCardRepository& store, const std::string& localRef,
+                               const std::string& entityType) {
+    const std::string entityId = trimText(localRef);
+    if (entityId.empty()) throw StateError(entityType + " item does not have a new API entity id");
+    const std::optional<CachedEntityRecord> previous = store.entityCache().findCachedEntityById(entityType, entityId);
+    EntityCacheChange change;
+    change.entityId = entityId;
+    change.entityType = entityType;
+    change.operation = "delete";
+    change.revision = (previous ? previous->revision : 0) + 1;
+    change.payload = previous && previous->payload.is_object() ? previous->payload : Json::object();
+    change.outboxPayload = Json::object({{"id", entityId}});
+    change.changedAt = store.clock().now().toUtc().toIso8601();
     stageEntityCacheChange(store.operations(), change);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The writes of the catalog cards (services and spare parts) on the next
 // backend: finding the cached entity of a record shown in a list, and one
-// transaction that stores the card's entity row with its outbox event. An
+// transaction that stores the card's entity row with its outbox event (an
 // event still unsent for the same entity takes the new payload instead of a
-// second event being queued.
+// second event being queued), or its deletion.
 
 #include "cache/store/entity_cache_store.h"
 #include "core/base/instant.h"
@@ -49,5 +49,12 @@ std::optional<std::string> resolveCatalogEntityId(EntityCacheStore& cache, const
 // neither.
 void writeCatalogEntity(CatalogCardRepository& store, Instant now, const std::string& entityId,
                         const std::string& entityType, const Json& payload, std::int64_t revision);
+
+// Marks the `parts` or `services` entity deleted (revision + 1, {id} and the
+// previous payload) and queues a "delete" event of {id}; both or neither.
+// StateError "<type> item does not have a new API entity id" for an empty
+// reference.
+void deleteCatalogEntityOnNext(CatalogCardRepository& store, const std::string& localRef,
+                               const std::string& entityType);
 
 }  // namespace nurv

@@ -6,6 +6,8 @@
 #include "navigation/workspace/catalog_update.h"
 #include "navigation/workspace/workspace_state.h"
 #include "repairs/screens/services/service_card_dialog.h"
+#include "repairs/screens/services/services_list_rules.h"
+#include "repairs/screens/workspace/catalog_card_deletion.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/shell_repair_editor.h"
 #include "shell/screens/local_changes_dialog.h"
@@ -125,6 +127,37 @@ QCoro::Task<void> saveServiceCardEdit(AppShellRuntime* runtime, std::shared_ptr<
     co_await runtime->state.runExclusiveBusyAction(std::move(action), failureTitle);
 }
 
+QCoro::Task<void> openNewServiceCard(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
+                                     std::shared_ptr<ServiceCardState> card, QPointer<QWidget> context) {
+    runtime->state.applyChange([&] { *card->fields = ServiceCardFields{}; });
+    co_await showServiceCardDialog(context, cardInputs(runtime, std::move(holder), std::move(card)),
+                                   QStringLiteral("Новая услуга"));
+}
+
+QCoro::Task<void> deleteServiceWithConfirmation(AppShellRuntime* runtime,
+                                                std::shared_ptr<RepairEditorRoadHolder> holder,
+                                                std::shared_ptr<ServiceCardState> card, QPointer<QWidget> context,
+                                                ServiceRecord service) {
+    CatalogCardDeletion deletion;
+    deletion.sectionKey = "services";
+    deletion.refusalTitle = "Услуга не удалена";
+    deletion.refusalText = "У пользователя нет права «Удаление» в разделе «Услуги».";
+    deletion.question = "Удалить услугу?";
+    deletion.name = service.name;
+    deletion.localId = service.id;
+    deletion.localRef = service.local_ref;
+    deletion.entityType = "services";
+    deletion.cacheTable = "services_cache";
+    deletion.resetEditorShowingIt = [card, service] {
+        if (card->fields->selected && isSameService(*card->fields->selected, service))
+            *card->fields = ServiceCardFields{};
+    };
+    deletion.doneText = "Услуга удалена локально, синхронизация поставлена в очередь";
+    ShellRepairEditor& road = holder->road();
+    co_await deleteCatalogCardWithConfirmation(runtime, std::move(context), &road.operationStore(),
+                                               &road.mainDatabase(), std::move(deletion));
+}
+
 ServicesListConfig servicesListConfigOf(AppShellRuntime& runtime, const std::shared_ptr<RepairEditorRoadHolder>& holder,
                                         const std::shared_ptr<ServiceCardState>& card, QPointer<QWidget> context) {
     AppShellRuntime* owner = &runtime;
@@ -146,9 +179,10 @@ ServicesListConfig servicesListConfigOf(AppShellRuntime& runtime, const std::sha
             showServiceCardDialog(context, cardInputs(owner, holder, card), QStringLiteral("Редактирование услуги")));
     };
     config.newService = [owner, holder, card, context] {
-        *card->fields = ServiceCardFields{};
-        static_cast<void>(
-            showServiceCardDialog(context, cardInputs(owner, holder, card), QStringLiteral("Новая услуга")));
+        static_cast<void>(openNewServiceCard(owner, holder, card, context));
+    };
+    config.deleteService = [owner, holder, card, context](const ServiceRecord& service) {
+        static_cast<void>(deleteServiceWithConfirmation(owner, holder, card, context, service));
     };
     config.refresh = [shell] { static_cast<void>(reloadLocalWorkspaceData(shell)); };
     config.history = [holder, shell, context] {

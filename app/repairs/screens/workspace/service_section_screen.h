@@ -40,6 +40,18 @@ std::vector<std::string> workspaceServiceCategoryNames(AppShellRuntime& runtime)
 QCoro::Task<void> saveServiceCardEdit(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
                                       std::shared_ptr<ServiceCardState> card);
 
+// Empties the service card and opens it under "Новая услуга".
+QCoro::Task<void> openNewServiceCard(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
+                                     std::shared_ptr<ServiceCardState> card, QPointer<QWidget> context);
+
+// «Удалить услугу»: the services delete right ("Услуга не удалена"), the
+// question "Удалить услугу?" and the deletion; the card is emptied when it
+// shows the service.
+QCoro::Task<void> deleteServiceWithConfirmation(AppShellRuntime* runtime,
+                                                std::shared_ptr<RepairEditorRoadHolder> holder,
+                                                std::shared_ptr<ServiceCardState> card, QPointer<QWidget> context,
+                                                ServiceRecord service);
+
 ServicesListConfig servicesListConfigOf(AppShellRuntime& runtime, const std::shared_ptr<RepairEditorRoadHolder>& holder,
                                         const std::shared_ptr<ServiceCardState>& card, QPointer<QWidget> context);
 
