@@ -113,6 +113,11 @@ QCoro::Task<void> startBikeIdentityTransfer(BikeIdentityTransferShell* shell, In
                                                                    kIdentityTransferAdminRequiredText)));
         co_return;
     }
+    if (trimText(target.local_ref.value_or(std::string())).empty() || target.revision <= 0) {
+        co_await reportIdentityTransferFailure(
+            shell, std::make_exception_ptr(StateError(kIdentityTransferTargetUnconfirmedText)));
+        co_return;
+    }
     if (!isIdentityTransferTarget(target)) {
         co_await reportIdentityTransferFailure(shell,
                                                std::make_exception_ptr(StateError(kIdentityTransferTargetRefusedText)));

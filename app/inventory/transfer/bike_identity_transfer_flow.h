@@ -26,14 +26,16 @@ inline constexpr const char* kIdentityTransferExecutePath = "/api/bike-inventory
 inline constexpr const char* kIdentityTransferAdminRequiredCode = "bike_inventory_transfer_admin_required";
 inline constexpr const char* kIdentityTransferPreviewStaleCode = "bike_inventory_transfer_preview_stale";
 inline constexpr const char* kIdentityTransferAdminRequiredText =
-    "Перенос номера и QR доступен только администратору в новом API.";
+    "Перенос номера и QR доступен только администратору или суперадминистратору.";
+inline constexpr const char* kIdentityTransferTargetUnconfirmedText =
+    "Новая карточка ещё не подтверждена сервером. Нажмите «Синх» и повторите.";
 inline constexpr const char* kIdentityTransferTargetRefusedText =
     "Новая карточка должна быть свободна и иметь статус free/available.";
 inline constexpr const char* kIdentityTransferNoSourcesText =
     "Не найдено ни одного синхронизированного проданного или списанного велосипеда с номером.";
 inline constexpr const char* kIdentityTransferNoServerIdText = "У велосипеда нет серверного ID";
 inline constexpr const char* kIdentityTransferPreviewStaleText =
-    "Карточки изменились после проверки на сервере. Синхронизируйте данные и повторите перенос.";
+    "Карточка велосипеда уже изменилась. Нажмите «Синх», снова выберите оба велосипеда и повторите перенос.";
 inline constexpr const char* kIdentityTransferNotConfirmedText = "Сервер не подтвердил перенос номера и QR";
 
 // What the user confirmed: the trimmed reason.
