@@ -50,6 +50,7 @@
 #include "shell/tours/training_tours.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "staff/screens/staff_section_screen.h"
+#include "stock/screens/actions/shell_stock_actions.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
@@ -250,6 +251,8 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     // register client of the fiscal services.
     cash->kassaShiftRequest = kassaShiftRequestOver([kassa] { return kassa->makeKassaApiClient(); });
     installRepairEditor(shell->runtime(), shell);
+    // The part card of a search hit and the stock actions on parts.
+    installStockActions(shell->runtime(), shell);
     bindCashNoticeFollowUps(cash->flows(), shell->runtime(), shell);
     installSettingsControlScreens(*shell);
     installClientLoyaltyScreens(*shell);

@@ -148,7 +148,8 @@ std::string bikePhotoMultipartBody(const std::string& boundary, const std::strin
         body += *replacePhotoId + "\r\n";
     }
     body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"upload\"; filename=\"" + bikePhotoHeaderSafeName(fileName) + "\"\r\n";
+    body +=
+        "Content-Disposition: form-data; name=\"upload\"; filename=\"" + bikePhotoHeaderSafeName(fileName) + "\"\r\n";
     body += "Content-Type: " + bikePhotoMimeOf(fileName) + "\r\n\r\n";
     body += bytes + "\r\n";
     body += "--" + boundary + "--\r\n";

@@ -90,7 +90,26 @@ TEST_F(InventoryPointMoveWindowTest, UnitFortyTwoMovesToTheNorthPointAndTheSyncS
     EXPECT_EQ(rows("SELECT count(*) FROM next_outbox_events"), std::vector<std::string>{"0"});
     keys(reason, QStringLiteral("полнение точки"));
     keys(comment, QStringLiteral("к выходным"));
-    saveLiveDialogShots(*dialog, QStringLiteral("inventory_move_dialog"));
+    // The pictures: the dialog made anew in each mode, as it takes its
+    // colours when it is made.
+    const InventoryItemRecord unit = screen()->rows().front();
+    const std::vector<RentalPoint> points = view->state().pointScope().points;
+    RentalPoint center;
+    for (const RentalPoint& point : points)
+        if (point.name == "Центр") center = point;
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        InventoryPointTransferDialog shown(unit, center, points, host.get());
+        shown.findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-reason"))
+            ->setText(QStringLiteral("пополнение точки"));
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        EXPECT_TRUE(saveScreenshot(shown, QStringLiteral("inventory_move_dialog") +
+                                              (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+    }
+    setAppDarkMode(false);
+    for (int turn = 0; turn < 3; ++turn) spinPending();
     QTest::mouseClick(submit, Qt::LeftButton);
 
     ASSERT_TRUE(runUntil([this] {

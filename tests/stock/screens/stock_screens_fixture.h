@@ -219,17 +219,17 @@ protected:
         std::vector<Json> events;
         for (const RecordedRequest& request : server.requests()) {
             if (request.path != "/api/sync/push") continue;
-            for (const Json& event : request.json()["events"]) events.push_back(event);
+            const Json body = request.json();
+            for (const Json& event : body["events"]) events.push_back(event);
         }
         return events;
     }
 
     std::string role = "admin";
-    std::string permissions =
-        R"({"__complete":true,"rental":{"access":true,"create":true,"edit":true},)"
-        R"("parts":{"access":true,"create":true,"edit":true,"delete":true},)"
-        R"("services":{"access":true,"create":true,"edit":true,"delete":true},)"
-        R"("inventory":{"access":true,"create":true,"edit":true}})";
+    std::string permissions = R"({"__complete":true,"rental":{"access":true,"create":true,"edit":true},)"
+                              R"("parts":{"access":true,"create":true,"edit":true,"delete":true},)"
+                              R"("services":{"access":true,"create":true,"edit":true,"delete":true},)"
+                              R"("inventory":{"access":true,"create":true,"edit":true}})";
     StockSyncSteps sync;
     std::unique_ptr<UiPreferenceStore> preferences;
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
