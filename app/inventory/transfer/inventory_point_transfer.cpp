@@ -46,7 +46,12 @@ std::vector<RentalPoint> inventoryTransferTargets(const std::vector<RentalPoint>
     return openInventoryMoveDialogState(std::string(), source, points).otherPoints;
 }
 
-QCoro::Task<void> startInventoryPointTransfer(InventoryPointTransferShell* shell, InventoryItemRecord unit) {
+QCoro::Task<void> executeInventoryTransfer(InventoryPointMover* mover, InventoryItemRecord unit, RentalPoint source,
+                                           InventoryPointTransferChoice choice) {
+    co_await mover->moveInventoryToPoint(std::move(unit), std::move(source), std::move(choice));
+}
+
+QCoro::Task<void> startInventoryTransfer(InventoryPointTransferShell* shell, InventoryItemRecord unit) {
     if (const std::optional<std::string> refusal = inventoryPointTransferRefusal(*shell, unit)) {
         co_await shell->showOperationError(kInventoryNotMovedTitle, std::make_exception_ptr(StateError(*refusal)));
         co_return;
@@ -63,7 +68,7 @@ QCoro::Task<void> startInventoryPointTransfer(InventoryPointTransferShell* shell
     if (!choice) co_return;
     InventoryPointMover* mover = &shell->inventoryPointMover();
     std::function<QCoro::Task<void>()> action = [mover, unit, source, chosen = std::move(*choice)]() {
-        return mover->moveInventoryToPoint(unit, source, chosen);
+        return executeInventoryTransfer(mover, unit, source, chosen);
     };
     co_await shell->runExclusiveBusyAction(std::move(action), kInventoryNotMovedTitle);
 }

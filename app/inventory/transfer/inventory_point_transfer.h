@@ -70,6 +70,10 @@ std::optional<std::string> inventoryPointTransferRefusal(InventoryPointTransferS
 // in list order.
 std::vector<RentalPoint> inventoryTransferTargets(const std::vector<RentalPoint>& points, const RentalPoint& source);
 
-QCoro::Task<void> startInventoryPointTransfer(InventoryPointTransferShell* shell, InventoryItemRecord unit);
+// The busy body of a move: the mover records it.
+QCoro::Task<void> executeInventoryTransfer(InventoryPointMover* mover, InventoryItemRecord unit, RentalPoint source,
+                                           InventoryPointTransferChoice choice);
+
+QCoro::Task<void> startInventoryTransfer(InventoryPointTransferShell* shell, InventoryItemRecord unit);
 
 }  // namespace nurv

@@ -140,25 +140,25 @@ TEST(IdentitySourceCardDialogView, CancelAnswersNothing) {
         testing::runTask(showIdentitySourceCardDialog(QPointer<QWidget>(), kViewTarget, viewCandidates())).has_value());
 }
 
-BikeIdentityTransferPreview viewPreview() {
-    BikeIdentityTransferPreview preview;
+NumberTransferPreview viewPreview() {
+    NumberTransferPreview preview;
     preview.previewToken = std::string(64, 'c');
     preview.source = {"bike-2", "Stels Navigator", 2, 42};
     preview.target = {"bike-1", "Forward Sporting 2026", 2, 318};
     preview.inventoryNumber = 42;
     preview.warnings = {"У старой карточки есть фото"};
-    preview.scannerNotice = ScannerCompatibilityNotice{std::string("2.14"), "Сканеры 2.13 откроют старую карточку"};
+    preview.scannerNotice = ScannerCompatibilityNote{std::string("2.14"), "Сканеры 2.13 откроют старую карточку"};
     return preview;
 }
 
 struct ConfirmView {
-    std::optional<std::optional<IdentityTransferConfirmation>> finished;
+    std::optional<std::optional<NumberTransferConfirmation>> finished;
     std::shared_ptr<IdentityTransferFieldTexts> texts = std::make_shared<IdentityTransferFieldTexts>();
     std::unique_ptr<IdentityTransferConfirmDialog> dialog;
-    explicit ConfirmView(BikeIdentityTransferPreview preview) {
+    explicit ConfirmView(NumberTransferPreview preview) {
         dialog = std::make_unique<IdentityTransferConfirmDialog>(
             std::move(preview), texts,
-            [this](std::optional<IdentityTransferConfirmation> value) { finished = std::move(value); });
+            [this](std::optional<NumberTransferConfirmation> value) { finished = std::move(value); });
     }
     template <typename T>
     T* child(const char* name) const {
@@ -214,9 +214,9 @@ TEST(IdentityTransferConfirmDialogView, TheButtonFollowsReasonWordAndBlockers) {
 }
 
 TEST(IdentityTransferConfirmDialogView, BlockersKeepTheButtonDisabled) {
-    BikeIdentityTransferPreview preview = viewPreview();
+    NumberTransferPreview preview = viewPreview();
     preview.blockers = {"x", "На велосипед есть бронь"};
-    preview.scannerNotice = ScannerCompatibilityNotice{};
+    preview.scannerNotice = ScannerCompatibilityNote{};
     ConfirmView view(preview);
     EXPECT_EQ(view.child<QLabel>("bike-identity-transfer-blocker_0")->text(), QStringLiteral("• x"));
     EXPECT_NE(view.child<QWidget>("bike-identity-transfer-blockers"), nullptr);
@@ -235,7 +235,7 @@ TEST(IdentityTransferConfirmDialogView, TheDialogReleasesItsFieldsAndIgnoresOuts
     window.resize(1000, 900);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    testing::StartedTask<std::optional<IdentityTransferConfirmation>> shown(
+    testing::StartedTask<std::optional<NumberTransferConfirmation>> shown(
         askBikeIdentityTransferConfirmation(QPointer<QWidget>(&window), viewPreview()));
     ASSERT_TRUE(testing::spinUntil([&] { return window.findChild<IdentityTransferConfirmDialog*>() != nullptr; }));
     auto* content = window.findChild<IdentityTransferConfirmDialog*>();
@@ -304,7 +304,7 @@ TEST(IdentityTransferDialogsView, Screenshots) {
             EXPECT_TRUE(testing::saveScreenshot(dialog, QStringLiteral("bike_identity_source") + suffix));
         }
         {
-            BikeIdentityTransferPreview preview = viewPreview();
+            NumberTransferPreview preview = viewPreview();
             if (dark) preview.blockers = {"На велосипед есть действующая бронь"};
             ConfirmView view(preview);
             view.dialog->setFixedWidth(600);

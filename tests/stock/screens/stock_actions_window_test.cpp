@@ -219,6 +219,39 @@ TEST_F(StockActionsWindowTest, AnAdministratorsNewCardOfThreeIsStoredWithZeroThe
     EXPECT_EQ(query(".dump"), before);
 }
 
+// An existing card with stock 5 keeps its point; a quantity typed into it
+// changes nothing, the edit keeps the stored 5.
+TEST_F(StockActionsWindowTest, ACardWithStockKeepsItsPointAndItsQuantity) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ShellStockActions& stock = *actions();
+    selectPartForEditing(stock, loadedPart(kChainPart));
+    EXPECT_EQ(stock.partEditor().purchasePrice, "1500");
+    RentalPoint center;
+    RentalPoint river;
+    for (const RentalPoint& point : view->state().pointScope().points) (point.name == "Центр" ? center : river) = point;
+    stock.partEditor().selectedPoint = river;
+    const std::string before = query(".dump");
+    static_cast<void>(savePartCard(actions()));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() ==
+               "Нельзя перенести карточку с ненулевым остатком на другую точку. Сначала оформите перемещение склада.";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(query(".dump"), before);
+
+    stock.partEditor().selectedPoint = center;
+    stock.partEditor().quantity = "9";
+    stock.partEditor().sellingPrice = "2500";
+    static_cast<void>(savePartCard(actions()));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Запчасть сохранена локально и поставлена в очередь";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(query(std::string("SELECT json_extract(payload_json,'$.qty') || '|' || "
+                                "json_extract(payload_json,'$.price') || '|' || revision FROM next_entity_cache WHERE "
+                                "entity_id='") +
+                    kChainPart + "'"),
+              "5|2500.0|5");
+}
+
 TEST_F(StockActionsWindowTest, AnEmployeesNewCardWithStockIsRefusedAndWritesNothing) {
     role = "employee";
     ASSERT_NO_FATAL_FAILURE(signIn());

@@ -119,8 +119,8 @@ InventoryListActions inventorySectionActions(std::shared_ptr<InventorySectionHol
     } else {
         row.onOpen = [fleet](const InventoryItemRecord& unit) { static_cast<void>(fleet->openBikeEditDialog(unit)); };
     }
-    if (hooks.startInventoryPointTransfer) {
-        row.onMoveToPoint = unitHook(&InventorySectionHooks::startInventoryPointTransfer);
+    if (hooks.startInventoryTransfer) {
+        row.onMoveToPoint = unitHook(&InventorySectionHooks::startInventoryTransfer);
     } else {
         row.onMoveToPoint = [holder, view](const InventoryItemRecord& unit) {
             static_cast<void>(moveUnitThroughHolder(holder, *view, unit));

@@ -110,8 +110,10 @@ void InventoryPointTransferDialog::submit() {
     error_->show();
 }
 
-QCoro::Task<std::optional<InventoryPointTransferChoice>> chooseInventoryTransferTarget(
-    QPointer<QWidget> parent, InventoryItemRecord unit, RentalPoint source, std::vector<RentalPoint> targets) {
+QCoro::Task<std::optional<InventoryPointTransferChoice>> showInventoryMoveDialog(QPointer<QWidget> parent,
+                                                                                 InventoryItemRecord unit,
+                                                                                 RentalPoint source,
+                                                                                 std::vector<RentalPoint> targets) {
     if (parent.isNull()) co_return std::nullopt;
     QPointer<InventoryPointTransferDialog> dialog =
         new InventoryPointTransferDialog(unit, source, std::move(targets), parent->window());

@@ -49,7 +49,9 @@ private:
 
 // Shows the dialog over the window of `parent` (a tap outside does not close
 // it); the choice with the trimmed texts, or none.
-QCoro::Task<std::optional<InventoryPointTransferChoice>> chooseInventoryTransferTarget(
-    QPointer<QWidget> parent, InventoryItemRecord unit, RentalPoint source, std::vector<RentalPoint> targets);
+QCoro::Task<std::optional<InventoryPointTransferChoice>> showInventoryMoveDialog(QPointer<QWidget> parent,
+                                                                                 InventoryItemRecord unit,
+                                                                                 RentalPoint source,
+                                                                                 std::vector<RentalPoint> targets);
 
 }  // namespace nurv

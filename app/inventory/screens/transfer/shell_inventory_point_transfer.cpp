@@ -68,8 +68,7 @@ std::optional<RentalPoint> ShellInventoryPointTransfer::findRecordRentalPoint(co
 
 QCoro::Task<std::optional<InventoryPointTransferChoice>> ShellInventoryPointTransfer::chooseTargetPoint(
     InventoryItemRecord unit, RentalPoint source, std::vector<RentalPoint> targets) {
-    co_return co_await chooseInventoryTransferTarget(dialogContext(), std::move(unit), std::move(source),
-                                                     std::move(targets));
+    co_return co_await showInventoryMoveDialog(dialogContext(), std::move(unit), std::move(source), std::move(targets));
 }
 
 QCoro::Task<void> ShellInventoryPointTransfer::runExclusiveBusyAction(std::function<QCoro::Task<void>()> action,
@@ -85,7 +84,7 @@ QCoro::Task<void> openInventoryPointTransfer(QPointer<QWidget> parent, AppShellR
                                              BusinessOperationStore* store, InventoryItemRecord unit) {
     auto mover = std::make_unique<ShellInventoryPointMover>(*runtime, *store);
     auto shell = std::make_unique<ShellInventoryPointTransfer>(*runtime, *mover, std::move(parent));
-    co_await startInventoryPointTransfer(shell.get(), std::move(unit));
+    co_await startInventoryTransfer(shell.get(), std::move(unit));
 }
 
 }  // namespace nurv

@@ -15,10 +15,8 @@
 
 namespace nurv {
 
-namespace {
-
-void deleteLegacyCatalogRow(MainDatabase& database, const Clock& clock, const std::string& deviceId,
-                            const CatalogCardDeletion& deletion) {
+void deleteLegacyCatalogCard(MainDatabase& database, const Clock& clock, const std::string& deviceId,
+                             const CatalogCardDeletion& deletion) {
     SqliteDatabase& db = *database.open();
     db.transaction([&] {
         if (deletion.localId > 0) {
@@ -31,6 +29,8 @@ void deleteLegacyCatalogRow(MainDatabase& database, const Clock& clock, const st
     });
 }
 
+namespace {
+
 QCoro::Task<void> deleteCatalogCard(AppShellRuntime* runtime, BusinessOperationStore* store, MainDatabase* database,
                                     CatalogCardDeletion deletion) {
     AppShellState& shell = runtime->state;
@@ -38,7 +38,7 @@ QCoro::Task<void> deleteCatalogCard(AppShellRuntime* runtime, BusinessOperationS
         CatalogCardRepository cards(*store);
         deleteCatalogEntityOnNext(cards, deletion.localRef.value_or(std::string()), deletion.entityType);
     } else {
-        deleteLegacyCatalogRow(*database, shell.clock(), shell.legacyDeviceId, deletion);
+        deleteLegacyCatalogCard(*database, shell.clock(), shell.legacyDeviceId, deletion);
     }
     if (deletion.resetEditorShowingIt) deletion.resetEditorShowingIt();
     co_await reloadWorkspaceData(&shell);

@@ -20,6 +20,7 @@ namespace nurv {
 
 class AppShellRuntime;
 class BusinessOperationStore;
+class Clock;
 class MainDatabase;
 
 struct CatalogCardDeletion {
@@ -36,6 +37,12 @@ struct CatalogCardDeletion {
     std::function<void()> resetEditorShowingIt;
     std::string doneText;
 };
+
+// The legacy deletion alone: a row that reached the server gets a queued
+// "table.delete" (its pending patches dropped), a row never sent loses its
+// queued creation instead; then its cache row goes. One transaction.
+void deleteLegacyCatalogCard(MainDatabase& database, const Clock& clock, const std::string& deviceId,
+                             const CatalogCardDeletion& deletion);
 
 QCoro::Task<void> deleteCatalogCardWithConfirmation(AppShellRuntime* runtime, QPointer<QWidget> context,
                                                     BusinessOperationStore* store, MainDatabase* database,

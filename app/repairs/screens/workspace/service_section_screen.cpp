@@ -1,5 +1,7 @@
 #include "repairs/screens/workspace/service_section_screen.h"
 
+#include "cache/legacy/legacy_services_cache.h"
+#include "cache/lists/entity_cache_list_reader.h"
 #include "core/base/errors.h"
 #include "navigation/catalog/catalog_revisions_dialog.h"
 #include "navigation/frame/section_screen_switch.h"
@@ -35,7 +37,7 @@ QCoro::Task<void> storeServiceCard(AppShellRuntime* runtime, std::shared_ptr<Rep
 QCoro::Task<void> saveAndReload(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
                                 std::shared_ptr<ServiceCardState> card, ServiceCardFields fields, bool edited) {
     co_await storeServiceCard(runtime, holder, fields);
-    *card->fields = ServiceCardFields{};
+    resetServiceEditor(*card);
     co_await reloadWorkspaceData(&runtime->state);
     runtime->state.postStatus(edited ? "Услуга сохранена локально и поставлена в очередь"
                                      : "Услуга создана локально и поставлена в очередь");
@@ -56,7 +58,7 @@ ServiceCardDialogInputs cardInputs(AppShellRuntime* runtime, std::shared_ptr<Rep
     inputs.categoryNames = [runtime] { return workspaceServiceCategoryNames(*runtime); };
     inputs.busy = [runtime] { return runtime->state.busy; };
     inputs.fields = card->fields;
-    inputs.clear = [card] { *card->fields = ServiceCardFields{}; };
+    inputs.clear = [card] { resetServiceEditor(*card); };
     inputs.save = [runtime, holder, card] { return saveServiceCardEdit(runtime, holder, card); };
     AppShellState* shell = &runtime->state;
     inputs.categoryListEditable = [shell] {
@@ -65,9 +67,7 @@ ServiceCardDialogInputs cardInputs(AppShellRuntime* runtime, std::shared_ptr<Rep
         return catalogEngineEditingAvailable(login ? &*login : nullptr, globals.serviceCategoriesFromCatalog,
                                              globals.partCategoriesFromCatalog);
     };
-    inputs.editCategories = [shell](QPointer<QWidget> form) {
-        return editCategoryCatalog(shell, std::move(form), "service_category");
-    };
+    inputs.editCategories = [shell](QPointer<QWidget> form) { return editServiceCategories(shell, std::move(form)); };
     return inputs;
 }
 
@@ -81,8 +81,7 @@ struct ShownServicesView {
 QCoro::Task<void> openFoundService(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
                                    std::shared_ptr<ServiceCardState> card, std::shared_ptr<ShownServicesView> shown,
                                    FoundRecord record) {
-    const std::optional<ServiceRecord> service =
-        findServiceForReference(runtime->state.lists.workspace.services, record.id, record.source == "next");
+    const std::optional<ServiceRecord> service = findFoundService(*runtime, record);
     if (!service) throw StateError("Услуга больше не найдена в локальных данных.");
     selectServiceForEditing(runtime, card, *service);
     QPointer<QWidget> context = shown->view ? shown->view : QPointer<QWidget>(QApplication::activeWindow());
@@ -91,6 +90,31 @@ QCoro::Task<void> openFoundService(AppShellRuntime* runtime, std::shared_ptr<Rep
 }
 
 }  // namespace
+
+void resetServiceEditor(ServiceCardState& card) { *card.fields = ServiceCardFields{}; }
+
+std::optional<ServiceRecord> findFoundService(AppShellRuntime& runtime, const FoundRecord& record) {
+    const bool fromNextEngine = record.source == "next";
+    if (std::optional<ServiceRecord> found =
+            findServiceForReference(runtime.state.lists.workspace.services, record.id, fromNextEngine))
+        return found;
+    if (runtime.state.backend == BackendKind::next && runtime.services.listReader.isSet()) {
+        try {
+            if (std::optional<ServiceRecord> found = findServiceForReference(
+                    runtime.services.listReader.get().listCachedServices(), record.id, fromNextEngine))
+                return found;
+        } catch (const std::exception&) {
+            // A failed read of the entity cache leaves the legacy cache.
+        }
+    }
+    if (fromNextEngine || !runtime.services.legacyServices.isSet()) return std::nullopt;
+    try {
+        return findServiceForReference(runtime.services.legacyServices.get().listLegacyServices(10000), record.id,
+                                       false);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 QCoro::Task<void> editCategoryCatalog(AppShellState* shell, QPointer<QWidget> form, std::string kind) {
     CatalogEngineClientPtr client = shell->catalogEngineClient ? shell->catalogEngineClient() : nullptr;
@@ -103,6 +127,14 @@ QCoro::Task<void> editCategoryCatalog(AppShellState* shell, QPointer<QWidget> fo
         co_await openCatalogRevisionsDialog(form, prefix, std::move(operations), dialogTitle, &shell->clock());
     if (!published || !shell->mounted()) co_return;
     applyCatalogUpdate(shell->workspace, shell->workspaceHooks, *published);
+}
+
+QCoro::Task<void> editServiceCategories(AppShellState* shell, QPointer<QWidget> form) {
+    co_await editCategoryCatalog(shell, std::move(form), "service_category");
+}
+
+QCoro::Task<void> editPartCategories(AppShellState* shell, QPointer<QWidget> form) {
+    co_await editCategoryCatalog(shell, std::move(form), "part_category");
 }
 
 std::vector<std::string> workspaceServiceCategoryNames(AppShellRuntime& runtime) {
@@ -129,7 +161,7 @@ QCoro::Task<void> saveServiceCardEdit(AppShellRuntime* runtime, std::shared_ptr<
 
 QCoro::Task<void> openNewServiceCard(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
                                      std::shared_ptr<ServiceCardState> card, QPointer<QWidget> context) {
-    runtime->state.applyChange([&] { *card->fields = ServiceCardFields{}; });
+    runtime->state.applyChange([&] { resetServiceEditor(*card); });
     co_await showServiceCardDialog(context, cardInputs(runtime, std::move(holder), std::move(card)),
                                    QStringLiteral("Новая услуга"));
 }
@@ -149,8 +181,7 @@ QCoro::Task<void> deleteServiceWithConfirmation(AppShellRuntime* runtime,
     deletion.entityType = "services";
     deletion.cacheTable = "services_cache";
     deletion.resetEditorShowingIt = [card, service] {
-        if (card->fields->selected && isSameService(*card->fields->selected, service))
-            *card->fields = ServiceCardFields{};
+        if (card->fields->selected && isSameService(*card->fields->selected, service)) resetServiceEditor(*card);
     };
     deletion.doneText = "Услуга удалена локально, синхронизация поставлена в очередь";
     ShellRepairEditor& road = holder->road();

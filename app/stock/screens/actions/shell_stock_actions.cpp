@@ -224,7 +224,7 @@ QCoro::Task<void> saveThenRebuild(std::shared_ptr<ShellStockActions> actions, QP
 
 QCoro::Task<void> editCategoriesThenRebuild(std::shared_ptr<ShellStockActions> actions, QPointer<QWidget> form,
                                             QPointer<QWidget> shellView, DialogRebuild rebuild) {
-    co_await editCategoryCatalog(&actions->runtime().state, form, "part_category");
+    co_await editPartCategories(&actions->runtime().state, form);
     refreshDialogIfWorkspaceMounted(shellView, rebuild);
 }
 
