@@ -474,5 +474,105 @@ TEST_F(StockActionsWindowTest, DeletingAPartAndAServiceWritesTheirTombstonesAndD
               "delete|3");
 }
 
+// Without the parts edit and delete rights every stock action is refused
+// under its title before any dialog, and nothing is written.
+TEST_F(StockActionsWindowTest, WithoutThePartsRightsEveryActionIsRefusedUnderItsTitle) {
+    permissions = R"({"__complete":true,"rental":{"access":true},"parts":{"access":true},)"
+                  R"("services":{"access":true}})";
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    // The shell's own timers write elsewhere in the file meanwhile.
+    const std::string stock =
+        "SELECT entity_type || '|' || entity_id || '|' || revision FROM next_entity_cache WHERE "
+        "entity_type IN ('parts', 'business_operations') ORDER BY entity_id";
+    const std::string before = query(stock) + "\n" + query("SELECT count(*) FROM next_outbox_events");
+    const PartStockRecord chain = loadedPart(kChainPart);
+    struct Row {
+        const char* what;
+        std::function<void()> start;
+        std::string shown;
+    };
+    const std::vector<Row> table{
+        {"receipt", [&] { static_cast<void>(startStockReceipt(actions(), context(), chain)); },
+         "title=Остаток не изменён error=У аккаунта нет права редактировать складские запчасти."},
+        {"write-off", [&] { static_cast<void>(startPartWriteOff(actions(), context(), chain)); },
+         "title=Запчасть не списана error=У аккаунта нет права редактировать складские запчасти."},
+        {"move", [&] { static_cast<void>(startPartTransfer(actions(), context(), chain)); },
+         "title=Товар не перемещён error=Перемещение между точками доступно только администратору с правом "
+         "редактирования запчастей."},
+        {"deletion", [&] { static_cast<void>(deletePartWithConfirmation(actions(), context(), chain)); },
+         "title=Запчасть не удалена error=У пользователя нет права «Удаление» в разделе «Запчасти». Для уменьшения "
+         "остатка используйте действие «Списать»."},
+        {"card edit",
+         [&] {
+             selectPartForEditing(*actions(), chain);
+             static_cast<void>(savePartCard(actions()));
+         },
+         "title=Запчасть не сохранена error=У аккаунта нет права редактировать карточки запчастей."},
+    };
+    for (const Row& row : table) {
+        log.clear();
+        row.start();
+        ASSERT_TRUE(runUntil([this] { return !shownError().empty(); })) << row.what;
+        EXPECT_NE(shownError().find(row.shown), std::string::npos) << row.what << ": " << shownError();
+        EXPECT_EQ(shownDialog(QStringLiteral("part-transfer-dialog")), nullptr) << row.what;
+        EXPECT_EQ(shownDialog(QStringLiteral("part-writeoff-dialog")), nullptr) << row.what;
+        closeShownWindows();
+    }
+    EXPECT_EQ(query(stock) + "\n" + query("SELECT count(*) FROM next_outbox_events"), before);
+}
+
+// Stock that is not there: a write-off of a part at 0 opens no dialog, a
+// move when every part is at 0 offers no dialog.
+TEST_F(StockActionsWindowTest, WithoutStockNoDialogOpens) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    PartStockRecord empty = loadedPart(kTubePart);
+    empty.quantity = 0;
+    static_cast<void>(startPartWriteOff(actions(), context(), empty));
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "У запчасти нет остатка для списания."; }));
+    EXPECT_EQ(shownDialog(QStringLiteral("part-writeoff-dialog")), nullptr);
+    for (PartStockRecord& part : view->state().lists.workspace.parts) part.quantity = 0;
+    log.clear();
+    static_cast<void>(startPartTransfer(actions(), context(), std::nullopt));
+    ASSERT_TRUE(runUntil([this] { return !shownError().empty(); }));
+    EXPECT_NE(shownError().find("title=Операция недоступна error=Нет доступных складских карточек для этой операции."),
+              std::string::npos)
+        << shownError();
+    EXPECT_EQ(shownDialog(QStringLiteral("part-transfer-dialog")), nullptr);
+    closeShownWindows();
+    // A receipt in the same situation opens its dialog.
+    static_cast<void>(startStockReceipt(actions(), context(), std::nullopt));
+    EXPECT_TRUE(runUntil([] { return shownDialog(QStringLiteral("part-transfer-dialog")) != nullptr; }));
+}
+
+// A search hit of a part: found in the lists while it is there, its card
+// opened from the search; gone once it is deleted.
+TEST_F(StockActionsWindowTest, AFoundPartOpensItsCardUntilItIsDeleted) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const PartStockRecord chain = loadedPart(kChainPart);
+    EXPECT_EQ(findFoundPart(view->runtime(), FoundRecord{"part", "next", kChainPart, Json::object()}), chain);
+    EXPECT_FALSE(findFoundPart(view->runtime(), FoundRecord{"part", "next", "", Json::object()}))
+        << "an empty record id finds nothing";
+    EXPECT_EQ(findFoundPart(view->runtime(), FoundRecord{"part", "legacy", std::to_string(chain.id), Json::object()}),
+              chain)
+        << "an older hit names the part by its local id";
+    ASSERT_TRUE(view->runtime().foundPartEditor);
+    static_cast<void>(view->runtime().foundPartEditor(FoundRecord{"part", "next", kChainPart, Json::object()}));
+    ASSERT_TRUE(runUntil([this] { return shownActionDialog() != nullptr; }));
+    EXPECT_EQ(shownActionDialog()->windowTitle(), QStringLiteral("Редактирование запчасти"));
+    EXPECT_EQ(actions()->partEditor().name, "Цепь KMC X11");
+    closeShownWindows();
+
+    CatalogCardRepository cards(actions()->operations());
+    deleteCatalogEntityOnNext(cards, kChainPart, "parts");
+    std::vector<PartStockRecord>& loaded = view->state().lists.workspace.parts;
+    loaded.erase(std::remove_if(loaded.begin(), loaded.end(),
+                                [](const PartStockRecord& part) {
+                                    return part.local_ref == std::optional<std::string>(kChainPart);
+                                }),
+                 loaded.end());
+    EXPECT_FALSE(findFoundPart(view->runtime(), FoundRecord{"part", "next", kChainPart, Json::object()}))
+        << "a part deleted here is found neither in the lists nor in the cache";
+}
+
 }  // namespace
 }  // namespace nurv::testing
