@@ -5,6 +5,7 @@
 // comment; a move of all 3 pieces to «Набережная» making the card whose id
 // Python recomputes; and the deletions of a part and of a service.
 
+#include "cache/records/part_stock_record.h"
 #include "repairs/screens/services/services_list_view.h"
 #include "shell/state/section_opening.h"
 #include "stock/screens/dialogs/part_transfer_dialog.h"
@@ -519,6 +520,53 @@ TEST_F(StockActionsWindowTest, WithoutThePartsRightsEveryActionIsRefusedUnderIts
         closeShownWindows();
     }
     EXPECT_EQ(query(stock) + "\n" + query("SELECT count(*) FROM next_outbox_events"), before);
+}
+
+// On the legacy backend the card and a write-off are pending rows of
+// parts_cache with their legacy operations: a new card a "table.create"
+// under a negative id, the write-off of it a change of that create.
+TEST_F(StockActionsWindowTest, OnTheLegacyBackendTheCardAndItsWriteOffArePendingRows) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    view->state().backend = BackendKind::legacy;
+    ShellStockActions& stock = *actions();
+    resetPartEditor(stock);
+    stock.partEditor().name = "Тормозные колодки";
+    stock.partEditor().article = "BR-5";
+    stock.partEditor().quantity = "4";
+    stock.partEditor().sellingPrice = "650";
+    for (const RentalPoint& point : view->state().pointScope().points)
+        if (point.name == "Центр") stock.partEditor().selectedPoint = point;
+    static_cast<void>(savePartCard(actions()));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Запчасть создана локально и поставлена в очередь";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(query("SELECT (id < 0) || '|' || name || '|' || quantity || '|' || local_state FROM parts_cache"),
+              "1|Тормозные колодки|4|pending_create");
+    EXPECT_EQ(query("SELECT operation_type || '|' || table_name || '|' || json_extract(payload_json,'$.name') FROM "
+                    "outbox_operations"),
+              "table.create|parts|Тормозные колодки");
+    EXPECT_EQ(query("SELECT count(*) FROM next_entity_cache WHERE entity_type IN ('parts', 'business_operations') "
+                    "AND json_extract(payload_json,'$.name') = 'Тормозные колодки'"),
+              "0")
+        << "nothing of it reaches the next store";
+
+    const PartStockRecord pads = partStockRecordFromRow(Json::parse(
+        query("SELECT json_object('id', id, 'name', name, 'sku', sku, 'category', category, 'point_id', point_id, "
+              "'point_name', point_name, 'quantity', quantity, 'purchase_price', purchase_price, 'selling_price', "
+              "selling_price, 'local_ref', local_ref, 'local_state', local_state) FROM "
+              "parts_cache")));
+    static_cast<void>(startPartWriteOff(actions(), context(), pads));
+    ASSERT_TRUE(runUntil([] { return shownDialog(QStringLiteral("part-writeoff-dialog")) != nullptr; }));
+    QDialog* dialog = shownDialog(QStringLiteral("part-writeoff-dialog"));
+    keys(dialog->findChild<QPlainTextEdit*>(QStringLiteral("part-writeoff-description")), QStringLiteral("трещина"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("part-writeoff-submit")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Списано 1 шт. \"Тормозные колодки\". Причина: Брак. трещина";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(query("SELECT quantity || '|' || local_state FROM parts_cache"), "3|pending_create");
+    EXPECT_EQ(query("SELECT operation_type || '|' || json_extract(payload_json,'$.quantity') FROM outbox_operations"),
+              "table.create|3")
+        << "the write-off of a card never sent changes its queued creation";
 }
 
 // Stock that is not there: a write-off of a part at 0 opens no dialog, a
