@@ -53,6 +53,7 @@
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "staff/screens/schedule_section.h"
 #include "staff/screens/staff_section_screen.h"
+#include "stock/screens/actions/shell_stock_actions.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
@@ -258,6 +259,8 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     installShopSaleRoads(shell->runtime(), shell, [kassa](ShopSalePayment sale, RentalPoint point) {
         return payShopSaleAtRegister(kassa, std::move(sale), std::move(point));
     });
+    // The part card of a search hit and the stock actions on parts.
+    installStockActions(shell->runtime(), shell);
     bindCashNoticeFollowUps(cash->flows(), shell->runtime(), shell);
     installSettingsControlScreens(*shell);
     installClientLoyaltyScreens(*shell);

@@ -15,7 +15,7 @@ bool isLowerHex(const std::string& text) { return text.find_first_not_of("012345
 
 void readPreview(const Json& answer) {
     try {
-        const BikeIdentityTransferPreview preview = parseBikeIdentityTransferPreview(answer);
+        const NumberTransferPreview preview = parseBikeIdentityTransferPreview(answer);
         fuzz::require(preview.previewToken.size() == 64 && isLowerHex(preview.previewToken), "a bad preview token");
         fuzz::require(preview.inventoryNumber > 0, "a preview without a number");
         fuzz::require(!preview.source.id.empty() && !preview.target.id.empty(), "a bike without its id");

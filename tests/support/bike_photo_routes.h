@@ -56,7 +56,7 @@ public:
         server.route("POST", listPath(), [state = state_](const RecordedRequest& request) {
             Upload upload;
             for (const MultipartPart& part : request.multipartParts()) {
-                if (part.name == "file") {
+                if (part.name == "upload") {
                     upload.fileName = part.fileName;
                     upload.contentType = part.contentType;
                     upload.bytes = part.data.toStdString();

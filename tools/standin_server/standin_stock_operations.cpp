@@ -1,6 +1,6 @@
 // Stock at the stand-in: receipts onto stock, write-offs and counted
-// corrections of the parts of a point. Every line is checked before any
-// part changes.
+// corrections of the parts of a point, moves of part stock and of a free
+// bike to another point. Every line is checked before any part changes.
 
 #include "standin_operation_support.h"
 
@@ -62,6 +62,75 @@ Json stockOperation(OperationRun& run, const std::string& kind) {
     return Json{{"parts", result}};
 }
 
+std::int64_t stockRevisionOf(const StoredEntity& part) {
+    return static_cast<std::int64_t>(operationAmount(part.payload, "stock_revision"));
+}
+
+// The one line of a stock transfer: the source card down, the card of the
+// same part at the target point up, or made when the sender saw none.
+Json stockTransfer(OperationRun& run) {
+    const Json lines = operationMember(run.payload, "lines", Json::array());
+    if (!lines.is_array() || lines.size() != 1)
+        throw StandinRefusal("payload_validation_error", "В перемещении должна быть одна строка.");
+    const Json& line = lines.front();
+    const std::string targetPoint = operationText(run.payload, "target_point_id");
+    const StoredEntity source = requireLiveEntity(run.state, "parts", operationText(line, "source_part_id"),
+                                                  "operational_record_not_found", "Запчасть не найдена на сервере.");
+    if (operationText(source.payload, "point_id") != operationText(run.payload, "point_id"))
+        throw StandinRefusal("stock_transfer_source_point_mismatch", "Товар относится к другой точке.");
+    if (stockRevisionOf(source) !=
+        static_cast<std::int64_t>(operationAmount(line, "expected_source_stock_revision", -1)))
+        throw StandinRefusal("stock_revision_conflict", "Остаток изменился на сервере.");
+    const double quantity = operationAmount(line, "quantity");
+    const double before = partQuantity(source);
+    if (quantity < 1 || before + 0.0001 < quantity)
+        throw StandinRefusal("insufficient_stock", "Недостаточно товара на складе.");
+    const std::string destinationId = operationText(line, "destination_part_id");
+    const std::optional<StoredEntity> destination = liveEntity(run.state, "parts", destinationId);
+    const bool isNew = operationMember(line, "destination_is_new", Json(false)) == Json(true);
+    if (isNew == destination.has_value())
+        throw StandinRefusal("stock_revision_conflict", "Карточка товара на точке назначения изменилась.");
+    Json incoming = Json::object();
+    if (isNew) {
+        incoming = source.payload;
+        incoming["id"] = destinationId;
+        incoming["point_id"] = targetPoint;
+        incoming["qty"] = quantityJson(quantity);
+        incoming["stock_revision"] = 1;
+        incoming["created_at"] = run.now.toUtc().toIso8601();
+    } else {
+        if (operationText(destination->payload, "point_id") != targetPoint)
+            throw StandinRefusal("stock_transfer_target_point_mismatch",
+                                 "Карточка назначения относится к другой точке.");
+        if (stockRevisionOf(*destination) !=
+            static_cast<std::int64_t>(operationAmount(line, "expected_destination_stock_revision", -1)))
+            throw StandinRefusal("stock_revision_conflict", "Остаток изменился на сервере.");
+        incoming["qty"] = quantityJson(partQuantity(*destination) + quantity);
+        incoming["stock_revision"] = stockRevisionOf(*destination) + 1;
+    }
+    const StoredEntity out =
+        mergeEntity(run, "parts", source.id,
+                    Json{{"qty", quantityJson(before - quantity)}, {"stock_revision", stockRevisionOf(source) + 1}});
+    const StoredEntity in = mergeEntity(run, "parts", destinationId, incoming);
+    return Json{{"parts", Json::array({Json{{"part_id", out.id}, {"qty", out.payload.value("qty", Json())}},
+                                       Json{{"part_id", in.id}, {"qty", in.payload.value("qty", Json())}}})}};
+}
+
+// A free bike at the source point moves to the target point.
+Json inventoryTransfer(OperationRun& run) {
+    const StoredEntity bike = requireLiveEntity(run.state, "bikes", operationText(run.payload, "bike_id"),
+                                                "operational_record_not_found", "Велосипед не найден на сервере.");
+    if (operationText(bike.payload, "point_id") != operationText(run.payload, "point_id"))
+        throw StandinRefusal("inventory_transfer_source_point_mismatch", "Инвентарь относится к другой точке.");
+    const std::string status = operationText(bike.payload, "status");
+    if (!status.empty() && status != "free" && status != "available")
+        throw StandinRefusal("inventory_transfer_not_free", "Перемещать можно только свободный инвентарь.");
+    requireCurrentRevision(bike, run.payload, "expected_revision", "revision_conflict");
+    const StoredEntity written =
+        mergeEntity(run, "bikes", bike.id, Json{{"point_id", operationText(run.payload, "target_point_id")}});
+    return Json{{"bike_id", written.id}, {"point_id", written.payload.value("point_id", Json())}};
+}
+
 Json stockReceipt(OperationRun& run) { return stockOperation(run, "stock_receipt"); }
 Json stockWriteOff(OperationRun& run) { return stockOperation(run, "stock_writeoff"); }
 Json stockCorrection(OperationRun& run) { return stockOperation(run, "stock_correction"); }
@@ -70,9 +139,9 @@ Json stockCorrection(OperationRun& run) { return stockOperation(run, "stock_corr
 
 const std::vector<OperationKindEntry>& stockOperationKinds() {
     static const std::vector<OperationKindEntry> kinds = {
-        {"stock_receipt", stockReceipt},
-        {"stock_writeoff", stockWriteOff},
-        {"stock_correction", stockCorrection},
+        {"stock_receipt", stockReceipt},           {"stock_writeoff", stockWriteOff},
+        {"stock_correction", stockCorrection},     {"stock_transfer", stockTransfer},
+        {"inventory_transfer", inventoryTransfer},
     };
     return kinds;
 }

@@ -11,6 +11,8 @@
 
 namespace nurv {
 
+inline constexpr const char* kNoPartCategory = "Без категории";
+
 // Lower-cased with "ё" as "е", the text holds one of the accessory stems
 // ("аксесс", "шлем", "фонар", ...).
 bool isAccessoryName(std::string_view text);

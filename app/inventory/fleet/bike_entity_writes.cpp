@@ -11,8 +11,6 @@ namespace nurv {
 
 namespace {
 
-constexpr const char* kBikePointTargetMissingCode = "inventory_transfer_target_missing";
-
 std::optional<Json> storedBikePayload(SqliteDatabase& db, const std::string& entityId) {
     const std::optional<Json> row =
         db.queryOne("SELECT payload_json FROM next_entity_cache WHERE entity_type = ? AND entity_id = ? LIMIT 1",
@@ -96,12 +94,6 @@ std::string saveNewNextInventoryItem(BikeEntityWrites& writes, const NewInventor
 
 std::string writeNextBikeStatus(BikeEntityWrites& writes, const InventoryItemRecord& item, const std::string& status) {
     return writeNextBikeChange(writes, item, "status", Json(serverBikeStatus(status)));
-}
-
-std::string writeNextBikePoint(BikeEntityWrites& writes, const InventoryItemRecord& item, const RentalPoint& target) {
-    const std::string pointId = trimText(target.external_id.value_or(std::string()));
-    if (pointId.empty()) throw StateError(kBikePointTargetMissingCode);
-    return writeNextBikeChange(writes, item, "point_id", Json(pointId));
 }
 
 std::string writeBikeDeletion(BikeEntityWrites& writes, const Json& storedPayload, const std::string& entityId,

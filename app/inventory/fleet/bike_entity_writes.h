@@ -53,12 +53,6 @@ std::string saveNewNextInventoryItem(BikeEntityWrites& writes, const NewInventor
 // an entity id: StateError kBikeWithoutEntityIdText, nothing written.
 std::string writeNextBikeStatus(BikeEntityWrites& writes, const InventoryItemRecord& item, const std::string& status);
 
-// The stored payload with the target's server point id, a new updated_at
-// and the next revision, written uncoalesced; returns the event id. Without
-// an entity id: StateError kBikeWithoutEntityIdText; a target without a
-// server id: StateError "inventory_transfer_target_missing"; nothing written.
-std::string writeNextBikePoint(BikeEntityWrites& writes, const InventoryItemRecord& item, const RentalPoint& target);
-
 // The tombstone row ({id} followed by the stored payload, operation
 // "delete") and a "delete" event of {id}; returns the event id.
 std::string writeBikeDeletion(BikeEntityWrites& writes, const Json& storedPayload, const std::string& entityId,

@@ -37,6 +37,15 @@ std::string bikePhotoHeaderSafeName(const std::string& name) {
     return safe;
 }
 
+}  // namespace
+
+QCoro::Task<void> invalidateStoredPhoto(PhotoStore* photoStore, std::string scope, std::string id) {
+    if (photoStore == nullptr || scope.empty() || id.empty()) co_return;
+    co_await photoStore->invalidatePhotoKey(std::move(scope), std::move(id));
+}
+
+namespace {
+
 std::string bikePhotoMimeOf(const std::string& fileName) {
     const std::string name = toLowerText(fileName);
     if (name.ends_with(".png")) return "image/png";
@@ -45,9 +54,8 @@ std::string bikePhotoMimeOf(const std::string& fileName) {
 }
 
 QCoro::Task<void> invalidateBikePhotoKeys(PhotoStore* photos, std::string storeId) {
-    if (photos == nullptr) co_return;
-    co_await photos->invalidatePhotoKey(kBikePhotoScope, storeId);
-    co_await photos->invalidatePhotoKey(kBikePhotoPreviewScope, storeId);
+    co_await invalidateStoredPhoto(photos, kBikePhotoScope, storeId);
+    co_await invalidateStoredPhoto(photos, kBikePhotoPreviewScope, storeId);
 }
 
 std::vector<BikePhotoEntry> bikePhotoEntriesOf(const std::vector<Json>& items) {
@@ -148,7 +156,8 @@ std::string bikePhotoMultipartBody(const std::string& boundary, const std::strin
         body += *replacePhotoId + "\r\n";
     }
     body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"file\"; filename=\"" + bikePhotoHeaderSafeName(fileName) + "\"\r\n";
+    body +=
+        "Content-Disposition: form-data; name=\"upload\"; filename=\"" + bikePhotoHeaderSafeName(fileName) + "\"\r\n";
     body += "Content-Type: " + bikePhotoMimeOf(fileName) + "\r\n\r\n";
     body += bytes + "\r\n";
     body += "--" + boundary + "--\r\n";

@@ -101,6 +101,11 @@ QCoro::Task<PhotoFile> loadBikePhotoFile(BikePhotoService service, InventoryItem
 // The store id of a bike photo: the bike's server id, ":" and the reference.
 std::string bikePhotoStoreId(const std::string& bikeServerId, const BikePhotoEntry& entry);
 
+// The store's entries of (scope, id) made stale: its change counter raised
+// and its files deleted as a job of that key; nothing for an empty scope or
+// id, or without a store.
+QCoro::Task<void> invalidateStoredPhoto(PhotoStore* photoStore, std::string scope, std::string id);
+
 // Deletes the photo on the server and both of its store entries; an empty
 // reference does nothing.
 QCoro::Task<void> deleteBikePhoto(BikePhotoService service, InventoryItemRecord bike, BikePhotoEntry entry);

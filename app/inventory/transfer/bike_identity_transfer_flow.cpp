@@ -24,7 +24,7 @@ std::string identityServerId(const InventoryItemRecord& bike) {
     return id;
 }
 
-std::string identityTargetName(const InventoryItemRecord& target, const BikeIdentityTransferPreview& preview) {
+std::string identityTargetName(const InventoryItemRecord& target, const NumberTransferPreview& preview) {
     const std::string name = trimText(preview.target.name);
     return name.empty() ? trimText(target.name) : name;
 }
@@ -38,10 +38,10 @@ QCoro::Task<void> reportIdentityTransferFailure(BikeIdentityTransferShell* shell
 
 }  // namespace
 
-QCoro::Task<BikeIdentityTransferPreview> requestBikeIdentityTransferPreview(BikeIdentityTransferShell* shell,
-                                                                            std::string sourceId, std::string targetId,
-                                                                            std::int64_t sourceRevision,
-                                                                            std::int64_t targetRevision) {
+QCoro::Task<NumberTransferPreview> requestBikeIdentityTransferPreview(BikeIdentityTransferShell* shell,
+                                                                      std::string sourceId, std::string targetId,
+                                                                      std::int64_t sourceRevision,
+                                                                      std::int64_t targetRevision) {
     Json body{{"source_bike_id", sourceId},
               {"target_bike_id", targetId},
               {"source_expected_revision", sourceRevision},
@@ -72,17 +72,17 @@ QCoro::Task<void> executeBikeIdentityTransfer(BikeIdentityTransferShell* shell,
     if (toLowerText(trimText(word)) != "transferred") throw FormatError(kIdentityTransferNotConfirmedText);
 }
 
-QCoro::Task<void> runBikeIdentityTransfer(BikeIdentityTransferShell* shell, InventoryItemRecord source,
-                                          InventoryItemRecord target) {
+QCoro::Task<void> executeBikeNumberTransfer(BikeIdentityTransferShell* shell, InventoryItemRecord source,
+                                            InventoryItemRecord target) {
     const std::string sourceId = identityServerId(source);
     const std::string targetId = identityServerId(target);
-    const BikeIdentityTransferPreview preview =
+    const NumberTransferPreview preview =
         co_await requestBikeIdentityTransferPreview(shell, sourceId, targetId, source.revision, target.revision);
     if (preview.source.id != sourceId || preview.target.id != targetId || preview.source.revision != source.revision ||
         preview.target.revision != target.revision) {
         throw identityTransferProblem(kIdentityTransferPreviewStaleCode, kIdentityTransferPreviewStaleText);
     }
-    const std::optional<IdentityTransferConfirmation> confirmation = co_await shell->askConfirmation(preview);
+    const std::optional<NumberTransferConfirmation> confirmation = co_await shell->confirmNumberTransfer(preview);
     if (!confirmation) co_return;
     BikeIdentityTransferExecution execution;
     execution.sourceId = sourceId;
@@ -113,6 +113,11 @@ QCoro::Task<void> startBikeIdentityTransfer(BikeIdentityTransferShell* shell, In
                                                                    kIdentityTransferAdminRequiredText)));
         co_return;
     }
+    if (trimText(target.local_ref.value_or(std::string())).empty() || target.revision <= 0) {
+        co_await reportIdentityTransferFailure(
+            shell, std::make_exception_ptr(StateError(kIdentityTransferTargetUnconfirmedText)));
+        co_return;
+    }
     if (!isIdentityTransferTarget(target)) {
         co_await reportIdentityTransferFailure(shell,
                                                std::make_exception_ptr(StateError(kIdentityTransferTargetRefusedText)));
@@ -137,7 +142,7 @@ QCoro::Task<void> startBikeIdentityTransfer(BikeIdentityTransferShell* shell, In
     const std::optional<InventoryItemRecord> source = co_await shell->chooseSourceCard(target, candidates);
     if (!source) co_return;
     std::function<QCoro::Task<void>()> action = [shell, chosen = *source, target]() {
-        return runBikeIdentityTransfer(shell, chosen, target);
+        return executeBikeNumberTransfer(shell, chosen, target);
     };
     co_await shell->runExclusiveBusyAction(std::move(action), kIdentityTransferFailedTitle);
 }

@@ -26,18 +26,20 @@ inline constexpr const char* kIdentityTransferExecutePath = "/api/bike-inventory
 inline constexpr const char* kIdentityTransferAdminRequiredCode = "bike_inventory_transfer_admin_required";
 inline constexpr const char* kIdentityTransferPreviewStaleCode = "bike_inventory_transfer_preview_stale";
 inline constexpr const char* kIdentityTransferAdminRequiredText =
-    "Перенос номера и QR доступен только администратору в новом API.";
+    "Перенос номера и QR доступен только администратору или суперадминистратору.";
+inline constexpr const char* kIdentityTransferTargetUnconfirmedText =
+    "Новая карточка ещё не подтверждена сервером. Нажмите «Синх» и повторите.";
 inline constexpr const char* kIdentityTransferTargetRefusedText =
     "Новая карточка должна быть свободна и иметь статус free/available.";
 inline constexpr const char* kIdentityTransferNoSourcesText =
     "Не найдено ни одного синхронизированного проданного или списанного велосипеда с номером.";
 inline constexpr const char* kIdentityTransferNoServerIdText = "У велосипеда нет серверного ID";
 inline constexpr const char* kIdentityTransferPreviewStaleText =
-    "Карточки изменились после проверки на сервере. Синхронизируйте данные и повторите перенос.";
+    "Карточка велосипеда уже изменилась. Нажмите «Синх», снова выберите оба велосипеда и повторите перенос.";
 inline constexpr const char* kIdentityTransferNotConfirmedText = "Сервер не подтвердил перенос номера и QR";
 
 // What the user confirmed: the trimmed reason.
-struct IdentityTransferConfirmation {
+struct NumberTransferConfirmation {
     std::string reason;
 };
 
@@ -51,8 +53,8 @@ public:
     virtual std::vector<InventoryItemRecord> cachedBikes() = 0;
     virtual QCoro::Task<std::optional<InventoryItemRecord>> chooseSourceCard(
         InventoryItemRecord target, std::vector<InventoryItemRecord> candidates) = 0;
-    virtual QCoro::Task<std::optional<IdentityTransferConfirmation>> askConfirmation(
-        BikeIdentityTransferPreview preview) = 0;
+    virtual QCoro::Task<std::optional<NumberTransferConfirmation>> confirmNumberTransfer(
+        NumberTransferPreview preview) = 0;
     // One POST of the signed-in user (session token and device identity)
     // with that time limit; the answer object or a raised failure.
     virtual QCoro::Task<Json> postTransferRequest(std::string path, Json body, Duration timeout) = 0;
@@ -67,10 +69,10 @@ public:
 };
 
 // POST preview with the two server ids and the expected revisions (15 s).
-QCoro::Task<BikeIdentityTransferPreview> requestBikeIdentityTransferPreview(BikeIdentityTransferShell* shell,
-                                                                            std::string sourceId, std::string targetId,
-                                                                            std::int64_t sourceRevision,
-                                                                            std::int64_t targetRevision);
+QCoro::Task<NumberTransferPreview> requestBikeIdentityTransferPreview(BikeIdentityTransferShell* shell,
+                                                                      std::string sourceId, std::string targetId,
+                                                                      std::int64_t sourceRevision,
+                                                                      std::int64_t targetRevision);
 
 struct BikeIdentityTransferExecution {
     std::string sourceId;
@@ -89,8 +91,8 @@ QCoro::Task<void> executeBikeIdentityTransfer(BikeIdentityTransferShell* shell,
 
 // Preview, checks against the two cards, confirmation, execution, then the
 // pull and reload with the status line.
-QCoro::Task<void> runBikeIdentityTransfer(BikeIdentityTransferShell* shell, InventoryItemRecord source,
-                                          InventoryItemRecord target);
+QCoro::Task<void> executeBikeNumberTransfer(BikeIdentityTransferShell* shell, InventoryItemRecord source,
+                                            InventoryItemRecord target);
 
 // The whole flow for a new card; every refusal reported under
 // "Номер и QR не перенесены".

@@ -76,9 +76,9 @@ std::vector<std::string> parsePreviewMessages(const Json& value) {
     return messages;
 }
 
-BikeIdentitySummary parseBikeIdentitySummary(const Json& value) {
+NumberTransferBikeCard parseBikeIdentitySummary(const Json& value) {
     if (!value.is_object()) throw FormatError(kBrokenTransferCardText);
-    BikeIdentitySummary summary;
+    NumberTransferBikeCard summary;
     summary.id = previewText(previewField(value, "id"));
     summary.revision = lenientInteger(previewField(value, "revision"));
     if (summary.id.empty() || summary.revision <= 0) throw FormatError(kBrokenTransferCardText);
@@ -88,9 +88,9 @@ BikeIdentitySummary parseBikeIdentitySummary(const Json& value) {
     return summary;
 }
 
-std::optional<ScannerCompatibilityNotice> parseScannerCompatibility(const Json& value) {
+std::optional<ScannerCompatibilityNote> parseScannerCompatibility(const Json& value) {
     if (!value.is_object()) return std::nullopt;
-    ScannerCompatibilityNotice notice;
+    ScannerCompatibilityNote notice;
     const std::string version = previewText(previewField(value, "minimum_android_version"));
     if (!version.empty()) notice.minimumAndroidVersion = version;
     notice.message = previewText(previewField(value, "message"));
@@ -99,10 +99,10 @@ std::optional<ScannerCompatibilityNotice> parseScannerCompatibility(const Json& 
     return notice;
 }
 
-BikeIdentityTransferPreview parseBikeIdentityTransferPreview(const Json& answer) {
+NumberTransferPreview parseBikeIdentityTransferPreview(const Json& answer) {
     if (toLowerText(previewText(previewField(answer, "status"))) != "preview")
         throw FormatError(kBrokenTransferPreviewText);
-    BikeIdentityTransferPreview preview;
+    NumberTransferPreview preview;
     preview.previewToken = toLowerText(previewText(previewField(answer, "preview_token")));
     if (!isLowerHexToken(preview.previewToken)) throw FormatError(kBrokenTransferPreviewText);
     const Json& transfer = previewField(answer, "transfer");

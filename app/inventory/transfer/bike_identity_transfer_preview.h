@@ -17,26 +17,26 @@ inline constexpr const char* kBrokenTransferPreviewText =
     "Сервер вернул повреждённое подтверждение переноса номера и QR";
 inline constexpr const char* kBrokenTransferCardText = "Сервер вернул повреждённую карточку велосипеда";
 
-struct BikeIdentitySummary {
+struct NumberTransferBikeCard {
     std::string id;
     std::string name;
     std::int64_t revision = 0;
     std::optional<std::int64_t> inventoryNumber;
 };
 
-struct ScannerCompatibilityNotice {
+struct ScannerCompatibilityNote {
     std::optional<std::string> minimumAndroidVersion;
     std::string message;
 };
 
-struct BikeIdentityTransferPreview {
+struct NumberTransferPreview {
     std::string previewToken;  // 64 lower-case hex digits
-    BikeIdentitySummary source;
-    BikeIdentitySummary target;
+    NumberTransferBikeCard source;
+    NumberTransferBikeCard target;
     std::int64_t inventoryNumber = 0;
     std::vector<std::string> blockers;
     std::vector<std::string> warnings;
-    std::optional<ScannerCompatibilityNotice> scannerNotice;
+    std::optional<ScannerCompatibilityNote> scannerNotice;
 };
 
 // A number's integer part; any other value read as a trimmed decimal
@@ -49,12 +49,12 @@ std::vector<std::string> parsePreviewMessages(const Json& value);
 
 // An object with a non-empty "id" and a revision above 0, else the card
 // format error; a number below 1 counts as none.
-BikeIdentitySummary parseBikeIdentitySummary(const Json& value);
+NumberTransferBikeCard parseBikeIdentitySummary(const Json& value);
 
 // A notice when the object gives a version, a message or a boolean
 // "compatible"; none otherwise.
-std::optional<ScannerCompatibilityNotice> parseScannerCompatibility(const Json& value);
+std::optional<ScannerCompatibilityNote> parseScannerCompatibility(const Json& value);
 
-BikeIdentityTransferPreview parseBikeIdentityTransferPreview(const Json& answer);
+NumberTransferPreview parseBikeIdentityTransferPreview(const Json& answer);
 
 }  // namespace nurv

@@ -20,13 +20,6 @@ bool pointMoveBookingIsForUnit(const BookingRecord& booking, const InventoryItem
     return !name.empty() && name == toLowerText(trimText(unit.name));
 }
 
-bool pointMoveSamePoint(const RentalPoint& a, const RentalPoint& b) {
-    const std::string ak = trimText(a.external_id.value_or(std::string()));
-    const std::string bk = trimText(b.external_id.value_or(std::string()));
-    if (!ak.empty() && !bk.empty()) return ak == bk;
-    return a.id == b.id;
-}
-
 }  // namespace
 
 std::optional<std::string> inventoryPointTransferRefusal(InventoryPointTransferShell& shell,
@@ -50,13 +43,15 @@ std::optional<std::string> inventoryPointTransferRefusal(InventoryPointTransferS
 }
 
 std::vector<RentalPoint> inventoryTransferTargets(const std::vector<RentalPoint>& points, const RentalPoint& source) {
-    std::vector<RentalPoint> targets;
-    for (const RentalPoint& point : points)
-        if (!pointMoveSamePoint(point, source)) targets.push_back(point);
-    return targets;
+    return openInventoryMoveDialogState(std::string(), source, points).otherPoints;
 }
 
-QCoro::Task<void> startInventoryPointTransfer(InventoryPointTransferShell* shell, InventoryItemRecord unit) {
+QCoro::Task<void> executeInventoryTransfer(InventoryPointMover* mover, InventoryItemRecord unit, RentalPoint source,
+                                           InventoryPointTransferChoice choice) {
+    co_await mover->moveInventoryToPoint(std::move(unit), std::move(source), std::move(choice));
+}
+
+QCoro::Task<void> startInventoryTransfer(InventoryPointTransferShell* shell, InventoryItemRecord unit) {
     if (const std::optional<std::string> refusal = inventoryPointTransferRefusal(*shell, unit)) {
         co_await shell->showOperationError(kInventoryNotMovedTitle, std::make_exception_ptr(StateError(*refusal)));
         co_return;
@@ -73,7 +68,7 @@ QCoro::Task<void> startInventoryPointTransfer(InventoryPointTransferShell* shell
     if (!choice) co_return;
     InventoryPointMover* mover = &shell->inventoryPointMover();
     std::function<QCoro::Task<void>()> action = [mover, unit, source, chosen = std::move(*choice)]() {
-        return mover->moveInventoryToPoint(unit, source, chosen);
+        return executeInventoryTransfer(mover, unit, source, chosen);
     };
     co_await shell->runExclusiveBusyAction(std::move(action), kInventoryNotMovedTitle);
 }

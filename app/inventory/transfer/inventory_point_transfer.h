@@ -2,12 +2,13 @@
 // Moving a free unit to another point: the checks before the move, the
 // choice of the target point and the move itself, run as the workspace's
 // exclusive busy action. The move is done by an `InventoryPointMover` that
-// the stock operations provide.
+// the shell provides (`recordInventoryTransfer`).
 
 #include "cache/records/booking_record.h"
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/rental_record.h"
 #include "cache/store/rental_point.h"
+#include "inventory/transfer/inventory_move_dialog_state.h"
 
 #include <QCoroTask>
 
@@ -30,11 +31,7 @@ inline constexpr const char* kInventoryMoveNoSourceText = "Не удалось �
 inline constexpr const char* kInventoryMoveNoTargetText = "Нет другой доступной точки назначения.";
 
 // What the user chose in the move dialog.
-struct InventoryPointTransferChoice {
-    RentalPoint target;
-    std::string reason;
-    std::string comment;
-};
+using InventoryPointTransferChoice = InventoryMoveRequest;
 
 // The move of a unit between two points.
 class InventoryPointMover {
@@ -52,7 +49,8 @@ public:
     virtual bool canMoveInventoryBetweenPoints() = 0;
     virtual std::vector<RentalRecord> workspaceRentals() = 0;
     virtual std::vector<BookingRecord> workspaceBookings() = 0;
-    // The points the user may move inventory to.
+    // The workspace's points (all of them, not only those in the user's
+    // scope).
     virtual std::vector<RentalPoint> workspacePoints() = 0;
     // By the unit's point id, else by its point name.
     virtual std::optional<RentalPoint> findRecordRentalPoint(const InventoryItemRecord& unit) = 0;
@@ -68,9 +66,14 @@ public:
 // move.
 std::optional<std::string> inventoryPointTransferRefusal(InventoryPointTransferShell& shell,
                                                          const InventoryItemRecord& unit);
-// The points other than the source (by id, else by external id).
+// The points with a server id other than the source (pointMatchesSelection),
+// in list order.
 std::vector<RentalPoint> inventoryTransferTargets(const std::vector<RentalPoint>& points, const RentalPoint& source);
 
-QCoro::Task<void> startInventoryPointTransfer(InventoryPointTransferShell* shell, InventoryItemRecord unit);
+// The busy body of a move: the mover records it.
+QCoro::Task<void> executeInventoryTransfer(InventoryPointMover* mover, InventoryItemRecord unit, RentalPoint source,
+                                           InventoryPointTransferChoice choice);
+
+QCoro::Task<void> startInventoryTransfer(InventoryPointTransferShell* shell, InventoryItemRecord unit);
 
 }  // namespace nurv

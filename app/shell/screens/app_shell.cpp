@@ -95,6 +95,7 @@ FoundRecordSources foundRecordSources(AppShellRuntime& runtime) {
     sources.editors.client = runtime.foundClientEditor;
     sources.editors.inventory = runtime.foundInventoryEditor;
     sources.editors.service = runtime.foundServiceEditor;
+    sources.editors.part = runtime.foundPartEditor;
     return sources;
 }
 

@@ -396,6 +396,7 @@ FoundRecordSources LegacyWorkspacePage::foundRecordSources() {
     sources.editors.client = runtime_.foundClientEditor;
     sources.editors.inventory = runtime_.foundInventoryEditor;
     sources.editors.service = runtime_.foundServiceEditor;
+    sources.editors.part = runtime_.foundPartEditor;
     return sources;
 }
 

@@ -154,6 +154,9 @@ public:
     // The service card of a global search hit, set by the repair screens;
     // empty: such a hit opens only its section.
     std::function<QCoro::Task<void>(FoundRecord record)> foundServiceEditor;
+    // The part card of a global search hit, set by the stock screens;
+    // empty: such a hit opens only its section.
+    std::function<QCoro::Task<void>(FoundRecord record)> foundPartEditor;
     // The unfinished promo reservations panel of the rental forms, set by
     // the client screens; empty: no panel.
     std::function<QWidget*(RentalPromotionService& service, MainDatabase& database)> promoReservationsPanel;

@@ -13,12 +13,16 @@ namespace {
 QCoro::Task<void> openFoundRepair(AppShellRuntime* runtime, FoundRecord record) {
     const std::optional<RepairRecord> repair = findFoundRepair(runtime->state.repairs, record);
     if (!repair) throw StateError("Ремонт больше не найден в локальных данных.");
-    if (!runtime->repairEditorRoad || !runtime->repairEditorRoad(*repair))
-        throw StateError("Редактор ремонта сейчас недоступен.");
+    openFoundRepairEditor(*runtime, *repair);
     co_return;
 }
 
 }  // namespace
+
+void openFoundRepairEditor(AppShellRuntime& runtime, const RepairRecord& repair) {
+    if (!runtime.repairEditorRoad || !runtime.repairEditorRoad(repair))
+        throw StateError("Редактор ремонта сейчас недоступен.");
+}
 
 bool repairMatchesFoundRecord(const RepairRecord& repair, const FoundRecord& record) {
     const std::string id = trimText(record.id);

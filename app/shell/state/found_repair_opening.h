@@ -21,6 +21,10 @@ class AppShellRuntime;
 bool repairMatchesFoundRecord(const RepairRecord& repair, const FoundRecord& record);
 std::optional<RepairRecord> findFoundRepair(const std::vector<RepairRecord>& repairs, const FoundRecord& record);
 
+// The repair editor of the repair; StateError "Редактор ремонта сейчас
+// недоступен." when the repair screens offer none.
+void openFoundRepairEditor(AppShellRuntime& runtime, const RepairRecord& repair);
+
 // The editor of FoundRecordEditors::repair; none without the runtime's
 // repair editor. A repair missing from the list fails with "Ремонт больше не
 // найден в локальных данных.".

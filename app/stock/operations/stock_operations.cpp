@@ -6,8 +6,8 @@
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/operations/store/decode_entity_payload.h"
-#include "rentals/operations/store/encode_json_text_canonical.h"
 #include "rentals/operations/store/real_from_text.h"
+#include "rentals/operations/store/recorded_operation_replay.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
 #include "rentals/operations/store/require_server_uuid.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
@@ -22,41 +22,6 @@ namespace {
 
 constexpr double kStockTolerance = 0.0001;
 constexpr const char* kPartsEntityType = "parts";
-
-// qty, else quantity: a number as it is, a text as a decimal ("," as ".");
-// anything else 0.
-double cachedStockQuantity(const Json& payload) {
-    const Json* value = nullptr;
-    if (payload.contains("qty")) {
-        value = &payload.at("qty");
-    } else if (payload.contains("quantity")) {
-        value = &payload.at("quantity");
-    }
-    if (value == nullptr) return 0;
-    if (value->is_number()) return value->get<double>();
-    if (!value->is_string()) return 0;
-    std::string text = trimText(value->get<std::string>());
-    std::replace(text.begin(), text.end(), ',', '.');
-    return realFromText(text).value_or(0);
-}
-
-std::int64_t cachedStockRevision(const Json& payload) {
-    if (!payload.contains("stock_revision")) return 0;
-    const Json& value = payload.at("stock_revision");
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number()) {
-        const double number = value.get<double>();
-        return std::isfinite(number) ? static_cast<std::int64_t>(std::trunc(number)) : 0;
-    }
-    if (!value.is_string()) return 0;
-    const std::string text = trimText(value.get<std::string>());
-    if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) return 0;
-    try {
-        return std::stoll(text);
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
 
 std::string payloadPointId(const Json& payload) {
     const auto found = payload.find("point_id");
@@ -163,29 +128,37 @@ void projectStockLine(BusinessOperationStore& store, SqliteDatabase& tx, const S
 
 }  // namespace
 
-Json cutStoredPayloadToKeys(const Json& storedRow, const Json& requestedPayload) {
-    Json stored = storedRow;
-    const auto embedded = storedRow.find("payload_json");
-    if (embedded != storedRow.end()) {
-        if (embedded->is_object()) {
-            stored = *embedded;
-        } else if (embedded->is_string()) {
-            try {
-                Json decoded = Json::parse(embedded->get<std::string>());
-                if (decoded.is_object()) stored = std::move(decoded);
-            } catch (const Json::parse_error&) {
-                // Not JSON: the row's own columns serve.
-            }
-        }
+double cachedStockQuantity(const Json& payload) {
+    const Json* value = nullptr;
+    if (payload.contains("qty")) {
+        value = &payload.at("qty");
+    } else if (payload.contains("quantity")) {
+        value = &payload.at("quantity");
     }
-    Json cut = Json::object();
-    if (!stored.is_object() || !requestedPayload.is_object()) return cut;
-    for (const auto& [key, value] : requestedPayload.items()) {
-        (void)value;
-        const auto found = stored.find(key);
-        if (found != stored.end()) cut[key] = *found;
+    if (value == nullptr) return 0;
+    if (value->is_number()) return value->get<double>();
+    if (!value->is_string()) return 0;
+    std::string text = trimText(value->get<std::string>());
+    std::replace(text.begin(), text.end(), ',', '.');
+    return realFromText(text).value_or(0);
+}
+
+std::int64_t cachedStockRevision(const Json& payload) {
+    if (!payload.contains("stock_revision")) return 0;
+    const Json& value = payload.at("stock_revision");
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        return std::isfinite(number) ? static_cast<std::int64_t>(std::trunc(number)) : 0;
     }
-    return cut;
+    if (!value.is_string()) return 0;
+    const std::string text = trimText(value.get<std::string>());
+    if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos) return 0;
+    try {
+        return std::stoll(text);
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 void recordStockOperation(BusinessOperationStore& store, const std::string& comment, const std::string& kind,
@@ -202,9 +175,7 @@ void recordStockOperation(BusinessOperationStore& store, const std::string& comm
 
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     db->transaction([&] {
-        if (const std::optional<Json> stored = findLiveEntityCacheRow(*db, "business_operations", id)) {
-            if (encodeJsonTextCanonical(cutStoredPayloadToKeys(*stored, payload)) != encodeJsonTextCanonical(payload))
-                throw StockOperationIdConflict();
+        if (isRecordedOperationReplay(*db, id, payload)) {
             for (const StockOperationLine& line : lines)
                 decodeEntityPayload(requireLiveEntityCacheRow(*db, kPartsEntityType, line.partId));
             return;

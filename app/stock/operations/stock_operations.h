@@ -9,6 +9,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "rentals/operations/store/recorded_operation_replay.h"
 #include "stock/lines/stock_lines.h"
 
 #include <string>
@@ -40,9 +41,10 @@ void stageStockWriteOff(BusinessOperationStore& store, const std::string& commen
                         const std::vector<StockLineSelection>& lines, Instant occurredAt,
                         const std::string& operationId, const RentalPoint& point, const std::string& reason);
 
-// The stored values of the requested payload's keys that the stored payload
-// has: the row's payload_json as an object or as text decoding to one, else
-// the row's own columns.
-Json cutStoredPayloadToKeys(const Json& storedRow, const Json& requestedPayload);
+// A cached part's stock: `qty`, else `quantity`, a number as it is and a
+// text as a decimal ("," as "."), anything else 0; and its `stock_revision`
+// as a whole number (0 when unreadable).
+double cachedStockQuantity(const Json& payload);
+std::int64_t cachedStockRevision(const Json& payload);
 
 }  // namespace nurv

@@ -13,7 +13,9 @@ namespace {
 
 std::string serverIdOf(const RentalPoint& point) { return trimText(point.external_id.value_or(std::string())); }
 
-std::optional<RentalPoint> ownPointOf(const std::vector<RentalPoint>& points, const PartStockRecord& part) {
+}  // namespace
+
+std::optional<RentalPoint> receiveMoveSourcePoint(const std::vector<RentalPoint>& points, const PartStockRecord& part) {
     if (part.point_id) {
         for (const RentalPoint& point : points) {
             if (point.id == *part.point_id) return point;
@@ -27,8 +29,6 @@ std::optional<RentalPoint> ownPointOf(const std::vector<RentalPoint>& points, co
     return std::nullopt;
 }
 
-}  // namespace
-
 bool isSameReceiveMovePoint(const RentalPoint& a, const RentalPoint& b) {
     const std::string aId = serverIdOf(a);
     const std::string bId = serverIdOf(b);
@@ -41,7 +41,7 @@ std::vector<RentalPoint> receiveMoveTargetPoints(const PartTransferDialogState& 
                                                  const std::optional<PartStockRecord>& part) {
     std::vector<RentalPoint> targets;
     if (!part) return targets;
-    const std::optional<RentalPoint> own = ownPointOf(dialog.points, *part);
+    const std::optional<RentalPoint> own = receiveMoveSourcePoint(dialog.points, *part);
     if (!own) return targets;
     for (const RentalPoint& point : dialog.points) {
         if (!serverIdOf(point).empty() && !isSameReceiveMovePoint(point, *own)) targets.push_back(point);
@@ -96,6 +96,16 @@ void choosePartTransferPart(PartTransferDialogState& dialog, const PartStockReco
     dialog.targetPoint.reset();
     if (!dialog.targetPoints.empty()) dialog.targetPoint = dialog.targetPoints.front();
     dialog.pickerText = partPickerDisplayText(part);
+    dialog.errorText.clear();
+}
+
+void choosePartTransferTarget(PartTransferDialogState& dialog, const std::string& externalId) {
+    for (const RentalPoint& point : dialog.targetPoints) {
+        if (point.external_id.value_or(std::string()) == externalId) {
+            dialog.targetPoint = point;
+            break;
+        }
+    }
     dialog.errorText.clear();
 }
 

@@ -43,6 +43,10 @@ struct PartTransferDialogResult {
 
 inline constexpr std::size_t kPartPickerMatchLimit = 12;
 
+// The part's own point among the points: by its point id, else by its point
+// name (trimmed, lower-cased).
+std::optional<RentalPoint> receiveMoveSourcePoint(const std::vector<RentalPoint>& points, const PartStockRecord& part);
+
 // The same point: equal non-empty server ids; else, when both have a
 // non-zero id, equal ids; else equal names (trimmed, lower-cased).
 bool isSameReceiveMovePoint(const RentalPoint& a, const RentalPoint& b);
@@ -72,6 +76,9 @@ std::vector<const PartStockRecord*> partPickerMatches(const PartTransferDialogSt
 // A chosen match: the part selected, its target points recomputed, the first
 // of them the target, the picker showing the part, the error cleared.
 void choosePartTransferPart(PartTransferDialogState& dialog, const PartStockRecord& part);
+// A target chosen in the drop-down: the first target point with that server
+// id; the error cleared.
+void choosePartTransferTarget(PartTransferDialogState& dialog, const std::string& externalId);
 // The picker's text typed: a selection whose display text the trimmed text
 // no longer equals is dropped (no part, no target, no error).
 void editPartPickerText(PartTransferDialogState& dialog, std::string text);

@@ -1,11 +1,12 @@
 #pragma once
-// The write-off and inventory move dialogs' state without their widgets:
-// what each starts with, the choices that change it, and the submit checks
-// that close it with its request.
+// The write-off dialog's state without its widgets: what it starts with,
+// the choices that change it, and the submit checks that close it with its
+// request; the inventory move dialog's lives with the inventory.
 
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/part_stock_record.h"
 #include "cache/store/rental_point.h"
+#include "inventory/transfer/inventory_move_dialog_state.h"
 
 #include <cstdint>
 #include <optional>
@@ -40,29 +41,5 @@ bool choosePartWriteOffReason(PartWriteOffDialogState& dialog, const std::string
 // The picker's answer: a chosen bike replaces the one before, none keeps it.
 void pickPartWriteOffBike(PartWriteOffDialogState& dialog, std::optional<InventoryItemRecord> bike);
 std::optional<PartWriteOffRequest> submitPartWriteOff(PartWriteOffDialogState& dialog);
-
-struct InventoryMoveRequest {
-    RentalPoint targetPoint;
-    std::string reason;   // trimmed, at least 3 characters
-    std::string comment;  // trimmed
-};
-
-struct InventoryMoveDialogState {
-    std::string itemName;
-    RentalPoint sourcePoint;
-    std::vector<RentalPoint> otherPoints;
-    std::string reasonInput;
-    std::string commentInput;
-    std::optional<RentalPoint> targetPoint;  // the first of otherPoints
-    std::string errorText;
-};
-
-// otherPoints: the points with a server id other than the source
-// (pointMatchesSelection), in list order.
-InventoryMoveDialogState openInventoryMoveDialogState(std::string itemName, RentalPoint sourcePoint,
-                                                      const std::vector<RentalPoint>& points);
-// The first of otherPoints with that server id; the error cleared.
-void chooseInventoryMoveTarget(InventoryMoveDialogState& dialog, const std::string& externalId);
-std::optional<InventoryMoveRequest> submitInventoryMove(InventoryMoveDialogState& dialog);
 
 }  // namespace nurv

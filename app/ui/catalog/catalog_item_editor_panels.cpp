@@ -210,6 +210,8 @@ SparePartEditor::SparePartEditor(SparePartEditorInputs inputs, SparePartEditorOw
         },
         {}, pointBlock_);
     point_->setObjectName(QStringLiteral("part-point"));
+    // A dialog short of height squeezes the panel; the choice keeps its own.
+    point_->setMinimumHeight(point_->sizeHint().height());
     pointColumn->addWidget(makeLabeledBlock("Точка", point_, pointBlock_));
     pointNote_ = makeNote(pointBlock_, QStringLiteral("part-point-note"),
                           QStringLiteral("◉  Выберите точку, к которой относится запчасть."));

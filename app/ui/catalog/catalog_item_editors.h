@@ -4,14 +4,14 @@
 // позиция"). Their owners keep the form texts and perform the operations;
 // these are the panels' pure rules, table-tested.
 
+#include "cache/goods/part_categories.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace nurv {
-
-inline constexpr const char* kNoPartCategory = "Без категории";
 
 // --- service price item editor ---
 

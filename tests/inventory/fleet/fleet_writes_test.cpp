@@ -239,41 +239,6 @@ TEST_F(FleetWritesTest, EachStatusChangeIsItsOwnEventAtTheNextRevision) {
     EXPECT_THROW(writeNextBikeStatus(*writes, noId, "repair"), StateError);
 }
 
-TEST_F(FleetWritesTest, APointMoveKeepsTheBikeAndNeedsAServerPointAndAnEntityId) {
-    seedBike(Json{{"id", "b-1"}, {"name", "Stels"}, {"status", "available"}, {"point_id", "pt-center"}}, 3);
-    const RentalPoint north{2, "Северная", std::string(" pt-north ")};
-    writeNextBikePoint(*writes, bike("b-1"), north);
-    EXPECT_EQ(sql("SELECT operation || '|' || revision || '|' || json_extract(payload_json, '$.point_id') || '|' || "
-                  "json_extract(payload_json, '$.name') FROM next_outbox_events"),
-              std::vector<std::string>{"upsert|4|pt-north|Stels"});
-    EXPECT_EQ(sql("SELECT revision || '|' || json_extract(payload_json, '$.point_id') || '|' || "
-                  "json_extract(payload_json, '$.status') FROM next_entity_cache WHERE entity_id = 'b-1'"),
-              std::vector<std::string>{"4|pt-north|available"});
-    // Refused before anything is written.
-    struct Refusal {
-        const char* what;
-        InventoryItemRecord item;
-        RentalPoint target;
-        std::string text;
-    };
-    const std::vector<Refusal> refusals{
-        {"a point without a server id", bike("b-1"), RentalPoint{3, "Склад", std::nullopt},
-         "inventory_transfer_target_missing"},
-        {"a blank server id", bike("b-1"), RentalPoint{3, "Склад", std::string("  ")},
-         "inventory_transfer_target_missing"},
-        {"a bike without an entity id", bike(" "), north, kBikeWithoutEntityIdText},
-    };
-    for (const Refusal& refusal : refusals) {
-        try {
-            writeNextBikePoint(*writes, refusal.item, refusal.target);
-            ADD_FAILURE() << refusal.what;
-        } catch (const StateError& error) {
-            EXPECT_EQ(std::string(error.what()), refusal.text) << refusal.what;
-        }
-    }
-    EXPECT_EQ(sql("SELECT count(*) FROM next_outbox_events"), std::vector<std::string>{"1"});
-}
-
 TEST_F(FleetWritesTest, RepairTwiceMakesOneTaskAndAnotherAfterItIsDone) {
     seedBike(Json{{"id", "b-1"}, {"name", "Stels"}, {"status", "available"}}, 1);
     testing::runTask(changeBikeStatus(&shell, bike("b-1"), "Repair"));

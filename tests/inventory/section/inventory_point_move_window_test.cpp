@@ -1,8 +1,9 @@
 // The move of a unit to another point on the mounted inventory section: the
 // administrator of every point moves unit 42 from «Центр» to «Северная»
-// through its row menu and the move dialog; the cached bike and its outbox
-// event carry the new point, a manual sync sends it, and a closed dialog
-// moves nothing. The refusals before the dialog are shown under their
+// through its row menu and the move dialog; the cached bike carries the new
+// point and the "inventory_transfer.v1" operation is staged with the
+// revision it expects, a manual sync sends it, and a closed dialog moves
+// nothing. The refusals before the dialog are shown under their
 // titles with their texts.
 
 #include "inventory/screens/transfer/inventory_point_transfer_dialog.h"
@@ -48,8 +49,10 @@ protected:
     }
     std::vector<std::string> outbox() {
         return rows(
-            "SELECT entity_id || '|' || operation || '|' || json_extract(payload_json,'$.point_id') || '|' || "
-            "revision || '|' || status FROM next_outbox_events ORDER BY rowid");
+            "SELECT entity_type || '|' || json_extract(payload_json,'$.contract_version') || '|' || "
+            "json_extract(payload_json,'$.bike_id') || '|' || json_extract(payload_json,'$.point_id') || '|' || "
+            "json_extract(payload_json,'$.target_point_id') || '|' || json_extract(payload_json,'$.expected_revision') "
+            "|| '|' || json_extract(payload_json,'$.reason') || '|' || status FROM next_outbox_events ORDER BY rowid");
     }
 };
 
@@ -77,24 +80,53 @@ TEST_F(InventoryPointMoveWindowTest, UnitFortyTwoMovesToTheNorthPointAndTheSyncS
     auto* comment = dialog->findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-comment"));
     EXPECT_EQ(reason->placeholderText(), QStringLiteral("Например: пополнение точки"));
     auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("inventory-point-transfer-submit"));
-    EXPECT_FALSE(submit->isEnabled()) << "no reason yet";
+    EXPECT_EQ(target->currentText(), QStringLiteral("Северная")) << "the first target is chosen";
     reason->setFocus();
-    keys(reason, QStringLiteral("пополнение точки"));
+    keys(reason, QStringLiteral("по"));
+    QTest::mouseClick(submit, Qt::LeftButton);
+    ASSERT_NE(moveDialog(), nullptr) << "a reason of two letters is refused";
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("inventory-point-transfer-error"))->text(),
+              QStringLiteral("Укажите причину перемещения (не менее 3 символов)."));
+    EXPECT_EQ(rows("SELECT count(*) FROM next_outbox_events"), std::vector<std::string>{"0"});
+    keys(reason, QStringLiteral("полнение точки"));
     keys(comment, QStringLiteral("к выходным"));
-    ASSERT_TRUE(submit->isEnabled());
-    saveLiveDialogShots(*dialog, QStringLiteral("inventory_point_move_dialog"));
+    // The pictures: the dialog made anew in each mode, as it takes its
+    // colours when it is made.
+    const InventoryItemRecord unit = screen()->rows().front();
+    const std::vector<RentalPoint> points = view->state().pointScope().points;
+    RentalPoint center;
+    for (const RentalPoint& point : points)
+        if (point.name == "Центр") center = point;
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        InventoryPointTransferDialog shown(unit, center, points, host.get());
+        shown.findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-reason"))
+            ->setText(QStringLiteral("пополнение точки"));
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        EXPECT_TRUE(saveScreenshot(shown, QStringLiteral("inventory_move_dialog") +
+                                              (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+    }
+    setAppDarkMode(false);
+    for (int turn = 0; turn < 3; ++turn) spinPending();
     QTest::mouseClick(submit, Qt::LeftButton);
 
     ASSERT_TRUE(runUntil([this] {
-        return view->state().statusMessage() == "Инвентарь «Merida Big Nine» перемещён на точку «Северная»";
+        return view->state().statusMessage() == "Перемещение поставлено в очередь: Merida Big Nine, Центр → Северная.";
     })) << view->state().statusMessage();
     EXPECT_EQ(moveDialog(), nullptr);
-    EXPECT_EQ(rows(std::string("SELECT json_extract(payload_json,'$.point_id') || '|' || revision FROM "
+    EXPECT_EQ(rows(std::string("SELECT point_id || '|' || json_extract(payload_json,'$.point_id') || '|' || revision "
+                               "|| '|' || json_extract(payload_json,'$.point_name') || '|' || "
+                               "json_extract(payload_json,'$._inventory_transfer.reason') || '|' || "
+                               "json_extract(payload_json,'$._inventory_transfer.comment') FROM "
                                "next_entity_cache WHERE entity_id='") +
                    kBike42 + "'"),
-              std::vector<std::string>{std::string(kInventoryNorthPoint) + "|4"});
+              std::vector<std::string>{std::string(kInventoryNorthPoint) + "|" + kInventoryNorthPoint +
+                                       "|4|Северная|пополнение точки|к выходным"});
     EXPECT_EQ(outbox(),
-              std::vector<std::string>{std::string(kBike42) + "|upsert|" + kInventoryNorthPoint + "|4|Pending"});
+              std::vector<std::string>{"business_operations|inventory_transfer.v1|" + std::string(kBike42) + "|" +
+                                       kInventoryPoint + "|" + kInventoryNorthPoint + "|3|пополнение точки|Pending"});
     // The workspace works at «Центр»: the unit leaves its list, the search
     // stays.
     ASSERT_TRUE(runUntil([this] { return screen()->rows().empty(); })) << screen()->rows().front().point_name;
@@ -109,7 +141,8 @@ TEST_F(InventoryPointMoveWindowTest, UnitFortyTwoMovesToTheNorthPointAndTheSyncS
         if (request.path != "/api/sync/push") continue;
         const Json body = request.json();
         for (const Json& event : body["events"])
-            if (event.value("entity_id", "") == kBike42) sent.push_back(event["payload"].value("point_id", ""));
+            if (event["payload"].value("bike_id", "") == kBike42)
+                sent.push_back(event["payload"].value("target_point_id", ""));
     }
     EXPECT_EQ(sent, std::vector<std::string>{kInventoryNorthPoint});
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));

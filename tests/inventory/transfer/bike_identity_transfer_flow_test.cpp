@@ -45,13 +45,13 @@ public:
     bool bikesFail = false;
     // The card the source dialog answers by number, none: cancelled.
     std::optional<std::int64_t> chosenNumber;
-    std::optional<IdentityTransferConfirmation> confirmation = IdentityTransferConfirmation{"Старая наклейка"};
+    std::optional<NumberTransferConfirmation> confirmation = NumberTransferConfirmation{"Старая наклейка"};
     std::function<Json(const FlowPost&)> server;
     bool pullFails = false;
 
     std::vector<FlowPost> posts;
     std::vector<std::vector<std::int64_t>> offeredNumbers;
-    std::vector<BikeIdentityTransferPreview> confirmations;
+    std::vector<NumberTransferPreview> confirmations;
     std::vector<std::pair<std::string, std::string>> errors;  // title, text
     std::vector<std::string> busyTitles;
     std::vector<std::string> statuses;
@@ -72,8 +72,8 @@ public:
             if (chosenNumber && card.inventory_number == chosenNumber) co_return card;
         co_return std::nullopt;
     }
-    QCoro::Task<std::optional<IdentityTransferConfirmation>> askConfirmation(
-        BikeIdentityTransferPreview preview) override {
+    QCoro::Task<std::optional<NumberTransferConfirmation>> confirmNumberTransfer(
+        NumberTransferPreview preview) override {
         confirmations.push_back(preview);
         co_return confirmation;
     }
@@ -150,7 +150,10 @@ TEST_F(BikeIdentityTransferFlow, RefusalsBeforeTheDialog) {
         {"target still local", [](ScriptedTransferShell&, InventoryItemRecord& t) { t.local_state = "pending"; },
          kIdentityTransferTargetRefusedText},
         {"target without a server revision", [](ScriptedTransferShell&, InventoryItemRecord& t) { t.revision = 0; },
-         kIdentityTransferTargetRefusedText},
+         kIdentityTransferTargetUnconfirmedText},
+        {"target made offline, without a server id",
+         [](ScriptedTransferShell&, InventoryItemRecord& t) { t.local_ref.reset(); },
+         "Новая карточка ещё не подтверждена сервером. Нажмите «Синх» и повторите."},
         {"cache unreadable", [](ScriptedTransferShell& s, InventoryItemRecord&) { s.bikesFail = true; },
          "Кэш недоступен"},
         {"no sold or written-off card with a number",
@@ -316,7 +319,7 @@ public:
     InventoryPointMover& inventoryPointMover() override { return *this; }
     QCoro::Task<void> moveInventoryToPoint(InventoryItemRecord unit, RentalPoint from,
                                            InventoryPointTransferChoice choice) override {
-        moves.push_back(unit.name + ": " + from.name + " → " + choice.target.name + " (" + choice.reason + ")");
+        moves.push_back(unit.name + ": " + from.name + " → " + choice.targetPoint.name + " (" + choice.reason + ")");
         co_return;
     }
     QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action, std::string) override {
@@ -360,7 +363,7 @@ TEST(InventoryPointTransfer, ChecksInOrderThenMoves) {
         ScriptedPointShell shell;
         InventoryItemRecord card = unit;
         row.change(shell, card);
-        testing::runTask(startInventoryPointTransfer(&shell, card));
+        testing::runTask(startInventoryTransfer(&shell, card));
         ASSERT_EQ(shell.errors.size(), 1u) << row.what;
         EXPECT_EQ(shell.errors[0], std::make_pair(row.title, row.text)) << row.what;
         EXPECT_TRUE(shell.moves.empty()) << row.what;
@@ -371,13 +374,13 @@ TEST(InventoryPointTransfer, ChecksInOrderThenMoves) {
     booking.status = "cancelled";
     shell.rentals = {active};
     shell.bookings = {booking};
-    testing::runTask(startInventoryPointTransfer(&shell, unit));
+    testing::runTask(startInventoryTransfer(&shell, unit));
     EXPECT_TRUE(shell.errors.empty());
     EXPECT_EQ(shell.offered, (std::vector<std::vector<std::string>>{{"Парк"}}));
     EXPECT_EQ(shell.moves, (std::vector<std::string>{"Урал: Набережная → Парк (пополнение точки)"}));
     // A closed dialog moves nothing.
     shell.answer = false;
-    testing::runTask(startInventoryPointTransfer(&shell, unit));
+    testing::runTask(startInventoryTransfer(&shell, unit));
     EXPECT_EQ(shell.moves.size(), 1u);
 }
 

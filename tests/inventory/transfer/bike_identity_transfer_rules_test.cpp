@@ -153,10 +153,10 @@ Json transferPreviewAnswer() {
         {"warnings", Json::array({"Проверьте бирку", Json{{"message", ""}, {"code", "old_label"}}})}};
 }
 
-TEST(BikeIdentityTransferPreview, ReadsAWellFormedAnswer) {
+TEST(NumberTransferPreview, ReadsAWellFormedAnswer) {
     Json answer = transferPreviewAnswer();
     answer["preview_token"] = std::string(60, 'A') + "BCDE";
-    const BikeIdentityTransferPreview preview = parseBikeIdentityTransferPreview(answer);
+    const NumberTransferPreview preview = parseBikeIdentityTransferPreview(answer);
     // An upper-case token is taken lower-cased.
     EXPECT_EQ(preview.previewToken, std::string(60, 'a') + "bcde");
     EXPECT_EQ(preview.inventoryNumber, 42);
@@ -171,7 +171,7 @@ TEST(BikeIdentityTransferPreview, ReadsAWellFormedAnswer) {
     EXPECT_FALSE(preview.scannerNotice);
 }
 
-TEST(BikeIdentityTransferPreview, RefusesMalformedAnswers) {
+TEST(NumberTransferPreview, RefusesMalformedAnswers) {
     const std::string broken = kBrokenTransferPreviewText;
     const std::string card = kBrokenTransferCardText;
     struct Row {
@@ -209,19 +209,19 @@ TEST(BikeIdentityTransferPreview, RefusesMalformedAnswers) {
     EXPECT_NO_THROW(parseBikeIdentityTransferPreview(upper));
 }
 
-TEST(BikeIdentityTransferPreview, MessagesNoticeAndLenientNumbers) {
+TEST(NumberTransferPreview, MessagesNoticeAndLenientNumbers) {
     const Json messages = Json::array({"", "  Блок  ", 5, Json{{"code", "x"}, {"message", ""}},
                                        Json{{"message", "Есть бронь"}, {"code", "booking"}}, Json::object(), nullptr});
     EXPECT_EQ(parsePreviewMessages(messages), (std::vector<std::string>{"Блок", "5", "x", "Есть бронь"}));
     EXPECT_TRUE(parsePreviewMessages(Json{{"message", "один"}}).empty());
 
-    const std::optional<ScannerCompatibilityNotice> onlyFlag = parseScannerCompatibility(Json{{"compatible", false}});
+    const std::optional<ScannerCompatibilityNote> onlyFlag = parseScannerCompatibility(Json{{"compatible", false}});
     ASSERT_TRUE(onlyFlag);
     EXPECT_FALSE(onlyFlag->minimumAndroidVersion);
     EXPECT_TRUE(onlyFlag->message.empty());
     EXPECT_FALSE(parseScannerCompatibility(Json{{"compatible", "yes"}, {"minimum_android_version", " "}}));
     EXPECT_FALSE(parseScannerCompatibility(Json("2.1")));
-    const std::optional<ScannerCompatibilityNotice> full =
+    const std::optional<ScannerCompatibilityNote> full =
         parseScannerCompatibility(Json{{"minimum_android_version", " 2.14 "}, {"message", "Обновите"}});
     ASSERT_TRUE(full);
     EXPECT_EQ(full->minimumAndroidVersion, std::optional<std::string>("2.14"));

@@ -140,25 +140,25 @@ TEST(IdentitySourceCardDialogView, CancelAnswersNothing) {
         testing::runTask(showIdentitySourceCardDialog(QPointer<QWidget>(), kViewTarget, viewCandidates())).has_value());
 }
 
-BikeIdentityTransferPreview viewPreview() {
-    BikeIdentityTransferPreview preview;
+NumberTransferPreview viewPreview() {
+    NumberTransferPreview preview;
     preview.previewToken = std::string(64, 'c');
     preview.source = {"bike-2", "Stels Navigator", 2, 42};
     preview.target = {"bike-1", "Forward Sporting 2026", 2, 318};
     preview.inventoryNumber = 42;
     preview.warnings = {"У старой карточки есть фото"};
-    preview.scannerNotice = ScannerCompatibilityNotice{std::string("2.14"), "Сканеры 2.13 откроют старую карточку"};
+    preview.scannerNotice = ScannerCompatibilityNote{std::string("2.14"), "Сканеры 2.13 откроют старую карточку"};
     return preview;
 }
 
 struct ConfirmView {
-    std::optional<std::optional<IdentityTransferConfirmation>> finished;
+    std::optional<std::optional<NumberTransferConfirmation>> finished;
     std::shared_ptr<IdentityTransferFieldTexts> texts = std::make_shared<IdentityTransferFieldTexts>();
     std::unique_ptr<IdentityTransferConfirmDialog> dialog;
-    explicit ConfirmView(BikeIdentityTransferPreview preview) {
+    explicit ConfirmView(NumberTransferPreview preview) {
         dialog = std::make_unique<IdentityTransferConfirmDialog>(
             std::move(preview), texts,
-            [this](std::optional<IdentityTransferConfirmation> value) { finished = std::move(value); });
+            [this](std::optional<NumberTransferConfirmation> value) { finished = std::move(value); });
     }
     template <typename T>
     T* child(const char* name) const {
@@ -214,9 +214,9 @@ TEST(IdentityTransferConfirmDialogView, TheButtonFollowsReasonWordAndBlockers) {
 }
 
 TEST(IdentityTransferConfirmDialogView, BlockersKeepTheButtonDisabled) {
-    BikeIdentityTransferPreview preview = viewPreview();
+    NumberTransferPreview preview = viewPreview();
     preview.blockers = {"x", "На велосипед есть бронь"};
-    preview.scannerNotice = ScannerCompatibilityNotice{};
+    preview.scannerNotice = ScannerCompatibilityNote{};
     ConfirmView view(preview);
     EXPECT_EQ(view.child<QLabel>("bike-identity-transfer-blocker_0")->text(), QStringLiteral("• x"));
     EXPECT_NE(view.child<QWidget>("bike-identity-transfer-blockers"), nullptr);
@@ -235,7 +235,7 @@ TEST(IdentityTransferConfirmDialogView, TheDialogReleasesItsFieldsAndIgnoresOuts
     window.resize(1000, 900);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    testing::StartedTask<std::optional<IdentityTransferConfirmation>> shown(
+    testing::StartedTask<std::optional<NumberTransferConfirmation>> shown(
         askBikeIdentityTransferConfirmation(QPointer<QWidget>(&window), viewPreview()));
     ASSERT_TRUE(testing::spinUntil([&] { return window.findChild<IdentityTransferConfirmDialog*>() != nullptr; }));
     auto* content = window.findChild<IdentityTransferConfirmDialog*>();
@@ -254,34 +254,37 @@ TEST(IdentityTransferConfirmDialogView, TheDialogReleasesItsFieldsAndIgnoresOuts
     EXPECT_FALSE(testing::runTask(askBikeIdentityTransferConfirmation(QPointer<QWidget>(), viewPreview())));
 }
 
-TEST(InventoryPointTransferDialogView, TargetAndReasonAreNeeded) {
+// The first target is chosen at once; a reason of two letters is refused
+// in the error line and the dialog keeps what was typed.
+TEST(InventoryPointTransferDialogView, TheFirstTargetIsChosenAndAShortReasonIsRefused) {
     QWidget window;
     window.resize(1200, 900);
-    const std::vector<RentalPoint> targets{{2, "Парк", "p-2"}, {3, "Вокзал", "p-3"}};
-    InventoryPointTransferDialog dialog(kViewTarget, RentalPoint{1, "Набережная", "p-1"}, targets, &window);
+    const std::vector<RentalPoint> points{
+        {1, "Набережная", "p-1"}, {2, "Парк", "p-2"}, {4, "Склад", std::nullopt}, {3, "Вокзал", "p-3"}};
+    InventoryPointTransferDialog dialog(kViewTarget, RentalPoint{1, "Набережная", "p-1"}, points, &window);
     auto* submit = dialog.findChild<QPushButton*>(QStringLiteral("inventory-point-transfer-submit"));
     auto* target = dialog.findChild<QComboBox*>(QStringLiteral("inventory-point-transfer-target"));
     auto* reason = dialog.findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-reason"));
+    auto* error = dialog.findChild<QLabel*>(QStringLiteral("inventory-point-transfer-error"));
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("inventory-point-transfer-source"))->text(),
               QStringLiteral("Откуда: Набережная"));
-    EXPECT_EQ(target->count(), 2);
-    EXPECT_FALSE(submit->isEnabled());
-    transferType(reason, QStringLiteral("  пополнение точки "));
-    EXPECT_FALSE(submit->isEnabled());
+    ASSERT_EQ(target->count(), 2) << "the source and a point without a server id are no targets";
+    EXPECT_EQ(target->currentText(), QStringLiteral("Парк"));
+    transferType(reason, QStringLiteral(" ab "));
+    QTest::mouseClick(submit, Qt::LeftButton);
+    EXPECT_FALSE(dialog.answer());
+    EXPECT_EQ(error->text(), QStringLiteral("Укажите причину перемещения (не менее 3 символов)."));
+    EXPECT_EQ(reason->text(), QStringLiteral(" ab "));
     target->setCurrentIndex(1);
-    EXPECT_TRUE(submit->isEnabled());
-    reason->setText(QStringLiteral("   "));
-    EXPECT_FALSE(submit->isEnabled());
+    EXPECT_TRUE(error->isHidden()) << "a new choice clears the error";
     reason->setText(QStringLiteral(" пополнение точки "));
     transferType(dialog.findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-comment")),
                  QStringLiteral(" на выходные "));
     QTest::mouseClick(submit, Qt::LeftButton);
     ASSERT_TRUE(dialog.answer());
-    EXPECT_EQ(dialog.answer()->target.name, "Вокзал");
+    EXPECT_EQ(dialog.answer()->targetPoint.name, "Вокзал");
     EXPECT_EQ(dialog.answer()->reason, "пополнение точки");
     EXPECT_EQ(dialog.answer()->comment, "на выходные");
-    EXPECT_FALSE(canSubmitInventoryPointTransfer(2, 2, "пополнение"));
-    EXPECT_FALSE(canSubmitInventoryPointTransfer(-1, 2, "пополнение"));
 }
 
 TEST(IdentityTransferDialogsView, Screenshots) {
@@ -301,7 +304,7 @@ TEST(IdentityTransferDialogsView, Screenshots) {
             EXPECT_TRUE(testing::saveScreenshot(dialog, QStringLiteral("bike_identity_source") + suffix));
         }
         {
-            BikeIdentityTransferPreview preview = viewPreview();
+            NumberTransferPreview preview = viewPreview();
             if (dark) preview.blockers = {"На велосипед есть действующая бронь"};
             ConfirmView view(preview);
             view.dialog->setFixedWidth(600);

@@ -4,6 +4,7 @@
 
 #include "repairs/screens/services/service_card_save.h"
 #include "repairs/screens/services/services_list_rules.h"
+#include "repairs/screens/workspace/catalog_card_deletion.h"
 
 #include "repair_fixture.h"
 #include "support/sqlite3_cli.h"
@@ -273,6 +274,42 @@ TEST_F(ServiceCardSaveTest, TheLegacyCardWritesItsRowAndOperation) {
               std::vector<std::string>{"table.patch|12|Смазка цепи"});
     EXPECT_EQ(rows("SELECT name || '|' || local_state FROM services_cache WHERE id=12"),
               std::vector<std::string>{"Смазка цепи|pending_patch"});
+}
+
+// The legacy deletion of a catalog card: a service made offline and never
+// sent loses its queued creation (no deletion is queued for it), a sent one
+// gets a queued deletion with its pending patches dropped; both cache rows
+// go.
+TEST_F(ServiceCardSaveTest, ALegacyDeletionDropsAnUnsentCreateAndQueuesASentRowsDelete) {
+    ServiceCardFields fields;
+    fields.name = "Замена камеры";
+    saveServiceLegacy(*database, clock, "windows-desk-2", fields);
+    const Json created =
+        Json::parse(rows("SELECT json_object('id', id, 'local_ref', local_ref) FROM services_cache").front());
+    database->open()->execute(
+        "INSERT INTO services_cache (id, name, price, description, category, labor_minutes, local_state, cached_at) "
+        "VALUES (12, 'Смазка', 200, '', 'Цепь', 0, '', '2026-01-01')");
+    ServiceCardFields patch = serviceCardFieldsOf(serviceOf(12, "Смазка", 200, "Цепь"));
+    patch.name = "Смазка цепи";
+    saveServiceLegacy(*database, clock, "windows-desk-2", patch);
+
+    CatalogCardDeletion unsent;
+    unsent.localId = created.at("id").get<std::int64_t>();
+    unsent.localRef = created.at("local_ref").get<std::string>();
+    unsent.entityType = "services";
+    unsent.cacheTable = "services_cache";
+    deleteLegacyCatalogCard(*database, clock, "windows-desk-2", unsent);
+    EXPECT_EQ(rows("SELECT operation_type || '|' || coalesce(row_id, '') FROM outbox_operations ORDER BY id"),
+              std::vector<std::string>{"table.patch|12"})
+        << "the unsent service's creation is gone, and no deletion is queued for it";
+
+    CatalogCardDeletion sent = unsent;
+    sent.localId = 12;
+    sent.localRef.reset();
+    deleteLegacyCatalogCard(*database, clock, "windows-desk-2", sent);
+    EXPECT_EQ(rows("SELECT operation_type || '|' || row_id || '|' || table_name FROM outbox_operations ORDER BY id"),
+              std::vector<std::string>{"table.delete|12|services"});
+    EXPECT_EQ(rows("SELECT count(*) FROM services_cache"), std::vector<std::string>{"0"});
 }
 
 }  // namespace

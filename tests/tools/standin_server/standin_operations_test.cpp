@@ -300,6 +300,49 @@ TEST_F(StandinOperationsTest, StockIsReceivedWrittenOffAndCountedOrRefusedUnchan
     EXPECT_EQ(payloadOf("parts", chain).at("qty"), 0);
 }
 
+TEST_F(StandinOperationsTest, PartStockAndAFreeBikeMoveToTheOtherPoint) {
+    const std::string tube = seedId(SeedKind::part, 2);
+    const std::string other = seedId(SeedKind::point, 2);
+    const std::string made = "5eed00ff-0000-4000-8000-000000000001";
+    const Json line{{"source_part_id", tube},
+                    {"destination_part_id", made},
+                    {"destination_is_new", true},
+                    {"quantity", 4},
+                    {"expected_source_stock_revision", 0},
+                    {"expected_destination_stock_revision", nullptr}};
+    const Json moved = submit(
+        "stock_transfer", {{"target_point_id", other}, {"reason", "Пополнение точки"}, {"lines", Json::array({line})}});
+    ASSERT_EQ(moved.at("outcome"), "applied") << moved.dump();
+    EXPECT_EQ(payloadOf("parts", tube).at("qty"), 6) << "10 seeded, 4 moved";
+    EXPECT_EQ(payloadOf("parts", made).at("qty"), 4);
+    EXPECT_EQ(payloadOf("parts", made).at("point_id"), other);
+    EXPECT_EQ(payloadOf("parts", made).at("name"), "Камера 26\"");
+    // The revision the sender saw is gone now: refused, nothing changes.
+    Json again = line;
+    again["destination_is_new"] = false;
+    again["expected_destination_stock_revision"] = 1;
+    const Json stale =
+        submit("stock_transfer",
+               {{"target_point_id", other}, {"reason", "Пополнение точки"}, {"lines", Json::array({again})}});
+    EXPECT_EQ(codeOf(stale), "stock_revision_conflict") << stale.dump();
+    EXPECT_EQ(payloadOf("parts", tube).at("qty"), 6);
+
+    const std::string bike = seedId(SeedKind::bike, 2);
+    const Json bikeMoved = submit("inventory_transfer",
+                                  {{"target_point_id", other},
+                                   {"bike_id", bike},
+                                   {"reason", "Пополнение точки"},
+                                   {"expected_revision", state->entity("bikes", bike)->revision}},
+                                  kAdministrator);
+    ASSERT_EQ(bikeMoved.at("outcome"), "applied") << bikeMoved.dump();
+    EXPECT_EQ(payloadOf("bikes", bike).at("point_id"), other);
+    const Json rented =
+        submit("inventory_transfer",
+               {{"target_point_id", other}, {"bike_id", seedId(SeedKind::bike, 1)}, {"reason", "Пополнение точки"}},
+               kAdministrator);
+    EXPECT_EQ(codeOf(rented), "inventory_transfer_not_free") << rented.dump();
+}
+
 TEST_F(StandinOperationsTest, AShopSaleTakesItsGoodsOffTheStockAndItsMoneyIntoTheDrawer) {
     const std::string part = seedId(SeedKind::part, 1);
     const std::string bike = seedId(SeedKind::bike, 1);

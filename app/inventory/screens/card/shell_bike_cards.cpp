@@ -117,7 +117,7 @@ QCoro::Task<void> ShellBikeCards::openBikeEditDialog(InventoryItemRecord unit) {
     co_await runCardDialog(QString::fromUtf8(kEditBikeTitle), false);
 }
 
-QCoro::Task<void> ShellBikeCards::openFoundBike(FoundRecord record) {
+std::optional<InventoryItemRecord> ShellBikeCards::findFoundBike(const FoundRecord& record) {
     const bool next = record.source == "next";
     std::optional<InventoryItemRecord> item =
         findInventoryItemForFoundRecord(runtime_.state.lists.workspace.bikes, record.id, next);
@@ -125,7 +125,13 @@ QCoro::Task<void> ShellBikeCards::openFoundBike(FoundRecord record) {
         const EntityCacheListReader& reader = runtime_.services.listReader.get();
         item = findInventoryItemForFoundRecord(reader.listCachedBikes(std::nullopt, nullptr), record.id, next);
     }
+    // An older hit: the row of the legacy cache the search read again.
     if (!item && !next && record.row.is_object() && !record.row.empty()) item = inventoryItemRecordFromRow(record.row);
+    return item;
+}
+
+QCoro::Task<void> ShellBikeCards::openFoundBike(FoundRecord record) {
+    const std::optional<InventoryItemRecord> item = findFoundBike(record);
     if (!item) throw StateError("Инвентарь больше не найден в локальных данных.");
     co_await openBikeEditDialog(*item);
 }

@@ -75,9 +75,10 @@ public:
     // "Добавить инвентарь": an empty form in a dialog that stays open after
     // each save; completes once it has closed.
     QCoro::Task<void> openAddInventoryDialog();
-    // The card of a global search hit: the workspace's items first, then on
-    // the current backend the cached bikes, then a legacy hit's own row; a
-    // bike no longer found fails with a StateError.
+    // The bike a search hit names: the workspace's items first, then on the
+    // current backend the cached bikes, then a legacy hit's own row.
+    std::optional<InventoryItemRecord> findFoundBike(const FoundRecord& record);
+    // Its card; a bike no longer found fails with a StateError.
     QCoro::Task<void> openFoundBike(FoundRecord record);
     // The card dialog shown now, if any.
     ActionDialog* openDialog() const;

@@ -85,12 +85,12 @@ QCoro::Task<void> showInventoryLocalChanges(QPointer<QWidget> context, AppShellR
                                     std::string(), "bikes", runtime->state.clock().now());
 }
 
-// The section's own point move, written through its cards' entity writes;
-// the holder lives as long as the move.
+// The section's own point move, recorded in its cards' business operation
+// store; the holder lives as long as the move.
 QCoro::Task<void> moveUnitThroughHolder(std::shared_ptr<InventorySectionHolder> holder, QPointer<QWidget> context,
                                         InventoryItemRecord unit) {
-    co_await openInventoryPointTransfer(std::move(context), &holder->runtime(), &holder->cards().bikeEntityWrites(),
-                                        std::move(unit));
+    co_await openInventoryPointTransfer(std::move(context), &holder->runtime(),
+                                        &holder->cards().businessOperationStore(), std::move(unit));
 }
 
 InventoryListActions inventorySectionActions(std::shared_ptr<InventorySectionHolder> holder,
@@ -119,8 +119,8 @@ InventoryListActions inventorySectionActions(std::shared_ptr<InventorySectionHol
     } else {
         row.onOpen = [fleet](const InventoryItemRecord& unit) { static_cast<void>(fleet->openBikeEditDialog(unit)); };
     }
-    if (hooks.startInventoryPointTransfer) {
-        row.onMoveToPoint = unitHook(&InventorySectionHooks::startInventoryPointTransfer);
+    if (hooks.startInventoryTransfer) {
+        row.onMoveToPoint = unitHook(&InventorySectionHooks::startInventoryTransfer);
     } else {
         row.onMoveToPoint = [holder, view](const InventoryItemRecord& unit) {
             static_cast<void>(moveUnitThroughHolder(holder, *view, unit));

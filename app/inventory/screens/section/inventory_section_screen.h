@@ -29,7 +29,7 @@ struct InventorySectionHooks {
     UnitAction openBikeEditDialog;
     std::function<void(AppShellRuntime& runtime, QPointer<QWidget> context)> openAddInventoryDialog;
     // The move of a free unit to another point; not set: the section's own.
-    UnitAction startInventoryPointTransfer;
+    UnitAction startInventoryTransfer;
     // The number and QR transfer onto the unit, offered only for a unit
     // passing `isIdentityTransferTarget`; not set: the section's own.
     UnitAction startBikeIdentityTransfer;

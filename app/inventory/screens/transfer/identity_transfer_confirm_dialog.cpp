@@ -37,13 +37,13 @@ QLabel* confirmHeavyLabel(const QString& text, const QColor& color, QWidget* par
 
 }  // namespace
 
-std::string identityTransferStickerText(const BikeIdentityTransferPreview& preview) {
+std::string identityTransferStickerText(const NumberTransferPreview& preview) {
     return "После переноса уже распечатанная наклейка № " + formatInventoryNumber(preview.inventoryNumber) +
            " будет открывать карточку «" + preview.target.name +
            "». Номер и QR новой карточки перейдут на старый велосипед.";
 }
 
-std::vector<std::string> identityScannerWarningLines(const BikeIdentityTransferPreview& preview) {
+std::vector<std::string> identityScannerWarningLines(const NumberTransferPreview& preview) {
     std::vector<std::string> lines{
         "Перед переносом обновите Android-приложение на всех устройствах, которые сканируют инвентарь. Старый "
         "сканер может открыть прежнюю карточку."};
@@ -56,7 +56,7 @@ std::vector<std::string> identityScannerWarningLines(const BikeIdentityTransferP
     return lines;
 }
 
-IdentityTransferConfirmDialog::IdentityTransferConfirmDialog(BikeIdentityTransferPreview preview,
+IdentityTransferConfirmDialog::IdentityTransferConfirmDialog(NumberTransferPreview preview,
                                                              std::shared_ptr<IdentityTransferFieldTexts> texts,
                                                              Finish finish, QWidget* parent)
     : QWidget(parent), preview_(std::move(preview)), texts_(std::move(texts)), finish_(std::move(finish)) {
@@ -181,7 +181,7 @@ IdentityTransferConfirmDialog::IdentityTransferConfirmDialog(BikeIdentityTransfe
     connect(submit_, &QPushButton::clicked, this, [this] {
         const std::string reason = toStdString(reason_->toPlainText());
         if (!canSubmitIdentityTransfer(!preview_.blockers.empty(), reason, toStdString(confirmation_->text()))) return;
-        finish_(IdentityTransferConfirmation{trimText(reason)});
+        finish_(NumberTransferConfirmation{trimText(reason)});
     });
     actions->addWidget(submit_);
     outer->addLayout(actions);
@@ -208,23 +208,23 @@ void IdentityTransferConfirmDialog::refresh() {
     submit_->setEnabled(canSubmitIdentityTransfer(!preview_.blockers.empty(), reason, confirmation));
 }
 
-QCoro::Task<std::optional<IdentityTransferConfirmation>> askBikeIdentityTransferConfirmation(
-    QPointer<QWidget> context, BikeIdentityTransferPreview preview) {
+QCoro::Task<std::optional<NumberTransferConfirmation>> askBikeIdentityTransferConfirmation(
+    QPointer<QWidget> context, NumberTransferPreview preview) {
     if (context.isNull()) co_return std::nullopt;
     // The two field texts belong to the dialog: its scope releases them.
     auto texts = std::make_shared<IdentityTransferFieldTexts>();
     std::vector<DialogController> controllers{[texts] { texts->reason.clear(); },
                                               [texts] { texts->confirmation.clear(); }};
     const int width = static_cast<int>(std::lround(fitDialogWidth(context, kIdentityConfirmDialogWidth + 48)));
-    std::function<QWidget*(DialogFinish<IdentityTransferConfirmation>)> builder =
-        [preview, texts, width](DialogFinish<IdentityTransferConfirmation> finish) -> QWidget* {
+    std::function<QWidget*(DialogFinish<NumberTransferConfirmation>)> builder =
+        [preview, texts, width](DialogFinish<NumberTransferConfirmation> finish) -> QWidget* {
         auto* content = new IdentityTransferConfirmDialog(preview, texts, std::move(finish));
         content->setFixedWidth(width);
         content->setMinimumHeight(560);
         return content;
     };
-    co_return co_await showDialogOwningControllers<IdentityTransferConfirmation>(std::move(builder), context,
-                                                                                 std::move(controllers), false);
+    co_return co_await showDialogOwningControllers<NumberTransferConfirmation>(std::move(builder), context,
+                                                                               std::move(controllers), false);
 }
 
 }  // namespace nurv

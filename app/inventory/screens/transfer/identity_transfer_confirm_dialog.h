@@ -26,10 +26,10 @@ namespace nurv {
 inline constexpr int kIdentityConfirmDialogWidth = 600;
 
 // The accent box's sentence.
-std::string identityTransferStickerText(const BikeIdentityTransferPreview& preview);
+std::string identityTransferStickerText(const NumberTransferPreview& preview);
 // The warning box's lines after its heading: the fixed advice, then the
 // minimum version and the message of the server's scanner notice.
-std::vector<std::string> identityScannerWarningLines(const BikeIdentityTransferPreview& preview);
+std::vector<std::string> identityScannerWarningLines(const NumberTransferPreview& preview);
 
 // The texts the two fields of the dialog hold; the dialog's owner releases
 // them when the dialog is removed.
@@ -49,15 +49,14 @@ struct IdentityTransferFieldTexts {
 class IdentityTransferConfirmDialog : public QWidget {
     Q_OBJECT
 public:
-    using Finish = std::function<void(std::optional<IdentityTransferConfirmation>)>;
-    IdentityTransferConfirmDialog(BikeIdentityTransferPreview preview,
-                                  std::shared_ptr<IdentityTransferFieldTexts> texts, Finish finish,
-                                  QWidget* parent = nullptr);
+    using Finish = std::function<void(std::optional<NumberTransferConfirmation>)>;
+    IdentityTransferConfirmDialog(NumberTransferPreview preview, std::shared_ptr<IdentityTransferFieldTexts> texts,
+                                  Finish finish, QWidget* parent = nullptr);
 
 private:
     void refresh();
 
-    BikeIdentityTransferPreview preview_;
+    NumberTransferPreview preview_;
     std::shared_ptr<IdentityTransferFieldTexts> texts_;
     Finish finish_;
     QPlainTextEdit* reason_ = nullptr;
@@ -69,7 +68,7 @@ private:
 // Shows the confirmation over the window of `context` (a tap outside does
 // not close it) with the two field texts it owns; nothing at once without
 // a window.
-QCoro::Task<std::optional<IdentityTransferConfirmation>> askBikeIdentityTransferConfirmation(
-    QPointer<QWidget> context, BikeIdentityTransferPreview preview);
+QCoro::Task<std::optional<NumberTransferConfirmation>> askBikeIdentityTransferConfirmation(
+    QPointer<QWidget> context, NumberTransferPreview preview);
 
 }  // namespace nurv

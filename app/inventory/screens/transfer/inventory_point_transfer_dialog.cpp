@@ -34,16 +34,12 @@ QLineEdit* pointMoveField(const QString& key, const QString& hint, QWidget* pare
 
 }  // namespace
 
-bool canSubmitInventoryPointTransfer(int targetIndex, std::size_t targets, const std::string& reason) {
-    return targetIndex >= 0 && static_cast<std::size_t>(targetIndex) < targets && !trimText(reason).empty();
-}
-
 InventoryPointTransferDialog::InventoryPointTransferDialog(const InventoryItemRecord& unit, const RentalPoint& source,
                                                            std::vector<RentalPoint> targets, QWidget* parent)
-    : QDialog(parent), targets_(std::move(targets)) {
+    : QDialog(parent), state_(openInventoryMoveDialogState(unit.name, source, targets)) {
     const AppColors& colors = currentAppColors();
     setObjectName(QStringLiteral("inventory-point-transfer-dialog"));
-    setWindowTitle(QStringLiteral("Перемещение инвентаря"));
+    setWindowTitle(QStringLiteral("Переместить на другую точку"));
     setModal(true);
     setStyleSheet(
         QStringLiteral("QDialog#inventory-point-transfer-dialog { background: %1; }").arg(colors.surface.name()));
@@ -63,8 +59,9 @@ InventoryPointTransferDialog::InventoryPointTransferDialog(const InventoryItemRe
     column->addWidget(transferLabel(QStringLiteral("Точка назначения"), colors.text, 13, true, this));
     target_ = new QComboBox(this);
     target_->setObjectName(QStringLiteral("inventory-point-transfer-target"));
-    for (const RentalPoint& point : targets_) target_->addItem(toQString(point.name));
-    target_->setCurrentIndex(targets_.size() == 1 ? 0 : -1);
+    for (const RentalPoint& point : state_.otherPoints)
+        target_->addItem(toQString(point.name), toQString(point.external_id.value_or(std::string())));
+    target_->setCurrentIndex(state_.targetPoint ? 0 : -1);
     target_->setMinimumHeight(40);
     column->addWidget(target_);
     column->addWidget(transferLabel(QStringLiteral("Причина"), colors.text, 13, true, this));
@@ -72,8 +69,14 @@ InventoryPointTransferDialog::InventoryPointTransferDialog(const InventoryItemRe
                              QStringLiteral("Например: пополнение точки"), this);
     column->addWidget(reason_);
     column->addWidget(transferLabel(QStringLiteral("Комментарий (необязательно)"), colors.text, 13, true, this));
+    reason_->setMaxLength(500);
     comment_ = pointMoveField(QStringLiteral("inventory-point-transfer-comment"), QString(), this);
     column->addWidget(comment_);
+    error_ = transferLabel(QString(), colors.danger, 13, false, this);
+    error_->setObjectName(QStringLiteral("inventory-point-transfer-error"));
+    error_->setWordWrap(true);
+    error_->hide();
+    column->addWidget(error_);
 
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
@@ -81,32 +84,36 @@ InventoryPointTransferDialog::InventoryPointTransferDialog(const InventoryItemRe
                                         AppButtonLook::outlined, this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(cancel);
-    submit_ = makeAppButton(QStringLiteral("Переместить"), QStringLiteral("inventory-point-transfer-submit"),
-                            AppButtonLook::filled, this);
-    connect(submit_, &QPushButton::clicked, this, [this] {
-        const int index = target_->currentIndex();
-        if (!canSubmitInventoryPointTransfer(index, targets_.size(), toStdString(reason_->text()))) return;
-        answer_ = InventoryPointTransferChoice{targets_[static_cast<std::size_t>(index)],
-                                               trimText(toStdString(reason_->text())),
-                                               trimText(toStdString(comment_->text()))};
-        accept();
-    });
-    actions->addWidget(submit_);
+    QPushButton* submit = makeAppButton(QStringLiteral("Переместить"),
+                                        QStringLiteral("inventory-point-transfer-submit"), AppButtonLook::filled, this);
+    connect(submit, &QPushButton::clicked, this, [this] { this->submit(); });
+    actions->addWidget(submit);
     column->addLayout(actions);
 
-    connect(target_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
-    connect(reason_, &QLineEdit::textChanged, this, [this] { refresh(); });
-    refresh();
+    connect(target_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0) return;
+        chooseInventoryMoveTarget(state_, toStdString(target_->itemData(index).toString()));
+        error_->hide();
+    });
     setFixedWidth(static_cast<int>(std::lround(fitDialogWidth(parent, kInventoryPointTransferWidth, 36))));
 }
 
-void InventoryPointTransferDialog::refresh() {
-    submit_->setEnabled(
-        canSubmitInventoryPointTransfer(target_->currentIndex(), targets_.size(), toStdString(reason_->text())));
+void InventoryPointTransferDialog::submit() {
+    state_.reasonInput = toStdString(reason_->text());
+    state_.commentInput = toStdString(comment_->text());
+    answer_ = submitInventoryMove(state_);
+    if (answer_) {
+        accept();
+        return;
+    }
+    error_->setText(toQString(state_.errorText));
+    error_->show();
 }
 
-QCoro::Task<std::optional<InventoryPointTransferChoice>> chooseInventoryTransferTarget(
-    QPointer<QWidget> parent, InventoryItemRecord unit, RentalPoint source, std::vector<RentalPoint> targets) {
+QCoro::Task<std::optional<InventoryPointTransferChoice>> showInventoryMoveDialog(QPointer<QWidget> parent,
+                                                                                 InventoryItemRecord unit,
+                                                                                 RentalPoint source,
+                                                                                 std::vector<RentalPoint> targets) {
     if (parent.isNull()) co_return std::nullopt;
     QPointer<InventoryPointTransferDialog> dialog =
         new InventoryPointTransferDialog(unit, source, std::move(targets), parent->window());

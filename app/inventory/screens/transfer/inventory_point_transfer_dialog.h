@@ -1,6 +1,8 @@
 #pragma once
 // The dialog in which a free unit is moved to another point: the unit, the
-// point it leaves, the target point, the reason and an optional comment.
+// point it leaves, the target point (the first one chosen), the reason and
+// an optional comment; a refused submit keeps the input and shows its
+// error line.
 
 #include "inventory/transfer/inventory_point_transfer.h"
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -22,7 +25,8 @@ inline constexpr int kInventoryPointTransferWidth = 540;
 // objectNames: "inventory-point-transfer-dialog", "inventory-point-transfer-unit",
 // "inventory-point-transfer-source", "inventory-point-transfer-target",
 // "inventory-point-transfer-reason", "inventory-point-transfer-comment",
-// "inventory-point-transfer-cancel", "inventory-point-transfer-submit".
+// "inventory-point-transfer-error", "inventory-point-transfer-cancel",
+// "inventory-point-transfer-submit".
 class InventoryPointTransferDialog : public QDialog {
     Q_OBJECT
 public:
@@ -33,23 +37,21 @@ public:
     const std::optional<InventoryPointTransferChoice>& answer() const { return answer_; }
 
 private:
-    void refresh();
+    void submit();
 
-    std::vector<RentalPoint> targets_;
+    InventoryMoveDialogState state_;
     std::optional<InventoryPointTransferChoice> answer_;
     QComboBox* target_ = nullptr;
     QLineEdit* reason_ = nullptr;
     QLineEdit* comment_ = nullptr;
-    QPushButton* submit_ = nullptr;
+    QLabel* error_ = nullptr;
 };
-
-// "Переместить" is enabled: a target point is chosen and the trimmed reason
-// is not empty.
-bool canSubmitInventoryPointTransfer(int targetIndex, std::size_t targets, const std::string& reason);
 
 // Shows the dialog over the window of `parent` (a tap outside does not close
 // it); the choice with the trimmed texts, or none.
-QCoro::Task<std::optional<InventoryPointTransferChoice>> chooseInventoryTransferTarget(
-    QPointer<QWidget> parent, InventoryItemRecord unit, RentalPoint source, std::vector<RentalPoint> targets);
+QCoro::Task<std::optional<InventoryPointTransferChoice>> showInventoryMoveDialog(QPointer<QWidget> parent,
+                                                                                 InventoryItemRecord unit,
+                                                                                 RentalPoint source,
+                                                                                 std::vector<RentalPoint> targets);
 
 }  // namespace nurv

@@ -62,8 +62,8 @@ QCoro::Task<std::optional<InventoryItemRecord>> ShellBikeIdentityTransfer::choos
     co_return co_await showIdentitySourceCardDialog(dialogContext(), std::move(target), std::move(candidates));
 }
 
-QCoro::Task<std::optional<IdentityTransferConfirmation>> ShellBikeIdentityTransfer::askConfirmation(
-    BikeIdentityTransferPreview preview) {
+QCoro::Task<std::optional<NumberTransferConfirmation>> ShellBikeIdentityTransfer::confirmNumberTransfer(
+    NumberTransferPreview preview) {
     co_return co_await askBikeIdentityTransferConfirmation(dialogContext(), std::move(preview));
 }
 

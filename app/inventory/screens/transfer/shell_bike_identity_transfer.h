@@ -23,8 +23,8 @@ public:
     std::vector<InventoryItemRecord> cachedBikes() override;
     QCoro::Task<std::optional<InventoryItemRecord>> chooseSourceCard(
         InventoryItemRecord target, std::vector<InventoryItemRecord> candidates) override;
-    QCoro::Task<std::optional<IdentityTransferConfirmation>> askConfirmation(
-        BikeIdentityTransferPreview preview) override;
+    QCoro::Task<std::optional<NumberTransferConfirmation>> confirmNumberTransfer(
+        NumberTransferPreview preview) override;
     QCoro::Task<Json> postTransferRequest(std::string path, Json body, Duration timeout) override;
     QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action,
                                              std::string errorTitle) override;

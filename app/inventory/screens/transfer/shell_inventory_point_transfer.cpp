@@ -1,8 +1,9 @@
 #include "inventory/screens/transfer/shell_inventory_point_transfer.h"
 
 #include "core/base/text.h"
-#include "inventory/fleet/bike_entity_writes.h"
+#include "core/crypto/identifiers.h"
 #include "inventory/screens/transfer/inventory_point_transfer_dialog.h"
+#include "inventory/transfer/inventory_transfer_record.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
@@ -18,21 +19,20 @@ bool canMoveInventoryBetweenPoints(const AppShellState& state) {
     return state.backend == BackendKind::next && isAdministratorLogin(user) && canEditInSection(user, "inventory");
 }
 
-std::string inventoryMovedNotice(const InventoryItemRecord& unit, const RentalPoint& target) {
-    const std::string name = trimText(unit.name);
-    return "Инвентарь «" + (name.empty() ? "Велосипед #" + std::to_string(unit.id) : name) + "» перемещён на точку «" +
-           target.name + "»";
+std::string inventoryMovedNotice(const InventoryItemRecord& unit, const RentalPoint& source,
+                                 const RentalPoint& target) {
+    return "Перемещение поставлено в очередь: " + unit.name + ", " + source.name + " → " + target.name + ".";
 }
 
-ShellInventoryPointMover::ShellInventoryPointMover(AppShellRuntime& runtime, BikeEntityWrites& writes)
-    : runtime_(runtime), writes_(writes) {}
+ShellInventoryPointMover::ShellInventoryPointMover(AppShellRuntime& runtime, BusinessOperationStore& store)
+    : runtime_(runtime), store_(store) {}
 
 QCoro::Task<void> ShellInventoryPointMover::moveInventoryToPoint(InventoryItemRecord unit, RentalPoint source,
                                                                  InventoryPointTransferChoice choice) {
-    static_cast<void>(source);
-    writeNextBikePoint(writes_, unit, choice.target);
+    recordInventoryTransfer(store_, choice.comment, unit, runtime_.state.clock().now(), generateUuidV4(), choice.reason,
+                            source, choice.targetPoint);
     co_await reloadWorkspaceData(&runtime_.state);
-    runtime_.state.postStatus(inventoryMovedNotice(unit, choice.target));
+    runtime_.state.postStatus(inventoryMovedNotice(unit, source, choice.targetPoint));
 }
 
 ShellInventoryPointTransfer::ShellInventoryPointTransfer(AppShellRuntime& runtime, InventoryPointMover& mover,
@@ -60,9 +60,7 @@ std::vector<BookingRecord> ShellInventoryPointTransfer::workspaceBookings() {
     return runtime_.state.lists.workspace.bookings;
 }
 
-std::vector<RentalPoint> ShellInventoryPointTransfer::workspacePoints() {
-    return pointsInUserScope(runtime_.state.pointScope());
-}
+std::vector<RentalPoint> ShellInventoryPointTransfer::workspacePoints() { return runtime_.state.pointScope().points; }
 
 std::optional<RentalPoint> ShellInventoryPointTransfer::findRecordRentalPoint(const InventoryItemRecord& unit) {
     return nurv::findRecordRentalPoint(runtime_.state.pointScope(), unit.point_id, unit.point_name);
@@ -70,8 +68,7 @@ std::optional<RentalPoint> ShellInventoryPointTransfer::findRecordRentalPoint(co
 
 QCoro::Task<std::optional<InventoryPointTransferChoice>> ShellInventoryPointTransfer::chooseTargetPoint(
     InventoryItemRecord unit, RentalPoint source, std::vector<RentalPoint> targets) {
-    co_return co_await chooseInventoryTransferTarget(dialogContext(), std::move(unit), std::move(source),
-                                                     std::move(targets));
+    co_return co_await showInventoryMoveDialog(dialogContext(), std::move(unit), std::move(source), std::move(targets));
 }
 
 QCoro::Task<void> ShellInventoryPointTransfer::runExclusiveBusyAction(std::function<QCoro::Task<void>()> action,
@@ -84,10 +81,10 @@ QCoro::Task<void> ShellInventoryPointTransfer::showOperationError(std::string ti
 }
 
 QCoro::Task<void> openInventoryPointTransfer(QPointer<QWidget> parent, AppShellRuntime* runtime,
-                                             BikeEntityWrites* writes, InventoryItemRecord unit) {
-    auto mover = std::make_unique<ShellInventoryPointMover>(*runtime, *writes);
+                                             BusinessOperationStore* store, InventoryItemRecord unit) {
+    auto mover = std::make_unique<ShellInventoryPointMover>(*runtime, *store);
     auto shell = std::make_unique<ShellInventoryPointTransfer>(*runtime, *mover, std::move(parent));
-    co_await startInventoryPointTransfer(shell.get(), std::move(unit));
+    co_await startInventoryTransfer(shell.get(), std::move(unit));
 }
 
 }  // namespace nurv

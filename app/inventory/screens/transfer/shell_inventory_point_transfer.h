@@ -1,9 +1,8 @@
 #pragma once
 // The move of a free unit to another point over the shell's runtime: the
 // right, the workspace's rentals, bookings and points, the move dialog over
-// the given window and the workspace's busy guard. Until the stock
-// operations carry the move, `ShellInventoryPointMover` writes the unit's
-// new point as a change of its `bikes` entity, which the next sync sends.
+// the given window and the workspace's busy guard; `ShellInventoryPointMover`
+// records the move as an "inventory_transfer.v1" business operation.
 
 #include "cache/records/inventory_item_record.h"
 #include "inventory/transfer/inventory_point_transfer.h"
@@ -16,26 +15,26 @@ namespace nurv {
 
 class AppShellRuntime;
 class AppShellState;
-struct BikeEntityWrites;
+class BusinessOperationStore;
 
 // An administrator with the inventory edit right on the current backend.
 bool canMoveInventoryBetweenPoints(const AppShellState& state);
 
-// The status line after a move.
-std::string inventoryMovedNotice(const InventoryItemRecord& unit, const RentalPoint& target);
+// The status line after a move: "Перемещение поставлено в очередь: <item
+// name>, <source point name> → <target point name>."
+std::string inventoryMovedNotice(const InventoryItemRecord& unit, const RentalPoint& source, const RentalPoint& target);
 
-// Writes the unit's new point (`writeNextBikePoint`), reloads the workspace
-// and shows `inventoryMovedNotice`. The reason and the comment stay with
-// the dialog: the bike entity has no place for them.
+// Records the move with a new operation id (`recordInventoryTransfer`),
+// reloads the workspace and shows `inventoryMovedNotice`.
 class ShellInventoryPointMover final : public InventoryPointMover {
 public:
-    ShellInventoryPointMover(AppShellRuntime& runtime, BikeEntityWrites& writes);
+    ShellInventoryPointMover(AppShellRuntime& runtime, BusinessOperationStore& store);
     QCoro::Task<void> moveInventoryToPoint(InventoryItemRecord unit, RentalPoint source,
                                            InventoryPointTransferChoice choice) override;
 
 private:
     AppShellRuntime& runtime_;
-    BikeEntityWrites& writes_;
+    BusinessOperationStore& store_;
 };
 
 class ShellInventoryPointTransfer final : public InventoryPointTransferShell {
@@ -66,8 +65,8 @@ private:
 };
 
 // "Переместить на другую точку" of the inventory list: the whole move of the
-// unit over the window of `parent`, written through `writes`.
+// unit over the window of `parent`, recorded in `store`.
 QCoro::Task<void> openInventoryPointTransfer(QPointer<QWidget> parent, AppShellRuntime* runtime,
-                                             BikeEntityWrites* writes, InventoryItemRecord unit);
+                                             BusinessOperationStore* store, InventoryItemRecord unit);
 
 }  // namespace nurv

@@ -5,8 +5,6 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
-#include "core/json/lenient_values.h"
-#include "rentals/operations/store/stage_entity_cache_change.h"
 #include "repairs/operations/catalog/service_labour_minutes.h"
 #include "session/records/role_words.h"
 #include "sync/legacy/legacy_operation_queue.h"
@@ -16,7 +14,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <regex>
 #include <set>
 
 namespace nurv {
@@ -80,15 +77,6 @@ Json buildServiceCacheRow(const ServiceRecord& service, const std::string& cache
     return row;
 }
 
-bool isUuidText(const std::string& text) {
-    static const std::regex uuid("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
-    return std::regex_match(trimText(text), uuid);
-}
-
-// The one number every cached record takes from its entity id (the UTF-8
-// text's hash), so the card finds what the lists show.
-std::int64_t numericIdOfEntityId(const std::string& entityId) { return stablePositiveHash31(entityId); }
-
 std::vector<std::string> serviceCategoryNames(const std::vector<ServiceRecord>& services,
                                               const std::vector<std::string>& workspaceList, bool fromCatalog) {
     if (fromCatalog) return workspaceList;
@@ -111,27 +99,6 @@ bool catalogEngineEditingAvailable(const LoginRecord* login, bool serviceCategor
            (serviceCategoriesFromCatalog || partCategoriesFromCatalog);
 }
 
-std::optional<std::string> resolveCatalogEntityId(EntityCacheStore& cache, const std::string& entityType,
-                                                  const std::optional<std::string>& reference, std::int64_t numericId) {
-    const std::string ref = trimText(reference.value_or(std::string()));
-    if (!ref.empty()) {
-        const std::optional<CachedEntityRecord> row = cache.findCachedEntityById(entityType, ref);
-        if (row && row->operation != "delete") return ref;
-    } else if (numericId > 0) {
-        // Only a record without its entity id is found by number, and only
-        // when the number names one live row.
-        std::optional<std::string> found;
-        int matches = 0;
-        for (const CachedEntityRecord& row : cache.queryEntityCacheRows(entityType)) {
-            if (row.operation == "delete" || numericIdOfEntityId(row.entity_id) != numericId) continue;
-            if (matches++ == 0) found = row.entity_id;
-        }
-        if (matches == 1) return found;
-    }
-    if (isUuidText(ref)) return ref;
-    return std::nullopt;
-}
-
 std::optional<std::string> serviceCardRefusal(const ServiceCardFields& fields,
                                               const std::vector<std::string>& categoryNames) {
     if (trimText(fields.name).empty()) return "Введите название услуги";
@@ -152,7 +119,8 @@ std::string saveServiceOnNext(BusinessOperationStore& store, const ServiceCardFi
     std::optional<CachedEntityRecord> cached = cache.findCachedEntityById("services", *entityId);
     if (cached && cached->operation == "delete") cached.reset();
     const ServiceCardValues v = serviceCardValuesOf(fields);
-    const std::string now = store.clock().now().toUtc().toIso8601();
+    const Instant at = store.clock().now();
+    const std::string now = at.toUtc().toIso8601();
     Json payload = cached && cached->payload.is_object() ? cached->payload : Json::object();
     payload["id"] = *entityId;
     payload["name"] = v.name;
@@ -165,14 +133,8 @@ std::string saveServiceOnNext(BusinessOperationStore& store, const ServiceCardFi
     payload["updated_at"] = now;
     const std::int64_t revision = cached ? cached->revision + 1 : 1;
     payload["revision"] = revision;
-    EntityCacheChange change;
-    change.payload = payload;
-    change.entityId = *entityId;
-    change.entityType = "services";
-    change.revision = revision;
-    change.changedAt = now;
-    change.coalesce = false;
-    stageEntityCacheChange(store, change);
+    CatalogCardRepository cards(store);
+    writeCatalogEntity(cards, at, *entityId, "services", payload, revision);
     return *entityId;
 }
 

@@ -12,6 +12,7 @@
 #include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "rentals/operations/store/business_operation_store.h"
+#include "repairs/operations/catalog/catalog_card_repository.h"
 #include "session/records/login_record.h"
 
 #include <cstdint>
@@ -45,9 +46,6 @@ std::int64_t laborMinutesFromInput(const std::string& name, const std::string& d
 std::string newLocalServiceId(const Clock& clock);
 // The ten columns of a services_cache row.
 Json buildServiceCacheRow(const ServiceRecord& service, const std::string& cachedAt);
-bool isUuidText(const std::string& text);
-// The numeric id the cache's service records take from their entity id.
-std::int64_t numericIdOfEntityId(const std::string& entityId);
 
 // The delivered catalogue's list unchanged; else the workspace's list, then
 // the services' categories, blanks collapsed, empty and repeated names (case
@@ -61,18 +59,12 @@ std::vector<std::string> serviceCategoryNames(const std::vector<ServiceRecord>& 
 bool catalogEngineEditingAvailable(const LoginRecord* login, bool serviceCategoriesFromCatalog,
                                    bool partCategoriesFromCatalog);
 
-// The cached entity of a record: its entity id (`local_ref`) when that row
-// is live; for a record without one, the only live row whose numeric id is
-// `numericId` (two rows sharing the number find none); else the reference
-// itself when it is a UUID.
-std::optional<std::string> resolveCatalogEntityId(EntityCacheStore& cache, const std::string& entityType,
-                                                  const std::optional<std::string>& reference, std::int64_t numericId);
-
 // The checks before a save: the notice to show, or none.
 std::optional<std::string> serviceCardRefusal(const ServiceCardFields& fields,
                                               const std::vector<std::string>& categoryNames);
 
-// Saves the card on the next backend; answers the entity id. StateError
+// Saves the card on the next backend (`writeCatalogEntity`); answers the
+// entity id. StateError
 // "Не удалось найти выбранную запись услуги в локальном кэше. Обновите
 // список и откройте карточку заново." when an edited service has no entity.
 std::string saveServiceOnNext(BusinessOperationStore& store, const ServiceCardFields& fields);

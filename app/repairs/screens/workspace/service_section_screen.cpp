@@ -1,11 +1,15 @@
 #include "repairs/screens/workspace/service_section_screen.h"
 
+#include "cache/legacy/legacy_services_cache.h"
+#include "cache/lists/entity_cache_list_reader.h"
 #include "core/base/errors.h"
 #include "navigation/catalog/catalog_revisions_dialog.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/workspace/catalog_update.h"
 #include "navigation/workspace/workspace_state.h"
 #include "repairs/screens/services/service_card_dialog.h"
+#include "repairs/screens/services/services_list_rules.h"
+#include "repairs/screens/workspace/catalog_card_deletion.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/shell_repair_editor.h"
 #include "shell/screens/local_changes_dialog.h"
@@ -33,7 +37,7 @@ QCoro::Task<void> storeServiceCard(AppShellRuntime* runtime, std::shared_ptr<Rep
 QCoro::Task<void> saveAndReload(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
                                 std::shared_ptr<ServiceCardState> card, ServiceCardFields fields, bool edited) {
     co_await storeServiceCard(runtime, holder, fields);
-    *card->fields = ServiceCardFields{};
+    resetServiceEditor(*card);
     co_await reloadWorkspaceData(&runtime->state);
     runtime->state.postStatus(edited ? "Услуга сохранена локально и поставлена в очередь"
                                      : "Услуга создана локально и поставлена в очередь");
@@ -54,7 +58,7 @@ ServiceCardDialogInputs cardInputs(AppShellRuntime* runtime, std::shared_ptr<Rep
     inputs.categoryNames = [runtime] { return workspaceServiceCategoryNames(*runtime); };
     inputs.busy = [runtime] { return runtime->state.busy; };
     inputs.fields = card->fields;
-    inputs.clear = [card] { *card->fields = ServiceCardFields{}; };
+    inputs.clear = [card] { resetServiceEditor(*card); };
     inputs.save = [runtime, holder, card] { return saveServiceCardEdit(runtime, holder, card); };
     AppShellState* shell = &runtime->state;
     inputs.categoryListEditable = [shell] {
@@ -63,9 +67,7 @@ ServiceCardDialogInputs cardInputs(AppShellRuntime* runtime, std::shared_ptr<Rep
         return catalogEngineEditingAvailable(login ? &*login : nullptr, globals.serviceCategoriesFromCatalog,
                                              globals.partCategoriesFromCatalog);
     };
-    inputs.editCategories = [shell](QPointer<QWidget> form) {
-        return editCategoryCatalog(shell, std::move(form), "service_category");
-    };
+    inputs.editCategories = [shell](QPointer<QWidget> form) { return editServiceCategories(shell, std::move(form)); };
     return inputs;
 }
 
@@ -79,8 +81,7 @@ struct ShownServicesView {
 QCoro::Task<void> openFoundService(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
                                    std::shared_ptr<ServiceCardState> card, std::shared_ptr<ShownServicesView> shown,
                                    FoundRecord record) {
-    const std::optional<ServiceRecord> service =
-        findServiceForReference(runtime->state.lists.workspace.services, record.id, record.source == "next");
+    const std::optional<ServiceRecord> service = findFoundService(*runtime, record);
     if (!service) throw StateError("Услуга больше не найдена в локальных данных.");
     selectServiceForEditing(runtime, card, *service);
     QPointer<QWidget> context = shown->view ? shown->view : QPointer<QWidget>(QApplication::activeWindow());
@@ -89,6 +90,31 @@ QCoro::Task<void> openFoundService(AppShellRuntime* runtime, std::shared_ptr<Rep
 }
 
 }  // namespace
+
+void resetServiceEditor(ServiceCardState& card) { *card.fields = ServiceCardFields{}; }
+
+std::optional<ServiceRecord> findFoundService(AppShellRuntime& runtime, const FoundRecord& record) {
+    const bool fromNextEngine = record.source == "next";
+    if (std::optional<ServiceRecord> found =
+            findServiceForReference(runtime.state.lists.workspace.services, record.id, fromNextEngine))
+        return found;
+    if (runtime.state.backend == BackendKind::next && runtime.services.listReader.isSet()) {
+        try {
+            if (std::optional<ServiceRecord> found = findServiceForReference(
+                    runtime.services.listReader.get().listCachedServices(), record.id, fromNextEngine))
+                return found;
+        } catch (const std::exception&) {
+            // A failed read of the entity cache leaves the legacy cache.
+        }
+    }
+    if (fromNextEngine || !runtime.services.legacyServices.isSet()) return std::nullopt;
+    try {
+        return findServiceForReference(runtime.services.legacyServices.get().listLegacyServices(10000), record.id,
+                                       false);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 QCoro::Task<void> editCategoryCatalog(AppShellState* shell, QPointer<QWidget> form, std::string kind) {
     CatalogEngineClientPtr client = shell->catalogEngineClient ? shell->catalogEngineClient() : nullptr;
@@ -101,6 +127,14 @@ QCoro::Task<void> editCategoryCatalog(AppShellState* shell, QPointer<QWidget> fo
         co_await openCatalogRevisionsDialog(form, prefix, std::move(operations), dialogTitle, &shell->clock());
     if (!published || !shell->mounted()) co_return;
     applyCatalogUpdate(shell->workspace, shell->workspaceHooks, *published);
+}
+
+QCoro::Task<void> editServiceCategories(AppShellState* shell, QPointer<QWidget> form) {
+    co_await editCategoryCatalog(shell, std::move(form), "service_category");
+}
+
+QCoro::Task<void> editPartCategories(AppShellState* shell, QPointer<QWidget> form) {
+    co_await editCategoryCatalog(shell, std::move(form), "part_category");
 }
 
 std::vector<std::string> workspaceServiceCategoryNames(AppShellRuntime& runtime) {
@@ -125,6 +159,36 @@ QCoro::Task<void> saveServiceCardEdit(AppShellRuntime* runtime, std::shared_ptr<
     co_await runtime->state.runExclusiveBusyAction(std::move(action), failureTitle);
 }
 
+QCoro::Task<void> openNewServiceCard(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
+                                     std::shared_ptr<ServiceCardState> card, QPointer<QWidget> context) {
+    runtime->state.applyChange([&] { resetServiceEditor(*card); });
+    co_await showServiceCardDialog(context, cardInputs(runtime, std::move(holder), std::move(card)),
+                                   QStringLiteral("Новая услуга"));
+}
+
+QCoro::Task<void> deleteServiceWithConfirmation(AppShellRuntime* runtime,
+                                                std::shared_ptr<RepairEditorRoadHolder> holder,
+                                                std::shared_ptr<ServiceCardState> card, QPointer<QWidget> context,
+                                                ServiceRecord service) {
+    CatalogCardDeletion deletion;
+    deletion.sectionKey = "services";
+    deletion.refusalTitle = "Услуга не удалена";
+    deletion.refusalText = "У пользователя нет права «Удаление» в разделе «Услуги».";
+    deletion.question = "Удалить услугу?";
+    deletion.name = service.name;
+    deletion.localId = service.id;
+    deletion.localRef = service.local_ref;
+    deletion.entityType = "services";
+    deletion.cacheTable = "services_cache";
+    deletion.resetEditorShowingIt = [card, service] {
+        if (card->fields->selected && isSameService(*card->fields->selected, service)) resetServiceEditor(*card);
+    };
+    deletion.doneText = "Услуга удалена локально, синхронизация поставлена в очередь";
+    ShellRepairEditor& road = holder->road();
+    co_await deleteCatalogCardWithConfirmation(runtime, std::move(context), &road.operationStore(),
+                                               &road.mainDatabase(), std::move(deletion));
+}
+
 ServicesListConfig servicesListConfigOf(AppShellRuntime& runtime, const std::shared_ptr<RepairEditorRoadHolder>& holder,
                                         const std::shared_ptr<ServiceCardState>& card, QPointer<QWidget> context) {
     AppShellRuntime* owner = &runtime;
@@ -146,9 +210,10 @@ ServicesListConfig servicesListConfigOf(AppShellRuntime& runtime, const std::sha
             showServiceCardDialog(context, cardInputs(owner, holder, card), QStringLiteral("Редактирование услуги")));
     };
     config.newService = [owner, holder, card, context] {
-        *card->fields = ServiceCardFields{};
-        static_cast<void>(
-            showServiceCardDialog(context, cardInputs(owner, holder, card), QStringLiteral("Новая услуга")));
+        static_cast<void>(openNewServiceCard(owner, holder, card, context));
+    };
+    config.deleteService = [owner, holder, card, context](const ServiceRecord& service) {
+        static_cast<void>(deleteServiceWithConfirmation(owner, holder, card, context, service));
     };
     config.refresh = [shell] { static_cast<void>(reloadLocalWorkspaceData(shell)); };
     config.history = [holder, shell, context] {

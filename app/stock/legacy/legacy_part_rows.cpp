@@ -1,12 +1,12 @@
-#include "shop/legacy/legacy_part_rows.h"
+#include "stock/legacy/legacy_part_rows.h"
 
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
+#include "cash/shifts/rows/local_pending_id.h"
 #include "core/base/errors.h"
 #include "core/base/json.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
-#include "shop/goods/shop_sale_cache_rows.h"
 #include "sync/legacy/legacy_operation_queue.h"
 #include "sync/legacy/queued_table_operations.h"
 
@@ -47,7 +47,7 @@ void requireStock(const LegacyPartStock& change) {
 void createLegacyPartRow(MainDatabase& database, const Clock& clock, const LegacyPartStock& change) {
     requireStock(change);
     const std::string now = nowText(clock);
-    const Json fields = legacyPartFields(change, newLocalPartRef(clock.now()), now);
+    const Json fields = legacyPartFields(change, makeLocalPendingId("part", clock.now()), now);
     PartStockRecord row;
     row.name = fields.at("name").get<std::string>();
     row.sku = fields.at("sku").get<std::string>();
@@ -77,7 +77,7 @@ void setPartStockQuantity(MainDatabase& database, const Clock& clock, const Lega
     }
     const PartStockRecord& part = *change.part;
     std::string localRef = trimText(part.local_ref.value_or(""));
-    if (localRef.empty()) localRef = newLocalPartRef(clock.now());
+    if (localRef.empty()) localRef = makeLocalPendingId("part", clock.now());
     const Json fields = legacyPartFields(change, localRef, std::nullopt);
     const std::string now = nowText(clock);
     SqliteDatabase& db = *database.open();
