@@ -6,11 +6,13 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "rentals/operations/scope/require_open_shift_for_action.h"
+#include "repairs/operations/catalog/catalog_card_repository.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
 #include "shop/screens/bike_sale_dialog.h"
 #include "shop/screens/quick_shop_sale_dialog.h"
 #include "shop/screens/saved_sale_dialogs.h"
+#include "stock/catalog/part_card.h"
 
 #include <QTimer>
 
@@ -205,12 +207,24 @@ QCoro::Task<void> checkSavedSalesAfterSignIn(std::shared_ptr<ShellShopSaleHost> 
     co_await scheduleIntentChecksAfterSignIn(host.get(), &host->signInChecks, std::move(role), nullptr);
 }
 
+// A new bike model's shop card, written with its outbox event like every
+// part card; answers the card's entity id.
+QCoro::Task<std::string> saveNewBikeShopCard(ShellShopSaleHost* host, ShopPartCard card) {
+    BusinessOperationStore* store = host->operations();
+    if (store == nullptr) throw StateError("Карточка товара не сохранена: нет связи с базой операций.");
+    CatalogCardRepository repository(*store);
+    co_return saveShopPartCard(repository, card.category, card.name, card.sku, card.point, card.purchasePrice,
+                               card.sellingPrice, std::string());
+}
+
 }  // namespace
 
 std::shared_ptr<ShellShopSaleHost> installShopSaleRoads(AppShellRuntime& runtime, QWidget* view,
                                                         ShopSaleCardStep cardStep) {
     auto host = std::make_shared<ShellShopSaleHost>(runtime, view);
     host->cardStep = std::move(cardStep);
+    ShellShopSaleHost* raw = host.get();
+    host->saveShopPartCard = [raw](ShopPartCard card) { return saveNewBikeShopCard(raw, std::move(card)); };
     runtime.shopSaleRoad = [host] {
         host->startGoodsSale();
         return true;

@@ -7,6 +7,7 @@
 #include "core/text/money_format.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "shell/screens/quick_action_operations.h"
+#include "shop/sale/new_bike_stock_entry.h"
 #include "shop/screens/shell_shop_sale_host.h"
 
 #include "app_shell_view_fixture.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <QCoroTask>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,12 @@ namespace {
 
 const char* const kShopPoint = "a0a0a0a0-0000-4000-8000-0000000000c1";
 const char* const kShopBottle = "5a5a5a5a-0000-4000-8000-0000000000c1";
+
+QCoro::Task<void> saveCard(ShellShopSaleHost* roads, ShopPartCard card, std::string* id, bool* done) {
+    std::string saved = co_await roads->saveShopPartCard(std::move(card));
+    *id = saved;
+    *done = true;
+}
 
 class ShopSaleWindowTest : public AppShellViewTest {
 protected:
@@ -130,6 +139,30 @@ TEST_F(ShopSaleWindowTest, SalesOfTheHomeOpenTheQuickSaleAndTheSaleReachesTheDat
               "3");
     ASSERT_TRUE(
         runUntil([&] { return sql("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'shop_sale_intent:%'") == "0"; }));
+}
+
+TEST_F(ShopSaleWindowTest, ANewBikeModelsCardIsWrittenWithItsOutboxEvent) {
+    signIn();
+    ASSERT_TRUE(roads->saveShopPartCard);
+    ShopPartCard card;
+    card.category = "Велосипеды";
+    card.name = "Горный 29";
+    card.sku = "MTB-29";
+    card.point = view->state().selectedPoint;
+    card.purchasePrice = 30000;
+    card.sellingPrice = 45000;
+    std::string id;
+    bool done = false;
+    QCoro::Task<void> task = saveCard(roads.get(), card, &id, &done);
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.name') || '|' || json_extract(payload_json, '$.qty') || '|' "
+                  "|| json_extract(payload_json, '$.point_id') FROM next_entity_cache WHERE entity_type = 'parts' AND "
+                  "entity_id = '" +
+                  id + "'"),
+              std::string("Горный 29|0|") + kShopPoint);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM next_outbox_events WHERE entity_type = 'parts' AND entity_id = '" + id + "'"),
+              "1");
 }
 
 TEST_F(ShopSaleWindowTest, AStoredIntentShowsTheRecoveryAfterSignInAndBeforeTheNextSale) {
