@@ -48,6 +48,7 @@
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/shell_partner_route.h"
 #include "shell/tours/training_tours.h"
+#include "staff/screens/payroll/payroll_section_screen.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "staff/screens/staff_section_screen.h"
 #include "ui/callbacks/application_restart.h"
@@ -232,6 +233,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerRepairSectionScreens(inputs.sectionScreens);
     registerClientSectionScreens(inputs.sectionScreens);
     registerStaffSectionScreens(inputs.sectionScreens);
+    registerPayrollSectionScreen(inputs.sectionScreens);
     InventorySectionHooks inventoryHooks;
     inventoryHooks.startBusinessAutoConfirmation = [](AppShellRuntime& runtime, std::string operationId) {
         static_cast<void>(runBusinessAutoConfirmation(runtime.sync, std::move(operationId)));

@@ -52,6 +52,8 @@ public:
     std::function<void(std::function<void()>)> afterNextFrame;
     // The legacy backend's first data load (runs inside the guarded action).
     std::function<QCoro::Task<void>()> initialLegacyLoad;
+    // The payroll section's data load after a login on the payroll section.
+    std::function<QCoro::Task<void>()> payrollSectionLoad;
     // The leave confirmation of the registered leave guards; none: leave.
     std::function<QCoro::Task<bool>()> confirmLeave;
     // The start-up check of the entity cache, which runs beside the login
