@@ -61,6 +61,8 @@ public:
     PayrollSectionData sectionData;
     PayrollSectionLoader loader;
     std::string scopeKey;
+    // The screen on show, refreshed when the data change.
+    QPointer<PayrollScreenView> liveView;
     PayrollList<EmployeeRecord> employeesHeld = std::make_shared<const std::vector<EmployeeRecord>>();
 
     AppShellState& shell() { return runtime.state; }
@@ -107,6 +109,7 @@ public:
     bool nextBackend() override { return shell().backend == BackendKind::next; }
     void changed() override {
         shell().applyChange([] {});
+        if (!liveView.isNull()) liveView->refresh();
     }
     void appendDebugLog(const std::string& line) override { shell().appendDebugLog(line); }
     void applyRejectedServerStateForScope() override { runtime.lists.applyRejectedServerStateForScope(); }
@@ -258,6 +261,7 @@ QWidget* buildPayrollSectionOver(const std::shared_ptr<PayrollSection>& section)
     std::function<PayrollScreen()> inputs = [section, holder] { return payrollScreenInputs(section, *holder); };
     auto* view = new PayrollScreenView(std::move(inputs), section->shell().clock());
     *holder = view;
+    section->liveView = view;
     QPointer<PayrollScreenView> shown(view);
     setSectionScreenRefresh(view, [shown] {
         if (!shown.isNull()) shown->refresh();
