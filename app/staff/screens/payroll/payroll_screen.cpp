@@ -301,7 +301,24 @@ QWidget* normalView(PayrollScreenView* view, const std::vector<PayrollEmployeeRo
                                        screenText(state.earlierDebtsError), colors.warningTint, colors.text));
     layout->addWidget(payrollToolbar(view));
     const PayrollTotals totals = sumPayrollRows(rows);
-    layout->addWidget(new MetricTileGroup(QStringLiteral("payroll_metrics"), payrollTiles(state, totals)));
+    // Ten tiles outgrow a narrow window: they scroll sideways there.
+    auto* tiles = new MetricTileGroup(QStringLiteral("payroll_metrics"), payrollTiles(state, totals));
+    auto* tileStrip = new QScrollArea;
+    tileStrip->setObjectName(QStringLiteral("payroll_metrics_strip"));
+    tileStrip->setFrameShape(QFrame::NoFrame);
+    tileStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tileStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tileStrip->setWidgetResizable(true);
+    tileStrip->setWidget(tiles);
+    // The scroll area fills its widget; the tiles stand on the page.
+    tiles->setAutoFillBackground(false);
+    tileStrip->setFixedHeight(tiles->sizeHint().height() + 14);
+    tileStrip->viewport()->setObjectName(QStringLiteral("payroll_metrics_viewport"));
+    tileStrip->setStyleSheet(
+        QStringLiteral("QScrollArea#payroll_metrics_strip, QWidget#payroll_metrics_viewport "
+                       "{ background: transparent; }"));
+    tileStrip->viewport()->setAutoFillBackground(false);
+    layout->addWidget(tileStrip);
     if (rows.empty()) {
         auto* empty = new EmptyStatePlaceholder(
             QIcon(), QStringLiteral("Расчет зарплаты пуст"),
@@ -352,7 +369,7 @@ PayrollScreenView::PayrollScreenView(std::function<PayrollScreen()> inputs, Cloc
     layout->setContentsMargins(0, 0, 0, 0);
     const Instant today = clock_.now().toLocal();
     state_->month = firstDayOfMonth(today);
-    state_->monthText = formatDateDayMonthYear(today);
+    state_->monthText = formatDateDayMonthYear(state_->month.toLocal());
     screen_ = read_ ? read_() : PayrollScreen();
     state_->snapshotRefreshing = static_cast<bool>(screen_.loadServerSnapshot);
     snack_ = new FloatingSnackBar(clock_, this);
@@ -408,10 +425,14 @@ void PayrollScreenView::rebuildNow() {
     if (content_ != nullptr) {
         layout()->removeWidget(content_);
         content_->hide();
+        // Out of the tree at once (a search by key finds the new page), gone
+        // once the event that may have started this rebuild is over.
+        content_->setParent(nullptr);
         content_->deleteLater();
     }
     content_ = built;
     layout()->addWidget(content_);
+    content_->show();
     snack_->raise();
 }
 
