@@ -32,14 +32,13 @@ std::string ymdOfDay(const QDate& day) {
 
 // The date text a payout counts under: the shift's day for a shift's row;
 // an unlinked payout dated the 1st counts for the day before.
-std::string payoutDateText(const CashOperationRecord& row, const Clock& clock) {
+std::string payoutDateText(const CashOperationRecord& row, PayrollTextMemo& memo) {
     const std::string shiftDate = row.shift_date.value_or("");
     std::string text = expenseHasShift(row) && !trimText(shiftDate).empty() ? shiftDate : row.date;
     const bool linked =
         !trimText(row.entity_type.value_or("")).empty() && !trimText(row.entity_id.value_or("")).empty();
     if (linked) return text;
-    if (const std::optional<QDate> day = payrollDayOf(text, clock); day && day->day() == 1)
-        return ymdOfDay(day->addDays(-1));
+    if (const std::optional<QDate> day = memo.day(text); day && day->day() == 1) return ymdOfDay(day->addDays(-1));
     return text;
 }
 
@@ -76,14 +75,16 @@ void PayrollIncomeMatching::setPartKeys(std::vector<std::string> keys) {
     for (const std::string& key : partKeys)
         if (key.size() >= 3) keysByPrefix[key.substr(0, 3)].push_back(key);
     matchCache.clear();
+    textMatches.clear();
 }
 
-std::vector<CashIncomeRecord> dedupeIncomeRows(const std::vector<CashIncomeRecord>& rows) {
-    std::vector<CashIncomeRecord> kept;
+std::vector<std::size_t> dedupedIncomeIndexes(const std::vector<CashIncomeRecord>& rows) {
+    std::vector<std::size_t> kept;
     kept.reserve(rows.size());
     std::unordered_map<std::string, std::size_t> keySlots;
     std::size_t anonymous = 0;
-    for (const CashIncomeRecord& row : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const CashIncomeRecord& row = rows[i];
         std::string key;
         if (const std::string local = incomeLocalId(row); !local.empty())
             key = "operation:" + local;
@@ -94,14 +95,20 @@ std::vector<CashIncomeRecord> dedupeIncomeRows(const std::vector<CashIncomeRecor
         const auto found = keySlots.find(key);
         if (found == keySlots.end()) {
             keySlots.emplace(std::move(key), kept.size());
-            kept.push_back(row);
+            kept.push_back(i);
             continue;
         }
-        CashIncomeRecord& earlier = kept[found->second];
+        const CashIncomeRecord& earlier = rows[kept[found->second]];
         if (trimText(earlier.local_state).empty()) continue;
         if (!trimText(row.local_state).empty()) continue;
-        earlier = row;
+        kept[found->second] = i;
     }
+    return kept;
+}
+
+std::vector<CashIncomeRecord> dedupeIncomeRows(const std::vector<CashIncomeRecord>& rows) {
+    std::vector<CashIncomeRecord> kept;
+    for (const std::size_t i : dedupedIncomeIndexes(rows)) kept.push_back(rows[i]);
     return kept;
 }
 
@@ -138,6 +145,21 @@ bool catalogueKeyInText(const std::string& compact, const PayrollIncomeMatching&
 
 }  // namespace
 
+const PayrollTextMemo::IncomeWords& PayrollTextMemo::incomeWords(const CashIncomeRecord& row) {
+    std::string key = row.category + '\x1f' + row.comment;
+    const auto found = incomeWords_.find(key);
+    if (found != incomeWords_.end()) return found->second;
+    IncomeWords words;
+    words.text = payrollIncomeText(row);
+    const std::string& text = words.text;
+    words.usedBike = usedBikeText(text);
+    words.newBike = newBikeText(text);
+    if (!text.empty())
+        for (const char* word : {"запчаст", "part", "товар", "магазин", "продаж"})
+            if (payrollTextHas(text, word)) words.partWords = true;
+    return incomeWords_.emplace(std::move(key), words).first->second;
+}
+
 bool isUsedBikeSaleIncome(const CashIncomeRecord& row) { return usedBikeText(payrollIncomeText(row)); }
 bool isNewBikeSaleIncome(const CashIncomeRecord& row) { return newBikeText(payrollIncomeText(row)); }
 bool isBikeSaleIncome(const CashIncomeRecord& row) {
@@ -145,14 +167,20 @@ bool isBikeSaleIncome(const CashIncomeRecord& row) {
     return usedBikeText(text) || newBikeText(text);
 }
 
-bool incomeMatchesPartCatalogue(const CashIncomeRecord& row, PayrollIncomeMatching& matching) {
-    const std::string text = payrollIncomeText(row);
+bool incomeTextMatchesPartCatalogue(const CashIncomeRecord& row, const std::string& text,
+                                    PayrollIncomeMatching& matching) {
     if (text.empty()) return false;
     std::string cacheKey = std::to_string(row.id) + "|" + text;
     if (const auto found = matching.matchCache.find(cacheKey); found != matching.matchCache.end()) return found->second;
-    const bool matches = catalogueKeyInText(withoutWhiteSpace(text), matching);
-    matching.matchCache.emplace(std::move(cacheKey), matches);
-    return matches;
+    auto byText = matching.textMatches.find(text);
+    if (byText == matching.textMatches.end())
+        byText = matching.textMatches.emplace(text, catalogueKeyInText(withoutWhiteSpace(text), matching)).first;
+    matching.matchCache.emplace(std::move(cacheKey), byText->second);
+    return byText->second;
+}
+
+bool incomeMatchesPartCatalogue(const CashIncomeRecord& row, PayrollIncomeMatching& matching) {
+    return incomeTextMatchesPartCatalogue(row, payrollIncomeText(row), matching);
 }
 
 bool isPartSaleIncome(const CashIncomeRecord& row, PayrollIncomeMatching& matching) {
@@ -179,16 +207,15 @@ bool expenseBelongsToEmployee(const CashOperationRecord& row, const EmployeeReco
 }
 
 bool isSalaryPayoutExpense(const CashOperationRecord& row) {
-    if (classifyCashRowOwner(row.entity_type.value_or(""), row.entity_id.value_or("")) == CashRowOwner::salaryPayout)
-        return true;
-    if (isSalaryExpenseCategory(row.category)) return true;
-    const std::string comment = normaliseWordKey(row.comment);
-    return comment == "зарплата" || comment.starts_with("выплата зарплаты");
+    PayrollTextMemo memo(Clock::system());
+    return memo.salaryPayout(row);
 }
 
-std::string payrollExpenseGroupKey(const CashOperationRecord& row, const std::string& dateText, const Clock& clock) {
+namespace {
+
+std::string expenseGroupKeyOf(const CashOperationRecord& row, const std::string& dateText, PayrollTextMemo& memo) {
     if (const std::string local = expenseLocalId(row); !local.empty()) return "operation:" + local;
-    const std::optional<QDate> day = payrollDayOf(dateText, clock);
+    const std::optional<QDate> day = memo.day(dateText);
     const std::string dayText = day ? ymdOfDay(*day) : trimText(dateText);
     const long long kopecks = std::llround(row.amount * 100);
     return "legacy:" + (row.employee_id ? std::to_string(*row.employee_id) : std::string()) + "|" + dayText + "|" +
@@ -196,14 +223,58 @@ std::string payrollExpenseGroupKey(const CashOperationRecord& row, const std::st
            toLowerText(trimText(row.point_name));
 }
 
+bool inWindowOf(const std::string& text, const PayrollMonthWindow& window, PayrollTextMemo& memo) {
+    const std::optional<QDate> day = memo.day(text);
+    return day && window.containsDay(*day);
+}
+
+}  // namespace
+
+std::string payrollExpenseGroupKey(const CashOperationRecord& row, const std::string& dateText, const Clock& clock) {
+    PayrollTextMemo memo(clock);
+    return expenseGroupKeyOf(row, dateText, memo);
+}
+
+std::optional<QDate> PayrollTextMemo::day(const std::string& text) {
+    const auto found = days_.find(text);
+    if (found != days_.end()) return found->second;
+    const std::optional<QDate> parsed = payrollDayOf(text, clock_);
+    days_.emplace(text, parsed);
+    return parsed;
+}
+
+bool PayrollTextMemo::salaryPayout(const CashOperationRecord& row) {
+    const bool linked = (row.entity_type && !row.entity_type->empty()) || (row.entity_id && !row.entity_id->empty());
+    if (linked &&
+        classifyCashRowOwner(row.entity_type.value_or(""), row.entity_id.value_or("")) == CashRowOwner::salaryPayout)
+        return true;
+    auto category = salaryCategories_.find(row.category);
+    if (category == salaryCategories_.end())
+        category = salaryCategories_.emplace(row.category, isSalaryExpenseCategory(row.category)).first;
+    if (category->second) return true;
+    auto comment = payoutComments_.find(row.comment);
+    if (comment == payoutComments_.end()) {
+        const std::string key = normaliseWordKey(row.comment);
+        comment = payoutComments_.emplace(row.comment, key == "зарплата" || key.starts_with("выплата зарплаты")).first;
+    }
+    return comment->second;
+}
+
+bool PayrollTextMemo::advanceCategory(const std::string& category) {
+    auto found = advanceCategories_.find(category);
+    if (found == advanceCategories_.end())
+        found = advanceCategories_.emplace(category, isAdvanceCategoryText(category)).first;
+    return found->second;
+}
+
 double paidOutOfOwnRows(const std::vector<const CashOperationRecord*>& own, const PayrollMonthWindow& window,
-                        const Clock& clock) {
+                        PayrollTextMemo& memo) {
     ExpenseGroups groups;
     for (const CashOperationRecord* row : own) {
-        if (!isSalaryPayoutExpense(*row)) continue;
-        const std::string dateText = payoutDateText(*row, clock);
-        if (!payrollDateInWindow(dateText, window, clock)) continue;
-        groups.at(payrollExpenseGroupKey(*row, dateText, clock)).rows.push_back(row);
+        if (!memo.salaryPayout(*row)) continue;
+        const std::string dateText = payoutDateText(*row, memo);
+        if (!inWindowOf(dateText, window, memo)) continue;
+        groups.at(expenseGroupKeyOf(*row, dateText, memo)).rows.push_back(row);
     }
     double total = 0;
     for (const auto& [key, group] : groups.groups) {
@@ -217,12 +288,12 @@ double paidOutOfOwnRows(const std::vector<const CashOperationRecord*>& own, cons
 }
 
 double advancesOfOwnRows(const std::vector<const CashOperationRecord*>& own, const PayrollMonthWindow& window,
-                         const Clock& clock) {
+                         PayrollTextMemo& memo) {
     ExpenseGroups groups;
     for (const CashOperationRecord* row : own) {
-        if (isSalaryPayoutExpense(*row) || !isAdvanceCategoryText(row->category)) continue;
-        if (!payrollDateInWindow(row->date, window, clock)) continue;
-        groups.at(payrollExpenseGroupKey(*row, advanceKeyDateText(*row), clock)).rows.push_back(row);
+        if (memo.salaryPayout(*row) || !memo.advanceCategory(row->category)) continue;
+        if (!inWindowOf(row->date, window, memo)) continue;
+        groups.at(expenseGroupKeyOf(*row, advanceKeyDateText(*row), memo)).rows.push_back(row);
     }
     double total = 0;
     for (const auto& [key, group] : groups.groups) {
@@ -253,12 +324,14 @@ std::vector<const CashOperationRecord*> ownExpenseRows(const EmployeeRecord& emp
 
 double paidOutInMonth(const EmployeeRecord& employee, const std::vector<CashOperationRecord>& rows,
                       const PayrollMonthWindow& window, const Clock& clock) {
-    return paidOutOfOwnRows(ownExpenseRows(employee, rows), window, clock);
+    PayrollTextMemo memo(clock);
+    return paidOutOfOwnRows(ownExpenseRows(employee, rows), window, memo);
 }
 
 double advancesInMonth(const EmployeeRecord& employee, const std::vector<CashOperationRecord>& rows,
                        const PayrollMonthWindow& window, const Clock& clock) {
-    return advancesOfOwnRows(ownExpenseRows(employee, rows), window, clock);
+    PayrollTextMemo memo(clock);
+    return advancesOfOwnRows(ownExpenseRows(employee, rows), window, memo);
 }
 
 }  // namespace nurv

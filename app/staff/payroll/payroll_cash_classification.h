@@ -24,14 +24,46 @@ struct PayrollIncomeMatching {
     // every key it holds.
     std::unordered_map<std::string, std::vector<std::string>> keysByPrefix;
     std::unordered_map<std::string, bool> matchCache;
+    // The same answers by the text alone, which is all they depend on.
+    std::unordered_map<std::string, bool> textMatches;
 
     void setPartKeys(std::vector<std::string> keys);
+};
+
+// The answers one computation asks many times over few distinct texts: the
+// day of a date text, the word tests of a category or comment. Lives as
+// long as one computation.
+class PayrollTextMemo {
+public:
+    explicit PayrollTextMemo(const Clock& clock) : clock_(clock) {}
+    const Clock& clock() const { return clock_; }
+    std::optional<QDate> day(const std::string& text);
+    bool salaryPayout(const CashOperationRecord& row);
+    bool advanceCategory(const std::string& category);
+    // Used-bike, new-bike and part-sale words of an income row's text.
+    struct IncomeWords {
+        bool usedBike = false;
+        bool newBike = false;
+        bool partWords = false;
+        std::string text;  // payrollIncomeText
+    };
+    const IncomeWords& incomeWords(const CashIncomeRecord& row);
+
+private:
+    const Clock& clock_;
+    std::unordered_map<std::string, std::optional<QDate>> days_;
+    std::unordered_map<std::string, bool> salaryCategories_;
+    std::unordered_map<std::string, bool> payoutComments_;
+    std::unordered_map<std::string, bool> advanceCategories_;
+    std::unordered_map<std::string, IncomeWords> incomeWords_;
 };
 
 // One row per local id, else per record id; rows without either are all
 // kept. A repeated row replaces the kept one only when the kept one is
 // still local and the new one is not.
 std::vector<CashIncomeRecord> dedupeIncomeRows(const std::vector<CashIncomeRecord>& rows);
+// The same as the kept rows' places in `rows`.
+std::vector<std::size_t> dedupedIncomeIndexes(const std::vector<CashIncomeRecord>& rows);
 
 // The category, a blank and the comment, trimmed and lower-cased.
 std::string payrollIncomeText(const CashIncomeRecord& row);
@@ -40,6 +72,9 @@ bool isNewBikeSaleIncome(const CashIncomeRecord& row);
 bool isBikeSaleIncome(const CashIncomeRecord& row);
 bool isPartSaleIncome(const CashIncomeRecord& row, PayrollIncomeMatching& matching);
 bool incomeMatchesPartCatalogue(const CashIncomeRecord& row, PayrollIncomeMatching& matching);
+// The same for a row whose payrollIncomeText is known.
+bool incomeTextMatchesPartCatalogue(const CashIncomeRecord& row, const std::string& text,
+                                    PayrollIncomeMatching& matching);
 
 // The row has a shift: its shift_id, trimmed, is not empty.
 bool expenseHasShift(const CashOperationRecord& row);
@@ -63,8 +98,8 @@ double advancesInMonth(const EmployeeRecord& employee, const std::vector<CashOpe
                        const PayrollMonthWindow& window, const Clock& clock);
 // The same over rows already known to belong to the employee, in input order.
 double paidOutOfOwnRows(const std::vector<const CashOperationRecord*>& own, const PayrollMonthWindow& window,
-                        const Clock& clock);
+                        PayrollTextMemo& memo);
 double advancesOfOwnRows(const std::vector<const CashOperationRecord*>& own, const PayrollMonthWindow& window,
-                         const Clock& clock);
+                         PayrollTextMemo& memo);
 
 }  // namespace nurv

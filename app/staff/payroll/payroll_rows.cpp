@@ -65,20 +65,40 @@ std::string firstCodePoints(const std::string& text, std::size_t count) {
     return text.substr(0, pos);
 }
 
-std::optional<Instant> repairPayrollDate(const RepairRecord& repair, const Clock& clock) {
+bool statusIsOneOf(const std::string& status, std::initializer_list<const char*> words) {
+    for (const char* word : words)
+        if (status == word) return true;
+    return false;
+}
+
+std::optional<QDate> repairPayrollDay(const RepairRecord& repair, PayrollTextMemo& memo) {
     for (const std::optional<std::string>* text : {&repair.closed_at, &repair.updated_at, &repair.created_at})
         if (*text)
-            if (const std::optional<Instant> parsed = parseFlexibleDate(**text, clock)) return parsed;
+            if (const std::optional<QDate> day = memo.day(**text)) return day;
     return std::nullopt;
+}
+
+// The day of the first of date, started_at and completed_at that reads as a
+// date (the calendar day of shiftEffectiveDate).
+std::optional<QDate> shiftPayrollDay(const EmployeeShiftRecord& shift, PayrollTextMemo& memo) {
+    if (std::optional<QDate> day = memo.day(shift.date)) return day;
+    for (const std::optional<std::string>* text : {&shift.started_at, &shift.completed_at})
+        if (*text)
+            if (std::optional<QDate> day = memo.day(**text)) return day;
+    return std::nullopt;
+}
+
+bool countedShiftStatus(const EmployeeShiftRecord& shift, const std::optional<QDate>& day, const QDate& today) {
+    if (!isWorkScheduleRecord(shift)) return false;
+    if (day && isDayAfterToday(*day, today)) return false;
+    const std::string status = toLowerText(trimText(shift.status));
+    return !statusIsOneOf(
+        status, {"cancelled", "canceled", "deleted", "отменен", "отменена", "active", "open", "открыт", "открыта"});
 }
 
 QDate localDayOfInstant(const Instant& moment) {
     const CalendarFields fields = moment.toLocal().fields();
     return QDate(fields.year, fields.month, fields.day);
-}
-
-bool inWindow(const std::optional<Instant>& moment, const PayrollMonthWindow& window) {
-    return moment && window.containsDay(localDayOfInstant(*moment));
 }
 
 // Which records of a list an employee owns: by the record's employee id, or
@@ -90,6 +110,7 @@ struct PayrollOwnerIndex {
 
     void add(std::size_t index, std::optional<std::int64_t> id, const std::string& name) {
         if (id) byId[*id].push_back(index);
+        if (name.empty()) return;
         std::string key = normaliseWordKey(name);
         if (!key.empty()) byName[std::move(key)].push_back(index);
     }
@@ -125,37 +146,30 @@ std::vector<T> copiesOf(const std::vector<const T*>& pointers) {
     return out;
 }
 
-bool statusIsOneOf(const std::string& status, std::initializer_list<const char*> words) {
-    for (const char* word : words)
-        if (status == word) return true;
-    return false;
-}
-
 std::vector<EmployeeShiftRecord> countedShiftsOfOwn(const std::vector<const EmployeeShiftRecord*>& own,
                                                     const PayrollMonthWindow& window, const QDate& today,
-                                                    const Clock& clock) {
+                                                    PayrollTextMemo& memo) {
     struct Kept {
         const EmployeeShiftRecord* shift;
-        std::int64_t micros;
+        QDate day;
         int priority;
     };
     std::vector<Kept> kept;
     std::map<QDate, std::size_t> byDay;
     for (const EmployeeShiftRecord* shift : own) {
-        if (!isPayrollCountedShift(*shift, today, clock)) continue;
-        const std::optional<Instant> effective = shiftEffectiveDate(*shift, clock);
-        if (!inWindow(effective, window)) continue;
-        const QDate day = localDayOfInstant(*effective);
+        const std::optional<QDate> day = shiftPayrollDay(*shift, memo);
+        if (!countedShiftStatus(*shift, day, today) || !day || !window.containsDay(*day)) continue;
         const int priority = shiftRowPriority(*shift);
-        const auto found = byDay.find(day);
+        const auto found = byDay.find(*day);
         if (found == byDay.end()) {
-            byDay.emplace(day, kept.size());
-            kept.push_back({shift, effective->microsSinceEpoch(), priority});
+            byDay.emplace(*day, kept.size());
+            kept.push_back({shift, *day, priority});
         } else if (priority > kept[found->second].priority) {
-            kept[found->second] = {shift, effective->microsSinceEpoch(), priority};
+            kept[found->second] = {shift, *day, priority};
         }
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.micros < b.micros; });
+    // One row a day: the days order the rows as their moments do.
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.day < b.day; });
     std::vector<EmployeeShiftRecord> out;
     out.reserve(kept.size());
     for (const Kept& k : kept) out.push_back(*k.shift);
@@ -171,21 +185,23 @@ struct OwnRecords {
 
 PayrollEmployeeRow rowFromOwnRecords(const EmployeeRecord& employee, const OwnRecords& own,
                                      const PayrollMonthWindow& window, PayrollComputationCache& cache,
-                                     const QDate& today, const Clock& clock) {
+                                     const QDate& today, PayrollTextMemo& memo) {
     PayrollEmployeeRow row;
     row.employee = employee;
     row.window = window;
-    row.shifts = countedShiftsOfOwn(own.shifts, window, today, clock);
+    row.shifts = countedShiftsOfOwn(own.shifts, window, today, memo);
     row.repairs = copiesOf(own.repairs);
     std::vector<CashIncomeRecord> used;
     std::vector<CashIncomeRecord> fresh;
     double partSalesSum = 0;
     for (const CashIncomeRecord* income : own.incomes) {
-        const bool usedBike = isUsedBikeSaleIncome(*income);
-        const bool newBike = isNewBikeSaleIncome(*income);
-        if (usedBike) used.push_back(*income);
-        if (newBike) fresh.push_back(*income);
-        if (!usedBike && !newBike && isPartSaleIncome(*income, cache.incomeMatching)) {
+        const PayrollTextMemo::IncomeWords& words = memo.incomeWords(*income);
+        if (words.usedBike) used.push_back(*income);
+        if (words.newBike) fresh.push_back(*income);
+        const bool partSale =
+            !words.usedBike && !words.newBike &&
+            (words.partWords || incomeTextMatchesPartCatalogue(*income, words.text, cache.incomeMatching));
+        if (partSale) {
             row.partSales.push_back(*income);
             partSalesSum += income->amount;
         }
@@ -205,9 +221,9 @@ PayrollEmployeeRow rowFromOwnRecords(const EmployeeRecord& employee, const OwnRe
     row.partsBasis = split.partsBasis + partSalesSum;
     row.partsBonus = row.partsBasis * row.partsPercent / 100;
     row.bikeBonus = usedSum * kUsedBikePercent / 100 + newSum * kNewBikePercent / 100;
-    row.advances = advancesOfOwnRows(own.expenses, window, clock);
+    row.advances = advancesOfOwnRows(own.expenses, window, memo);
     row.penalties = 0;
-    row.paidOut = paidOutOfOwnRows(own.expenses, window, clock);
+    row.paidOut = paidOutOfOwnRows(own.expenses, window, memo);
     row.pointsText = payrollPointsText(employee, row.shifts, row.repairs, row.partSales, row.bikeSales);
     return row;
 }
@@ -232,12 +248,8 @@ bool isRepairCountedForPayroll(const RepairRecord& repair) {
 }
 
 bool isPayrollCountedShift(const EmployeeShiftRecord& shift, const QDate& today, const Clock& clock) {
-    if (!isWorkScheduleRecord(shift)) return false;
-    if (const std::optional<Instant> effective = shiftEffectiveDate(shift, clock))
-        if (isDayAfterToday(localDayOfInstant(*effective), today)) return false;
-    const std::string status = toLowerText(trimText(shift.status));
-    return !statusIsOneOf(
-        status, {"cancelled", "canceled", "deleted", "отменен", "отменена", "active", "open", "открыт", "открыта"});
+    PayrollTextMemo memo(clock);
+    return countedShiftStatus(shift, shiftPayrollDay(shift, memo), today);
 }
 
 std::vector<EmployeeShiftRecord> countedShiftsOfMonth(const EmployeeRecord& employee,
@@ -246,7 +258,8 @@ std::vector<EmployeeShiftRecord> countedShiftsOfMonth(const EmployeeRecord& empl
     std::vector<const EmployeeShiftRecord*> own;
     for (const EmployeeShiftRecord& shift : shifts)
         if (recordBelongsToEmployee(employee, shift.employee_id, shift.employee_name)) own.push_back(&shift);
-    return countedShiftsOfOwn(own, window, todayOf(clock), clock);
+    PayrollTextMemo memo(clock);
+    return countedShiftsOfOwn(own, window, todayOf(clock), memo);
 }
 
 void refreshPartCatalogueCaches(PayrollComputationCache& cache, const PayrollList<PartStockRecord>& catalogue,
@@ -375,7 +388,8 @@ PayrollEmployeeRow buildLocalPayrollRow(const EmployeeRecord& employee, const st
         if (recordBelongsToEmployee(employee, shift.employee_id, shift.employee_name)) own.shifts.push_back(&shift);
     for (const CashOperationRecord& expense : expenseRows)
         if (expenseBelongsToEmployee(expense, employee)) own.expenses.push_back(&expense);
-    return rowFromOwnRecords(employee, own, window, cache, todayOf(clock), clock);
+    PayrollTextMemo memo(clock);
+    return rowFromOwnRecords(employee, own, window, cache, todayOf(clock), memo);
 }
 
 std::map<std::string, const PayrollCalculation*> calculationsByEmployeeId(const PayrollCalculationsSnapshot& snapshot) {
@@ -496,14 +510,17 @@ PayrollRows computePayrollRows(const PayrollRowInputs& inputs, PayrollComputatio
     refreshPartCatalogueCaches(cache, inputs.partCatalogue, inputs.repairs.get());
     const PayrollMonthWindow window = payrollMonthWindowOf(inputs.month);
     const QDate today = todayOf(clock);
+    PayrollTextMemo memo(clock);
+    const auto inMonth = [&window](const std::optional<QDate>& day) { return day && window.containsDay(*day); };
 
     std::vector<RepairRecord> monthRepairs;
     for (RepairRecord& repair : collapseDuplicateRepairRecords(listOf(inputs.repairs)))
-        if (isRepairCountedForPayroll(repair) && inWindow(repairPayrollDate(repair, clock), window))
+        if (isRepairCountedForPayroll(repair) && inMonth(repairPayrollDay(repair, memo)))
             monthRepairs.push_back(std::move(repair));
-    std::vector<CashIncomeRecord> monthIncomes;
-    for (CashIncomeRecord& income : dedupeIncomeRows(listOf(inputs.incomeRows)))
-        if (payrollDateInWindow(income.date, window, clock)) monthIncomes.push_back(std::move(income));
+    const std::vector<CashIncomeRecord>& incomeRows = listOf(inputs.incomeRows);
+    std::vector<const CashIncomeRecord*> monthIncomes;
+    for (const std::size_t i : dedupedIncomeIndexes(incomeRows))
+        if (inMonth(memo.day(incomeRows[i].date))) monthIncomes.push_back(&incomeRows[i]);
     const std::vector<EmployeeShiftRecord>& shiftRows = listOf(inputs.shiftRows);
     const std::vector<CashOperationRecord>& expenseRows = listOf(inputs.expenseRows);
 
@@ -512,7 +529,7 @@ PayrollRows computePayrollRows(const PayrollRowInputs& inputs, PayrollComputatio
         repairOwners.add(i, monthRepairs[i].employee_id, monthRepairs[i].admin_name);
     PayrollOwnerIndex incomeOwners;
     for (std::size_t i = 0; i < monthIncomes.size(); ++i)
-        incomeOwners.add(i, monthIncomes[i].employee_id, monthIncomes[i].actor_name);
+        incomeOwners.add(i, monthIncomes[i]->employee_id, monthIncomes[i]->actor_name);
     PayrollOwnerIndex shiftOwners;
     for (std::size_t i = 0; i < shiftRows.size(); ++i)
         shiftOwners.add(i, shiftRows[i].employee_id, shiftRows[i].employee_name);
@@ -536,10 +553,10 @@ PayrollRows computePayrollRows(const PayrollRowInputs& inputs, PayrollComputatio
         const std::string nameKey = normaliseWordKey(employee.name);
         OwnRecords own;
         own.repairs = pick(monthRepairs, repairOwners.ownedBy(employee, nameKey));
-        own.incomes = pick(monthIncomes, incomeOwners.ownedBy(employee, nameKey));
+        for (const std::size_t i : incomeOwners.ownedBy(employee, nameKey)) own.incomes.push_back(monthIncomes[i]);
         own.shifts = pick(shiftRows, shiftOwners.ownedBy(employee, nameKey));
         own.expenses = pick(expenseRows, expenseOwners.ownedBy(employee, nameKey));
-        PayrollEmployeeRow row = rowFromOwnRecords(employee, own, window, cache, today, clock);
+        PayrollEmployeeRow row = rowFromOwnRecords(employee, own, window, cache, today, memo);
         if (inputs.serverLoader) {
             const std::string serverId = trimText(employee.local_ref.value_or(""));
             const auto found = calculations.find(serverId);
