@@ -206,6 +206,12 @@ bool expenseBelongsToEmployee(const CashOperationRecord& row, const EmployeeReco
     return recordBelongsToEmployee(employee, owner.employeeId, owner.name);
 }
 
+bool isSalaryPayoutOperation(const CashOperationRecord& row) {
+    const bool linked = (row.entity_type && !row.entity_type->empty()) || (row.entity_id && !row.entity_id->empty());
+    return linked &&
+           classifyCashRowOwner(row.entity_type.value_or(""), row.entity_id.value_or("")) == CashRowOwner::salaryPayout;
+}
+
 bool isSalaryPayoutExpense(const CashOperationRecord& row) {
     PayrollTextMemo memo(Clock::system());
     return memo.salaryPayout(row);
@@ -244,10 +250,7 @@ std::optional<QDate> PayrollTextMemo::day(const std::string& text) {
 }
 
 bool PayrollTextMemo::salaryPayout(const CashOperationRecord& row) {
-    const bool linked = (row.entity_type && !row.entity_type->empty()) || (row.entity_id && !row.entity_id->empty());
-    if (linked &&
-        classifyCashRowOwner(row.entity_type.value_or(""), row.entity_id.value_or("")) == CashRowOwner::salaryPayout)
-        return true;
+    if (isSalaryPayoutOperation(row)) return true;
     auto category = salaryCategories_.find(row.category);
     if (category == salaryCategories_.end())
         category = salaryCategories_.emplace(row.category, isSalaryExpenseCategory(row.category)).first;

@@ -87,6 +87,8 @@ struct PayrollRecordOwner {
 };
 PayrollRecordOwner expenseOwner(const CashOperationRecord& row);
 bool expenseBelongsToEmployee(const CashOperationRecord& row, const EmployeeRecord& employee);
+// The row's entity type is salary_payout, payroll_payout or salary_payment.
+bool isSalaryPayoutOperation(const CashOperationRecord& row);
 bool isSalaryPayoutExpense(const CashOperationRecord& row);
 std::string payrollExpenseGroupKey(const CashOperationRecord& row, const std::string& dateText, const Clock& clock);
 
