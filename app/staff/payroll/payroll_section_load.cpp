@@ -3,6 +3,8 @@
 #include "cache/workspace/cash_history_load_more.h"
 #include "core/base/errors.h"
 #include "core/text/redaction.h"
+#include "session/signin/session_calls.h"
+#include "sync/pull/failure_text.h"
 
 #include <exception>
 #include <utility>
@@ -11,30 +13,10 @@ namespace nurv {
 
 namespace {
 
-std::string payrollFailureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-    }
-    return "unknown error";
-}
-
-bool isUnauthorised(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiHttpError& error) {
-        return error.status() == 401;
-    } catch (...) {
-    }
-    return false;
-}
-
-// The server has no stack traces to give; the line keeps the layout of a
+// No stack trace is at hand here; the line keeps the layout of a
 // failure entry (the text, then a line break).
 void logPayrollFailure(PayrollSectionLoadShell* shell, const std::string& prefix, const std::exception_ptr& failure) {
-    shell->appendDebugLog(redactSecretText(prefix + payrollFailureText(failure) + "\n"));
+    shell->appendDebugLog(redactSecretText(prefix + failureText(failure) + "\n"));
 }
 
 struct PayrollRefreshOutcome {
@@ -109,7 +91,7 @@ QCoro::Task<void> loadPayrollSectionDataBody(PayrollSectionLoadShell* shell, std
             shell->applyRejectedServerStateForScope();
             PayrollRefreshOutcome first = co_await refreshOperationsOnce(shell);
             std::exception_ptr refreshFailure = first.failure;
-            if (refreshFailure && isUnauthorised(refreshFailure)) {
+            if (refreshFailure && isUnauthorizedFailure(refreshFailure)) {
                 co_await shell->refreshSessionShared();
                 PayrollRefreshOutcome again = co_await refreshOperationsOnce(shell);
                 refreshFailure = again.failure;

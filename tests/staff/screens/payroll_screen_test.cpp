@@ -200,6 +200,29 @@ TEST_F(PayrollScreenTest, PenaltyWithoutReasonIsRefusedWithANotice) {
     EXPECT_EQ(view->snackBar()->text(), QStringLiteral("Укажите сумму и причину штрафа."));
 }
 
+TEST_F(PayrollScreenTest, LegacyScreenShowsLocalRowsAtOnceWithoutTheRuleAction) {
+    const auto legacy = [this] {
+        PayrollScreen screen = inputs();
+        screen.loadServerSnapshot = nullptr;
+        screen.lateRulesAllowed = false;
+        EmployeeShiftRecord shift;
+        shift.employee_id = 7;
+        shift.date = "2026-10-05";
+        shift.status = "planned";
+        shift.schedule_source = "work_schedule";
+        screen.shiftRows = std::make_shared<const std::vector<EmployeeShiftRecord>>(std::vector{shift, shift});
+        return screen;
+    };
+    PayrollScreenView view(legacy, clock);
+    EXPECT_EQ(child(&view, "payroll-server-snapshot-loading"), nullptr);
+    EXPECT_EQ(child(&view, "payroll_late_rules"), nullptr);
+    EXPECT_EQ(child(&view, "payroll-card-penalty"), nullptr);
+    ASSERT_NE(child<QLabel>(&view, "payroll-row-7-to-pay"), nullptr);
+    // One schedule shift a day at the employee's rate, nothing from a server.
+    EXPECT_EQ(child<QLabel>(&view, "payroll-row-7-to-pay")->text(), toQString(formatRublesWhole(1500)));
+    EXPECT_TRUE(script->asked.empty());
+}
+
 TEST(PayrollMonthViewTest, CardLinesOfDebtsAndThePayButton) {
     PayrollEmployeeRow row;
     row.employee.id = 7;
