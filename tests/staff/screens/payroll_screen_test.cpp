@@ -16,6 +16,7 @@
 #include "ui/ui_screenshots.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -221,6 +222,29 @@ TEST_F(PayrollScreenTest, LegacyScreenShowsLocalRowsAtOnceWithoutTheRuleAction) 
     // One schedule shift a day at the employee's rate, nothing from a server.
     EXPECT_EQ(child<QLabel>(&view, "payroll-row-7-to-pay")->text(), toQString(formatRublesWhole(1500)));
     EXPECT_TRUE(script->asked.empty());
+}
+
+TEST(PayrollRuleDialogTest, ChoosingAnotherPointFillsItsRuleOverWhatWasTyped) {
+    LateShiftRuleDialogState state;
+    state.point = RentalPoint{1, "Центр", std::string("p-1")};
+    const std::vector<RentalPoint> points = {state.point, RentalPoint{2, "Парк", std::string("p-2")}};
+    const std::vector<Json> rules = {Json{{"point_id", "p-2"},
+                                          {"enabled", false},
+                                          {"cutoff_time", "10:30"},
+                                          {"grace_minutes", 5},
+                                          {"amount", 300},
+                                          {"reason", "Поздно"}}};
+    LateShiftRuleDialogParts parts = buildLateShiftRuleDialog(state, points, rules);
+    auto* cutoff = parts.dialog->findChild<QLineEdit*>(QStringLiteral("late-rule-cutoff"));
+    ASSERT_NE(cutoff, nullptr);
+    cutoff->setText(QStringLiteral("7:15"));
+    EXPECT_EQ(parts.state->cutoff, "7:15");
+    parts.dialog->findChild<QComboBox*>(QStringLiteral("late-rule-point"))->setCurrentIndex(1);
+    EXPECT_EQ(cutoff->text(), QStringLiteral("10:30"));
+    EXPECT_EQ(parts.state->point.id, 2);
+    EXPECT_FALSE(parts.state->enabled);
+    EXPECT_EQ(parts.state->grace, "5");
+    EXPECT_EQ(parts.state->reason, "Поздно");
 }
 
 TEST(PayrollMonthViewTest, CardLinesOfDebtsAndThePayButton) {
