@@ -50,6 +50,7 @@
 #include "shell/state/shell_partner_route.h"
 #include "shell/tours/training_tours.h"
 #include "shop/screens/shell_shop_sale_host.h"
+#include "staff/screens/payroll/payroll_section_screen.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "staff/screens/schedule_section.h"
 #include "staff/screens/staff_section_screen.h"
@@ -234,6 +235,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerClientSectionScreens(inputs.sectionScreens);
     registerStaffSectionScreens(inputs.sectionScreens);
     registerScheduleSectionScreen(inputs.sectionScreens);
+    registerPayrollSectionScreen(inputs.sectionScreens);
     InventorySectionHooks inventoryHooks;
     inventoryHooks.startBusinessAutoConfirmation = [](AppShellRuntime& runtime, std::string operationId) {
         static_cast<void>(runBusinessAutoConfirmation(runtime.sync, std::move(operationId)));

@@ -489,6 +489,8 @@ QWidget* AppShell::buildSectionContent() {
     record.busy = shell.busy;
     record.screens = screens_;
     if (runtime_->cashPrimaryActions) record.cash = runtime_->cashPrimaryActions();
+    if (shell.sectionHooks.payrollLoadState) record.payroll = shell.sectionHooks.payrollLoadState();
+    record.payroll.busy = shell.busy;
     AppShellState* state = &shell;
     record.openSection = [state](AppSection section) { static_cast<void>(openSection(state, section)); };
     record.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadLocalWorkspaceData(state)); };

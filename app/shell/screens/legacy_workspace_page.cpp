@@ -270,6 +270,7 @@ WindowsSectionFrame LegacyWorkspacePage::frameRecord(AppSection section) {
         editing->applyVisibleSectionOrder(order);
     };
     frame.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadLocalWorkspaceData(state)); };
+    if (shell.sectionHooks.payrollLoadState) frame.payroll = shell.sectionHooks.payrollLoadState();
     frame.payroll.busy = shell.busy;
     frame.forwarding = shellSectionForwardingCallbacks(forwarding_);
 

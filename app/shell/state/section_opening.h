@@ -4,6 +4,7 @@
 // notice) and its own loads are started.
 
 #include "core/enums/enums_navigation.h"
+#include "navigation/frame/payroll_notice.h"
 
 #include <QCoroTask>
 
@@ -26,6 +27,8 @@ struct SectionOpeningHooks {
     std::function<void()> refreshReportCache;  // rebuilds when done
     std::function<void()> loadReportsSection;
     std::function<bool()> reportDrawerLoaded;
+    // The payroll section data's state for the section frame; none: not loaded.
+    std::function<PayrollLoadState()> payrollLoadState;
 };
 
 // Completes when the switch is done; the section's loads are started, not

@@ -434,8 +434,8 @@ void ShellSignIn::scheduleAfterNextFrame(std::function<void()> step) {
     shell_.clock().callAfter(Duration::zero(), std::move(step));
 }
 
-// Shop sales, repairs and payroll are not part of this build: their hooks
-// do nothing.
+// The saved shop sales' check comes from its hook; repairs are not part of
+// this build: their hooks do nothing.
 bool ShellSignIn::unfinishedSalePromptOpen() { return shopSaleRecoveryOpen && shopSaleRecoveryOpen(); }
 QCoro::Task<void> ShellSignIn::promptUnfinishedShopSales() {
     if (unfinishedShopSales) co_await unfinishedShopSales();
@@ -462,7 +462,9 @@ QCoro::Task<void> ShellSignIn::refreshSignedCommonSettings(std::int64_t loginGen
     return nurv::refreshSignedCommonSettings(&shell_, &signedRefresh_, std::move(hooks), loginGeneration, force);
 }
 bool ShellSignIn::payrollSectionSelected() { return shell_.selectedSection == AppSection::payroll; }
-QCoro::Task<void> ShellSignIn::loadPayrollSectionData() { co_return; }
+QCoro::Task<void> ShellSignIn::loadPayrollSectionData() {
+    if (payrollSectionLoad) co_await payrollSectionLoad();
+}
 
 QCoro::Task<int> ShellSignIn::importReferenceBootstrap() { return sync_.fetchAndImportBootstrap(); }
 

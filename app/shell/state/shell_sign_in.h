@@ -56,6 +56,8 @@ public:
     // acknowledged, and whether its dialog is open; none: no check.
     std::function<QCoro::Task<void>()> unfinishedShopSales;
     std::function<bool()> shopSaleRecoveryOpen;
+    // The payroll section's data load after a login on the payroll section.
+    std::function<QCoro::Task<void>()> payrollSectionLoad;
     // The leave confirmation of the registered leave guards; none: leave.
     std::function<QCoro::Task<bool>()> confirmLeave;
     // The start-up check of the entity cache, which runs beside the login

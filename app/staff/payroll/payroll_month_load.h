@@ -5,7 +5,9 @@
 // request generation; an answer of an older generation, or one that comes
 // after the screen is gone, changes nothing.
 
+#include "cache/records/employee_record.h"
 #include "core/base/instant.h"
+#include "staff/payroll/payroll_rows.h"
 #include "staff/payroll/payroll_snapshot.h"
 
 #include <QCoroTask>
@@ -18,6 +20,12 @@
 namespace nurv {
 
 struct PayrollScreenState {
+    std::string monthText;       // the month field, DD.MM.YYYY
+    std::string employeeFilter;  // empty: everybody; else an employee id
+    bool showEmployeeCard = true;
+    std::optional<EmployeeRecord> selectedEmployee;
+    // The memoised rows and the computation's caches.
+    PayrollComputationCache rows;
     Instant month;  // first day of the selected month (local)
     long long requestGeneration = 0;
     std::optional<PayrollCalculationsSnapshot> serverSnapshot;

@@ -18,6 +18,7 @@
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_reload.h"
 #include "staff/screens/payroll/payroll_advance_dialog.h"
+#include "staff/screens/payroll/payroll_section_screen.h"
 #include "staff/screens/payroll/salary_payout_dialogs.h"
 
 #include <chrono>
@@ -319,6 +320,8 @@ std::shared_ptr<PayrollShellServices> installPayrollServices(std::shared_ptr<Cas
             actions.payrollAdvance = [payroll] { static_cast<void>(payroll->openPayrollAdvanceDialog()); };
         return actions;
     };
+    // The payroll section's data, its loads and the card's payout.
+    installPayrollSection(runtime, services);
     return services;
 }
 

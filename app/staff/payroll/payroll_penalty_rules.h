@@ -1,0 +1,83 @@
+#pragma once
+// What the server deducts from salaries besides the calculation: a penalty
+// charged to one employee and the per-point rule of the automatic penalty
+// for a shift opened late. The dialogs only collect text; these read and
+// check it and send it through the payroll client. Nothing is stored here.
+
+#include "cache/records/employee_record.h"
+#include "cache/store/rental_point.h"
+#include "core/base/instant.h"
+#include "core/base/json.h"
+
+#include <QCoroTask>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nurv {
+
+class PayrollRulesClient;
+
+inline constexpr const char* kPenaltyInputRefused = "Укажите сумму и причину штрафа.";
+inline constexpr const char* kLateRuleInputRefused = "Проверьте время, задержку, сумму и причину.";
+inline constexpr const char* kLateRuleSaved = "Правило автоштрафа сохранено.";
+inline constexpr const char* kDefaultLateRuleReason = "Опоздание на открытие смены";
+
+// A typed amount: the trimmed text with "," as decimal point, no blanks in
+// it; none when it is not a number.
+std::optional<double> readPenaltyAmountText(const std::string& text);
+
+struct PenaltyInput {
+    double amount = 0;
+    std::string reason;
+};
+// An amount above 0 and a reason that is not blank; else none.
+std::optional<PenaltyInput> readPenaltyInput(const std::string& amountText, const std::string& reasonText);
+
+struct LateShiftRuleInput {
+    int cutoffMinute = 0;
+    int graceMinutes = 0;
+    double amount = 0;
+    std::string reason;
+};
+// "H:MM" with hours 0-23 and minutes 0-59, a whole delay of 0 or more, an
+// amount above 0 and a reason; else none.
+std::optional<LateShiftRuleInput> readLateShiftRuleInput(const std::string& cutoffText, const std::string& graceText,
+                                                         const std::string& amountText, const std::string& reasonText);
+
+// The rule dialog's point, switch and four fields.
+struct LateShiftRuleDialogState {
+    RentalPoint point;
+    bool enabled = true;
+    std::string cutoff = "09:00";
+    std::string grace = "0";
+    std::string amount = "500";
+    std::string reason = kDefaultLateRuleReason;
+};
+// The fields of the chosen point from its listed rule, else the defaults.
+void prefillLateShiftRule(LateShiftRuleDialogState& state, const std::vector<Json>& rules);
+
+// The employee's server id (its local_ref, trimmed), else the state error
+// "У сотрудника нет серверного идентификатора.".
+std::string requireEmployeeServerId(const EmployeeRecord& employee);
+// The point's server id (its external id, trimmed), else the state error
+// "У точки нет серверного идентификатора.".
+std::string requirePointServerId(const RentalPoint& point);
+
+// Posts the penalty with the server id of the employee's point when known.
+QCoro::Task<void> chargeEmployeePenalty(PayrollRulesClient* client, std::vector<RentalPoint> points,
+                                        EmployeeRecord employee, double amount, std::string reason, Instant occurredAt);
+QCoro::Task<void> saveLateShiftRuleForPoint(PayrollRulesClient* client, RentalPoint point, bool enabled,
+                                            int cutoffMinute, int graceMinutes, double amount, std::string reason);
+// The penalty under the name the shell's staff actions use.
+inline QCoro::Task<void> recordEmployeePenalty(PayrollRulesClient* client, std::vector<RentalPoint> points,
+                                               EmployeeRecord employee, double amount, std::string reason,
+                                               Instant occurredAt) {
+    return chargeEmployeePenalty(client, std::move(points), std::move(employee), amount, std::move(reason), occurredAt);
+}
+// The listed rules; none on any failure (the dialog opens with defaults).
+QCoro::Task<std::vector<Json>> loadLateShiftRules(PayrollRulesClient* client);
+
+}  // namespace nurv

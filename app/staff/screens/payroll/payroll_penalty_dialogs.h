@@ -1,0 +1,58 @@
+#pragma once
+// The penalty dialog of the payroll card and the late shift-opening rule
+// dialog of "Автоштрафы". Each is built by a function of its own (for tests
+// and screenshots) and awaited by another; they only collect the texts, the
+// payroll screen reads and sends them.
+
+#include "cache/records/employee_record.h"
+#include "cache/store/rental_point.h"
+#include "core/base/json.h"
+#include "staff/payroll/payroll_penalty_rules.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace nurv {
+
+struct PenaltyDialogTexts {
+    std::string amount;
+    std::string reason;
+};
+
+// The fields "Сумма штрафа" ("penalty-amount") and "Причина"
+// ("penalty-reason") under the employee's name.
+QWidget* buildPenaltyDialogContent(QLineEdit* amount, QPlainTextEdit* reason, const EmployeeRecord& employee);
+
+struct PenaltyDialogParts {
+    std::unique_ptr<QDialog> dialog;  // "penalty-dialog"; buttons "penalty-cancel", "penalty-submit"
+    std::shared_ptr<PenaltyDialogTexts> texts;
+};
+PenaltyDialogParts buildPenaltyDialog(const EmployeeRecord& employee, QWidget* parent = nullptr);
+// The typed texts after "Начислить штраф"; none after "Отмена".
+QCoro::Task<std::optional<PenaltyDialogTexts>> showPenaltyDialog(QPointer<QWidget> context, EmployeeRecord employee);
+
+// "Точка" ("late-rule-point"), "Правило включено" ("late-rule-enabled"),
+// "late-rule-cutoff", "late-rule-grace", "late-rule-amount", "late-rule-reason".
+struct LateShiftRuleDialogParts {
+    std::unique_ptr<QDialog> dialog;  // "late-rule-dialog"; buttons "late-rule-cancel", "late-rule-save"
+    std::shared_ptr<LateShiftRuleDialogState> state;
+};
+QWidget* buildLateShiftRuleDialogContent(std::shared_ptr<LateShiftRuleDialogState> state,
+                                         const std::vector<RentalPoint>& points, const std::vector<Json>& rules);
+LateShiftRuleDialogParts buildLateShiftRuleDialog(LateShiftRuleDialogState state, std::vector<RentalPoint> points,
+                                                  std::vector<Json> rules, QWidget* parent = nullptr);
+QCoro::Task<std::optional<LateShiftRuleDialogState>> showLateShiftRuleDialog(QPointer<QWidget> context,
+                                                                             LateShiftRuleDialogState state,
+                                                                             std::vector<RentalPoint> points,
+                                                                             std::vector<Json> rules);
+
+}  // namespace nurv

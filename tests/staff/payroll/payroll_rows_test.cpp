@@ -1,0 +1,269 @@
+// The month's payroll rows: shifts counted once a day and once their day has
+// come, paid and done repairs with their labour and parts split, the repair
+// text's part estimate, bike sales, the server overlay with earlier debts,
+// the totals and the memo.
+
+#include "staff/payroll/payroll_rows.h"
+
+#include "core/base/errors.h"
+
+#include <gtest/gtest.h>
+
+#include "payroll/payroll_fixtures.h"
+#include "support/fake_clock.h"
+
+namespace nurv {
+namespace {
+
+template <typename T>
+PayrollList<T> listOfRows(std::vector<T> rows) {
+    return std::make_shared<const std::vector<T>>(std::move(rows));
+}
+
+EmployeeRecord worker(std::int64_t id, std::string name, double rate = 1000) {
+    EmployeeRecord e;
+    e.id = id;
+    e.name = std::move(name);
+    e.salary_per_shift = rate;
+    e.local_ref = "emp-" + std::to_string(id);
+    return e;
+}
+
+EmployeeShiftRecord plannedShift(std::int64_t employee, std::string date, std::string status = "planned") {
+    EmployeeShiftRecord s;
+    s.employee_id = employee;
+    s.date = std::move(date);
+    s.status = std::move(status);
+    s.schedule_source = "work_schedule";
+    s.point_name = "Центр";
+    return s;
+}
+
+RepairRecord paidRepair(std::int64_t id, std::int64_t employee, double price, std::string status = "ready") {
+    RepairRecord r;
+    r.id = id;
+    r.employee_id = employee;
+    r.price = price;
+    r.payment_status = "оплачено";
+    r.status = std::move(status);
+    r.created_at = "2026-10-10T12:00:00";
+    r.client_name = "Клиент " + std::to_string(id);
+    return r;
+}
+
+class PayrollRowsTest : public ::testing::Test {
+protected:
+    testing::FakeClock clock{*Instant::parseIso8601("2026-10-20T09:00:00Z")};
+    PayrollComputationCache cache;
+    PayrollRowInputs inputs;
+
+    void SetUp() override {
+        inputs.month = *Instant::parseIso8601("2026-10-01T00:00:00");
+        inputs.employees = listOfRows<EmployeeRecord>({worker(7, "Иван Петров")});
+    }
+    PayrollEmployeeRow onlyRow() {
+        const PayrollRows rows = computePayrollRows(inputs, cache, clock);
+        EXPECT_EQ(rows->size(), 1u);
+        return rows->front();
+    }
+};
+
+TEST_F(PayrollRowsTest, ScheduleShiftsCountOncePerDayAndOnlyOnceTheirDayHasCome) {
+    EmployeeShiftRecord cashShift = plannedShift(7, "2026-10-03", "closed");
+    cashShift.schedule_source.clear();
+    inputs.shiftRows = listOfRows<EmployeeShiftRecord>({
+        plannedShift(7, "2026-10-02"),
+        plannedShift(7, "2026-10-02"),  // one day twice
+        plannedShift(7, "2026-10-04", "cancelled"),
+        plannedShift(7, "2026-10-05", "active"),
+        plannedShift(7, "2026-10-20"),  // today
+        plannedShift(7, "2026-10-21"),  // tomorrow
+        plannedShift(7, "2026-09-30"),
+        cashShift,
+    });
+    const PayrollEmployeeRow row = onlyRow();
+    ASSERT_EQ(row.shifts.size(), 2u);
+    EXPECT_EQ(row.shifts[0].date, "2026-10-02");
+    EXPECT_EQ(row.shifts[1].date, "2026-10-20");
+    EXPECT_DOUBLE_EQ(row.shiftsAmount, 2000);
+}
+
+TEST_F(PayrollRowsTest, RepairsCountWhenPaidAndDoneWithDefaultPercents) {
+    RepairRecord inWork = paidRepair(2, 7, 5000, "in_work");
+    RepairRecord unpaid = paidRepair(3, 7, 5000);
+    unpaid.payment_status = "unpaid";
+    RepairRecord explicitSplit = paidRepair(4, 7, 1000);
+    explicitSplit.amount_split_explicit = true;
+    explicitSplit.parts_amount = 1500;  // above the price: all of it is parts
+    inputs.repairs = listOfRows<RepairRecord>({paidRepair(1, 7, 2000), inWork, unpaid, explicitSplit});
+    const PayrollEmployeeRow row = onlyRow();
+    EXPECT_EQ(row.repairs.size(), 2u);
+    EXPECT_DOUBLE_EQ(row.repairServiceBasis, 2000);
+    EXPECT_DOUBLE_EQ(row.repairBonus, 1000);  // 50 %
+    EXPECT_DOUBLE_EQ(row.partsBasis, 1000);
+    EXPECT_DOUBLE_EQ(row.partsBonus, 100);  // 10 %
+    EXPECT_DOUBLE_EQ(row.repairPercent, 50);
+    EXPECT_DOUBLE_EQ(row.partsPercent, 10);
+}
+
+TEST_F(PayrollRowsTest, RepairTextNamesCataloguePartsWithTheirCount) {
+    PartStockRecord tube;
+    tube.id = 11;
+    tube.name = "Камера 26";
+    tube.selling_price = 300;
+    PartStockRecord chain;
+    chain.id = 12;
+    chain.name = "Цепь KMC";
+    chain.selling_price = 900;
+    inputs.partCatalogue = listOfRows<PartStockRecord>({tube, chain});
+    struct Case {
+        const char* description;
+        double parts;
+    };
+    const Case cases[] = {
+        {"Замена: камера 26 х 2", 600},   {"2 * камера 26", 600}, {"камера 26", 300},
+        {"цепь kmc, камера 26 x3", 1800}, {"смазка", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        RepairRecord repair = paidRepair(1, 7, 5000);
+        repair.description = c.description;
+        refreshPartCatalogueCaches(cache, inputs.partCatalogue, nullptr);
+        EXPECT_DOUBLE_EQ(splitRepairAmounts({repair}, cache).partsBasis, c.parts);
+    }
+    RepairRecord listed = paidRepair(2, 7, 5000);
+    listed.parts_ids = "11, 11,x,-3";
+    refreshPartCatalogueCaches(cache, inputs.partCatalogue, nullptr);
+    EXPECT_EQ((estimateRepairPartQuantities(listed, cache)), (std::map<std::int64_t, int>{{11, 2}}));
+}
+
+TEST_F(PayrollRowsTest, BikeSalesGiveTenAndFivePercent) {
+    CashIncomeRecord used;
+    used.id = 1;
+    used.date = "2026-10-05";
+    used.category = "Магазин: старый велосипед";
+    used.amount = 20000;
+    used.employee_id = 7;
+    CashIncomeRecord fresh = used;
+    fresh.id = 2;
+    fresh.category = "Магазин: новый велосипед";
+    fresh.amount = 40000;
+    CashIncomeRecord accessory = used;
+    accessory.id = 3;
+    accessory.category = "Магазин: аксессуары";
+    accessory.amount = 1000;
+    inputs.incomeRows = listOfRows<CashIncomeRecord>({fresh, used, accessory});
+    const PayrollEmployeeRow row = onlyRow();
+    EXPECT_DOUBLE_EQ(row.bikeBonus, 4000);
+    ASSERT_EQ(row.bikeSales.size(), 2u);
+    EXPECT_EQ(row.bikeSales[0].id, 1);  // used first
+    EXPECT_DOUBLE_EQ(row.partsBasis, 1000);
+}
+
+TEST_F(PayrollRowsTest, FilterThatIsNoNumberShowsEveryoneAndPointsTextShortens) {
+    inputs.employees = listOfRows<EmployeeRecord>({worker(7, "Иван"), worker(8, "Ольга")});
+    inputs.employeeFilter = "abc";
+    EXPECT_EQ(computePayrollRows(inputs, cache, clock)->size(), 2u);
+    inputs.employeeFilter = "8";
+    EXPECT_EQ(computePayrollRows(inputs, cache, clock)->size(), 1u);
+
+    EmployeeRecord e = worker(7, "Иван");
+    e.point_name = "Север";
+    std::vector<EmployeeShiftRecord> shifts = {plannedShift(7, "1"), plannedShift(7, "2"), plannedShift(7, "3")};
+    shifts[0].point_name = "Центр";
+    shifts[1].point_name = " центр ";
+    shifts[2].point_name = "-";
+    EXPECT_EQ(payrollPointsText(e, shifts, {}, {}, {}), "Центр, Север");
+    shifts[2].point_name = "Юг";
+    EXPECT_EQ(payrollPointsText(e, shifts, {}, {}, {}), "Центр, Юг +1");
+    EXPECT_EQ(payrollPointsText(worker(1, ""), {}, {}, {}, {}), "-");
+}
+
+TEST_F(PayrollRowsTest, PayableNeverGoesBelowZeroAndServerRemainingWins) {
+    PayrollEmployeeRow row;
+    row.shiftsAmount = 1000;
+    row.advances = 800;
+    row.paidOut = 500;
+    EXPECT_DOUBLE_EQ(payrollRowPayable(row), 0);
+    row.serverRemaining = 1200;
+    EXPECT_DOUBLE_EQ(payrollRowPayable(row), 1200);
+}
+
+TEST_F(PayrollRowsTest, ServerOverlayTakesTheCalculationAndKeepsLocalShifts) {
+    inputs.serverLoader = true;
+    inputs.shiftRows = listOfRows<EmployeeShiftRecord>({plannedShift(7, "2026-10-02")});
+    const PayrollCalculationsSnapshot snapshot =
+        parsePayrollSnapshot(testing::snapshotJson("2026-10", {"emp-7"}), Instant());
+    inputs.serverSnapshot = &snapshot;
+    const PayrollEmployeeRow row = onlyRow();
+    EXPECT_EQ(row.shifts.size(), 1u);
+    EXPECT_EQ(row.serverShiftDays, 10);
+    EXPECT_DOUBLE_EQ(row.shiftsAmount, 3000);
+    EXPECT_DOUBLE_EQ(payrollRowPayable(row), 4000);
+    EXPECT_DOUBLE_EQ(row.repairBonus, 1000);
+    EXPECT_DOUBLE_EQ(row.partsBonus, 600);
+    EXPECT_DOUBLE_EQ(row.bikeBonus, 400);
+}
+
+TEST_F(PayrollRowsTest, EmployeeMissingFromTheSnapshotStopsTheComputation) {
+    inputs.serverLoader = true;
+    const PayrollCalculationsSnapshot snapshot =
+        parsePayrollSnapshot(testing::snapshotJson("2026-10", {"emp-8"}), Instant());
+    inputs.serverSnapshot = &snapshot;
+    try {
+        computePayrollRows(inputs, cache, clock);
+        FAIL();
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), "Полный серверный расчёт не содержит сотрудника Иван Петров.");
+    }
+}
+
+PayrollCalculationsSnapshot monthWithRemaining(const std::string& month, double remaining, bool blocker = false) {
+    Json item = testing::calculationJson("emp-7", month, remaining, 5000);
+    if (blocker) item["blockers"] = Json::array({Json{{"code", "x"}}});
+    PayrollCalculationsSnapshot snapshot;
+    snapshot.payroll_period = month;
+    snapshot.items.push_back(parsePayrollCalculation(item, Instant()));
+    return snapshot;
+}
+
+TEST_F(PayrollRowsTest, EarlierDebtsRoundToKopecksAndSortByMonth) {
+    const std::vector<PayrollCalculationsSnapshot> months = {monthWithRemaining("2026-11", 0.004),
+                                                             monthWithRemaining("2026-10", 0.005),
+                                                             monthWithRemaining("2026-09", 250, true)};
+    const std::vector<EarlierMonthDebt> debts = earlierMonthDebts("emp-7", months);
+    ASSERT_EQ(debts.size(), 2u);
+    EXPECT_EQ(debts[0].period, "2026-09");
+    EXPECT_TRUE(debts[0].blocked);
+    EXPECT_EQ(debts[1].period, "2026-10");
+    EXPECT_DOUBLE_EQ(debts[1].amount, 0.01);
+    EXPECT_FALSE(debts[1].blocked);
+    EXPECT_TRUE(earlierMonthDebts("emp-9", months).empty());
+}
+
+TEST_F(PayrollRowsTest, TotalsAddEarlierDebtsToWhatIsToPay) {
+    PayrollEmployeeRow a;
+    a.serverRemaining = 1000;
+    a.earlierDebts = {{"2026-09", 250, true}};
+    PayrollEmployeeRow b;
+    b.shiftsAmount = 600;
+    b.penalties = 100;
+    const PayrollTotals totals = sumPayrollRows({a, b});
+    EXPECT_DOUBLE_EQ(totals.earlierDebtsTotal, 250);
+    EXPECT_DOUBLE_EQ(totals.toPayTotal, 1750);
+    EXPECT_DOUBLE_EQ(totals.penaltiesTotal, 100);
+}
+
+TEST_F(PayrollRowsTest, SameInputsGiveTheMemoisedRowsUntilAnInputOrTheMemoChanges) {
+    inputs.shiftRows = listOfRows<EmployeeShiftRecord>({plannedShift(7, "2026-10-02")});
+    const PayrollRows first = computePayrollRows(inputs, cache, clock);
+    EXPECT_EQ(computePayrollRows(inputs, cache, clock).get(), first.get());
+    inputs.shiftRows = listOfRows<EmployeeShiftRecord>({plannedShift(7, "2026-10-02")});
+    const PayrollRows second = computePayrollRows(inputs, cache, clock);
+    EXPECT_NE(second.get(), first.get());
+    cache.clearMemo();
+    EXPECT_NE(computePayrollRows(inputs, cache, clock).get(), second.get());
+}
+
+}  // namespace
+}  // namespace nurv

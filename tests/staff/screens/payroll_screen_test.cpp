@@ -1,0 +1,341 @@
+// The payroll screen over scripted inputs: the pending view until the
+// month's snapshot is shown, the stale banner, the busy toolbar, the narrow
+// window's card dialog, the month view's lines, and the screenshots of the
+// screen, its pending view and its dialogs.
+
+#include "staff/screens/payroll/payroll_screen.h"
+
+#include "core/base/text.h"
+#include "core/text/money_format.h"
+#include "staff/screens/payroll/payroll_month_view.h"
+#include "staff/screens/payroll/payroll_penalty_dialogs.h"
+#include "ui/kit/metric_tile_group.h"
+#include "ui/status/floating_snack_bar.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_palette.h"
+#include "ui/ui_screenshots.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "dialog_screenshots.h"
+#include "payroll/payroll_fixtures.h"
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+
+namespace nurv {
+namespace {
+
+constexpr const char* kIvan = "0b8a3c1e-0000-4b7a-9c3e-000000000007";
+constexpr const char* kOlga = "0b8a3c1e-0000-4b7a-9c3e-000000000008";
+
+EmployeeRecord staffMember(std::int64_t id, std::string name, std::string ref) {
+    EmployeeRecord e;
+    e.id = id;
+    e.name = std::move(name);
+    e.local_ref = std::move(ref);
+    e.phone = "+7 916 000-00-0" + std::to_string(id);
+    e.point_name = "Центр";
+    e.salary_per_shift = 1500;
+    return e;
+}
+
+struct SnapshotScript {
+    bool answer = true;
+    bool fromCache = false;
+    std::vector<std::string> asked;
+};
+
+QCoro::Task<PayrollCalculationsSnapshot> scriptedSnapshot(std::shared_ptr<SnapshotScript> script, std::string month,
+                                                          bool) {
+    script->asked.push_back(month);
+    if (!script->answer) throw StateError("Нет связи с сервером и нет проверенного снимка за этот месяц.");
+    PayrollCalculationsSnapshot snapshot =
+        parsePayrollSnapshot(testing::snapshotJson(month, {kIvan, kOlga}), Instant(), script->fromCache);
+    co_return snapshot;
+}
+
+class PayrollScreenTest : public ::testing::Test {
+protected:
+    testing::FakeClock clock{*Instant::parseIso8601("2026-10-20T09:00:00Z")};
+    std::shared_ptr<SnapshotScript> script = std::make_shared<SnapshotScript>();
+    bool busy = false;
+    std::vector<std::string> calls;
+
+    PayrollScreen inputs() {
+        PayrollScreen screen;
+        screen.employees = std::make_shared<const std::vector<EmployeeRecord>>(
+            std::vector<EmployeeRecord>{staffMember(7, "Иван Петров", kIvan), staffMember(8, "Ольга Смирнова", kOlga)});
+        screen.busy = busy;
+        screen.canManagePayroll = true;
+        screen.lateRulesAllowed = true;
+        screen.points = {RentalPoint{1, "Центр", std::string("p-1")}};
+        auto s = script;
+        screen.loadServerSnapshot = [s](std::string month, bool fallback) {
+            return scriptedSnapshot(s, std::move(month), fallback);
+        };
+        screen.deviceEmployeeServerIds = [] { return std::vector<std::string>{kIvan, kOlga}; };
+        screen.selectEmployeeIntoForm = [this](EmployeeRecord e) { calls.push_back("select:" + e.name); };
+        return screen;
+    }
+    std::unique_ptr<PayrollScreenView> make(int width = 1400) {
+        auto view = std::make_unique<PayrollScreenView>([this] { return inputs(); }, clock);
+        registerAppPalette(view.get(), false);
+        view->resize(width, 760);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        return view;
+    }
+    template <typename T = QWidget>
+    static T* child(QWidget* root, const char* name) {
+        return root->findChild<T*>(QString::fromUtf8(name));
+    }
+    static void settle() {
+        for (int i = 0; i < 4; ++i) testing::spinPending();
+    }
+};
+
+TEST_F(PayrollScreenTest, PendingViewUntilTheMonthsSnapshotThenTheRows) {
+    script->answer = false;
+    {
+        // Before the first frame: the progress card, no figures.
+        PayrollScreenView unshown([this] { return inputs(); }, clock);
+        EXPECT_NE(child(&unshown, "payroll-server-snapshot-loading"), nullptr);
+        EXPECT_NE(child(&unshown, "payroll-snapshot-progress"), nullptr);
+        EXPECT_EQ(child(&unshown, "payroll-row-7"), nullptr);
+    }
+    auto view = make();
+    settle();
+    QWidget* error = child(view.get(), "payroll-server-snapshot-error");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(child<QLabel>(error, "payroll-snapshot-headline")->text(),
+              QStringLiteral("Нет связи с сервером и нет проверенного снимка за этот месяц."));
+    script->answer = true;
+    QTest::mouseClick(child(view.get(), "payroll-snapshot-retry"), Qt::LeftButton);
+    settle();
+    ASSERT_NE(child(view.get(), "payroll-row-7"), nullptr);
+    // 4000 of the month and 4000 still owed for September.
+    EXPECT_EQ(child<QLabel>(view.get(), "payroll-row-7-to-pay")->text(), toQString(formatRublesWhole(8000)));
+    EXPECT_EQ(child<QLabel>(view.get(), "payroll-row-7-debts")->text(), toQString(formatRublesWhole(4000)));
+    EXPECT_EQ(child<QLabel>(view.get(), "payroll_subtitle")->text(), QStringLiteral("2 сотрудников"));
+    const auto* tiles = child<MetricTileGroup>(view.get(), "payroll_metrics");
+    EXPECT_EQ(tiles->valueText(8), toQString(formatRublesWhole(8000)));   // «Долг прошлых месяцев»
+    EXPECT_EQ(tiles->valueText(9), toQString(formatRublesWhole(16000)));  // «К выплате»
+    EXPECT_EQ(script->asked, (std::vector<std::string>{"2026-10", "2026-10", "2026-09"}));
+
+    // The next month shows the pending view until its snapshot is loaded.
+    script->answer = false;
+    QTest::mouseClick(child(view.get(), "payroll_next_month"), Qt::LeftButton);
+    settle();
+    EXPECT_NE(child(view.get(), "payroll-server-snapshot-error"), nullptr);
+    EXPECT_EQ(view->state().monthText, "01.11.2026");
+}
+
+TEST_F(PayrollScreenTest, StoredSnapshotShowsTheStaleBannerAndFilterLeavesOneRow) {
+    script->fromCache = true;
+    auto view = make();
+    settle();
+    ASSERT_NE(child(view.get(), "payroll-server-snapshot-stale"), nullptr);
+    setPayrollEmployeeFilter(view->state(), "8");
+    view->rebuildNow();
+    EXPECT_EQ(child<QLabel>(view.get(), "payroll_subtitle")->text(), QStringLiteral("1 сотрудников"));
+    EXPECT_EQ(child(view.get(), "payroll-row-7"), nullptr);
+}
+
+TEST_F(PayrollScreenTest, BusyDisablesTheToolbarButTheCardToggle) {
+    auto view = make();
+    settle();
+    busy = true;
+    view->rebuildNow();
+    for (const char* key : {"payroll_previous_month", "payroll_current_month", "payroll_next_month",
+                            "payroll_reset_filters", "payroll_refresh", "payroll_late_rules"}) {
+        SCOPED_TRACE(key);
+        ASSERT_NE(child(view.get(), key), nullptr);
+        EXPECT_FALSE(child(view.get(), key)->isEnabled());
+    }
+    EXPECT_TRUE(child(view.get(), "payroll_card_toggle")->isEnabled());
+    EXPECT_FALSE(child(view.get(), "payroll-card-pay")->isEnabled());
+}
+
+TEST_F(PayrollScreenTest, NarrowWindowOpensTheCardAsADialog) {
+    auto view = make(900);
+    settle();
+    EXPECT_EQ(child(view.get(), "payroll-card"), nullptr);
+    QTest::mouseClick(child(view.get(), "payroll-row-8"), Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(testing::spinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("payroll-card-dialog") && top->isVisible())
+                dialog = qobject_cast<QDialog*>(top);
+        return dialog != nullptr;
+    }));
+    EXPECT_EQ(dialog->width(), 360);
+    EXPECT_EQ(calls, (std::vector<std::string>{"select:Ольга Смирнова"}));
+    EXPECT_EQ(child<QLabel>(dialog, "payroll-card-name")->text(), QStringLiteral("Ольга Смирнова"));
+    dialog->reject();
+    settle();
+}
+
+TEST_F(PayrollScreenTest, PenaltyWithoutReasonIsRefusedWithANotice) {
+    auto view = make();
+    settle();
+    QTest::mouseClick(child(view.get(), "payroll-card-penalty"), Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(testing::spinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("penalty-dialog") && top->isVisible())
+                dialog = qobject_cast<QDialog*>(top);
+        return dialog != nullptr;
+    }));
+    QTest::keyClicks(child<QLineEdit>(dialog, "penalty-amount"), QStringLiteral("250,50"));
+    QTest::mouseClick(child(dialog, "penalty-submit"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(view->snackBar()->text(), QStringLiteral("Укажите сумму и причину штрафа."));
+}
+
+TEST_F(PayrollScreenTest, LegacyScreenShowsLocalRowsAtOnceWithoutTheRuleAction) {
+    const auto legacy = [this] {
+        PayrollScreen screen = inputs();
+        screen.loadServerSnapshot = nullptr;
+        screen.lateRulesAllowed = false;
+        EmployeeShiftRecord shift;
+        shift.employee_id = 7;
+        shift.date = "2026-10-05";
+        shift.status = "planned";
+        shift.schedule_source = "work_schedule";
+        screen.shiftRows = std::make_shared<const std::vector<EmployeeShiftRecord>>(std::vector{shift, shift});
+        return screen;
+    };
+    PayrollScreenView view(legacy, clock);
+    EXPECT_EQ(child(&view, "payroll-server-snapshot-loading"), nullptr);
+    EXPECT_EQ(child(&view, "payroll_late_rules"), nullptr);
+    EXPECT_EQ(child(&view, "payroll-card-penalty"), nullptr);
+    ASSERT_NE(child<QLabel>(&view, "payroll-row-7-to-pay"), nullptr);
+    // One schedule shift a day at the employee's rate, nothing from a server.
+    EXPECT_EQ(child<QLabel>(&view, "payroll-row-7-to-pay")->text(), toQString(formatRublesWhole(1500)));
+    EXPECT_TRUE(script->asked.empty());
+}
+
+TEST(PayrollRuleDialogTest, ChoosingAnotherPointFillsItsRuleOverWhatWasTyped) {
+    LateShiftRuleDialogState state;
+    state.point = RentalPoint{1, "Центр", std::string("p-1")};
+    const std::vector<RentalPoint> points = {state.point, RentalPoint{2, "Парк", std::string("p-2")}};
+    const std::vector<Json> rules = {Json{{"point_id", "p-2"},
+                                          {"enabled", false},
+                                          {"cutoff_time", "10:30"},
+                                          {"grace_minutes", 5},
+                                          {"amount", 300},
+                                          {"reason", "Поздно"}}};
+    LateShiftRuleDialogParts parts = buildLateShiftRuleDialog(state, points, rules);
+    auto* cutoff = parts.dialog->findChild<QLineEdit*>(QStringLiteral("late-rule-cutoff"));
+    ASSERT_NE(cutoff, nullptr);
+    cutoff->setText(QStringLiteral("7:15"));
+    EXPECT_EQ(parts.state->cutoff, "7:15");
+    parts.dialog->findChild<QComboBox*>(QStringLiteral("late-rule-point"))->setCurrentIndex(1);
+    EXPECT_EQ(cutoff->text(), QStringLiteral("10:30"));
+    EXPECT_EQ(parts.state->point.id, 2);
+    EXPECT_FALSE(parts.state->enabled);
+    EXPECT_EQ(parts.state->grace, "5");
+    EXPECT_EQ(parts.state->reason, "Поздно");
+}
+
+TEST(PayrollMonthViewTest, CardLinesOfDebtsAndThePayButton) {
+    PayrollEmployeeRow row;
+    row.employee.id = 7;
+    row.window = payrollMonthWindowOf(*Instant::parseIso8601("2026-11-01T00:00:00"));
+    row.serverRemaining = 1200;
+    EXPECT_EQ(payrollPayButtonText(row),
+              QStringLiteral("Выплатить зарплату (") + toQString(formatRublesWhole(1200)) + QStringLiteral(")"));
+    std::vector<PayrollCardLine> lines = payrollCardLines(row);
+    EXPECT_EQ(lines.back().label, QStringLiteral("Осталось за ноябрь 2026"));
+    EXPECT_TRUE(lines.back().emphasised);
+    row.earlierDebts = {{"2026-10", 300, true}};
+    lines = payrollCardLines(row);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].label, QStringLiteral("Долг за октябрь 2026 (расчёт заблокирован)"));
+    EXPECT_TRUE(lines[lines.size() - 2].warning);
+    EXPECT_EQ(lines.back().label, QStringLiteral("Итого к выплате"));
+    EXPECT_EQ(lines.back().value, toQString(formatRublesWhole(1500)));
+    row.serverRemaining = 0;
+    row.earlierDebts.clear();
+    EXPECT_EQ(payrollPayButtonText(row), QStringLiteral("Проверить серверный расчёт"));
+}
+
+TEST_F(PayrollScreenTest, Screenshots) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        for (const bool answered : {true, false}) {
+            script->answer = answered;
+            // The screen on the page background, as the workspace shows it.
+            QWidget page;
+            registerAppPalette(&page, dark);
+            page.setAutoFillBackground(true);
+            QPalette palette = page.palette();
+            palette.setColor(QPalette::Window, currentAppColors().pageBackground);
+            page.setPalette(palette);
+            auto* column = new QVBoxLayout(&page);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(new PayrollScreenView([this] { return inputs(); }, clock));
+            page.resize(answered ? 1400 : 1280, answered ? 760 : 560);
+            page.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+            settle();
+            EXPECT_TRUE(testing::saveScreenshot(
+                page, (answered ? QStringLiteral("payroll_screen") : QStringLiteral("payroll_pending")) + suffix));
+        }
+    }
+    setAppDarkMode(false);
+    testing::saveDialogScreenshots(
+        [](QWidget* window) {
+            return std::move(buildPenaltyDialog(staffMember(7, "Иван Петров", kIvan), window).dialog);
+        },
+        QStringLiteral("penalty_dialog"));
+    testing::saveDialogScreenshots(
+        [](QWidget* window) {
+            LateShiftRuleDialogState state;
+            state.point = RentalPoint{1, "Центр", std::string("p-1")};
+            return std::move(buildLateShiftRuleDialog(state,
+                                                      {RentalPoint{1, "Центр", std::string("p-1")},
+                                                       RentalPoint{2, "Парк Горького", std::string("p-2")}},
+                                                      {}, window)
+                                 .dialog);
+        },
+        QStringLiteral("late_rule_dialog"));
+    testing::saveDialogScreenshots(
+        [](QWidget* window) {
+            auto dialog = std::make_unique<QDialog>(window);
+            dialog->setFixedSize(360, 600);
+            auto* layout = new QVBoxLayout(dialog.get());
+            PayrollEmployeeCardInputs inputs;
+            PayrollEmployeeRow row;
+            row.employee = staffMember(7, "Иван Петров", kIvan);
+            row.pointsText = "Центр, Парк Горького";
+            row.window = payrollMonthWindowOf(*Instant::parseIso8601("2026-10-01T00:00:00"));
+            row.shiftsAmount = 18000;
+            row.repairBonus = 4250;
+            row.partsBonus = 610;
+            row.bikeBonus = 4000;
+            row.advances = 5000;
+            row.penalties = 500;
+            row.serverRemaining = 21360;
+            row.earlierDebts = {{"2026-09", 2500, false}};
+            inputs.row = row;
+            inputs.mayPay = true;
+            inputs.mayChargePenalties = true;
+            layout->addWidget(new PayrollEmployeeCard(inputs));
+            return dialog;
+        },
+        QStringLiteral("payroll_card_dialog"));
+}
+
+}  // namespace
+}  // namespace nurv
