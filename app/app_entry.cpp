@@ -44,6 +44,7 @@
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "settings/screens/control/settings_control_wiring.h"
 #include "settings/screens/knowledge_base_body.h"
+#include "settings/screens/settings_section_screens.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/shell_partner_route.h"
@@ -232,6 +233,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerRepairSectionScreens(inputs.sectionScreens);
     registerClientSectionScreens(inputs.sectionScreens);
     registerStaffSectionScreens(inputs.sectionScreens);
+    registerSettingsSectionScreens(inputs.sectionScreens);
     InventorySectionHooks inventoryHooks;
     inventoryHooks.startBusinessAutoConfirmation = [](AppShellRuntime& runtime, std::string operationId) {
         static_cast<void>(runBusinessAutoConfirmation(runtime.sync, std::move(operationId)));
@@ -259,6 +261,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     ShellSignIn& session = shell->runtime().session;
     session.preferences = &app->preferences;
     session.themeChoice = &app->themeChoice;
+    session.uiScale = &app->uiScale;
     session.switchLearner = [tours](const std::string& login) { tours->switchLearner(login); };
     session.entityCacheChecked = app->cacheChecked;
     return shell;
