@@ -80,9 +80,9 @@ PersonalSettingsForm::PersonalSettingsForm(PersonalSettingsFormInputs inputs, QW
     render();
 }
 
-PersonalSettingsForm::~PersonalSettingsForm() {
-    if (inputs_.page) inputs_.page->changed = nullptr;
-}
+// The page's redraw checks that the form still exists; a newer form over the
+// same page has set its own.
+PersonalSettingsForm::~PersonalSettingsForm() = default;
 
 namespace {
 
