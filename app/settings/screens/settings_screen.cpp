@@ -54,13 +54,13 @@ QPushButton* sectionEntry(const QString& name, const SettingsSectionDescriptor& 
     texts->setSpacing(2);
     QLabel* title = settingsText(settingsQText(d.title), {}, 14, 700);
     QLabel* below = settingsText(line, {}, 12, 400, true);
-    below->setMaximumHeight(below->fontMetrics().lineSpacing() * lineCount + 2);
+    below->setMaximumHeight(below->fontMetrics().lineSpacing() * lineCount + 6);
     for (QLabel* label : {title, below}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);
-    button->setMinimumHeight(58);
+    button->setMinimumHeight(lineCount > 1 ? 66 : 52);
     return button;
 }
 
@@ -209,10 +209,8 @@ void SettingsScreen::build() {
     });
     searchField_->setMinimumHeight(36);
     column_->addWidget(searchField_);
-    auto* resultsScroll = new QScrollArea;
+    QScrollArea* resultsScroll = settingsScrollArea(nullptr);
     resultsScroll->setObjectName(QStringLiteral("settings_search_results"));
-    resultsScroll->setWidgetResizable(true);
-    resultsScroll->setFrameShape(QFrame::NoFrame);
     resultsScroll->setMaximumHeight(140);
     resultsScroll->setVisible(false);
     column_->addWidget(resultsScroll);
@@ -264,6 +262,7 @@ void SettingsScreen::renderResults() {
     rows->addStretch(1);
     // The old list goes after this event: one of its rows may be running it.
     if (QWidget* old = scroll->takeWidget()) old->deleteLater();
+    list->setAttribute(Qt::WA_TranslucentBackground);
     scroll->setWidget(list);
 }
 
@@ -271,8 +270,7 @@ QWidget* SettingsScreen::buildSectionList() {
     const AppColors& c = currentAppColors();
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("settings_preferences"));
-    panel->setStyleSheet(QStringLiteral("QFrame#settings_preferences { background: %1; border-radius: 12px; }")
-                             .arg(c.surfaceSubtle.name()));
+    panel->setStyleSheet(QStringLiteral("QFrame#settings_preferences { background: transparent; }"));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(8, 10, 8, 10);
     column->setSpacing(4);
@@ -293,12 +291,16 @@ QWidget* SettingsScreen::buildSectionList() {
         }
     }
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(panel);
-    scroll->setFixedWidth(kSettingsListColumnWidth);
-    return scroll;
+    auto* outer = new QFrame;
+    outer->setObjectName(QStringLiteral("settings_preferences_panel"));
+    outer->setStyleSheet(QStringLiteral("QFrame#settings_preferences_panel { background: %1; border-radius: 12px; }")
+                             .arg(c.surfaceSubtle.name()));
+    auto* outerColumn = new QVBoxLayout(outer);
+    outerColumn->setContentsMargins(0, 0, 0, 0);
+    QScrollArea* scroll = settingsScrollArea(panel);
+    outerColumn->addWidget(scroll);
+    outer->setFixedWidth(kSettingsListColumnWidth);
+    return outer;
 }
 
 QWidget* SettingsScreen::buildSectionPicker() {
@@ -436,12 +438,9 @@ QWidget* SettingsScreen::buildContent(SettingsSection section) {
     column->addWidget(header);
     column->addWidget(buildBody(section));
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
+    QScrollArea* scroll = settingsScrollArea(inner);
     scroll->setObjectName(QStringLiteral("settings_section_content_") + sectionKey(section));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(inner);
     scroll->setAlignment(Qt::AlignTop);
     return scroll;
 }

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -432,6 +433,20 @@ QCoro::Task<bool> askSettingsQuestion(QPointer<QWidget> context, QString name, Q
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const int result = co_await runDialogUntilFinished(dialog);
     co_return result == QDialog::Accepted;
+}
+
+QScrollArea* settingsScrollArea(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    if (content != nullptr) {
+        content->setAutoFillBackground(false);
+        content->setAttribute(Qt::WA_TranslucentBackground);
+        scroll->setWidget(content);
+    }
+    return scroll;
 }
 
 void replaceSettingsBody(QVBoxLayout* column, QWidget*& body, QWidget* next) {

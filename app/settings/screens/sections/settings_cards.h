@@ -16,6 +16,7 @@
 #include <string>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace nurv {
@@ -68,6 +69,9 @@ std::unique_ptr<QDialog> buildSettingsQuestion(const QString& name, const QStrin
                                                QWidget* parent);
 QCoro::Task<bool> askSettingsQuestion(QPointer<QWidget> context, QString name, QString title, QString text,
                                       QString cancelLabel, QString confirmLabel);
+
+// A frameless scroll area over the surface behind it.
+QScrollArea* settingsScrollArea(QWidget* content);
 
 // Puts `next` in place of `body` in the column; the old body goes after the
 // current event, since a control of it may be the one whose signal runs.

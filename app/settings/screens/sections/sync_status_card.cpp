@@ -39,8 +39,13 @@ std::string lastSuccessfulSyncText(const std::optional<Instant>& at) {
 SyncStatusCard::SyncStatusCard(SyncStatusCardInputs inputs, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), panel_(std::make_shared<SystemStatusPanel>()) {
     setObjectName(QStringLiteral("settings_sync_status_card"));
+    setAttribute(Qt::WA_StyledBackground);
+    const AppColors& c = currentAppColors();
+    setStyleSheet(QStringLiteral("QWidget#settings_sync_status_card { background: %1; border: 1px solid %2; "
+                                 "border-radius: 12px; }")
+                      .arg(c.surface.name(), c.border.name()));
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setContentsMargins(16, 14, 16, 16);
     panel_->snapshotSource = inputs_.loadSnapshot;
     std::weak_ptr<bool> alive = alive_;
     panel_->shown = [alive] { return !alive.expired(); };
