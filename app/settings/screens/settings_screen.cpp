@@ -8,6 +8,7 @@
 #include "ui/theme/app_colors.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,10 @@ namespace nurv {
 namespace {
 
 constexpr int kScreenMargin = 24;
+
+// The knowledge base's overview: the number of instructions, their
+// categories and «Открыть базу знаний».
+using KnowledgeBaseOverview = KnowledgeOverviewCard;
 
 QString sectionKey(SettingsSection section) { return settingsQText(settingsSectionName(section)); }
 
@@ -54,13 +59,19 @@ QPushButton* sectionEntry(const QString& name, const SettingsSectionDescriptor& 
     texts->setSpacing(2);
     QLabel* title = settingsText(settingsQText(d.title), {}, 14, 700);
     QLabel* below = settingsText(line, {}, 12, 400, true);
-    below->setMaximumHeight(below->fontMetrics().lineSpacing() * lineCount + 6);
+    // The line's own 12-pixel font, whatever the label's font before its
+    // style applies.
+    QFont small = below->font();
+    small.setPixelSize(12);
+    below->setMaximumHeight(QFontMetrics(small).lineSpacing() * lineCount + 4);
     for (QLabel* label : {title, below}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);
-    button->setMinimumHeight(lineCount > 1 ? 66 : 52);
+    // The button's own height ignores its inner layout: room for the title
+    // and the lines below it.
+    button->setMinimumHeight(36 + QFontMetrics(small).lineSpacing() * lineCount);
     return button;
 }
 
@@ -262,8 +273,8 @@ void SettingsScreen::renderResults() {
     rows->addStretch(1);
     // The old list goes after this event: one of its rows may be running it.
     if (QWidget* old = scroll->takeWidget()) old->deleteLater();
-    list->setAttribute(Qt::WA_TranslucentBackground);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false);
 }
 
 QWidget* SettingsScreen::buildSectionList() {

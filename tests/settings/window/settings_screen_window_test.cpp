@@ -240,9 +240,6 @@ TEST_F(SettingsScreenWindowTest, TheCashierPinsAButtonScalesStartsOnClientsAndSy
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("settings_section_systemStatus")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("sync_status_queue_Pending")) != nullptr; }));
     EXPECT_GE(server.requestCount("/health"), 1u);
-    saveShots(QStringLiteral("settings_window_status"));
-    // The theme switch of the screenshots made the screen anew.
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("settings_section_systemStatus")));
     // A sync the workspace started meanwhile keeps the retry off until a new
     // read shows that it has ended.
     ASSERT_TRUE(runUntil([] {

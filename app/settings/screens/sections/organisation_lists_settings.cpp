@@ -242,14 +242,18 @@ QCoro::Task<void> loadSettingsReferralSources(ReferralSourcesHandle section) {
     });
 }
 
+void storeReferralSourceOptions(UiPreferenceStore& store, const std::vector<std::string>& options) {
+    Json list = Json::array();
+    for (const std::string& option : normalizeReferralSourceOptions(options)) list.push_back(option);
+    store.setUiPreferenceValue(kReferralSourceOptionsPreference, list.dump());
+}
+
 QCoro::Task<void> saveReferralSourceOptions(ReferralSourcesHandle section) {
     const std::vector<std::string> options = referralOptionsOfText(section->text);
     section->update([&section, &options] { section->text = joinTexts(options, "\n"); });
     try {
         if (section->preferences == nullptr) co_return;
-        Json list = Json::array();
-        for (const std::string& option : normalizeReferralSourceOptions(options)) list.push_back(option);
-        section->preferences->setUiPreferenceValue(kReferralSourceOptionsPreference, list.dump());
+        storeReferralSourceOptions(*section->preferences, options);
     } catch (const std::exception&) {
         co_return;
     }

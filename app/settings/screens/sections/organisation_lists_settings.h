@@ -54,10 +54,17 @@ QCoro::Task<void> addExpenseCategory(ExpenseCategoriesHandle section);
 // Asks first; a base category is never removed.
 QCoro::Task<void> removeExpenseCategory(ExpenseCategoriesHandle section, std::string name);
 QWidget* buildExpenseCategoriesCard(const ExpenseCategoriesHandle& section);
+inline QCoro::Task<void> deleteExpenseCategory(ExpenseCategoriesHandle section, std::string name) {
+    return removeExpenseCategory(std::move(section), std::move(name));
+}
 
 // --- referral sources ---
 
 inline constexpr const char* kReferralCatalogueKind = "referral_source";
+
+// The organisation's catalogue as read: the document and whether the server
+// confirmed it now.
+using CatalogFetchResult = CatalogDelivery;
 
 struct ReferralSourcesSettings : SettingsListSection {
     UiPreferenceStore* preferences = nullptr;
@@ -73,7 +80,16 @@ using ReferralSourcesHandle = std::shared_ptr<ReferralSourcesSettings>;
 // The stored list: missing or blank, the defaults; a JSON array, its items
 // normalised; anything else or any failure, the defaults.
 std::vector<std::string> loadLocalReferralSourceOptions(UiPreferenceStore& store);
+inline std::vector<std::string> readLocalReferralSourceOptions(UiPreferenceStore& store) {
+    return loadLocalReferralSourceOptions(store);
+}
+// Normalises the list again and stores it as the JSON array of
+// "client.referral_source_options"; a failed write throws.
+void storeReferralSourceOptions(UiPreferenceStore& store, const std::vector<std::string>& options);
 QCoro::Task<void> loadSettingsReferralSources(ReferralSourcesHandle section);
+inline QCoro::Task<void> loadReferralSourceChoices(ReferralSourcesHandle section) {
+    return loadSettingsReferralSources(std::move(section));
+}
 QCoro::Task<void> saveReferralSourceOptions(ReferralSourcesHandle section);
 // The field's text split at runs of CR and LF, normalised.
 std::vector<std::string> referralOptionsOfText(const std::string& text);

@@ -442,9 +442,8 @@ QScrollArea* settingsScrollArea(QWidget* content) {
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     scroll->viewport()->setAutoFillBackground(false);
     if (content != nullptr) {
-        content->setAutoFillBackground(false);
-        content->setAttribute(Qt::WA_TranslucentBackground);
         scroll->setWidget(content);
+        content->setAutoFillBackground(false);
     }
     return scroll;
 }
