@@ -44,7 +44,7 @@
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "settings/screens/control/settings_control_wiring.h"
 #include "settings/screens/knowledge_base_body.h"
-#include "settings/screens/settings_section_screens.h"
+#include "settings/screens/workspace/settings_section_screens.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/shell_partner_route.h"

@@ -5,7 +5,7 @@
 #include "settings/screens/sections/launch_at_startup.h"
 
 #include "app_window_channel.h"
-#include "settings/screens/settings_screen.h"
+#include "settings/screens/workspace/settings_screen.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,7 +5,7 @@
 // question when a form has unsaved changes, the interface scale and theme,
 // the quick actions, the expense categories, the referral sources and the
 // status card; screenshots of each section light and dark.
-#include "settings/screens/settings_screen.h"
+#include "settings/screens/workspace/settings_screen.h"
 
 #include "cache/lists/settings_categories.h"
 #include "clients/referral/referral_sources.h"

@@ -15,7 +15,7 @@
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
-#include "settings/screens/settings_section_screens.h"
+#include "settings/screens/workspace/settings_section_screens.h"
 #include "shell/state/section_opening.h"
 
 #include "app_shell_view_fixture.h"

@@ -24,7 +24,8 @@ public:
         co_return value->get<bool>();
     }
     QCoro::Task<void> setLaunchAtStartup(bool enabled) override {
-        co_await call(kSetLaunchAtStartupMethod, enabled ? "true" : "false");
+        std::string argument = enabled ? "true" : "false";
+        co_await call(kSetLaunchAtStartupMethod, std::move(argument));
     }
 
 private:

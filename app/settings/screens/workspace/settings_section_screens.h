@@ -5,7 +5,7 @@
 // shell's runtime and follow it: a change of the busy flag, the pinned
 // quick actions or the expense categories reaches the shown screen.
 
-#include "settings/screens/settings_screen.h"
+#include "settings/screens/workspace/settings_screen.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "settings/screens/settings_section_screens.h"
+#include "settings/screens/workspace/settings_section_screens.h"
 
 #include "core/database/main_database.h"
 #include "fiscal/screens/shell_system_status.h"

@@ -1,4 +1,4 @@
-#include "settings/screens/settings_screen.h"
+#include "settings/screens/workspace/settings_screen.h"
 
 #include "settings/screens/sections/settings_cards.h"
 #include "shell/tours/tour_cards.h"
