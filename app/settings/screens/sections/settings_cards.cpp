@@ -1,5 +1,7 @@
 #include "settings/screens/sections/settings_cards.h"
 
+#include "settings/screens/control/settings_control_panel.h"
+
 #include "core/base/clock.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/dialog_run.h"
@@ -401,28 +403,9 @@ QIcon settingsGlyph(SettingsGlyph glyph, const QColor& color, int size) {
 std::unique_ptr<QDialog> buildSettingsQuestion(const QString& name, const QString& title, const QString& text,
                                                const QString& cancelLabel, const QString& confirmLabel,
                                                QWidget* parent) {
-    const AppColors& c = currentAppColors();
-    auto dialog = std::make_unique<QDialog>(parent);
-    dialog->setObjectName(name);
-    dialog->setWindowTitle(title);
-    dialog->setModal(true);
-    dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; }").arg(name, c.surface.name()));
-    auto* column = new QVBoxLayout(dialog.get());
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(14);
-    column->addWidget(settingsText(title, name + QStringLiteral("_title"), 18, 800));
-    column->addWidget(settingsText(text, name + QStringLiteral("_text"), 14));
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    QPushButton* cancel = makeAppButton(cancelLabel, name + QStringLiteral("_cancel"), AppButtonLook::text);
-    QPushButton* confirm = makeAppButton(confirmLabel, name + QStringLiteral("_confirm"), AppButtonLook::danger);
-    QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog.get(), &QDialog::accept);
-    row->addWidget(cancel);
-    row->addWidget(confirm);
-    column->addLayout(row);
-    dialog->setMinimumWidth(460);
-    return dialog;
+    return settingsTwoButtonDialog(name, title, settingsText(text, name + QStringLiteral("_text"), 14), cancelLabel,
+                                   name + QStringLiteral("_cancel"), confirmLabel, name + QStringLiteral("_confirm"),
+                                   parent);
 }
 
 QCoro::Task<bool> askSettingsQuestion(QPointer<QWidget> context, QString name, QString title, QString text,
