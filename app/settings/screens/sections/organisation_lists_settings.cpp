@@ -47,8 +47,9 @@ QWidget* listChip(const QString& name, const QIcon& icon, const QString& text, Q
     const AppColors& c = currentAppColors();
     auto* chip = new QFrame;
     chip->setObjectName(name);
-    chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                            .arg(name, c.surfaceSubtle.name(), c.border.name()));
+    // The key may hold blanks, so the style names the exact class instead.
+    chip->setStyleSheet(QStringLiteral(".QFrame { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                            .arg(c.surfaceSubtle.name(), c.border.name()));
     auto* line = new QHBoxLayout(chip);
     line->setContentsMargins(10, 4, remove != nullptr ? 4 : 12, 4);
     line->setSpacing(6);
