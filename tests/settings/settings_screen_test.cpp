@@ -457,6 +457,7 @@ TEST_F(SettingsScreenTest, ExpenseCategoryRefusals) {
         std::optional<std::string> refusal;
     } cases[] = {
         {"", builtInExpenseCategories(), "Введите название категории расхода."},
+        {collapseCategoryName(" \t  "), builtInExpenseCategories(), "Введите название категории расхода."},
         {"расходы", builtInExpenseCategories(), "Категория «расходы» уже существует."},
         {collapseCategoryName("  прочее "), builtInExpenseCategories(), "Категория «прочее» уже существует."},
         {sixty, builtInExpenseCategories(), std::nullopt},

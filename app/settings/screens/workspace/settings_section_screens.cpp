@@ -36,7 +36,6 @@ struct SettingsShellSide {
     QuickActionSetKeeper keeper;
     bool quickActionsSaving = false;
     std::vector<QPointer<SettingsScreen>> screens;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     void follow(SettingsScreen* screen) { screens.emplace_back(screen); }
     void refreshScreens() {
@@ -58,18 +57,18 @@ std::shared_ptr<SettingsShellSide> sideOf(AppShellRuntime& runtime) {
     if (!side) {
         side = std::make_shared<SettingsShellSide>(runtime);
         sides[&runtime] = side;
-        // The shown screens follow every change of the shell while this side
-        // lives; the hook outlives it when the runtime does.
+        // The shown screens follow every change of the shell. The hook holds
+        // the side, so the side lives as long as the runtime's state and the
+        // hook is chained once per runtime.
         AppShellState& state = runtime.state;
         std::function<void(const std::function<void()>&)> previous = state.requestRebuild;
-        std::weak_ptr<SettingsShellSide> weak = side;
-        state.requestRebuild = [previous, weak](const std::function<void()>& change) {
+        state.requestRebuild = [previous, side](const std::function<void()>& change) {
             if (previous) {
                 previous(change);
             } else if (change) {
                 change();
             }
-            if (std::shared_ptr<SettingsShellSide> held = weak.lock()) held->refreshScreens();
+            side->refreshScreens();
         };
     }
     return side;
@@ -163,9 +162,6 @@ namespace {
 SettingsScreen* settingsScreenOver(AppShellRuntime& runtime, SettingsArea area, std::optional<std::string> name) {
     std::shared_ptr<SettingsShellSide> side = sideOf(runtime);
     auto* screen = new SettingsScreen(settingsScreenInputs(runtime, area, std::move(name)));
-    // The screen holds the shell side as long as it lives.
-    auto holder = std::make_shared<std::shared_ptr<SettingsShellSide>>(side);
-    QObject::connect(screen, &QObject::destroyed, screen, [holder] { holder->reset(); });
     side->follow(screen);
     return screen;
 }
