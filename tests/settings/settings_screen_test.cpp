@@ -105,7 +105,10 @@ protected:
         in.status.loadSnapshot = [this] { return scriptedSnapshot(snapshot); };
         in.status.runManualSync = [this] { steps.push_back("sync"); };
         in.knowledgeArticles = 51;
-        in.openKnowledgeBase = [this] { steps.push_back("knowledge"); };
+        in.openKnowledgeBase = [this](QPointer<QWidget> context, std::optional<NurvKnowledgeCategory> category) {
+            steps.push_back(std::string("knowledge") + (context.isNull() ? " nowhere" : "") +
+                            (category ? " category" : ""));
+        };
         in.quickActions.offered = quickActionsForUser(nullptr, BackendKind::next);
         in.quickActions.offered = {Q::eveningReport, Q::newRental,  Q::newRepair,    Q::sellPart,
                                    Q::takeAdvance,   Q::encashment, Q::refreshLocal, Q::checkApi};
@@ -324,6 +327,13 @@ TEST_F(SettingsScreenTest, AChangedStartOfWorkAsksBeforeAnotherSection) {
     store->loadUserViewPreferences({"workspace.start"});
     EXPECT_EQ(store->readUserViewPreference("workspace.start"), "clients");
     EXPECT_EQ(guards.size(), 1u);  // the appearance form's own
+}
+
+TEST_F(SettingsScreenTest, TheKnowledgeSectionOpensTheBaseOverTheScreen) {
+    open(inputs(SettingsArea::help));
+    EXPECT_EQ(screen->currentSection(), S::knowledge);
+    click(QStringLiteral("open_program_knowledge_base"));
+    EXPECT_EQ(steps, std::vector<std::string>{"knowledge"});
 }
 
 TEST_F(SettingsScreenTest, ScaleAppliesAtOnceAndTheThemeNeedsNoSave) {

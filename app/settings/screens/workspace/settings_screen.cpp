@@ -545,10 +545,11 @@ QWidget* SettingsScreen::buildBody(SettingsSection section) {
             break;
         case SettingsSection::knowledge: {
             const auto open = inputs_.openKnowledgeBase;
-            column->addWidget(
-                new KnowledgeOverviewCard(inputs_.knowledgeArticles, [open](std::optional<NurvKnowledgeCategory>) {
-                    if (open) open();
-                }));
+            QPointer<QWidget> context(this);
+            column->addWidget(new KnowledgeBaseOverview(inputs_.knowledgeArticles,
+                                                        [open, context](std::optional<NurvKnowledgeCategory> category) {
+                                                            if (open) open(context, category);
+                                                        }));
             break;
         }
         case SettingsSection::interface:

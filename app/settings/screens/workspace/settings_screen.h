@@ -11,6 +11,7 @@
 #include "core/base/value_notifier.h"
 #include "core/database/ui_preference_store.h"
 #include "core/enums/enums_core.h"
+#include "core/enums/enums_navigation.h"
 #include "settings/screens/sections/organisation_lists_settings.h"
 #include "settings/screens/sections/personal_settings_form.h"
 #include "settings/screens/sections/quick_actions_settings.h"
@@ -50,9 +51,10 @@ struct SettingsScreenInputs {
     std::function<void()> reloadLocalData;
     // «Связь и синхронизация».
     SyncStatusCardInputs status;
-    // «База знаний»: the number of instructions and the dialog's opening.
+    // «База знаний»: the number of instructions and the dialog's opening over
+    // the screen, at a category when one was chosen.
     int knowledgeArticles = 0;
-    std::function<void()> openKnowledgeBase;
+    std::function<void(QPointer<QWidget> context, std::optional<NurvKnowledgeCategory> category)> openKnowledgeBase;
     // «Внешний вид» and «Начало работы».
     UiPreferenceStore* preferences = nullptr;
     ValueNotifier<AppThemeChoice>* themeChoice = nullptr;

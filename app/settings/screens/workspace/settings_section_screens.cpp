@@ -128,6 +128,9 @@ SettingsScreenInputs settingsScreenInputs(AppShellRuntime& runtime, SettingsArea
     in.status.loadSnapshot = [rt] { return loadSyncStatusSnapshot(rt); };
     in.status.runManualSync = [rt] { rt->startManualSync(); };
     in.knowledgeArticles = static_cast<int>(visibleKnowledgeTopics().size());
+    in.openKnowledgeBase = [](QPointer<QWidget> context, std::optional<NurvKnowledgeCategory> category) {
+        static_cast<void>(showKnowledgeBase(std::move(context), std::nullopt, category));
+    };
     in.preferences = runtime.session.preferences;
     in.themeChoice = runtime.session.themeChoice;
     in.uiScale = runtime.session.uiScale;
