@@ -45,6 +45,7 @@
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "settings/screens/control/settings_control_wiring.h"
 #include "settings/screens/knowledge_base_body.h"
+#include "settings/screens/workspace/settings_section_screens.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/shell_partner_route.h"
@@ -236,6 +237,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerStaffSectionScreens(inputs.sectionScreens);
     registerScheduleSectionScreen(inputs.sectionScreens);
     registerPayrollSectionScreen(inputs.sectionScreens);
+    registerSettingsSectionScreens(inputs.sectionScreens);
     InventorySectionHooks inventoryHooks;
     inventoryHooks.startBusinessAutoConfirmation = [](AppShellRuntime& runtime, std::string operationId) {
         static_cast<void>(runBusinessAutoConfirmation(runtime.sync, std::move(operationId)));
@@ -272,6 +274,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     ShellSignIn& session = shell->runtime().session;
     session.preferences = &app->preferences;
     session.themeChoice = &app->themeChoice;
+    session.uiScale = &app->uiScale;
     session.switchLearner = [tours](const std::string& login) { tours->switchLearner(login); };
     session.entityCacheChecked = app->cacheChecked;
     return shell;

@@ -44,6 +44,7 @@ TEST_F(PersonalWorkspacePreferencesTest, StoredValuesReadWithTheirDefaults) {
     } cases[] = {
         {{}, "home", true, true},
         {{{"workspace.start", "shop"}, {"workspace.compact", "0"}}, "home", true, true},
+        {{{"workspace.start", "bookings"}, {"workspace.compact", "true"}}, "home", true, true},
         {{{"workspace.start", "repair"}, {"workspace.remember_point", "false"}, {"workspace.compact", "false"}},
          "repair",
          false,

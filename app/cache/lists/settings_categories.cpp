@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string_view>
@@ -14,11 +15,12 @@ namespace {
 
 constexpr std::array<std::string_view, 9> kBuiltInExpenseCategories = {
     "Расходы", "Аванс", "Аренда места", "Реклама", "Хоз", "Ремонт", "Велосипед", "Закупка", "Прочее"};
-constexpr std::size_t kMaxCategoryLength = 60;
-constexpr std::size_t kMaxExpenseCategories = 50;
+constexpr std::size_t kMaxCategoryLength = kMaxExpenseCategoryLength;
+constexpr std::size_t kMaxExpenseCategories = kMaxExpenseCategoryCount;
 
-// Trimmed, every run of white space one blank.
-std::string collapsedName(std::string_view name) {
+}  // namespace
+
+std::string collapseCategoryName(std::string_view name) {
     std::string result;
     bool blank = false;
     for (char c : trimText(name)) {
@@ -33,6 +35,18 @@ std::string collapsedName(std::string_view name) {
     }
     return result;
 }
+
+std::vector<std::string> builtInExpenseCategories() {
+    return std::vector<std::string>(kBuiltInExpenseCategories.begin(), kBuiltInExpenseCategories.end());
+}
+
+bool isBuiltInExpenseCategory(std::string_view name) {
+    const std::string key = normalizedKey(name);
+    return std::any_of(kBuiltInExpenseCategories.begin(), kBuiltInExpenseCategories.end(),
+                       [&key](std::string_view base) { return toLowerText(base) == key; });
+}
+
+namespace {
 
 // The elements of value.categories as text, or none when value is an object
 // without a list there.
@@ -53,7 +67,7 @@ std::vector<std::string> expenseCategoryOptions(const std::vector<std::string>& 
     std::vector<std::string> options;
     std::set<std::string> taken;
     for (const std::string& candidate : candidates) {
-        std::string name = collapsedName(candidate);
+        std::string name = collapseCategoryName(candidate);
         if (name.empty() || codePointCount(name) > kMaxCategoryLength) continue;
         if (!taken.insert(toLowerText(name)).second) continue;
         options.push_back(std::move(name));

@@ -27,6 +27,16 @@ public:
     virtual void cacheCatalogSectionList(const std::string& kind, const std::vector<std::string>& names) = 0;
 };
 
+inline constexpr std::size_t kMaxExpenseCategoryLength = 60;
+inline constexpr std::size_t kMaxExpenseCategoryCount = 50;
+
+// Trimmed, every run of white space one blank.
+std::string collapseCategoryName(std::string_view name);
+// The nine built-in expense categories, in their order.
+std::vector<std::string> builtInExpenseCategories();
+// Equal, trimmed and lower-cased, to a built-in category.
+bool isBuiltInExpenseCategory(std::string_view name);
+
 // The built-in expense categories, then the names: trimmed, inner white space
 // collapsed, blank ones and ones longer than 60 characters dropped, repeats
 // that differ only by letter case dropped; at most 50.

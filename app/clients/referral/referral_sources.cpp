@@ -12,26 +12,31 @@ std::vector<std::string> defaultReferralSources() {
     return {"2ГИС", "Яндекс", "Интернет", "ВК", "Сарафан", "Проходили мимо", kReferralCustomEntry};
 }
 
-ReferralSourceOptions localReferralSourceOptions(const std::optional<std::string>& preferenceJson) {
+std::vector<std::string> normalizeReferralSourceOptions(const std::vector<std::string>& options) {
     std::vector<std::string> titles;
-    if (preferenceJson && !trimText(*preferenceJson).empty()) {
-        try {
-            const Json list = Json::parse(*preferenceJson);
-            if (list.is_array()) {
-                for (const Json& item : list) {
-                    const std::string text = trimText(item.is_string() ? item.get<std::string>() : item.dump());
-                    if (text.empty() || std::find(titles.begin(), titles.end(), text) != titles.end()) continue;
-                    titles.push_back(text);
-                }
-            }
-        } catch (const std::exception&) {
-            titles.clear();
-        }
+    for (const std::string& option : options) {
+        std::string text = trimText(option);
+        if (text.empty() || std::find(titles.begin(), titles.end(), text) != titles.end()) continue;
+        titles.push_back(std::move(text));
     }
     if (titles.empty()) titles = defaultReferralSources();
     if (std::find(titles.begin(), titles.end(), kReferralCustomEntry) == titles.end())
         titles.emplace_back(kReferralCustomEntry);
-    return ReferralSourceOptions{std::move(titles), std::string(kReferralCustomEntry), false};
+    return titles;
+}
+
+ReferralSourceOptions localReferralSourceOptions(const std::optional<std::string>& preferenceJson) {
+    std::vector<std::string> items;
+    if (preferenceJson && !trimText(*preferenceJson).empty()) {
+        try {
+            const Json list = Json::parse(*preferenceJson);
+            if (list.is_array())
+                for (const Json& item : list) items.push_back(item.is_string() ? item.get<std::string>() : item.dump());
+        } catch (const std::exception&) {
+            items.clear();
+        }
+    }
+    return ReferralSourceOptions{normalizeReferralSourceOptions(items), std::string(kReferralCustomEntry), false};
 }
 
 QCoro::Task<ReferralSourceOptions> loadReferralSourceOptions(ReferralSourceCatalogHooks hooks,

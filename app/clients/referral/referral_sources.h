@@ -32,6 +32,10 @@ struct ReferralSourceCatalogHooks {
 
 // The built-in list.
 std::vector<std::string> defaultReferralSources();
+// Each option trimmed, empty ones and exact repeats dropped, the built-in
+// list when nothing is left, the custom entry appended when missing.
+std::vector<std::string> normalizeReferralSourceOptions(const std::vector<std::string>& options);
+
 // The preference's JSON list trimmed, without empty and repeated entries
 // (the built-in list when nothing is left or it does not read), with the
 // custom entry appended when missing.

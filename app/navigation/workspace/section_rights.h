@@ -30,6 +30,9 @@ bool canPaySalaryFromCash(const LoginRecord* login);
 bool canEditSchedule(const LoginRecord* login);
 bool canEditRepairs(const LoginRecord* login);
 bool canSeeAdministrationSections(const LoginRecord* login);
+// Whether the settings screen offers the organisation's working rules: the
+// same test as the administration sections.
+inline bool canManageSettings(const LoginRecord* login) { return canSeeAdministrationSections(login); }
 bool isAdminOnNextBackend(const LoginRecord* login, BackendKind backend);
 bool isSuperRoleLogin(const LoginRecord& login);
 bool isPartnerLogin(const LoginRecord& login);

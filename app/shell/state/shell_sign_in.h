@@ -41,6 +41,9 @@ public:
     // preferences and the theme stay as they are.
     UiPreferenceStore* preferences = nullptr;
     ValueNotifier<AppThemeChoice>* themeChoice = nullptr;
+    // The running interface scale the settings screen changes; none: the
+    // scale is not offered there.
+    ValueNotifier<double>* uiScale = nullptr;
     // The signed common and windows settings; none: nothing signed applies.
     SignedWorkspaceSettings* signedSettings = nullptr;
     // The sync engine's steps after a login; none: the shell's own.

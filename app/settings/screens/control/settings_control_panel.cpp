@@ -85,11 +85,10 @@ LeaveGuardRegistry::Guard registerSectionLeaveGuard(LeaveGuardRegistry& registry
     return guard;
 }
 
-namespace {
-
-std::unique_ptr<QDialog> twoButtonDialog(const QString& name, const QString& title, QWidget* body,
-                                         const QString& cancelText, const QString& cancelName,
-                                         const QString& confirmText, const QString& confirmName, QWidget* parent) {
+std::unique_ptr<QDialog> settingsTwoButtonDialog(const QString& name, const QString& title, QWidget* body,
+                                                 const QString& cancelText, const QString& cancelName,
+                                                 const QString& confirmText, const QString& confirmName,
+                                                 QWidget* parent) {
     const AppColors& c = currentAppColors();
     auto dialog = std::make_unique<QDialog>(parent);
     dialog->setObjectName(name);
@@ -114,6 +113,8 @@ std::unique_ptr<QDialog> twoButtonDialog(const QString& name, const QString& tit
     return dialog;
 }
 
+namespace {
+
 QCoro::Task<bool> runTwoButtonDialog(std::unique_ptr<QDialog> dialog) {
     QPointer<QDialog> shown(dialog.release());
     shown->setAttribute(Qt::WA_DeleteOnClose);
@@ -128,10 +129,10 @@ std::unique_ptr<QDialog> buildSettingsLeaveDialog(QWidget* parent) {
         scText(QStringLiteral("Изменения останутся на этом компьютере. Общие правила сохранятся как черновик "
                               "и не будут опубликованы автоматически."),
                QStringLiteral("settings_leave_text"));
-    return twoButtonDialog(QStringLiteral("settings_leave_dialog"),
-                           QStringLiteral("Сохранить изменения перед переходом?"), text, QStringLiteral("Остаться"),
-                           QStringLiteral("settings_stay"), QStringLiteral("Сохранить и перейти"),
-                           QStringLiteral("settings_save_before_leaving"), parent);
+    return settingsTwoButtonDialog(
+        QStringLiteral("settings_leave_dialog"), QStringLiteral("Сохранить изменения перед переходом?"), text,
+        QStringLiteral("Остаться"), QStringLiteral("settings_stay"), QStringLiteral("Сохранить и перейти"),
+        QStringLiteral("settings_save_before_leaving"), parent);
 }
 
 QCoro::Task<bool> settingsLeaveDialog(QPointer<QWidget> context) {
@@ -151,9 +152,9 @@ std::unique_ptr<QDialog> buildSettingsConfirmDialog(const std::string& title, co
     scroll->viewport()->setAutoFillBackground(false);
     text->setAutoFillBackground(false);
     scroll->setMinimumHeight(std::min(320, text->sizeHint().height() + 24));
-    return twoButtonDialog(QStringLiteral("settings_confirm_dialog"), sq(title), scroll, QStringLiteral("Отмена"),
-                           QStringLiteral("cancel_nurv_settings_operation"), sq(confirmLabel),
-                           QStringLiteral("confirm_nurv_settings_operation"), parent);
+    return settingsTwoButtonDialog(QStringLiteral("settings_confirm_dialog"), sq(title), scroll,
+                                   QStringLiteral("Отмена"), QStringLiteral("cancel_nurv_settings_operation"),
+                                   sq(confirmLabel), QStringLiteral("confirm_nurv_settings_operation"), parent);
 }
 
 QCoro::Task<bool> settingsConfirmDialog(QPointer<QWidget> context, std::string title, std::string body,

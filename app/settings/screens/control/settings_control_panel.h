@@ -37,6 +37,13 @@ std::string timeBasedCustomTariffCode(Instant now);
 LeaveGuardRegistry::Guard registerSectionLeaveGuard(LeaveGuardRegistry& registry, const void* owner,
                                                     LeaveGuardRegistry::Guard guard);
 
+// A modal dialog of the settings screens: the title, the body, and a cancel
+// (rejects) and a confirm (accepts) button with their keys.
+std::unique_ptr<QDialog> settingsTwoButtonDialog(const QString& name, const QString& title, QWidget* body,
+                                                 const QString& cancelText, const QString& cancelName,
+                                                 const QString& confirmText, const QString& confirmName,
+                                                 QWidget* parent);
+
 // "Сохранить изменения перед переходом?": true on "Сохранить и перейти";
 // false on "Остаться", when dismissed, and without a context.
 std::unique_ptr<QDialog> buildSettingsLeaveDialog(QWidget* parent);

@@ -2,8 +2,6 @@
 
 #include "navigation/workspace/personal_settings_save.h"
 
-#include <map>
-
 namespace nurv {
 
 PersonalSettingsPage::PersonalSettingsPage(UiPreferenceStore& store, PersonalSettingsMode mode) : store_(store) {
@@ -49,7 +47,7 @@ QCoro::Task<void> savePersonalWorkspacePreferences(PersonalSettingsHandle page) 
         values["workspace.remember_point"] = state.rememberPoint ? "true" : "false";
     }
     try {
-        const bool sameAccount = page->store().saveUserViewPreferences(values);
+        const bool sameAccount = writeUserPreferences(page->store(), values);
         if (sameAccount) {
             const bool compact = state.compact;
             page->update([appearance](PersonalSettingsPageState& s) {

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,13 @@ QCoro::Task<void> savePersonalWorkspacePreferences(PersonalSettingsHandle page);
 // True without unsaved changes; false while busy; else the leave dialog and,
 // on saving, true when nothing is left unsaved.
 QCoro::Task<bool> confirmLeavePersonalPreferences(PersonalSettingsHandle page);
+
+// Writes the per-account keys in one transaction (the state error "No active
+// preference account" without an account); true when the same account is
+// still active afterwards.
+inline bool writeUserPreferences(UiPreferenceStore& store, const std::map<std::string, std::string>& values) {
+    return store.saveUserViewPreferences(values);
+}
 
 // The same steps under the settings screen's names.
 inline QCoro::Task<void> loadPersonalWorkspaceSettings(PersonalSettingsHandle page) {
