@@ -47,6 +47,7 @@
 #include "shell/screens/app_shell.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/shell_partner_route.h"
+#include "shell/state/shell_support_heartbeat.h"
 #include "shell/tours/training_tours.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "staff/screens/staff_section_screen.h"
@@ -253,6 +254,8 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     bindCashNoticeFollowUps(cash->flows(), shell->runtime(), shell);
     installSettingsControlScreens(*shell);
     installClientLoyaltyScreens(*shell);
+    // The support heartbeat beats for the life of the shell's timers.
+    startSupportHeartbeatTimer(shell->runtime());
     // The quick actions' «База знаний» shows the built-in instructions.
     shell->quickActionViews.knowledgeBase = buildKnowledgeBaseBody;
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };
