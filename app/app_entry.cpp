@@ -51,6 +51,7 @@
 #include "shell/tours/training_tours.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "staff/screens/staff_section_screen.h"
+#include "support/screens/diagnostics_section.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
@@ -233,6 +234,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerRepairSectionScreens(inputs.sectionScreens);
     registerClientSectionScreens(inputs.sectionScreens);
     registerStaffSectionScreens(inputs.sectionScreens);
+    registerDiagnosticsSectionScreens(inputs.sectionScreens);
     InventorySectionHooks inventoryHooks;
     inventoryHooks.startBusinessAutoConfirmation = [](AppShellRuntime& runtime, std::string operationId) {
         static_cast<void>(runBusinessAutoConfirmation(runtime.sync, std::move(operationId)));
