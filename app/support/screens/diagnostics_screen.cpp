@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string_view>
 
 namespace nurv {
 
@@ -69,8 +70,10 @@ QString panelSignature(const DiagnosticsReportPanel& panel) {
 
 }  // namespace
 
-DiagnosticsScreen::DiagnosticsScreen(PanelSource source, QWidget* parent)
-    : QWidget(parent), source_(std::move(source)) {
+DiagnosticsScreen::DiagnosticsScreen(PanelSource source, std::shared_ptr<bool> expanded, QWidget* parent)
+    : QWidget(parent),
+      source_(std::move(source)),
+      expanded_(expanded ? std::move(expanded) : std::make_shared<bool>(false)) {
     setObjectName(QStringLiteral("diagnostics_screen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -124,14 +127,17 @@ void DiagnosticsScreen::buildBody(const DiagnosticsReportPanel& panel) {
     const auto action = [&](const char* name, const QString& label, std::function<void()> press, QIcon icon,
                             bool busyLook) {
         // The busy shell offers none of them: no press, no action.
-        auto* button = new ToolbarActionItem(
-            {label, panel.busy ? std::function<void()>() : std::move(press), std::move(icon), busyLook});
+        ToolbarActionItemOptions options{label, panel.busy ? std::function<void()>() : std::move(press),
+                                         std::move(icon), busyLook};
+        // The full sync is the screen's main action and keeps its whole label.
+        options.primary = std::string_view(name) == "full_sync";
+        auto* button = new ToolbarActionItem(std::move(options));
         button->setObjectName(QStringLiteral("diagnostics_") + QLatin1String(name));
         if (panel.busy) button->setEnabled(false);
         return button;
     };
     auto* sync = action("full_sync", QStringLiteral("Полная синхронизация"), panel.fullSync,
-                        rentalGlyphIcon(RentalGlyph::swapArrows, colors.primary), panel.syncing);
+                        rentalGlyphIcon(RentalGlyph::swapArrows, colors.onPrimary), panel.syncing);
     auto* load = action("load_base", QStringLiteral("Загрузить базу"), panel.loadBase, appDownloadIcon(), false);
     auto* refresh = action("refresh", QStringLiteral("Обновить"), panel.refresh, appRefreshIcon(), false);
     auto* toolbar = new SectionToolbar({sync, load, refresh}, QStringLiteral("diagnostics_toolbar"), body_);
@@ -181,11 +187,11 @@ void DiagnosticsScreen::buildBody(const DiagnosticsReportPanel& panel) {
     card->setObjectName(QStringLiteral("diagnostics_details_card"));
     column->addWidget(card);
     column->addStretch(1);
-    setDetailsExpanded(expanded_);
+    setDetailsExpanded(*expanded_);
 }
 
 void DiagnosticsScreen::setDetailsExpanded(bool expanded) {
-    expanded_ = expanded;
+    *expanded_ = expanded;
     if (detailsToggle_->isChecked() != expanded) detailsToggle_->setChecked(expanded);
     detailsToggle_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     details_->setVisible(expanded);

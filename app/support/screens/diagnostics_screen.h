@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,12 @@ class DiagnosticsScreen : public QWidget {
     Q_OBJECT
 public:
     using PanelSource = std::function<DiagnosticsReportPanel()>;
-    explicit DiagnosticsScreen(PanelSource source, QWidget* parent = nullptr);
+    // `expanded` keeps whether the details block is open across the
+    // section's rebuilds (a theme switch builds the screen anew).
+    DiagnosticsScreen(PanelSource source, std::shared_ptr<bool> expanded, QWidget* parent = nullptr);
 
     void setDetailsExpanded(bool expanded);
-    bool detailsExpanded() const { return expanded_; }
+    bool detailsExpanded() const { return *expanded_; }
     // Reads the source again and shows it when anything shown changed.
     void refreshFromSource();
 
@@ -76,7 +79,7 @@ private:
     QToolButton* detailsToggle_ = nullptr;
     QPlainTextEdit* details_ = nullptr;
     class QTimer* follow_ = nullptr;
-    bool expanded_ = false;
+    std::shared_ptr<bool> expanded_;
 };
 
 // The panel of the shell's present data with its three actions.

@@ -7,14 +7,16 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace nurv {
 
 namespace {
 
 // Fresh lists reach the shown screen in place, so the details stay open.
-QWidget* diagnosticsScreenOver(AppShellRuntime& runtime) {
+QWidget* diagnosticsScreenOver(AppShellRuntime& runtime, const std::shared_ptr<bool>& expanded) {
     AppShellRuntime* shell = &runtime;
-    auto* screen = new DiagnosticsScreen([shell] { return diagnosticsReportPanelOf(*shell); });
+    auto* screen = new DiagnosticsScreen([shell] { return diagnosticsReportPanelOf(*shell); }, expanded);
     QPointer<DiagnosticsScreen> shown(screen);
     setSectionScreenRefresh(screen, [shown] {
         if (!shown.isNull()) shown->refreshFromSource();
@@ -27,8 +29,12 @@ QWidget* diagnosticsScreenOver(AppShellRuntime& runtime) {
 void registerDiagnosticsSectionScreens(SectionScreenRegistry& registry) {
     registry.add(AppSection::diagnostics, [](AppShellRuntime& runtime) -> SectionScreenBuilder {
         AppShellRuntime* shell = &runtime;
-        runtime.diagnosticsPage = [shell]() -> QWidget* { return diagnosticsScreenOver(*shell); };
-        return [shell](const WindowsSectionFrame&) -> QWidget* { return diagnosticsScreenOver(*shell); };
+        // One memory of the open details per window, for the section and the page.
+        auto expanded = std::make_shared<bool>(false);
+        runtime.diagnosticsPage = [shell, expanded]() -> QWidget* { return diagnosticsScreenOver(*shell, expanded); };
+        return [shell, expanded](const WindowsSectionFrame&) -> QWidget* {
+            return diagnosticsScreenOver(*shell, expanded);
+        };
     });
 }
 

@@ -30,6 +30,8 @@ protected:
         in.runtime.services.runServices = nullptr;
         in.runtime.services.actorUserId = nullptr;
         in.clock = &clock;
+        // The greeting card of the guided tours stays away from the screenshots.
+        tours.setGreeted(true);
         in.tours = &tours;
         registerRentalSectionScreens(in.sectionScreens, {});
         registerDiagnosticsSectionScreens(in.sectionScreens);
