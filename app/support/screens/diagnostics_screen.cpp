@@ -32,6 +32,10 @@ std::size_t pendingAmong(const std::vector<std::string>& statuses) {
 
 QString count(std::size_t value) { return QString::number(static_cast<qulonglong>(value)); }
 
+// The first load of the base (points, clients, bookings, repairs, services)
+// as the shell's one guarded load.
+QCoro::Task<void> loadBaseFromServer(AppShellRuntime* runtime) { return runtime->loadInitialWorkspace(); }
+
 }  // namespace
 
 QString buildDiagnosticsDetailsText(const DiagnosticsReportPanel& panel) {
@@ -219,7 +223,7 @@ DiagnosticsReportPanel diagnosticsReportPanelOf(AppShellRuntime& runtime) {
     panel.syncing = state.syncRunning || runtime.sync.syncFields().manualSyncInProgress;
     AppShellRuntime* shell = &runtime;
     panel.fullSync = [shell] { static_cast<void>(shell->triggers.runManualSync(false)); };
-    panel.loadBase = [shell] { static_cast<void>(shell->loadInitialWorkspace()); };
+    panel.loadBase = [shell] { static_cast<void>(loadBaseFromServer(shell)); };
     panel.refresh = [shell] { static_cast<void>(reloadLocalWorkspaceData(&shell->state)); };
     return panel;
 }

@@ -9,6 +9,7 @@
 #include "core/database/main_database.h"
 #include "core/files/debug_log.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/update/update_version.h"
 #include "sync/outbox/outbox_repository.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,7 @@ TEST_F(CollectedDiagnosticsTest, WithoutALogBothListsAreEmptyAndThereIsNoWarning
                                         "sync_diagnostics", "log_window", "rental_diagnostics"}));
     EXPECT_EQ(result["status"], "diagnostics_collected");
     EXPECT_EQ(result["schema_version"], 2);
+    EXPECT_EQ(result["app_version"], kInstalledAppVersion);
     EXPECT_EQ(result["sync_diagnostics"], Json::array());
     EXPECT_EQ(result["rental_diagnostics"], Json::array());
     EXPECT_EQ(result["sync_cursor"], "417");

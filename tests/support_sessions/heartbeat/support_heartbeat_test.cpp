@@ -8,6 +8,7 @@
 #include "core/base/errors.h"
 #include "core/database/main_database.h"
 #include "core/net/api_client.h"
+#include "core/update/update_version.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,8 @@ TEST_F(SupportHeartbeatTest, TheBodyCarriesTheReportInOrderWithItsLimits) {
                                         "rejected_outbox_count", "pending_photo_count", "cache_counts", "install_id",
                                         "os_version", "architecture", "current_point_id", "cash_point_id",
                                         "local_cash_amount", "current_user_id", "remote_support_protocol_version"}));
-    EXPECT_EQ(body["app_version"], "3.0.42");
+    // The one version of the build, not a text of its own.
+    EXPECT_EQ(body["app_version"], kInstalledAppVersion);
     EXPECT_EQ(body["hostname"], std::string(128, 'h'));
     EXPECT_EQ(body["os_version"], "Windows 11 C:\\Users\\[redacted]\\x");
     EXPECT_EQ(body["cache_counts"], Json::parse(R"({"remote_support_audit_dead_letters":3})"));
