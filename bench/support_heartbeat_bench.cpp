@@ -57,6 +57,8 @@ Seeded& cacheDatabase() {
                     {types[i % 10], "e" + std::to_string(i)});
             }
         });
+        // Both sides read the table from the file, not from the write-ahead log.
+        db->execute("PRAGMA wal_checkpoint(TRUNCATE)");
         s.path = s.database->filePath()->string();
         return s;
     }();
@@ -123,6 +125,8 @@ Seeded& diagnosticsDatabase() {
             out << line;
             written += line.size();
         }
+        // Both sides read the table from the file, not from the write-ahead log.
+        db->execute("PRAGMA wal_checkpoint(TRUNCATE)");
         s.path = s.database->filePath()->string();
         return s;
     }();

@@ -76,6 +76,8 @@ bool isRentalDiagnosticsLine(std::string_view line) {
     static const QRegularExpression unavailableBike(
         QStringLiteral("busy:error.*Bike [A-Fa-f0-9-]{36} is not available"));
     if (line.find("rental_submit:") != std::string_view::npos) return true;
+    // The pattern needs these words; most log lines go without the regex.
+    if (line.find("busy:error") == std::string_view::npos) return false;
     return unavailableBike.match(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()))).hasMatch();
 }
 

@@ -67,6 +67,38 @@ std::vector<std::string> readDebugLogTail(MainDatabase& database) {
     return readFileTail(log.string());
 }
 
+namespace {
+
+enum class SyncWordCheck { absent, present, undecided };
+
+// A plain ASCII line is decided by its lower-case text; a line with other
+// characters is left to the pattern, whose case folding reaches beyond
+// ASCII.
+SyncWordCheck checkSyncWords(const std::string& line) {
+    static constexpr const char* kWords[] = {"next:",
+                                             "business_confirmation:",
+                                             "business_auto_confirmation:",
+                                             "support command ",
+                                             "sync:",
+                                             "snapshot",
+                                             "reconcil",
+                                             "timeoutexception",
+                                             "socketexception",
+                                             "databaseexception"};
+    std::string lower(line.size(), ' ');
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte >= 0x80) return SyncWordCheck::undecided;
+        lower[i] = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+    }
+    for (const char* word : kWords) {
+        if (lower.find(word) != std::string::npos) return SyncWordCheck::present;
+    }
+    return SyncWordCheck::absent;
+}
+
+}  // namespace
+
 std::vector<std::string> selectSyncDiagnosticLines(const std::vector<std::string>& lines) {
     static const QRegularExpression syncLine(
         QStringLiteral("(?:next:|business_confirmation:|business_auto_confirmation:|support command "
@@ -74,7 +106,9 @@ std::vector<std::string> selectSyncDiagnosticLines(const std::vector<std::string
         QRegularExpression::CaseInsensitiveOption);
     std::vector<std::string> picked;
     for (auto line = lines.rbegin(); line != lines.rend() && picked.size() < kSyncDiagnosticLines; ++line) {
-        if (!syncLine.match(QString::fromStdString(*line)).hasMatch()) continue;
+        const SyncWordCheck check = checkSyncWords(*line);
+        if (check == SyncWordCheck::absent) continue;
+        if (check == SyncWordCheck::undecided && !syncLine.match(QString::fromStdString(*line)).hasMatch()) continue;
         std::string redacted = redactDiagnosticError(*line);
         if (!redacted.empty()) picked.push_back(std::move(redacted));
     }
@@ -95,43 +129,42 @@ Json limitDiagnosticPayload(Json payload) {
     for (const char* key : kTrimmedLists) {
         if (!payload.contains(key) || !payload[key].is_array()) payload[key] = Json::array();
     }
-    // The size is kept by arithmetic while items go, then checked against
-    // the real text, so that the loop does not encode the map per item.
+    // The size of the compact text is kept by arithmetic while items go, so
+    // that the loop does not encode the map per item: the last item of a
+    // list takes its text and, after another item, a comma; the first count
+    // adds ',"omitted_for_size":' and the counts' text, a later one the
+    // change of that text.
     Json omitted = payload.contains("omitted_for_size") && payload["omitted_for_size"].is_object()
                        ? payload["omitted_for_size"]
                        : Json::object();
-    const bool hadOmitted = payload.contains("omitted_for_size");
+    bool placed = payload.contains("omitted_for_size");
     std::size_t size = jsonText(payload).size();
     const std::size_t omittedKeyBytes = std::string(",\"omitted_for_size\":").size();
-    std::size_t omittedBytes = hadOmitted ? jsonText(payload["omitted_for_size"]).size() : 0;
-    bool placed = hadOmitted;
-    const auto dropOne = [&]() {
-        for (const char* key : kTrimmedLists) {
-            Json& list = payload[key];
-            if (list.empty()) continue;
-            size -= jsonText(list.back()).size() + (list.size() > 1 ? 1 : 0);
-            list.erase(list.size() - 1);
-            omitted[key] = omitted.value(key, std::int64_t{0}) + 1;
-            const std::size_t nowBytes = jsonText(omitted).size();
-            size = size - omittedBytes + nowBytes + (placed ? 0 : omittedKeyBytes);
-            omittedBytes = nowBytes;
-            placed = true;
-            payload["omitted_for_size"] = omitted;
-            return true;
-        }
-        return false;
-    };
+    std::size_t omittedBytes = placed ? jsonText(payload["omitted_for_size"]).size() : 0;
     while (size > kDiagnosticsPayloadBudget) {
-        if (!dropOne()) throw StateError(kDiagnosticsOverBudgetText);
-    }
-    while ((size = jsonText(payload).size()) > kDiagnosticsPayloadBudget) {
-        if (!dropOne()) throw StateError(kDiagnosticsOverBudgetText);
+        Json* list = nullptr;
+        const char* listKey = nullptr;
+        for (const char* key : kTrimmedLists) {
+            if (payload[key].empty()) continue;
+            list = &payload[key];
+            listKey = key;
+            break;
+        }
+        if (list == nullptr) throw StateError(kDiagnosticsOverBudgetText);
+        size -= jsonText(list->back()).size() + (list->size() > 1 ? 1 : 0);
+        list->erase(list->size() - 1);
+        omitted[listKey] = omitted.value(listKey, std::int64_t{0}) + 1;
+        const std::size_t nowBytes = jsonText(omitted).size();
+        size = size - omittedBytes + nowBytes + (placed ? 0 : omittedKeyBytes);
+        omittedBytes = nowBytes;
+        placed = true;
+        payload["omitted_for_size"] = omitted;
     }
     return payload;
 }
 
 Json collectSupportDiagnostics(OutboxRepository& outbox, MainDatabase& database, Clock& clock) {
-    const Json queue = outbox.collectOutboxDiagnostics();
+    Json queue = outbox.collectOutboxDiagnostics();
     std::vector<std::string> lines;
     std::optional<std::string> logWarning;
     try {
@@ -147,7 +180,7 @@ Json collectSupportDiagnostics(OutboxRepository& outbox, MainDatabase& database,
     result["reported_at"] = formatUtcIsoTimestamp(clock.now().toUtc());
     for (const char* key :
          {"outbox", "recent_unresolved", "unresolved_total", "reconciliation_total", "reconciliation_tasks"}) {
-        result[key] = queue.at(key);
+        result[key] = std::move(queue.at(key));
     }
     result["sync_cursor"] = appMetaOrNull(database, "next_sync_cursor");
     result["snapshot_at"] = appMetaOrNull(database, "next_authoritative_snapshot_at");

@@ -60,11 +60,12 @@ std::vector<OutboxEventRecord> OutboxRepository::loadRecentUnresolvedOutboxEvent
 }
 
 Json OutboxRepository::collectOutboxDiagnostics() {
-    const SyncStatusCounts counts = countOutboxEventsByStatus(database_);
+    // The schema pass runs once per connection (openWithSchema), not per count.
+    const std::shared_ptr<SqliteDatabase> db = openWithSchema();
+    const SyncStatusCounts counts = countOutboxEventsByStatus(*db);
     Json recent = Json::array();
     for (const OutboxEventRecord& event : loadRecentUnresolvedOutboxEvents())
         recent.push_back(outboxEventDiagnosticsJson(event));
-    const std::shared_ptr<SqliteDatabase> db = openWithSchema();
     static constexpr const char* kOpenTasks = "state IN ('PendingSnapshot', 'SnapshotInFlight', 'Blocked')";
     const std::vector<Json> total =
         db->query(std::string("SELECT COUNT(*) AS total FROM next_reconciliation_tasks WHERE ") + kOpenTasks);

@@ -190,6 +190,26 @@ TEST_F(CollectedDiagnosticsTest, OverBudgetDropsTheOldestSyncLinesFirst) {
     EXPECT_GT(fuller.dump().size(), kDiagnosticsPayloadBudget);
     EXPECT_EQ(diagnosticsKeys(limited).back(), "omitted_for_size");
 
+    // The kept size is the text's own: for lists of other lengths, Cyrillic
+    // and escaped characters, the result fits and one item more would not.
+    for (const std::size_t width : {1u, 37u, 211u, 997u}) {
+        Json mixed = Json::object();
+        mixed["status"] = "diagnostics_collected";
+        Json lines = Json::array();
+        for (int i = 0; i < 400; ++i)
+            lines.push_back("строка \"" + std::to_string(i) + "\"\t" + std::string(width, 'x'));
+        mixed["recent_unresolved"] = lines;
+        const Json cut = limitDiagnosticPayload(mixed);
+        const std::size_t kept = cut["recent_unresolved"].size();
+        EXPECT_LE(cut.dump().size(), kDiagnosticsPayloadBudget) << width;
+        if (kept < lines.size()) {
+            Json more = cut;
+            more["recent_unresolved"].push_back(lines[kept]);
+            more["omitted_for_size"]["recent_unresolved"] = cut["omitted_for_size"]["recent_unresolved"].get<int>() - 1;
+            EXPECT_GT(more.dump().size(), kDiagnosticsPayloadBudget) << width;
+        }
+    }
+
     Json unbounded = Json::object();
     unbounded["blob"] = std::string(70000, 'b');
     try {
