@@ -1,5 +1,6 @@
 #include "app_entry.h"
 
+#include "analytics/screens/report_snapshot_wiring.h"
 #include "bookings/screens/booking_section.h"
 #include "cash/shifts/confirm/business_auto_confirmation.h"
 #include "cash/shifts/screens/cash_section_screen.h"
@@ -50,6 +51,7 @@
 #include "shell/state/shell_support_heartbeat.h"
 #include "shell/tours/training_tours.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
+#include "staff/screens/schedule_section.h"
 #include "staff/screens/staff_section_screen.h"
 #include "support/screens/diagnostics_section.h"
 #include "ui/callbacks/application_restart.h"
@@ -82,6 +84,8 @@ struct ApplicationProcess {
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
     DebugLog debugLog{location, Clock::system()};
     WindowChannelHandler hostCalls;
+    // The host's channel, which every shell attaches to while it lives.
+    AppWindowChannel* channel = nullptr;
     std::unique_ptr<QtWindowManager> window;
     // The shell's own holder of the main database (the connection is shared).
     MainDatabase shellDatabase{location};
@@ -100,20 +104,6 @@ struct ApplicationProcess {
 ApplicationProcess* process() {
     static ApplicationProcess* instance = new ApplicationProcess();
     return instance;
-}
-
-// Answers one host call: an empty success, or the failure of its handler.
-QCoro::Task<void> serveHostCall(WindowChannelHandler* handler, std::string method,
-                                AppWindowChannel::ResultCallback reply) {
-    AppWindowCallResult result;
-    try {
-        co_await handler->handleHostCall(method);
-        result.ok = true;
-    } catch (const std::exception& error) {
-        result.errorCode = "failed";
-        result.errorMessage = error.what();
-    }
-    if (reply) reply(std::move(result));
 }
 
 // Approximates the desktop's brightness from the platform palette.
@@ -220,6 +210,8 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     ApplicationRestart* restart = app->restart.get();
     inputs.restartApplication = [restart] { restart->restartApplication(); };
     inputs.windowManager = app->window.get();
+    inputs.windowChannel = app->channel;
+    inputs.hostCalls = &app->hostCalls;
     inputs.tours = tours;
     // The rental edit's "Состав оплаты" is the repairs' composition dialog;
     // the rentals list's receipt and refund entries use the fiscal services.
@@ -235,6 +227,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerClientSectionScreens(inputs.sectionScreens);
     registerStaffSectionScreens(inputs.sectionScreens);
     registerDiagnosticsSectionScreens(inputs.sectionScreens);
+    registerScheduleSectionScreen(inputs.sectionScreens);
     InventorySectionHooks inventoryHooks;
     inventoryHooks.startBusinessAutoConfirmation = [](AppShellRuntime& runtime, std::string operationId) {
         static_cast<void>(runBusinessAutoConfirmation(runtime.sync, std::move(operationId)));
@@ -244,6 +237,8 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     *shown = shell;
     installPartnerRentalsClient(shell->runtime(), &app->shellDatabase, serverBaseAddress);
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);
+    // The report cache's figures come from the report worker.
+    installReportSnapshots(shell->runtime(), [cash] { return cash->sources(); });
     // The cash section shows its shift panel above the cash screen.
     installCashSectionWorkspace(cash);
     // "Взять аванс" of the cash section and of the home quick actions.
@@ -297,7 +292,10 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
 
     const StartupOutcome outcome = co_await runApplicationStartup(services, arguments);
     if (outcome.probeMode) {
-        QCoreApplication::exit(outcome.probeExitCode);
+        // The start runs before the host's event loop does; the exit waits
+        // for the loop, which would not see an exit asked before it began.
+        const int code = outcome.probeExitCode;
+        QTimer::singleShot(0, [code] { QCoreApplication::exit(code); });
         co_return;
     }
     AppRoot::setThemeHooks({[](bool dark) { setAppDarkMode(dark); },
@@ -308,7 +306,8 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
         [app](AppSection section, QWidget* parent) -> QWidget* { return createAppShell(app, section, parent); });
     auto* root =
         new AppRoot(outcome.section, app->themeChoice, app->uiScale, *app->window, platformPaletteIsDark, host);
-    host->window()->setWindowTitle(root->windowTitle());
+    // The window keeps the title the host gave it: the application finds
+    // its own window by that title.
     mountInHost(host, root);
     // The login window is usable while the entity cache's check runs on
     // (it began before everything above); a login waits for it before the
@@ -339,10 +338,7 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
     if (!installQtRussianTranslations(QCoreApplication::instance()))
         app->debugLog.appendDebugLog("startup:qt_translations missing");
     app->window = std::make_unique<QtWindowManager>(host->window());
-    channel->setMethodCallHandler(
-        [app](const std::string& method, const std::string&, AppWindowChannel::ResultCallback reply) {
-            serveHostCall(&app->hostCalls, method, std::move(reply));
-        });
+    app->channel = channel;
 
     // Everything of the start, the reading of the configuration included,
     // fails into this one place: the failure is logged and shown in the

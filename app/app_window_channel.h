@@ -13,10 +13,17 @@ namespace nurv {
 
 inline constexpr const char* kAppWindowChannelName = "karisto/app_window";
 
+// The main window's title in each edition: the host gives it to the window,
+// and the application expects exactly this text before it shares or drives
+// its own window.
+inline constexpr const char* kDemoMainWindowTitle = "NURV Демо";
+inline constexpr const char* kCloudMainWindowTitle = "NURV";
+inline constexpr const char* kStableMainWindowTitle = "NURV 2.0 — управление прокатом и сервисом";
+
 struct AppWindowCallResult {
     bool ok = false;
     std::string resultJson = "null";  // the method's result when ok
-    std::string errorCode;            // e.g. "notImplemented", "failed"
+    std::string errorCode;            // a snake_case code, or "notImplemented"
     std::string errorMessage;
 };
 

@@ -56,6 +56,13 @@ private:
 
 }  // namespace
 
+void markHostEvent(const char* mark) {
+    if (!qEnvironmentVariableIsSet("NURV_FIRST_FRAME_MARK")) return;
+    std::fputs(mark, stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
 void watchFirstFrame(QWidget* window) {
     if (!qEnvironmentVariableIsSet("NURV_FIRST_FRAME_MARK")) return;
     window->installEventFilter(new FirstFrameFilter(window));

@@ -13,4 +13,8 @@ namespace nurv::host {
 // Watches `window` when the variable is set; does nothing otherwise.
 void watchFirstFrame(QWidget* window);
 
+// Prints `mark` on its own line when the variable is set (the window was
+// brought to the front, for a script that starts a second instance).
+void markHostEvent(const char* mark);
+
 }  // namespace nurv::host

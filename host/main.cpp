@@ -1,22 +1,54 @@
 #include "app_module_loader.h"
 #include "first_frame_probe.h"
-#include "host_window_channel.h"
+#include "host_edition.h"
+#include "platform/instance_lock.h"
+#include "vantle_window.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 #include <cstdio>
 #include <vector>
 
 int main(int argc, char** argv) {
+    using namespace nurv::host;
     QApplication application(argc, argv);
+    // The window hides into the tray on close; the program ends only when
+    // the window says so.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("hostMainWindow"));
-    window.resize(1280, 800);
-    nurv::host::HostWindowChannel channel(&window);
+    const HostSwitches switches = readHostSwitches(ReadCommandLineArguments());
+    const HostEdition edition = currentHostEdition();
+    const QString lockName = ScopedInstanceName(QString::fromLatin1(kInstanceLockBase));
+    const QString showName = ScopedInstanceName(QString::fromLatin1(kShowExistingWindowBase));
 
-    nurv::host::AppModuleLoader loader(QCoreApplication::applicationDirPath());
+    // The probe instance runs beside the normal one: no lock, no tray, no
+    // window shown.
+    std::unique_ptr<InstanceLock> lock;
+    if (!switches.probe) {
+        lock = localInstanceLock(lockName, showName);
+        switch (lock->acquire()) {
+            case InstanceLock::Outcome::acquired:
+                break;
+            case InstanceLock::Outcome::heldElsewhere:
+                // The running instance shows its window; this start ends.
+                lock->sendShowRequest();
+                return 0;
+            case InstanceLock::Outcome::failed:
+                std::fprintf(stderr, "Cannot take the single-instance lock.\n");
+                return 1;
+        }
+    }
+
+    VantleWindowSettings settings;
+    settings.edition = edition;
+    settings.hostFeatures = !switches.probe;
+    settings.showWhenFirstFrameReady = !switches.probe && !switches.background;
+    settings.executablePath = QCoreApplication::applicationFilePath();
+    VantleWindow window(settings, {});
+    window.EndLoopOnDestroy([] { QCoreApplication::quit(); });
+    if (lock && lock->listen([&window] { window.BringToFront(); })) markHostEvent("listening");
+
+    AppModuleLoader loader(QCoreApplication::applicationDirPath());
     NurvAppMainFn entry = loader.load();
     if (entry == nullptr) {
         std::fprintf(stderr, "Cannot load the application module %s: %s\n", qPrintable(loader.modulePath()),
@@ -26,11 +58,9 @@ int main(int argc, char** argv) {
 
     // The whole command line goes to the application unchanged.
     std::vector<const char*> arguments(argv, argv + argc);
-    const int started = entry(argc, arguments.data(), &channel);
-    if (started != 0) {
-        return started;
-    }
-    nurv::host::watchFirstFrame(&window);
-    window.show();
+    const int started = entry(argc, arguments.data(), &window.channel());
+    if (started != 0) return started;
+    watchFirstFrame(&window);
+    if (!window.Open(mainWindowTitle(edition), QPoint(10, 10), QSize(1280, 720))) return 1;
     return application.exec();
 }

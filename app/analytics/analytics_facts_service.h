@@ -1,18 +1,43 @@
 #pragma once
-// The analytics service of the shell. For now it keeps the bookkeeping of
-// report requests: a counter and, per request key, the number of the latest
-// request started under it, so that a newer request with the same key
-// supersedes an older one.
+// The analytics service of the shell: the bookkeeping of report requests (a
+// counter and, per request key, the number of the latest request started
+// under it, so that a newer request with the same key supersedes an older
+// one) and the sources the report snapshot run reads.
+
+#include "cash/shifts/history/scoped_cash_data.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
 namespace nurv {
 
+class Clock;
+class EntityCacheStore;
+class PersistentWorkerClient;
+
+struct ReportSnapshotSources {
+    EntityCacheStore* store = nullptr;
+    Clock* clock = nullptr;  // the system clock when none
+    // The cash data sources of the shell (entity cache, drawer states).
+    std::function<ScopedCashSources()> cash;
+    // The device scope's rejected events put back to the server's state.
+    std::function<void()> applyRejectedServerStateForScope;
+    std::function<std::int64_t()> countPendingOutboxEvents;
+    std::function<std::int64_t()> countPendingClientPhotos;
+    // The report worker ("nurv-interactive-report").
+    PersistentWorkerClient* worker = nullptr;
+};
+
 class AnalyticsFactsService {
 public:
+    AnalyticsFactsService() = default;
+    explicit AnalyticsFactsService(ReportSnapshotSources sources) : reportSources(std::move(sources)) {}
+
+    ReportSnapshotSources reportSources;
+
     // Counts a new request and files its number under the key, replacing an
     // earlier request's number.
     std::int64_t beginReportRequest(const std::string& key);

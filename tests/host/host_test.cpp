@@ -24,6 +24,8 @@ TEST(HostTest, LoadsModuleFromDataFolderAndStartsIt) {
     QTemporaryDir data;
     qputenv("APPDATA", data.path().toUtf8());
     QMainWindow window;
+    // The host titles the window; the application keeps that title.
+    window.setWindowTitle(QString::fromUtf8(kDemoMainWindowTitle));
     HostWindowChannel channel(&window);
     AppModuleLoader loader(hostTestBuildDir());
     NurvAppMainFn entry = loader.load();
@@ -37,7 +39,7 @@ TEST(HostTest, LoadsModuleFromDataFolderAndStartsIt) {
         shell = channel.contentHost()->findChild<QWidget*>(QStringLiteral("appShell"));
         return shell != nullptr;
     }));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("NURV"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("NURV Демо"));
     EXPECT_EQ(shell->property("initialSection").toString(), QStringLiteral("cash"));
     // The start-up made the data folder and attached the guide state there.
     const QString dbPath = QDir(data.path()).filePath(QStringLiteral("NURV Demo/KaristoNext/karisto_next.db"));
@@ -182,6 +184,7 @@ TEST(HostTest, HostCallWithoutAnApplicationHandlerAnswersNotImplemented) {
 TEST(HostTest, UnknownChannelMethodAnswersLaterWithNotImplemented) {
     QMainWindow window;
     HostWindowChannel channel(&window);
+    window.show();
     std::optional<AppWindowCallResult> result;
     channel.invokeMethod("noSuchMethod", "{}", [&](AppWindowCallResult r) { result = std::move(r); });
     EXPECT_FALSE(result.has_value());  // never answered from inside the call

@@ -11,16 +11,15 @@
 
 namespace nurv {
 
-namespace {
-
-// A local time without a zone suffix: 2025-03-05T00:00:00.000.
-std::string localIsoText(const Instant& moment) {
+std::string reportLocalIsoText(const Instant& moment) {
     const CalendarFields f = moment.toLocal().fields();
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour, f.minute,
                   f.second, f.microsecond / 1000);
     return buffer;
 }
+
+namespace {
 
 Instant localDay(const Instant& moment) { return reportCalendarDate(moment.toLocal()); }
 
@@ -59,8 +58,8 @@ std::string reportRequestKey(const std::optional<std::string>& consumerKey, cons
                              const std::optional<RentalPoint>& point) {
     const std::string consumer = trimText(consumerKey.value_or(""));
     if (!consumer.empty()) return "report-consumer:" + consumer;
-    return "report-query:" + (point ? pointScopeKey(*point) : std::string("all")) + ":" + localIsoText(period.start) +
-           ":" + localIsoText(period.end);
+    return "report-query:" + (point ? pointScopeKey(*point) : std::string("all")) + ":" +
+           reportLocalIsoText(period.start) + ":" + reportLocalIsoText(period.end);
 }
 
 void ensureReportRequestCurrent(const AnalyticsFactsService& service, const std::string& key,

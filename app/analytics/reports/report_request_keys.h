@@ -27,6 +27,10 @@ struct ReportPeriod {
     std::string label;  // "Сегодня", a day as dd.MM.yyyy, or "Период"
 };
 
+// A local time without a zone suffix, with milliseconds:
+// 2025-03-05T00:00:00.000.
+std::string reportLocalIsoText(const Instant& moment);
+
 // "external:" and the trimmed external id; without one "local:", the integer
 // id, ":" and the name trimmed and lower-cased.
 std::string pointScopeKey(const RentalPoint& point);

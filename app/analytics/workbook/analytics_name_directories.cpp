@@ -44,8 +44,13 @@ Json rowPayload(const Json& row) {
 
 Json decodePayloadMap(const std::optional<std::string>& payloadText) {
     if (!payloadText) return Json::object();
-    Json decoded = Json::parse(*payloadText, nullptr, false);
-    return decoded.is_object() ? decoded : Json::object();
+    return decodePayloadText(*payloadText);
+}
+
+Json decodePayloadText(std::string_view payloadText) {
+    Json decoded = Json::parse(payloadText.begin(), payloadText.end(), nullptr, false);
+    if (!decoded.is_object()) return Json::object();
+    return decoded;
 }
 
 NameDirectory loadUserDisplayNames(SqliteDatabase& db) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nurv {
 
@@ -20,6 +21,8 @@ using NameDirectory = std::map<std::string, std::string>;
 // The payload as an object; an empty object for an absent text, a text that
 // is no JSON and JSON that is no object.
 Json decodePayloadMap(const std::optional<std::string>& payloadText);
+// The same for a text that is there.
+Json decodePayloadText(std::string_view payloadText);
 
 // users_cache: fullname, else username, under the id and the local reference.
 NameDirectory loadUserDisplayNames(SqliteDatabase& db);

@@ -1,5 +1,7 @@
 #include "analytics/workbook/financial_classification.h"
 
+#include "analytics/workbook/local_day_memo.h"
+
 #include "cash/shifts/history/cash_history_keyset.h"
 #include "core/base/text.h"
 #include "core/words/word_key.h"
@@ -8,7 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <initializer_list>
-#include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace nurv {
@@ -130,26 +132,12 @@ bool hasDayMonthDate(std::string_view text) {
     return false;
 }
 
-QDate localDate(const Instant& moment) {
-    const CalendarFields f = moment.toLocal().fields();
-    return QDate(f.year, f.month, f.day);
-}
-
-std::optional<Instant> localMidnight(const QDate& date) {
-    CalendarFields fields;
-    fields.year = date.year();
-    fields.month = date.month();
-    fields.day = date.day();
-    return Instant::fromLocalFields(fields);
-}
-
-std::int64_t backdatedDays(const QDate& operationDate, const std::optional<Instant>& createdAt) {
+std::int64_t backdatedDays(const QDate& operationDate, const std::optional<Instant>& createdAt, LocalDayMemo& days) {
     if (!createdAt) return 0;
-    const std::optional<Instant> from = localMidnight(operationDate);
-    const std::optional<Instant> to = localMidnight(localDate(*createdAt));
-    if (!from || !to) return 0;
-    const std::int64_t days = (*to - *from).count() / 86'400'000'000LL;
-    return std::clamp<std::int64_t>(days, 0, 1'000'000);
+    const Instant from = days.midnightOf(operationDate);
+    const Instant to = days.midnightOf(days.localDateOf(*createdAt));
+    const std::int64_t count = (to - from).count() / 86'400'000'000LL;
+    return std::clamp<std::int64_t>(count, 0, 1'000'000);
 }
 
 std::string duplicateMark(int counter) {
@@ -170,6 +158,11 @@ bool mentionsPayrollPeriod(std::string_view comment) {
 }
 
 FinancialOperationRow classifyWorkbookOperation(const CashWorkbookSourceRow& source) {
+    LocalDayMemo days;
+    return classifyWorkbookOperation(CashWorkbookSourceRow(source), days);
+}
+
+FinancialOperationRow classifyWorkbookOperation(CashWorkbookSourceRow source, LocalDayMemo& days) {
     const std::string typeKey = normaliseWordKey(source.type);
     const std::string text =
         normaliseWordKey(source.category + " " + source.subcategory + " " + source.comment + " " + source.source_type);
@@ -230,28 +223,29 @@ FinancialOperationRow classifyWorkbookOperation(const CashWorkbookSourceRow& sou
                              financialClass == FinancialClass::payroll;
     row.pnl_impact_minor = profitClass && !source.deleted ? signedAmount : 0;
 
-    row.id = source.entity_id;
-    row.operation_date = localDate(source.operation_at);
+    row.id = std::move(source.entity_id);
+    row.operation_date = days.localDateOf(source.operation_at);
     row.created_at = source.created_at;
     row.updated_at = source.updated_at;
     row.direction = typeKey;
     row.amount_minor = source.amount_minor;
-    row.category = source.category;
-    row.subcategory = source.subcategory;
-    row.point_id = source.point_id;
-    row.point = source.point;
-    row.employee_id = source.employee_id;
-    row.employee = source.employee;
-    row.counterparty = source.counterparty;
-    row.payment_method = source.payment_method;
-    row.comment = source.comment;
-    row.actor = source.actor;
-    row.source_type = source.source_type;
-    row.accounting_period = localDate(source.period_at);
-    row.accounting_period_basis = source.period_basis;
+    row.category = std::move(source.category);
+    row.subcategory = std::move(source.subcategory);
+    row.point_id = std::move(source.point_id);
+    row.point = std::move(source.point);
+    row.employee_id = std::move(source.employee_id);
+    row.employee = std::move(source.employee);
+    row.counterparty = std::move(source.counterparty);
+    row.payment_method = std::move(source.payment_method);
+    row.comment = std::move(source.comment);
+    row.actor = std::move(source.actor);
+    row.source_type = std::move(source.source_type);
+    row.accounting_period =
+        source.period_at == source.operation_at ? row.operation_date : days.localDateOf(source.period_at);
+    row.accounting_period_basis = std::move(source.period_basis);
     row.deleted = source.deleted;
     row.revision = source.revision;
-    row.backdated_days = backdatedDays(row.operation_date, source.created_at);
+    row.backdated_days = backdatedDays(row.operation_date, source.created_at, days);
 
     std::vector<std::string>& reasons = row.review_reasons;
     if (sourceKey == "legacy_expense")
@@ -269,16 +263,18 @@ FinancialOperationRow classifyWorkbookOperation(const CashWorkbookSourceRow& sou
     if (row.backdated_days > 1) {
         reasons.push_back("Внесено задним числом: " + std::to_string(row.backdated_days) + " дн.");
     }
-    if (financialClass == FinancialClass::payroll && source.period_basis == "Дата операции" &&
-        mentionsPayrollPeriod(source.comment)) {
+    if (financialClass == FinancialClass::payroll && row.accounting_period_basis == "Дата операции" &&
+        mentionsPayrollPeriod(row.comment)) {
         reasons.emplace_back("В комментарии найден период зарплаты — требуется подтверждение");
     }
     return row;
 }
 
 std::vector<FinancialOperationRow> markDuplicateOperations(std::vector<FinancialOperationRow> rows) {
-    std::vector<std::string> keyOrder;
-    std::map<std::string, std::vector<std::size_t>> groups;
+    // The groups in the order their keys first appear (the map's nodes stay
+    // where they are as it grows).
+    std::vector<std::vector<std::size_t>*> keyOrder;
+    std::unordered_map<std::string, std::vector<std::size_t>> groups;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const FinancialOperationRow& row = rows[i];
         if (row.deleted || row.amount_minor <= 0 || !row.created_at) continue;
@@ -287,12 +283,12 @@ std::vector<FinancialOperationRow> markDuplicateOperations(std::vector<Financial
                                 normaliseWordKey(row.category) + "|" + normaliseWordKey(person) + "|" +
                                 normaliseWordKey(row.comment);
         auto [found, inserted] = groups.try_emplace(key);
-        if (inserted) keyOrder.push_back(key);
+        if (inserted) keyOrder.push_back(&found->second);
         found->second.push_back(i);
     }
     int counter = 0;
-    for (const std::string& key : keyOrder) {
-        std::vector<std::size_t>& members = groups[key];
+    for (std::vector<std::size_t>* group : keyOrder) {
+        std::vector<std::size_t>& members = *group;
         if (members.size() < 2) continue;
         std::stable_sort(members.begin(), members.end(),
                          [&](std::size_t a, std::size_t b) { return *rows[a].created_at < *rows[b].created_at; });

@@ -20,8 +20,12 @@ const std::string& financialClassLabel(FinancialClass financialClass);
 // word, or a day-and-month date (\b\d{1,2}[./-]\d{1,2}).
 bool mentionsPayrollPeriod(std::string_view comment);
 
-// The classified operation, without a duplicate mark.
+class LocalDayMemo;
+
+// The classified operation, without a duplicate mark. A load classifying
+// many rows passes its memo of local days.
 FinancialOperationRow classifyWorkbookOperation(const CashWorkbookSourceRow& source);
+FinancialOperationRow classifyWorkbookOperation(CashWorkbookSourceRow source, LocalDayMemo& days);
 
 // The same list with the duplicate marks set: live operations with an amount
 // and a created moment, equal in day, amount, category, person and comment,

@@ -17,6 +17,7 @@
 
 namespace nurv {
 
+class LocalDayMemo;
 class MainDatabase;
 
 // One row of next_entity_cache (entity_id, payload_json, operation,
@@ -24,6 +25,9 @@ class MainDatabase;
 // taken from the directories where the payload has none.
 CashWorkbookSourceRow readCashWorkbookSourceRow(const Json& cachedRow, const NameDirectory& userNames,
                                                 const NameDirectory& employeeNames, const NameDirectory& pointNames);
+CashWorkbookSourceRow readCashWorkbookSourceRow(const Json& cachedRow, const NameDirectory& userNames,
+                                                const NameDirectory& employeeNames, const NameDirectory& pointNames,
+                                                LocalDayMemo& days);
 
 // The workbook of the days from the earlier to the later date for the point
 // (its reference, else its name; both empty: all points). Pure but for the
@@ -32,6 +36,10 @@ FinancialWorkbookData buildFinancialWorkbookData(const QDate& from, const QDate&
                                                  const std::vector<CashWorkbookSourceRow>& rows,
                                                  const std::string& pointReference, const std::string& pointName,
                                                  const Clock& clock = Clock::system());
+FinancialWorkbookData buildFinancialWorkbookData(const QDate& from, const QDate& to,
+                                                 std::vector<CashWorkbookSourceRow> rows,
+                                                 const std::string& pointReference, const std::string& pointName,
+                                                 const Clock& clock, LocalDayMemo& days);
 
 // Reads the directories and every cached cash operation of the main
 // database, judged by the report source generation: when it moved during

@@ -1,7 +1,6 @@
 #include "bookings/screens/bookings_screen.h"
 
 #include "bookings/rules/booking_words.h"
-#include "ui/kit/metric_tile_group.h"
 #include "cache/lists/booking_projection.h"
 #include "core/base/text.h"
 #include "core/database/ui_preference_store.h"
@@ -11,6 +10,7 @@
 #include "rentals/screens/list/rental_list_icons.h"
 #include "rentals/screens/payment_status_label.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/metric_tile_group.h"
 #include "ui/kit/row_context_menu.h"
 #include "ui/kit/section_toolbar.h"
 #include "ui/theme/app_colors.h"

@@ -6,6 +6,8 @@
 #include "core/json/lenient_values.h"
 #include "core/text/flexible_date.h"
 
+#include <tuple>
+
 namespace nurv {
 
 EmployeeShiftRecord parseEmployeeShiftRow(const Json& row) {
@@ -53,6 +55,27 @@ std::optional<Instant> shiftEffectiveDate(const EmployeeShiftRecord& shift, cons
         if (auto date = parseFlexibleDate(*shift.completed_at, clock)) return date;
     }
     return std::nullopt;
+}
+
+bool isWorkScheduleRecord(const EmployeeShiftRecord& shift) {
+    return toLowerText(trimText(shift.schedule_source)) == "work_schedule";
+}
+
+std::optional<Instant> shiftReferenceTime(const EmployeeShiftRecord& shift) {
+    const std::optional<std::string> date = shift.date;
+    for (const std::optional<std::string>* text : {&date, &shift.started_at, &shift.completed_at}) {
+        if (!*text) continue;
+        if (const std::optional<Instant> moment = Instant::parseIso8601(trimText(**text))) return moment->toLocal();
+    }
+    return std::nullopt;
+}
+
+bool isShiftDateAfterToday(const EmployeeShiftRecord& shift, const Clock& clock) {
+    const std::optional<Instant> reference = shiftReferenceTime(shift);
+    if (!reference) return false;
+    const CalendarFields day = reference->fields();
+    const CalendarFields today = clock.now().toLocal().fields();
+    return std::tie(day.year, day.month, day.day) > std::tie(today.year, today.month, today.day);
 }
 
 }  // namespace nurv

@@ -48,4 +48,14 @@ std::optional<EmployeeShiftRecord> findActiveShift(const std::vector<EmployeeShi
 // accepts, as a local instant; nothing when none does.
 std::optional<Instant> shiftEffectiveDate(const EmployeeShiftRecord& shift, const Clock& clock = Clock::system());
 
+// A shift of the work schedule: schedule_source, trimmed and lower-cased, is
+// "work_schedule".
+bool isWorkScheduleRecord(const EmployeeShiftRecord& shift);
+// The first of date, started_at, completed_at (each trimmed) that reads as
+// an ISO-8601 date or time, in local time.
+std::optional<Instant> shiftReferenceTime(const EmployeeShiftRecord& shift);
+// The calendar day of the reference time is after the clock's today; false
+// without a reference time.
+bool isShiftDateAfterToday(const EmployeeShiftRecord& shift, const Clock& clock = Clock::system());
+
 }  // namespace nurv

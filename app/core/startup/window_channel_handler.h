@@ -18,12 +18,18 @@ public:
     using StopCallback = std::function<QCoro::Task<void>()>;
 
     void setStopCallback(StopCallback callback) { stop_ = std::move(callback); }
+    bool hasStopCallback() const { return static_cast<bool>(stop_); }
+
+    // Who attached this handler to the channel last (attachAppWindowChannel).
+    void setAttachedOwner(const void* owner) { owner_ = owner; }
+    const void* attachedOwner() const { return owner_; }
 
     // Serves one host call. Failures of the stop callback propagate.
     QCoro::Task<void> handleHostCall(std::string method);
 
 private:
     StopCallback stop_;
+    const void* owner_ = nullptr;
 };
 
 }  // namespace nurv

@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/screens/demo_epoch_overlay.h"
 #include "core/screens/qt_window_manager.h"
+#include "core/startup/app_window_calls.h"
 #include "core/startup/guided_tour_controller.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/next_frame/global_search_palette.h"
@@ -168,6 +169,9 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     }
     windowManager_ = inputs.windowManager;
     windowChannel_ = inputs.windowChannel;
+    runtime_->state.windowChannel = inputs.windowChannel;
+    runtime_->state.hostCalls = inputs.hostCalls;
+    attachAppWindowChannel(inputs.windowChannel, inputs.hostCalls, &runtime_->state);
     login_ = new LoginWindow(inputs.windowChannel, *inputs.windowManager, content_);
     contentLayout->addWidget(login_, 1);
     status_ = new QLabel(content_);

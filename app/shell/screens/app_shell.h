@@ -41,6 +41,7 @@ class ManualSyncKeyHandler;
 class OnlineRequestCorner;
 class ShellPaletteSearchService;
 class ShellShortcutFilter;
+class WindowChannelHandler;
 class WindowManager;
 class WorkDeskPanel;
 
@@ -57,6 +58,8 @@ struct AppShellViewInputs {
     // on; none: a manager of the shell's own top-level window.
     WindowManager* windowManager = nullptr;
     AppWindowChannel* windowChannel = nullptr;
+    // Serves the host's calls on the channel while the shell lives.
+    WindowChannelHandler* hostCalls = nullptr;
     // The legacy backend's close of the day's open cash shifts, run by the
     // daily timer at 23:59:05; empty: the timer closes nothing.
     ShiftAutoCloseAction shiftAutoClose;

@@ -1,6 +1,7 @@
 #include "shell/state/app_shell_initialization.h"
 
 #include "core/base/text.h"
+#include "core/startup/app_window_calls.h"
 #include "core/update/app_update_service.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/server_health_requests.h"
@@ -56,7 +57,11 @@ QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* ser
 void disposeAppShell(AppShellState& shell) {
     shell.lifecycle.stop();
     shell.cancelTimers();
-    disposeShellPilot(shell.pilot);
+    resetCoordinatorAfterPendingWork(shell.pilot);
+    // Runs on by itself: the channel and the handler belong to the process.
+    static_cast<void>(detachAppWindowChannel(shell.windowChannel, shell.hostCalls, &shell));
+    shell.windowChannel = nullptr;
+    shell.hostCalls = nullptr;
 }
 
 }  // namespace nurv

@@ -50,7 +50,9 @@ QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* ser
                                      AppShellServiceInputs serviceInputs, AppShellStartInputs start);
 
 // Ends the shell's lifecycle observation and cancels every timer slot;
-// after it no timer of the shell fires.
+// after it no timer of the shell fires. Detaches the shell from the window
+// channel: no host call is served any more and the host hides the
+// remote-desktop indicator.
 void disposeAppShell(AppShellState& shell);
 
 }  // namespace nurv

@@ -61,6 +61,7 @@
 namespace nurv {
 
 class AppWindowChannel;
+class WindowChannelHandler;
 
 inline constexpr const char* kInitialStatusMessage = "Запуск";
 inline constexpr const char* kInitialApiStatusText = "API еще не проверялся";
@@ -235,6 +236,9 @@ public:
 
     // --- web-site requests ---
     AppWindowChannel* windowChannel = nullptr;  // the host window's channel
+    // The application's handler of the host's calls, attached to the channel
+    // while this shell lives; none: the shell serves no host calls.
+    WindowChannelHandler* hostCalls = nullptr;
     OnlineRequestKeys onlineRequestKeys;
     // The online repair requests and bookings whose alert was dismissed;
     // kept for the life of the shell.

@@ -26,10 +26,6 @@ bool recordBelongsToEmployee(const EmployeeRecord& employee, std::optional<std::
     return !own.empty() && own == normaliseWordKey(recordName);
 }
 
-bool isWorkScheduleRecord(const EmployeeShiftRecord& shift) {
-    return toLowerText(trimText(shift.schedule_source)) == "work_schedule";
-}
-
 bool isCancelledShiftStatus(const EmployeeShiftRecord& shift) {
     const std::string status = toLowerText(trimText(shift.status));
     return status == "cancelled" || status == "canceled" || status == "отменен" || status == "отменена";

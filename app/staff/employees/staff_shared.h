@@ -23,7 +23,6 @@ std::string employeeDisplayName(const EmployeeRecord& employee);
 // the normalised names, both non-empty.
 bool recordBelongsToEmployee(const EmployeeRecord& employee, std::optional<std::int64_t> employeeId,
                              const std::string& recordName);
-bool isWorkScheduleRecord(const EmployeeShiftRecord& shift);
 bool isCancelledShiftStatus(const EmployeeShiftRecord& shift);
 // 0, 1, 10, 11, 20 or 21: the higher rank keeps the day.
 int shiftRowPriority(const EmployeeShiftRecord& shift);

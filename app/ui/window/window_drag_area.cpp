@@ -1,6 +1,6 @@
 #include "ui/window/window_drag_area.h"
 
-#include "app_window_channel.h"
+#include "core/startup/app_window_calls.h"
 #include "ui/window/window_control_buttons.h"
 
 #include <QApplication>
@@ -8,6 +8,18 @@
 #include <QVBoxLayout>
 
 namespace nurv {
+
+namespace {
+
+// The host moves the window itself; a refusal or a failure changes nothing.
+QCoro::Task<void> requestWindowDrag(AppWindowChannel* channel) {
+    try {
+        co_await callAppWindowMethod(channel, kBeginWindowDragMethod, Json());
+    } catch (...) {
+    }
+}
+
+}  // namespace
 
 WindowDragArea::WindowDragArea(QWidget* child, AppWindowChannel* channel, WindowManager& windowManager, QWidget* parent)
     : QWidget(parent), channel_(channel), windowManager_(windowManager) {
@@ -51,8 +63,7 @@ void WindowDragArea::mouseDoubleClickEvent(QMouseEvent* event) {
 void WindowDragArea::beginDrag() {
     ++dragRequests_;
     if (channel_ == nullptr) return;
-    // The host moves the window itself; a refusal or a failure changes nothing.
-    channel_->invokeMethod("beginWindowDrag", "null", [](AppWindowCallResult) {});
+    static_cast<void>(requestWindowDrag(channel_));
 }
 
 }  // namespace nurv

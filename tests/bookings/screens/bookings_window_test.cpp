@@ -7,13 +7,13 @@
 #include "bookings/screens/booking_issue_dialog.h"
 #include "bookings/screens/booking_section.h"
 #include "bookings/screens/bookings_screen.h"
-#include "ui/kit/metric_tile_group.h"
 #include "bookings/screens/new_booking_dialog.h"
 #include "clients/creation/create_client_on_current_backend.h"
 #include "clients/identity/client_identity_service.h"
 #include "core/text/russian_phone.h"
 #include "rentals/screens/list/rental_schedule_board.h"
 #include "shell/state/workspace_reload.h"
+#include "ui/kit/metric_tile_group.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>

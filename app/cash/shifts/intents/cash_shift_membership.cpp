@@ -39,8 +39,7 @@ std::string joinCashShift(BusinessOperationStore& store, const ShiftMembershipIn
     const std::string operationId = requireServerUuidRu(input.operationId, "operation id");
     const std::string shiftId = requireServerUuidRu(input.shift.local_shift_id.value_or(""), "shift id");
     const std::string employeeId = requireServerUuidRu(input.employee.local_ref.value_or(""), "employee id");
-    if (normalizedKey(input.shift.status) != "active" ||
-        normalizedKey(input.shift.schedule_source) == "work_schedule") {
+    if (normalizedKey(input.shift.status) != "active" || isWorkScheduleRecord(input.shift)) {
         throw StateError(kShiftAlreadyClosedMessage);
     }
     const bool member = isEmployeeInShift(input.shift, input.employee);

@@ -7,6 +7,8 @@
 #include "cash/shifts/screens/dialogs/deposit_return_dialog.h"
 #include "cash/shifts/screens/dialogs/encashment_dialog.h"
 #include "cash/shifts/screens/dialogs/shift_colleague_dialogs.h"
+#include "navigation/next_frame/shell_account_menu.h"
+#include "ui/theme/app_colors.h"
 
 #include "ui/theme/app_palette.h"
 #include "ui/ui_screenshots.h"
@@ -53,7 +55,7 @@ TEST(ShiftDialogsTest, TheReconciliationAnswersAndItsOpenerNotice) {
     for (const Case& c : std::vector<Case>{{"shift-open-cancel", kReconciliationCancelled},
                                            {"shift-open-discrepancy", kCountDiffers},
                                            {"shift-open-matches", kCountMatches},
-                                           {"shift-open-switch-user", kSwitchUser}}) {
+                                           {"shift-opener-switch-user", kSwitchUser}}) {
         std::unique_ptr<QDialog> dialog =
             buildOpeningReconciliationDialog({"Соколова Вера", 12500, "Набережная", {}, true});
         dialog->show();
@@ -62,12 +64,20 @@ TEST(ShiftDialogsTest, TheReconciliationAnswersAndItsOpenerNotice) {
     }
     // Without scheduled names the warning is absent; with them it lists them.
     std::unique_ptr<QDialog> plain = buildOpeningReconciliationDialog({"Соколова Вера", 12500, "Набережная", {}, true});
-    EXPECT_EQ(plain->findChild<QLabel*>(QStringLiteral("shift-opener-schedule-warning")), nullptr);
+    EXPECT_EQ(plain->findChild<QWidget*>(QStringLiteral("shift-opener-schedule-warning")), nullptr);
     EXPECT_EQ(plain->findChild<QLabel*>(QStringLiteral("shift-open-expected"))->text(),
               QStringLiteral("По системе: 12\u00a0500\u00a0₽"));
     std::unique_ptr<QDialog> scheduled = buildOpeningReconciliationDialog(
         {"Соколова Вера", 12500, "Набережная", {"Лебедев Игорь", "Орлова Анна"}, true});
-    const auto* warning = scheduled->findChild<QLabel*>(QStringLiteral("shift-opener-schedule-warning"));
+    // Below the notice, in its own box with the calendar mark.
+    const auto* box = scheduled->findChild<QWidget*>(QStringLiteral("shift-opener-schedule-warning"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget()
+                  ->findChild<QWidget*>(QStringLiteral("shift-opener-notice"))
+                  ->findChild<QWidget*>(QStringLiteral("shift-opener-schedule-warning")),
+              nullptr);
+    EXPECT_NE(box->findChild<QLabel*>(QStringLiteral("shift-opener-schedule-icon")), nullptr);
+    const auto* warning = box->findChild<QLabel*>(QStringLiteral("shift-opener-schedule-warning-text"));
     ASSERT_NE(warning, nullptr);
     EXPECT_TRUE(
         warning->text().startsWith(QStringLiteral("По графику сегодня на этой точке: Лебедев Игорь, Орлова Анна. ")));
@@ -77,10 +87,11 @@ TEST(ShiftDialogsTest, TheReconciliationAnswersAndItsOpenerNotice) {
     EXPECT_EQ(kopecks->findChild<QLabel*>(QStringLiteral("shift-open-expected"))->text(),
               QStringLiteral("По системе: 4\u00a0849.5\u00a0₽"));
     shoot(*scheduled, QStringLiteral("shift_open_reconciliation_scheduled"));
+    shoot(*scheduled, QStringLiteral("shift_opener_warning"));
     // Without the switch-user action the plain name shows and no notice.
     std::unique_ptr<QDialog> bare = buildOpeningReconciliationDialog({"Соколова Вера", 100, "", {}, false});
     EXPECT_EQ(bare->findChild<QWidget*>(QStringLiteral("shift-opener-notice")), nullptr);
-    EXPECT_EQ(bare->findChild<QWidget*>(QStringLiteral("shift-open-switch-user")), nullptr);
+    EXPECT_EQ(bare->findChild<QWidget*>(QStringLiteral("shift-opener-switch-user")), nullptr);
 }
 
 TEST(ShiftDialogsTest, TheFirstInitialisationReadsItsFieldOnEnter) {
@@ -168,6 +179,16 @@ TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
     }
 }
 
+TEST(ShiftDialogsTest, TheColleagueBadgeTakesTwoInitialsOrAQuestionMark) {
+    ShiftColleaguePickerParts picker =
+        buildShiftColleaguePicker({{7, "  анна  мария   петровна ", true}, {8, "", false}});
+    const auto badge = [&](const char* row) {
+        return picker.dialog->findChild<QWidget*>(QString::fromLatin1(row))->findChild<InitialsAvatar*>()->initials();
+    };
+    EXPECT_EQ(badge("shift-open-colleague-7"), QStringLiteral("АМ"));
+    EXPECT_EQ(badge("shift-open-colleague-8"), QStringLiteral("?"));
+}
+
 TEST(ShiftDialogsTest, TheColleaguePickersConfirmCountsTheTickedRows) {
     ShiftColleaguePickerParts picker =
         buildShiftColleaguePicker({{7, "Лебедев Игорь", true}, {8, "Орлова Анна", false}, {9, "Петров Олег", false}});
@@ -183,6 +204,12 @@ TEST(ShiftDialogsTest, TheColleaguePickersConfirmCountsTheTickedRows) {
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(8, widget->height() / 2));
     }
     EXPECT_EQ(confirm->text(), QStringLiteral("Добавить в смену · 2"));
+    // A ticked row is tinted with the accent and framed more strongly.
+    const QString ticked = picker.dialog->findChild<QWidget*>(QStringLiteral("shift-open-colleague-7"))->styleSheet();
+    const QString plain = picker.dialog->findChild<QWidget*>(QStringLiteral("shift-open-colleague-8"))->styleSheet();
+    EXPECT_TRUE(ticked.contains(currentAppColors().accent.name())) << ticked.toStdString();
+    EXPECT_TRUE(ticked.contains(QStringLiteral("2px")));
+    EXPECT_FALSE(plain.contains(currentAppColors().accent.name()));
     shoot(*picker.dialog, QStringLiteral("shift_colleague_picker"));
     confirm->click();
     // The ids in the order of the choices, not of the taps.
@@ -284,6 +311,9 @@ TEST(ShiftDialogsTest, TheDialogsInTheDarkMode) {
     dialogs.emplace_back(QStringLiteral("shift_open_reconciliation_scheduled"),
                          buildOpeningReconciliationDialog(
                              {"Соколова Вера", 12500, "Набережная", {"Лебедев Игорь", "Орлова Анна"}, true}));
+    dialogs.emplace_back(
+        QStringLiteral("shift_opener_warning"),
+        buildOpeningReconciliationDialog({"Соколова Вера", 12500, "Набережная", {"Лебедев Игорь"}, true}));
     dialogs.emplace_back(QStringLiteral("shift_initial_amount"),
                          buildInitialDrawerAmountDialog("Соколова Вера", QStringLiteral("1500")));
     dialogs.emplace_back(QStringLiteral("shift_close_dialog"), buildShiftCloseDialog("Соколова Вера", 3000).dialog);

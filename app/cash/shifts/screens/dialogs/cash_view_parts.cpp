@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -43,6 +45,43 @@ QWidget* cashDialogColumn(QVBoxLayout*& layout, int minimumWidth) {
 }
 
 QIcon cashStandardIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
+
+namespace {
+
+// Draws on a 24-unit square scaled to the size.
+template <typename Draw>
+QIcon cashDrawnIcon(const QColor& color, int size, Draw draw) {
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size * 2 / 24.0, size * 2 / 24.0);
+    p.setPen(QPen(color, 2));
+    p.setBrush(Qt::NoBrush);
+    draw(p, color);
+    p.end();
+    pixmap.setDevicePixelRatio(2);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+QIcon cashCalendarIcon(const QColor& color, int size) {
+    return cashDrawnIcon(color, size, [](QPainter& p, const QColor& fill) {
+        p.drawRoundedRect(QRectF(4, 6, 16, 14), 2, 2);
+        p.drawLine(QPointF(4, 10), QPointF(20, 10));
+        p.drawLine(QPointF(8, 3), QPointF(8, 7));
+        p.drawLine(QPointF(16, 3), QPointF(16, 7));
+        p.fillRect(QRectF(8, 13, 4, 4), fill);
+    });
+}
+
+QIcon cashPersonIcon(const QColor& color, int size) {
+    return cashDrawnIcon(color, size, [](QPainter& p, const QColor&) {
+        p.drawEllipse(QPointF(12, 8), 4, 4);
+        p.drawArc(QRectF(4, 14, 16, 12), 0, 180 * 16);
+    });
+}
 
 std::unique_ptr<QDialog> cashBrandedDialog(BrandedDialogParts parts, const QString& objectName, QWidget* parent) {
     const QString title = parts.title;

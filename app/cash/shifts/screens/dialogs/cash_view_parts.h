@@ -30,6 +30,10 @@ QScrollArea* cashScrollArea(QWidget* content);
 // `minimumWidth` 0: none.
 QWidget* cashDialogColumn(QVBoxLayout*& layout, int minimumWidth = 0);
 QIcon cashStandardIcon(QStyle::StandardPixmap pixmap);
+// A small calendar page drawn in one colour (the work schedule's mark).
+QIcon cashCalendarIcon(const QColor& color, int size = 16);
+// A head and shoulders drawn in one colour.
+QIcon cashPersonIcon(const QColor& color, int size = 20);
 // The modal branded dialog keyed `objectName`, its title as window title.
 std::unique_ptr<QDialog> cashBrandedDialog(BrandedDialogParts parts, const QString& objectName, QWidget* parent);
 

@@ -36,20 +36,54 @@ public:
         setObjectName(QString::fromStdString("shift-open-colleague-" + std::to_string(choice.employeeId)));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(4, 4, 4, 4);
-        row->addWidget(new InitialsAvatar(choice.name, 32, colors.primaryTint, colors.primaryStrong, this));
-        auto* name = new QLabel(QString::fromStdString(choice.name), this);
+        setAttribute(Qt::WA_StyledBackground, true);
+        // The badge: the initials in extra-bold 13-point type ("?" without a name).
+        row->addWidget(new InitialsAvatar(choice.name, 34, colors.primaryTint, colors.primaryStrong, this));
+        auto* text = new QVBoxLayout;
+        text->setSpacing(2);
+        auto* name = new QLabel(this);
+        name->setObjectName(QStringLiteral("shift-colleague-name"));
+        name->setWordWrap(true);
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        // At most two lines, the rest cut with an ellipsis.
+        const QFontMetrics metrics(bold);
+        const QString full = QString::fromStdString(choice.name);
+        const QString cut = metrics.elidedText(full, Qt::ElideRight, 2 * (kColleagueListWidth - 120));
+        name->setText(cut);
+        name->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
         name->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colors.text.name()));
-        row->addWidget(name, 1);
+        text->addWidget(name);
         if (choice.scheduledToday) {
+            auto* line = new QHBoxLayout;
+            line->setSpacing(4);
+            auto* calendar = new QLabel(this);
+            calendar->setPixmap(cashCalendarIcon(colors.success, 12).pixmap(12, 12));
+            calendar->setStyleSheet(QStringLiteral("background: transparent;"));
+            line->addWidget(calendar);
             auto* mark = new QLabel(QStringLiteral("по графику"), this);
             mark->setObjectName(QStringLiteral("shift-colleague-scheduled"));
             mark->setStyleSheet(
                 QStringLiteral("color: %1; background: transparent; font-size: 12px;").arg(colors.success.name()));
-            row->addWidget(mark);
+            line->addWidget(mark);
+            line->addStretch(1);
+            text->addLayout(line);
         }
+        row->addLayout(text, 1);
         box_ = new QCheckBox(this);
         box_->setObjectName(QStringLiteral("shift-colleague-check"));
         row->addWidget(box_);
+        QObject::connect(box_, &QCheckBox::toggled, this, [this](bool on) { applyTint(on); });
+        applyTint(false);
+    }
+    // A selected row is tinted with the accent and has a stronger border.
+    void applyTint(bool selected) {
+        const AppColors& colors = currentAppColors();
+        setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: 10px; }")
+                          .arg(objectName(), selected ? colors.primaryTint.name() : colors.surface.name(),
+                               selected ? QStringLiteral("2") : QStringLiteral("1"),
+                               selected ? colors.accent.name() : colors.border.name()));
     }
     QCheckBox* box() const { return box_; }
 

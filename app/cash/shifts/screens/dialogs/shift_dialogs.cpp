@@ -13,6 +13,7 @@
 #include <QCoroSignal>
 #include <QDoubleValidator>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +37,79 @@ QLineEdit* moneyField(const QString& objectName, const QString& text) {
     return field;
 }
 
+// For whom and at which point the shift opens, the way to change the user,
+// and below it the warning when today's schedule names others here.
+class ShiftOpenerNotice : public QWidget {
+public:
+    explicit ShiftOpenerNotice(const OpeningReconciliationContent& content) {
+        const AppColors& colors = currentAppColors();
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        // The opener notice: who the shift opens for, with the way out.
+        auto* notice = new QFrame;
+        notice->setObjectName(QStringLiteral("shift-opener-notice"));
+        notice->setStyleSheet(QStringLiteral("#shift-opener-notice { background: %1; border-radius: 10px; }")
+                                  .arg(colors.surfaceSubtle.name()));
+        auto* rows = new QVBoxLayout(notice);
+        rows->setContentsMargins(12, 10, 12, 10);
+        rows->setSpacing(4);
+        rows->addWidget(cashTextLabel(QStringLiteral("Смена откроется на"), QStringLiteral("shift-opener-caption"),
+                                      colors.textMuted, 13));
+        auto* who = new QHBoxLayout;
+        who->setSpacing(8);
+        auto* person = new QLabel;
+        person->setPixmap(cashPersonIcon(colors.text, 20).pixmap(20, 20));
+        person->setStyleSheet(QStringLiteral("background: transparent;"));
+        who->addWidget(person);
+        who->addWidget(
+            cashTextLabel(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 18, 800),
+            1);
+        rows->addLayout(who);
+        if (!content.pointName.empty()) {
+            rows->addWidget(cashTextLabel(QStringLiteral("Точка: ") + fromUtf8(content.pointName),
+                                          QStringLiteral("shift-opener-point"), colors.textSecondary));
+        }
+        switchUser_ = makeAppButton(QStringLiteral("Это не я — сменить пользователя"),
+                                    QStringLiteral("shift-opener-switch-user"), AppButtonLook::text);
+        switchUser_->setIcon(cashStandardIcon(QStyle::SP_BrowserReload));
+        rows->addWidget(switchUser_, 0, Qt::AlignLeft);
+        layout->addWidget(notice);
+        if (!content.scheduledNames.empty()) {
+            QString names;
+            for (const std::string& name : content.scheduledNames) {
+                if (!names.isEmpty()) names += QStringLiteral(", ");
+                names += fromUtf8(name);
+            }
+            // The warning stands below the notice in a box of its own.
+            auto* warning = new QFrame;
+            warning->setObjectName(QStringLiteral("shift-opener-schedule-warning"));
+            warning->setStyleSheet(
+                QStringLiteral("#shift-opener-schedule-warning { background: %1; border: 1px solid %2; "
+                               "border-radius: 10px; }")
+                    .arg(colors.warningTint.name(), colors.warning.name()));
+            auto* line = new QHBoxLayout(warning);
+            line->setContentsMargins(12, 8, 12, 8);
+            line->setSpacing(8);
+            auto* calendar = new QLabel;
+            calendar->setObjectName(QStringLiteral("shift-opener-schedule-icon"));
+            calendar->setPixmap(cashCalendarIcon(colors.warning, 18).pixmap(18, 18));
+            calendar->setStyleSheet(QStringLiteral("background: transparent;"));
+            line->addWidget(calendar, 0, Qt::AlignTop);
+            line->addWidget(cashTextLabel(QStringLiteral("По графику сегодня на этой точке: ") + names +
+                                              QStringLiteral(". Если это вы, нажмите «Это не я — сменить пользователя» "
+                                                             "и войдите под своим логином."),
+                                          QStringLiteral("shift-opener-schedule-warning-text"), colors.warning),
+                            1);
+            layout->addWidget(warning);
+        }
+    }
+    QPushButton* switchUser() const { return switchUser_; }
+
+private:
+    QPushButton* switchUser_ = nullptr;
+};
+
 }  // namespace
 
 std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconciliationContent& content,
@@ -48,36 +122,8 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
         layout->addWidget(
             cashTextLabel(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 0, 700));
     } else {
-        // The opener notice: who the shift opens for, with the way out.
-        auto* notice = new QFrame;
-        notice->setObjectName(QStringLiteral("shift-opener-notice"));
-        notice->setStyleSheet(QStringLiteral("#shift-opener-notice { background: %1; border-radius: 10px; }")
-                                  .arg(colors.surfaceSubtle.name()));
-        auto* rows = new QVBoxLayout(notice);
-        rows->setContentsMargins(12, 10, 12, 10);
-        rows->setSpacing(4);
-        rows->addWidget(cashTextLabel(QStringLiteral("Смена откроется на"), QStringLiteral("shift-opener-caption"),
-                                      colors.textMuted));
-        rows->addWidget(
-            cashTextLabel(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 16, 700));
-        if (!content.pointName.empty()) {
-            rows->addWidget(cashTextLabel(QStringLiteral("Точка: ") + fromUtf8(content.pointName),
-                                          QStringLiteral("shift-opener-point"), colors.textSecondary));
-        }
-        switchUser = makeAppButton(QStringLiteral("Это не я — сменить пользователя"),
-                                   QStringLiteral("shift-open-switch-user"), AppButtonLook::text);
-        rows->addWidget(switchUser, 0, Qt::AlignLeft);
-        if (!content.scheduledNames.empty()) {
-            QString names;
-            for (const std::string& name : content.scheduledNames) {
-                if (!names.isEmpty()) names += QStringLiteral(", ");
-                names += fromUtf8(name);
-            }
-            rows->addWidget(cashTextLabel(QStringLiteral("По графику сегодня на этой точке: ") + names +
-                                              QStringLiteral(". Если это вы, нажмите «Это не я — сменить пользователя» "
-                                                             "и войдите под своим логином."),
-                                          QStringLiteral("shift-opener-schedule-warning"), colors.warning));
-        }
+        auto* notice = new ShiftOpenerNotice(content);
+        switchUser = notice->switchUser();
         layout->addWidget(notice);
     }
     layout->addWidget(cashTextLabel(QStringLiteral("Пересчитайте наличные в кассе."),

@@ -1,0 +1,273 @@
+#include "analytics/reports/report_money_figures.h"
+
+#include "cache/legacy/legacy_report_rules.h"
+#include "cache/records/cash_row_tests.h"
+#include "core/base/text.h"
+#include "core/words/payment_type.h"
+#include "core/words/word_key.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+
+std::optional<Instant> moneyFigureMoment(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    const std::optional<Instant> moment = Instant::parseIso8601(trimText(*text));
+    if (!moment) return std::nullopt;
+    return moment->toLocal();
+}
+
+// The first `count` code points of the text dropped.
+std::string dropLeadingCodePoints(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t dropped = 0; dropped < count && at < text.size(); ++dropped) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return std::string(text.substr(at));
+}
+
+}  // namespace
+
+std::string reportRentalGroupKey(const RentalRecord& rental) {
+    const std::string group = trimText(rental.group_id.value_or(""));
+    return group.empty() ? "legacy:" + std::to_string(rental.id) : group;
+}
+
+double incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type) {
+    double sum = 0;
+    for (const CashIncomeRecord& income : incomes) {
+        if (classifyPaymentType(income.payment_type) == type) sum += income.amount;
+    }
+    return sum;
+}
+
+double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type) {
+    double sum = 0;
+    for (const RepairRecord& repair : repairs) {
+        if (classifyPaymentType(repair.payment_type) == type) sum += repair.price;
+    }
+    return sum;
+}
+
+double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type) {
+    for (const auto& [kind, amount] : totals.forfeitedByType) {
+        if (kind == type) return amount;
+    }
+    return 0;
+}
+
+double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,
+                            const std::vector<CashIncomeRecord>& linkedIncomes) {
+    struct Group {
+        std::string key;
+        double total = 0;
+        std::string paymentType;
+    };
+    std::vector<Group> groups;
+    std::map<std::string, std::size_t> groupIndex;
+    for (const RentalRecord& rental : paidRentals) {
+        const std::string key = reportRentalGroupKey(rental);
+        auto [it, added] = groupIndex.emplace(key, groups.size());
+        if (added) groups.push_back({key, 0, {}});
+        Group& group = groups[it->second];
+        group.total += rental.price;
+        if (!trimText(rental.payment_type).empty()) group.paymentType = rental.payment_type;
+    }
+    std::map<std::string, std::vector<const CashIncomeRecord*>> incomesByRental;
+    for (const CashIncomeRecord& income : linkedIncomes)
+        incomesByRental[trimText(income.entity_id.value_or(""))].push_back(&income);
+    double sum = 0;
+    for (const Group& group : groups) {
+        const auto linked = incomesByRental.find(group.key);
+        if (linked != incomesByRental.end() && !linked->second.empty()) {
+            double linkedTotal = 0;
+            for (const CashIncomeRecord* income : linked->second) linkedTotal += income->amount;
+            if (linkedTotal > 0 && std::fabs(linkedTotal - group.total) <= 0.01) {
+                for (const CashIncomeRecord* income : linked->second) {
+                    if (classifyPaymentType(income->payment_type) == type) sum += income->amount;
+                }
+                continue;
+            }
+        }
+        if (classifyPaymentType(group.paymentType) == type) sum += group.total;
+    }
+    return sum;
+}
+
+DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, const ReportPeriod& period) {
+    DepositTotals totals;
+    std::map<std::string, bool> seenGroups;
+    for (const RentalRecord& rental : rentals) {
+        if (!(rental.deposit_amount > 0)) continue;
+        if (!seenGroups.emplace(reportRentalGroupKey(rental), true).second) continue;
+        const double amount = rental.deposit_amount;
+        const std::string status = toLowerText(trimText(rental.deposit_status));
+        if (isInReportPeriod(period, moneyFigureMoment(rental.deposit_received_at))) totals.received += amount;
+        if (status == "held") {
+            totals.held += amount;
+            continue;
+        }
+        const bool resolvedInPeriod = isInReportPeriod(period, moneyFigureMoment(rental.deposit_resolved_at));
+        if (status == "returned" && resolvedInPeriod) {
+            totals.returned += amount;
+            continue;
+        }
+        if (status == "forfeited" && resolvedInPeriod) {
+            totals.forfeited += amount;
+            const std::string type = classifyPaymentType(rental.deposit_method);
+            auto it = std::find_if(totals.forfeitedByType.begin(), totals.forfeitedByType.end(),
+                                   [&](const auto& entry) { return entry.first == type; });
+            if (it == totals.forfeitedByType.end())
+                totals.forfeitedByType.emplace_back(type, amount);
+            else
+                it->second += amount;
+        }
+    }
+    return totals;
+}
+
+std::map<std::int64_t, double> partPricesById(const std::vector<PartStockRecord>& parts, bool positiveOnly) {
+    std::map<std::int64_t, double> prices;
+    for (const PartStockRecord& part : parts) {
+        if (positiveOnly && part.id <= 0) continue;
+        prices[part.id] = part.selling_price;
+    }
+    return prices;
+}
+
+double partsCostFromIds(std::string_view partsIds, const std::map<std::int64_t, double>& prices) {
+    double cost = 0;
+    for (const auto& [id, count] : countIdsInText(partsIds)) {
+        const auto price = prices.find(id);
+        if (price != prices.end()) cost += price->second * count;
+    }
+    return cost;
+}
+
+RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::int64_t, double>& prices) {
+    RepairRevenueSplit shares;
+    shares.parts = repair.amount_split_explicit && repair.parts_amount > 0 ? repair.parts_amount
+                                                                           : partsCostFromIds(repair.parts_ids, prices);
+    shares.service = repair.amount_split_explicit && repair.labor_amount > 0
+                         ? repair.labor_amount
+                         : std::max(0.0, repair.price - shares.parts);
+    return shares;
+}
+
+RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidRepairs,
+                                          const std::vector<PartStockRecord>& parts) {
+    RepairRevenueSplit split;
+    if (paidRepairs.empty()) return split;
+    const bool anyExplicit = std::any_of(paidRepairs.begin(), paidRepairs.end(),
+                                         [](const RepairRecord& repair) { return repair.amount_split_explicit; });
+    double priceTotal = 0;
+    for (const RepairRecord& repair : paidRepairs) priceTotal += repair.price;
+    if (parts.empty() && !anyExplicit) {
+        split.service = priceTotal;
+        return split;
+    }
+    const std::map<std::int64_t, double> prices = partPricesById(parts, true);
+    double labour = 0;
+    for (const RepairRecord& repair : paidRepairs) {
+        const RepairRevenueSplit shares = repairShares(repair, prices);
+        split.parts += shares.parts;
+        labour += shares.service;
+    }
+    split.service = labour > 0 ? labour : std::max(0.0, priceTotal - split.parts);
+    return split;
+}
+
+bool isAdvanceForPoint(const CashOperationRecord& expense, const RentalPoint& point,
+                       const std::vector<EmployeeRecord>& employees) {
+    const std::optional<std::int64_t> employeeId =
+        expense.employee_id ? expense.employee_id : expense.shift_employee_id;
+    if (employeeId) {
+        return std::any_of(employees.begin(), employees.end(),
+                           [&](const EmployeeRecord& employee) { return employee.id == *employeeId; });
+    }
+    std::vector<std::string> names;
+    for (const EmployeeRecord& employee : employees) {
+        std::string name = normaliseWordKey(employee.name);
+        if (!name.empty()) names.push_back(std::move(name));
+    }
+    for (const std::string* clue : {&expense.shift_employee_name, &expense.actor_name, &expense.comment}) {
+        const std::string text = normaliseWordKey(*clue);
+        if (text.empty()) continue;
+        for (const std::string& name : names) {
+            if (text == name || text.find(name) != std::string::npos) return true;
+        }
+    }
+    const std::string pointName = normaliseWordKey(expense.point_name);
+    return !pointName.empty() && pointName == normaliseWordKey(point.name);
+}
+
+std::vector<CashOperationRecord> expensesInPointScope(const std::vector<CashOperationRecord>& allExpenses,
+                                                      const std::vector<EmployeeRecord>& employees,
+                                                      const std::optional<RentalPoint>& point,
+                                                      const std::vector<CashOperationRecord>& pointExpenses) {
+    if (!point) return allExpenses;
+    std::vector<CashOperationRecord> scope;
+    for (const CashOperationRecord& expense : pointExpenses) {
+        if (!isAdvanceExpense(expense)) scope.push_back(expense);
+    }
+    for (const CashOperationRecord& expense : allExpenses) {
+        if (isAdvanceExpense(expense) && isAdvanceForPoint(expense, *point, employees)) scope.push_back(expense);
+    }
+    return scope;
+}
+
+std::string employeeNameFromAdvanceComment(std::string_view comment) {
+    const std::string trimmed = trimText(comment);
+    if (trimmed.empty()) return {};
+    const std::size_t colon = trimmed.find(':');
+    if (colon != std::string::npos && colon > 0) {
+        const std::string head = toLowerText(trimText(trimmed.substr(0, colon)));
+        const std::string tail = trimText(trimmed.substr(colon + 1));
+        if (!tail.empty() && (head.find("аванс") != std::string::npos || head.find("advance") != std::string::npos))
+            return tail;
+    }
+    const std::string lower = toLowerText(trimmed);
+    if (lower.rfind("аванс", 0) == 0) return trimText(dropLeadingCodePoints(trimmed, 5));
+    if (lower.rfind("advance", 0) == 0) return trimText(dropLeadingCodePoints(trimmed, 7));
+    return {};
+}
+
+std::string advanceEmployeeName(const CashOperationRecord& expense,
+                                const std::map<std::int64_t, std::string>& employeeNames) {
+    if (expense.employee_id) {
+        const auto it = employeeNames.find(*expense.employee_id);
+        if (it != employeeNames.end()) {
+            const std::string name = trimText(it->second);
+            if (!name.empty()) return name;
+        }
+    }
+    for (const std::string& candidate :
+         {expense.shift_employee_name, employeeNameFromAdvanceComment(expense.comment), expense.actor_name}) {
+        const std::string name = trimText(candidate);
+        if (!name.empty()) return name;
+    }
+    return "Без сотрудника";
+}
+
+std::vector<PayrollAdvanceLine> buildPayrollAdvanceLines(const std::vector<CashOperationRecord>& advances,
+                                                         const std::map<std::int64_t, std::string>& employeeNames) {
+    std::vector<PayrollAdvanceLine> lines;
+    std::map<std::string, std::size_t> index;
+    for (const CashOperationRecord& advance : advances) {
+        const std::string name = advanceEmployeeName(advance, employeeNames);
+        auto [it, added] = index.emplace(name, lines.size());
+        if (added) lines.push_back({name, 0});
+        lines[it->second].amount += advance.amount;
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const PayrollAdvanceLine& a, const PayrollAdvanceLine& b) {
+        if (a.amount != b.amount) return a.amount > b.amount;
+        return toLowerText(a.name) < toLowerText(b.name);
+    });
+    return lines;
+}
+
+}  // namespace nurv

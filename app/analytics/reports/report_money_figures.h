@@ -1,0 +1,81 @@
+#pragma once
+// The money figures of a report snapshot: the split of paid repair revenue
+// into service and parts, the deposits, rental revenue per payment type
+// (from its linked incomes when they add up to the rental), the expense
+// scope of a point with the advances paid to its employees, and the advance
+// lines per employee. Pure functions over records; amounts are unrounded
+// roubles; payment types are those of classifyPaymentType ("cash", "card",
+// "transfer", "bonus").
+
+#include "analytics/reports/report_request_keys.h"
+#include "cache/lists/report_snapshot.h"
+#include "cache/records/employee_record.h"
+#include "cache/records/expense_record.h"
+#include "cache/records/income_record.h"
+#include "cache/records/part_stock_record.h"
+#include "cache/records/rental_record.h"
+#include "cache/records/repair_record.h"
+#include "cache/store/rental_point.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace nurv {
+
+using PayrollAdvanceLine = ReportPayrollAdvanceLine;
+
+struct DepositTotals {
+    double received = 0;
+    double returned = 0;
+    double forfeited = 0;
+    double held = 0;
+    // Forfeited amounts by classified payment type, in order of appearance.
+    std::vector<std::pair<std::string, double>> forfeitedByType;
+};
+
+struct RepairRevenueSplit {
+    double service = 0;
+    double parts = 0;
+};
+
+// The trimmed group_id, else "legacy:" and the row's id.
+std::string reportRentalGroupKey(const RentalRecord& rental);
+
+double incomeAmountForType(const std::vector<CashIncomeRecord>& incomes, std::string_view type);
+double paidRepairAmountForType(const std::vector<RepairRecord>& repairs, std::string_view type);
+double forfeitedDepositAmountForType(const DepositTotals& totals, std::string_view type);
+double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::string_view type,
+                            const std::vector<CashIncomeRecord>& linkedIncomes);
+// Each rental group's first row with a deposit counts once.
+DepositTotals computeDepositTotals(const std::vector<RentalRecord>& rentals, const ReportPeriod& period);
+
+// Selling prices by id of the parts whose id is above 0 (when positiveOnly)
+// or of all parts; a later part replaces an earlier one.
+std::map<std::int64_t, double> partPricesById(const std::vector<PartStockRecord>& parts, bool positiveOnly);
+// The price of every id in the text, times how often it occurs.
+double partsCostFromIds(std::string_view partsIds, const std::map<std::int64_t, double>& prices);
+// The parts and labour shares of one repair.
+RepairRevenueSplit repairShares(const RepairRecord& repair, const std::map<std::int64_t, double>& prices);
+RepairRevenueSplit splitPaidRepairRevenue(const std::vector<RepairRecord>& paidRepairs,
+                                          const std::vector<PartStockRecord>& parts);
+
+bool isAdvanceForPoint(const CashOperationRecord& expense, const RentalPoint& point,
+                       const std::vector<EmployeeRecord>& employees);
+std::vector<CashOperationRecord> expensesInPointScope(const std::vector<CashOperationRecord>& allExpenses,
+                                                      const std::vector<EmployeeRecord>& employees,
+                                                      const std::optional<RentalPoint>& point,
+                                                      const std::vector<CashOperationRecord>& pointExpenses);
+
+std::string employeeNameFromAdvanceComment(std::string_view comment);
+std::string advanceEmployeeName(const CashOperationRecord& expense,
+                                const std::map<std::int64_t, std::string>& employeeNames);
+// Per employee name, largest amount first; equal amounts by lower-cased name.
+std::vector<PayrollAdvanceLine> buildPayrollAdvanceLines(const std::vector<CashOperationRecord>& advances,
+                                                         const std::map<std::int64_t, std::string>& employeeNames);
+
+}  // namespace nurv

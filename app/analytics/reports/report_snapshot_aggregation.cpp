@@ -1,0 +1,560 @@
+#include "analytics/reports/report_snapshot_aggregation.h"
+
+#include "analytics/reports/report_money_figures.h"
+#include "analytics/reports/report_request_keys.h"
+#include "analytics/reports/report_staff_pay.h"
+#include "analytics/workers/persistent_worker_runtime.h"
+#include "cache/records/cash_row_tests.h"
+#include "cache/records/inventory_availability.h"
+#include "cache/records/record_predicates.h"
+#include "cache/records/repair_order_open.h"
+#include "core/async/async_time.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+const Json kAbsentCell;
+
+const Json& cellAt(const Json& row, std::size_t position) {
+    return row.is_array() && position < row.size() ? row[position] : kAbsentCell;
+}
+
+std::optional<Instant> aggregationMoment(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    const std::optional<Instant> moment = Instant::parseIso8601(trimText(*text));
+    if (!moment) return std::nullopt;
+    return moment->toLocal();
+}
+
+std::int64_t wholeMinutes(Duration length) { return std::chrono::duration_cast<std::chrono::minutes>(length).count(); }
+
+InventoryItemRecord decodeInventoryRow(const Json& row, std::size_t index, const std::string& pointName) {
+    InventoryItemRecord item;
+    item.status = textCellAt(row, 0);
+    item.category = textCellAt(row, 1);
+    item.category_name = item.category;
+    item.id = intCellAt(row, 2);
+    if (item.id < 1) item.id = static_cast<std::int64_t>(index) + 1;
+    item.point_name = pointName;
+    return item;
+}
+
+ClientRecord decodeClientRow(const Json& row) {
+    ClientRecord client;
+    client.id = intCellAt(row, 0);
+    client.registration_point_id = optionalTextAt(row, 1);
+    client.registration_point_name = optionalTextAt(row, 2);
+    client.created_at = optionalTextAt(row, 3);
+    client.has_card = boolCellAt(row, 4);
+    return client;
+}
+
+RentalRecord decodeRentalRow(const Json& row, const std::string& pointName) {
+    RentalRecord rental;
+    rental.id = intCellAt(row, 0);
+    rental.client_id = optionalIntAt(row, 1);
+    rental.client_name = textCellAt(row, 2);
+    rental.client_phone = textCellAt(row, 3);
+    rental.tariff_type = textCellAt(row, 4);
+    rental.has_card = boolCellAt(row, 5);
+    rental.price = doubleCellAt(row, 6);
+    rental.payment_type = textCellAt(row, 7);
+    rental.payment_status = textCellAt(row, 8);
+    rental.status = textCellAt(row, 9);
+    rental.start_time = optionalTextAt(row, 10);
+    rental.end_time = optionalTextAt(row, 11);
+    rental.closed_at = optionalTextAt(row, 12);
+    rental.created_at = optionalTextAt(row, 13);
+    rental.group_id = optionalTextAt(row, 14);
+    rental.deposit_status = textCellAt(row, 15);
+    rental.deposit_amount = doubleCellAt(row, 16);
+    rental.deposit_method = textCellAt(row, 17);
+    rental.deposit_received_at = optionalTextAt(row, 18);
+    rental.deposit_resolved_at = optionalTextAt(row, 19);
+    rental.local_state = textCellAt(row, 20);
+    rental.inventory_id = optionalIntAt(row, 21);
+    rental.inventory_category = textCellAt(row, 22);
+    rental.point_name = pointName;
+    return rental;
+}
+
+RepairRecord decodeRepairRow(const Json& row) {
+    RepairRecord repair;
+    repair.id = intCellAt(row, 0);
+    repair.price = doubleCellAt(row, 1);
+    repair.labor_amount = doubleCellAt(row, 2);
+    repair.parts_amount = doubleCellAt(row, 3);
+    repair.amount_split_explicit = boolCellAt(row, 4);
+    repair.payment_type = textCellAt(row, 5);
+    repair.payment_status = textCellAt(row, 6);
+    repair.status = textCellAt(row, 7);
+    repair.created_at = optionalTextAt(row, 8);
+    repair.closed_at = optionalTextAt(row, 9);
+    repair.updated_at = optionalTextAt(row, 10);
+    repair.employee_id = optionalIntAt(row, 11);
+    repair.admin_name = textCellAt(row, 12);
+    repair.parts_ids = textCellAt(row, 13);
+    repair.local_repair_id = optionalTextAt(row, 14);
+    repair.local_state = textCellAt(row, 15);
+    repair.revision = 1;
+    return repair;
+}
+
+PartStockRecord decodePartRow(const Json& row, const std::string& pointName) {
+    PartStockRecord part;
+    part.id = intCellAt(row, 0);
+    part.quantity = intCellAt(row, 1);
+    part.selling_price = doubleCellAt(row, 2);
+    part.point_name = pointName;
+    return part;
+}
+
+EmployeeRecord decodeEmployeeRow(const Json& row, const std::string& pointName) {
+    EmployeeRecord employee;
+    employee.id = intCellAt(row, 0);
+    employee.name = textCellAt(row, 1);
+    employee.salary_per_shift = doubleCellAt(row, 2);
+    employee.repair_percent = doubleCellAt(row, 3);
+    employee.parts_percent = doubleCellAt(row, 4);
+    employee.point_name = pointName;
+    return employee;
+}
+
+CashIncomeRecord decodeIncomeRow(const Json& row) {
+    CashIncomeRecord income;
+    income.id = intCellAt(row, 0);
+    income.date = textCellAt(row, 1);
+    income.category = textCellAt(row, 2);
+    income.amount = doubleCellAt(row, 3);
+    income.payment_type = textCellAt(row, 4);
+    income.point_name = textCellAt(row, 5);
+    income.employee_id = optionalIntAt(row, 6);
+    income.comment = textCellAt(row, 7);
+    income.actor_name = textCellAt(row, 8);
+    income.local_income_id = optionalTextAt(row, 9);
+    income.entity_type = optionalTextAt(row, 10);
+    income.entity_id = optionalTextAt(row, 11);
+    income.local_state = textCellAt(row, 12);
+    return income;
+}
+
+EmployeeShiftRecord decodeShiftRow(const Json& row) {
+    EmployeeShiftRecord shift;
+    shift.id = intCellAt(row, 0);
+    shift.employee_id = optionalIntAt(row, 1);
+    shift.employee_name = textCellAt(row, 2);
+    shift.point_name = textCellAt(row, 3);
+    shift.date = textCellAt(row, 4);
+    shift.status = textCellAt(row, 5);
+    shift.salary_per_shift = doubleCellAt(row, 6);
+    shift.started_at = optionalTextAt(row, 7);
+    shift.completed_at = optionalTextAt(row, 8);
+    shift.schedule_source = textCellAt(row, 9);
+    shift.cash_start = doubleCellAt(row, 10);
+    shift.cash_end = doubleCellAt(row, 11);
+    shift.cash_expected = doubleCellAt(row, 12);
+    shift.is_cash_closed = boolCellAt(row, 13);
+    return shift;
+}
+
+template <typename Record, typename Decode>
+std::vector<Record> decodeReportRows(const Json& rows, Decode decode) {
+    std::vector<Record> records;
+    if (!rows.is_array()) return records;
+    records.reserve(rows.size());
+    for (const Json& row : rows) records.push_back(decode(row));
+    return records;
+}
+
+template <typename Record, typename Keep>
+std::vector<Record> keepRecords(const std::vector<Record>& records, Keep keep) {
+    std::vector<Record> kept;
+    for (const Record& record : records) {
+        if (keep(record)) kept.push_back(record);
+    }
+    return kept;
+}
+
+template <typename Record, typename Test>
+std::int64_t countRecords(const std::vector<Record>& records, Test test) {
+    return static_cast<std::int64_t>(std::count_if(records.begin(), records.end(), test));
+}
+
+template <typename Record, typename Amount>
+double sumRecords(const std::vector<Record>& records, Amount amount) {
+    double sum = 0;
+    for (const Record& record : records) sum += amount(record);
+    return sum;
+}
+
+}  // namespace
+
+std::int64_t intCellAt(const Json& row, std::size_t position) { return toIntLenient(cellAt(row, position), 0); }
+
+double doubleCellAt(const Json& row, std::size_t position) {
+    const Json& cell = cellAt(row, position);
+    if (cell.is_null()) return 0;
+    return toDoubleLenient(cell);
+}
+
+std::string textCellAt(const Json& row, std::size_t position) { return jsonTextForm(cellAt(row, position)); }
+
+bool boolCellAt(const Json& row, std::size_t position) {
+    const Json& cell = cellAt(row, position);
+    if (cell.is_boolean()) return cell.get<bool>();
+    if (cell.is_number()) return cell.get<double>() != 0;
+    if (cell.is_null()) return false;
+    const std::string text = toLowerText(trimText(jsonTextForm(cell)));
+    return text == "1" || text == "true" || text == "yes";
+}
+
+std::optional<std::string> optionalTextAt(const Json& row, std::size_t position) {
+    std::string text = textCellAt(row, position);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+std::optional<std::int64_t> optionalIntAt(const Json& row, std::size_t position) {
+    const Json& cell = cellAt(row, position);
+    if (cell.is_null() || jsonTextForm(cell).empty()) return std::nullopt;
+    return intCellAt(row, position);
+}
+
+CashOperationRecord decodeCashOperationRow(const Json& row) {
+    CashOperationRecord expense;
+    expense.id = intCellAt(row, 0);
+    expense.date = textCellAt(row, 1);
+    expense.category = textCellAt(row, 2);
+    expense.amount = doubleCellAt(row, 3);
+    expense.comment = textCellAt(row, 4);
+    expense.payment_type = textCellAt(row, 5);
+    expense.point_name = textCellAt(row, 6);
+    expense.employee_id = optionalIntAt(row, 7);
+    expense.actor_name = textCellAt(row, 8);
+    expense.local_expense_id = optionalTextAt(row, 9);
+    expense.entity_type = optionalTextAt(row, 10);
+    expense.entity_id = optionalTextAt(row, 11);
+    expense.shift_id = optionalTextAt(row, 12);
+    expense.shift_date = optionalTextAt(row, 13);
+    expense.shift_employee_id = optionalIntAt(row, 14);
+    expense.shift_employee_name = textCellAt(row, 15);
+    expense.local_state = textCellAt(row, 16);
+    return expense;
+}
+
+std::optional<Instant> toLocalOrNull(const std::optional<Instant>& moment) {
+    if (!moment) return std::nullopt;
+    return moment->toLocal();
+}
+
+std::vector<ReportCategoryLoad> computeCategoryLoads(const std::optional<Instant>& firstDay,
+                                                     const std::optional<Instant>& lastDay,
+                                                     const std::vector<InventoryItemRecord>& inventory,
+                                                     const std::vector<RentalRecord>& rentals, const Instant& now) {
+    if (!firstDay || !lastDay) return {};
+    const ReportPeriod period = resolveReportPeriod(firstDay, lastDay);
+    const Instant periodStart = period.start;
+    const Instant periodEnd = period.endExclusive;
+    const std::int64_t periodMinutes = wholeMinutes(periodEnd - periodStart);
+    if (periodMinutes <= 0) return {};
+
+    struct Group {
+        std::string name;
+        std::int64_t count = 0;
+        std::int64_t busyMinutes = 0;
+    };
+    std::vector<Group> groups;
+    std::map<std::string, std::size_t> groupIndex;
+    std::map<std::int64_t, std::string> categoryOfItem;
+    for (const InventoryItemRecord& item : inventory) {
+        std::string name = trimText(item.category_name);
+        if (name.empty()) name = trimText(item.category);
+        if (name.empty()) name = "Без категории";
+        auto [it, added] = groupIndex.emplace(name, groups.size());
+        if (added) groups.push_back({name, 0, 0});
+        ++groups[it->second].count;
+        categoryOfItem[item.id] = name;
+    }
+    for (const RentalRecord& rental : rentals) {
+        std::string category;
+        if (rental.inventory_id) {
+            const auto mapped = categoryOfItem.find(*rental.inventory_id);
+            if (mapped != categoryOfItem.end()) category = mapped->second;
+        }
+        if (category.empty()) category = trimText(rental.inventory_category);
+        const auto group = groupIndex.find(category);
+        if (category.empty() || group == groupIndex.end()) continue;
+        const std::optional<Instant> start =
+            aggregationMoment(rental.start_time ? rental.start_time : rental.created_at);
+        if (!start) continue;
+        const std::optional<std::string>& endText = rental.closed_at ? rental.closed_at : rental.end_time;
+        const Instant end = aggregationMoment(endText).value_or(now);
+        const Instant clippedStart = std::max(*start, periodStart);
+        const Instant clippedEnd = std::min(end, periodEnd);
+        if (!(clippedStart < clippedEnd)) continue;
+        groups[group->second].busyMinutes += wholeMinutes(clippedEnd - clippedStart);
+    }
+    std::vector<ReportCategoryLoad> loads;
+    for (const Group& group : groups) {
+        const double capacityHours = static_cast<double>(periodMinutes) / 60.0 * static_cast<double>(group.count);
+        const double busyHours = std::min(static_cast<double>(group.busyMinutes) / 60.0, capacityHours);
+        const double load = capacityHours > 0 ? busyHours / capacityHours * 100 : 0;
+        loads.push_back({group.name, group.count, load, 100 - load, busyHours, capacityHours - busyHours});
+    }
+    std::stable_sort(loads.begin(), loads.end(), [](const ReportCategoryLoad& a, const ReportCategoryLoad& b) {
+        if (a.item_count != b.item_count) return a.item_count > b.item_count;
+        return toLowerText(a.category) < toLowerText(b.category);
+    });
+    return loads;
+}
+
+double averageRepairHours(const std::vector<RepairRecord>& repairs) {
+    double sum = 0;
+    std::int64_t counted = 0;
+    for (const RepairRecord& repair : repairs) {
+        const std::optional<Instant> created = aggregationMoment(repair.created_at);
+        const std::optional<Instant> closed = aggregationMoment(repair.closed_at);
+        if (!created || !closed || *closed < *created) continue;
+        sum += static_cast<double>(wholeMinutes(*closed - *created)) / 60.0;
+        ++counted;
+    }
+    return counted == 0 ? 0.0 : sum / static_cast<double>(counted);
+}
+
+std::int64_t countOverdueRepairs(const std::vector<RepairRecord>& repairs, const Instant& now) {
+    return countRecords(repairs, [&](const RepairRecord& repair) {
+        if (!isRepairOrderOpen(repair)) return false;
+        const std::optional<Instant> created = aggregationMoment(repair.created_at);
+        return created && (now - *created) > Duration(259'200'000'000);
+    });
+}
+
+std::string reportRentalClientKey(const RentalRecord& rental) {
+    if (rental.client_id) return "id:" + std::to_string(*rental.client_id);
+    std::string digits;
+    for (char c : rental.client_phone) {
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    }
+    if (!digits.empty()) return "phone:" + digits;
+    const std::string name = toLowerText(trimText(rental.client_name));
+    if (!name.empty()) return "name:" + name;
+    return {};
+}
+
+std::int64_t countRepeatRentalClients(const std::vector<RentalRecord>& allRentals,
+                                      const std::vector<RentalRecord>& periodRentals) {
+    std::map<std::string, std::int64_t> rowsPerClient;
+    for (const RentalRecord& rental : allRentals) {
+        const std::string key = reportRentalClientKey(rental);
+        if (!key.empty()) ++rowsPerClient[key];
+    }
+    std::set<std::string> periodClients;
+    for (const RentalRecord& rental : periodRentals) {
+        const std::string key = reportRentalClientKey(rental);
+        if (!key.empty()) periodClients.insert(key);
+    }
+    return countRecords(std::vector<std::string>(periodClients.begin(), periodClients.end()),
+                        [&](const std::string& key) { return rowsPerClient[key] > 1; });
+}
+
+QCoro::Task<ReportSnapshot> aggregateReportSnapshot(ReportSnapshotRequest request, AggregationCheckpoint checkpoint,
+                                                    const Clock* clock) {
+    if (request.debug_delay_ms > 0) {
+        QCoro::Task<void> delay = sleepFor(&Clock::system(), std::chrono::milliseconds(request.debug_delay_ms));
+        co_await std::move(delay);
+    }
+    co_await checkpoint();
+    const std::string& pointName = request.point_name;
+    std::vector<InventoryItemRecord> inventory;
+    for (std::size_t index = 0; index < request.inventory.size(); ++index)
+        inventory.push_back(decodeInventoryRow(request.inventory[index], index, pointName));
+    co_await checkpoint();
+    const std::vector<ClientRecord> clients = decodeReportRows<ClientRecord>(request.clients, decodeClientRow);
+    co_await checkpoint();
+    const std::vector<RentalRecord> rentals = decodeReportRows<RentalRecord>(
+        request.rentals, [&](const Json& row) { return decodeRentalRow(row, pointName); });
+    co_await checkpoint();
+    const std::vector<RepairRecord> repairs = decodeReportRows<RepairRecord>(request.repairs, decodeRepairRow);
+    co_await checkpoint();
+    const std::vector<PartStockRecord> parts = decodeReportRows<PartStockRecord>(
+        request.parts, [&](const Json& row) { return decodePartRow(row, pointName); });
+    co_await checkpoint();
+    const std::vector<EmployeeRecord> employees = decodeReportRows<EmployeeRecord>(
+        request.employees, [&](const Json& row) { return decodeEmployeeRow(row, pointName); });
+    co_await checkpoint();
+    const std::vector<CashIncomeRecord> incomes =
+        decodeReportRows<CashIncomeRecord>(request.cash_incomes, decodeIncomeRow);
+    co_await checkpoint();
+    const std::vector<CashOperationRecord> pointExpenses =
+        decodeReportRows<CashOperationRecord>(request.point_cash_expenses, decodeCashOperationRow);
+    const std::vector<CashOperationRecord> allExpenses =
+        decodeReportRows<CashOperationRecord>(request.all_cash_expenses, decodeCashOperationRow);
+    co_await checkpoint();
+    const std::vector<EmployeeShiftRecord> shifts =
+        decodeReportRows<EmployeeShiftRecord>(request.shifts, decodeShiftRow);
+    co_await checkpoint();
+
+    std::optional<RentalPoint> point;
+    if (request.has_point) {
+        RentalPoint given;
+        given.id = request.point_id;
+        given.name = request.point_name;
+        if (!request.point_external_id.empty()) given.external_id = request.point_external_id;
+        point = given;
+    }
+    const ReportPeriod period = resolveReportPeriod(request.date_from, request.date_to, *clock);
+    const auto inPeriod = [&](const std::optional<Instant>& moment) { return isInReportPeriod(period, moment); };
+    const DepositTotals deposits = computeDepositTotals(rentals, period);
+
+    const std::vector<ClientRecord> pointClients =
+        keepRecords(clients, [&](const ClientRecord& client) { return isClientOfPoint(client, point); });
+    const std::vector<ClientRecord> newClients =
+        keepRecords(pointClients, [&](const ClientRecord& client) { return inPeriod(clientReportTime(client)); });
+    const std::vector<RentalRecord> periodRentals = keepRecords(rentals, [&](const RentalRecord& rental) {
+        return !isRentalMarkedDeleted(rental) && !isCancelledStatus(rental.status) &&
+               inPeriod(rentalReportTime(rental));
+    });
+    const std::vector<RentalRecord> paidPeriodRentals = keepRecords(periodRentals, isRentalPaid);
+    const std::vector<RepairRecord> periodRepairs = keepRecords(repairs, [&](const RepairRecord& repair) {
+        return !isCancelledStatus(repair.status) && inPeriod(repairReportTime(repair));
+    });
+    co_await checkpoint();
+
+    const std::vector<RepairRecord> paidPeriodRepairs = keepRecords(periodRepairs, isRepairPaid);
+    const std::vector<RepairRecord> unpaidPeriodRepairs =
+        keepRecords(periodRepairs, [](const RepairRecord& repair) { return !isRepairPaid(repair); });
+    const std::vector<EmployeeShiftRecord> periodShifts =
+        keepRecords(shifts, [&](const EmployeeShiftRecord& shift) { return inPeriod(shiftReportTime(shift)); });
+    const RepairRevenueSplit repairSplit = splitPaidRepairRevenue(paidPeriodRepairs, parts);
+    const double rentalRevenue = sumRecords(paidPeriodRentals, [](const RentalRecord& r) { return r.price; });
+    const double repairPaid = sumRecords(paidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
+    const std::vector<CashIncomeRecord> periodIncomes =
+        keepRecords(incomes, [&](const CashIncomeRecord& income) { return inPeriod(cashRowReportTime(income)); });
+    co_await checkpoint();
+
+    const std::vector<CashIncomeRecord> manualIncomes = keepRecords(periodIncomes, isManualIncome);
+    const std::vector<CashIncomeRecord> depositIncomes = keepRecords(periodIncomes, isDepositOperation);
+    std::set<std::string> paidGroupKeys;
+    for (const RentalRecord& rental : paidPeriodRentals) paidGroupKeys.insert(reportRentalGroupKey(rental));
+    const std::vector<CashIncomeRecord> rentalLinkedIncomes = keepRecords(incomes, [&](const CashIncomeRecord& income) {
+        return isRentalIncome(income) && isIncomeOfListedRental(income, paidGroupKeys);
+    });
+    const auto periodExpense = [&](const CashOperationRecord& expense) {
+        return !isRepairMoneyOperation(expense) && inPeriod(cashRowReportTime(expense));
+    };
+    const std::vector<CashOperationRecord> periodPointExpenses = keepRecords(pointExpenses, periodExpense);
+    const std::vector<CashOperationRecord> periodAllExpenses = keepRecords(allExpenses, periodExpense);
+    co_await checkpoint();
+
+    const std::vector<CashOperationRecord> expenseScope =
+        expensesInPointScope(periodAllExpenses, employees, point, periodPointExpenses);
+    const std::vector<CashOperationRecord> advances = keepRecords(expenseScope, isAdvanceExpense);
+    std::map<std::int64_t, std::string> employeeNames;
+    for (const EmployeeRecord& employee : employees) employeeNames[employee.id] = employee.name;
+    const StaffPayDirectory staff = buildStaffPayDirectory(employees);
+    const double staffPay = shiftSalaryAccrual(periodShifts, staff, *clock) +
+                            repairCommission(paidPeriodRepairs, staff, parts) +
+                            partSaleCommission(periodIncomes, staff) + bikeSaleCommission(periodIncomes, staff);
+    co_await checkpoint();
+
+    const Instant now = clock->now();
+    const auto incomeFor = [&](const char* type) {
+        return incomeAmountForType(manualIncomes, type) +
+               rentalRevenueForType(paidPeriodRentals, type, rentalLinkedIncomes) +
+               paidRepairAmountForType(paidPeriodRepairs, type) + forfeitedDepositAmountForType(deposits, type);
+    };
+    const auto amountOf = [](const auto& record) { return record.amount; };
+
+    ReportSnapshot snapshot;
+    snapshot.point_name = point ? point->name : std::string();
+    snapshot.period_title = period.label;
+    snapshot.date_from = period.start;
+    snapshot.date_to = period.end;
+    snapshot.clients_total = static_cast<std::int64_t>(pointClients.size());
+    snapshot.clients_added = static_cast<std::int64_t>(newClients.size());
+    snapshot.club_cards = countRecords(newClients, [](const ClientRecord& client) { return client.has_card; });
+    snapshot.inventory_total = static_cast<std::int64_t>(inventory.size());
+    snapshot.inventory_free = countRecords(inventory, isInventoryItemAvailable);
+    snapshot.inventory_busy = snapshot.inventory_total - snapshot.inventory_free;
+    snapshot.inventory_repair =
+        countRecords(inventory, [](const InventoryItemRecord& item) { return isInventoryStatusInRepair(item.status); });
+    snapshot.active_rentals =
+        countRecords(rentals, [](const RentalRecord& rental) { return !isRentalFinished(rental); });
+    snapshot.late_rentals =
+        countRecords(rentals, [&](const RentalRecord& rental) { return isRentalOverdue(rental, now); });
+    snapshot.rental_count = static_cast<std::int64_t>(periodRentals.size());
+    snapshot.loyalty_rental_count = countRecords(periodRentals, [](const RentalRecord& r) { return r.has_card; });
+    snapshot.repeat_rental_client_count = countRepeatRentalClients(rentals, periodRentals);
+    snapshot.rental_revenue = rentalRevenue;
+    snapshot.deposit_received = deposits.received;
+    snapshot.deposit_returned = deposits.returned;
+    snapshot.deposit_forfeited = deposits.forfeited;
+    snapshot.deposit_held = deposits.held;
+    snapshot.night_rental_bikes = countRecords(periodRentals, isNightTariffRental);
+    snapshot.daily_rental_bikes = countRecords(periodRentals, isDailyTariffRental);
+    snapshot.open_repairs = countRecords(repairs, [](const RepairRecord& repair) { return isRepairOrderOpen(repair); });
+    snapshot.repair_count = static_cast<std::int64_t>(periodRepairs.size());
+    snapshot.paid_repair_count = static_cast<std::int64_t>(paidPeriodRepairs.size());
+    snapshot.overdue_repair_count = countOverdueRepairs(repairs, now);
+    snapshot.average_repair_hours = averageRepairHours(periodRepairs);
+    snapshot.repair_paid = repairPaid;
+    snapshot.repair_unpaid = sumRecords(unpaidPeriodRepairs, [](const RepairRecord& r) { return r.price; });
+    snapshot.repair_service_paid = repairSplit.service;
+    snapshot.repair_parts_paid = repairSplit.parts;
+    snapshot.part_sales = sumRecords(keepRecords(manualIncomes, isPartSale), amountOf);
+    snapshot.shop_bike_sales = sumRecords(keepRecords(manualIncomes, isShopBikeSale), amountOf);
+    snapshot.parts_total = static_cast<std::int64_t>(parts.size());
+    snapshot.parts_low = countRecords(parts, isLowStockPart);
+    snapshot.parts_retail_value = sumRecords(
+        parts, [](const PartStockRecord& part) { return static_cast<double>(part.quantity) * part.selling_price; });
+    snapshot.income_total = rentalRevenue + repairPaid + sumRecords(manualIncomes, amountOf) + deposits.forfeited;
+    snapshot.expense_total = sumRecords(keepRecords(expenseScope, isOrdinaryExpense), amountOf);
+    snapshot.cash_income_total = incomeFor("cash");
+    snapshot.cash_expense_total = sumRecords(keepRecords(expenseScope, isCashPaymentType), amountOf);
+    snapshot.cash_movement_outside_revenue =
+        incomeAmountForType(depositIncomes, "cash") - forfeitedDepositAmountForType(deposits, "cash");
+    snapshot.cash_closing_balance = request.cash_closing_balance;
+    snapshot.encashment_total = sumRecords(keepRecords(expenseScope, isEncashmentOperation), amountOf);
+    snapshot.payroll_advance_total = sumRecords(advances, amountOf);
+    snapshot.payroll_advance_lines = buildPayrollAdvanceLines(advances, employeeNames);
+    snapshot.card_income_total = incomeFor("card");
+    snapshot.transfer_income_total = incomeFor("transfer");
+    snapshot.bonus_income_total = incomeAmountForType(manualIncomes, "bonus");
+    snapshot.active_shifts = countRecords(shifts, isStatusActive);
+    snapshot.shift_cash_start = sumRecords(periodShifts, [](const EmployeeShiftRecord& s) { return s.cash_start; });
+    snapshot.shift_cash_expected =
+        sumRecords(periodShifts, [](const EmployeeShiftRecord& s) { return s.cash_expected; });
+    snapshot.shift_cash_end = sumRecords(periodShifts, [](const EmployeeShiftRecord& s) { return s.cash_end; });
+    snapshot.shift_salary_accrued = staffPay;
+    snapshot.pending_operations = request.pending_operations;
+    snapshot.failed_operations = request.failed_operations;
+    snapshot.pending_photos = request.pending_photos;
+    snapshot.last_cache_at = request.last_cache_at;
+    snapshot.category_loads = computeCategoryLoads(period.start, period.end, inventory, rentals, now);
+    co_return snapshot;
+}
+
+namespace {
+
+QCoro::Task<void> workerAggregationCheckpoint(CancellationToken token) {
+    QCoro::Task<void> check = checkWorkerCancellation(token);
+    co_await std::move(check);
+}
+
+}  // namespace
+
+QCoro::Task<ReportSnapshot> runReportSnapshotAggregation(ReportSnapshotRequest request, CancellationToken token) {
+    AggregationCheckpoint checkpoint = [token] { return workerAggregationCheckpoint(token); };
+    QCoro::Task<ReportSnapshot> aggregation = aggregateReportSnapshot(std::move(request), checkpoint, &Clock::system());
+    co_return co_await std::move(aggregation);
+}
+
+}  // namespace nurv

@@ -1,0 +1,392 @@
+// The report snapshot's figures from the request rows: the period, point and
+// status filters, the money figures with deposits, linked incomes, repair
+// splits and advances, the staff pay, and the category loads (Moscow time).
+
+#include "analytics/reports/report_snapshot_aggregation.h"
+#include "analytics/reports/report_money_figures.h"
+#include "analytics/reports/report_staff_pay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+
+namespace nurv::testing {
+namespace {
+
+Instant moscow(const char* text) { return *Instant::parseIso8601(text); }
+
+class ReportAggregationTest : public ::testing::Test {
+protected:
+    // 2025-03-10 12:00 Moscow.
+    FakeClock clock{*Instant::parseIso8601("2025-03-10T09:00:00Z")};
+    ReportSourceLists lists;
+    std::optional<RentalPoint> point;
+    Instant from = moscow("2025-03-05T00:00:00");
+    Instant to = moscow("2025-03-05T00:00:00");
+
+    ReportSnapshot aggregate() {
+        ReportSnapshotRequest request =
+            buildReportSnapshotRequest("key", from, to, point, lists, 0, 0, 0, "2025-03-10T09:00:00.000Z");
+        // Through the map form, as on the worker.
+        request = reportSnapshotRequestFromMap(reportSnapshotRequestToMap(request));
+        AggregationCheckpoint none = []() -> QCoro::Task<void> { co_return; };
+        return runTask(aggregateReportSnapshot(std::move(request), none, &clock));
+    }
+};
+
+RentalRecord rental(std::int64_t id, double price, const char* group, const char* start, const char* closed) {
+    RentalRecord r;
+    r.id = id;
+    r.price = price;
+    if (group) r.group_id = group;
+    if (start) r.start_time = start;
+    if (closed) r.closed_at = closed;
+    r.status = "completed";
+    return r;
+}
+
+CashIncomeRecord income(double amount, const char* payment, const char* category, const char* date) {
+    CashIncomeRecord i;
+    i.amount = amount;
+    i.payment_type = payment;
+    i.category = category;
+    i.date = date;
+    return i;
+}
+
+CashOperationRecord expense(double amount, const char* category, const char* date) {
+    CashOperationRecord e;
+    e.amount = amount;
+    e.category = category;
+    e.date = date;
+    e.payment_type = "Наличные";
+    return e;
+}
+
+TEST_F(ReportAggregationTest, LinkedIncomesSplitARentalByPaymentTypeOnlyWhenTheyAddUp) {
+    lists.rentals = {rental(1, 500, "g1", "2025-03-05T10:00:00", "2025-03-05T12:00:00"),
+                     rental(2, 300, "g1", "2025-03-05T10:00:00", "2025-03-05T12:00:00")};
+    lists.rentals[0].payment_type = "Карта";
+    CashIncomeRecord cash = income(600, "Наличные", "Прокат", "2025-03-05T12:00:00");
+    cash.entity_type = "rentals";
+    cash.entity_id = "g1";
+    CashIncomeRecord card = income(200, "Карта", "Прокат", "2025-03-05T12:00:00");
+    card.entity_type = "rentals";
+    card.entity_id = "g1";
+    lists.cashIncomes = {cash, card};
+    ReportSnapshot snapshot = aggregate();
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 800);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 600);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 200);
+    EXPECT_DOUBLE_EQ(snapshot.income_total, 800);
+    EXPECT_DOUBLE_EQ(snapshot.bonus_income_total, 0);
+
+    lists.cashIncomes[1].amount = 100;  // 700 in all: the group's own type
+    snapshot = aggregate();
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 0);
+    EXPECT_DOUBLE_EQ(snapshot.card_income_total, 800);
+}
+
+TEST_F(ReportAggregationTest, DepositsCountOncePerGroupHeldWhateverTheDates) {
+    struct Case {
+        const char* status;
+        const char* received;
+        const char* resolved;
+        double received_sum, returned, forfeited, held;
+    };
+    const std::vector<Case> cases = {
+        {"held", "2020-01-01T10:00:00", nullptr, 0, 0, 0, 1000},
+        {"returned", "2025-03-01T10:00:00", "2025-03-05T11:00:00", 0, 1000, 0, 0},
+        {"returned", "2025-03-05T10:00:00", "2025-03-06T11:00:00", 1000, 0, 0, 0},
+        {"forfeited", "2025-03-05T10:00:00", "2025-03-05T11:00:00", 1000, 0, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        RentalRecord first = rental(1, 0, "g1", "2025-03-05T10:00:00", nullptr);
+        first.deposit_amount = 1000;
+        first.deposit_status = c.status;
+        first.deposit_received_at = c.received;
+        if (c.resolved) first.deposit_resolved_at = c.resolved;
+        first.deposit_method = "Карта";
+        RentalRecord second = first;
+        second.id = 2;
+        lists.rentals = {first, second};
+        const ReportSnapshot snapshot = aggregate();
+        EXPECT_DOUBLE_EQ(snapshot.deposit_received, c.received_sum);
+        EXPECT_DOUBLE_EQ(snapshot.deposit_returned, c.returned);
+        EXPECT_DOUBLE_EQ(snapshot.deposit_forfeited, c.forfeited);
+        EXPECT_DOUBLE_EQ(snapshot.deposit_held, c.held);
+        if (c.forfeited > 0) {
+            EXPECT_DOUBLE_EQ(snapshot.card_income_total, 1000);
+            EXPECT_DOUBLE_EQ(snapshot.income_total, 1000);
+            EXPECT_DOUBLE_EQ(snapshot.cash_movement_outside_revenue, 0);
+        }
+    }
+}
+
+TEST_F(ReportAggregationTest, PaidRepairRevenueSplitsByTheExplicitAmountsElseByTheParts) {
+    RepairRecord explicitSplit;
+    explicitSplit.id = 1;
+    explicitSplit.price = 3000;
+    explicitSplit.amount_split_explicit = true;
+    explicitSplit.parts_amount = 1000;
+    explicitSplit.payment_status = "paid";
+    explicitSplit.status = "done";
+    explicitSplit.closed_at = "2025-03-05T15:00:00";
+    EXPECT_EQ(splitPaidRepairRevenue({explicitSplit}, {}).service, 2000);
+    EXPECT_EQ(splitPaidRepairRevenue({explicitSplit}, {}).parts, 1000);
+
+    RepairRecord byIds = explicitSplit;
+    byIds.amount_split_explicit = false;
+    byIds.parts_amount = 0;
+    byIds.parts_ids = "5, 5";
+    PartStockRecord part;
+    part.id = 5;
+    part.selling_price = 400;
+    EXPECT_EQ(splitPaidRepairRevenue({byIds}, {part}).service, 2200);
+    EXPECT_EQ(splitPaidRepairRevenue({byIds}, {part}).parts, 800);
+    // No parts and no explicit split: all is service.
+    EXPECT_EQ(splitPaidRepairRevenue({byIds}, {}).service, 3000);
+    EXPECT_EQ(partsCostFromIds("12;12 x7", {{12, 10.5}, {7, 1}}), 22);
+
+    lists.repairs = {byIds};
+    lists.parts = {part};
+    const ReportSnapshot snapshot = aggregate();
+    EXPECT_EQ(snapshot.repair_count, 1);
+    EXPECT_EQ(snapshot.paid_repair_count, 1);
+    EXPECT_DOUBLE_EQ(snapshot.repair_paid, 3000);
+    EXPECT_DOUBLE_EQ(snapshot.repair_service_paid, 2200);
+    EXPECT_DOUBLE_EQ(snapshot.repair_parts_paid, 800);
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 3000);  // an empty payment type is cash
+}
+
+TEST_F(ReportAggregationTest, APointTakesItsEmployeesAdvancesFromAllPoints) {
+    point = RentalPoint{1, "Центр", std::string("p-1")};
+    EmployeeRecord anna;
+    anna.id = 7;
+    anna.name = "Анна Петрова";
+    lists.employees = {anna};
+    CashOperationRecord elsewhere = expense(1000, "Аванс", "2025-03-05T10:00:00");
+    elsewhere.point_name = "Набережная";
+    elsewhere.employee_id = 7;
+    CashOperationRecord stranger = expense(500, "Аванс", "2025-03-05T10:00:00");
+    stranger.point_name = "Центр";
+    stranger.employee_id = 9;
+    CashOperationRecord byComment = expense(300, "Аванс", "2025-03-05T11:00:00");
+    byComment.comment = "Аванс: анна  петрова";
+    CashOperationRecord own = expense(200, "Хозтовары", "2025-03-05T11:00:00");
+    CashOperationRecord refund = expense(50, "Возврат", "2025-03-05T11:00:00");
+    refund.entity_type = "repair_refund";
+    lists.pointCashExpenses = {stranger, own, refund};
+    lists.allCashExpenses = {elsewhere, stranger, byComment, own, refund};
+    const ReportSnapshot snapshot = aggregate();
+    EXPECT_DOUBLE_EQ(snapshot.payroll_advance_total, 1300);
+    EXPECT_DOUBLE_EQ(snapshot.expense_total, 1500);
+    EXPECT_DOUBLE_EQ(snapshot.cash_expense_total, 1500);
+    ASSERT_EQ(snapshot.payroll_advance_lines.size(), 2U);
+    EXPECT_EQ(snapshot.payroll_advance_lines[0], (ReportPayrollAdvanceLine{"Анна Петрова", 1000}));
+    EXPECT_EQ(snapshot.payroll_advance_lines[1], (ReportPayrollAdvanceLine{"анна  петрова", 300}));
+    EXPECT_EQ(snapshot.point_name, "Центр");
+}
+
+TEST_F(ReportAggregationTest, AdvanceNamesComeFromTheEmployeeTheCommentOrNobody) {
+    struct Case {
+        const char* comment;
+        const char* actor;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {"Аванс: Иван", "", "Иван"},       {"аванс Пётр", "", "Пётр"},    {"advance Mary", "", "Mary"},
+        {"на обед", "", "Без сотрудника"}, {"на обед", "Ольга", "Ольга"},
+    };
+    for (const Case& c : cases) {
+        CashOperationRecord advance = expense(1, "Аванс", "");
+        advance.comment = c.comment;
+        advance.actor_name = c.actor;
+        EXPECT_EQ(advanceEmployeeName(advance, {}), c.name) << c.comment;
+    }
+}
+
+TEST_F(ReportAggregationTest, ClientsFleetAndRentalFiltersFollowThePeriodAndStatus) {
+    ClientRecord newWithCard;
+    newWithCard.id = 1;
+    newWithCard.created_at = "2025-03-05T09:00:00";
+    newWithCard.has_card = true;
+    newWithCard.registration_point_name = " центр ";
+    ClientRecord oldWithCard = newWithCard;
+    oldWithCard.id = 2;
+    oldWithCard.created_at = "2025-01-01T09:00:00";
+    ClientRecord otherPoint = newWithCard;
+    otherPoint.id = 3;
+    otherPoint.registration_point_name = "Набережная";
+    lists.clients = {newWithCard, oldWithCard, otherPoint};
+    InventoryItemRecord free;
+    free.id = 1;
+    InventoryItemRecord inRepair;
+    inRepair.id = 2;
+    inRepair.status = "В ремонте";
+    lists.inventory = {free, inRepair};
+    RentalRecord cancelled = rental(1, 100, nullptr, "2025-03-05T10:00:00", nullptr);
+    cancelled.status = "Отменена";
+    RentalRecord deleted = rental(2, 100, nullptr, "2025-03-05T10:00:00", nullptr);
+    deleted.status = "active";
+    deleted.local_state = "pending_delete";
+    RentalRecord dailyBefore = rental(3, 100, nullptr, "2025-03-04T10:00:00", "2025-03-05T10:00:00");
+    dailyBefore.tariff_type = "daily";
+    RentalRecord hourlyClosedIn = rental(4, 100, nullptr, "2025-03-04T10:00:00", "2025-03-05T10:00:00");
+    RentalRecord unpaidStatus = rental(5, 70, nullptr, "2025-03-05T10:00:00", "2025-03-05T11:00:00");
+    unpaidStatus.payment_status = "";
+    lists.rentals = {cancelled, deleted, dailyBefore, hourlyClosedIn, unpaidStatus};
+
+    ReportSnapshot snapshot = aggregate();
+    EXPECT_EQ(snapshot.clients_total, 3);
+    EXPECT_EQ(snapshot.clients_added, 2);
+    EXPECT_EQ(snapshot.club_cards, 2);
+    EXPECT_EQ(snapshot.inventory_total, 2);
+    EXPECT_EQ(snapshot.inventory_free, 1);
+    EXPECT_EQ(snapshot.inventory_busy, 1);
+    EXPECT_EQ(snapshot.inventory_repair, 1);
+    EXPECT_EQ(snapshot.rental_count, 2);
+    EXPECT_DOUBLE_EQ(snapshot.rental_revenue, 170);
+    EXPECT_EQ(snapshot.active_rentals, 2);  // the cancelled and the deleted ones are not finished
+    EXPECT_EQ(snapshot.period_title, "05.03.2025");
+
+    point = RentalPoint{1, "Центр", std::nullopt};
+    snapshot = aggregate();
+    EXPECT_EQ(snapshot.clients_total, 2);
+    EXPECT_EQ(snapshot.club_cards, 1);
+}
+
+TEST_F(ReportAggregationTest, RepeatClientsOverdueRepairsAndAverageHours) {
+    RentalRecord inPeriod = rental(1, 10, nullptr, "2025-03-05T10:00:00", "2025-03-05T11:00:00");
+    inPeriod.client_phone = "+7 (900) 111-22-33";
+    RentalRecord earlier = rental(2, 10, nullptr, "2025-02-01T10:00:00", "2025-02-01T11:00:00");
+    earlier.client_phone = "79001112233";
+    RentalRecord once = rental(3, 10, nullptr, "2025-03-05T10:00:00", "2025-03-05T11:00:00");
+    once.client_name = "Олег";
+    EXPECT_EQ(countRepeatRentalClients({inPeriod, earlier, once}, {inPeriod, once}), 1);
+    EXPECT_EQ(reportRentalClientKey(inPeriod), "phone:79001112233");
+
+    const Instant now = clock.now();
+    RepairRecord exactly;
+    exactly.status = "in_progress";
+    exactly.created_at = (now - Duration(259'200'000'000)).toUtc().toIso8601();
+    RepairRecord earlierByOne = exactly;
+    earlierByOne.created_at = (now - Duration(259'200'000'001)).toUtc().toIso8601();
+    EXPECT_EQ(countOverdueRepairs({exactly}, now), 0);
+    EXPECT_EQ(countOverdueRepairs({earlierByOne}, now), 1);
+
+    RepairRecord ninety;
+    ninety.created_at = "2025-03-05T10:00:00";
+    ninety.closed_at = "2025-03-05T11:30:59";
+    RepairRecord backwards = ninety;
+    backwards.closed_at = "2025-03-05T09:00:00";
+    EXPECT_DOUBLE_EQ(averageRepairHours({ninety, backwards}), 1.5);
+    EXPECT_DOUBLE_EQ(averageRepairHours({backwards}), 0);
+}
+
+TEST_F(ReportAggregationTest, CategoryLoadsClipRentalsToThePeriodAndSortByCount) {
+    InventoryItemRecord bike;
+    bike.id = 1;
+    bike.category_name = "Горные";
+    InventoryItemRecord bike2 = bike;
+    bike2.id = 2;
+    InventoryItemRecord loose;
+    loose.id = 3;
+    InventoryItemRecord loose2 = loose;
+    loose2.id = 4;
+    RentalRecord open = rental(1, 0, nullptr, "2025-03-04T10:00:00", nullptr);
+    open.inventory_id = 1;
+    const Instant now = moscow("2025-03-05T06:00:00");
+    const std::vector<ReportCategoryLoad> loads =
+        computeCategoryLoads(from, to, {bike, bike2, loose, loose2}, {open}, now);
+    ASSERT_EQ(loads.size(), 2U);
+    EXPECT_EQ(loads[0].category, "Без категории");
+    EXPECT_EQ(loads[1].category, "Горные");
+    EXPECT_EQ(loads[1].item_count, 2);
+    EXPECT_DOUBLE_EQ(loads[1].busy_hours, 6);
+    EXPECT_DOUBLE_EQ(loads[1].idle_hours, 42);
+    EXPECT_DOUBLE_EQ(loads[1].load_percent, 12.5);
+    EXPECT_DOUBLE_EQ(loads[1].idle_percent, 87.5);
+    EXPECT_TRUE(computeCategoryLoads(std::nullopt, to, {bike}, {}, now).empty());
+}
+
+TEST_F(ReportAggregationTest, StaffPayAccruesFinishedScheduleShiftsRepairsAndSales) {
+    EmployeeRecord ivan;
+    ivan.id = 1;
+    ivan.name = "Иван  Сидоров";
+    ivan.salary_per_shift = 1800;
+    const StaffPayDirectory staff = buildStaffPayDirectory({ivan});
+    EmployeeShiftRecord closed;
+    closed.id = 10;
+    closed.employee_name = "Иван Сидоров";
+    closed.point_name = "Центр";
+    closed.date = "2025-03-05";
+    closed.status = "closed";
+    closed.salary_per_shift = 2000;
+    EmployeeShiftRecord unscheduled = closed;
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({unscheduled}, staff, clock), 0);
+    closed.schedule_source = "work_schedule";
+    EmployeeShiftRecord richer = closed;
+    richer.salary_per_shift = 2500;
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock), 2500);
+    richer.point_name = "Набережная";
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({closed, richer}, staff, clock), 4500);
+    EmployeeShiftRecord open = closed;
+    open.status = "open";
+    EmployeeShiftRecord tomorrow = closed;
+    tomorrow.date = "2025-03-11";
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({open, tomorrow}, staff, clock), 0);
+    EmployeeShiftRecord byName = closed;
+    byName.salary_per_shift = 0;
+    byName.employee_name = " иван сидоров ";
+    EXPECT_DOUBLE_EQ(shiftSalaryAccrual({byName}, staff, clock), 1800);
+
+    RepairRecord repair;
+    repair.price = 3000;
+    repair.parts_ids = "99";
+    repair.admin_name = "Иван Сидоров";
+    EmployeeRecord plain = ivan;
+    plain.salary_per_shift = 0;
+    EXPECT_DOUBLE_EQ(repairCommission({repair}, buildStaffPayDirectory({plain}), {}), 1500);
+
+    CashIncomeRecord used = income(40000, "Наличные", "Магазин: старый велосипед", "2025-03-05");
+    used.actor_name = "Иван Сидоров";
+    CashIncomeRecord fresh = income(40000, "Наличные", "Магазин: новый велосипед", "2025-03-05");
+    fresh.actor_name = "Иван Сидоров";
+    CashIncomeRecord stranger = fresh;
+    stranger.actor_name = "Кто-то";
+    EXPECT_DOUBLE_EQ(bikeSaleCommission({used}, staff), 4000);
+    EXPECT_DOUBLE_EQ(bikeSaleCommission({fresh, stranger}, staff), 2000);
+    CashIncomeRecord partAndRepair = income(1000, "Запчасти", "Запчасти", "2025-03-05");
+    partAndRepair.comment = "для ремонта";
+    partAndRepair.actor_name = "Иван Сидоров";
+    EXPECT_DOUBLE_EQ(partSaleCommission({partAndRepair}, staff), 0);
+    partAndRepair.comment = "";
+    EXPECT_DOUBLE_EQ(partSaleCommission({partAndRepair}, staff), 100);
+}
+
+TEST(ReportCellReadersTest, CellsReadLenientlyAndAShortExpenseRowKeepsItsDefaults) {
+    const Json row = Json::parse(R"([7, "2025-03-05", "Аванс", "12,5", "", "", "", "15", "", "x"])");
+    const CashOperationRecord expense = decodeCashOperationRow(row);
+    EXPECT_EQ(expense.id, 7);
+    EXPECT_DOUBLE_EQ(expense.amount, 12.5);
+    EXPECT_EQ(expense.employee_id, 15);
+    EXPECT_EQ(expense.local_expense_id, "x");
+    EXPECT_FALSE(expense.entity_type);
+    EXPECT_FALSE(expense.shift_id);
+    EXPECT_FALSE(expense.shift_employee_id);
+    EXPECT_EQ(expense.shift_employee_name, "");
+    EXPECT_EQ(optionalIntAt(Json::parse(R"(["abc"])"), 0), 0);
+    EXPECT_EQ(intCellAt(Json::parse("[3.9]"), 0), 3);
+    EXPECT_TRUE(boolCellAt(Json::parse(R"([" Yes "])"), 0));
+    EXPECT_FALSE(boolCellAt(Json::parse("[0]"), 0));
+    EXPECT_FALSE(boolCellAt(Json::array(), 3));
+}
+
+}  // namespace
+}  // namespace nurv::testing

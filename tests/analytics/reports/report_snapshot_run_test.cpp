@@ -1,0 +1,174 @@
+// The report snapshot run over a real entity cache and the report worker:
+// superseding under one consumer key, the capture repeated when an outbox
+// event arrives during it, the refusal of a caller's memo with
+// reconciliation, and the report log line.
+
+#include "analytics/reports/report_snapshot_run.h"
+#include "analytics/tasks/worker_tasks.h"
+#include "analytics/workers/analytics_log.h"
+
+#include "cache/lists/cash_drawer_state_reader.h"
+#include "cache/store/entity_cache_store.h"
+#include "core/base/errors.h"
+#include "core/database/main_database.h"
+#include "core/errors/errors_compute.h"
+#include "sync/outbox/outbox_repository.h"
+
+#include <QLoggingCategory>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/async_test.h"
+#include "support/data_location.h"
+#include "support/fake_clock.h"
+#include "support/temp_dir.h"
+
+namespace nurv::testing {
+namespace {
+
+class RefusingDrawerFetcher final : public CashDrawerSnapshotFetcher {
+public:
+    QCoro::Task<CashDrawerSnapshot> fetchCashDrawerSnapshot(RentalPoint, int, Duration) override {
+        throw StateError("no server in this test");
+        co_return CashDrawerSnapshot();
+    }
+};
+
+std::vector<std::string>* capturedAnalyticsLines = nullptr;
+
+void captureAnalyticsLog(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (capturedAnalyticsLines != nullptr && context.category != nullptr &&
+        std::string(context.category) == "NURV.analytics")
+        capturedAnalyticsLines->push_back(message.toStdString());
+}
+
+class ReportSnapshotRunTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        clock.setNow(*Instant::parseIso8601("2025-03-05T09:00:00Z"));
+        database = std::make_unique<MainDatabase>(dataLocationIn(tempDir()));
+        store = std::make_unique<EntityCacheStore>(*database, clock);
+        store->openPrepared();
+        outbox = std::make_unique<OutboxRepository>(
+            *database, [] { return std::optional<std::string>(); }, clock);
+        drawers = std::make_unique<CashDrawerStateReader>(*store, clock, fetcher, [] {
+            return DrawerDeviceScope{"", true};
+        });
+        ReportSnapshotSources& sources = service.reportSources;
+        sources.store = store.get();
+        sources.clock = &clock;
+        sources.worker = &worker;
+        sources.cash = [this] {
+            if (eventsToStore > 0) {
+                --eventsToStore;
+                storeOutboxEvent();
+            }
+            return ScopedCashSources{*store, *drawers, {}};
+        };
+        sources.countPendingOutboxEvents = [this] { return outbox->countPendingOutboxEvents(); };
+        sources.countPendingClientPhotos = [this] { return outbox->countPendingClientPhotos(); };
+        putRow("clients", "c-1", {{"first_name", "Анна"}, {"phone", "+79001112233"}});
+    }
+    void TearDown() override {
+        drawers.reset();
+        outbox.reset();
+        store.reset();
+        if (database) database->open()->close();
+        database.reset();
+        TempDirTest::TearDown();
+    }
+    void putRow(const std::string& type, const std::string& id, const Json& payload) {
+        EntityCacheWriteOptions options;
+        store->writeEntityCacheRecord(*database->open(), "2025-03-05T08:00:00.000Z", id, type, "upsert", payload,
+                                      options);
+    }
+    void storeOutboxEvent() {
+        const std::string id = "e-" + std::to_string(++storedEvents);
+        database->open()->execute(
+            "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, payload_json, payload_hash, status, "
+            "created_at, updated_at, local_sequence) VALUES (?, 'clients', 'c-1', '{}', 'h', 'Pending', 't', 't', ?)",
+            {id, storedEvents});
+    }
+    QCoro::Task<ReportSnapshot> run(std::optional<std::string> consumer) {
+        const Instant day = *Instant::parseIso8601("2025-03-05T00:00:00");
+        return computeReportSnapshot(&service, day, day, std::nullopt, nullptr, false, false, std::move(consumer));
+    }
+
+    FakeClock clock;
+    std::unique_ptr<MainDatabase> database;
+    std::unique_ptr<EntityCacheStore> store;
+    std::unique_ptr<OutboxRepository> outbox;
+    RefusingDrawerFetcher fetcher;
+    std::unique_ptr<CashDrawerStateReader> drawers;
+    PersistentWorkerClient worker{"test-report", dispatchWorkerTask};
+    AnalyticsFactsService service;
+    int eventsToStore = 0;
+    int storedEvents = 0;
+};
+
+TEST_F(ReportSnapshotRunTest, OfTwoRunsUnderOneConsumerKeyTheFirstIsSupersededAndTheSecondGivesTheSnapshot) {
+    StartedTask<ReportSnapshot> first(run("home"));
+    StartedTask<ReportSnapshot> second(run("home"));
+    ASSERT_TRUE(spinUntil([&] { return first.done() && second.done(); }));
+    EXPECT_THROW(first.result(), ReportRequestSuperseded);
+    const ReportSnapshot snapshot = second.result();
+    EXPECT_EQ(snapshot.clients_total, 1);
+    EXPECT_EQ(snapshot.period_title, "05.03.2025");  // the worker labels by its own today
+    EXPECT_EQ(snapshot.last_cache_at, "2025-03-05T09:00:00.000Z");
+    EXPECT_FALSE(service.latestReportRequest("report-consumer:home"));
+}
+
+TEST_F(ReportSnapshotRunTest, AnOutboxEventStoredDuringTheCaptureRepeatsItOnce) {
+    eventsToStore = 1;
+    const ReportSnapshot snapshot = runTask(run(std::nullopt));
+    EXPECT_EQ(snapshot.pending_operations, 1);
+    EXPECT_EQ(storedEvents, 1);
+}
+
+TEST_F(ReportSnapshotRunTest, AnOutboxEventStoredDuringBothCapturesFailsTheRun) {
+    eventsToStore = 2;
+    std::string failure;
+    try {
+        runTask(run("home"));
+    } catch (const ReportSourceUnstable& error) {
+        failure = error.what();
+        EXPECT_EQ(error.attempts(), 2);
+    }
+    EXPECT_EQ(failure, "Report source changed during 2 capture attempts: report-consumer:home");
+    EXPECT_FALSE(service.latestReportRequest("report-consumer:home"));
+}
+
+TEST_F(ReportSnapshotRunTest, ACallersMemoWithReconciliationIsRefusedBeforeAnyRead) {
+    EntityQueryMemo memo(*store);
+    const Instant day = *Instant::parseIso8601("2025-03-05T00:00:00");
+    EXPECT_THROW(runTask(computeReportSnapshot(&service, day, day, std::nullopt, &memo, true, false, std::nullopt)),
+                 ArgumentError);
+    EXPECT_EQ(memo.rowReadCount(), 0U);
+}
+
+TEST_F(ReportSnapshotRunTest, TheRunLogsItsRowCountsOnTheAnalyticsChannel) {
+    std::vector<std::string> lines;
+    capturedAnalyticsLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(captureAnalyticsLog);
+    ReportSnapshotRequest request;
+    request.worker_key = "report-query:all";
+    request.date_from = request.date_to = *Instant::parseIso8601("2025-03-05T00:00:00");
+    for (int n = 0; n < 3; ++n) request.clients.push_back(Json::array({n + 1}));
+    for (int n = 0; n < 5; ++n) request.rentals.push_back(Json::array({n + 1}));
+    for (int n = 0; n < 2; ++n) request.cash_incomes.push_back(Json::array({n + 1}));
+    for (int n = 0; n < 4; ++n) request.all_cash_expenses.push_back(Json::array({n + 1}));
+    const ReportSnapshot snapshot = runTask(aggregateReportOnWorker(request, &worker));
+    qInstallMessageHandler(previous);
+    capturedAnalyticsLines = nullptr;
+    EXPECT_EQ(snapshot.rental_count, 0);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].rfind("report clients=3 rentals=5 repairs=0 cash=6 elapsed_ms=", 0), 0U) << lines[0];
+}
+
+}  // namespace
+}  // namespace nurv::testing

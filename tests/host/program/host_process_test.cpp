@@ -1,0 +1,168 @@
+// The built host run as separate processes, as a person starts it twice.
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <unistd.h>
+
+namespace nurv::host {
+namespace {
+
+QString processTestBuildDir() {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" NURV_BUILD_DIR_FROM_TEST));
+}
+
+// A folder with the built host under the given file names and the
+// application module's data folder beside them.
+class HostCopies {
+public:
+    HostCopies() : folder_(QDir(processTestBuildDir()).filePath(QStringLiteral("host-copies-XXXXXX"))) {
+        const QString built = QDir(processTestBuildDir()).filePath(QStringLiteral("NURV_Demo"));
+        for (const char* name : {"NURV_Demo", "NURV", "karisto_vantle"}) {
+            const QString copy = QDir(folder_.path()).filePath(QString::fromLatin1(name));
+            // A hard link keeps the file name the program sees; a copy when
+            // linking is not possible.
+            if (::link(built.toLocal8Bit().constData(), copy.toLocal8Bit().constData()) != 0) QFile::copy(built, copy);
+        }
+        QFile::link(QDir(processTestBuildDir()).filePath(QStringLiteral("data")),
+                    QDir(folder_.path()).filePath(QStringLiteral("data")));
+    }
+    QString path(const char* name) const { return QDir(folder_.path()).filePath(QString::fromLatin1(name)); }
+
+private:
+    QTemporaryDir folder_;
+};
+
+// One start of the host with its own data and configuration folders.
+class HostRun {
+public:
+    HostRun(const QString& executable, const QStringList& arguments, const std::optional<QString>& scope) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("APPDATA"), data_.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
+        environment.insert(QStringLiteral("NURV_FIRST_FRAME_MARK"), QStringLiteral("1"));
+        environment.remove(QStringLiteral("KARISTO_INSTANCE_SCOPE"));
+        if (scope) environment.insert(QStringLiteral("KARISTO_INSTANCE_SCOPE"), *scope);
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start(executable, arguments);
+    }
+    ~HostRun() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+
+    // Waits for `mark` on the standard output, at most `limit`.
+    bool waitForMark(const QByteArray& mark, int limitMs = 60000) {
+        QDeadlineTimer deadline(limitMs);
+        while (true) {
+            output_ += process_.readAllStandardOutput();
+            if (output_.contains(mark + '\n')) return true;
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return false;
+            process_.waitForReadyRead(static_cast<int>(std::min<qint64>(1000, deadline.remainingTime())));
+        }
+    }
+    bool seen(const QByteArray& mark) {
+        output_ += process_.readAllStandardOutput();
+        return output_.contains(mark + '\n');
+    }
+    // The exit code once it ends within `limit`, else none.
+    std::optional<int> exitWithin(int limitMs) {
+        if (!process_.waitForFinished(limitMs)) return std::nullopt;
+        return process_.exitCode();
+    }
+    bool running() const { return process_.state() == QProcess::Running; }
+    QByteArray errors() { return process_.readAllStandardError(); }
+
+private:
+    QTemporaryDir data_;
+    QTemporaryDir config_;
+    QProcess process_;
+    QByteArray output_;
+};
+
+QString newScope() { return QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+TEST(HostProcessTest, SecondStartShowsTheFirstWindowAndEndsWithZero) {
+    HostCopies copies;
+    const QString scope = newScope();
+    for (const bool background : {true, false}) {
+        QStringList arguments;
+        if (background) arguments << QStringLiteral("--background");
+        HostRun first(copies.path("NURV_Demo"), arguments, scope);
+        ASSERT_TRUE(first.waitForMark("listening")) << first.errors().toStdString();
+        if (!background) {
+            ASSERT_TRUE(first.waitForMark("first-frame"));
+        }
+        EXPECT_FALSE(first.seen("brought-to-front"));
+
+        HostRun second(copies.path("NURV_Demo"), {QStringLiteral("--section=cash")}, scope);
+        EXPECT_EQ(second.exitWithin(5000), std::optional<int>(0)) << second.errors().toStdString();
+        EXPECT_FALSE(second.seen("listening"));
+        // The first instance's window is visible now, also when it started hidden.
+        EXPECT_TRUE(first.waitForMark("brought-to-front", 10000));
+        EXPECT_TRUE(first.running());
+    }
+}
+
+TEST(HostProcessTest, OtherEditionsAndScopesRunBeside) {
+    HostCopies copies;
+    const QString scope = newScope();
+    HostRun demo(copies.path("NURV_Demo"), {QStringLiteral("--background")}, scope);
+    ASSERT_TRUE(demo.waitForMark("listening")) << demo.errors().toStdString();
+    HostRun cloud(copies.path("NURV"), {QStringLiteral("--background")}, scope);
+    EXPECT_TRUE(cloud.waitForMark("listening")) << cloud.errors().toStdString();
+    HostRun stable(copies.path("karisto_vantle"), {QStringLiteral("--background")}, scope);
+    EXPECT_TRUE(stable.waitForMark("listening")) << stable.errors().toStdString();
+    HostRun otherScope(copies.path("NURV_Demo"), {QStringLiteral("--background")}, scope + QStringLiteral("-b"));
+    EXPECT_TRUE(otherScope.waitForMark("listening")) << otherScope.errors().toStdString();
+    EXPECT_FALSE(demo.seen("brought-to-front"));
+}
+
+TEST(HostProcessTest, AScopeOf128CharactersIsNoScope) {
+    HostCopies copies;
+    // Unscoped names are shared by every unscoped start of this user: the
+    // karisto_vantle copy (stable edition) is used by no other test.
+    HostRun unscoped(copies.path("karisto_vantle"), {QStringLiteral("--background")}, std::nullopt);
+    ASSERT_TRUE(unscoped.waitForMark("listening")) << unscoped.errors().toStdString();
+    HostRun scoped127(copies.path("karisto_vantle"), {QStringLiteral("--background")}, QString(127, QLatin1Char('s')));
+    EXPECT_TRUE(scoped127.waitForMark("listening")) << scoped127.errors().toStdString();
+    HostRun scoped128(copies.path("karisto_vantle"), {}, QString(128, QLatin1Char('s')));
+    EXPECT_EQ(scoped128.exitWithin(5000), std::optional<int>(0));
+    EXPECT_TRUE(unscoped.waitForMark("brought-to-front", 10000));
+    EXPECT_FALSE(scoped127.seen("brought-to-front"));
+}
+
+TEST(HostProcessTest, CaptureProbeTakesNoLockWindowOrTray) {
+    HostCopies copies;
+    const QString scope = newScope();
+    HostRun first(copies.path("NURV_Demo"), {QStringLiteral("--background")}, scope);
+    ASSERT_TRUE(first.waitForMark("listening")) << first.errors().toStdString();
+    HostRun probe(copies.path("NURV_Demo"), {QStringLiteral("--remote-desktop-capture-probe")}, scope);
+    // The application's probe ends the process with its own code (no
+    // capture here), not the second start's 0.
+    const std::optional<int> code = probe.exitWithin(60000);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_NE(*code, 0) << probe.errors().toStdString();
+    EXPECT_FALSE(probe.seen("listening"));
+    EXPECT_FALSE(probe.seen("first-frame"));
+    EXPECT_FALSE(first.seen("brought-to-front"));
+
+    // Alone, the probe leaves the lock free for a normal start.
+    const QString alone = newScope();
+    HostRun lonelyProbe(copies.path("NURV_Demo"), {QStringLiteral("--remote-desktop-capture-probe")}, alone);
+    HostRun normal(copies.path("NURV_Demo"), {QStringLiteral("--background")}, alone);
+    EXPECT_TRUE(normal.waitForMark("listening")) << normal.errors().toStdString();
+}
+
+}  // namespace
+}  // namespace nurv::host

@@ -1,0 +1,270 @@
+// The work schedule screen over given inputs: the month's tiles and grid,
+// a click on an empty cell asking for the point, the read-only grid, the
+// group editor in place of the grid, and their screenshots.
+
+#include "staff/screens/schedule_screen.h"
+
+#include "core/async/async_completion.h"
+#include "staff/screens/schedule_multi_date_editor.h"
+#include "ui/kit/metric_tile_group.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/application_content.h"
+#include "ui/ui_screenshots.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+
+namespace nurv {
+namespace {
+
+EmployeeRecord scheduleEmployee(std::int64_t id, std::string name, std::string point) {
+    EmployeeRecord e;
+    e.id = id;
+    e.name = std::move(name);
+    e.point_name = std::move(point);
+    return e;
+}
+
+EmployeeShiftRecord scheduleRow(std::int64_t employeeId, std::string date, std::string point) {
+    EmployeeShiftRecord s;
+    s.employee_id = employeeId;
+    s.date = std::move(date);
+    s.point_name = std::move(point);
+    s.status = "completed";
+    s.schedule_source = "work_schedule";
+    return s;
+}
+
+struct ScheduleScreenCalls {
+    std::vector<std::string> changes;
+};
+
+WorkScheduleScreenInputs scheduleInputs(testing::FakeClock& clock, ScheduleScreenCalls& calls, bool editable) {
+    WorkScheduleScreenInputs in;
+    in.employees = {scheduleEmployee(7, "Соколова Вера", "Центральная"),
+                    scheduleEmployee(8, "Лебедев Игорь", "Парк Горького вход")};
+    in.points = {RentalPoint{1, "Центральная", std::string("p-1")},
+                 RentalPoint{2, "Парк Горького вход", std::string("p-2")}};
+    in.shiftRows = {scheduleRow(7, "2026-03-03", "Центральная"), scheduleRow(8, "2026-03-20", "Парк Горького вход"),
+                    scheduleRow(8, "2026-03-10", "Парк Горького вход")};
+    in.scheduleScopeKey = "*";
+    in.canEditSchedule = editable;
+    in.clock = &clock;
+    in.changeScheduleShift = [&calls](EmployeeRecord employee, QDate day, bool planned,
+                                      std::optional<RentalPoint> point) -> QCoro::Task<bool> {
+        calls.changes.push_back(std::to_string(employee.id) + "|" + day.toString("yyyy-MM-dd").toStdString() + "|" +
+                                (planned ? "in" : "out") + "|" + (point ? point->name : std::string("-")));
+        return []() -> QCoro::Task<bool> { co_return true; }();
+    };
+    return in;
+}
+
+TEST(WorkScheduleScreenTest, TheMonthShowsItsTilesAndAnEmptyCellAsksForThePoint) {
+    testing::FakeClock clock(*Instant::parseIso8601("2026-03-10T09:00:00Z"));
+    ScheduleScreenCalls calls;
+    WorkScheduleScreen screen(scheduleInputs(clock, calls, true));
+    screen.resize(1400, 700);
+    screen.show();
+    testing::spinPending();
+    auto* tiles = screen.findChild<MetricTileGroup*>(QStringLiteral("schedule_metrics"));
+    ASSERT_NE(tiles, nullptr);
+    EXPECT_EQ(tiles->valueText(0), QStringLiteral("2"));
+    EXPECT_EQ(tiles->valueText(2), QStringLiteral("1"));  // 20 March
+    EXPECT_EQ(tiles->valueText(3), QStringLiteral("2"));  // 3 March and today
+    EXPECT_EQ(tiles->valueText(4), QStringLiteral("59"));
+    ASSERT_NE(screen.grid(), nullptr);
+    EXPECT_TRUE(screen.grid()->inputs().editable);
+    EXPECT_EQ(screen.grid()->shiftAt(1, 10)->point_name, "Парк Горького вход");
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        WorkScheduleScreen shot(scheduleInputs(clock, calls, true));
+        shot.resize(1400, 640);
+        shot.show();
+        testing::spinPending();
+        EXPECT_TRUE(testing::saveScreenshot(
+            shot, dark ? QStringLiteral("schedule_grid_dark") : QStringLiteral("schedule_grid_light")));
+    }
+    setAppDarkMode(false);
+    // An empty cell: the point dialog, the employee's own point first.
+    ScheduleMonthGrid* grid = screen.grid();
+    const auto openDialog = [&]() -> QDialog* {
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(0, 12).center());
+        QDialog* found = nullptr;
+        testing::spinUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->objectName() == QStringLiteral("schedule-point-dialog"))
+                    found = qobject_cast<QDialog*>(top);
+            return found != nullptr;
+        });
+        return found;
+    };
+    // Each set's shot from a dialog opened in that set, as a person sees it.
+    setAppDarkMode(true);
+    QDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    testing::spinPending();
+    EXPECT_TRUE(testing::saveScreenshot(*dialog, QStringLiteral("shift_point_dialog_dark")));
+    dialog->reject();
+    testing::spinPending();
+    EXPECT_TRUE(calls.changes.empty());
+    setAppDarkMode(false);
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    testing::spinPending();
+    EXPECT_TRUE(testing::saveScreenshot(*dialog, QStringLiteral("shift_point_dialog_light")));
+    auto* park = dialog->findChild<QAbstractButton*>(QStringLiteral("schedule-point-2"));
+    ASSERT_NE(park, nullptr);
+    park->click();
+    ASSERT_TRUE(testing::spinUntil([&] { return !calls.changes.empty(); }));
+    EXPECT_EQ(calls.changes, std::vector<std::string>{"7|2026-03-12|in|Парк Горького вход"});
+    // A cell with a shift takes it out through its point.
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(1, 20).center());
+    ASSERT_TRUE(testing::spinUntil([&] { return calls.changes.size() == 2; }));
+    EXPECT_EQ(calls.changes.back(), "8|2026-03-20|out|Парк Горького вход");
+}
+
+// The secondary click: the shift comes out at its point and goes in at the
+// chosen one; choosing the point it already has changes nothing.
+TEST(WorkScheduleScreenTest, ASecondaryClickMovesTheShiftToTheChosenPoint) {
+    testing::FakeClock clock(*Instant::parseIso8601("2026-03-10T09:00:00Z"));
+    ScheduleScreenCalls calls;
+    WorkScheduleScreen screen(scheduleInputs(clock, calls, true));
+    screen.resize(1400, 700);
+    screen.show();
+    testing::spinPending();
+    ScheduleMonthGrid* grid = screen.grid();
+    ASSERT_NE(grid, nullptr);
+    const auto chooseInMenu = [&](const QString& pointName) {
+        QTest::mouseClick(grid, Qt::RightButton, {}, grid->cellRect(1, 20).center());
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(testing::spinUntil([&] {
+            menu = grid->findChild<QMenu*>(QStringLiteral("schedule-point-menu"));
+            return menu != nullptr && menu->isVisible();
+        }));
+        EXPECT_FALSE(menu->actions().front()->isEnabled());
+        EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Точка смены 20.03.2026"));
+        for (QAction* action : menu->actions())
+            if (action->text() == pointName) {
+                menu->hide();
+                action->trigger();
+            }
+        testing::spinPending();
+    };
+    ASSERT_NO_FATAL_FAILURE(chooseInMenu(QStringLiteral("Парк Горького вход")));
+    EXPECT_TRUE(calls.changes.empty());
+    ASSERT_NO_FATAL_FAILURE(chooseInMenu(QStringLiteral("Центральная")));
+    ASSERT_TRUE(testing::spinUntil([&] { return calls.changes.size() == 2; }));
+    EXPECT_EQ(calls.changes,
+              (std::vector<std::string>{"8|2026-03-20|out|Парк Горького вход", "8|2026-03-20|in|Центральная"}));
+}
+
+TEST(WorkScheduleScreenTest, GroupModeWaitsForALoadedMonthAnIdleShellEmployeesAndPoints) {
+    testing::FakeClock clock(*Instant::parseIso8601("2026-03-10T09:00:00Z"));
+    ScheduleScreenCalls calls;
+    Completion<std::vector<EmployeeShiftRecord>> never;  // answered at the end
+    struct Case {
+        const char* what;
+        std::function<void(WorkScheduleScreenInputs&)> change;
+        bool groupEnabled;
+        bool refreshEnabled;
+    } cases[] = {
+        {"idle", [](WorkScheduleScreenInputs&) {}, true, true},
+        {"busy", [](WorkScheduleScreenInputs& in) { in.busy = true; }, false, false},
+        {"no points", [](WorkScheduleScreenInputs& in) { in.points.clear(); }, false, true},
+        {"no employees", [](WorkScheduleScreenInputs& in) { in.employees.clear(); }, false, true},
+        {"loading",
+         [&never](WorkScheduleScreenInputs& in) { in.monthLoader = [&never](QDate, QDate) { return never.wait(); }; },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        WorkScheduleScreenInputs in = scheduleInputs(clock, calls, true);
+        c.change(in);
+        WorkScheduleScreen screen(std::move(in));
+        screen.show();
+        testing::spinPending();
+        const auto enabled = [&screen](const char* key) {
+            auto* widget = screen.findChild<QWidget*>(QString::fromLatin1(key));
+            return widget != nullptr && widget->isEnabled();
+        };
+        EXPECT_EQ(enabled("schedule-mode-group"), c.groupEnabled) << c.what;
+        EXPECT_EQ(enabled("schedule-refresh"), c.refreshEnabled) << c.what;
+        EXPECT_EQ(enabled("schedule-employee-filter"), std::string(c.what) != "busy") << c.what;
+        // The month buttons stay usable whatever the shell does.
+        EXPECT_TRUE(enabled("schedule-month-prev") && enabled("schedule-month-next")) << c.what;
+        if (std::string(c.what) == "no employees") {
+            EXPECT_EQ(screen.grid(), nullptr) << "«График пуст» stands in the grid's place";
+        }
+    }
+    // The load answers after its screen went: nothing is left waiting.
+    never.setValue({});
+    testing::spinPending();
+}
+
+TEST(WorkScheduleScreenTest, WithoutTheEditRightTheGridIsReadOnlyAndNoModeIsOffered) {
+    testing::FakeClock clock(*Instant::parseIso8601("2026-03-10T09:00:00Z"));
+    ScheduleScreenCalls calls;
+    WorkScheduleScreen screen(scheduleInputs(clock, calls, false));
+    screen.resize(1400, 700);
+    screen.show();
+    testing::spinPending();
+    EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("schedule-mode-group")), nullptr);
+    EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("schedule-mode-single")), nullptr);
+    ASSERT_NE(screen.grid(), nullptr);
+    EXPECT_FALSE(screen.grid()->inputs().editable);
+    QTest::mouseClick(screen.grid(), Qt::LeftButton, {}, screen.grid()->cellRect(0, 12).center());
+    testing::spinPending();
+    EXPECT_TRUE(calls.changes.empty());
+}
+
+TEST(WorkScheduleScreenTest, GroupModeShowsTheEditorWithItsPointButtons) {
+    testing::FakeClock clock(*Instant::parseIso8601("2026-03-10T09:00:00Z"));
+    ScheduleScreenCalls calls;
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        auto* shown = new WorkScheduleScreen(scheduleInputs(clock, calls, true));
+        std::unique_ptr<ApplicationContent> host(wrapApplicationContent(shown));
+        WorkScheduleScreen& screen = *shown;
+        host->resize(1400, 640);
+        host->show();
+        testing::spinPending();
+        auto* group = screen.findChild<QAbstractButton*>(QStringLiteral("schedule-mode-group"));
+        ASSERT_NE(group, nullptr);
+        ASSERT_TRUE(group->isEnabled());
+        group->click();
+        MultiDateScheduleEditor* editor = nullptr;
+        ASSERT_TRUE(testing::spinUntil([&] {
+            editor = screen.findChild<MultiDateScheduleEditor*>(QStringLiteral("group-schedule-*"));
+            return editor != nullptr && !editor->state().loading;
+        }));
+        testing::spinPending();
+        EXPECT_EQ(editor->state().markers.at(7).at(3).pointName, "Центральная");
+        auto* point = editor->findChild<QAbstractButton*>(QStringLiteral("schedule-multi-point-1"));
+        ASSERT_NE(point, nullptr);
+        EXPECT_FALSE(point->isEnabled());
+        auto* day = editor->findChild<QAbstractButton*>(QStringLiteral("schedule-multi-day-5"));
+        ASSERT_NE(day, nullptr);
+        EXPECT_TRUE(day->isEnabled());
+        day->click();
+        testing::spinPending();
+        EXPECT_EQ(editor->state().selectedDays.size(), 1u) << editor->state().loading << editor->state().errorText;
+        ASSERT_TRUE(testing::spinUntil([&] {
+            auto* again = editor->findChild<QAbstractButton*>(QStringLiteral("schedule-multi-point-1"));
+            return again != nullptr && again->isEnabled();
+        }));
+        testing::spinPending();
+        EXPECT_TRUE(testing::saveScreenshot(*host, dark ? QStringLiteral("schedule_group_editor_dark")
+                                                        : QStringLiteral("schedule_group_editor_light")));
+    }
+    setAppDarkMode(false);
+}
+
+}  // namespace
+}  // namespace nurv
