@@ -27,6 +27,12 @@ class ShellSupportHeartbeatTest : public AppShellServicesTest {
 protected:
     void SetUp() override {
         AppShellServicesTest::SetUp();
+        startRuntime();
+        runtime->services.authSessions.get().storeDeviceSession({"desk-7", "desk-key-7", "point-1", false}, "install-7",
+                                                                "21");
+    }
+    // A runtime over the fixture's database file, initialised and mounted.
+    void startRuntime() {
         runtime = std::make_unique<AppShellRuntime>(clock);
         runtime->state.session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         AppShellRuntimeInputs in;
@@ -91,6 +97,42 @@ TEST_F(ShellSupportHeartbeatTest, BeatsAtOnceAgainTwoSecondsAfterACommandAndEver
     clock.advance(60s);
     spinUntil([] { return false; }, 100ms);
     EXPECT_EQ(server.requestCount(kBeatPath), 3u);
+}
+
+TEST_F(ShellSupportHeartbeatTest, AResultLeftUndeliveredIsPostedByTheNextShellOverTheSameFile) {
+    server.route(
+        "POST", kBeatPath,
+        FakeResponse::json(200, Json{{"commands", Json::parse(R"([{"id":"cmd-9","command":"refresh_cash"}])")}}));
+    server.route("POST", "/api/sync/support-commands/cmd-9/result", FakeResponse::json(503, Json::object()));
+    std::shared_ptr<ShellSupportHeartbeat> heartbeat = startSupportHeartbeatTimer(*runtime);
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount("/api/sync/support-commands/cmd-9/result") == 1; }, 10s));
+    const auto stored = [this] {
+        return sqlite3Lines(database->expectedFilePath(),
+                            "SELECT value FROM app_meta WHERE key = 'next_pending_support_results_v1'");
+    };
+    ASSERT_TRUE(spinUntil([&] { return stored().size() == 1 && stored().front() != "{}"; }, 10s));
+    EXPECT_EQ(Json::parse(stored().front()).at("cmd-9").at("device_id"), "desk-7");
+
+    // The window closes; the next start of the program finds the result.
+    spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, 20s);
+    runtime->dispose();
+    heartbeat.reset();
+    runtime.reset();
+    server.clearRequests();
+    server.route("POST", kBeatPath, FakeResponse::json(200, Json{{"commands", Json::array()}}));
+    server.route("POST", "/api/sync/support-commands/cmd-9/result", FakeResponse::json(200, Json::object()));
+    startRuntime();
+    heartbeat = startSupportHeartbeatTimer(*runtime);
+    ASSERT_TRUE(beats(1)) << server.requestLog();
+    std::vector<std::string> support;
+    Json posted;
+    for (const RecordedRequest& request : server.requests()) {
+        if (request.path.rfind("/api/sync/support", 0) == 0) support.push_back(request.path);
+        if (request.path == "/api/sync/support-commands/cmd-9/result") posted = request.json();
+    }
+    EXPECT_EQ(support, (std::vector<std::string>{"/api/sync/support-commands/cmd-9/result", kBeatPath}));
+    EXPECT_EQ(posted, Json::parse(R"({"success":true,"result":{"refreshed_points":0,"status":"cash_refreshed"}})"));
+    ASSERT_TRUE(spinUntil([&] { return stored() == std::vector<std::string>{"{}"}; }, 10s));
 }
 
 }  // namespace
