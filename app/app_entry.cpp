@@ -49,6 +49,7 @@
 #include "shell/screens/app_shell.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/shell_partner_route.h"
+#include "shell/state/shell_support_heartbeat.h"
 #include "shell/tours/training_tours.h"
 #include "shop/screens/shell_shop_sale_host.h"
 #include "staff/screens/payroll/payroll_section_screen.h"
@@ -56,6 +57,7 @@
 #include "staff/screens/schedule_section.h"
 #include "staff/screens/staff_section_screen.h"
 #include "stock/screens/actions/shell_stock_actions.h"
+#include "support/screens/diagnostics_section.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
@@ -235,6 +237,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerRepairSectionScreens(inputs.sectionScreens);
     registerClientSectionScreens(inputs.sectionScreens);
     registerStaffSectionScreens(inputs.sectionScreens);
+    registerDiagnosticsSectionScreens(inputs.sectionScreens);
     registerScheduleSectionScreen(inputs.sectionScreens);
     registerPayrollSectionScreen(inputs.sectionScreens);
     registerSettingsSectionScreens(inputs.sectionScreens);
@@ -268,6 +271,8 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     bindCashNoticeFollowUps(cash->flows(), shell->runtime(), shell);
     installSettingsControlScreens(*shell);
     installClientLoyaltyScreens(*shell);
+    // The support heartbeat beats for the life of the shell's timers.
+    startSupportHeartbeatTimer(shell->runtime());
     // The quick actions' «База знаний» shows the built-in instructions.
     shell->quickActionViews.knowledgeBase = buildKnowledgeBaseBody;
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };

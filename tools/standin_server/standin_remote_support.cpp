@@ -49,6 +49,10 @@ public:
                   [this](const RouteCall& c) { return deviceDetail(c); });
         table.add("POST", "/api/support/devices/{}/commands", RouteAccess::signedIn,
                   [this](const RouteCall& c) { return postCommand(c); });
+        table.add("POST", "/api/sync/support-heartbeat", RouteAccess::device,
+                  [this](const RouteCall& c) { return heartbeat(c); });
+        table.add("POST", "/api/sync/support-commands/{}/result", RouteAccess::device,
+                  [this](const RouteCall& c) { return commandResult(c); });
     }
 
 private:
@@ -263,6 +267,40 @@ private:
         commands.push_back(entry);
         context_.state.save();
         return ServerResponse::json(200, entry);
+    }
+
+    // The device's report is kept as its last heartbeat; the answer lists
+    // its commands still waiting for a result, ids as texts.
+    ServerResponse heartbeat(const RouteCall& call) {
+        Json& device = deviceOf(call.deviceId);
+        device["last_heartbeat"] = standinRequestBody(call.request);
+        device["last_seen_at"] = now();
+        Json waiting = Json::array();
+        for (const Json& entry : device["commands"]) {
+            if (entry.value("status", std::string()) != "pending") continue;
+            waiting.push_back(
+                Json{{"id", entry.at("id").is_string() ? entry.at("id").get<std::string>() : entry.at("id").dump()},
+                     {"command", entry.value("command", std::string())}});
+        }
+        context_.state.save();
+        return ServerResponse::json(200, Json{{"commands", waiting}});
+    }
+
+    ServerResponse commandResult(const RouteCall& call) {
+        const Json body = standinRequestBody(call.request);
+        for (Json& entry : deviceOf(call.deviceId)["commands"]) {
+            const std::string id =
+                entry.at("id").is_string() ? entry.at("id").get<std::string>() : entry.at("id").dump();
+            if (id != call.captures.at(0)) continue;
+            const bool success = body.value("success", false);
+            entry["status"] = success ? "succeeded" : "failed";
+            entry["result"] = body.contains("result") ? body.at("result") : Json::object();
+            if (body.contains("error")) entry["error"] = body.at("error");
+            entry["completed_at"] = now();
+            context_.state.save();
+            return ServerResponse::json(200, Json{{"ok", true}});
+        }
+        return standinProblem(404, "Not Found", "Команда не найдена.");
     }
 
     StandinRouteContext& context_;

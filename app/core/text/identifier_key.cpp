@@ -12,6 +12,11 @@ bool identifierKeyChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
 }
 
+bool diagnosticIdChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == ':' || c == '-';
+}
+
 }  // namespace
 
 std::string sanitizeIdentifierKey(std::string_view text, int maximum) {
@@ -28,6 +33,13 @@ std::string sanitizeIdentifierKey(std::string_view text, int maximum) {
     }
     key.resize(std::min<std::size_t>(key.size(), static_cast<std::size_t>(std::max(maximum, 0))));
     return key;
+}
+
+std::string normalizeDiagnosticId(std::string_view text) {
+    std::string id = trimText(text);
+    if (id.empty() || !std::all_of(id.begin(), id.end(), diagnosticIdChar)) return {};
+    id.resize(std::min<std::size_t>(id.size(), 128));
+    return id;
 }
 
 }  // namespace nurv

@@ -12,4 +12,8 @@ namespace nurv {
 // "-" becomes "_", runs of "_" fold into one; cut to `maximum` (below 0: 0).
 std::string sanitizeIdentifierKey(std::string_view text, int maximum = 64);
 
+// An identifier fit for a diagnostics report: trimmed, of [A-Za-z0-9_.:-]
+// only and cut to 128; empty for anything else.
+std::string normalizeDiagnosticId(std::string_view text);
+
 }  // namespace nurv

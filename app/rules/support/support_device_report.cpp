@@ -26,18 +26,18 @@ bool isRemoteDesktopToolId(const std::string& id) {
 }
 
 void putSupportIdIfValid(Json& json, const char* key, const std::string& raw) {
-    const std::string id = sanitizeSupportId(raw);
+    const std::string id = normalizeDiagnosticId(raw);
     if (!id.empty()) json[key] = id;
 }
 
 }  // namespace
 
-Json supportDeviceReportJson(const SupportDeviceReport& report) {
+Json supportDeviceReportBody(const SupportDeviceReport& report) {
     Json json = Json::object();
     json["app_name"] = normalizeDiagnosticText("karisto_windows", 64);
     json["app_version"] = normalizeDiagnosticText(kInstalledAppVersion, 32);
     json["hostname"] = normalizeDiagnosticText(report.hostName, 128);
-    json["platform"] = sanitizeIdentifierKey("windows", 64);
+    json["platform"] = sanitizeIdentifierKey("windows", 32);
     json["sync_cursor"] = std::max<std::int64_t>(report.syncCursor, 0);
     json["pending_outbox_count"] = std::max<std::int64_t>(report.pendingOutboxCount, 0);
     json["failed_outbox_count"] = std::max<std::int64_t>(report.failedOutboxCount, 0);
@@ -47,7 +47,7 @@ Json supportDeviceReportJson(const SupportDeviceReport& report) {
     json["cache_counts"] = cacheCountsJson(report.cacheCounts);
     putSupportIdIfValid(json, "install_id", report.installId);
     if (!report.osVersion.empty()) json["os_version"] = redactSensitiveText(report.osVersion, kSupportOsVersionLimit);
-    if (const std::string architecture = sanitizeIdentifierKey(report.architecture, 96); !architecture.empty()) {
+    if (const std::string architecture = sanitizeIdentifierKey(report.architecture, 48); !architecture.empty()) {
         json["architecture"] = architecture;
     }
     putSupportIdIfValid(json, "current_point_id", report.currentPointId);
@@ -76,6 +76,8 @@ bool isRentalDiagnosticsLine(std::string_view line) {
     static const QRegularExpression unavailableBike(
         QStringLiteral("busy:error.*Bike [A-Fa-f0-9-]{36} is not available"));
     if (line.find("rental_submit:") != std::string_view::npos) return true;
+    // The pattern needs these words; most log lines go without the regex.
+    if (line.find("busy:error") == std::string_view::npos) return false;
     return unavailableBike.match(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()))).hasMatch();
 }
 

@@ -37,7 +37,7 @@ struct SupportDeviceReport {
 // The report's JSON object in the heartbeat's key order; optional keys only
 // when they hold a value. "last_successful_sync_at" is written only when the
 // last sync ended without an error.
-Json supportDeviceReportJson(const SupportDeviceReport& report);
+Json supportDeviceReportBody(const SupportDeviceReport& report);
 
 // A rental submission line or a busy-action failure naming a bike the server
 // reported as unavailable.

@@ -7,24 +7,8 @@
 
 namespace nurv {
 
-namespace {
-
-bool supportVocabularyIdChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == ':' || c == '-';
-}
-
-}  // namespace
-
-std::string sanitizeSupportId(std::string_view text) {
-    std::string id = trimText(text);
-    if (id.empty() || !std::all_of(id.begin(), id.end(), supportVocabularyIdChar)) return {};
-    id.resize(std::min<std::size_t>(id.size(), 128));
-    return id;
-}
-
-bool isKnownSupportCommand(std::string_view word) {
-    const std::string key = sanitizeIdentifierKey(word, 128);
+bool isSupportCommandKind(std::string_view word) {
+    const std::string key = sanitizeIdentifierKey(word, 64);
     for (const char* known :
          {"force_sync", "authoritative_snapshot", "refresh_cash", "collect_diagnostics", "check_update"}) {
         if (key == known) return true;
@@ -32,7 +16,7 @@ bool isKnownSupportCommand(std::string_view word) {
     return false;
 }
 
-std::vector<SupportCommand> readSupportCommands(const Json& commands) {
+std::vector<SupportCommand> parseSupportCommands(const Json& commands) {
     std::vector<SupportCommand> read;
     if (!commands.is_array()) return read;
     for (const Json& entry : commands) {
@@ -47,7 +31,7 @@ std::vector<SupportCommand> readSupportCommands(const Json& commands) {
     return read;
 }
 
-std::int64_t nonNegativeCount(const Json& value) {
+std::int64_t toNonNegativeCount(const Json& value) {
     std::int64_t count = 0;
     if (value.is_number_integer()) {
         count = value.get<std::int64_t>();
@@ -72,7 +56,7 @@ Json cacheCountsJson(const std::map<std::string, std::int64_t>& counts) {
     for (const auto& [name, count] : counts) {
         std::string slashless = name;
         std::replace(slashless.begin(), slashless.end(), '/', '_');
-        const std::string key = sanitizeIdentifierKey(slashless, 128);
+        const std::string key = sanitizeIdentifierKey(slashless, 64);
         if (key.empty()) continue;
         if (!json.contains(key)) {
             if (json.size() >= 64) break;

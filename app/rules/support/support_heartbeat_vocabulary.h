@@ -18,15 +18,15 @@ struct SupportCommand {
     std::string command;
 };
 
-// Trimmed; of [A-Za-z0-9_.:-] only and cut to 128, else empty.
-std::string sanitizeSupportId(std::string_view text);
-bool isKnownSupportCommand(std::string_view word);
+// The word made a safe key of at most 64 characters is one of the five
+// support command words.
+bool isSupportCommandKind(std::string_view word);
 // The commands with both an id and a word, in order; none unless a list.
-std::vector<SupportCommand> readSupportCommands(const Json& commands);
+std::vector<SupportCommand> parseSupportCommands(const Json& commands);
 // A number's integer part, a text parsed as an integer (0 when it is not
 // one); negatives as 0.
-std::int64_t nonNegativeCount(const Json& value);
-// Names sorted, "/" as "_", sanitised to 128; counts under one key added;
+std::int64_t toNonNegativeCount(const Json& value);
+// Names sorted, "/" as "_", sanitised to 64; counts under one key added;
 // at most 64 keys.
 Json cacheCountsJson(const std::map<std::string, std::int64_t>& counts);
 

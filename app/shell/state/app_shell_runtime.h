@@ -163,6 +163,9 @@ public:
     // The control centre's loyalty page (promo codes, their uses and
     // reservations), set by the client screens; empty: no such page.
     std::function<QWidget*()> loyaltyPage;
+    // The control centre's diagnostics page (this computer's queue and
+    // cache), set by the support screens; empty: no such page.
+    std::function<QWidget*()> diagnosticsPage;
     // The organisation settings editor for a topic ("rental", "loyalty", …),
     // set by the settings screens; empty, or none returned: no editor.
     std::function<QWidget*(std::string topic)> settingsControlPanel;
@@ -191,6 +194,8 @@ public:
 
     // None before initialisation or without an update channel's parts.
     AppUpdateService* updates() const { return updates_.get(); }
+    // The configured server base address; empty before initialisation.
+    const std::string& serverBaseAddress() const { return serverBaseAddress_; }
 
     // Creates the services, starts the bootstrap and the timers; returns the
     // running bootstrap. A second call fails with LateInitializationError.

@@ -247,12 +247,6 @@ bool isRepairCountedForPayroll(const RepairRecord& repair) {
                                   "выдан", "закрыт", "закрыта"});
 }
 
-bool isShiftDayAfterToday(const EmployeeShiftRecord& shift, const QDate& today, const Clock& clock) {
-    PayrollTextMemo memo(clock);
-    const std::optional<QDate> day = shiftPayrollDay(shift, memo);
-    return day && isDayAfterToday(*day, today);
-}
-
 bool isPayrollCountedShift(const EmployeeShiftRecord& shift, const QDate& today, const Clock& clock) {
     PayrollTextMemo memo(clock);
     return countedShiftStatus(shift, shiftPayrollDay(shift, memo), today);

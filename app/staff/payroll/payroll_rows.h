@@ -147,9 +147,6 @@ double earlierDebtsSum(const PayrollEmployeeRow& row);
 // The parts of the computation, for tests and the screen.
 bool isRepairCountedForPayroll(const RepairRecord& repair);
 bool isPayrollCountedShift(const EmployeeShiftRecord& shift, const QDate& today, const Clock& clock);
-// The shift's day (its first readable date) is later than today; a shift
-// without one is not.
-bool isShiftDayAfterToday(const EmployeeShiftRecord& shift, const QDate& today, const Clock& clock);
 std::vector<EmployeeShiftRecord> countedShiftsOfMonth(const EmployeeRecord& employee,
                                                       const std::vector<EmployeeShiftRecord>& shifts,
                                                       const PayrollMonthWindow& window, const Clock& clock);

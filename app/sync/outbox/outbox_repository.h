@@ -143,6 +143,13 @@ public:
     // The tasks wait for the next snapshot with the failure's text.
     void markReconciliationTasksBlocked(const std::vector<std::string>& eventIds, const std::string& error);
 
+    // The support diagnostics' view of the queue (sync/status/outbox_diagnostics.h):
+    // {"outbox", "recent_unresolved", "unresolved_total",
+    // "reconciliation_total", "reconciliation_tasks"}.
+    Json collectOutboxDiagnostics();
+    // The oldest 80 events not Applied, Rejected or Superseded.
+    std::vector<OutboxEventRecord> loadRecentUnresolvedOutboxEvents();
+
 private:
     std::string nowText() const;
     bool markPendingReconcile(const OutboxEventRecord& record, const std::string& reason,

@@ -64,13 +64,17 @@ SyncStatusCounts syncStatusCountsFrom(const std::map<std::string, std::int64_t>&
 SyncStatusCounts countOutboxEventsByStatus(MainDatabase& database) {
     const std::shared_ptr<SqliteDatabase> db = database.open();
     ensureOutboxSchema(*db);
+    return countOutboxEventsByStatus(*db);
+}
+
+SyncStatusCounts countOutboxEventsByStatus(SqliteDatabase& db) {
     std::map<std::string, std::int64_t> raw;
-    db->forEachRow("SELECT status, COUNT(*) AS count FROM next_outbox_events GROUP BY status ORDER BY status", {},
-                   [&raw](const Json& row) {
-                       const Json* status = findMember(row, "status");
-                       const Json* count = findMember(row, "count");
-                       raw[status ? jsonTextForm(*status) : std::string()] += count ? coerceToIntegerOrZero(*count) : 0;
-                   });
+    db.forEachRow("SELECT status, COUNT(*) AS count FROM next_outbox_events GROUP BY status ORDER BY status", {},
+                  [&raw](const Json& row) {
+                      const Json* status = findMember(row, "status");
+                      const Json* count = findMember(row, "count");
+                      raw[status ? jsonTextForm(*status) : std::string()] += count ? coerceToIntegerOrZero(*count) : 0;
+                  });
     return syncStatusCountsFrom(raw);
 }
 

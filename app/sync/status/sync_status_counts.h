@@ -11,6 +11,7 @@
 namespace nurv {
 
 class MainDatabase;
+class SqliteDatabase;
 
 struct SyncStatusCounts {
     // Outbox status -> number of next_outbox_events rows in it.
@@ -33,5 +34,7 @@ SyncStatusCounts syncStatusCountsFrom(const std::map<std::string, std::int64_t>&
 // One grouped count over next_outbox_events (after the outbox schema
 // pass); counts are read leniently (0 where one does not read).
 SyncStatusCounts countOutboxEventsByStatus(MainDatabase& database);
+// The same count on a connection whose outbox schema is prepared already.
+SyncStatusCounts countOutboxEventsByStatus(SqliteDatabase& db);
 
 }  // namespace nurv

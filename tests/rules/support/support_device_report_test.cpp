@@ -39,7 +39,7 @@ SupportDeviceReport fullSupportReport() {
 }
 
 TEST(SupportDeviceReportTest, KeysComeInTheHeartbeatOrderWithTheirValues) {
-    const Json json = supportDeviceReportJson(fullSupportReport());
+    const Json json = supportDeviceReportBody(fullSupportReport());
     const std::vector<std::string> expected = {"app_name",
                                                "app_version",
                                                "hostname",
@@ -91,7 +91,7 @@ TEST(SupportDeviceReportTest, OptionalKeysStayOutWithoutAValue) {
     report.cashObservedAt.reset();
     report.lastSyncAt.reset();
     report.remoteDesktopToolId = "1234";
-    const Json json = supportDeviceReportJson(report);
+    const Json json = supportDeviceReportBody(report);
     const std::vector<std::string> expected = {"app_name",
                                                "app_version",
                                                "hostname",
@@ -110,7 +110,7 @@ TEST(SupportDeviceReportTest, OptionalKeysStayOutWithoutAValue) {
 TEST(SupportDeviceReportTest, AFailedLastSyncIsNotReportedAsSuccessful) {
     SupportDeviceReport report = fullSupportReport();
     report.lastSyncError = "network_unavailable Bearer abc.def";
-    const Json json = supportDeviceReportJson(report);
+    const Json json = supportDeviceReportBody(report);
     EXPECT_TRUE(json.contains("last_sync_at"));
     EXPECT_FALSE(json.contains("last_successful_sync_at"));
     EXPECT_EQ(json["last_sync_error"], "network_unavailable Bearer [redacted]");

@@ -14,11 +14,11 @@ TEST(SupportHeartbeatVocabularyTest, SanitisersKeepOnlyTheirCharacterSets) {
     EXPECT_EQ(sanitizeIdentifierKey("Касса/1", 64), "_1");
     EXPECT_EQ(sanitizeIdentifierKey("abcdef", 3), "abc");
     EXPECT_EQ(sanitizeIdentifierKey("abc", -1), "");
-    EXPECT_TRUE(isKnownSupportCommand("FORCE_SYNC"));
-    EXPECT_FALSE(isKnownSupportCommand("force-sync"));
-    EXPECT_EQ(sanitizeSupportId("desk 7"), "");
-    EXPECT_EQ(sanitizeSupportId(" desk-7:a.b_c "), "desk-7:a.b_c");
-    EXPECT_EQ(sanitizeSupportId(std::string(200, 'x')), std::string(128, 'x'));
+    EXPECT_TRUE(isSupportCommandKind("FORCE_SYNC"));
+    EXPECT_FALSE(isSupportCommandKind("force-sync"));
+    EXPECT_EQ(normalizeDiagnosticId("desk 7"), "");
+    EXPECT_EQ(normalizeDiagnosticId(" desk-7:a.b_c "), "desk-7:a.b_c");
+    EXPECT_EQ(normalizeDiagnosticId(std::string(200, 'x')), std::string(128, 'x'));
 }
 
 TEST(SupportHeartbeatVocabularyTest, CountsAndCommandsReadOnlyWhatTheyCan) {
@@ -26,10 +26,10 @@ TEST(SupportHeartbeatVocabularyTest, CountsAndCommandsReadOnlyWhatTheyCan) {
         Json value;
         std::int64_t count;
     } counts[] = {{Json("12"), 12}, {Json(3.9), 3}, {Json(-5), 0}, {Json("abc"), 0}, {Json(nullptr), 0}};
-    for (const auto& c : counts) EXPECT_EQ(nonNegativeCount(c.value), c.count) << c.value.dump();
+    for (const auto& c : counts) EXPECT_EQ(toNonNegativeCount(c.value), c.count) << c.value.dump();
 
-    EXPECT_TRUE(readSupportCommands(Json::object()).empty());
-    const std::vector<SupportCommand> read = readSupportCommands(Json::parse(
+    EXPECT_TRUE(parseSupportCommands(Json::object()).empty());
+    const std::vector<SupportCommand> read = parseSupportCommands(Json::parse(
         R"([{"id":"c1","command":"force_sync"},{"command":"refresh_cash"},{"id":"c3","command":""},7,{"id":"c4","command":"check_update"}])"));
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].id, "c1");

@@ -7,6 +7,7 @@
 
 #include "core/database/main_database.h"
 #include "core/net/api_client.h"
+#include "support/heartbeat/support_heartbeat.h"
 #include "support/remote_signaling_client.h"
 #include "support/remote_support_admin_calls.h"
 #include "support/remote_support_audit.h"
@@ -104,6 +105,25 @@ TEST_F(StandinRemoteSupportTest, ACashierCannotUseTheControllerPaths) {
     }
     auto stranger = RemoteSignalingClient::forDevice(*api, clock, "remote-session-0002", {device, key, nullptr});
     EXPECT_THROW(runTask(stranger->pollSignals("remote-session-0002", 0)), ApiHttpError);
+}
+
+TEST_F(StandinRemoteSupportTest, TheHeartbeatListsWaitingCommandsUntilTheirResultArrives) {
+    state->section("remote_support")["devices"] =
+        Json{{device, {{"id", device}, {"commands", Json::parse(R"([{"id":5,"command":"force_sync","status":"pending"},
+              {"id":6,"command":"check_update","status":"succeeded"}])")}}}};
+    const std::vector<SupportCommand> listed =
+        runTask(postSupportHeartbeat(api.get(), Json{{"app_name", "karisto_windows"}}, device, key));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, "5");
+    EXPECT_EQ(listed[0].command, "force_sync");
+    runTask(postSupportCommandResult(api.get(), "5", device, key, "", Json{{"sent", 1}}, true));
+    const Json stored = state->section("remote_support")["devices"][device];
+    EXPECT_EQ(stored["commands"][0]["status"], "succeeded");
+    EXPECT_EQ(stored["commands"][0]["result"], (Json{{"sent", 1}}));
+    EXPECT_EQ(stored["last_heartbeat"]["app_name"], "karisto_windows");
+    EXPECT_TRUE(runTask(postSupportHeartbeat(api.get(), Json::object(), device, key)).empty());
+    EXPECT_THROW(runTask(postSupportCommandResult(api.get(), "77", device, key, "state_error", Json::object(), false)),
+                 ApiHttpError);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "ui/screen_state/screen_state.h"
 
-#include "ui/screen_state/handled_support_commands.h"
-
 #include "../../navigation/preference_store_fixture.h"
 #include "support/fake_clock.h"
 
@@ -277,24 +275,6 @@ TEST_F(ScreenStateTest, ViewsBindToTheControllers) {
     EXPECT_EQ(area.verticalScrollBar()->value(), 300);
     area.verticalScrollBar()->setValue(120);
     EXPECT_EQ(repair->scrollController(0).offset(), 120);
-}
-
-TEST(HandledSupportCommandsTest, KeepsAtMost256AndRunsNoCommandTwice) {
-    HandledSupportCommands commands;
-    EXPECT_TRUE(commands.begin("c1"));
-    EXPECT_FALSE(commands.begin("c1"));  // being executed
-    commands.finish("c1");
-    EXPECT_FALSE(commands.executing("c1"));
-    EXPECT_FALSE(commands.begin("c1"));  // handled
-    for (int i = 2; i <= 257; ++i) {
-        ASSERT_TRUE(commands.begin("c" + std::to_string(i)));
-        commands.finish("c" + std::to_string(i));
-    }
-    EXPECT_EQ(commands.handledIds().size(), 256u);
-    EXPECT_EQ(commands.handledIds().front(), "c2");  // the 257th pushed out the first
-    EXPECT_TRUE(commands.begin("c1"));
-    commands.finish("c2");  // already listed: not again
-    EXPECT_EQ(commands.handledIds().size(), 256u);
 }
 
 }  // namespace

@@ -139,6 +139,8 @@ SectionScreenBuilder rentalManagementScreenOver(AppShellRuntime& runtime) {
                              return frame;
                          }});
         if (shell->loyaltyPage) pages.push_back({"loyalty", QStringLiteral("Лояльность клиентов"), shell->loyaltyPage});
+        if (shell->diagnosticsPage)
+            pages.push_back({"diagnostics", QStringLiteral("Диагностика"), shell->diagnosticsPage});
         return new ControlCentreScreen(std::move(pages));
     };
 }

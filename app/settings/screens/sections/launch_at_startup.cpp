@@ -1,9 +1,9 @@
 #include "settings/screens/sections/launch_at_startup.h"
 
 #include "app_window_channel.h"
-#include "core/async/async_completion.h"
 #include "core/base/errors.h"
 #include "core/base/json.h"
+#include "core/startup/app_window_calls.h"
 #include "settings/screens/sections/settings_cards.h"
 #include "shell/screens/operation_error_dialog.h"
 
@@ -18,24 +18,23 @@ public:
     explicit ChannelLaunchAtStartup(AppWindowChannel* channel) : channel_(channel) {}
 
     QCoro::Task<bool> getLaunchAtStartup() override {
-        AppWindowCallResult result = co_await call(kGetLaunchAtStartupMethod, "null");
-        const std::optional<Json> value = tryParseJson(result.resultJson);
-        if (!value || !value->is_boolean()) throw FormatError("launch at startup: the host answered no bool");
-        co_return value->get<bool>();
+        requireChannel();
+        std::string method = kGetLaunchAtStartupMethod;
+        const Json value = co_await callAppWindowMethod(channel_, std::move(method), Json());
+        if (!value.is_boolean()) throw FormatError("launch at startup: the host answered no bool");
+        co_return value.get<bool>();
     }
     QCoro::Task<void> setLaunchAtStartup(bool enabled) override {
-        std::string argument = enabled ? "true" : "false";
-        co_await call(kSetLaunchAtStartupMethod, std::move(argument));
+        requireChannel();
+        std::string method = kSetLaunchAtStartupMethod;
+        Json argument = enabled;
+        const Json reply = co_await callAppWindowMethod(channel_, std::move(method), std::move(argument));
+        static_cast<void>(reply);
     }
 
 private:
-    QCoro::Task<AppWindowCallResult> call(std::string method, std::string argument) {
+    void requireChannel() const {
         if (channel_ == nullptr) throw StateError("Окно программы не отвечает");
-        Completion<AppWindowCallResult> done;
-        channel_->invokeMethod(method, argument, [done](AppWindowCallResult result) mutable { done.setValue(result); });
-        AppWindowCallResult result = co_await done;
-        if (!result.ok) throw StateError(result.errorMessage.empty() ? result.errorCode : result.errorMessage);
-        co_return result;
     }
 
     AppWindowChannel* channel_;

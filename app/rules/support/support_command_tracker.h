@@ -1,6 +1,6 @@
 #pragma once
-// The shell's record of remote support commands: the ids being executed and
-// the most recent handled ids (at most 256), so that no command runs twice.
+// The shell's record of support commands: the ids being executed and the
+// most recently finished ids (at most 256), so that no command runs twice.
 
 #include <cstddef>
 #include <deque>
@@ -9,7 +9,7 @@
 
 namespace nurv {
 
-class HandledSupportCommands {
+class SupportCommandTracker {
 public:
     static constexpr std::size_t limit = 256;
 
@@ -28,5 +28,9 @@ private:
     std::set<std::string> executing_;
     std::deque<std::string> handled_;
 };
+
+// `finish` of the normalised id (normalizeDiagnosticId); an id that
+// normalises to nothing only leaves the executing set.
+void markSupportCommandFinished(SupportCommandTracker& tracker, const std::string& commandId);
 
 }  // namespace nurv
