@@ -57,7 +57,7 @@ QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* ser
 void disposeAppShell(AppShellState& shell) {
     shell.lifecycle.stop();
     shell.cancelTimers();
-    resetCoordinatorAfterPendingWork(shell.pilot);
+    disposeShellPilot(shell.pilot);
     // Runs on by itself: the channel and the handler belong to the process.
     static_cast<void>(detachAppWindowChannel(shell.windowChannel, shell.hostCalls, &shell));
     shell.windowChannel = nullptr;

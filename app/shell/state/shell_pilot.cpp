@@ -26,7 +26,7 @@ ShellPilot createShellPilot(AppShellState& shell) {
     return pilot;
 }
 
-void resetCoordinatorAfterPendingWork(ShellPilot& pilot) {
+void disposeShellPilot(ShellPilot& pilot) {
     if (pilot.coordinator && pilot.localProjection)
         stopShellLocalProjection(*pilot.localProjection, *pilot.coordinator);
     if (pilot.coordinator) static_cast<void>(pilot.coordinator->dispose());

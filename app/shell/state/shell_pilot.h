@@ -31,11 +31,9 @@ struct ShellPilot {
 // coordinator and the gate, and sets the shell's readiness step to the gate.
 ShellPilot createShellPilot(AppShellState& shell);
 
-// The shell's dispose step for the client runtime: stops the local
-// projection refresh and disposes the coordinator, which disposes the host.
-// Each rental close awaits its own workspace refresh, so the shell holds no
-// chain of pending refreshes to wait for first.
-void resetCoordinatorAfterPendingWork(ShellPilot& pilot);
+// Stops the local projection refresh and disposes the coordinator, which
+// disposes the host.
+void disposeShellPilot(ShellPilot& pilot);
 
 // One record per record of the host's client directory snapshot, none with
 // a local state; empty while the snapshot is blocked, which in this client
