@@ -3,7 +3,7 @@
 // no allowed point fails before any read; the legacy backend's drawers are
 // the legacy snapshot with the operator's name.
 
-#include "analytics/reports/report_drawers.h"
+#include "analytics/drawers/report_drawers.h"
 #include "analytics/tasks/worker_tasks.h"
 
 #include "cache/lists/cash_drawer_state_reader.h"

@@ -1,4 +1,4 @@
-#include "analytics/reports/report_drawers.h"
+#include "analytics/drawers/report_drawers.h"
 
 #include "analytics/reports/report_snapshot_run.h"
 #include "cache/lists/report_cache_refresh.h"
