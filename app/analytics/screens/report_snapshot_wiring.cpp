@@ -1,7 +1,7 @@
 #include "analytics/screens/report_snapshot_wiring.h"
 
-#include "analytics/legacy/legacy_report_readers.h"
 #include "analytics/drawers/report_drawers.h"
+#include "analytics/legacy/legacy_report_readers.h"
 #include "analytics/reports/report_snapshot_run.h"
 #include "analytics/tasks/worker_tasks.h"
 #include "cache/legacy/legacy_cash_cache.h"
