@@ -3,26 +3,13 @@
 #include "analytics/reports/report_snapshot_run.h"
 #include "cache/lists/report_cache_refresh.h"
 #include "core/base/errors.h"
+#include "core/base/exception_text.h"
 #include "core/errors/errors_compute.h"
 
 #include <exception>
 #include <utility>
 
 namespace nurv {
-
-namespace {
-
-std::string errorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-}  // namespace
 
 ReportSnapshot withOperatorName(ReportSnapshot snapshot, const std::string& operatorName) {
     if (!operatorName.empty()) snapshot.operator_name = operatorName;
@@ -64,7 +51,8 @@ QCoro::Task<ReportSnapshot> refreshCurrentReportDrawer(ReportDrawerSources* sour
         failure = std::current_exception();
     }
     if (sources->backend() != BackendKind::next || !point) std::rethrow_exception(failure);
-    sources->appendDebugLog("report drawer refresh failed for " + point->name + "; using cache: " + errorText(failure));
+    sources->appendDebugLog("report drawer refresh failed for " + point->name +
+                            "; using cache: " + exceptionText(failure));
     ReportSnapshot fallback = co_await loadReportDrawerSnapshot(sources, key, from, to, point, false, false);
     co_return fallback;
 }
