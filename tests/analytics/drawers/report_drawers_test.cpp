@@ -10,6 +10,7 @@
 #include "cache/store/entity_cache_store.h"
 #include "core/base/errors.h"
 #include "core/database/main_database.h"
+#include "core/errors/errors_compute.h"
 #include "sync/outbox/outbox_repository.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +29,16 @@ namespace report_drawers_test {
 
 class CountingRefusingFetcher final : public CashDrawerSnapshotFetcher {
 public:
-    QCoro::Task<CashDrawerSnapshot> fetchCashDrawerSnapshot(RentalPoint, int, Duration) override {
+    QCoro::Task<CashDrawerSnapshot> fetchCashDrawerSnapshot(RentalPoint point, int, Duration) override {
         ++calls;
-        throw StateError("drawer GET refused");
-        co_return CashDrawerSnapshot();
+        if (refuse) throw StateError("drawer GET refused");
+        CashDrawerSnapshot snapshot;
+        snapshot.point_id = point.external_id.value_or(std::string());
+        snapshot.initialized = true;
+        co_return snapshot;
     }
     int calls = 0;
+    bool refuse = true;
 };
 
 class ReportDrawersTest : public TempDirTest {
@@ -107,6 +112,17 @@ TEST_F(ReportDrawersTest, ARefusedDrawerFetchIsLoggedAndAnsweredWithoutReconcili
     EXPECT_EQ(log[0].rfind("report drawer refresh failed for Заречье; using cache: ", 0), 0u) << log[0];
     EXPECT_EQ(fetcher.calls, 1);    // the second run fetches nothing
     EXPECT_EQ(reconciliations, 1);  // and reconciles nothing
+}
+
+TEST_F(ReportDrawersTest, ASupersededRefreshIsNeitherLoggedNorRetried) {
+    fetcher.refuse = false;
+    StartedTask<ReportSnapshot> first(refreshCurrentReportDrawer(&sources));
+    StartedTask<ReportSnapshot> second(refreshCurrentReportDrawer(&sources));
+    ASSERT_TRUE(spinUntil([&] { return first.done() && second.done(); }));
+    EXPECT_THROW(first.result(), ReportRequestSuperseded);
+    EXPECT_EQ(second.result().point_name, "Заречье");
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(reconciliations, 2);  // one per refresh: no fall-back run
 }
 
 TEST_F(ReportDrawersTest, WithoutAnAllowedPointTheStateErrorComesBeforeAnyRead) {
