@@ -1,12 +1,61 @@
 #include "analytics/screens/report_snapshot_wiring.h"
 
+#include "analytics/drawers/report_drawers.h"
+#include "analytics/legacy/legacy_report_readers.h"
 #include "analytics/reports/report_snapshot_run.h"
 #include "analytics/tasks/worker_tasks.h"
+#include "cache/legacy/legacy_cash_cache.h"
+#include "session/scope/point_scope.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/legacy_workspace_reload.h"
 
+#include <memory>
 #include <utility>
 
 namespace nurv {
+
+namespace {
+
+// The drawers' view of the shell and the legacy report store, kept as long
+// as the hooks that use them.
+struct ShellReportDrawers {
+    ReportDrawerSources sources;
+    std::unique_ptr<CatalogEngineStore> legacyStore;
+};
+
+QCoro::Task<void> storeCurrentReportDrawer(std::shared_ptr<ShellReportDrawers> drawers, AppShellRuntime* owner) {
+    ReportSnapshot snapshot = co_await refreshCurrentReportDrawer(&drawers->sources);
+    owner->lists.reportCache().periodReport = std::move(snapshot);
+}
+
+QCoro::Task<void> storeHomeReportDrawer(std::shared_ptr<ShellReportDrawers> drawers, AppShellRuntime* owner) {
+    ReportSnapshot snapshot = co_await refreshHomeReportDrawer(&drawers->sources);
+    owner->lists.reportCache().todayReport = std::move(snapshot);
+}
+
+QCoro::Task<int> closeStaleLegacyShifts(AppShellRuntime* owner) {
+    LegacyCashCache* cash = &owner->services.legacyCash.get();
+    co_return static_cast<int>(countTodayActiveTasks(owner->state.backend, [cash] { cash->listLegacyShifts(); }));
+}
+
+std::shared_ptr<ShellReportDrawers> shellReportDrawers(AppShellRuntime& runtime,
+                                                       std::shared_ptr<AnalyticsFactsService> service) {
+    auto drawers = std::make_shared<ShellReportDrawers>();
+    AppShellRuntime* owner = &runtime;
+    ReportDrawerSources& sources = drawers->sources;
+    sources.backend = [owner] { return owner->state.backend; };
+    sources.scopedPointOfReports = [owner] { return owner->lists.scopedPointOfReports(); };
+    sources.periodFrom = [owner] { return owner->lists.reportCache().periodFrom; };
+    sources.periodTo = [owner] { return owner->lists.reportCache().periodTo; };
+    sources.userHasAllPointsAccess = [owner] { return userHasAllPointsAccess(owner->state.pointScope()); };
+    sources.operatorName = [owner] { return owner->lists.reportOperatorName(); };
+    sources.appendDebugLog = [owner](const std::string& line) { owner->lists.appendDebugLog(line); };
+    sources.service = service.get();
+    sources.clock = &runtime.state.clock();
+    return drawers;
+}
+
+}  // namespace
 
 std::shared_ptr<AnalyticsFactsService> installReportSnapshots(AppShellRuntime& runtime,
                                                               std::function<ScopedCashSources()> cashSources,
@@ -26,6 +75,19 @@ std::shared_ptr<AnalyticsFactsService> installReportSnapshots(AppShellRuntime& r
         // The entity cache opens with the session; read the one open now.
         service->reportSources.store = &owner->services.entityCache.get();
         return computeReportSnapshot(service.get(), from, to, std::move(point), &memo, false, false, std::nullopt);
+    };
+
+    // The legacy reload refreshes both drawers from the legacy caches and
+    // asks how many stale shifts were closed.
+    std::shared_ptr<ShellReportDrawers> drawers = shellReportDrawers(runtime, service);
+    runtime.state.reloadSteps.reloadLegacyWorkspace = [owner, drawers](bool staleShiftPass) {
+        LegacyWorkspaceReaders readers = legacyWorkspaceReadersOf(owner->services);
+        if (!drawers->legacyStore) drawers->legacyStore = std::make_unique<CatalogEngineStore>(*readers.database);
+        drawers->sources.legacyStore = drawers->legacyStore.get();
+        readers.refreshCurrentReportDrawer = [owner, drawers] { return storeCurrentReportDrawer(drawers, owner); };
+        readers.refreshHomeReportDrawer = [owner, drawers] { return storeHomeReportDrawer(drawers, owner); };
+        readers.closeStaleShifts = [owner] { return closeStaleLegacyShifts(owner); };
+        return reloadLegacyWorkspace(owner->state, owner->lists, std::move(readers), staleShiftPass);
     };
     return service;
 }

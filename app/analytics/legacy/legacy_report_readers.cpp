@@ -1,0 +1,323 @@
+#include "analytics/legacy/legacy_report_readers.h"
+
+#include "cache/legacy/legacy_report_rows.h"
+#include "cache/records/cash_row_tests.h"
+#include "cache/records/repair_duplicates.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace nurv {
+
+namespace {
+
+// Table, column and alias names are spliced into SQL; they come from the
+// callers' constants, and anything that is not a plain identifier is refused.
+const std::string& checkedIdentifier(const std::string& name) {
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (!plain) throw std::invalid_argument("not a plain SQL identifier: " + name);
+    return name;
+}
+
+std::string identifier(std::string_view name) { return checkedIdentifier(std::string(name)); }
+
+std::vector<Json> queryWhere(SqliteDatabase& db, std::string_view table, const std::vector<std::string>& conditions,
+                             const std::vector<Json>& parameters) {
+    std::string sql = "SELECT * FROM " + identifier(table);
+    if (!conditions.empty()) sql += " WHERE " + joinLegacyConditions(conditions);
+    return db.query(sql, parameters);
+}
+
+void addPointCondition(std::string_view pointName, std::vector<std::string>& conditions,
+                       std::vector<Json>& parameters) {
+    if (pointName.empty()) return;
+    conditions.emplace_back("point_name = ?");
+    parameters.emplace_back(std::string(pointName));
+}
+
+template <class Record, class Reader>
+std::vector<Record> listPeriodCashRows(SqliteDatabase& db, std::string_view table, std::string_view pointName,
+                                       const LegacyReportPeriod& period, Reader read) {
+    std::vector<Record> records;
+    if (!legacyTableExists(db, table)) return records;
+    const std::string point = trimText(pointName);
+    std::vector<std::string> conditions;
+    std::vector<Json> parameters;
+    addPointCondition(point, conditions, parameters);
+    addLegacyDateRangeConditions(parameters, legacyCashDateColumns(), db, period, table, conditions);
+    for (const Json& row : queryWhere(db, table, conditions, parameters)) records.push_back(read(row));
+    return records;
+}
+
+std::map<std::int64_t, std::string> loadEmployeeColumnMap(SqliteDatabase& db, const char* column, bool skipZero) {
+    std::map<std::int64_t, std::string> map;
+    if (!legacyTableExists(db, "employees_cache") || !legacyColumnExists(db, "employees_cache", "id") ||
+        !legacyColumnExists(db, "employees_cache", column))
+        return map;
+    const std::string sql = std::string("SELECT id, ") + column + " FROM employees_cache";
+    for (const Json& row : db.query(sql)) {
+        const std::int64_t id = toIntLenient(row.value("id", Json()));
+        if (skipZero && id == 0) continue;
+        const Json& value = row.value(column, Json());
+        map[id] = trimText(value.is_string() ? value.get<std::string>() : std::string());
+    }
+    return map;
+}
+
+// A number directly; a text with its decimal comma as a point; else 0.
+double legacyPrice(const Json& value) {
+    if (value.is_number()) return value.get<double>();
+    if (value.is_string()) return toDoubleLenient(value);
+    return 0;
+}
+
+// The expense row with the shift employee that the advance rules read.
+CashOperationRecord readPeriodExpenseRow(const Json& row) {
+    CashOperationRecord expense = readReportExpenseRow(row);
+    const Json& shiftEmployee = row.value("shift_employee_id", Json());
+    if (!shiftEmployee.is_null()) {
+        const std::int64_t id = toIntLenient(shiftEmployee);
+        if (id != 0) expense.shift_employee_id = id;
+    }
+    const Json& shiftName = row.value("shift_employee_name", Json());
+    if (shiftName.is_string()) expense.shift_employee_name = shiftName.get<std::string>();
+    return expense;
+}
+
+bool hasExplicitParts(const RepairRecord& repair) { return repair.amount_split_explicit && repair.parts_amount > 0; }
+
+}  // namespace
+
+const std::vector<std::string>& legacyCashDateColumns() {
+    static const std::vector<std::string> columns{"date", "cached_at"};
+    return columns;
+}
+
+const std::vector<std::string>& legacyShiftDateColumns() {
+    static const std::vector<std::string> columns{"date", "completed_at", "started_at", "cached_at"};
+    return columns;
+}
+
+bool legacyTableExists(SqliteDatabase& db, std::string_view table) {
+    return db
+        .queryOne("SELECT name FROM sqlite_master WHERE type = ? AND name = ? LIMIT 1",
+                  {Json("table"), Json(std::string(table))})
+        .has_value();
+}
+
+bool legacyColumnExists(SqliteDatabase& db, std::string_view table, std::string_view column) {
+    for (const Json& row : db.query("PRAGMA table_info(" + identifier(table) + ")")) {
+        if (isTableInfoColumn(row, column)) return true;
+    }
+    return false;
+}
+
+std::string legacyDateColumnExpression(std::string_view alias, const std::vector<std::string>& candidates,
+                                       SqliteDatabase& db, std::string_view table) {
+    const std::string prefix = trimText(alias).empty() ? std::string() : identifier(trimText(alias)) + ".";
+    std::vector<std::string> pieces;
+    for (const std::string& column : candidates) {
+        if (legacyColumnExists(db, table, column))
+            pieces.push_back("NULLIF(" + prefix + checkedIdentifier(column) + ", '')");
+    }
+    return joinTexts(pieces, ", ");
+}
+
+void addLegacyDateRangeConditions(std::vector<Json>& parameters, const std::vector<std::string>& candidates,
+                                  SqliteDatabase& db, const LegacyReportPeriod& period, std::string_view table,
+                                  std::vector<std::string>& conditions, std::string_view alias) {
+    if (!period.from && !period.to) return;
+    const std::string expression = legacyDateColumnExpression(alias, candidates, db, table);
+    if (expression.empty()) return;
+    if (period.from) {
+        conditions.push_back("substr(COALESCE(" + expression + ", ''), 1, 10) >= ?");
+        parameters.emplace_back(reportDateKey(*period.from));
+    }
+    if (period.to) {
+        conditions.push_back("substr(COALESCE(" + expression + ", ''), 1, 10) <= ?");
+        parameters.emplace_back(reportDateKey(*period.to));
+    }
+}
+
+void addLegacyRentalDeletionExclusion(SqliteDatabase& db, std::vector<std::string>& conditions) {
+    conditions.emplace_back(
+        "(lower(COALESCE(status, '')) NOT IN ('delete', 'deleted', 'removed') AND lower(COALESCE(status, '')) NOT "
+        "LIKE '%delete%' AND lower(COALESCE(status, '')) NOT LIKE '%удал%')");
+    if (legacyColumnExists(db, "rental_cache", "deleted_at")) conditions.emplace_back("COALESCE(deleted_at, '') = ''");
+    if (legacyColumnExists(db, "rental_cache", "is_deleted")) conditions.emplace_back("COALESCE(is_deleted, 0) = 0");
+    if (legacyColumnExists(db, "rental_cache", "local_state")) {
+        conditions.emplace_back(
+            "(lower(COALESCE(local_state, '')) NOT IN ('delete', 'deleted', 'removed', 'pending_delete') AND "
+            "lower(COALESCE(local_state, '')) NOT LIKE '%delete%')");
+    }
+}
+
+std::string joinLegacyConditions(const std::vector<std::string>& conditions) { return joinTexts(conditions, " AND "); }
+
+std::int64_t legacyLenientCount(const std::optional<Json>& row, const char* column) {
+    if (!row) return 0;
+    return toIntLenient(row->value(column, Json()));
+}
+
+std::int64_t CatalogEngineStore::countLegacyRows(std::string_view table, const std::string& condition,
+                                                 const std::vector<Json>& parameters) const {
+    const std::shared_ptr<SqliteDatabase> db = open();
+    return legacyLenientCount(
+        db->queryOne("SELECT COUNT(*) AS count FROM " + identifier(table) + " WHERE " + condition, parameters),
+        "count");
+}
+
+double CatalogEngineStore::sumLegacyAmount(std::string_view table, const std::vector<std::string>& conditions,
+                                           const std::vector<Json>& parameters) const {
+    const std::shared_ptr<SqliteDatabase> db = open();
+    std::string sql = "SELECT SUM(COALESCE(amount, 0)) AS total FROM " + identifier(table);
+    if (!conditions.empty()) sql += " WHERE " + joinLegacyConditions(conditions);
+    const std::optional<Json> row = db->queryOne(sql, parameters);
+    return row ? toDoubleLenient(row->value("total", Json())) : 0.0;
+}
+
+std::vector<CashIncomeRecord> CatalogEngineStore::listLegacyPeriodIncomes(std::string_view pointName,
+                                                                          const LegacyReportPeriod& period) const {
+    const std::shared_ptr<SqliteDatabase> db = open();
+    return listPeriodCashRows<CashIncomeRecord>(*db, "income_cache", pointName, period, readReportIncomeRow);
+}
+
+std::vector<CashOperationRecord> CatalogEngineStore::listLegacyPeriodExpenses(std::string_view pointName,
+                                                                              const LegacyReportPeriod& period) const {
+    const std::shared_ptr<SqliteDatabase> db = open();
+    return listPeriodCashRows<CashOperationRecord>(*db, "expense_cache", pointName, period, readPeriodExpenseRow);
+}
+
+std::vector<RepairRecord> CatalogEngineStore::loadLegacyReportRepairs(std::string_view pointName) const {
+    const std::shared_ptr<SqliteDatabase> db = open();
+    std::vector<RepairRecord> repairs;
+    if (!legacyTableExists(*db, "repair_cache")) return repairs;
+    std::vector<std::string> conditions;
+    std::vector<Json> parameters;
+    addPointCondition(trimText(pointName), conditions, parameters);
+    for (const Json& row : queryWhere(*db, "repair_cache", conditions, parameters))
+        repairs.push_back(repairRecordFromRow(row));
+    return collapseDuplicateRepairRecords(std::move(repairs));
+}
+
+std::vector<RentalRecord> CatalogEngineStore::loadLegacyPeriodRentals(std::string_view pointName,
+                                                                      const LegacyReportPeriod& period) const {
+    const std::shared_ptr<SqliteDatabase> db = open();
+    std::vector<RentalRecord> rentals;
+    if (!legacyTableExists(*db, "rental_cache")) return rentals;
+    std::vector<std::string> conditions{"lower(COALESCE(status, '')) NOT IN ('cancelled', 'canceled')"};
+    std::vector<Json> parameters;
+    addPointCondition(trimText(pointName), conditions, parameters);
+    addLegacyRentalDeletionExclusion(*db, conditions);
+    for (const Json& row : queryWhere(*db, "rental_cache", conditions, parameters)) {
+        RentalRecord rental = rentalRecordFromRow(row);
+        if (rentalFallsInLegacyPeriod(rental, period)) rentals.push_back(std::move(rental));
+    }
+    return rentals;
+}
+
+std::map<std::int64_t, std::string> CatalogEngineStore::loadLegacyEmployeeNameMap() const {
+    const std::shared_ptr<SqliteDatabase> db = open();
+    return loadEmployeeColumnMap(*db, "name", false);
+}
+
+std::map<std::int64_t, std::string> CatalogEngineStore::loadEmployeePointNames() const {
+    const std::shared_ptr<SqliteDatabase> db = open();
+    return loadEmployeeColumnMap(*db, "point_name", true);
+}
+
+std::vector<CashOperationRecord> CatalogEngineStore::mergePointAdvances(
+    const std::vector<CashOperationRecord>& allPointExpenses, const std::map<std::int64_t, std::string>& employeeNames,
+    const std::vector<CashOperationRecord>& pointExpenses, std::string_view pointName) const {
+    if (trimText(pointName).empty()) return allPointExpenses;
+    const std::map<std::int64_t, std::string> employeePoints = loadEmployeePointNames();
+    std::vector<CashOperationRecord> merged;
+    for (const CashOperationRecord& expense : pointExpenses) {
+        if (!isAdvanceExpense(expense)) merged.push_back(expense);
+    }
+    for (const CashOperationRecord& expense : allPointExpenses) {
+        if (isAdvanceExpense(expense) && advanceBelongsToPoint(expense, employeeNames, employeePoints, pointName))
+            merged.push_back(expense);
+    }
+    return merged;
+}
+
+LegacyRepairRevenueSplit CatalogEngineStore::splitLegacyRepairRevenue(const std::vector<RepairRecord>& repairs) const {
+    if (repairs.empty()) return {};
+    const std::shared_ptr<SqliteDatabase> db = open();
+    if (legacyPartPricesUsable(*db)) {
+        const PartPriceMap prices = loadLegacyPartPrices(*db);
+        double total = 0;
+        double parts = 0;
+        double explicitLabour = 0;
+        double implicitLabour = 0;
+        for (const RepairRecord& repair : repairs) {
+            total += repair.price;
+            const double idsCost = legacyPartsCostFromIds(repair.parts_ids, prices);
+            parts += hasExplicitParts(repair) ? repair.parts_amount : idsCost;
+            if (repair.amount_split_explicit) {
+                const double deduction = repair.parts_amount > 0 ? repair.parts_amount : idsCost;
+                explicitLabour +=
+                    repair.labor_amount > 0 ? repair.labor_amount : std::max(0.0, repair.price - deduction);
+            } else {
+                implicitLabour += std::max(0.0, repair.price - idsCost);
+            }
+        }
+        const double service = explicitLabour > 0 ? explicitLabour + implicitLabour : std::max(0.0, total - parts);
+        return {service, parts};
+    }
+    LegacyRepairRevenueSplit split;
+    bool anyExplicit = false;
+    for (const RepairRecord& repair : repairs) {
+        if (!repair.amount_split_explicit) continue;
+        anyExplicit = true;
+        split.service +=
+            repair.labor_amount > 0 ? repair.labor_amount : std::max(0.0, repair.price - repair.parts_amount);
+        split.parts += repair.parts_amount;
+    }
+    return anyExplicit ? split : LegacyRepairRevenueSplit{};
+}
+
+bool legacyPartPricesUsable(SqliteDatabase& db) {
+    return legacyTableExists(db, "parts_cache") && legacyColumnExists(db, "parts_cache", "id") &&
+           legacyColumnExists(db, "parts_cache", "selling_price");
+}
+
+PartPriceMap loadLegacyPartPrices(SqliteDatabase& db) {
+    PartPriceMap prices;
+    if (!legacyPartPricesUsable(db)) return prices;
+    for (const Json& row : db.query("SELECT id, selling_price FROM parts_cache")) {
+        prices[toIntLenient(row.value("id", Json()))] = legacyPrice(row.value("selling_price", Json()));
+    }
+    return prices;
+}
+
+double legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices) {
+    double cost = 0;
+    for (const auto& [id, count] : countIdsInText(partsIds)) {
+        const auto price = prices.find(id);
+        if (price != prices.end()) cost += count * price->second;
+    }
+    return cost;
+}
+
+bool advanceBelongsToPoint(const CashOperationRecord& advance, const std::map<std::int64_t, std::string>& employeeNames,
+                           const std::map<std::int64_t, std::string>& employeePoints, std::string_view pointName) {
+    return expenseBelongsToPoint(advance, employeeNames, employeePoints, pointName);
+}
+
+bool rentalFallsInLegacyPeriod(const RentalRecord& rental, const LegacyReportPeriod& period) {
+    return rentalInPeriod(rental, period);
+}
+
+bool repairFallsInLegacyPeriod(const RepairRecord& repair, const LegacyReportPeriod& period) {
+    return repairInPeriod(repair, period);
+}
+
+bool isLegacyRepairPaid(const RepairRecord& repair) { return isPaidRepairStatus(repair); }
+
+}  // namespace nurv

@@ -1,0 +1,121 @@
+#pragma once
+// Readers of the legacy backend's per-entity read caches for the report
+// figures: schema probes, the date range of a period over the text date
+// columns, the exclusion of deleted rentals, COUNT and SUM statements, the
+// record lists of a point and period, the employee maps, the merge of a
+// point's expenses with its advances, and the split of paid repair revenue
+// into work and parts. Every reader only reads; a missing table gives an
+// empty answer, a missing optional column drops its condition, and database
+// errors reach the caller. Table and column names reach SQL only from the
+// constants of the callers (anything else is refused); values are bound.
+
+#include "cache/legacy/legacy_report_rules.h"
+#include "cache/legacy/report_period.h"
+#include "cache/records/expense_record.h"
+#include "cache/records/income_record.h"
+#include "cache/records/rental_record.h"
+#include "cache/records/repair_record.h"
+#include "core/base/json.h"
+#include "core/database/main_database.h"
+#include "core/sqlite/sqlite_database.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nurv {
+
+// Work (service) and parts revenue of paid repairs, roubles.
+struct LegacyRepairRevenueSplit {
+    double service = 0;
+    double parts = 0;
+    bool operator==(const LegacyRepairRevenueSplit&) const = default;
+};
+
+// The candidate date columns of the cache tables, in order.
+const std::vector<std::string>& legacyCashDateColumns();   // income_cache, expense_cache
+const std::vector<std::string>& legacyShiftDateColumns();  // shifts_cache
+
+bool legacyTableExists(SqliteDatabase& db, std::string_view table);
+bool legacyColumnExists(SqliteDatabase& db, std::string_view table, std::string_view column);
+
+// COALESCE-ready list "NULLIF(a.date, ''), NULLIF(a.cached_at, '')" of the
+// candidates present in the table; empty when none is.
+std::string legacyDateColumnExpression(std::string_view alias, const std::vector<std::string>& candidates,
+                                       SqliteDatabase& db, std::string_view table);
+
+// Appends the from/to day conditions of the period (first ten characters of
+// the first non-empty candidate compared as text) and their day keys.
+void addLegacyDateRangeConditions(std::vector<Json>& parameters, const std::vector<std::string>& candidates,
+                                  SqliteDatabase& db, const LegacyReportPeriod& period, std::string_view table,
+                                  std::vector<std::string>& conditions, std::string_view alias = {});
+
+// The conditions that leave deleted rental_cache rows out.
+void addLegacyRentalDeletionExclusion(SqliteDatabase& db, std::vector<std::string>& conditions);
+
+// The conditions joined with " AND ".
+std::string joinLegacyConditions(const std::vector<std::string>& conditions);
+
+// A first-row count read leniently; 0 without a row.
+std::int64_t legacyLenientCount(const std::optional<Json>& row, const char* column);
+
+// The store of the legacy report readers over the main database.
+class CatalogEngineStore {
+public:
+    explicit CatalogEngineStore(MainDatabase& database) : database_(database) {}
+    MainDatabase& database() const { return database_; }
+    std::shared_ptr<SqliteDatabase> open() const { return database_.open(); }
+
+    std::int64_t countLegacyRows(std::string_view table, const std::string& condition,
+                                 const std::vector<Json>& parameters) const;
+    double sumLegacyAmount(std::string_view table, const std::vector<std::string>& conditions,
+                           const std::vector<Json>& parameters) const;
+
+    std::vector<CashIncomeRecord> listLegacyPeriodIncomes(std::string_view pointName,
+                                                          const LegacyReportPeriod& period) const;
+    std::vector<CashOperationRecord> listLegacyPeriodExpenses(std::string_view pointName,
+                                                              const LegacyReportPeriod& period) const;
+    std::vector<RepairRecord> loadLegacyReportRepairs(std::string_view pointName) const;
+    std::vector<RentalRecord> loadLegacyPeriodRentals(std::string_view pointName,
+                                                      const LegacyReportPeriod& period) const;
+
+    std::map<std::int64_t, std::string> loadLegacyEmployeeNameMap() const;
+    std::map<std::int64_t, std::string> loadEmployeePointNames() const;
+
+    // The point's expenses that are no advances, then the advances of all
+    // points that belong to the point; all-point expenses unchanged without
+    // a point.
+    std::vector<CashOperationRecord> mergePointAdvances(const std::vector<CashOperationRecord>& allPointExpenses,
+                                                        const std::map<std::int64_t, std::string>& employeeNames,
+                                                        const std::vector<CashOperationRecord>& pointExpenses,
+                                                        std::string_view pointName) const;
+
+    LegacyRepairRevenueSplit splitLegacyRepairRevenue(const std::vector<RepairRecord>& paidRepairs) const;
+
+private:
+    MainDatabase& database_;
+};
+
+// Selling price by part id; empty unless parts_cache has id and
+// selling_price.
+PartPriceMap loadLegacyPartPrices(SqliteDatabase& db);
+
+// Whether parts_cache has both id and selling_price.
+bool legacyPartPricesUsable(SqliteDatabase& db);
+
+// Count of each id in the text times its price (0 for unknown ids).
+double legacyPartsCostFromIds(std::string_view partsIds, const PartPriceMap& prices);
+
+// Whether an advance counts for the point (see expenseBelongsToPoint).
+bool advanceBelongsToPoint(const CashOperationRecord& advance, const std::map<std::int64_t, std::string>& employeeNames,
+                           const std::map<std::int64_t, std::string>& employeePoints, std::string_view pointName);
+
+// The rental and repair period rules of the legacy figures.
+bool rentalFallsInLegacyPeriod(const RentalRecord& rental, const LegacyReportPeriod& period);
+bool repairFallsInLegacyPeriod(const RepairRecord& repair, const LegacyReportPeriod& period);
+bool isLegacyRepairPaid(const RepairRecord& repair);
+
+}  // namespace nurv

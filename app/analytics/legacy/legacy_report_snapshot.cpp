@@ -1,0 +1,260 @@
+#include "analytics/legacy/legacy_report_snapshot.h"
+
+#include "analytics/legacy/legacy_staff_pay.h"
+#include "analytics/reports/report_money_figures.h"
+#include "analytics/reports/report_snapshot_aggregation.h"
+#include "cache/legacy/legacy_report_sql.h"
+#include "cache/records/cash_row_tests.h"
+#include "cache/records/repair_order_open.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "core/words/payment_type.h"
+#include "core/words/word_key.h"
+
+namespace nurv {
+
+namespace {
+
+std::vector<std::string> withDoubleEncoded(const char* english, const char* russian) {
+    return {english, russian, misdecodeUtf8AsCp1251(russian)};
+}
+
+// Point and further conditions joined for a statement's WHERE.
+struct Statement {
+    std::vector<std::string> conditions;
+    std::vector<Json> parameters;
+
+    void add(std::string condition) { conditions.push_back(std::move(condition)); }
+    void add(const SqlCondition& condition) {
+        conditions.push_back(condition.sql);
+        parameters.insert(parameters.end(), condition.arguments.begin(), condition.arguments.end());
+    }
+    void addPoint(const std::string& pointName) {
+        if (pointName.empty()) return;
+        conditions.emplace_back("point_name = ?");
+        parameters.emplace_back(pointName);
+    }
+    std::string where() const {
+        return conditions.empty() ? std::string() : " WHERE " + joinLegacyConditions(conditions);
+    }
+};
+
+const char* const kActiveRentalTest =
+    "(lower(COALESCE(status, '')) IN ('active', 'open', 'started', 'rented') OR COALESCE(status, '') LIKE "
+    "'%актив%' OR COALESCE(status, '') LIKE '%откры%')";
+
+std::int64_t countRows(const CatalogEngineStore& store, const char* table, const Statement& statement) {
+    return store.countLegacyRows(table, joinLegacyConditions(statement.conditions), statement.parameters);
+}
+
+double sumAmounts(const auto& records, auto keep) {
+    double sum = 0;
+    for (const auto& record : records) {
+        if (keep(record)) sum += record.amount;
+    }
+    return sum;
+}
+
+double sumPrices(const auto& records) {
+    double sum = 0;
+    for (const auto& record : records) sum += record.price;
+    return sum;
+}
+
+// Current local time as ISO-8601 text without a zone designator.
+std::string localTimeText(const Clock& clock) {
+    std::string text = clock.now().toLocal().toIso8601();
+    if (!text.empty() && text.back() == 'Z') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+const std::vector<std::string>& legacyCashPaymentWords() {
+    static const std::vector<std::string> words = withDoubleEncoded("cash", "Наличные");
+    return words;
+}
+
+const std::vector<std::string>& legacyCardPaymentWords() {
+    static const std::vector<std::string> words = withDoubleEncoded("card", "Карта");
+    return words;
+}
+
+const std::vector<std::string>& legacyTransferPaymentWords() {
+    static const std::vector<std::string> words = withDoubleEncoded("transfer", "Перевод");
+    return words;
+}
+
+SqlCondition legacyPaymentTypeCondition(const std::vector<std::string>& words) { return paymentTypeOrFilter(words); }
+
+std::string legacyPeriodTitle(const LegacyReportPeriod& period, const Clock& clock) {
+    return reportPeriodLabel(period, clock);
+}
+
+std::string latestLegacyCacheTime(const CatalogEngineStore& store) {
+    const std::shared_ptr<SqliteDatabase> db = store.open();
+    std::vector<std::string> parts;
+    for (const char* table : {"clients", "inventory_cache", "rental_cache", "repair_cache", "parts_cache",
+                              "income_cache", "expense_cache", "shifts_cache"}) {
+        parts.push_back(std::string("SELECT cached_at FROM ") + table);
+    }
+    const Json value =
+        db->queryValue("SELECT MAX(cached_at) AS cached_at FROM (" + joinTexts(parts, " UNION ALL ") + ")");
+    return value.is_null() ? std::string() : jsonTextForm(value);
+}
+
+ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::optional<Instant> from,
+                                         std::optional<Instant> to, std::string_view pointNameIn, const Clock& clock) {
+    const std::shared_ptr<SqliteDatabase> db = store.open();
+    const std::string pointName = trimText(pointNameIn);
+    const LegacyReportPeriod period(from, to);
+    const bool bounded = period.from || period.to;
+
+    Statement point;
+    point.addPoint(pointName);
+
+    const std::optional<Json> inventory = db->queryOne(
+        "SELECT COUNT(*) AS total,"
+        " SUM(CASE WHEN COALESCE(status, 'free') IN ('free', 'available', '') THEN 1 ELSE 0 END) AS free,"
+        " SUM(CASE WHEN COALESCE(status, '') NOT IN ('free', 'available', '') THEN 1 ELSE 0 END) AS busy,"
+        " SUM(CASE WHEN lower(COALESCE(status, '')) IN ('repair', 'maintenance', 'service', 'broken') OR"
+        " COALESCE(status, '') LIKE '%ремонт%' THEN 1 ELSE 0 END) AS repair FROM inventory_cache" +
+            point.where(),
+        point.parameters);
+    const std::optional<Json> parts = db->queryOne(
+        "SELECT COUNT(*) AS total, SUM(CASE WHEN COALESCE(quantity, 0) <= 1 THEN 1 ELSE 0 END) AS low,"
+        " SUM(COALESCE(quantity, 0) * COALESCE(selling_price, 0)) AS retail_value FROM parts_cache" +
+            point.where(),
+        point.parameters);
+    Statement shiftCash = point;
+    addLegacyDateRangeConditions(shiftCash.parameters, legacyShiftDateColumns(), *db, period, "shifts_cache",
+                                 shiftCash.conditions);
+    const std::optional<Json> shifts = db->queryOne(
+        "SELECT SUM(COALESCE(cash_start, 0)) AS cash_start, SUM(COALESCE(cash_expected, 0)) AS cash_expected,"
+        " SUM(COALESCE(cash_end, 0)) AS cash_end FROM shifts_cache" +
+            shiftCash.where(),
+        shiftCash.parameters);
+
+    Statement active;
+    active.add(kActiveRentalTest);
+    active.addPoint(pointName);
+    addLegacyRentalDeletionExclusion(*db, active.conditions);
+    Statement late;
+    late.add(kActiveRentalTest);
+    late.add("COALESCE(end_time, '') != ''");
+    late.add("end_time < ?");
+    late.parameters.emplace_back(localTimeText(clock));
+    late.addPoint(pointName);
+    addLegacyRentalDeletionExclusion(*db, late.conditions);
+    Statement activeShifts;
+    activeShifts.add("lower(COALESCE(status, '')) = 'active'");
+    activeShifts.addPoint(pointName);
+
+    ReportSnapshot snapshot;
+    snapshot.point_name = pointName;
+    snapshot.period_title = legacyPeriodTitle(period, clock);
+    snapshot.date_from = period.from;
+    snapshot.date_to = period.to;
+    snapshot.clients_total = legacyLenientCount(db->queryOne("SELECT COUNT(*) AS count FROM clients"), "count");
+    snapshot.inventory_total = legacyLenientCount(inventory, "total");
+    snapshot.inventory_free = legacyLenientCount(inventory, "free");
+    snapshot.inventory_busy = legacyLenientCount(inventory, "busy");
+    snapshot.inventory_repair = legacyLenientCount(inventory, "repair");
+    snapshot.active_rentals = countRows(store, "rental_cache", active);
+    snapshot.late_rentals = countRows(store, "rental_cache", late);
+    snapshot.active_shifts = countRows(store, "shifts_cache", activeShifts);
+    snapshot.pending_operations = store.countLegacyRows("outbox_operations", "status = 'Pending'", {});
+    snapshot.failed_operations = store.countLegacyRows("outbox_operations", "status = 'Failed'", {});
+    snapshot.pending_photos = store.countLegacyRows("client_photo_outbox", "status = 'Pending'", {});
+
+    const std::vector<RentalRecord> periodRentals = store.loadLegacyPeriodRentals(pointName, period);
+    const std::vector<RentalRecord> allRentals =
+        bounded ? store.loadLegacyPeriodRentals(pointName, LegacyReportPeriod()) : periodRentals;
+    snapshot.rental_count = static_cast<std::int64_t>(periodRentals.size());
+    for (const RentalRecord& rental : periodRentals) {
+        if (rental.has_card) ++snapshot.loyalty_rental_count;
+        if (isNightTariff(rental)) ++snapshot.night_rental_bikes;
+        if (isDailyTariff(rental)) ++snapshot.daily_rental_bikes;
+    }
+    snapshot.repeat_rental_client_count = countRepeatRentalClients(allRentals, periodRentals);
+    snapshot.rental_revenue = sumPrices(periodRentals);
+
+    const std::vector<RepairRecord> repairs = store.loadLegacyReportRepairs(pointName);
+    std::vector<RepairRecord> periodRepairs;
+    std::vector<RepairRecord> paidRepairs;
+    std::vector<RepairRecord> unpaidRepairs;
+    for (const RepairRecord& repair : repairs) {
+        if (isRepairOrderOpen(repair)) ++snapshot.open_repairs;
+        if (!repairFallsInLegacyPeriod(repair, period)) continue;
+        periodRepairs.push_back(repair);
+        (isLegacyRepairPaid(repair) ? paidRepairs : unpaidRepairs).push_back(repair);
+    }
+    snapshot.repair_count = static_cast<std::int64_t>(periodRepairs.size());
+    snapshot.paid_repair_count = static_cast<std::int64_t>(paidRepairs.size());
+    snapshot.overdue_repair_count = countOverdueRepairs(repairs, clock.now());
+    snapshot.average_repair_hours = averageRepairHours(periodRepairs);
+    snapshot.repair_paid = sumPrices(paidRepairs);
+    snapshot.repair_unpaid = sumPrices(unpaidRepairs);
+    const LegacyRepairRevenueSplit split = store.splitLegacyRepairRevenue(paidRepairs);
+    snapshot.repair_service_paid = split.service;
+    snapshot.repair_parts_paid = split.parts;
+
+    const std::vector<CashIncomeRecord> incomes = store.listLegacyPeriodIncomes(pointName, period);
+    snapshot.part_sales = sumAmounts(incomes, [](const CashIncomeRecord& i) { return isPartSale(i); });
+    snapshot.shop_bike_sales = sumAmounts(incomes, [](const CashIncomeRecord& i) { return isShopBikeSale(i); });
+    snapshot.income_total = sumAmounts(incomes, [](const CashIncomeRecord& i) { return !isDepositOperation(i); });
+    snapshot.cash_income_total = sumAmounts(incomes, [](const CashIncomeRecord& i) {
+        return !isDepositOperation(i) && classifyPaymentType(i.payment_type) == "cash";
+    });
+    snapshot.parts_total = legacyLenientCount(parts, "total");
+    snapshot.parts_low = legacyLenientCount(parts, "low");
+    snapshot.parts_retail_value = parts ? toDoubleLenient(parts->value("retail_value", Json())) : 0.0;
+
+    const std::map<std::int64_t, std::string> employeeNames = store.loadLegacyEmployeeNameMap();
+    Statement cashScope = point;
+    addLegacyDateRangeConditions(cashScope.parameters, legacyCashDateColumns(), *db, period, "expense_cache",
+                                 cashScope.conditions);
+    if (legacyColumnExists(*db, "expense_cache", "category")) {
+        std::vector<CashOperationRecord> expenses = store.listLegacyPeriodExpenses(pointName, period);
+        if (!pointName.empty()) {
+            expenses = store.mergePointAdvances(store.listLegacyPeriodExpenses("", period), employeeNames, expenses,
+                                                pointName);
+        }
+        std::vector<CashOperationRecord> advances;
+        for (const CashOperationRecord& expense : expenses) {
+            if (isAdvanceExpense(expense)) advances.push_back(expense);
+        }
+        snapshot.expense_total =
+            sumAmounts(expenses, [](const CashOperationRecord& e) { return isOrdinaryExpense(e); });
+        snapshot.cash_expense_total = sumAmounts(
+            expenses, [](const CashOperationRecord& e) { return classifyPaymentType(e.payment_type) == "cash"; });
+        snapshot.encashment_total =
+            sumAmounts(expenses, [](const CashOperationRecord& e) { return isEncashmentOperation(e); });
+        snapshot.payroll_advance_total = sumAmounts(advances, [](const CashOperationRecord&) { return true; });
+        snapshot.payroll_advance_lines = buildPayrollAdvanceLines(advances, employeeNames);
+    } else {
+        snapshot.expense_total = store.sumLegacyAmount("expense_cache", cashScope.conditions, cashScope.parameters);
+        Statement cash = cashScope;
+        cash.add(legacyPaymentTypeCondition(legacyCashPaymentWords()));
+        snapshot.cash_expense_total = store.sumLegacyAmount("expense_cache", cash.conditions, cash.parameters);
+    }
+
+    Statement incomeScope = point;
+    addLegacyDateRangeConditions(incomeScope.parameters, legacyCashDateColumns(), *db, period, "income_cache",
+                                 incomeScope.conditions);
+    Statement card = incomeScope;
+    card.add(legacyPaymentTypeCondition(legacyCardPaymentWords()));
+    snapshot.card_income_total = store.sumLegacyAmount("income_cache", card.conditions, card.parameters);
+    Statement transfer = incomeScope;
+    transfer.add(legacyPaymentTypeCondition(legacyTransferPaymentWords()));
+    snapshot.transfer_income_total = store.sumLegacyAmount("income_cache", transfer.conditions, transfer.parameters);
+
+    snapshot.shift_cash_start = shifts ? toDoubleLenient(shifts->value("cash_start", Json())) : 0.0;
+    snapshot.shift_cash_expected = shifts ? toDoubleLenient(shifts->value("cash_expected", Json())) : 0.0;
+    snapshot.shift_cash_end = shifts ? toDoubleLenient(shifts->value("cash_end", Json())) : 0.0;
+    snapshot.shift_salary_accrued = legacyAccruedStaffPay(store, pointName, period, paidRepairs, clock);
+    snapshot.last_cache_at = latestLegacyCacheTime(store);
+    return snapshot;
+}
+
+}  // namespace nurv

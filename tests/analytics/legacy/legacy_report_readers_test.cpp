@@ -1,0 +1,224 @@
+#include "analytics/legacy/legacy_report_readers.h"
+
+#include "legacy_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace legacy_readers_test {
+
+Instant local(const char* text) { return *Instant::parseIso8601(text); }
+
+LegacyReportPeriod days(const char* from, const char* to) {
+    return LegacyReportPeriod(from ? std::optional<Instant>(local(from)) : std::nullopt,
+                              to ? std::optional<Instant>(local(to)) : std::nullopt);
+}
+
+class LegacyReportReadersTest : public testing::LegacyCacheTest {
+protected:
+    CatalogEngineStore store() { return CatalogEngineStore(*database); }
+};
+
+TEST_F(LegacyReportReadersTest, ProbesAreExactAndAMissingTableHasNoColumns) {
+    exec("CREATE TABLE income_cache (id INTEGER, Date TEXT, amount REAL)");
+    EXPECT_TRUE(legacyTableExists(db(), "income_cache"));
+    EXPECT_FALSE(legacyTableExists(db(), "expense_cache"));
+    EXPECT_TRUE(legacyColumnExists(db(), "income_cache", "amount"));
+    EXPECT_FALSE(legacyColumnExists(db(), "income_cache", "date"));  // case-sensitive
+    EXPECT_FALSE(legacyColumnExists(db(), "expense_cache", "amount"));
+    EXPECT_THROW(legacyColumnExists(db(), "income_cache); DROP TABLE income_cache; --", "amount"),
+                 std::invalid_argument);
+    EXPECT_TRUE(legacyTableExists(db(), "income_cache"));
+}
+
+TEST_F(LegacyReportReadersTest, DateRangeConditionsCompareTheFirstTenCharactersAsText) {
+    exec(
+        "CREATE TABLE income_cache (id INTEGER, cached_at TEXT, amount REAL);"
+        "CREATE TABLE expense_cache (id INTEGER, amount REAL);"
+        "CREATE TABLE shifts_cache (id INTEGER, date TEXT, started_at TEXT)");
+    struct Case {
+        const char* table;
+        const char* alias;
+        LegacyReportPeriod period;
+        std::vector<std::string> conditions;
+        std::vector<Json> parameters;
+    };
+    const std::vector<Case> cases{
+        {"income_cache", "", days(nullptr, nullptr), {}, {}},
+        {"expense_cache", "", days("2024-03-01T10:00:00", nullptr), {}, {}},
+        {"income_cache",
+         "",
+         days("2024-03-07T18:00:00", "2024-03-01T09:00:00"),
+         {"substr(COALESCE(NULLIF(cached_at, ''), ''), 1, 10) >= ?",
+          "substr(COALESCE(NULLIF(cached_at, ''), ''), 1, 10) <= ?"},
+         {"2024-03-01", "2024-03-07"}},
+        {"shifts_cache",
+         " s ",
+         days(nullptr, "2024-03-07T10:00:00"),
+         {"substr(COALESCE(NULLIF(s.date, ''), NULLIF(s.started_at, ''), ''), 1, 10) <= ?"},
+         {"2024-03-07"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> conditions;
+        std::vector<Json> parameters;
+        const std::vector<std::string>& candidates =
+            std::string(c.table) == "shifts_cache" ? legacyShiftDateColumns() : legacyCashDateColumns();
+        addLegacyDateRangeConditions(parameters, candidates, db(), c.period, c.table, conditions, c.alias);
+        EXPECT_EQ(conditions, c.conditions) << c.table;
+        EXPECT_EQ(parameters, c.parameters) << c.table;
+    }
+
+    // A day written as 07.03.2024 is compared as text and falls outside.
+    exec(
+        "INSERT INTO income_cache VALUES (1, '2024-03-07T12:00:00', 10), (2, '07.03.2024', 20),"
+        " (3, '2024-03-08', 40)");
+    const std::vector<CashIncomeRecord> incomes =
+        store().listLegacyPeriodIncomes("", days("2024-03-01T00:00:00", "2024-03-07T00:00:00"));
+    ASSERT_EQ(incomes.size(), 1u);
+    EXPECT_EQ(incomes[0].id, 1);
+}
+
+TEST_F(LegacyReportReadersTest, DeletedRentalsAreLeftOutByEveryColumnThatExists) {
+    exec(
+        "CREATE TABLE rental_cache (id INTEGER, point_name TEXT, status TEXT, tariff_type TEXT, start_time TEXT,"
+        " created_at TEXT, end_time TEXT, closed_at TEXT, deleted_at TEXT, local_state TEXT);"
+        "INSERT INTO rental_cache (id, point_name, status, start_time, deleted_at, local_state) VALUES"
+        " (1, 'Центр', 'active', '2024-03-07T10:00:00', NULL, ''),"
+        " (2, 'Центр', 'Deleted', '2024-03-07T10:00:00', NULL, ''),"
+        " (3, 'Центр', 'удалена', '2024-03-07T10:00:00', NULL, ''),"
+        " (4, 'Центр', 'closed', '2024-03-07T10:00:00', '2024-03-08', ''),"
+        " (5, 'Центр', 'closed', '2024-03-07T10:00:00', '', 'pending_delete'),"
+        " (6, 'Центр', 'cancelled', '2024-03-07T10:00:00', NULL, ''),"
+        " (7, 'Заречье', 'closed', '2024-03-07T10:00:00', NULL, ''),"
+        " (8, 'Центр', 'closed', NULL, NULL, '')");
+    std::vector<std::string> conditions;
+    addLegacyRentalDeletionExclusion(db(), conditions);
+    EXPECT_EQ(conditions.size(), 3u);  // status, deleted_at, local_state; no is_deleted column
+    EXPECT_EQ(store().countLegacyRows("rental_cache", joinLegacyConditions(conditions), {}), 4);  // 1, 6, 7, 8
+
+    std::vector<std::int64_t> ids;
+    for (const RentalRecord& r : store().loadLegacyPeriodRentals(" Центр ", {})) ids.push_back(r.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 8}));
+    // A bounded period drops the rental without a parseable moment.
+    ids.clear();
+    for (const RentalRecord& r :
+         store().loadLegacyPeriodRentals("", days("2024-03-07T00:00:00", "2024-03-07T00:00:00")))
+        ids.push_back(r.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 7}));
+}
+
+TEST_F(LegacyReportReadersTest, RentalBusinessMomentDependsOnTheTariffWord) {
+    exec(
+        "CREATE TABLE rental_cache (id INTEGER, status TEXT, tariff_type TEXT, start_time TEXT, closed_at TEXT);"
+        "INSERT INTO rental_cache VALUES (1, 'closed', 'сутки', '2024-03-06T10:00:00', '2024-03-07T10:00:00'),"
+        " (2, 'closed', ' Day ', '2024-03-06T10:00:00', '2024-03-07T10:00:00')");
+    std::vector<std::int64_t> ids;
+    for (const RentalRecord& r :
+         store().loadLegacyPeriodRentals("", days("2024-03-07T00:00:00", "2024-03-07T00:00:00")))
+        ids.push_back(r.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1}));
+}
+
+TEST_F(LegacyReportReadersTest, CountAndSumReadLenientlyAndAnEmptySumIsZero) {
+    exec(
+        "CREATE TABLE expense_cache (id INTEGER, amount, point_name TEXT);"
+        "INSERT INTO expense_cache VALUES (1, 100.5, 'Центр'), (2, '20', 'Центр'), (3, NULL, 'Центр'), (4, 7, 'Б')");
+    EXPECT_EQ(store().countLegacyRows("expense_cache", "point_name = ?", {Json("Центр")}), 3);
+    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {"point_name = ?"}, {Json("Центр")}), 120.5);
+    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {}, {}), 127.5);
+    EXPECT_DOUBLE_EQ(store().sumLegacyAmount("expense_cache", {"point_name = ?"}, {Json("нет")}), 0.0);
+}
+
+TEST_F(LegacyReportReadersTest, ListsOfAMissingTableAreEmpty) {
+    EXPECT_TRUE(store().listLegacyPeriodIncomes("Центр", days("2024-03-01T00:00:00", nullptr)).empty());
+    EXPECT_TRUE(store().listLegacyPeriodExpenses("", {}).empty());
+    EXPECT_TRUE(store().loadLegacyReportRepairs("").empty());
+    EXPECT_TRUE(store().loadLegacyPeriodRentals("", {}).empty());
+    EXPECT_TRUE(store().loadLegacyEmployeeNameMap().empty());
+    EXPECT_TRUE(loadLegacyPartPrices(db()).empty());
+    exec("CREATE TABLE employees_cache (id INTEGER, name TEXT)");
+    EXPECT_TRUE(store().loadEmployeePointNames().empty());  // no point_name column
+}
+
+TEST_F(LegacyReportReadersTest, AdvancesFollowTheirEmployeesPoint) {
+    exec(
+        "CREATE TABLE employees_cache (id INTEGER, name TEXT, point_name TEXT);"
+        "INSERT INTO employees_cache VALUES (1, ' Анна ', 'Центр'), (2, 'Борис', 'Заречье'), ('x', 'Нет', 'Центр')");
+    const CatalogEngineStore s = store();
+    const auto names = s.loadLegacyEmployeeNameMap();
+    EXPECT_EQ(names.at(1), "Анна");
+    EXPECT_EQ(names.at(0), "Нет");
+    EXPECT_EQ(s.loadEmployeePointNames().count(0), 0u);
+
+    auto expense = [](std::int64_t id, const char* category, const char* point, std::optional<std::int64_t> employee,
+                      const char* comment = "") {
+        CashOperationRecord e;
+        e.id = id;
+        e.category = category;
+        e.point_name = point;
+        e.employee_id = employee;
+        e.comment = comment;
+        return e;
+    };
+    const std::vector<CashOperationRecord> all{
+        expense(1, "Аванс", "Заречье", 1),          // Анна of Центр recorded elsewhere: counts
+        expense(2, "Аванс", "Центр", 2),            // Борис of Заречье recorded here: does not
+        expense(3, "Аванс", "Заречье", 9, "анна"),  // unknown employee, comment names Анна
+        expense(4, "Аванс", "Центр", 9),            // unknown employee, employees known: no
+        expense(5, "Хозтовары", "Центр", std::nullopt),
+    };
+    const std::vector<CashOperationRecord> point{all[1], all[3], all[4]};
+    std::vector<std::int64_t> ids;
+    for (const auto& e : s.mergePointAdvances(all, names, point, "Центр")) ids.push_back(e.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{5, 1, 3}));
+
+    ids.clear();
+    for (const auto& e : s.mergePointAdvances(all, names, point, "  ")) ids.push_back(e.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(LegacyReportReadersTest, RepairRevenueSplitsWithAndWithoutPartPrices) {
+    auto repair = [](double price, double labour, double parts, bool explicitSplit, const char* ids) {
+        RepairRecord r;
+        r.price = price;
+        r.labor_amount = labour;
+        r.parts_amount = parts;
+        r.amount_split_explicit = explicitSplit;
+        r.parts_ids = ids;
+        return r;
+    };
+    EXPECT_EQ(store().splitLegacyRepairRevenue({}), LegacyRepairRevenueSplit{});
+    // No parts_cache: only explicit splits count.
+    EXPECT_EQ(store().splitLegacyRepairRevenue({repair(1500, 0, 0, false, "12")}), LegacyRepairRevenueSplit{});
+    EXPECT_EQ(store().splitLegacyRepairRevenue({repair(1500, 0, 400, true, ""), repair(900, 0, 0, false, "")}),
+              (LegacyRepairRevenueSplit{1100, 400}));
+
+    exec(
+        "CREATE TABLE parts_cache (id INTEGER, selling_price);"
+        "INSERT INTO parts_cache VALUES (12, 100), (7, '50,5'), ('bad', 3)");
+    const PartPriceMap prices = loadLegacyPartPrices(db());
+    EXPECT_DOUBLE_EQ(prices.at(7), 50.5);
+    EXPECT_DOUBLE_EQ(legacyPartsCostFromIds("[12, 12, 7]", prices), 250.5);
+    EXPECT_DOUBLE_EQ(legacyPartsCostFromIds("", prices), 0);
+
+    struct Case {
+        std::vector<RepairRecord> repairs;
+        LegacyRepairRevenueSplit expected;
+    };
+    const std::vector<Case> cases{
+        // Implicit split only: total minus parts.
+        {{repair(1500, 0, 0, false, "12,12")}, {1300, 200}},
+        // Explicit labour plus the implicit repair's price minus its parts.
+        {{repair(1000, 600, 400, true, ""), repair(500, 0, 0, false, "7")}, {600 + 449.5, 400 + 50.5}},
+        // Explicit split whose labour sums to 0 falls back to total minus parts.
+        {{repair(0, 0, 300, true, ""), repair(1000, 0, 0, false, "12")}, {600, 400}},
+    };
+    for (const Case& c : cases) {
+        const LegacyRepairRevenueSplit split = store().splitLegacyRepairRevenue(c.repairs);
+        EXPECT_DOUBLE_EQ(split.service, c.expected.service);
+        EXPECT_DOUBLE_EQ(split.parts, c.expected.parts);
+    }
+}
+
+}  // namespace legacy_readers_test
+}  // namespace nurv

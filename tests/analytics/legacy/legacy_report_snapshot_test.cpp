@@ -1,0 +1,191 @@
+#include "analytics/legacy/legacy_report_snapshot.h"
+
+#include "legacy_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_clock.h"
+
+namespace nurv {
+namespace legacy_report_snapshot_test {
+
+Instant local(const char* text) { return *Instant::parseIso8601(text); }
+
+class LegacyReportSnapshotTest : public testing::LegacyCacheTest {
+protected:
+    void createCaches(bool expenseCategory) {
+        exec(std::string("CREATE TABLE clients (id INTEGER, name TEXT, cached_at TEXT);"
+                         "CREATE TABLE inventory_cache (id INTEGER, point_name TEXT, status TEXT, cached_at TEXT);"
+                         "CREATE TABLE rental_cache (id INTEGER, point_name TEXT, status TEXT, tariff_type TEXT,"
+                         " start_time TEXT, end_time TEXT, closed_at TEXT, created_at TEXT, price REAL,"
+                         " has_card INTEGER, client_id INTEGER, cached_at TEXT);"
+                         "CREATE TABLE repair_cache (id INTEGER, point_name TEXT, price REAL, payment_status TEXT,"
+                         " status TEXT, created_at TEXT, closed_at TEXT, updated_at TEXT, cached_at TEXT);"
+                         "CREATE TABLE parts_cache (id INTEGER, point_name TEXT, quantity, selling_price,"
+                         " cached_at TEXT);"
+                         "CREATE TABLE income_cache (id INTEGER, point_name TEXT, amount, payment_type TEXT,"
+                         " category TEXT, comment TEXT, date TEXT, cached_at TEXT);"
+                         "CREATE TABLE expense_cache (id INTEGER, point_name TEXT, amount, payment_type TEXT,") +
+             (expenseCategory ? " category TEXT," : "") +
+             " comment TEXT, employee_id INTEGER, date TEXT, cached_at TEXT);"
+             "CREATE TABLE shifts_cache (id INTEGER, point_name TEXT, status TEXT, date TEXT, cash_start,"
+             " cash_expected, cash_end, cached_at TEXT);"
+             "CREATE TABLE outbox_operations (id INTEGER, status TEXT);"
+             "CREATE TABLE client_photo_outbox (id INTEGER, status TEXT);");
+    }
+    ReportSnapshot build(std::optional<Instant> from, std::optional<Instant> to, const char* point = "Центр") {
+        return buildLegacyReportSnapshot(CatalogEngineStore(*database), from, to, point, clock);
+    }
+    nurv::testing::FakeClock clock{local("2024-03-07T15:00:00")};
+};
+
+TEST_F(LegacyReportSnapshotTest, TitlesAndPeriodBounds) {
+    createCaches(true);
+    exec(
+        "INSERT INTO income_cache VALUES (1, 'Центр', 100, 'Наличные', 'Прокат', '', '2024-03-07', NULL),"
+        " (2, 'Центр', 50, 'card', 'Прокат', '', '2024-03-01', NULL)");
+    struct Case {
+        std::optional<Instant> from;
+        std::optional<Instant> to;
+        std::string title;
+        double income;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, std::nullopt, "Все время", 150},
+        {local("2024-03-07T09:00:00"), local("2024-03-07T20:00:00"), "Сегодня", 100},
+        {local("2024-03-02T09:00:00"), std::nullopt, "с 02.03.2024", 100},
+        {std::nullopt, local("2024-03-02T09:00:00"), "до 02.03.2024", 50},
+        {local("2024-03-01T09:00:00"), local("2024-03-01T09:00:00"), "01.03.2024", 50},
+    };
+    for (const Case& c : cases) {
+        const ReportSnapshot s = build(c.from, c.to);
+        EXPECT_EQ(s.period_title, c.title);
+        EXPECT_DOUBLE_EQ(s.income_total, c.income) << c.title;
+        EXPECT_EQ(s.date_from.has_value(), c.from.has_value());
+    }
+    const ReportSnapshot all = build(std::nullopt, std::nullopt);
+    EXPECT_DOUBLE_EQ(all.cash_income_total, 100);
+    EXPECT_DOUBLE_EQ(all.card_income_total, 50);
+    EXPECT_EQ(all.point_name, "Центр");
+}
+
+TEST_F(LegacyReportSnapshotTest, RentalsInventoryAndCountsOutsideThePeriod) {
+    createCaches(true);
+    exec(
+        "INSERT INTO inventory_cache (id, point_name, status) VALUES (1, 'Центр', NULL), (2, 'Центр', ''),"
+        " (3, 'Центр', 'repair'), (4, 'Центр', 'rented'), (5, 'Заречье', 'free');"
+        "INSERT INTO rental_cache (id, point_name, status, tariff_type, start_time, end_time, price, has_card,"
+        " client_id) VALUES"
+        " (1, 'Центр', 'rented', 'hourly', '2024-01-01T10:00:00', '2024-03-07T14:59:00', 300, 1, 7),"
+        " (2, 'Центр', 'открыт', 'night', '2024-03-07T10:00:00', '', 500, 0, 7),"
+        " (3, 'Центр', 'active', 'day', '2024-03-07T10:00:00', '2024-03-07T15:30:00', 200, 0, 8),"
+        " (4, 'Центр', 'deleted', 'day', '2024-03-07T10:00:00', '2024-03-07T11:00:00', 900, 0, 9),"
+        " (5, 'Центр', 'closed', 'сутки', '2024-03-06T10:00:00', '2024-03-07T10:00:00', 1000, 1, 8);"
+        "INSERT INTO shifts_cache VALUES (1, 'Центр', 'Active', '2024-03-01', 100, 200, 300, NULL),"
+        " (2, 'Центр', 'closed', '2024-03-07', 10, 20, '30', '2024-03-07T20:00:00');"
+        "INSERT INTO outbox_operations VALUES (1, 'Pending'), (2, 'Failed'), (3, 'Pending');"
+        "INSERT INTO client_photo_outbox VALUES (1, 'Pending');"
+        "INSERT INTO clients VALUES (1, 'А', '2024-03-05T10:00:00'), (2, 'Б', NULL);"
+        "INSERT INTO parts_cache VALUES (1, 'Центр', 1, 100, '2024-03-06T10:00:00'), (2, 'Центр', 3, '50', NULL)");
+    const ReportSnapshot today = build(local("2024-03-07T00:00:00"), local("2024-03-07T00:00:00"));
+    EXPECT_EQ(today.period_title, "Сегодня");
+    EXPECT_EQ(today.inventory_total, 4);
+    EXPECT_EQ(today.inventory_free, 2);  // NULL and empty status
+    EXPECT_EQ(today.inventory_busy, 2);
+    EXPECT_EQ(today.inventory_repair, 1);
+    EXPECT_EQ(today.active_rentals, 3);  // rented, открыт, active; the dates do not matter
+    EXPECT_EQ(today.late_rentals, 1);    // ended 14:59 as text before 15:00
+    EXPECT_EQ(today.rental_count, 4);    // 2 and 3 by start, 5 by closed end, 1 by its end
+    EXPECT_EQ(today.loyalty_rental_count, 2);
+    EXPECT_EQ(today.night_rental_bikes, 1);
+    EXPECT_EQ(today.daily_rental_bikes, 2);
+    EXPECT_DOUBLE_EQ(today.rental_revenue, 2000);
+    EXPECT_EQ(today.repeat_rental_client_count, 2);
+    EXPECT_EQ(today.active_shifts, 1);
+    EXPECT_DOUBLE_EQ(today.shift_cash_start, 10);
+    EXPECT_DOUBLE_EQ(today.shift_cash_end, 30);
+    EXPECT_EQ(today.pending_operations, 2);
+    EXPECT_EQ(today.failed_operations, 1);
+    EXPECT_EQ(today.pending_photos, 1);
+    EXPECT_EQ(today.clients_total, 2);
+    EXPECT_EQ(today.parts_total, 2);
+    EXPECT_EQ(today.parts_low, 1);
+    EXPECT_DOUBLE_EQ(today.parts_retail_value, 250);
+    EXPECT_EQ(today.last_cache_at, "2024-03-07T20:00:00");
+}
+
+TEST_F(LegacyReportSnapshotTest, RepairsPaidUnpaidAndTheirSplit) {
+    createCaches(true);
+    exec(
+        "INSERT INTO repair_cache (id, point_name, price, payment_status, status, created_at, closed_at) VALUES"
+        " (1, 'Центр', 1000, 'Оплачено', 'done', '2024-03-07T09:00:00', '2024-03-07T11:00:00'),"
+        " (2, 'Центр', 400, 'unpaid', 'pending', '2024-03-01T09:00:00', NULL),"
+        " (3, 'Центр', 700, 'paid', 'done', '2024-02-01T09:00:00', '2024-02-02T09:00:00')");
+    const ReportSnapshot today = build(local("2024-03-07T00:00:00"), local("2024-03-07T00:00:00"));
+    EXPECT_EQ(today.repair_count, 1);
+    EXPECT_EQ(today.paid_repair_count, 1);
+    EXPECT_EQ(today.open_repairs, 1);
+    EXPECT_EQ(today.overdue_repair_count, 1);
+    EXPECT_DOUBLE_EQ(today.repair_paid, 1000);
+    EXPECT_DOUBLE_EQ(today.average_repair_hours, 2);
+    EXPECT_DOUBLE_EQ(today.repair_service_paid, 1000);  // parts prices usable, no parts
+    EXPECT_DOUBLE_EQ(today.repair_parts_paid, 0);
+    const ReportSnapshot all = build(std::nullopt, std::nullopt);
+    EXPECT_DOUBLE_EQ(all.repair_paid, 1700);
+    EXPECT_DOUBLE_EQ(all.repair_unpaid, 400);
+}
+
+TEST_F(LegacyReportSnapshotTest, ExpensesWithAndWithoutACategoryColumn) {
+    for (const bool category : {true, false}) {
+        SCOPED_TRACE(category);
+        exec("DROP TABLE IF EXISTS expense_cache");
+        if (category) {
+            createCaches(true);
+            exec(
+                "INSERT INTO expense_cache VALUES"
+                " (1, 'Центр', 100, 'Наличные', 'Хозтовары', '', NULL, '2024-03-07', NULL),"
+                " (2, 'Центр', 1000, 'Наличные', 'Инкассация', '', NULL, '2024-03-07', NULL),"
+                " (3, 'Центр', 300, 'card', 'Аванс', 'Анна', NULL, '2024-03-07', NULL),"
+                " (4, 'Заречье', 200, 'Наличные', 'Аванс', 'Борис', NULL, '2024-03-07', NULL)");
+        } else {
+            exec(
+                "DROP TABLE clients; DROP TABLE inventory_cache; DROP TABLE rental_cache; DROP TABLE repair_cache;"
+                " DROP TABLE parts_cache; DROP TABLE income_cache; DROP TABLE shifts_cache;"
+                " DROP TABLE outbox_operations; DROP TABLE client_photo_outbox");
+            createCaches(false);
+            exec(
+                "INSERT INTO expense_cache VALUES (1, 'Центр', 100, 'Наличные', '', NULL, '2024-03-07', NULL),"
+                " (2, 'Центр', 1000, 'Наличные', '', NULL, '2024-03-07', NULL),"
+                " (3, 'Центр', 300, 'card', 'Анна', NULL, '2024-03-07', NULL),"
+                " (4, 'Центр', 5, 'cash', '', NULL, '2024-03-01', NULL)");
+        }
+        const ReportSnapshot s = build(local("2024-03-07T00:00:00"), local("2024-03-07T00:00:00"));
+        if (category) {
+            EXPECT_DOUBLE_EQ(s.expense_total, 400);  // advances are ordinary expenses
+            EXPECT_DOUBLE_EQ(s.encashment_total, 1000);
+            EXPECT_DOUBLE_EQ(s.cash_expense_total, 1100);
+            EXPECT_DOUBLE_EQ(s.payroll_advance_total, 300);
+            ASSERT_EQ(s.payroll_advance_lines.size(), 1u);
+            // Without a point all advances count.
+            EXPECT_DOUBLE_EQ(build(std::nullopt, std::nullopt, "").payroll_advance_total, 500);
+        } else {
+            EXPECT_DOUBLE_EQ(s.expense_total, 1400);
+            EXPECT_DOUBLE_EQ(s.cash_expense_total, 1100);
+            EXPECT_DOUBLE_EQ(s.encashment_total, 0);
+            EXPECT_DOUBLE_EQ(s.payroll_advance_total, 0);
+            EXPECT_TRUE(s.payroll_advance_lines.empty());
+        }
+    }
+}
+
+TEST_F(LegacyReportSnapshotTest, PaymentWordsAreBoundWithTheirDoubleEncodedForms) {
+    const SqlCondition cash = legacyPaymentTypeCondition(legacyCashPaymentWords());
+    EXPECT_EQ(cash.sql, "(payment_type = ? OR payment_type = ? OR payment_type = ?)");
+    ASSERT_EQ(cash.arguments.size(), 3u);
+    EXPECT_EQ(cash.arguments[1], Json("Наличные"));
+    EXPECT_NE(cash.arguments[2], Json("Наличные"));
+    EXPECT_EQ(legacyPaymentTypeCondition({"it's"}).arguments[0], Json("it's"));
+}
+
+}  // namespace legacy_report_snapshot_test
+}  // namespace nurv

@@ -1,0 +1,138 @@
+#include "analytics/legacy/legacy_staff_pay.h"
+
+#include "legacy_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_clock.h"
+
+namespace nurv {
+namespace legacy_staff_pay_test {
+
+Instant local(const char* text) { return *Instant::parseIso8601(text); }
+
+class LegacyStaffPayTest : public testing::LegacyCacheTest {
+protected:
+    CatalogEngineStore store() { return CatalogEngineStore(*database); }
+    nurv::testing::FakeClock clock{local("2024-03-07T15:00:00")};
+};
+
+TEST_F(LegacyStaffPayTest, SalaryPerShiftCountsFinishedShiftsUpToToday) {
+    exec(
+        "CREATE TABLE employees_cache (id INTEGER, name TEXT, salary_per_shift);"
+        "INSERT INTO employees_cache VALUES (1, 'Анна', 1000), (2, 'Борис', 1500);"
+        "CREATE TABLE shifts_cache (id INTEGER, employee_id INTEGER, status TEXT, date TEXT, started_at TEXT,"
+        " completed_at TEXT, point_name TEXT);"
+        "INSERT INTO shifts_cache VALUES"
+        " (1, 1, 'closed', '2024-03-07', NULL, NULL, 'Центр'),"         // today: counts
+        " (2, 1, 'closed', '2024-03-08', NULL, NULL, 'Центр'),"         // tomorrow: no
+        " (3, 1, 'Open', '2024-03-06', NULL, NULL, 'Центр'),"           // still open: no
+        " (4, 2, 'active', '2024-03-06', NULL, NULL, 'Центр'),"         // no
+        " (5, 2, 'closed', '', '2024-03-05T09:00:00', NULL, 'Центр'),"  // started_at: counts
+        " (6, 9, 'closed', '2024-03-05', NULL, NULL, 'Центр'),"         // unknown employee: 0
+        " (7, 2, 'closed', NULL, NULL, NULL, 'Центр'),"                 // no day: left out
+        " (8, 1, 'closed', '2024-03-01', NULL, NULL, 'Заречье')");
+    EXPECT_DOUBLE_EQ(legacySalaryPerShiftTotal(store(), " Центр ", {}, clock), 2500);
+    EXPECT_DOUBLE_EQ(legacySalaryPerShiftTotal(store(), "", {}, clock), 3500);
+    const LegacyReportPeriod march5(local("2024-03-05T12:00:00"), local("2024-03-05T12:00:00"));
+    EXPECT_DOUBLE_EQ(legacySalaryPerShiftTotal(store(), "", march5, clock), 1500);  // shifts 5 and 6
+}
+
+TEST_F(LegacyStaffPayTest, RepairSharesUsePercentagesOfTheRepairingEmployee) {
+    exec(
+        "CREATE TABLE repair_cache (id INTEGER, price REAL, payment_status TEXT, status TEXT, employee_id INTEGER,"
+        " admin_name TEXT, parts_ids TEXT);"
+        "CREATE TABLE employees_cache (id INTEGER, name TEXT, repair_percent, parts_percent);"
+        "INSERT INTO employees_cache VALUES (1, 'Анна', 40, 10), (2, 'ВЕРА', 0, NULL);"
+        "CREATE TABLE parts_cache (id INTEGER, selling_price REAL);"
+        "INSERT INTO parts_cache VALUES (5, 500)");
+    auto repair = [](std::optional<std::int64_t> employee, const char* admin, double price, double labour, double parts,
+                     bool explicitSplit, const char* ids) {
+        RepairRecord r;
+        r.employee_id = employee;
+        r.admin_name = admin;
+        r.price = price;
+        r.labor_amount = labour;
+        r.parts_amount = parts;
+        r.amount_split_explicit = explicitSplit;
+        r.parts_ids = ids;
+        return r;
+    };
+    struct Case {
+        RepairRecord repair;
+        double expected;
+    };
+    const std::vector<Case> cases{
+        {repair(1, "", 1400, 1000, 400, true, ""), 440},
+        // Implicit split: parts 500 from the ids, labour 1000.
+        {repair(1, "", 1500, 0, 0, false, "5"), 1000 * 0.4 + 500 * 0.1},
+        // Matched by name (Unicode case folding); percentages 0 and NULL fall back to 50 and 10.
+        {repair(std::nullopt, " вера ", 1500, 0, 0, false, "5"), 1000 * 0.5 + 500 * 0.1},
+        {repair(7, "Никто", 1500, 0, 0, false, ""), 0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(legacyRepairShares(store(), {c.repair}), c.expected);
+    EXPECT_DOUBLE_EQ(legacyRepairShares(store(), {}), 0);
+}
+
+TEST_F(LegacyStaffPayTest, SaleSharesTellBikeSalesFromPartSales) {
+    exec(
+        "CREATE TABLE employees_cache (id INTEGER, name TEXT, parts_percent);"
+        "INSERT INTO employees_cache VALUES (1, 'Анна', 20);"
+        "CREATE TABLE income_cache (id INTEGER, amount, employee_id INTEGER, actor_name TEXT, point_name TEXT,"
+        " category TEXT, comment TEXT, date TEXT)");
+    struct Case {
+        const char* category;
+        const char* comment;
+        double parts;
+        double bikes;
+    };
+    const std::vector<Case> cases{
+        {"магазин", "старый велосипед", 0, 100},
+        {"Продажа", "велосипед новый", 0, 50},
+        {"shop", "new bike", 0, 50},
+        {"запчасти", "", 200, 0},
+        {"Велосипед", "", 0, 0},  // SQLite folds ASCII letters only
+        {"PARTS", "", 200, 0},
+    };
+    for (const Case& c : cases) {
+        exec("DELETE FROM income_cache");
+        db().execute("INSERT INTO income_cache VALUES (1, 1000, 1, '', 'Центр', ?, ?, '2024-03-07')",
+                     {Json(c.category), Json(c.comment)});
+        EXPECT_DOUBLE_EQ(legacyPartsSaleShares(store(), "Центр", {}), c.parts) << c.category << ' ' << c.comment;
+        EXPECT_DOUBLE_EQ(legacyBikeSaleShares(store(), "Центр", {}), c.bikes) << c.category << ' ' << c.comment;
+    }
+    EXPECT_DOUBLE_EQ(legacyPartsSaleShares(store(), "Заречье", {}), 0);
+}
+
+TEST_F(LegacyStaffPayTest, AnIncomeMatchingTwoEmployeesEarnsOneCommission) {
+    exec(
+        "CREATE TABLE employees_cache (id INTEGER, name TEXT, parts_percent);"
+        "INSERT INTO employees_cache VALUES (1, 'Анна', 20), (2, 'Борис', 30), (3, 'Борис', 40);"
+        "CREATE TABLE income_cache (id INTEGER, amount, employee_id INTEGER, actor_name TEXT, category TEXT);"
+        // By id Анна, by name Борис: Анна's percentage, once.
+        "INSERT INTO income_cache VALUES (1, 1000, 1, 'Борис', 'запчасти'),"
+        // Two employees named Борис: the first one, once.
+        " (2, 100, NULL, ' борис ', 'запчасти'),"
+        " (3, 1000, 3, 'Борис', 'продажа велосипед б/у')");
+    // lower() folds ASCII only, so ' борис ' does not meet 'Борис'; row 2 has no employee.
+    EXPECT_DOUBLE_EQ(legacyPartsSaleShares(store(), "", {}), 200);
+    exec("UPDATE income_cache SET actor_name = 'Борис' WHERE id = 2");
+    EXPECT_DOUBLE_EQ(legacyPartsSaleShares(store(), "", {}), 200 + 30);
+    EXPECT_DOUBLE_EQ(legacyBikeSaleShares(store(), "", {}), 100);  // one used-bike share, not two
+}
+
+TEST_F(LegacyStaffPayTest, WithoutEmployeesEveryPartIsZero) {
+    exec(
+        "CREATE TABLE shifts_cache (id INTEGER, employee_id INTEGER, status TEXT, date TEXT);"
+        "INSERT INTO shifts_cache VALUES (1, 1, 'closed', '2024-03-07');"
+        "CREATE TABLE income_cache (id INTEGER, amount, employee_id INTEGER, category TEXT);"
+        "INSERT INTO income_cache VALUES (1, 1000, 1, 'запчасти');"
+        "CREATE TABLE repair_cache (id INTEGER, price REAL, payment_status TEXT, status TEXT, employee_id INTEGER)");
+    RepairRecord repair;
+    repair.employee_id = 1;
+    repair.price = 1000;
+    EXPECT_DOUBLE_EQ(legacyAccruedStaffPay(store(), "", {}, {repair}, clock), 0);
+}
+
+}  // namespace legacy_staff_pay_test
+}  // namespace nurv
