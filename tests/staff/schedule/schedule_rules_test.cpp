@@ -15,7 +15,7 @@
 namespace nurv {
 namespace {
 
-EmployeeRecord employee(std::int64_t id, std::string name) {
+EmployeeRecord scheduleEmployee(std::int64_t id, std::string name) {
     EmployeeRecord e;
     e.id = id;
     e.name = std::move(name);
@@ -63,7 +63,7 @@ TEST(IndexPlannedShiftsByDayTest, TheFirstShiftOfADayInListOrderStays) {
     std::vector<EmployeeShiftRecord> all = shifts;
     all.push_back(other);
     const PlannedShiftsByDay index =
-        indexPlannedShiftsByDay({employee(7, "Анна"), employee(8, "Борис")}, all, QDate(2026, 3, 1), clock);
+        indexPlannedShiftsByDay({scheduleEmployee(7, "Анна"), scheduleEmployee(8, "Борис")}, all, QDate(2026, 3, 1), clock);
     ASSERT_EQ(index.at(7).size(), 1u);
     EXPECT_EQ(index.at(7).at(10).point_name, "Парк");
     EXPECT_EQ(index.at(8).at(11).point_name, "Парк");
@@ -76,14 +76,14 @@ TEST(ScheduleMonthCountsTest, TodayCountsAsCompletedAndTheTilesFollowTheFilter) 
         planned(7, "2026-03-10", "Парк"), planned(7, "2026-03-20", "Парк"), planned(7, "2026-03-11", "Парк", "active"),
         planned(8, "2026-03-01", "Парк"), planned(8, "2026-03-02", "Парк"), planned(8, "2026-03-03", "Парк")};
     const ScheduleMonthCounts all =
-        scheduleMonthCounts({employee(7, "Анна"), employee(8, "Борис")}, rows, 31, today, clock);
+        scheduleMonthCounts({scheduleEmployee(7, "Анна"), scheduleEmployee(8, "Борис")}, rows, 31, today, clock);
     EXPECT_EQ(all.employees, 2);
     EXPECT_EQ(all.active, 1);
     EXPECT_EQ(all.planned, 1);
     EXPECT_EQ(all.completed, 4);
     EXPECT_EQ(all.freeDays, 62 - 6);
     // Only Анна shown: Борис's rows count nowhere, so the free days stay 31 − 3.
-    const ScheduleMonthCounts one = scheduleMonthCounts({employee(7, "Анна")}, rows, 31, today, clock);
+    const ScheduleMonthCounts one = scheduleMonthCounts({scheduleEmployee(7, "Анна")}, rows, 31, today, clock);
     EXPECT_EQ(one.completed, 1);
     EXPECT_EQ(one.freeDays, 28);
     // A month with many rows of a filtered-out employee never goes below zero.
@@ -91,7 +91,7 @@ TEST(ScheduleMonthCountsTest, TodayCountsAsCompletedAndTheTilesFollowTheFilter) 
     for (int day = 1; day <= 28; ++day)
         for (int twice = 0; twice < 3; ++twice)
             crowded.push_back(planned(8, QDate(2026, 2, day).toString("yyyy-MM-dd").toStdString(), "Парк"));
-    EXPECT_EQ(scheduleMonthCounts({employee(7, "Анна")}, crowded, 28, today, clock).freeDays, 28);
+    EXPECT_EQ(scheduleMonthCounts({scheduleEmployee(7, "Анна")}, crowded, 28, today, clock).freeDays, 28);
 }
 
 TEST(WorkScheduleMonthLoadTest, AMarchAnswerAfterTheMoveToAprilChangesNothing) {
@@ -118,7 +118,7 @@ TEST(WorkScheduleMonthLoadTest, AMarchAnswerAfterTheMoveToAprilChangesNothing) {
 
 TEST(MultiDateScheduleSaveTest, DaysSaveInOrderAndAFailureKeepsTheRestSelected) {
     auto state = std::make_shared<MultiDateScheduleEditorState>();
-    state->employees = {employee(7, "Анна")};
+    state->employees = {scheduleEmployee(7, "Анна")};
     state->currentEmployee = state->employees.front();
     state->month = QDate(2026, 3, 1);
     std::vector<int> tried;
@@ -149,16 +149,16 @@ TEST(MultiDateScheduleSaveTest, DaysSaveInOrderAndAFailureKeepsTheRestSelected) 
 
 TEST(MultiDateScheduleStartTest, AnUnknownPreselectedEmployeeGivesTheFirst) {
     auto state = std::make_shared<MultiDateScheduleEditorState>();
-    state->employees = {employee(7, "Анна"), employee(8, "Борис")};
+    state->employees = {scheduleEmployee(7, "Анна"), scheduleEmployee(8, "Борис")};
     state->loadMarkers = [](QDate) -> QCoro::Task<ScheduleDayMarkers> {
         Completion<ScheduleDayMarkers> answer;
         answer.setValue({});
         return answer.wait();
     };
-    testing::runTask(initMultiDateScheduleEditor(state, QDate(2026, 3, 17), employee(99, "Нет")));
+    testing::runTask(initMultiDateScheduleEditor(state, QDate(2026, 3, 17), scheduleEmployee(99, "Нет")));
     EXPECT_EQ(state->currentEmployee.id, 7);
     EXPECT_EQ(state->month, QDate(2026, 3, 1));
-    testing::runTask(initMultiDateScheduleEditor(state, QDate(2026, 3, 17), employee(8, "Борис")));
+    testing::runTask(initMultiDateScheduleEditor(state, QDate(2026, 3, 17), scheduleEmployee(8, "Борис")));
     EXPECT_EQ(state->currentEmployee.id, 8);
     // Marking a day in another row switches the employee and drops the marks.
     state->selectedDays = {4};

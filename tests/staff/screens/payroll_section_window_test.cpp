@@ -17,7 +17,7 @@
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "ui/status/floating_snack_bar.h"
 
-#include "app_shell_view_fixture.h"
+#include "staff_window_fixture.h"
 #include "support/sqlite3_cli.h"
 
 #include <QApplication>
@@ -37,21 +37,6 @@ void typeText(QWidget* widget, const QString& text) {
     for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-class PayrollSyncSteps final : public SignInSyncSteps {
-public:
-    bool learned = false;
-    QCoro::Task<int> importReferenceBootstrap() override { co_return 0; }
-    QCoro::Task<void> pushOutboxEvents() override { co_return; }
-    QCoro::Task<void> runPointScopeSnapshotIfRequired() override { co_return; }
-    bool isAuthoritativeSnapshotDue() override { return false; }
-    QCoro::Task<void> runAuthoritativeSnapshotSync() override { co_return; }
-    QCoro::Task<void> syncThenRefreshCashDrawer() override { co_return; }
-    QCoro::Task<void> syncCatalogSearchLearning() override {
-        learned = true;
-        co_return;
-    }
-};
-
 Json bossCalculation(const std::string& period, double penalties) {
     serving::PayrollFigures figures;
     figures.employeeId = kWindowPayrollBoss;
@@ -62,46 +47,13 @@ Json bossCalculation(const std::string& period, double penalties) {
     return serving::payrollCalculationAnswer(figures);
 }
 
-class PayrollSectionWindowTest : public AppShellViewTest {
+class PayrollSectionWindowTest : public StaffWindowTest {
 protected:
     void SetUp() override {
         AppShellViewTest::SetUp();
-        view.reset();
-        host.reset();
-        AppShellViewInputs in;
-        in.initialSection = AppSection::home;
-        in.runtime.services = inputs();
-        in.runtime.services.runServices = nullptr;
-        in.runtime.services.actorUserId = nullptr;
-        in.clock = &clock;
-        in.tours = &tours;
-        registerPayrollSectionScreen(in.sectionScreens);
-        view = std::make_unique<AppShell>(std::move(in));
-        host.reset(wrapApplicationContent(view.get()));
+        buildBossShell(registerPayrollSectionScreen, kWindowPayrollBoss, kWindowPayrollPoint, "5");
         cash = installCashShiftServices(view->runtime(), view.get());
         installPayrollServices(cash, view.get());
-        preferences = std::make_unique<UiPreferenceStore>(*database);
-        view->runtime().session.syncOverride = &sync;
-        view->runtime().session.preferences = preferences.get();
-        view->runtime().session.themeChoice = &themeChoice;
-        SessionUser boss;
-        boss.id = "41";
-        boss.login = "boss";
-        boss.role = "super_admin";
-        boss.fullName = "Егоров Павел";
-        boss.employeeText = kWindowPayrollBoss;
-        boss.employeeNumber = employeeNumberOfText(kWindowPayrollBoss);
-        boss.active = true;
-        server.route("POST", "/api/auth/login",
-                     FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
-        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(boss)));
-        server.route("POST", "/api/sync/register-device",
-                     FakeResponse::json(200, Json{{"device_id", "windows-desk-5"},
-                                                  {"api_key", "device-key-5"},
-                                                  {"point_id", kWindowPayrollPoint},
-                                                  {"scope_all", true}}));
-        server.route("GET", "/api/cash/expense-categories",
-                     FakeResponse::json(200, Json{{"categories", Json::array()}}));
         server.route("GET", "/api/payroll/operations", FakeResponse::json(200, Json{{"items", Json::array()}}));
         // The month's snapshot comes two seconds after it is asked for; a
         // charged penalty shows in the next one.
@@ -124,15 +76,6 @@ protected:
             return FakeResponse::json(201, Json{{"id", "penalty-1"}});
         });
     }
-    void TearDown() override {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
-                dialog->done(QDialog::Rejected);
-        spinPending();
-        view->runtime().session.preferences = nullptr;
-        view->runtime().session.themeChoice = nullptr;
-        AppShellViewTest::TearDown();
-    }
     void seed() {
         EntityCacheStore& store = view->runtime().services.entityCache.get();
         store.runEntityCacheTransaction([&](SqliteDatabase& db) {
@@ -146,30 +89,9 @@ protected:
         });
     }
     void signIn() {
-        host->resize(1500, 940);
-        showAndStart();
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        signInBoss([this] { seed(); });
+        if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
-        seed();
-        auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
-        auto* password = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-password"));
-        ASSERT_NE(login, nullptr);
-        QTest::keyClicks(login, QStringLiteral("boss"));
-        QTest::keyClicks(password, QStringLiteral("secret"));
-        QTest::keyClick(password, Qt::Key_Return);
-        ASSERT_TRUE(runUntil([this] { return sync.learned && view->workspaceFrame() != nullptr; }))
-            << view->state().statusMessage();
-        ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
-    }
-    template <typename T = QWidget>
-    static T* shown(const QString& name) {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible()) continue;
-            if (auto* found = qobject_cast<T*>(top); found != nullptr && top->objectName() == name) return found;
-            if (auto* found = top->findChild<T*>(name); found != nullptr && found->isVisible()) return found;
-        }
-        return nullptr;
     }
     static void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
@@ -185,10 +107,7 @@ protected:
     }
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
 
-    PayrollSyncSteps sync;
     std::shared_ptr<CashShiftShellServices> cash;
-    std::unique_ptr<UiPreferenceStore> preferences;
-    ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
     double penalties = 0;
 };
 

@@ -16,7 +16,7 @@
 #include "staff/screens/schedule_screen.h"
 #include "staff/screens/schedule_section.h"
 
-#include "app_shell_view_fixture.h"
+#include "staff_window_fixture.h"
 #include "support/settle_task.h"
 #include "support/sqlite3_cli.h"
 
@@ -33,70 +33,11 @@ constexpr const char* kScheduleCentre = "7c2e0000-0000-4000-8000-0000000000c1";
 constexpr const char* kScheduleBoss = "7c2e0000-0000-4000-8000-0000000000c3";
 constexpr const char* kScheduleVera = "7c2e0000-0000-4000-8000-0000000000c4";
 
-class ScheduleSyncSteps final : public SignInSyncSteps {
-public:
-    bool learned = false;
-    QCoro::Task<int> importReferenceBootstrap() override { co_return 0; }
-    QCoro::Task<void> pushOutboxEvents() override { co_return; }
-    QCoro::Task<void> runPointScopeSnapshotIfRequired() override { co_return; }
-    bool isAuthoritativeSnapshotDue() override { return false; }
-    QCoro::Task<void> runAuthoritativeSnapshotSync() override { co_return; }
-    QCoro::Task<void> syncThenRefreshCashDrawer() override { co_return; }
-    QCoro::Task<void> syncCatalogSearchLearning() override {
-        learned = true;
-        co_return;
-    }
-};
-
-class ScheduleWindowTest : public AppShellViewTest {
+class ScheduleWindowTest : public StaffWindowTest {
 protected:
     void SetUp() override {
         AppShellViewTest::SetUp();
-        view.reset();
-        host.reset();
-        AppShellViewInputs in;
-        in.initialSection = AppSection::home;
-        in.runtime.services = inputs();
-        in.runtime.services.runServices = nullptr;
-        in.runtime.services.actorUserId = nullptr;
-        in.clock = &clock;
-        in.tours = &tours;
-        registerScheduleSectionScreen(in.sectionScreens);
-        view = std::make_unique<AppShell>(std::move(in));
-        host.reset(wrapApplicationContent(view.get()));
-        preferences = std::make_unique<UiPreferenceStore>(*database);
-        view->runtime().session.syncOverride = &sync;
-        view->runtime().session.preferences = preferences.get();
-        view->runtime().session.themeChoice = &themeChoice;
-        SessionUser boss;
-        boss.id = "41";
-        boss.login = "boss";
-        boss.role = "super_admin";
-        boss.fullName = "Егоров Павел";
-        boss.employeeText = kScheduleBoss;
-        boss.employeeNumber = employeeNumberOfText(kScheduleBoss);
-        boss.active = true;
-        server.route("POST", "/api/auth/login",
-                     FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
-        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(boss)));
-        server.route("POST", "/api/sync/register-device",
-                     FakeResponse::json(200, Json{{"device_id", "windows-desk-5"},
-                                                  {"api_key", "device-key-5"},
-                                                  {"point_id", kScheduleCentre},
-                                                  {"scope_all", true}}));
-        server.route("GET", "/api/cash/expense-categories",
-                     FakeResponse::json(200, Json{{"categories", Json::array()}}));
-        server.route("POST", "/api/auth/refresh",
-                     FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
-    }
-    void TearDown() override {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
-                dialog->done(QDialog::Rejected);
-        spinPending();
-        view->runtime().session.preferences = nullptr;
-        view->runtime().session.themeChoice = nullptr;
-        AppShellViewTest::TearDown();
+        buildBossShell(registerScheduleSectionScreen, kScheduleBoss, kScheduleCentre, "5");
     }
     void seed() {
         EntityCacheStore& cache = view->runtime().services.entityCache.get();
@@ -112,33 +53,12 @@ protected:
         });
     }
     void signIn() {
-        host->resize(1500, 940);
-        showAndStart();
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
-        seed();
-        auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
-        auto* password = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-password"));
-        ASSERT_NE(login, nullptr);
-        QTest::keyClicks(login, QStringLiteral("boss"));
-        QTest::keyClicks(password, QStringLiteral("secret"));
-        QTest::keyClick(password, Qt::Key_Return);
-        ASSERT_TRUE(runUntil([this] { return sync.learned && view->workspaceFrame() != nullptr; }))
-            << view->state().statusMessage();
+        signInBoss([this] { seed(); });
+        if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(runUntil([this] {
             const std::string status = view->state().statusMessage();
             return status == backgroundRefreshDoneNotice(0) || status == kBackgroundRetryNotice;
         })) << view->state().statusMessage();
-    }
-    template <typename T>
-    static T* shown(const QString& name) {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible()) continue;
-            if (auto* found = qobject_cast<T*>(top); found != nullptr && top->objectName() == name) return found;
-            if (auto* found = top->findChild<T*>(name); found != nullptr && found->isVisible()) return found;
-        }
-        return nullptr;
     }
     static void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
@@ -187,10 +107,6 @@ protected:
         }));
         option->click();
     }
-
-    ScheduleSyncSteps sync;
-    std::unique_ptr<UiPreferenceStore> preferences;
-    ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
 };
 
 TEST_F(ScheduleWindowTest, ASingleShiftThenThreeDaysThenTheNextMorningsOpening) {
