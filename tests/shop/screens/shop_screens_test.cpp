@@ -367,9 +367,8 @@ TEST_F(ShopPictureServerTest, PhotoUrlIsAskedBeforeThePhotosList) {
         return network->index() == 1 && server.requests().size() >= 2;
     }));
     EXPECT_EQ(askedPaths(), (std::vector<std::string>{"/photos/main.jpg", "/photos/first.png"}));
-    spinPending();
-    const QImage shown = image.grab().toImage();
-    EXPECT_EQ(shown.pixelColor(80, 59), QColor(200, 30, 30));
+    // The second picture is decoded after its answer arrived.
+    EXPECT_TRUE(spinUntil([&] { return image.grab().toImage().pixelColor(80, 59) == QColor(200, 30, 30); }));
 }
 
 TEST_F(ShopPictureServerTest, AllFailingLeavesTheBicyclePlaceholder) {
@@ -418,8 +417,7 @@ TEST_F(ShopScreensTest, ShippedPicturesAreTriedInOrderUntilOneLoads) {
         assets->repaint();
         return assets->index() == 2;
     }));
-    spinPending();
-    EXPECT_EQ(image.grab().toImage().pixelColor(60, 50), QColor(20, 120, 200));
+    EXPECT_TRUE(spinUntil([&] { return image.grab().toImage().pixelColor(60, 50) == QColor(20, 120, 200); }));
 
     const ShopProduct missing = partProduct(stockPart(7, "Болт", "Крепёж", 2, 10, "BLT-1"));
     ShopProductImage none(missing, std::nullopt);

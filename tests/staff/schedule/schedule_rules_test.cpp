@@ -62,8 +62,8 @@ TEST(IndexPlannedShiftsByDayTest, TheFirstShiftOfADayInListOrderStays) {
     other.schedule_source = "manual";
     std::vector<EmployeeShiftRecord> all = shifts;
     all.push_back(other);
-    const PlannedShiftsByDay index =
-        indexPlannedShiftsByDay({scheduleEmployee(7, "Анна"), scheduleEmployee(8, "Борис")}, all, QDate(2026, 3, 1), clock);
+    const PlannedShiftsByDay index = indexPlannedShiftsByDay(
+        {scheduleEmployee(7, "Анна"), scheduleEmployee(8, "Борис")}, all, QDate(2026, 3, 1), clock);
     ASSERT_EQ(index.at(7).size(), 1u);
     EXPECT_EQ(index.at(7).at(10).point_name, "Парк");
     EXPECT_EQ(index.at(8).at(11).point_name, "Парк");

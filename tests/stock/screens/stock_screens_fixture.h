@@ -172,6 +172,12 @@ protected:
         ASSERT_TRUE(runUntil([this] { return sync.learned && view->workspaceFrame() != nullptr; }))
             << view->state().statusMessage();
         ASSERT_TRUE(runUntil([this] { return !view->state().busy && !view->state().syncRunning; }));
+        // The sign-in's background refresh posts its notice last; a test
+        // that reads the status waits for it first.
+        ASSERT_TRUE(runUntil([this] {
+            const std::string status = view->state().statusMessage();
+            return status == backgroundRefreshDoneNotice(0) || status == kBackgroundRetryNotice;
+        })) << view->state().statusMessage();
         ASSERT_TRUE(runUntil([this] { return view->state().lists.workspace.parts.size() == 2; }))
             << view->state().lists.workspace.parts.size();
         if (tours.pickerOpen()) tours.closePicker();
