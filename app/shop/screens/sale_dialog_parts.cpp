@@ -207,7 +207,9 @@ QCoro::Task<void> showSaleDialogFrame(QPointer<QWidget> parent, QString title, d
         *content = made;
         auto* body = new QWidget();
         auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
+        // The dialog's frame leaves its body edge to edge; the sale views
+        // keep clear of it.
+        column->setContentsMargins(14, 12, 14, 14);
         if (!scrolling) {
             column->addWidget(made);
             return body;
