@@ -6,6 +6,7 @@
 #include "shop/screens/shop_catalog_views.h"
 #include "shop/screens/shop_product_image.h"
 #include "shop/screens/shop_view_style.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QGridLayout>
@@ -26,6 +27,10 @@ QuickSaleStepButton::QuickSaleStepButton(const QString& glyph, bool enabled, con
     setFixedSize(30, 28);
     setEnabled(enabled);
     setAutoRaise(false);
+    // The kit's outlined icon button, so both themes draw it as they draw
+    // the other step buttons.
+    setStyleSheet(appButtonStyleSheet(AppButtonLook::outlined, QStringLiteral("QToolButton"), true));
+    setCursor(Qt::PointingHandCursor);
     connect(this, &QToolButton::clicked, this, [this, action = std::move(action)] {
         if (isEnabled() && action) action();
     });
