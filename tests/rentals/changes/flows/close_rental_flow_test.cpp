@@ -115,6 +115,29 @@ TEST_F(CloseRentalFlowTest, OneKopeckBelowThePlanTakesTheClosePathAndAsksTheReas
     EXPECT_EQ(dump(), before);
 }
 
+// A kopeck below the plan is no refund whatever the amount: the same path
+// for a 1200 and a 2500 rental (2500 − 2499.99 is a hair above 0.01 in
+// binary, 1200 − 1199.99 a hair below).
+TEST_F(CloseRentalFlowTest, OneKopeckBelowThePlanIsNoRefundAtAnyAmount) {
+    for (const double planned : {1200.0, 2500.0, 4999.0}) {
+        SCOPED_TRACE(planned);
+        seedRunningRental(Json::object({{"total_amount", planned}}), planned);
+        seedItem(kSeedItemA, kSeedBikeA, planned / 2, "active");
+        seedItem(kSeedItemB, kSeedBikeB, planned / 2, "active");
+        errors.clear();
+        reasonPrompts.clear();
+        const std::string before = dump();
+        closeAnswer = decision(CloseAmountBasis::custom, planned - 0.01, std::string("cash"));
+        close(listRows());
+
+        EXPECT_EQ(reasonPrompts, std::vector<std::string>{"Причина уменьшения суммы проката"});
+        EXPECT_TRUE(kassa.refunds.empty());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].first, "Прокат не закрыт");
+        EXPECT_EQ(dump(), before);
+    }
+}
+
 TEST_F(CloseRentalFlowTest, ACardPaymentIsReversedWhenTheCloseOrItsContractFails) {
     struct Case {
         const char* name;
