@@ -269,8 +269,9 @@ protected:
         receiptQuestions.push_back(refund);
         co_return receiptAnswer;
     }
-    QCoro::Task<std::optional<std::string>> promptReason(std::string, std::string title) override {
+    QCoro::Task<std::optional<std::string>> promptReason(std::string message, std::string title) override {
         reasonPrompts.push_back(title);
+        reasonMessages.push_back(message);
         if (reasonAnswers.empty()) co_return std::optional<std::string>("Клиент вернул раньше");
         std::optional<std::string> answer = reasonAnswers.front();
         reasonAnswers.pop_front();
@@ -329,6 +330,7 @@ protected:
     // "Пробить чек возврата" when true, else "Без чека".
     bool receiptAnswer = false;
     std::vector<std::string> reasonPrompts;
+    std::vector<std::string> reasonMessages;
     std::vector<std::string> statuses;
     std::vector<std::string> logs;
     std::vector<std::pair<std::string, std::string>> errors;
