@@ -272,9 +272,12 @@ TEST_F(CloseRentalFlowTest, ARefundForTimeNotRiddenStopsAtItsNoticeWithNothingWr
 
 TEST_F(CloseRentalFlowTest, ACardRefundThatWasNotRecordedSaysSoAndARetryRefundsOnce) {
     kassa.binding = KassaBinding{"kassa-1"};
-    db().execute(
-        "CREATE TRIGGER fail_refund BEFORE INSERT ON next_entity_cache WHEN NEW.entity_type = 'cash_operations' "
-        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    // The write fails only after the terminal has given the money back.
+    kassa.duringRefund = [this] {
+        db().execute(
+            "CREATE TRIGGER IF NOT EXISTS fail_refund BEFORE INSERT ON next_entity_cache WHEN NEW.entity_type = "
+            "'cash_operations' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    };
     const std::string before = dump();
     closeAnswer = decision(CloseAmountBasis::custom, 1000, std::string("card"));
     close(listRows());
@@ -289,11 +292,18 @@ TEST_F(CloseRentalFlowTest, ACardRefundThatWasNotRecordedSaysSoAndARetryRefundsO
     EXPECT_EQ(errors[0].second.rfind("Деньги уже возвращены на карту клиента, но возврат не записан: ", 0), 0u)
         << errors[0].second;
     EXPECT_NE(errors[0].second.find("повторно деньги не вернутся"), std::string::npos) << errors[0].second;
-    EXPECT_EQ(dump(), before);
 
-    // The retry asks the terminal with the same key: the money is not
-    // refunded twice, and the refund is recorded once.
+    // Meanwhile a sync moved the rental to another revision. The retry asks
+    // the terminal with the same key: the money is not refunded twice, and
+    // the refund is recorded once.
+    kassa.duringRefund = nullptr;
     db().execute("DROP TRIGGER fail_refund");
+    EXPECT_EQ(dump(), before);
+    Json moved = Json::parse(
+        sqlite3Output(file(), "SELECT payload_json FROM next_entity_cache WHERE entity_type='rentals' AND entity_id='" +
+                                  std::string(kSeedRental) + "'"));
+    moved["revision"] = 6;
+    seedRow("rentals", kSeedRental, moved, 6);
     errors.clear();
     close(listRows());
     EXPECT_TRUE(errors.empty()) << errorText();
@@ -306,6 +316,26 @@ TEST_F(CloseRentalFlowTest, ACardRefundThatWasNotRecordedSaysSoAndARetryRefundsO
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
     EXPECT_EQ(kassa.shown, std::vector<std::string>{"refund-op-1"});
     EXPECT_EQ(lastStatus(), "Закрытие проката поставлено в очередь");
+}
+
+// A card refund that the refund operation would refuse (here more than a
+// promotion rental's paid amount) never reaches the terminal: no money
+// leaves.
+TEST_F(CloseRentalFlowTest, ACardRefundTheOperationWouldRefuseNeverReachesTheTerminal) {
+    kassa.binding = KassaBinding{"kassa-1"};
+    seedRunningRental(Json::object({{"promotion", {{"code", "ВЕСНА"}}}, {"paid_amount", 100.0}}));
+    const std::string before = dump();
+    closeAnswer = decision(CloseAmountBasis::custom, 1000, std::string("card"));
+    close(listRows());
+
+    EXPECT_TRUE(kassa.refunds.empty());
+    EXPECT_EQ(kassa.moneyRefunds, 0);
+    ASSERT_EQ(errors.size(), 1u) << lastStatus();
+    EXPECT_EQ(errors[0].first, "Прокат не закрыт");
+    EXPECT_EQ(errors[0].second,
+              "Возврат по промокоду превышает оплаченную стоимость выбранного инвентаря с учётом скидки.");
+    EXPECT_EQ(dump(), before);
+    EXPECT_FALSE(applied.applied());
 }
 
 TEST_F(CloseRentalFlowTest, AFailingDebtStepAfterTheStoredCloseIsReportedAsItself) {

@@ -43,6 +43,8 @@ public:
     std::optional<KassaBinding> binding;
     std::optional<std::string> cardAnswer = std::string("card-op-1");
     std::optional<std::string> refundAnswer = std::string("refund-op-1");
+    // Runs once the terminal has refunded (a failure after the money left).
+    std::function<void()> duringRefund;
     std::vector<RentalKassaSubjectPayment> payments;
     std::vector<RentalKassaPaymentRequest> cardPayments;
     std::vector<RentalKassaRefundRequest> refunds;
@@ -75,6 +77,7 @@ public:
                                                                      RentalKassaRefundRequest request) override {
         refunds.push_back(request);
         if (refundAnswer && refundedKeys.insert(request.idempotencyKey).second) ++moneyRefunds;
+        if (duringRefund) duringRefund();
         co_return std::optional<std::string>(refundAnswer);
     }
     QCoro::Task<std::vector<RentalKassaSubjectPayment>> queryCardTerminalOperations(std::string kind,

@@ -110,20 +110,6 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     RentalRegisterPort& port = shell->registerPort();
     std::optional<KassaBinding> binding;
     if (method != "balance") binding = port.findKassaBindingForPoint(scope.point);
-    std::optional<std::string> terminal;
-    if (binding && method == "card") {
-        RentalKassaRefundRequest request;
-        request.idempotencyKey = rentalRefundOperationKey(rentalId, rental.revision, itemIds, refund);
-        request.subjectId = rentalId;
-        request.subjectKind = "rental";
-        request.amount = refund;
-        request.cancelText = "Не закрывать прокат";
-        terminal = co_await port.refundToCardThroughKassa(*binding, request);
-        if (!terminal) {
-            shell->postStatus("Возврат на карту не сделан — прокат не закрыт.");
-            co_return false;
-        }
-    }
     RentalRefundInputs in;
     in.login = shell->loginRecord();
     const auto reason = run->reasons.find(rentalId);
@@ -143,6 +129,23 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     if (run->decision.depositAction) {
         in.deposit = RentalCloseDepositResolution{*run->decision.depositAction, run->decision.depositForfeitReason,
                                                   run->decision.depositReturnMethod};
+    }
+    std::optional<std::string> terminal;
+    if (binding && method == "card") {
+        // The refund's own checks run before the money leaves: a refund the
+        // operation would refuse never reaches the terminal.
+        checkRentalRefundOperation(&shell->operationStore(), in);
+        RentalKassaRefundRequest request;
+        request.idempotencyKey = rentalCardRefundKey(rentalId, itemIds, refund);
+        request.subjectId = rentalId;
+        request.subjectKind = "rental";
+        request.amount = refund;
+        request.cancelText = "Не закрывать прокат";
+        terminal = co_await port.refundToCardThroughKassa(*binding, request);
+        if (!terminal) {
+            shell->postStatus("Возврат на карту не сделан — прокат не закрыт.");
+            co_return false;
+        }
     }
     try {
         co_await buildRentalRefundOperation(&shell->operationStore(), std::move(in));
