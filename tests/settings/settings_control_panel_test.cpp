@@ -190,6 +190,14 @@ TEST_F(SettingsControlPanelTest, TopicsShowTheirParts) {
     QTest::mouseClick(find<QPushButton>(QStringLiteral("nurv_setting_rule_shadow_enabled_help")), Qt::LeftButton);
     QTest::mouseClick(find<QPushButton>(QStringLiteral("open_nurv_knowledge_base")), Qt::LeftButton);
     EXPECT_EQ(opened, (std::vector<std::string>{"safe_rule_check", "(all)"}));
+    // The tariff panel's "Как это работает" opens the tariffs topic.
+    opened.clear();
+    open(std::string("rental"));
+    auto* how = find<QPushButton>(QStringLiteral("rental_tariffs_help"));
+    ASSERT_NE(how, nullptr);
+    EXPECT_EQ(how->text(), QStringLiteral("Как это работает"));
+    QTest::mouseClick(how, Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<std::string>{"rental_tariffs"});
 }
 
 TEST_F(SettingsControlPanelTest, EnablingWhileBusyUnloadedAndInConflict) {

@@ -235,6 +235,13 @@ QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
     QLabel* heading = headingLabel(QStringLiteral("Тарифы проката и бронирования"), 16);
     heading->setWordWrap(false);
     header->addWidget(heading);
+    if (inputs.openHelp) {
+        QPushButton* how = makeAppButton(QStringLiteral("Как это работает"), QStringLiteral("rental_tariffs_help"),
+                                         AppButtonLook::text);
+        const std::function<void()> open = inputs.openHelp;
+        QObject::connect(how, &QPushButton::clicked, panel, [open] { open(); });
+        header->addWidget(how);
+    }
     QPushButton* create =
         makeAppButton(QStringLiteral("Создать тариф"), QStringLiteral("create_rental_tariff"), AppButtonLook::filled);
     QPushButton* reset = makeAppButton(QStringLiteral("Стандартные тарифы"), QStringLiteral("reset_rental_tariffs"),
