@@ -99,7 +99,11 @@ QWidget* tariffCard(const TariffDefinition& tariff, bool readOnly, const std::op
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);
     auto* top = new QHBoxLayout;
-    top->addWidget(headingLabel(qtText(tariff.title), 14));
+    // One line: a wrapped title made the card measure one line and cut its
+    // second line and the buttons below.
+    QLabel* title = headingLabel(qtText(tariff.title), 14);
+    title->setWordWrap(false);
+    top->addWidget(title);
     top->addWidget(chip(tariff.enabled ? QStringLiteral("✓ Активен") : QStringLiteral("В архиве")));
     top->addWidget(chip(qtText(label.value_or(audienceLabel(tariff.audience)))));
     if (tariff.booking_allowed) top->addWidget(chip(QStringLiteral("Доступен для брони")));
