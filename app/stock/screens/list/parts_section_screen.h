@@ -1,0 +1,31 @@
+#pragma once
+// The parts section of the shell's workspace: the parts list over the
+// workspace's parts, bound to the shell's stock actions, the movement
+// history and the supplier document import.
+
+#include "shell/frame/section_screen_registry.h"
+#include "stock/screens/import/galeon_import_flow.h"
+#include "stock/screens/list/parts_list_screen.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace nurv {
+
+class AppShellRuntime;
+
+struct PartsSectionHooks {
+    // The import's file choice and stage folder; a test's preset file.
+    std::shared_ptr<GaleonImportHooks> import = std::make_shared<GaleonImportHooks>();
+};
+
+// The list's view of the shell now.
+PartsListScreen partsListScreenOf(AppShellRuntime& runtime, QPointer<QWidget> context,
+                                  std::shared_ptr<const GaleonImportHooks> importHooks);
+
+// Adds the builder of `parts`.
+void registerPartsSectionScreen(SectionScreenRegistry& registry, PartsSectionHooks hooks = {});
+
+}  // namespace nurv
