@@ -107,7 +107,8 @@ std::optional<StoredEntity> partAtPoint(StandinState& state, const std::string& 
 }
 
 double partQuantityOf(const StoredEntity& part) {
-    return part.payload.contains("qty") ? operationAmount(part.payload, "qty") : operationAmount(part.payload, "quantity");
+    return part.payload.contains("qty") ? operationAmount(part.payload, "qty")
+                                        : operationAmount(part.payload, "quantity");
 }
 
 Json movementsOf(StandinState& state) {
@@ -205,9 +206,8 @@ private:
         const auto found = request.fields.find("preview_hash");
         if (found == request.fields.end() || found->second != sha256HexOfText("preview|" + key))
             return standinProblem(409, "Conflict", "Документ изменился после проверки. Откройте его повторно.");
-        const std::optional<Json> decisions = tryParseJson(request.fields.count("decisions_json") != 0
-                                                               ? request.fields.at("decisions_json")
-                                                               : std::string());
+        const std::optional<Json> decisions = tryParseJson(
+            request.fields.count("decisions_json") != 0 ? request.fields.at("decisions_json") : std::string());
         if (!decisions || !decisions->is_array())
             return standinProblem(422, "Unprocessable Entity", "В запросе нет решений по строкам.");
         const Instant now = context_.clock.now();
@@ -240,7 +240,9 @@ private:
             (part ? updated : created) += 1;
             total += quantity;
             cost += static_cast<double>(quantity) * price;
-            lines.push_back(Json{{"line_id", lineId}, {"part_id", id}, {"quantity", quantity},
+            lines.push_back(Json{{"line_id", lineId},
+                                 {"part_id", id},
+                                 {"quantity", quantity},
                                  {"action", part ? "increment" : "create"}});
             Json& history = context_.state.section("stock_history")["items"];
             if (!history.is_array()) history = Json::array();

@@ -18,7 +18,17 @@ namespace {
 
 const char* const tooLargeText = "Bounded API response is too large.";
 
-enum class Abort { none, timeout, headTimeout, bodyTimeout, stall, connectTimeout, tooLarge, crossOriginRedirect, sinkFailed };
+enum class Abort {
+    none,
+    timeout,
+    headTimeout,
+    bodyTimeout,
+    stall,
+    connectTimeout,
+    tooLarge,
+    crossOriginRedirect,
+    sinkFailed
+};
 
 // Requests of every client of the process not yet on a connection, and
 // those whose send has not returned; all clients live on the one GUI thread.
@@ -284,17 +294,20 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     auto markConnected = [state] { state->markConnected(); };
     QObject::connect(raw, &QNetworkReply::requestSent, raw, markConnected);
     QObject::connect(raw, &QNetworkReply::encrypted, raw, markConnected);
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [this, raw, state, limit, headTimer, armStallTimer, armBodyTimer] {
-        state->markConnected();
-        if (state->headSeen || !raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
-        state->headSeen = true;
-        headTimer->cancel();
-        armStallTimer();
-        armBodyTimer();
-        if (watch_) watch_(responseHeaders(*raw));
-        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (limit && length.isValid() && length.toLongLong() > *limit) abortSoon(raw, state.get(), Abort::tooLarge);
-    });
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw,
+                     [this, raw, state, limit, headTimer, armStallTimer, armBodyTimer] {
+                         state->markConnected();
+                         if (state->headSeen || !raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                             return;
+                         state->headSeen = true;
+                         headTimer->cancel();
+                         armStallTimer();
+                         armBodyTimer();
+                         if (watch_) watch_(responseHeaders(*raw));
+                         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+                         if (limit && length.isValid() && length.toLongLong() > *limit)
+                             abortSoon(raw, state.get(), Abort::tooLarge);
+                     });
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [state, takeBody, armStallTimer] {
         state->markConnected();
         if (state->abort != Abort::none) return;

@@ -119,9 +119,8 @@ void disposeGaleonImportStage(GaleonImportStage& stage) {
 
 void purgeOldGaleonStages(const fs::path& importsFolder, const Clock& clock) {
     if (!isRealFolder(importsFolder)) return;
-    const auto cutoff = std::chrono::system_clock::time_point(
-                            std::chrono::microseconds(clock.now().microsSinceEpoch())) -
-                        kStageAge;
+    const auto cutoff =
+        std::chrono::system_clock::time_point(std::chrono::microseconds(clock.now().microsSinceEpoch())) - kStageAge;
     std::error_code error;
     fs::directory_iterator entries(importsFolder, error);
     if (error) return;

@@ -63,8 +63,10 @@ std::optional<double> editorPriceValue(const StockImportLineEditor& editor) {
     // Digits with at most one point: no signs, exponents or words.
     int points = 0;
     for (const char c : text) {
-        if (c == '.') ++points;
-        else if (c < '0' || c > '9') return std::nullopt;
+        if (c == '.')
+            ++points;
+        else if (c < '0' || c > '9')
+            return std::nullopt;
     }
     if (points > 1 || text == ".") return std::nullopt;
     const std::optional<double> value = parseDecimalReal(text);
@@ -139,7 +141,7 @@ std::vector<StockImportLineDecision> collectStockImportDecisions(const std::vect
         const std::optional<std::int64_t> quantity = editorQuantityValue(editor);
         decision.quantity = quantity && *quantity >= 1 ? *quantity : editor.line.quantity;
         const std::string category = trimText(editor.category);
-        decision.category = !category.empty()             ? category
+        decision.category = !category.empty()               ? category
                             : !editor.line.category.empty() ? editor.line.category
                                                             : std::string(kNoCategory);
         const std::string name = trimText(editor.name);

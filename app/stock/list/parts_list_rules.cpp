@@ -85,9 +85,8 @@ GoodsSearchIndex partsListSearchIndex(const std::vector<PartStockRecord>& parts)
 std::vector<std::size_t> visiblePartIndexes(const std::vector<PartStockRecord>& parts, const GoodsSearchIndex& index,
                                             const PartsListScreenState& state,
                                             const std::vector<std::string>& categoryChoices) {
-    const bool categoryKnown =
-        !state.category.empty() &&
-        std::find(categoryChoices.begin(), categoryChoices.end(), state.category) != categoryChoices.end();
+    const bool categoryKnown = !state.category.empty() && std::find(categoryChoices.begin(), categoryChoices.end(),
+                                                                    state.category) != categoryChoices.end();
     std::vector<std::size_t> visible;
     for (const std::size_t position : searchGoodsPositions(index, state.searchText)) {
         if (position >= parts.size()) continue;

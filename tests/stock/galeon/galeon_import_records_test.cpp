@@ -17,9 +17,9 @@ TEST(GaleonImportReaders, IntegersReadFromNumbersAndTexts) {
         std::int64_t expected;
     };
     const Case cases[] = {
-        {Json(7), 7},           {Json(2.5), 3},          {Json(-2.5), -3},     {Json(" 1 200 "), 1200},
-        {Json("3,5"), 4},       {Json("-3.5"), -4},      {Json("12"), 12},     {Json("abc"), -1},
-        {Json(nullptr), -1},    {Json(true), -1},        {Json(""), -1},
+        {Json(7), 7},        {Json(2.5), 3},     {Json(-2.5), -3}, {Json(" 1 200 "), 1200},
+        {Json("3,5"), 4},    {Json("-3.5"), -4}, {Json("12"), 12}, {Json("abc"), -1},
+        {Json(nullptr), -1}, {Json(true), -1},   {Json(""), -1},
     };
     for (const Case& c : cases) EXPECT_EQ(parseIntLoose(&c.value, -1), c.expected) << c.value.dump();
     EXPECT_EQ(parseIntLoose(nullptr, 9), 9);
@@ -31,14 +31,9 @@ TEST(GaleonImportReaders, MoneyReadsBlanksCommaAndRoubleSign) {
         double expected;
     };
     const Case cases[] = {
-        {Json(150), 150},
-        {Json(12.75), 12.75},
-        {Json("1 234,50 ₽"), 1234.5},
-        {Json("1\u00a0500"), 1500},
-        {Json("12,5"), 12.5},
-        {Json("1.234,5"), -1},  // points between the thousands and a decimal comma
-        {Json("NaN"), -1},
-        {Json("рублей"), -1},
+        {Json(150), 150},     {Json(12.75), 12.75},  {Json("1 234,50 ₽"), 1234.5}, {Json("1\u00a0500"), 1500},
+        {Json("12,5"), 12.5}, {Json("1.234,5"), -1},  // points between the thousands and a decimal comma
+        {Json("NaN"), -1},    {Json("рублей"), -1},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(parseMoneyLoose(&c.value, -1), c.expected) << c.value.dump();
 }

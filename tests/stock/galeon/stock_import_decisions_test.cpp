@@ -63,8 +63,7 @@ TEST(StockImportDecisions, ApplyingNeedsSafeIdsAHashNoDocumentErrorAndValidLines
          },
          true},
         {"another document error", [](GaleonImportPreview& p) { p.documentErrors = {"Нет даты"}; }, false},
-        {"a line that may only be excluded",
-         [](GaleonImportPreview& p) { p.lines[0].canInclude = false; }, true},
+        {"a line that may only be excluded", [](GaleonImportPreview& p) { p.lines[0].canInclude = false; }, true},
     };
     for (const Case& c : cases) {
         GaleonImportPreview preview = previewOf({line(safeId('a')), line(safeId('b'), "increment")});
@@ -83,7 +82,10 @@ TEST(StockImportDecisions, TheFirstFailingCheckOfAnIncludedLine) {
         {[](StockImportLineEditor& e) { e.include = false, e.name.clear(); }, ""},
         {[](StockImportLineEditor& e) { e.line.canInclude = false; },
          "Строку без пригодного кода можно только исключить"},
-        {[](StockImportLineEditor& e) { e.line.blockingErrors = {"a", "b"}; }, "a; b"},
+        {[](StockImportLineEditor& e) {
+             e.line.blockingErrors = {"a", "b"};
+         },
+         "a; b"},
         {[](StockImportLineEditor& e) { e.name = "  "; }, "Укажите наименование"},
         {[](StockImportLineEditor& e) { e.category = ""; }, "Укажите категорию"},
         {[](StockImportLineEditor& e) { e.quantity = "0"; }, "Количество должно быть целым числом больше нуля"},
@@ -104,8 +106,8 @@ TEST(StockImportDecisions, TheFirstFailingCheckOfAnIncludedLine) {
 
 TEST(StockImportDecisions, CheckTextsByAction) {
     const std::pair<const char*, const char*> cases[] = {
-        {"create", "Новая позиция"}, {"increment", "Пополнение"}, {"UPDATE", "Пополнение"},
-        {"skip", "Без изменений"},  {"forced_skip", "Только исключить"}, {"Replace", "replace"},
+        {"create", "Новая позиция"}, {"increment", "Пополнение"},         {"UPDATE", "Пополнение"},
+        {"skip", "Без изменений"},   {"forced_skip", "Только исключить"}, {"Replace", "replace"},
         {"", "Проверено"},
     };
     for (const auto& [action, label] : cases) EXPECT_EQ(stockImportDecisionLabel(line("x", action)), label);

@@ -44,11 +44,21 @@ StockMovementRecord movement(std::string operation, std::optional<double> delta,
 }
 
 TEST(StockMovementHistory, RecordsReadTheServersItemsAndWriteBackTheSameKeys) {
-    const Json item = {{"id", 17},         {"part_id", "p1"},        {"part_name", " Цепь "},
-                       {"sku", "X11"},     {"point_id", nullptr},    {"point_name", "Центр"},
-                       {"employee_name", "Ирина"}, {"operation", " Shop_Sale "}, {"reason", "чек 5"},
-                       {"reference_type", "sale"}, {"reference_id", "s1"}, {"occurred_at", "2026-03-10T09:30:00Z"},
-                       {"quantity_before", "5,5"}, {"quantity_after", ""}, {"delta", -2}};
+    const Json item = {{"id", 17},
+                       {"part_id", "p1"},
+                       {"part_name", " Цепь "},
+                       {"sku", "X11"},
+                       {"point_id", nullptr},
+                       {"point_name", "Центр"},
+                       {"employee_name", "Ирина"},
+                       {"operation", " Shop_Sale "},
+                       {"reason", "чек 5"},
+                       {"reference_type", "sale"},
+                       {"reference_id", "s1"},
+                       {"occurred_at", "2026-03-10T09:30:00Z"},
+                       {"quantity_before", "5,5"},
+                       {"quantity_after", ""},
+                       {"delta", -2}};
     const StockMovementRecord record = stockMovementRecordFromJson(item);
     EXPECT_EQ(record.id, "17");
     EXPECT_EQ(record.pointId, "");
@@ -69,10 +79,9 @@ TEST(StockMovementHistory, TheEndDayIsIncludedUpToMidnight) {
     StockMovementHistoryState state;
     state.startDate = QDate(2026, 3, 1);
     state.endDate = QDate(2026, 3, 10);
-    const std::vector<StockMovementRecord> records = {movement("receipt", 1, localAt(2026, 3, 10, 23, 59)),
-                                                      movement("receipt", 1, localAt(2026, 3, 11, 0, 0)),
-                                                      movement("receipt", 1, localAt(2026, 3, 1, 0, 0)),
-                                                      movement("receipt", 1, localAt(2026, 2, 28, 23, 59))};
+    const std::vector<StockMovementRecord> records = {
+        movement("receipt", 1, localAt(2026, 3, 10, 23, 59)), movement("receipt", 1, localAt(2026, 3, 11, 0, 0)),
+        movement("receipt", 1, localAt(2026, 3, 1, 0, 0)), movement("receipt", 1, localAt(2026, 2, 28, 23, 59))};
     const std::vector<StockMovementRecord> shown = filterStockMovements(records, state);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].occurredAt, records[0].occurredAt);

@@ -102,12 +102,11 @@ TEST(PartsListRules, PreferencesReadBackWithTheirDefaults) {
                                       {"parts.sort.key", "selling"},
                                       {"parts.search", "цепь"}});
     EXPECT_EQ(state, (PartsListScreenState{"цепь", "", "selling", false, true}));
-    EXPECT_EQ(partsListPreferenceValues(state),
-              (std::map<std::string, std::string>{{"parts.category", ""},
-                                                  {"parts.hide_zero", "true"},
-                                                  {"parts.search", "цепь"},
-                                                  {"parts.sort.asc", "false"},
-                                                  {"parts.sort.key", "selling"}}));
+    EXPECT_EQ(partsListPreferenceValues(state), (std::map<std::string, std::string>{{"parts.category", ""},
+                                                                                    {"parts.hide_zero", "true"},
+                                                                                    {"parts.search", "цепь"},
+                                                                                    {"parts.sort.asc", "false"},
+                                                                                    {"parts.sort.key", "selling"}}));
 }
 
 TEST(PartsListRules, TheSelectedRowByIdOrReference) {

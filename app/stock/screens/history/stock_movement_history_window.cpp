@@ -217,8 +217,10 @@ void StockMovementHistoryWindow::openPicker(bool start) {
     connect(picker, &QDialog::accepted, this, [this, picker, start] {
         auto* calendar = picker->findChild<QCalendarWidget*>();
         if (calendar == nullptr) return;
-        if (start) pickStart(calendar->selectedDate());
-        else pickEnd(calendar->selectedDate());
+        if (start)
+            pickStart(calendar->selectedDate());
+        else
+            pickEnd(calendar->selectedDate());
     });
     picker->open();
 }
@@ -265,13 +267,15 @@ QCoro::Task<void> loadStockMovementHistory(AppShellRuntime* runtime,
 }  // namespace
 
 QCoro::Task<void> openStockMovementHistory(AppShellRuntime* runtime, QPointer<QWidget> context) {
+    // The window outlives a section screen built anew while the load runs.
+    const QPointer<QWidget> window(context.isNull() ? nullptr : context->window());
     auto loaded = std::make_shared<std::optional<StockMovementHistoryView>>();
     std::function<QCoro::Task<void>()> body = [runtime, loaded] { return loadStockMovementHistory(runtime, loaded); };
     co_await runtime->state.runExclusiveBusyAction(std::move(body));
-    if (!*loaded || context.isNull() || !runtime->state.mounted()) co_return;
-    auto* window = new StockMovementHistoryWindow(std::move(**loaded), runtime->state.clock(), context->window());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->open();
+    if (!*loaded || window.isNull() || !runtime->state.mounted()) co_return;
+    auto* history = new StockMovementHistoryWindow(std::move(**loaded), runtime->state.clock(), window.data());
+    history->setAttribute(Qt::WA_DeleteOnClose);
+    history->open();
 }
 
 }  // namespace nurv

@@ -122,9 +122,9 @@ QCoro::Task<void> applyGaleonDocument(AppShellRuntime* runtime, std::vector<Stoc
     std::string token = co_await currentApiAccessToken(runtime);
     std::string key = newGaleonIdempotencyKey();
     GaleonApplyOutcome done;
-    done.result = co_await requestGaleonImportApply(&runtime->services.mainApi.get(), std::move(token),
-                                                    std::move(decisions), std::move(stage), std::move(key),
-                                                    std::move(pointId), std::move(previewHash));
+    done.result =
+        co_await requestGaleonImportApply(&runtime->services.mainApi.get(), std::move(token), std::move(decisions),
+                                          std::move(stage), std::move(key), std::move(pointId), std::move(previewHash));
     // A refresh that fails never turns the posted receipt into a failure.
     const std::string pull = co_await refreshAfterApply(runtime);
     if (!pull.empty()) {
@@ -135,11 +135,10 @@ QCoro::Task<void> applyGaleonDocument(AppShellRuntime* runtime, std::vector<Stoc
         }
     }
     const GaleonImportSummary& summary = done.result.summary;
-    const std::string status =
-        done.result.duplicate
-            ? "Этот документ уже был проведён ранее. Повторного пополнения нет." + done.suffix
-            : "Документ проведён: " + std::to_string(summary.positions) + " поз., " +
-                  std::to_string(summary.totalQuantity) + " шт." + done.suffix;
+    const std::string status = done.result.duplicate
+                                   ? "Этот документ уже был проведён ранее. Повторного пополнения нет." + done.suffix
+                                   : "Документ проведён: " + std::to_string(summary.positions) + " поз., " +
+                                         std::to_string(summary.totalQuantity) + " шт." + done.suffix;
     AppShellState* state = &runtime->state;
     state->applyChange([state, &status] { state->postStatus(status); });
     *outcome = std::move(done);
@@ -150,8 +149,9 @@ std::string resultNoticeBody(const GaleonApplyOutcome& outcome, const std::strin
         return "Сервер распознал этот же документ и не стал повторно увеличивать остатки." + outcome.suffix;
     const GaleonImportSummary& s = outcome.result.summary;
     return "Точка: " + pointName + "\nПозиций: " + std::to_string(s.positions) +
-           "\nКоличество: " + std::to_string(s.totalQuantity) + " шт.\nНовых карточек: " +
-           std::to_string(s.createdCount) + "\nПополнено существующих: " + std::to_string(s.updatedCount) +
+           "\nКоличество: " + std::to_string(s.totalQuantity) +
+           " шт.\nНовых карточек: " + std::to_string(s.createdCount) +
+           "\nПополнено существующих: " + std::to_string(s.updatedCount) +
            "\nЗакупочная сумма со скидкой: " + formatRublesWhole(s.totalDiscountedCost) + outcome.suffix;
 }
 
@@ -259,8 +259,8 @@ QCoro::Task<std::optional<RentalPoint>> chooseGaleonImportPoint(AppShellRuntime*
         auto* layout = new QVBoxLayout(dialog);
         layout->setContentsMargins(20, 16, 20, 16);
         layout->addWidget(dialogTitle(QStringLiteral("Загрузка документа Галеона")));
-        auto* text = new QLabel(QStringLiteral(
-            "Нет доступной точки с серверным идентификатором. Сначала синхронизируйте приложение."));
+        auto* text = new QLabel(
+            QStringLiteral("Нет доступной точки с серверным идентификатором. Сначала синхронизируйте приложение."));
         text->setWordWrap(true);
         layout->addWidget(text);
         QPointer<QDialog> running(dialog);
@@ -315,7 +315,11 @@ QCoro::Task<std::optional<RentalPoint>> chooseGaleonImportPoint(AppShellRuntime*
 QCoro::Task<void> importGaleonDocument(std::shared_ptr<ShellStockActions> actions, QPointer<QWidget> context,
                                        std::shared_ptr<const GaleonImportHooks> hooks) {
     AppShellRuntime* runtime = &actions->runtime();
-    const auto shown = [runtime, context] { return !context.isNull() && runtime->state.mounted(); };
+    // The section's screen may be built anew while the flow waits (a theme
+    // change); the flow follows the window that shows it.
+    const QPointer<QWidget> window(context.isNull() ? nullptr : context->window());
+    context = window;
+    const auto shown = [runtime, window] { return !window.isNull() && runtime->state.mounted(); };
     if (!canManageStockOnNext(*runtime)) {
         co_await showGaleonImportNotice(
             context, "Нет доступа",

@@ -29,8 +29,8 @@ struct ImportColumn {
 };
 
 constexpr ImportColumn kImportColumns[] = {
-    {"Добавить?", 2, Qt::AlignLeft},      {"Код товара", 2, Qt::AlignLeft},   {"Наименование", 4, Qt::AlignLeft},
-    {"Категория", 3, Qt::AlignLeft},      {"Количество", 2, Qt::AlignRight}, {"Цена со скидкой", 2, Qt::AlignRight},
+    {"Добавить?", 2, Qt::AlignLeft},        {"Код товара", 2, Qt::AlignLeft},  {"Наименование", 4, Qt::AlignLeft},
+    {"Категория", 3, Qt::AlignLeft},        {"Количество", 2, Qt::AlignRight}, {"Цена со скидкой", 2, Qt::AlignRight},
     {"Было → станет", 2, Qt::AlignHCenter}, {"Проверка", 2, Qt::AlignLeft},
 };
 
@@ -102,9 +102,10 @@ StockImportPreviewDialog::StockImportPreviewDialog(GaleonImportPreview preview, 
     setWindowTitle(QStringLiteral("Предпросмотр поступления из Галеона"));
     setModal(true);
     const AppColors& colors = currentAppColors();
-    setStyleSheet(QStringLiteral("QDialog#stock-import-preview { background: %1; border-radius: 12px; } QLabel { color: "
-                                 "%2; }")
-                      .arg(colors.surface.name(), colors.text.name()));
+    setStyleSheet(
+        QStringLiteral("QDialog#stock-import-preview { background: %1; border-radius: 12px; } QLabel { color: "
+                       "%2; }")
+            .arg(colors.surface.name(), colors.text.name()));
     if (parent != nullptr) {
         const QSize window = parent->window()->size();
         resize(window.width() * 94 / 100, window.height() * 90 / 100);
@@ -129,8 +130,8 @@ StockImportPreviewDialog::StockImportPreviewDialog(GaleonImportPreview preview, 
     titles->addWidget(title);
     titles->addWidget(line);
     head->addLayout(titles, 1);
-    auto* closeWithout = new QPushButton(rentalGlyphIcon(RentalGlyph::cancel, colors.text),
-                                         QStringLiteral("Закрыть без изменений"));
+    auto* closeWithout =
+        new QPushButton(rentalGlyphIcon(RentalGlyph::cancel, colors.text), QStringLiteral("Закрыть без изменений"));
     closeWithout->setObjectName(QStringLiteral("stock-import-close"));
     connect(closeWithout, &QPushButton::clicked, this, &QDialog::reject);
     head->addWidget(closeWithout, 0, Qt::AlignTop);
@@ -202,10 +203,10 @@ StockImportPreviewDialog::StockImportPreviewDialog(GaleonImportPreview preview, 
     apply_ = new QPushButton(rentalGlyphIcon(RentalGlyph::checkCircle, colors.onPrimary),
                              QStringLiteral("Провести поступление"));
     apply_->setObjectName(QStringLiteral("stock-import-apply"));
-    apply_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 8px "
-                                         "16px; font-weight: 600; } QPushButton:disabled { background: %3; color: %4; }")
-                              .arg(colors.primary.name(), colors.onPrimary.name(), colors.surfaceMuted.name(),
-                                   colors.textMuted.name()));
+    apply_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 8px "
+                       "16px; font-weight: 600; } QPushButton:disabled { background: %3; color: %4; }")
+            .arg(colors.primary.name(), colors.onPrimary.name(), colors.surfaceMuted.name(), colors.textMuted.name()));
     connect(apply_, &QPushButton::clicked, this, [this] {
         if (!applyAllowed()) return;
         decisions_ = collectStockImportDecisions(editors_);
@@ -250,7 +251,8 @@ void StockImportPreviewDialog::buildLineRow(QGridLayout* grid, int index) {
     includeLayout->addWidget(row.include);
     row.includeCell = includeCell;
 
-    auto* code = new QLabel(editor.line.productCode.empty() ? QStringLiteral("—") : importText(editor.line.productCode));
+    auto* code =
+        new QLabel(editor.line.productCode.empty() ? QStringLiteral("—") : importText(editor.line.productCode));
     code->setStyleSheet(QStringLiteral("font-weight: 700;"));
     code->setContentsMargins(8, 6, 8, 6);
 
@@ -361,8 +363,9 @@ void StockImportPreviewDialog::refresh() {
             row.include->setChecked(editor.include);
         }
         row.include->setText(editor.include ? QStringLiteral("На склад") : QStringLiteral("Не добавлять"));
-        const QString hint = editor.include ? QStringLiteral("Позиция будет добавлена на склад")
-                                            : QStringLiteral("Позиция останется в истории документа, но склад не изменит");
+        const QString hint = editor.include
+                                 ? QStringLiteral("Позиция будет добавлена на склад")
+                                 : QStringLiteral("Позиция останется в истории документа, но склад не изменит");
         row.include->setToolTip(hint);
         row.includeCell->setToolTip(hint);
         for (QWidget* input : std::vector<QWidget*>{row.name, row.category, row.categoryMenu, row.quantity, row.price})
@@ -394,12 +397,13 @@ void StockImportPreviewDialog::refresh() {
     const bool allowed = applyAllowed();
     apply_->setEnabled(allowed);
     if (allowed) {
-        footer_->setText(QStringLiteral("Сервер ещё раз проверит этот план и проведёт его одной операцией. Пропущенные "
-                                        "строки останутся в истории документа без изменения склада."));
+        footer_->setText(
+            QStringLiteral("Сервер ещё раз проверит этот план и проведёт его одной операцией. Пропущенные "
+                           "строки останутся в истории документа без изменения склада."));
         footer_->setStyleSheet(QString());
     } else {
-        footer_->setText(QStringLiteral(
-            "Исправьте отмеченные строки или исключите их из поступления. Остатки пока не изменены."));
+        footer_->setText(
+            QStringLiteral("Исправьте отмеченные строки или исключите их из поступления. Остатки пока не изменены."));
         footer_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(colors.danger.name()));
     }
 }

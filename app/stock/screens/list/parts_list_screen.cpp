@@ -63,9 +63,7 @@ QIcon checkBoxIcon(bool ticked, const QColor& color) {
     return QIcon(pixmap);
 }
 
-QString priceText(double value) {
-    return value > 0 ? partText(formatRublesWhole(value)) : QStringLiteral("-");
-}
+QString priceText(double value) { return value > 0 ? partText(formatRublesWhole(value)) : QStringLiteral("-"); }
 
 bool isPending(const PartStockRecord& part) { return !part.local_state.empty(); }
 
@@ -89,7 +87,7 @@ DataListRow partRow(const PartsListScreen& screen, const PartStockRecord& part, 
     row.tableKey = QString::fromLatin1(kPartsTableId);
     row.selected = isSelectedPartRow(screen.selectedPart, part);
     row.selectedBackground = colors.primaryTint;
-    row.leading = pending ? rentalGlyphIcon(RentalGlyph::clock, colors.warning)
+    row.leading = pending             ? rentalGlyphIcon(RentalGlyph::clock, colors.warning)
                   : part.quantity > 1 ? rentalGlyphIcon(RentalGlyph::receipt, colors.primary)
                                       : rentalGlyphIcon(RentalGlyph::warning, colors.warning);
     const QString name = trimText(part.name).empty() ? QStringLiteral("Без названия") : partText(part.name);
@@ -175,8 +173,8 @@ std::vector<PartRowActionSpec> partRowActions(const PartsListScreen& screen, con
 PartsListView::PartsListView(UiPreferenceStore& store, Clock& clock, QWidget* parent)
     : QWidget(parent), store_(store), clock_(clock), screen_(std::make_shared<const PartsListScreen>()) {
     if (store_.boundUser()) {
-        const std::vector<std::string> names = {"parts.search", "parts.category", "parts.hide_zero",
-                                                "parts.sort.key", "parts.sort.asc"};
+        const std::vector<std::string> names = {"parts.search", "parts.category", "parts.hide_zero", "parts.sort.key",
+                                                "parts.sort.asc"};
         store_.loadUserViewPreferences(names);
         std::map<std::string, std::string> stored;
         for (const std::string& name : names)
@@ -210,8 +208,9 @@ PartsListView::PartsListView(UiPreferenceStore& store, Clock& clock, QWidget* pa
             if (!screen->busy && (*screen).*member) ((*screen).*member)();
         };
     };
-    history_ = trailingButton(QStringLiteral("История"), QStringLiteral("parts_history"),
-                              rentalGlyphIcon(RentalGlyph::history, colors.primary), guarded(&PartsListScreen::onHistory));
+    history_ =
+        trailingButton(QStringLiteral("История"), QStringLiteral("parts_history"),
+                       rentalGlyphIcon(RentalGlyph::history, colors.primary), guarded(&PartsListScreen::onHistory));
     import_ = trailingButton(QStringLiteral("Импорт из Галеон"), QStringLiteral("parts_import"),
                              tintedIcon(appDownloadIcon(), colors.primary, 20), guarded(&PartsListScreen::onImport));
     refresh_ = trailingButton(QStringLiteral("Обновить"), QStringLiteral("parts_refresh"),
@@ -276,11 +275,11 @@ PartsListView::PartsListView(UiPreferenceStore& store, Clock& clock, QWidget* pa
     delete_ = new ToolbarActionItem(
         {QStringLiteral("Удалить запчасть"), withSelected(&PartsListScreen::onDelete), QIcon(), false, true});
     delete_->setObjectName(QStringLiteral("parts_delete"));
-    auto* toolbar = new SectionToolbar({newPart_, new ToolbarDivider,
-                                        new ToolbarLabeledItem(QStringLiteral("Поиск"), searchField_),
-                                        new ToolbarLabeledItem(QStringLiteral("Категория"), categoryItem), zeroToggle_,
-                                        reset_, open_, writeOff_, receive_, transfer_, delete_},
-                                       QStringLiteral("stock_parts_toolbar"));
+    auto* toolbar =
+        new SectionToolbar({newPart_, new ToolbarDivider, new ToolbarLabeledItem(QStringLiteral("Поиск"), searchField_),
+                            new ToolbarLabeledItem(QStringLiteral("Категория"), categoryItem), zeroToggle_, reset_,
+                            open_, writeOff_, receive_, transfer_, delete_},
+                           QStringLiteral("stock_parts_toolbar"));
     toolbar->setObjectName(QStringLiteral("stock_parts_toolbar"));
     layout->addWidget(toolbar);
 
