@@ -103,8 +103,8 @@ StockImportPreviewDialog::StockImportPreviewDialog(GaleonImportPreview preview, 
     setModal(true);
     const AppColors& colors = currentAppColors();
     setStyleSheet(
-        QStringLiteral("QDialog#stock-import-preview { background: %1; border-radius: 12px; } QLabel { color: "
-                       "%2; }")
+        QStringLiteral("QDialog#stock-import-preview { background: %1; border-radius: 12px; } QLabel, QCheckBox { "
+                       "color: %2; } QScrollArea, QWidget#stock-import-rows-content { background: %1; }")
             .arg(colors.surface.name(), colors.text.name()));
     if (parent != nullptr) {
         const QSize window = parent->window()->size();
@@ -180,6 +180,7 @@ StockImportPreviewDialog::StockImportPreviewDialog(GaleonImportPreview preview, 
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("stock-import-rows-content"));
         auto* grid = new QGridLayout(content);
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setHorizontalSpacing(0);

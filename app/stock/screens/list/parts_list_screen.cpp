@@ -236,10 +236,12 @@ PartsListView::PartsListView(UiPreferenceStore& store, Clock& clock, QWidget* pa
     auto* categoryItem = new QWidget;
     categorySlot_ = new QVBoxLayout(categoryItem);
     categorySlot_->setContentsMargins(0, 0, 0, 0);
-    zeroToggle_ = new ToolbarActionItem({QStringLiteral("Скрыть нулевые"), [this] {
+    zeroToggle_ = new ToolbarActionItem({QStringLiteral("Скрыть нулевые"),
+                                         [this] {
                                              if (screen_->busy) return;
                                              change([](PartsListScreenState& s) { s.hideZero = !s.hideZero; });
-                                         }});
+                                         },
+                                         checkBoxIcon(false, colors.primary)});
     zeroToggle_->setObjectName(QStringLiteral("parts_hide_zero"));
     reset_ = new ToolbarActionItem({QStringLiteral("Сброс фильтров"),
                                     [this] {
@@ -379,11 +381,13 @@ void PartsListView::refresh() {
     const AppColors& colors = currentAppColors();
     zeroToggle_->labelView()->setText(state_.hideZero ? QStringLiteral("Нулевые скрыты")
                                                       : QStringLiteral("Скрыть нулевые"));
-    zeroToggle_->setIcon(checkBoxIcon(state_.hideZero, colors.primary));
     const bool idle = !screen.busy;
     for (QWidget* control : std::vector<QWidget*>{newPart_, searchField_, categoryPicker_, zeroToggle_, reset_,
                                                   receive_, transfer_, history_, import_, refresh_})
         control->setEnabled(idle);
+    // The box drawn after the enabled look, which paints the item's own icon.
+    if (auto* box = zeroToggle_->findChild<QLabel*>(QStringLiteral("toolbar-action-icon")))
+        box->setPixmap(checkBoxIcon(state_.hideZero, idle ? colors.primary : colors.textMuted).pixmap(18, 18));
     newPart_->setVisible(screen.canCreate);
     writeOff_->setVisible(screen.canWriteOff);
     receive_->setVisible(screen.canReceive);
