@@ -113,20 +113,6 @@ protected:
             if (part.name == name) return part.data.toStdString();
         return "<none>";
     }
-    template <typename Make>
-    void dialogShots(const QString& name, Make make) {
-        for (const bool dark : {false, true}) {
-            setAppDarkMode(dark);
-            for (int turn = 0; turn < 3; ++turn) spinPending();
-            std::unique_ptr<QDialog> dialog(make());
-            dialog->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-            for (int turn = 0; turn < 3; ++turn) spinPending();
-            EXPECT_TRUE(saveScreenshot(*dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
-        }
-        setAppDarkMode(false);
-        for (int turn = 0; turn < 3; ++turn) spinPending();
-    }
 };
 
 TEST_F(PartsSectionWindowTest, SearchSortAndAReceiptOfThreeFromARowConfirmedByTheServer) {

@@ -186,6 +186,23 @@ protected:
         spinPending();
     }
 
+    // Pictures of a dialog in both modes: the dialog is made anew in each, as
+    // it takes its colours when it is made.
+    template <typename Make>
+    void dialogShots(const QString& name, Make make) {
+        for (const bool dark : {false, true}) {
+            setAppDarkMode(dark);
+            for (int turn = 0; turn < 3; ++turn) spinPending();
+            std::unique_ptr<QDialog> dialog(make());
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+            for (int turn = 0; turn < 3; ++turn) spinPending();
+            EXPECT_TRUE(saveScreenshot(*dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+        }
+        setAppDarkMode(false);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+    }
+
     std::shared_ptr<ShellStockActions> actions() { return stockActionsOf(view->runtime()); }
     QPointer<QWidget> context() { return QPointer<QWidget>(view.get()); }
     PartStockRecord loadedPart(const char* ref) {
