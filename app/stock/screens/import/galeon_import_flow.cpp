@@ -195,11 +195,14 @@ QCoro::Task<void> runStagedImport(AppShellRuntime* runtime, QPointer<QWidget> co
 }  // namespace
 
 bool canManageStockOnNext(AppShellRuntime& runtime) {
-    const LoginRecord* login = importLoginOf(runtime);
+    return canManageStockOnNext(importLoginOf(runtime), runtime.state.backend);
+}
+
+bool canManageStockOnNext(const LoginRecord* login, BackendKind backend) {
     if (login == nullptr) return false;
     if (!isAdministratorLogin(login)) return false;
-    if (runtime.state.backend != BackendKind::next) return false;
-    std::string word = toLowerText(login->role);
+    if (backend != BackendKind::next) return false;
+    std::string word = toLowerText(trimText(login->role));
     // Runs of blanks and dashes read as one "_".
     std::string folded;
     for (const char c : word) {

@@ -6,6 +6,7 @@
 // the run ends.
 
 #include "cache/store/rental_point.h"
+#include "core/enums/enums_core.h"
 #include "stock/galeon/galeon_import_stage.h"
 
 #include <QCoroTask>
@@ -21,6 +22,7 @@ namespace nurv {
 
 class AppShellRuntime;
 class ShellStockActions;
+struct LoginRecord;
 
 struct ChosenGaleonDocument {
     std::string name;
@@ -39,6 +41,7 @@ struct GaleonImportHooks {
 
 // The signed-in administrator on the next backend: a super-administrator
 // role word, or the create and edit rights of «Запчасти».
+bool canManageStockOnNext(const LoginRecord* login, BackendKind backend);
 bool canManageStockOnNext(AppShellRuntime& runtime);
 
 // The session's current access token.

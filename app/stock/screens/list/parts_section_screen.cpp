@@ -13,6 +13,19 @@
 
 namespace nurv {
 
+PartsListRights partsListRightsOf(const LoginRecord* login, BackendKind backend) {
+    const bool next = backend == BackendKind::next;
+    PartsListRights rights;
+    rights.canCreate = canCreateParts(login);
+    rights.canOpenFromRow = canEditParts(login);
+    rights.canDelete = canDeleteInSection(login, "parts");
+    rights.canWriteOff = canEditParts(login);
+    rights.canReceive = canEditInSection(login, "parts") && next;
+    rights.canTransfer = isAdministratorLogin(login) && canEditParts(login) && next;
+    rights.canImport = canManageStockOnNext(login, backend);
+    return rights;
+}
+
 PartsListScreen partsListScreenOf(AppShellRuntime& runtime, QPointer<QWidget> context,
                                   std::shared_ptr<const GaleonImportHooks> importHooks) {
     AppShellRuntime* owner = &runtime;
@@ -20,7 +33,7 @@ PartsListScreen partsListScreenOf(AppShellRuntime& runtime, QPointer<QWidget> co
     std::shared_ptr<ShellStockActions> actions = stockActionsOf(runtime);
     const std::optional<LoginRecord>& loginRecord = shell->loginRecord();
     const LoginRecord* login = loginRecord ? &*loginRecord : nullptr;
-    const bool next = shell->backend == BackendKind::next;
+    const PartsListRights rights = partsListRightsOf(login, shell->backend);
     PartsListScreen screen;
     screen.parts = std::make_shared<const std::vector<PartStockRecord>>(shell->lists.workspace.parts);
     screen.positionCount = screen.parts->size();
@@ -38,26 +51,26 @@ PartsListScreen partsListScreenOf(AppShellRuntime& runtime, QPointer<QWidget> co
         static_cast<void>(editPartCard(actions, context, part));
     };
     screen.onNew = [actions, context] { static_cast<void>(openNewPartCard(actions, context)); };
-    screen.canCreate = canCreateParts(login);
-    screen.canOpenFromRow = canEditParts(login);
+    screen.canCreate = rights.canCreate;
+    screen.canOpenFromRow = rights.canOpenFromRow;
     screen.onDelete = [actions, context](const PartStockRecord& part) {
         static_cast<void>(deletePartWithConfirmation(actions, context, part));
     };
-    screen.canDelete = canDeleteInSection(login, "parts");
+    screen.canDelete = rights.canDelete;
     screen.onWriteOff = [actions, context](const PartStockRecord& part) {
         static_cast<void>(startPartWriteOff(actions, context, part));
     };
-    screen.canWriteOff = canEditParts(login);
+    screen.canWriteOff = rights.canWriteOff;
     screen.onReceive = [actions, context](const std::optional<PartStockRecord>& part) {
         static_cast<void>(startStockReceipt(actions, context, part));
     };
-    screen.canReceive = canEditInSection(login, "parts") && next;
+    screen.canReceive = rights.canReceive;
     screen.onTransfer = [actions, context](const std::optional<PartStockRecord>& part) {
         static_cast<void>(startPartTransfer(actions, context, part));
     };
-    screen.canTransfer = isAdministratorLogin(login) && canEditParts(login) && next;
+    screen.canTransfer = rights.canTransfer;
     screen.onHistory = [owner, context] { static_cast<void>(openStockMovementHistory(owner, context)); };
-    if (canManageStockOnNext(runtime)) {
+    if (rights.canImport) {
         screen.onImport = [actions, context, importHooks] {
             static_cast<void>(importGaleonDocument(actions, context, importHooks));
         };

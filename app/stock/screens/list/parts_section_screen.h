@@ -15,11 +15,25 @@
 namespace nurv {
 
 class AppShellRuntime;
+struct LoginRecord;
 
 struct PartsSectionHooks {
     // The import's file choice and stage folder; a test's preset file.
     std::shared_ptr<GaleonImportHooks> import = std::make_shared<GaleonImportHooks>();
 };
+
+// What the signed-in user is offered in the list on the backend.
+struct PartsListRights {
+    bool canCreate = false;
+    bool canOpenFromRow = false;
+    bool canDelete = false;
+    bool canWriteOff = false;
+    bool canReceive = false;
+    bool canTransfer = false;
+    bool canImport = false;
+    bool operator==(const PartsListRights&) const = default;
+};
+PartsListRights partsListRightsOf(const LoginRecord* login, BackendKind backend);
 
 // The list's view of the shell now.
 PartsListScreen partsListScreenOf(AppShellRuntime& runtime, QPointer<QWidget> context,
