@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QLabel>
@@ -209,6 +210,12 @@ TEST_F(PartsSectionWindowTest, TheHistoryFromTheServerThenFromItsSavedCopy) {
     ASSERT_EQ(requestsTo("/api/stock/movements").size(), 1u);
     EXPECT_EQ(requestsTo("/api/stock/movements")[0].target, "/api/stock/movements?limit=1500");
     EXPECT_EQ(requestsTo("/api/stock/movements")[0].header("authorization").rfind("Bearer ", 0), 0u);
+    // The second row's menu copies its movement: a sale without reason, six lines.
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(window->list(), 1, QStringLiteral("copy")));
+    ASSERT_TRUE(runUntil([] { return QApplication::clipboard()->text().count(QLatin1Char('\n')) == 5; }))
+        << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(QApplication::clipboard()->text().endsWith(QStringLiteral("Продажа\nНабережная · Петров Олег")))
+        << QApplication::clipboard()->text().toStdString();
     StockMovementHistoryView served;
     for (const Json& item : items) served.records.push_back(stockMovementRecordFromJson(item));
     dialogShots(QStringLiteral("stock_movement_history"),

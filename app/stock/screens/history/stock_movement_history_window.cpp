@@ -42,6 +42,15 @@ QLabel* mutedLabel(const QString& text, const QString& name) {
 
 }  // namespace
 
+DataListRow StockMovementRow::of(const StockMovementRecord& record) {
+    const std::string copy = stockMovementCopyText(record);
+    DataListRow row = stockMovementRow(stockMovementOf(record), [copy](const QString& id) {
+        if (id == QLatin1String("copy")) QApplication::clipboard()->setText(QString::fromStdString(copy));
+    });
+    row.key = QStringLiteral("stock-movement-") + QString::fromStdString(record.id);
+    return row;
+}
+
 StockMovementHistoryWindow::StockMovementHistoryWindow(StockMovementHistoryView view, const Clock& clock,
                                                        QWidget* parent)
     : QDialog(parent), view_(std::move(view)), clock_(clock), state_(initialStockMovementHistoryState(clock)) {
@@ -171,7 +180,7 @@ StockMovementHistoryWindow::StockMovementHistoryWindow(StockMovementHistoryView 
 void StockMovementHistoryWindow::rebuildFilters() {
     for (QWidget* old : {point_, kind_})
         if (old != nullptr) old->deleteLater();
-    FilterChoiceOptions points;
+    FilterChoiceSpec points;
     points.currentValue = state_.point;
     points.allLabel = "Все точки";
     points.optionValues = stockMovementPointNames(view_.records);
@@ -182,7 +191,7 @@ void StockMovementHistoryWindow::rebuildFilters() {
     point_ = new FilterChoiceDropdown(points, 200);
     point_->setObjectName(QStringLiteral("stock-history-point"));
     pointSlot_->addWidget(point_);
-    FilterChoiceOptions kinds;
+    FilterChoiceSpec kinds;
     kinds.currentValue = state_.kind;
     kinds.allLabel = "Все движения";
     kinds.optionValues = {"writeoff", "receipt"};
@@ -232,14 +241,7 @@ void StockMovementHistoryWindow::refresh() {
     summary_->setText(QString::fromStdString(stockMovementSummary(shown_)));
     std::vector<DataListRow> rows;
     rows.reserve(shown_.size());
-    for (const StockMovementRecord& record : shown_) {
-        const std::string copy = stockMovementCopyText(record);
-        DataListRow row = stockMovementRow(stockMovementOf(record), [copy](const QString& id) {
-            if (id == QLatin1String("copy")) QApplication::clipboard()->setText(QString::fromStdString(copy));
-        });
-        row.key = QStringLiteral("stock-movement-") + QString::fromStdString(record.id);
-        rows.push_back(std::move(row));
-    }
+    for (const StockMovementRecord& record : shown_) rows.push_back(StockMovementRow::of(record));
     list_->listModel()->setRows(std::move(rows));
     body_->setCurrentIndex(shown_.empty() ? 1 : 0);
 }

@@ -4,6 +4,8 @@
 // kind filters, the summary and the table whose rows copy themselves.
 
 #include "stock/history/stock_movement_history.h"
+#include "sync/list_components/filter_choice.h"
+#include "ui/kit/data_list_row.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -22,6 +24,15 @@ namespace nurv {
 class AppShellRuntime;
 class Clock;
 class DataListView;
+
+// The description of one of the window's filter drop-downs.
+using FilterChoiceSpec = FilterChoiceOptions;
+
+// One movement's row: the movement rows' sign and cells, its one action
+// "Копировать" putting the movement's copy text on the clipboard.
+struct StockMovementRow {
+    static DataListRow of(const StockMovementRecord& record);
+};
 
 class StockMovementHistoryWindow : public QDialog {
     Q_OBJECT

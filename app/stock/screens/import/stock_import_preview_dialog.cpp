@@ -187,7 +187,7 @@ StockImportPreviewDialog::StockImportPreviewDialog(GaleonImportPreview preview, 
         grid->setVerticalSpacing(0);
         setColumnWeights(grid);
         rows_.resize(editors_.size());
-        for (int i = 0; i < static_cast<int>(editors_.size()); ++i) buildLineRow(grid, i);
+        for (int i = 0; i < static_cast<int>(editors_.size()); ++i) buildStockImportLineRow(grid, i);
         grid->setRowStretch(static_cast<int>(editors_.size()), 1);
         scroll->setWidget(content);
         layout->addWidget(scroll, 1);
@@ -221,7 +221,7 @@ StockImportPreviewDialog::StockImportPreviewDialog(GaleonImportPreview preview, 
 
 bool StockImportPreviewDialog::applyAllowed() const { return canApplyStockImport(preview_, editors_); }
 
-void StockImportPreviewDialog::buildLineRow(QGridLayout* grid, int index) {
+void StockImportPreviewDialog::buildStockImportLineRow(QGridLayout* grid, int index) {
     RowViews& row = rows_[static_cast<std::size_t>(index)];
     const StockImportLineEditor& editor = editors_[static_cast<std::size_t>(index)];
     const auto edited = [this, index](void (*apply)(StockImportLineEditor&, const QString&)) {

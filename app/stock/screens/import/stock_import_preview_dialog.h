@@ -61,7 +61,7 @@ private:
         std::vector<QWidget*> cells;
     };
 
-    void buildLineRow(QGridLayout* grid, int index);
+    void buildStockImportLineRow(QGridLayout* grid, int index);
     void refresh();
     void chooseCategory(int index);
 
