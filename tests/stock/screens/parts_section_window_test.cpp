@@ -383,3 +383,71 @@ TEST_F(PartsSectionWindowTest, ASupplierDocumentIsPreviewedCorrectedAndAppliedWi
 
 }  // namespace
 }  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// Closing the preview without applying posts nothing and deletes the
+// stage; a document the server already posted answers as a duplicate; a
+// name that is no Galeon export is refused before anything is staged.
+TEST_F(PartsSectionWindowTest, ClosingThePreviewPostsNothingAndADuplicateIsToldApart) {
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("doc.csv")).toStdString();
+    std::ofstream(path, std::ios::binary) << "X11-118;Цепь;Трансмиссия;1;100\n";
+    auto name = std::make_shared<std::string>("doc.xlsm");
+    partsHooks.import->chooseDocument = [path, name](QPointer<QWidget>) {
+        return presetDocument(ChosenGaleonDocument{*name, path});
+    };
+    partsHooks.import->stagePlace.temporaryFolder = folder.filePath(QStringLiteral("tmp")).toStdString();
+    partsHooks.import->stagePlace.clock = &clock;
+    const Json preview = {{"preview_hash", "ph-2"},
+                          {"lines",
+                           {{{"line_id", std::string(64, 'c')},
+                             {"product_code", "X11-118"},
+                             {"name", "Цепь"},
+                             {"category", "Трансмиссия"},
+                             {"quantity", 1},
+                             {"discounted_unit_price", 100}}}}};
+    server.route("POST", "/api/stock/galeon-imports/preview", FakeResponse::json(200, preview));
+    server.route("POST", "/api/stock/galeon-imports/apply", FakeResponse::json(200, Json{{"status", "DUPLICATE"}}));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openPartsSection());
+    const std::filesystem::path imports = galeonImportsFolder(partsHooks.import->stagePlace);
+    const auto choosePointThen = [this] {
+        clickShown(QStringLiteral("parts_import"));
+        clickShown(QStringLiteral("galeon-point-choose"));
+    };
+
+    // An xlsm file: refused by its extension.
+    ASSERT_NO_FATAL_FAILURE(choosePointThen());
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("galeon-import-notice")) != nullptr; }));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("galeon-dialog-title"))->text(),
+              QStringLiteral("Неподдерживаемый документ"));
+    shown<QPushButton>(QStringLiteral("galeon-import-notice-close"))->click();
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("galeon-import-notice")) == nullptr; }));
+    EXPECT_FALSE(std::filesystem::exists(imports)) << "nothing staged";
+
+    // The preview closed without applying.
+    *name = "doc.CSV";
+    ASSERT_NO_FATAL_FAILURE(choosePointThen());
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("stock-import-preview")) != nullptr; }));
+    shown<QPushButton>(QStringLiteral("stock-import-close"))->click();
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(imports) && std::filesystem::is_empty(imports); }));
+    EXPECT_TRUE(requestsTo("/api/stock/galeon-imports/apply").empty());
+
+    // Applied again: the server's duplicate.
+    ASSERT_NO_FATAL_FAILURE(choosePointThen());
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("stock-import-preview")) != nullptr; }));
+    clickShown(QStringLiteral("stock-import-apply"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("galeon-import-notice")) != nullptr; }));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("galeon-dialog-title"))->text(),
+              QStringLiteral("Документ уже был загружен"));
+    EXPECT_EQ(
+        view->state().statusMessage().rfind("Этот документ уже был проведён ранее. Повторного пополнения нет.", 0), 0u);
+    shown<QPushButton>(QStringLiteral("galeon-import-notice-close"))->click();
+    EXPECT_TRUE(runUntil([&] { return std::filesystem::is_empty(imports); }));
+    ASSERT_EQ(requestsTo("/api/stock/galeon-imports/apply").size(), 1u);
+}
+
+}  // namespace
+}  // namespace nurv::testing
