@@ -266,6 +266,14 @@ QCoro::Task<std::optional<RentalPoint>> chooseGaleonImportPoint(AppShellRuntime*
             QStringLiteral("Нет доступной точки с серверным идентификатором. Сначала синхронизируйте приложение."));
         text->setWordWrap(true);
         layout->addWidget(text);
+        // A window dialog is not closed by a click beside it, so it has a
+        // button of its own.
+        auto* close = filledButton(QStringLiteral("Закрыть"), QStringLiteral("galeon-no-point-close"));
+        QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(close);
+        layout->addLayout(row);
         QPointer<QDialog> running(dialog);
         co_await runDialogUntilFinished(running);
         co_return std::nullopt;
