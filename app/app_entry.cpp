@@ -57,6 +57,7 @@
 #include "staff/screens/schedule_section.h"
 #include "staff/screens/staff_section_screen.h"
 #include "stock/screens/actions/shell_stock_actions.h"
+#include "stock/screens/list/parts_section_screen.h"
 #include "support/screens/diagnostics_section.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
@@ -246,6 +247,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
         static_cast<void>(runBusinessAutoConfirmation(runtime.sync, std::move(operationId)));
     };
     registerInventorySectionScreens(inputs.sectionScreens, std::move(inventoryHooks));
+    registerPartsSectionScreen(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     installPartnerRentalsClient(shell->runtime(), &app->shellDatabase, serverBaseAddress);
