@@ -72,7 +72,11 @@ CashHistoryKeysetPage loadCashHistoryPage(EntityCacheStore& store, const std::st
             params.push_back(trimText(fromDate));
         }
         if (!trimText(toDate).empty()) {
-            sql += " AND business_date <= ?";
+            // After a cursor the row value is the upper bound the index
+            // seeks to; the end date (which every row before the cursor
+            // met) is then only checked on the rows read, so that a later
+            // page does not read the earlier pages' rows again.
+            sql += cursor ? " AND +business_date <= ?" : " AND business_date <= ?";
             params.push_back(trimText(toDate));
         }
         if (cursor) {
