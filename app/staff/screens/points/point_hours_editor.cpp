@@ -203,6 +203,7 @@ PointHoursEditor::PointHoursEditor(CatalogEntry entry, const Clock& clock, QWidg
     outer->addLayout(actions);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(done, &QPushButton::clicked, this, [this] { finish(); });
+    setMinimumSize(800, 640);
     resize(800, 720);
 }
 
