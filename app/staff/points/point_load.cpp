@@ -6,7 +6,9 @@
 #include "core/base/text.h"
 #include "session/scope/point_scope.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,7 +20,9 @@ std::string groupKeyOf(const RentalRecord& line) {
     return group.empty() ? "#" + std::to_string(line.id) : "g:" + group;
 }
 
-// The points each list record belongs to, looked up by id and by name.
+// The points each list record belongs to, looked up by id and by name. A
+// season repeats a few point names and statuses over many records, so each
+// distinct text is normalised once.
 class PointIndex {
 public:
     explicit PointIndex(const std::vector<RentalPoint>& points) {
@@ -30,24 +34,43 @@ public:
     }
     // Each point once, by id or by name.
     template <typename Visit>
-    void forEach(const std::optional<std::int64_t>& pointId, const std::string& pointName, bool useId, Visit&& visit) {
-        seen_.clear();
-        if (useId && pointId) {
-            if (const auto found = byId_.find(*pointId); found != byId_.end())
-                for (std::size_t i : found->second)
-                    if (seen_.insert(i).second) visit(i);
-        }
-        const std::string name = normalizedKey(pointName);
-        if (name.empty()) return;
-        if (const auto found = byName_.find(name); found != byName_.end())
-            for (std::size_t i : found->second)
-                if (seen_.insert(i).second) visit(i);
+    void forEach(const std::optional<std::int64_t>& pointId, const std::string& pointName, Visit&& visit) {
+        const std::vector<std::size_t>* byId = nullptr;
+        if (pointId)
+            if (const auto found = byId_.find(*pointId); found != byId_.end()) byId = &found->second;
+        const std::vector<std::size_t>* byName = namedPoints(pointName);
+        if (byId != nullptr)
+            for (std::size_t i : *byId) visit(i);
+        if (byName != nullptr)
+            for (std::size_t i : *byName)
+                if (byId == nullptr || std::find(byId->begin(), byId->end(), i) == byId->end()) visit(i);
+    }
+    // Whether a line without a close time is finished, by its status.
+    bool finished(const RentalRecord& line) {
+        if (line.closed_at && !isBlank(*line.closed_at)) return true;
+        const auto known = finishedByStatus_.find(line.status);
+        if (known != finishedByStatus_.end()) return known->second;
+        RentalRecord probe;
+        probe.status = line.status;
+        return finishedByStatus_.emplace(line.status, isRentalFinished(probe)).first->second;
     }
 
 private:
+    const std::vector<std::size_t>* namedPoints(const std::string& pointName) {
+        const auto known = byRawName_.find(pointName);
+        if (known != byRawName_.end()) return known->second;
+        const std::vector<std::size_t>* points = nullptr;
+        const std::string name = normalizedKey(pointName);
+        if (!name.empty())
+            if (const auto found = byName_.find(name); found != byName_.end()) points = &found->second;
+        byRawName_.emplace(pointName, points);
+        return points;
+    }
+
     std::unordered_map<std::int64_t, std::vector<std::size_t>> byId_;
     std::unordered_map<std::string, std::vector<std::size_t>> byName_;
-    std::unordered_set<std::size_t> seen_;
+    std::unordered_map<std::string, const std::vector<std::size_t>*> byRawName_;
+    std::unordered_map<std::string, bool> finishedByStatus_;
 };
 
 bool pointOwnsRecord(const std::optional<std::int64_t>& pointId, const std::string& pointName,
@@ -84,15 +107,24 @@ std::vector<PointLoadCounts> countPointLoads(const std::vector<RentalPoint>& poi
     if (points.empty()) return counts;
     PointIndex index(points);
     for (const InventoryItemRecord& item : items)
-        index.forEach(item.point_id, item.point_name, true, [&](std::size_t i) { ++counts[i].inventory; });
+        index.forEach(item.point_id, item.point_name, [&](std::size_t i) { ++counts[i].inventory; });
     for (const RepairRecord& repair : repairs)
-        index.forEach(repair.point_id, repair.point_name, true, [&](std::size_t i) { ++counts[i].repairs; });
-    std::vector<std::unordered_set<std::string>> groups(points.size());
+        index.forEach(repair.point_id, repair.point_name, [&](std::size_t i) { ++counts[i].repairs; });
+    // Per point the distinct group ids (views into the lines) and the ids of
+    // the lines without one.
+    std::vector<std::unordered_set<std::string_view>> groups(points.size());
+    std::vector<std::unordered_set<std::int64_t>> singles(points.size());
     for (const RentalRecord& line : lines) {
-        if (isRentalFinished(line)) continue;
-        index.forEach(std::nullopt, line.point_name, false, [&](std::size_t i) { groups[i].insert(groupKeyOf(line)); });
+        if (index.finished(line)) continue;
+        const std::string_view group = line.group_id ? trimmedView(*line.group_id) : std::string_view();
+        index.forEach(std::nullopt, line.point_name, [&](std::size_t i) {
+            if (group.empty())
+                singles[i].insert(line.id);
+            else
+                groups[i].insert(group);
+        });
     }
-    for (std::size_t i = 0; i < points.size(); ++i) counts[i].activeRentals = groups[i].size();
+    for (std::size_t i = 0; i < points.size(); ++i) counts[i].activeRentals = groups[i].size() + singles[i].size();
     return counts;
 }
 
