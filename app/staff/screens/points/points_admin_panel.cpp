@@ -1,5 +1,6 @@
 #include "staff/screens/points/points_admin_panel.h"
 
+#include "core/async/no_op_callback.h"
 #include "core/base/text.h"
 #include "staff/points/point_load.h"
 #include "staff/screens/points/point_name_dialog.h"
@@ -36,8 +37,6 @@ QIcon pointsStyleIcon(QStyle::StandardPixmap pixmap) { return QApplication::styl
 QString countText(std::size_t count, bool loading) {
     return loading ? QString::fromUtf8(kPointsLoadingMark) : QString::number(count);
 }
-
-QCoro::Task<void> pointsNothingToDo() { co_return; }
 
 QCoro::Task<void> showPointCardDialog(QPointer<QWidget> context, PointsAdminPanelInputs inputs) {
     if (context.isNull()) co_return;
@@ -306,17 +305,17 @@ PointsAdminHooks pointsPanelHooks(QPointer<PointsAdminPanel> panel) {
         return std::nullopt;
     };
     hooks.createRentalPoint = [panel](std::string name) {
-        if (panel.isNull() || !panel->inputs().createPoint) return pointsNothingToDo();
+        if (panel.isNull() || !panel->inputs().createPoint) return noOpAsyncCallback();
         return panel->inputs().createPoint(std::move(name));
     };
     hooks.renameRentalPoint = [panel, pointOf](std::int64_t id, std::string name) {
         const std::optional<RentalPoint> point = pointOf(id);
-        if (!point || !panel->inputs().renamePoint) return pointsNothingToDo();
+        if (!point || !panel->inputs().renamePoint) return noOpAsyncCallback();
         return panel->inputs().renamePoint(*point, std::move(name));
     };
     hooks.archiveRentalPoint = [panel, pointOf](std::int64_t id) {
         const std::optional<RentalPoint> point = pointOf(id);
-        if (!point || !panel->inputs().archivePoint) return pointsNothingToDo();
+        if (!point || !panel->inputs().archivePoint) return noOpAsyncCallback();
         return panel->inputs().archivePoint(*point);
     };
     return hooks;
