@@ -13,6 +13,8 @@
 #include "support/fake_clock.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,6 +117,46 @@ TEST_F(PointHoursEditorTest, SixtyRowsDisableAddingAndAnEmptyDateStops) {
     EXPECT_EQ(editor.state().errorText,
               QStringLiteral("«Центральная»: дата особого дня пишется как ДД.ММ.ГГГГ, например 31.12.2026."));
     EXPECT_FALSE(editor.result().has_value());
+}
+
+// The special day's calendar opens on the field's date, or today; a pick
+// writes DD.MM.YYYY, a cancel leaves the field.
+TEST_F(PointHoursEditorTest, SpecialDayPickerOpensOnTheFieldsDate) {
+    const auto picker = []() -> QDialog* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("point-special-date-picker") && top->isVisible())
+                return qobject_cast<QDialog*>(top);
+        return nullptr;
+    };
+    struct Case {
+        const char* typed;
+        QDate opens;
+        bool pick;
+        const char* after;
+    } cases[] = {
+        {"7.3.2025", QDate(2025, 3, 7), true, "07.03.2025"},
+        {"31.02.2025", QDate(2026, 1, 1), false, "31.02.2025"},
+        {"завтра", QDate(2026, 1, 1), true, "01.01.2026"},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.show();
+        auto* field = new QLineEdit(QString::fromUtf8(c.typed), &window);
+        testing::StartedTask<void> pick(pickSpecialDayDate(QPointer<QLineEdit>(field), &clock));
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(testing::spinUntil([&] { return (dialog = picker()) != nullptr; })) << c.typed;
+        auto* calendar = dialog->findChild<QCalendarWidget*>();
+        ASSERT_NE(calendar, nullptr);
+        EXPECT_EQ(calendar->selectedDate(), c.opens) << c.typed;
+        EXPECT_EQ(calendar->minimumDate(), QDate(2025, 1, 1));
+        EXPECT_EQ(calendar->maximumDate(), QDate(2029, 1, 1));
+        if (c.pick)
+            dialog->accept();
+        else
+            dialog->reject();
+        ASSERT_TRUE(testing::spinUntil([&] { return pick.done(); }));
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.after)) << c.typed;
+    }
 }
 
 TEST_F(PointHoursEditorTest, Screenshots) {
