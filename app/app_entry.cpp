@@ -54,6 +54,7 @@
 #include "shop/screens/shell_shop_sale_host.h"
 #include "staff/screens/payroll/payroll_section_screen.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
+#include "staff/screens/points/points_section.h"
 #include "staff/screens/schedule_section.h"
 #include "staff/screens/staff_section_screen.h"
 #include "stock/screens/actions/shell_stock_actions.h"
@@ -240,6 +241,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerStaffSectionScreens(inputs.sectionScreens);
     registerDiagnosticsSectionScreens(inputs.sectionScreens);
     registerScheduleSectionScreen(inputs.sectionScreens);
+    registerPointsSectionScreen(inputs.sectionScreens);
     registerPayrollSectionScreen(inputs.sectionScreens);
     registerSettingsSectionScreens(inputs.sectionScreens);
     InventorySectionHooks inventoryHooks;
