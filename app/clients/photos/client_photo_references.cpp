@@ -7,10 +7,6 @@
 
 #include <QByteArray>
 
-#include <algorithm>
-#include <exception>
-#include <map>
-
 namespace nurv {
 
 std::string buildDataUrl(std::string_view bytes, const std::string& mimeType) {
@@ -71,44 +67,6 @@ std::vector<ClientPhotoOutboxRow> replaceClientPhotoRows(const std::vector<Clien
         if (!isPhotoRowOfClient(row, client)) replaced.push_back(row);
     for (ClientPhotoOutboxRow& row : merged) replaced.push_back(std::move(row));
     return replaced;
-}
-
-std::vector<ClientPhotoOutboxRow> mergeClientPhotoRowsByLocalId(const std::vector<ClientPhotoOutboxRow>& current,
-                                                                const std::vector<ClientPhotoOutboxRow>& loaded) {
-    std::vector<ClientPhotoOutboxRow> merged;
-    std::map<std::string, std::size_t> at;
-    const auto put = [&](const ClientPhotoOutboxRow& row) {
-        const auto found = at.find(row.local_id);
-        if (found != at.end()) {
-            merged[found->second] = row;
-            return;
-        }
-        at.emplace(row.local_id, merged.size());
-        merged.push_back(row);
-    };
-    for (const ClientPhotoOutboxRow& row : current) put(row);
-    for (const ClientPhotoOutboxRow& row : loaded) put(row);
-    return merged;
-}
-
-QCoro::Task<void> loadClientPhotosIntoForm(std::shared_ptr<ClientPhotoFormTarget> form, ClientRecord client,
-                                           ClientPhotoRowsLoader load) {
-    if (!form->formOpen()) co_return;
-    const std::vector<ClientPhotoOutboxRow> shown = form->formPhotoRows();
-    if (std::any_of(shown.begin(), shown.end(),
-                    [&client](const ClientPhotoOutboxRow& row) { return isPhotoRowOfClient(row, client); }))
-        co_return;
-    form->setPhotosLoadingClientId(client.id);
-    std::exception_ptr failure;
-    try {
-        const std::vector<ClientPhotoOutboxRow> loaded = co_await load(client);
-        if (form->formOpen() && !loaded.empty())
-            form->setFormPhotoRows(mergeClientPhotoRowsByLocalId(form->formPhotoRows(), loaded));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (form->formOpen() && form->photosLoadingClientId() == client.id) form->setPhotosLoadingClientId(std::nullopt);
-    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace nurv

@@ -2,6 +2,7 @@
 
 #include "core/async/background_worker_pool.h"
 #include "core/base/clock.h"
+#include "core/base/exception_text.h"
 #include "core/files/atomic_file.h"
 #include "core/platform/save_file_dialog.h"
 #include "core/records/financial_workbook_rows.h"
@@ -20,13 +21,6 @@ namespace nurv {
 
 namespace {
 
-std::string isoDay(const QDate& date) {
-    if (!date.isValid()) return {};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day());
-    return text;
-}
-
 void printToConsole(const AnalyticsExportContext& context, const std::string& text) {
     if (context.console) {
         context.console(text);
@@ -35,22 +29,12 @@ void printToConsole(const AnalyticsExportContext& context, const std::string& te
     std::cerr << text << std::flush;
 }
 
-std::string errorTextOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 // The failure as the console gets it: prefix, error and a line feed (C++
 // exceptions carry no stack trace of their own).
 void reportExportFailure(const AnalyticsExportContext& context,
                          const std::function<void(const std::string&, Duration)>& showMessage, const char* prefix,
                          const std::exception_ptr& error, const char* message) {
-    printToConsole(context, std::string(prefix) + errorTextOf(error) + "\n");
+    printToConsole(context, std::string(prefix) + exceptionText(error) + "\n");
     if (showMessage) showMessage(message, kAnalyticsExportMessageDuration);
 }
 
@@ -79,11 +63,11 @@ QByteArray loadBuiltInAsset(const std::string& path) {
 }
 
 std::string financialWorkbookFileName(const FinancialWorkbookData& data) {
-    return "NURV_PnL_CashFlow_" + isoDay(data.date_from) + "_" + isoDay(data.date_to) + ".xlsx";
+    return "NURV_PnL_CashFlow_" + workbookDateText(data.date_from) + "_" + workbookDateText(data.date_to) + ".xlsx";
 }
 
 std::string financialWorkbookRequestKey(const FinancialWorkbookData& data) {
-    return isoDay(data.date_from) + ":" + isoDay(data.date_to) + ":" + data.point_name;
+    return workbookDateText(data.date_from) + ":" + workbookDateText(data.date_to) + ":" + data.point_name;
 }
 
 std::string analyticsPdfFileName(const Instant& today) {

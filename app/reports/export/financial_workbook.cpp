@@ -22,13 +22,6 @@ constexpr char kAllPoints[] = "Все точки";
 constexpr char kBusinessWide[] = "Общие расходы бизнеса";
 constexpr char kNeedsReview[] = "Проверить";
 
-std::string ymd(const QDate& date) {
-    if (!date.isValid()) return {};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day());
-    return text;
-}
-
 Json optionalIso(const std::optional<Instant>& moment) { return moment ? Json(moment->toIso8601()) : Json(nullptr); }
 
 bool isInternalClass(FinancialClass financialClass) {
@@ -48,7 +41,7 @@ Json operationMap(const FinancialOperationRow& row) {
     if (duplicate) reasons += reasons.empty() ? "Возможный дубль" : "; Возможный дубль";
     const std::string point = trimText(row.point);
     return Json{{"id", row.id},
-                {"operation_date", ymd(row.operation_date)},
+                {"operation_date", workbookDateText(row.operation_date)},
                 {"created_at", optionalIso(row.created_at)},
                 {"updated_at", optionalIso(row.updated_at)},
                 {"direction", financialDirectionLabel(row.direction)},
@@ -65,7 +58,7 @@ Json operationMap(const FinancialOperationRow& row) {
                 {"comment", row.comment},
                 {"actor", row.actor},
                 {"source_type", row.source_type},
-                {"accounting_period", ymd(row.accounting_period)},
+                {"accounting_period", workbookDateText(row.accounting_period)},
                 {"accounting_period_basis", row.accounting_period_basis},
                 {"is_capex", row.financial_class == FinancialClass::capexInvestment},
                 {"is_internal", isInternalClass(row.financial_class)},
@@ -83,7 +76,7 @@ Json monthMap(const FinancialMonthRow& month) {
     const double margin = month.revenue_minor == 0 ? 0.0
                                                    : static_cast<double>(month.operating_profit_minor) /
                                                          static_cast<double>(month.revenue_minor);
-    return Json{{"month", ymd(month.month)},
+    return Json{{"month", workbookDateText(month.month)},
                 {"revenue_minor", month.revenue_minor},
                 {"operating_expense_minor", month.operating_expense_minor},
                 {"payroll_minor", month.payroll_minor},
@@ -337,6 +330,13 @@ XlsxSheet sheetOf(std::string name, std::string title, std::string description, 
 
 }  // namespace
 
+std::string workbookDateText(const QDate& date) {
+    if (!date.isValid()) return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+    return text;
+}
+
 std::string financialDirectionLabel(const std::string& directionCode) {
     const std::string code = normaliseWordKey(directionCode);
     if (code == "income" || code == "rental_deposit_receive" || code == "deposit_receive") return "Доход";
@@ -353,13 +353,14 @@ Json buildFinancialWorkbookPayload(const FinancialWorkbookData& data) {
     for (const FinancialPointRow& row : data.points) points.push_back(pointMap(row));
     Json operations = Json::array();
     for (const FinancialOperationRow& row : data.operations) operations.push_back(operationMap(row));
-    return Json{{"date_from", ymd(data.date_from)},
-                {"date_to", ymd(data.date_to)},
-                {"point_name", point.empty() ? std::string(kAllPoints) : point},
-                {"generated_at", data.generated_at.toLocal().toIso8601()},
-                {"months", std::move(months)},
-                {"points", std::move(points)},
-                {"operations", std::move(operations)}};
+    Json financialWorkbookPayload = Json{{"date_from", workbookDateText(data.date_from)},
+                                         {"date_to", workbookDateText(data.date_to)},
+                                         {"point_name", point.empty() ? std::string(kAllPoints) : point},
+                                         {"generated_at", data.generated_at.toLocal().toIso8601()},
+                                         {"months", std::move(months)},
+                                         {"points", std::move(points)},
+                                         {"operations", std::move(operations)}};
+    return financialWorkbookPayload;
 }
 
 std::vector<XlsxSheet> financialWorkbookSheets(const Json& payload) {

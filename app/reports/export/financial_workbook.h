@@ -8,6 +8,7 @@
 #include "core/base/json.h"
 
 #include <QByteArray>
+#include <QDate>
 
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ struct XlsxSheet;
 
 inline constexpr char kFinancialWorkbookJobKind[] = "financial-analytics-xlsx";
 inline constexpr char kFinancialWorkbookJobLabel[] = "NURV detailed financial analytics XLSX";
+
+// yyyy-MM-dd with a four-digit year; empty for an invalid date.
+std::string workbookDateText(const QDate& date);
 
 // "Доход", "Расход", "Корректировка кассы" or the normalised code.
 std::string financialDirectionLabel(const std::string& directionCode);
