@@ -224,6 +224,22 @@ TEST_F(FinancialWorkbookFile, RealToolsReadTheSheetsAndRecalculateTheStatus) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
+    if (programInstalled("unzip")) {
+        const std::optional<std::string> listing = runProgram("unzip", {"-v", path});
+        ASSERT_TRUE(listing.has_value());
+        std::size_t at = 0;
+        int deflated = 0;
+        for (const char* part : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet8.xml", "[Content_Types].xml",
+                                 "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml",
+                                 "docProps/core.xml", "docProps/app.xml"}) {
+            at = listing->find(part, at);
+            EXPECT_NE(at, std::string::npos) << part << "\n" << *listing;
+            if (at == std::string::npos) break;
+        }
+        for (std::size_t p = listing->find("Defl:"); p != std::string::npos; p = listing->find("Defl:", p + 1))
+            ++deflated;
+        EXPECT_EQ(deflated, 15) << *listing;
+    }
     if (programInstalled("python3")) {
         const char* script = R"PY(
 import sys
