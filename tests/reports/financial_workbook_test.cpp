@@ -240,7 +240,7 @@ TEST_F(FinancialWorkbookFile, RealToolsReadTheSheetsAndRecalculateTheStatus) {
             ++deflated;
         EXPECT_EQ(deflated, 15) << *listing;
     }
-    if (programInstalled("python3")) {
+    if (programInstalled(testing::systemPython())) {
         const char* script = R"PY(
 import sys
 try:
@@ -256,7 +256,7 @@ ops = wb["Все операции"]
 print(ops["P5"].value)
 print(ops.max_column, ops["F5"].value, ops["F5"].number_format)
 )PY";
-        const std::optional<std::string> out = runProgram("python3", {"-c", script, path});
+        const std::optional<std::string> out = runProgram(testing::systemPython(), {"-c", script, path});
         ASSERT_TRUE(out.has_value());
         if (out->rfind("SKIP", 0) != 0) {
             EXPECT_NE(out->find("Сводка|По точкам|Все операции|Внесено задним числом|Возможные дубли|CAPEX и "

@@ -1,5 +1,6 @@
 #include "reports_test_support.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -61,6 +62,11 @@ std::string zipEntryText(const std::vector<ZipEntryInfo>& entries, const std::st
     for (const ZipEntryInfo& entry : entries)
         if (entry.name == name) return entry.bytes.toStdString();
     return {};
+}
+
+std::string systemPython() {
+    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? std::string("/usr/bin/python3")
+                                                                 : std::string("python3");
 }
 
 bool programInstalled(const std::string& program) {

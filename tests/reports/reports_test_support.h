@@ -27,6 +27,10 @@ std::vector<ZipEntryInfo> readZipEntries(const QByteArray& archive);
 // The text of one entry; empty when it is missing.
 std::string zipEntryText(const std::vector<ZipEntryInfo>& entries, const std::string& name);
 
+// The system's Python, for which the setup installs python3-openpyxl (a
+// Python of the user's own earlier on the PATH may lack it).
+std::string systemPython();
+
 // Whether a program is on the PATH.
 bool programInstalled(const std::string& program);
 
