@@ -4,9 +4,11 @@
 // sheets into the same deflated archive ("raw"). And the passport auto-crop
 // of a 2480 x 3508 scan (decode, detection, crop, JPEG at 92) beside
 // QImageReader, QImage::copy and QImageWriter doing only the decode, crop
-// and encode.
+// and encode. And the CSV text of 100000 rows (encodeCsvRows) beside a
+// QByteArray join with the same quoting.
 
 #include "core/base/instant.h"
+#include "reports/export/csv_encoding.h"
 #include "reports/export/financial_workbook.h"
 #include "reports/export/zip_archive.h"
 #include "reports/scanning/passport_auto_crop.h"
@@ -120,7 +122,7 @@ void workbookRaw(benchmark::State& state) {
                 writer.writeEndElement();
             }
             writer.writeEndDocument();
-            entries.push_back({"xl/worksheets/sheet.xml", xml});
+            entries.push_back({"xl/worksheets/sheet" + std::to_string(entries.size() + 1) + ".xml", xml});
         }
         benchmark::DoNotOptimize(nurv::buildDeflatedZipArchive(entries, now));
     }
@@ -179,8 +181,49 @@ void cropRaw(benchmark::State& state) {
     }
 }
 
+const nurv::Json& csvRows() {
+    static const nurv::Json rows = [] {
+        nurv::Json list = nurv::Json::array(
+            {nurv::Json::array({"id", "date", "category", "amount", "payment_type", "point", "employee", "comment"})});
+        for (int i = 0; i < kSeasonOperations; ++i)
+            list.push_back(nurv::Json::array({i, "2025-06-14", "Ремонт", 1500.0 + i, "Наличные", "Центр", "Иванов Иван",
+                                              i % 10 == 0 ? "камеры; тормоза \"Shimano\"" : "камеры"}));
+        return list;
+    }();
+    return rows;
+}
+
+void csvOurs(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(nurv::encodeCsvRows(csvRows()));
+}
+
+void csvRaw(benchmark::State& state) {
+    for (auto _ : state) {
+        QByteArray out("\xEF\xBB\xBF");
+        bool firstRow = true;
+        for (const nurv::Json& row : csvRows()) {
+            if (!firstRow) out += "\r\n";
+            firstRow = false;
+            bool first = true;
+            for (const nurv::Json& value : row) {
+                if (!first) out += ';';
+                first = false;
+                QByteArray text = value.is_string() ? QByteArray::fromStdString(value.get<std::string>())
+                                                    : QByteArray::fromStdString(value.dump());
+                const bool quote =
+                    text.contains(';') || text.contains('"') || text.contains('\n') || text.contains('\r');
+                text.replace("\"", "\"\"");
+                out += quote ? '"' + text + '"' : text;
+            }
+        }
+        benchmark::DoNotOptimize(out);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(csvOurs)->Name("Csv100kRows/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(csvRaw)->Name("Csv100kRows/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(workbookOurs)->Name("SeasonWorkbook100k/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(workbookRaw)->Name("SeasonWorkbook100k/raw")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(cropOurs)->Name("PassportCrop2480x3508/ours")->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "reports/export/zip_archive.h"
 
 #include <cstddef>
+#include <cstdio>
 
 namespace nurv {
 
@@ -27,6 +28,118 @@ std::string attr(std::string_view name, std::string_view value) {
     return text;
 }
 
+int stripedStyleOf(int style);
+
+void appendAttr(std::string& out, std::string_view name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += value;
+    out += '"';
+}
+
+// The escaping of escapeXml, appended to `out` without a text of its own.
+void appendEscaped(std::string& out, std::string_view value) {
+    for (const char c : value) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
+                out += c;
+        }
+    }
+}
+
+void appendCell(std::string& out, const XlsxCell& cell, std::string_view reference, int style) {
+    char styleText[12];
+    const int styleLength = std::snprintf(styleText, sizeof styleText, "%d", style);
+    const std::string_view styleView(styleText, static_cast<std::size_t>(styleLength));
+    out += "<c";
+    appendAttr(out, "r", reference);
+    appendAttr(out, "s", styleView);
+    if (cell.formula) {
+        if (cell.textResult) appendAttr(out, "t", "str");
+        out += "><f>";
+        appendEscaped(out, *cell.formula);
+        out += "</f><v>";
+        appendEscaped(out, jsonTextForm(cell.value));
+        out += "</v></c>";
+        return;
+    }
+    if (cell.value.is_number()) {
+        out += "><v>";
+        out += jsonTextForm(cell.value);
+        out += "</v></c>";
+        return;
+    }
+    appendAttr(out, "t", "inlineStr");
+    out += "><is><t xml:space=\"preserve\">";
+    if (cell.value.is_string())
+        appendEscaped(out, cell.value.get_ref<const std::string&>());
+    else
+        appendEscaped(out, jsonTextForm(cell.value));
+    out += "</t></is></c>";
+}
+
+// The style a row kind gives a cell; none keeps the cell's own.
+std::optional<int> rowStyleOf(XlsxRowKind kind, const XlsxCell& cell) {
+    switch (kind) {
+        case XlsxRowKind::title:
+            return kXlsxStyleTitle;
+        case XlsxRowKind::description:
+            return kXlsxStyleDescription;
+        case XlsxRowKind::header:
+            return kXlsxStyleHeader;
+        case XlsxRowKind::stripedData:
+            return stripedStyleOf(cell.style);
+        case XlsxRowKind::plainData:
+            break;
+    }
+    return std::nullopt;
+}
+
+void appendRow(std::string& out, int rowNumber, const std::vector<XlsxCell>& cells, XlsxRowKind kind,
+               const std::vector<std::string>& letters) {
+    const char* height = kind == XlsxRowKind::title         ? "30"
+                         : kind == XlsxRowKind::description ? "48"
+                         : kind == XlsxRowKind::header      ? "38"
+                                                            : "20";
+    const std::string number = std::to_string(rowNumber);
+    out += "<row";
+    appendAttr(out, "r", number);
+    appendAttr(out, "ht", height);
+    out += " customHeight=\"1\">";
+    std::string reference;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const XlsxCell& cell = cells[k];
+        reference.assign(k < letters.size() ? letters[k] : xlsxColumnLetters(static_cast<int>(k) + 1));
+        reference += number;
+        appendCell(out, cell, reference, rowStyleOf(kind, cell).value_or(cell.style));
+    }
+    out += "</row>";
+}
+
+std::vector<std::string> columnLettersUpTo(std::size_t count) {
+    std::vector<std::string> letters;
+    letters.reserve(count);
+    for (std::size_t i = 1; i <= count; ++i) letters.push_back(xlsxColumnLetters(static_cast<int>(i)));
+    return letters;
+}
+
 int stripedStyleOf(int style) {
     switch (style) {
         case kXlsxStyleMoney:
@@ -39,14 +152,6 @@ int stripedStyleOf(int style) {
         default:
             return 10;
     }
-}
-
-std::string plainTextCellXml(const std::string& reference, int style, std::string_view text) {
-    std::string xml = "<c" + attr("r", reference) + attr("s", std::to_string(style)) + attr("t", "inlineStr") +
-                      "><is><t xml:space=\"preserve\">";
-    xml += escapeXml(text);
-    xml += "</t></is></c>";
-    return xml;
 }
 
 std::string contentTypesXml(std::size_t sheetCount) {
@@ -125,29 +230,7 @@ QByteArray utf8(const std::string& text) { return QByteArray(text.data(), static
 std::string escapeXml(std::string_view value) {
     std::string text;
     text.reserve(value.size() + value.size() / 8);
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '&':
-                text += "&amp;";
-                break;
-            case '<':
-                text += "&lt;";
-                break;
-            case '>':
-                text += "&gt;";
-                break;
-            case '"':
-                text += "&quot;";
-                break;
-            case '\'':
-                text += "&apos;";
-                break;
-            default:
-                if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
-                text += c;
-        }
-    }
+    appendEscaped(text, value);
     return text;
 }
 
@@ -164,59 +247,14 @@ std::string xlsxColumnLetters(int n) {
 std::string xlsxNumberText(const Json& number) { return jsonTextForm(number); }
 
 std::string renderXlsxCell(const XlsxCell& cell, const std::string& reference, std::optional<int> styleOverride) {
-    const int style = styleOverride.value_or(cell.style);
-    if (cell.formula) {
-        std::string xml = "<c" + attr("r", reference) + attr("s", std::to_string(style));
-        if (cell.textResult) xml += attr("t", "str");
-        xml += "><f>" + escapeXml(*cell.formula) + "</f><v>" + escapeXml(jsonTextForm(cell.value)) + "</v></c>";
-        return xml;
-    }
-    if (cell.value.is_number())
-        return "<c" + attr("r", reference) + attr("s", std::to_string(style)) + "><v>" + xlsxNumberText(cell.value) +
-               "</v></c>";
-    const std::string text = cell.value.is_string() ? cell.value.get<std::string>() : jsonTextForm(cell.value);
-    return plainTextCellXml(reference, style, text);
+    std::string xml;
+    appendCell(xml, cell, reference, styleOverride.value_or(cell.style));
+    return xml;
 }
 
 std::string renderXlsxRow(int rowNumber, const std::vector<XlsxCell>& cells, XlsxRowKind kind) {
-    const char* height = "20";
-    switch (kind) {
-        case XlsxRowKind::title:
-            height = "30";
-            break;
-        case XlsxRowKind::description:
-            height = "48";
-            break;
-        case XlsxRowKind::header:
-            height = "38";
-            break;
-        default:
-            break;
-    }
-    const std::string number = std::to_string(rowNumber);
-    std::string xml = "<row" + attr("r", number) + attr("ht", height) + attr("customHeight", "1") + ">";
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-        const XlsxCell& cell = cells[k];
-        std::optional<int> style;
-        switch (kind) {
-            case XlsxRowKind::title:
-                style = kXlsxStyleTitle;
-                break;
-            case XlsxRowKind::description:
-                style = kXlsxStyleDescription;
-                break;
-            case XlsxRowKind::header:
-                style = kXlsxStyleHeader;
-                break;
-            case XlsxRowKind::stripedData:
-                style = stripedStyleOf(cell.style);
-                break;
-            case XlsxRowKind::plainData:
-                break;
-        }
-        xml += renderXlsxCell(cell, xlsxColumnLetters(static_cast<int>(k) + 1) + number, style);
-    }
-    xml += "</row>";
+    std::string xml;
+    appendRow(xml, rowNumber, cells, kind, columnLettersUpTo(cells.size()));
     return xml;
 }
 
@@ -224,7 +262,9 @@ std::string renderXlsxSheet(const XlsxSheet& sheet) {
     const int columns = static_cast<int>(sheet.headers.size());
     const std::string last = xlsxColumnLetters(columns < 1 ? 1 : columns);
     const std::string lastRow = std::to_string(sheet.rows.size() + 4);
-    std::string xml = kXmlDeclaration;
+    std::string xml;
+    xml.reserve(4096 + sheet.rows.size() * (64 + sheet.headers.size() * 48));
+    xml += kXmlDeclaration;
     xml += std::string("<worksheet xmlns=\"") + kSpreadsheetNs + "\">";
     xml += "<dimension" + attr("ref", "A1:" + last + lastRow) + "/>";
     xml += R"(<sheetViews><sheetView workbookViewId="0" showGridLines="0">)"
@@ -246,9 +286,10 @@ std::string renderXlsxSheet(const XlsxSheet& sheet) {
     for (const std::string& header : sheet.headers)
         headerCells.push_back(XlsxCell{std::nullopt, header, kXlsxStylePlain, false});
     xml += renderXlsxRow(4, headerCells, XlsxRowKind::header);
+    const std::vector<std::string> letters = columnLettersUpTo(sheet.headers.size());
     for (std::size_t j = 0; j < sheet.rows.size(); ++j)
-        xml += renderXlsxRow(static_cast<int>(j) + 5, sheet.rows[j],
-                             j % 2 == 0 ? XlsxRowKind::stripedData : XlsxRowKind::plainData);
+        appendRow(xml, static_cast<int>(j) + 5, sheet.rows[j],
+                  j % 2 == 0 ? XlsxRowKind::stripedData : XlsxRowKind::plainData, letters);
     xml += "</sheetData>";
     // The schema puts the filter before the merges; strict readers refuse
     // the other order.
