@@ -17,23 +17,34 @@ bool startsLikeAFormula(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+void appendCsvText(std::string& out, std::string_view text, bool guard) {
+    const bool quote = text.find_first_of(";\"\n\r") != std::string_view::npos;
+    if (quote) out += '"';
+    if (guard) out += '\'';
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    if (quote) out += '"';
+}
+
+void appendCsvValue(std::string& out, const Json& value) {
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        appendCsvText(out, text, startsLikeAFormula(text));
+    } else if (!value.is_null()) {
+        appendCsvText(out, jsonTextForm(value), false);
+    }
+}
+
+}  // namespace
+
 std::string csvValueText(const Json& value) {
     std::string text;
-    if (value.is_string()) {
-        text = value.get<std::string>();
-        if (startsLikeAFormula(text)) text.insert(text.begin(), '\'');
-    } else if (!value.is_null()) {
-        text = jsonTextForm(value);
-    }
-    bool quote = false;
-    std::string escaped;
-    escaped.reserve(text.size() + 2);
-    for (const char c : text) {
-        if (c == '"') escaped += '"';
-        if (c == ';' || c == '"' || c == '\n' || c == '\r') quote = true;
-        escaped += c;
-    }
-    return quote ? "\"" + escaped + "\"" : escaped;
+    appendCsvValue(text, value);
+    return text;
 }
 
 std::string encodeCsvRows(const Json& rows) {
@@ -48,7 +59,7 @@ std::string encodeCsvRows(const Json& rows) {
         for (const Json& value : row) {
             if (!firstValue) bytes += ';';
             firstValue = false;
-            bytes += csvValueText(value);
+            appendCsvValue(bytes, value);
         }
     }
     return bytes;
