@@ -22,6 +22,13 @@ namespace {
 constexpr int kMinimumScanSide = 120;
 constexpr int kTransparentAlpha = 8;
 
+// The image with 32-bit pixels whose alpha reads as stored: scans decoded
+// as RGB32 or ARGB32 are used as they are, other formats converted once.
+QImage directPixels(const QImage& image) {
+    if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32) return image;
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
 // Rounded to the nearest integer, halves away from zero.
 int roundedInt(double value) { return static_cast<int>(std::lround(value)); }
 
@@ -70,8 +77,7 @@ std::string passportCropPath(const std::string& scanPath) {
 }
 
 BorderBackground estimateBorderBackground(const QImage& source) {
-    const QImage image =
-        source.format() == QImage::Format_ARGB32 ? source : source.convertToFormat(QImage::Format_ARGB32);
+    const QImage image = directPixels(source);
     const int w = image.width();
     const int h = image.height();
     const int depth = std::clamp(roundedInt(std::min(w, h) * 0.035), 1, 18);
@@ -114,8 +120,7 @@ std::optional<DocumentArea> detectDocumentArea(const QImage& source) {
     const int w = source.width();
     const int h = source.height();
     if (w < kMinimumScanSide || h < kMinimumScanSide) return std::nullopt;
-    const QImage image =
-        source.format() == QImage::Format_ARGB32 ? source : source.convertToFormat(QImage::Format_ARGB32);
+    const QImage image = directPixels(source);
     const int step = std::max(1, roundedInt(std::max(w, h) / 900.0));
     const int sampledColumns = (w + step - 1) / step;
     const int sampledRows = (h + step - 1) / step;
