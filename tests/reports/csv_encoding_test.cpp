@@ -1,5 +1,6 @@
 #include "reports/export/csv_encoding.h"
 #include "core/async/background_worker_pool.h"
+#include "reports/export/csv_export_rows.h"
 #include "reports/export/financial_workbook.h"
 #include "reports_test_support.h"
 #include "support/async_test.h"
@@ -95,6 +96,49 @@ print(repr(ws["B2"].value), repr(ws["C2"].value), ws["C2"].data_type, repr(ws["D
     EXPECT_NE(out->find("'один; два'"), std::string::npos) << *out;
     EXPECT_NE(out->find(" s "), std::string::npos) << *out;  // a text cell, not a formula
     EXPECT_NE(out->find("1500"), std::string::npos) << *out;
+}
+
+}  // namespace
+}  // namespace nurv
+
+namespace nurv {
+namespace {
+
+TEST(CsvExportRows, ClientsWithTheirNamePartsAndCard) {
+    ClientRecord only;
+    only.id = 7;
+    only.first_name = "  Анна ";
+    only.phone = "+7 900 000-00-00";
+    ClientRecord full;
+    full.id = 8;
+    full.last_name = "Петров";
+    full.first_name = "Пётр";
+    full.middle_name = "Петрович";
+    full.has_card = true;
+    full.address = "ул. Ленина; 5";
+    const Json rows = clientsCsvRows({only, full});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], "Анна");
+    EXPECT_EQ(rows[1][3], "no");
+    EXPECT_EQ(rows[2][1], "Петров Пётр Петрович");
+    EXPECT_EQ(rows[2][3], "yes");
+    EXPECT_EQ(encodeCsvRows(rows),
+              "\xEF\xBB\xBFid;fio;phone;card;passport;address;created_at\r\n7;Анна;'+7 900 000-00-00;no;;;\r\n"
+              "8;Петров Пётр Петрович;;yes;;\"ул. Ленина; 5\";");
+    EXPECT_EQ(encodeCsvRows(clientsCsvRows({})), "\xEF\xBB\xBFid;fio;phone;card;passport;address;created_at");
+}
+
+TEST(CsvExportRows, InventoryPricesAreRealNumbers) {
+    InventoryItemRecord bike;
+    bike.id = 3;
+    bike.name = "Stels";
+    bike.category = "bike";
+    bike.point_name = "Центр";
+    bike.status = "free";
+    bike.price = 1500;
+    const Json rows = inventoryCsvRows({bike});
+    EXPECT_EQ(csvValueText(rows[1][5]), "1500.0");
+    EXPECT_EQ(rows[0].size(), 7u);
 }
 
 }  // namespace
