@@ -143,3 +143,34 @@ TEST(CsvExportRows, InventoryPricesAreRealNumbers) {
 
 }  // namespace
 }  // namespace nurv
+
+namespace nurv {
+namespace {
+
+TEST(CsvExportRows, ExpenseEmployeesByIdThenStoredNameThenNumber) {
+    EmployeeRecord anna;
+    anna.id = 4;
+    anna.name = " Анна ";
+    CashOperationRecord known;
+    known.employee_id = 4;
+    CashOperationRecord unknownId;
+    unknownId.employee_id = 9;
+    unknownId.shift_employee_name = "Иван";
+    CashOperationRecord noId;
+    noId.shift_employee_name = "Иван";
+    EXPECT_EQ(expenseEmployeeName(known, {anna}), "Анна");
+    EXPECT_EQ(expenseEmployeeName(unknownId, {anna}), "Сотрудник #9");
+    EXPECT_EQ(expenseEmployeeName(noId, {anna}), "Иван");
+    known.amount = 1500;
+    known.comment = "касса \"вечер\"";
+    const Json rows = expensesCsvRows({known}, {anna});
+    EXPECT_EQ(encodeCsvRows(rows).substr(encodeCsvRows(rows).find("\r\n") + 2),
+              "0;;;1500.0;Наличные;;Анна;\"касса \"\"вечер\"\"\"");
+    EXPECT_EQ(encodeCsvRows(incomesCsvRows({})),
+              "\xEF\xBB\xBFid;date;category;amount;payment_type;point;actor;comment");
+    EXPECT_EQ(servicesCsvRows({})[0].size(), 5u);
+    EXPECT_EQ(partsCsvRows({})[0].size(), 8u);
+}
+
+}  // namespace
+}  // namespace nurv
