@@ -43,6 +43,7 @@
 #include "repairs/screens/editor/payment_composition_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
+#include "reports/scanning/passport_auto_crop.h"
 #include "settings/screens/control/settings_control_wiring.h"
 #include "settings/screens/knowledge_base_body.h"
 #include "settings/screens/workspace/settings_section_screens.h"
@@ -237,7 +238,10 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerRentalManagementScreens(inputs.sectionScreens);
     registerBookingSectionScreens(inputs.sectionScreens, {}, bookingSlots);
     registerRepairSectionScreens(inputs.sectionScreens);
-    registerClientSectionScreens(inputs.sectionScreens);
+    // Every scanned passport page goes through the auto-crop.
+    registerClientSectionScreens(inputs.sectionScreens, [](PassportScanner& scanner) {
+        return std::unique_ptr<PassportScanner>(std::make_unique<AutoCroppingPassportScanner>(scanner));
+    });
     registerStaffSectionScreens(inputs.sectionScreens);
     registerDiagnosticsSectionScreens(inputs.sectionScreens);
     registerScheduleSectionScreen(inputs.sectionScreens);
