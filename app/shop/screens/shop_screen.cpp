@@ -25,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QEvent>
 
 #include <algorithm>
 #include <memory>
@@ -45,8 +46,19 @@ QPushButton* shopButton(const char* text, const char* key, AppButtonLook look, Q
 
 void clearBox(QVBoxLayout* box) {
     while (QLayoutItem* item = box->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
+    }
+}
+
+// The scroll area's content goes; the new one is set by the caller.
+void dropScrollContent(QScrollArea* area) {
+    if (QWidget* old = area->takeWidget()) {
+        old->hide();
+        old->deleteLater();
     }
 }
 
@@ -80,6 +92,63 @@ QWidget* emptyPanel(const char* key, const char* title, const char* text, QWidge
     column->addStretch(1);
     return panel;
 }
+
+// A row whose items wrap onto the next line when the width runs out.
+class FlowRow : public QLayout {
+public:
+    explicit FlowRow(QWidget* parent) : QLayout(parent) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(8);
+    }
+    ~FlowRow() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    void addWidget(QWidget* widget, int = 0) { QLayout::addWidget(widget); }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int index) const override {
+        return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        if (index < 0 || index >= count()) return nullptr;
+        QLayoutItem* item = items_[static_cast<std::size_t>(index)];
+        items_.erase(items_.begin() + index);
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override {
+        QSize size;
+        for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+
+private:
+    int place(const QRect& rect, bool apply) const {
+        int x = rect.x();
+        int y = rect.y();
+        int line = 0;
+        for (QLayoutItem* item : items_) {
+            const QSize hint = item->sizeHint();
+            if (x + hint.width() > rect.right() + 1 && line > 0) {
+                x = rect.x();
+                y += line + spacing();
+                line = 0;
+            }
+            if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + spacing();
+            line = std::max(line, hint.height());
+        }
+        return y + line - rect.y();
+    }
+    std::vector<QLayoutItem*> items_;
+};
 
 // The table layout of the catalogue: a header row and one row per product.
 class ShopCatalogTable : public QWidget {
@@ -182,6 +251,7 @@ ShopScreen::ShopScreen(ShopScreenInputs inputs, ShopScreenServices services, QWi
     products_->setObjectName(QStringLiteral("shop-products"));
     products_->setWidgetResizable(true);
     products_->setFrameShape(QFrame::NoFrame);
+    products_->viewport()->installEventFilter(this);
     catalogColumn->addWidget(products_, 1);
     cartBox_ = new QVBoxLayout();
     catalogColumn->addLayout(cartBox_);
@@ -234,12 +304,30 @@ void ShopScreen::setInputs(ShopScreenInputs inputs) {
     if (pointChanged && state_.view == ShopView::history) static_cast<void>(reloadHistory());
 }
 
+void ShopScreen::adoptStateFrom(const ShopScreen& other) {
+    state_ = other.state_;
+    state_.checkoutInProgress = false;
+    historySearch_ = other.historySearch_;
+    history_->periodFrom = other.history_->periodFrom;
+    history_->periodTo = other.history_->periodTo;
+    history_->salesHistory = other.history_->salesHistory;
+    history_->salesHistoryLoaded = other.history_->salesHistoryLoaded;
+    history_->salesHistoryMessage = other.history_->salesHistoryMessage;
+    {
+        const QSignalBlocker a(search_);
+        const QSignalBlocker b(historySearchField_);
+        search_->setText(toQString(state_.search));
+        historySearchField_->setText(toQString(historySearch_));
+        dateFrom_->setText(toQString(history_->periodFrom));
+        dateTo_->setText(toQString(history_->periodTo));
+    }
+    rebuild();
+}
+
 QWidget* ShopScreen::buildCatalogToolbar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("shop_toolbar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto* row = new FlowRow(bar);
     QPushButton* sellBike = shopButton("Продать велосипед", "shop-sell-bike", AppButtonLook::filled, bar);
     QObject::connect(sellBike, &QPushButton::clicked, this, [this] {
         if (services_.startBikeSale) services_.startBikeSale(std::nullopt, std::nullopt, std::nullopt);
@@ -293,10 +381,9 @@ QWidget* ShopScreen::buildCatalogToolbar() {
     row->addWidget(new QLabel(QStringLiteral("Поиск"), bar));
     row->addWidget(search_);
     row->addWidget(new QLabel(QStringLiteral("Категория"), bar));
-    row->addWidget(category_);
+    row->addWidget(category_, 1);
     row->addWidget(reset);
     row->addWidget(refresh);
-    row->addStretch(1);
     catalogControls_ = {sellBike, sellGoods, addBike, search_, category_, reset, refresh};
     return bar;
 }
@@ -435,8 +522,7 @@ void ShopScreen::rebuildCatalog() {
             savePreferences();
         },
         this));
-    QWidget* old = products_->takeWidget();
-    if (old != nullptr) old->deleteLater();
+    dropScrollContent(products_);
     products_->setWidget(buildProducts(shown));
     clearBox(cartBox_);
     if (!state_.cart.empty()) cartBox_->addWidget(buildCartBar());
@@ -460,6 +546,7 @@ QWidget* ShopScreen::buildProducts(const std::vector<ShopProduct>& shown) {
             else if (product.part)
                 addToCart(*product.part);
         };
+        tableWidth_ = shopCatalogTableWidth(width - 4);
         return new ShopCatalogTable(shown, inputs_.busy, static_cast<bool>(services_.editPartCard), act, width - 4,
                                     nullptr);
     }
@@ -653,8 +740,7 @@ void ShopScreen::rebuildHistory() {
                                    : QStringLiteral("продаж %1").arg(static_cast<qulonglong>(shown.size())));
     historyError_->setText(toQString(history_->salesHistoryMessage));
     historyError_->setVisible(!history_->salesHistoryMessage.empty());
-    QWidget* old = historyList_->takeWidget();
-    if (old != nullptr) old->deleteLater();
+    dropScrollContent(historyList_);
     if (loading && !history_->salesHistoryLoaded) {
         auto* progress = new QProgressBar();
         progress->setObjectName(QStringLiteral("shop-history-progress"));
@@ -706,6 +792,10 @@ void ShopScreen::rebuildHistory() {
     historyList_->setWidget(list);
 }
 
+QCoro::Task<void> reloadHistoryOf(QPointer<ShopScreen> screen) {
+    if (screen) co_await screen->reloadHistory();
+}
+
 void ShopScreen::openCorrection(const ShopSaleJournalEntry& sale, bool cancel) {
     if (!inputs_.administrator) return;
     ShopSaleCorrectionContext context;
@@ -715,11 +805,14 @@ void ShopScreen::openCorrection(const ShopSaleJournalEntry& sale, bool cancel) {
     context.goodsText = shopSaleGoodsText(sale, inputs_.workspace);
     context.paymentMethods = inputs_.paymentMethods;
     context.correctSale = services_.correctSale;
-    QPointer<ShopScreen> self(this);
-    context.afterSuccess = [self]() -> QCoro::Task<void> {
-        if (self) co_await self->reloadHistory();
-    };
-    static_cast<void>(openShopSaleCorrection(QPointer<QWidget>(this), sale, cancel, std::move(context)));
+    if (services_.reloadShownHistory) {
+        context.afterSuccess = services_.reloadShownHistory;
+    } else {
+        QPointer<ShopScreen> self(this);
+        context.afterSuccess = [self] { return reloadHistoryOf(self); };
+    }
+    // The window outlives a page built anew while the dialog is open.
+    static_cast<void>(openShopSaleCorrection(QPointer<QWidget>(window()), sale, cancel, std::move(context)));
 }
 
 void ShopScreen::savePreferences() {
@@ -749,9 +842,19 @@ void ShopScreen::notice(const std::string& text) {
 
 void ShopScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!state_.tableLayout && products_ != nullptr &&
-        shopCardGridColumns(products_->viewport()->width()) != gridColumns_)
-        QTimer::singleShot(0, this, [this] { rebuildCatalog(); });
+    if (notice_ != nullptr && notice_->isVisible())
+        notice_->move(12, std::max(12, height() - 100 - notice_->height()));
+}
+
+bool ShopScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The grid's columns and the table's width follow the products' width.
+    if (products_ != nullptr && watched == products_->viewport() && event->type() == QEvent::Resize) {
+        const int width = products_->viewport()->width();
+        if ((!state_.tableLayout && shopCardGridColumns(width) != gridColumns_) ||
+            (state_.tableLayout && shopCatalogTableWidth(width - 4) != tableWidth_))
+            QTimer::singleShot(0, this, [this] { rebuildCatalog(); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace nurv

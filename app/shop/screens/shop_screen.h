@@ -62,6 +62,9 @@ struct ShopScreenServices {
     std::function<QCoro::Task<void>(ShopSaleJournalEntry, ShopSaleCorrectionResult)> correctSale;
     std::function<void(const ShopSaleJournalEntry&)> reprint;
     std::function<bool(const ShopSaleJournalEntry&)> reprintApplies;
+    // The history reload of the page on display after a correction (a page
+    // built anew while the dialog was open takes over); none: this page's.
+    std::function<QCoro::Task<void>()> reloadShownHistory;
     UiPreferenceStore* preferences = nullptr;
     std::optional<ShopPhotoServices> photoServices;
     std::optional<std::vector<std::string>> assetIndex;
@@ -75,6 +78,9 @@ public:
 
     // Fresh workspace data; what the user typed and chose stays.
     void setInputs(ShopScreenInputs inputs);
+    // Takes over what the user typed, chose and loaded on a screen this one
+    // replaces while the section stays shown (a theme switch builds anew).
+    void adoptStateFrom(const ShopScreen& other);
     const ShopScreenState& state() const { return state_; }
     ShopSalesHistory& history() { return *history_; }
     const std::vector<ShopProduct>& catalog() const { return catalog_; }
@@ -88,6 +94,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
@@ -112,6 +119,7 @@ private:
     std::unique_ptr<ShopSalesHistory> history_;
     std::string historySearch_;
     int gridColumns_ = 0;
+    int tableWidth_ = 0;
 
     QLabel* subtitle_ = nullptr;
     QVBoxLayout* viewTabsBox_ = nullptr;
@@ -134,6 +142,9 @@ private:
     QScrollArea* historyList_ = nullptr;
     QLabel* notice_ = nullptr;
 };
+
+// The history reload of the page while it is shown.
+QCoro::Task<void> reloadHistoryOf(QPointer<ShopScreen> screen);
 
 // The product card dialog of a catalogue product.
 class ShopProductCard;

@@ -130,10 +130,17 @@ ShopScreenServices shopServicesOf(AppShellRuntime& runtime, std::shared_ptr<QPoi
 void registerShopSectionScreens(SectionScreenRegistry& registry) {
     registry.add(AppSection::shop, [](AppShellRuntime& runtime) -> SectionScreenBuilder {
         AppShellRuntime* owner = &runtime;
-        return [owner](const WindowsSectionFrame&) -> QWidget* {
+        // The screen on display: a frame rebuilt while the section stays
+        // shown makes the new screen before it lets the old one go.
+        auto current = std::make_shared<QPointer<ShopScreen>>();
+        return [owner, current](const WindowsSectionFrame&) -> QWidget* {
             auto view = std::make_shared<QPointer<QWidget>>();
-            auto* screen = new ShopScreen(shopInputsOf(*owner), shopServicesOf(*owner, view), nullptr);
+            ShopScreenServices services = shopServicesOf(*owner, view);
+            services.reloadShownHistory = [current] { return reloadHistoryOf(*current); };
+            auto* screen = new ShopScreen(shopInputsOf(*owner), std::move(services), nullptr);
             *view = screen;
+            if (!current->isNull()) screen->adoptStateFrom(**current);
+            *current = screen;
             QPointer<ShopScreen> shown(screen);
             setSectionScreenRefresh(screen, [shown, owner] {
                 if (!shown.isNull()) shown->setInputs(shopInputsOf(*owner));
