@@ -64,8 +64,8 @@ std::vector<ShopProduct> buildShopCatalog(const std::vector<PartStockRecord>& pa
     std::vector<Keyed> keys;
     keys.reserve(catalog.size());
     for (std::size_t i = 0; i < catalog.size(); ++i)
-        keys.push_back({static_cast<int>(catalog[i].kind), shopProductCategory(catalog[i]),
-                        shopProductTitle(catalog[i]), i});
+        keys.push_back(
+            {static_cast<int>(catalog[i].kind), shopProductCategory(catalog[i]), shopProductTitle(catalog[i]), i});
     std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
         if (a.kind != b.kind) return a.kind < b.kind;
         if (a.category != b.category) return a.category < b.category;
@@ -115,8 +115,7 @@ std::vector<ShopProduct> filterShopCatalog(const std::vector<ShopProduct>& catal
     // The search is prepared once: the parts the goods search finds, by the
     // address of their record in the index.
     std::unordered_set<std::string> foundKeys;
-    for (const std::size_t at : searchGoodsPositions(index, state.search))
-        foundKeys.insert(index.entries[at].key);
+    for (const std::size_t at : searchGoodsPositions(index, state.search)) foundKeys.insert(index.entries[at].key);
     const bool articleQuery = isArticleQuery(state.search);
     const std::string trimmed = trimText(state.search);
     const bool digitsOnly = onlyDigits(trimmed);

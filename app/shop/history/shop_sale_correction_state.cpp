@@ -22,9 +22,7 @@ std::string twoDecimals(double amount) {
     return buffer;
 }
 
-std::optional<double> typedAmount(const std::string& text) {
-    return readTypedDecimal(text, kRoundedFractionDigits);
-}
+std::optional<double> typedAmount(const std::string& text) { return readTypedDecimal(text, kRoundedFractionDigits); }
 
 void setQuantity(ShopSaleCorrectionState& state, const std::string& id, std::int64_t quantity) {
     auto found = std::find_if(state.currentQuantities.begin(), state.currentQuantities.end(),
@@ -56,8 +54,8 @@ std::optional<EmployeeRecord> findWorkspaceEmployeeById(const std::vector<Employ
 }
 
 std::string initialShopSaleCorrectionMethod(const ShopSaleJournalEntry& sale, bool isCancel) {
-    std::string method = sale.ledgerLines.empty() ? std::string("cash")
-                                                  : classifyPaymentType(sale.ledgerLines.front().paymentMethod);
+    std::string method =
+        sale.ledgerLines.empty() ? std::string("cash") : classifyPaymentType(sale.ledgerLines.front().paymentMethod);
     if (method != "cash" && method != "card" && method != "transfer") method = "cash";
     if (isCancel && method == "transfer") method = "cash";
     return method;
@@ -167,8 +165,7 @@ std::vector<PaymentMethodChoice> cancellationRefundChoices(const PaymentMethodCa
 ShopSaleCorrectionConfirmation confirmShopSaleCorrection(const ShopSaleCorrectionState& state) {
     ShopSaleCorrectionConfirmation answer;
     const std::string reason = trimText(state.reasonField);
-    const std::optional<double> amount =
-        state.isCancel ? std::optional<double>(0.0) : typedAmount(state.amountField);
+    const std::optional<double> amount = state.isCancel ? std::optional<double>(0.0) : typedAmount(state.amountField);
     std::vector<SaleCorrectionLine> lines;
     if (!state.isCancel) {
         for (const auto& [id, quantity] : state.currentQuantities) {
@@ -187,8 +184,12 @@ ShopSaleCorrectionConfirmation confirmShopSaleCorrection(const ShopSaleCorrectio
             return answer;
         }
         if (state.isCancel || !lines.empty() || !state.sale.inventoryId.empty()) {
-            answer.result = ShopSaleCorrectionResult{state.isCancel ? 0.0 : *amount, *state.seller, std::move(lines),
-                                                     state.paymentMethod, reason, state.isCancel};
+            answer.result = ShopSaleCorrectionResult{state.isCancel ? 0.0 : *amount,
+                                                     *state.seller,
+                                                     std::move(lines),
+                                                     state.paymentMethod,
+                                                     reason,
+                                                     state.isCancel};
             return answer;
         }
     }

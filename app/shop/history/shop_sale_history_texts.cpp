@@ -111,8 +111,7 @@ std::string shopSaleClientName(const ShopSaleJournalEntry& sale, const ShopHisto
 }
 
 std::vector<ShopSaleHistoryEntry> filterSalesHistory(const std::vector<ShopSaleHistoryEntry>& history,
-                                                     const std::string& query,
-                                                     const ShopHistoryWorkspace& workspace) {
+                                                     const std::string& query, const ShopHistoryWorkspace& workspace) {
     const std::string trimmed = trimText(query);
     if (trimmed.empty()) return history;
     std::vector<ShopSaleHistoryEntry> kept;

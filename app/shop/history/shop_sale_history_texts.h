@@ -41,8 +41,7 @@ std::string shopSaleClientName(const ShopSaleJournalEntry& sale, const ShopHisto
 
 // The sales the trimmed query matches by their texts, total or id.
 std::vector<ShopSaleHistoryEntry> filterSalesHistory(const std::vector<ShopSaleHistoryEntry>& history,
-                                                     const std::string& query,
-                                                     const ShopHistoryWorkspace& workspace);
+                                                     const std::string& query, const ShopHistoryWorkspace& workspace);
 
 struct ShopSaleRowView {
     ShopSaleHistoryEntry sale;

@@ -6,7 +6,7 @@
 #include "shop/screens/shop_screen.h"
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/dialogs/dialog_run.h"
+#include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QBoxLayout>
@@ -60,23 +60,17 @@ struct ShopProductCardState {
     int count = 0;
 };
 
-class ShopProductCard : public QDialog {
+// The card's body inside the dialog frame, whose header carries the title
+// "Карточка товара" and the close button.
+class ShopProductCard : public QWidget {
 public:
-    ShopProductCard(ShopProductCardInputs inputs, QWidget* parent) : QDialog(parent), inputs_(std::move(inputs)) {
+    ShopProductCard(ShopProductCardInputs inputs, int width, QWidget* parent = nullptr)
+        : QWidget(parent), inputs_(std::move(inputs)) {
         setObjectName(QStringLiteral("shop-product-card"));
-        setWindowTitle(QStringLiteral("Карточка товара"));
         setMaximumSize(940, 700);
-        resize(std::min(940, parent != nullptr ? parent->width() : 940), 640);
+        setMinimumHeight(560);
         auto* column = new QVBoxLayout(this);
-        auto* header = new QHBoxLayout();
-        header->addWidget(cardLabel(QStringLiteral("Карточка товара"), 22, true, this), 1);
-        QPushButton* close = makeAppButton(QStringLiteral("✕"), QStringLiteral("shop-product-card-close-icon"),
-                                           AppButtonLook::text, this);
-        close->setToolTip(QStringLiteral("Закрыть"));
-        close->setAutoDefault(false);
-        QObject::connect(close, &QPushButton::clicked, this, &QDialog::reject);
-        header->addWidget(close);
-        column->addLayout(header);
+        column->setContentsMargins(16, 8, 16, 16);
         auto* scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -88,7 +82,9 @@ public:
         QPushButton* closeButton = makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("shop-product-card-close"),
                                                  AppButtonLook::text, this);
         closeButton->setAutoDefault(false);
-        QObject::connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+        QObject::connect(closeButton, &QPushButton::clicked, this, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->reject();
+        });
         const bool used = inputs_.product.kind == ShopProductKind::oldBike;
         QPushButton* sell = makeAppButton(used ? QStringLiteral("Оформить продажу") : QStringLiteral("Продать"),
                                           QStringLiteral("shop-product-card-sell"), AppButtonLook::filled, this);
@@ -96,19 +92,19 @@ public:
         sell->setEnabled(inputs_.canSell);
         QObject::connect(sell, &QPushButton::clicked, this, [this] {
             const std::function<void()> sellIt = inputs_.sell;
-            accept();
+            if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->accept();
             // sellShopProduct: the tile's sale, once the card is closed.
             if (sellIt) sellIt();
         });
         footer->addWidget(closeButton);
         footer->addWidget(sell);
         column->addLayout(footer);
-        layoutBody(width());
+        layoutBody(width);
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
-        QDialog::resizeEvent(event);
+        QWidget::resizeEvent(event);
         const bool wide = width() >= 720;
         if (wide != wide_) layoutBody(width());
     }
@@ -117,14 +113,16 @@ private:
     void layoutBody(int width) {
         wide_ = width >= 720;
         delete body_->layout();
-        for (QWidget* child : body_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->deleteLater();
+        for (QWidget* child : body_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            child->deleteLater();
         auto* box = new QBoxLayout(wide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, body_);
         box->setSpacing(wide_ ? 22 : 18);
         QWidget* photos = buildShopProductCardPhotos();
         photos->setFixedHeight(wide_ ? 430 : 290);
         box->addWidget(photos, wide_ ? 6 : 0);
         box->addWidget(buildShopProductCardDetails(), wide_ ? 5 : 0);
-        body_->setObjectName(wide_ ? QStringLiteral("shop-product-card-wide") : QStringLiteral("shop-product-card-narrow"));
+        body_->setObjectName(wide_ ? QStringLiteral("shop-product-card-wide")
+                                   : QStringLiteral("shop-product-card-narrow"));
     }
 
     QWidget* buildShopProductCardPhotos() {
@@ -173,8 +171,8 @@ private:
             next->setToolTip(QStringLiteral("Следующее фото"));
             auto* badge = new QLabel(frame);
             badge->setObjectName(QStringLiteral("shop-product-card-badge"));
-            badge->setStyleSheet(
-                QStringLiteral("QLabel { background: rgba(0,0,0,150); color: white; border-radius: 8px; padding: 2px 8px; }"));
+            badge->setStyleSheet(QStringLiteral(
+                "QLabel { background: rgba(0,0,0,150); color: white; border-radius: 8px; padding: 2px 8px; }"));
             const auto show = [this, previous, next, badge] {
                 state_.pages->setCurrentIndex(state_.current);
                 previous->setEnabled(state_.current > 0);
@@ -206,8 +204,8 @@ private:
         QLabel* title = cardLabel(toQString(shopProductTitle(product)), 20, true, details);
         title->setObjectName(QStringLiteral("shop-product-full-title:") + toQString(shopProductKey(product)));
         column->addWidget(title);
-        column->addWidget(new ShopLabelRow(QStringLiteral("Категория"), toQString(shopProductCategory(product)), false,
-                                           details));
+        column->addWidget(
+            new ShopLabelRow(QStringLiteral("Категория"), toQString(shopProductCategory(product)), false, details));
         const std::string article = product.part ? trimText(product.part->sku) : std::string();
         if (!article.empty())
             column->addWidget(new ShopLabelRow(QStringLiteral("Артикул"), toQString(article), false, details));
@@ -216,10 +214,11 @@ private:
         column->addWidget(new ShopLabelRow(QStringLiteral("Остаток"),
                                            QString::number(shopProductStock(product)) + QStringLiteral(" шт."), false,
                                            details));
-        auto* price = new ShopLabelRow(QStringLiteral("Цена"),
-                                       shopProductHasPrice(product) ? toQString(formatRublesWhole(shopProductPrice(product)))
-                                                                    : QStringLiteral("не задана"),
-                                       true, details);
+        auto* price =
+            new ShopLabelRow(QStringLiteral("Цена"),
+                             shopProductHasPrice(product) ? toQString(formatRublesWhole(shopProductPrice(product)))
+                                                          : QStringLiteral("не задана"),
+                             true, details);
         price->setObjectName(QStringLiteral("shop-product-card-price"));
         column->addWidget(price);
         column->addWidget(cardLabel(QStringLiteral("Описание"), 14, true, details));
@@ -244,8 +243,14 @@ private:
 
 QCoro::Task<void> showShopProductCard(QPointer<QWidget> parent, ShopProductCardInputs inputs) {
     if (parent.isNull()) co_return;
-    auto* card = new ShopProductCard(std::move(inputs), parent->window());
-    co_await runDialogUntilFinished(QPointer<QDialog>(card));
+    const int width = static_cast<int>(fitDialogWidth(parent.data(), 940));
+    DialogContentBuilder builder = [inputs, width](DialogRebuild) -> QWidget* {
+        return shopDialogBody(new ShopProductCard(inputs, width - 32));
+    };
+    ActionDialogOptions options;
+    options.width = 940;
+    options.maxWidth = 940;
+    co_await showActionDialog(parent, builder, QStringLiteral("Карточка товара"), options);
 }
 
 }  // namespace nurv

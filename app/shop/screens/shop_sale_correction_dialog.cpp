@@ -6,10 +6,11 @@
 #include "core/text/money_format.h"
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/dialogs/dialog_run.h"
+#include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,22 +70,19 @@ QComboBox* methodCombo(const QString& key, const std::vector<PaymentMethodChoice
 
 ShopSaleCorrectionDialog::ShopSaleCorrectionDialog(std::shared_ptr<ShopSaleCorrectionState> state,
                                                    std::string goodsText, PaymentMethodCatalog paymentMethods,
-                                                   std::function<void()> addPart, QWidget* parent)
-    : QDialog(parent),
+                                                   std::function<void()> addPart,
+                                                   std::shared_ptr<std::optional<ShopSaleCorrectionResult>> result,
+                                                   QWidget* parent)
+    : QWidget(parent),
       state_(std::move(state)),
       goodsText_(std::move(goodsText)),
       paymentMethods_(std::move(paymentMethods)),
-      addPart_(std::move(addPart)) {
+      addPart_(std::move(addPart)),
+      result_(std::move(result)) {
     setObjectName(state_->isCancel ? QStringLiteral("shop-sale-cancel-dialog")
                                    : QStringLiteral("shop-sale-correction-dialog"));
-    setWindowTitle(state_->isCancel ? QStringLiteral("Отмена продажи") : QStringLiteral("Корректировка продажи"));
-    setMinimumWidth(520);
     auto* column = new QVBoxLayout(this);
-    auto* title = strongLabel(windowTitle(), this);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    title->setFont(titleFont);
-    column->addWidget(title);
+    column->setContentsMargins(16, 12, 16, 16);
     body_ = new QVBoxLayout();
     column->addLayout(body_);
 
@@ -94,6 +92,7 @@ ShopSaleCorrectionDialog::ShopSaleCorrectionDialog(std::shared_ptr<ShopSaleCorre
     const int line = reason->fontMetrics().lineSpacing();
     reason->setMinimumHeight(line * 2 + 12);
     reason->setMaximumHeight(line * 4 + 12);
+    reason->setPlainText(toQString(state_->reasonField));
     QObject::connect(reason, &QPlainTextEdit::textChanged, this, [this, reason] {
         QString text = reason->toPlainText();
         if (text.size() > kReasonLimit) {
@@ -114,9 +113,11 @@ ShopSaleCorrectionDialog::ShopSaleCorrectionDialog(std::shared_ptr<ShopSaleCorre
 
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
-    QPushButton* back = dialogButton(QStringLiteral("Отмена"), QStringLiteral("shop-sale-correction-back"),
-                                     AppButtonLook::text, this);
-    QObject::connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    QPushButton* back =
+        dialogButton(QStringLiteral("Отмена"), QStringLiteral("shop-sale-correction-back"), AppButtonLook::text, this);
+    QObject::connect(back, &QPushButton::clicked, this, [this] {
+        if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->reject();
+    });
     QPushButton* confirm =
         state_->isCancel ? dialogButton(QStringLiteral("Отменить продажу"), QStringLiteral("confirm-shop-sale-cancel"),
                                         AppButtonLook::danger, this)
@@ -128,8 +129,8 @@ ShopSaleCorrectionDialog::ShopSaleCorrectionDialog(std::shared_ptr<ShopSaleCorre
             showMessage(answer.message);
             return;
         }
-        result_ = std::move(answer.result);
-        accept();
+        *result_ = std::move(answer.result);
+        if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->accept();
     });
     actions->addWidget(back);
     actions->addWidget(confirm);
@@ -243,9 +244,8 @@ void ShopSaleCorrectionDialog::rebuild() {
     body_->addWidget(methodLabel);
     QComboBox* method =
         methodCombo(QStringLiteral("shop-sale-correction-method"), methods.choices, state.paymentMethod, this);
-    QObject::connect(method, &QComboBox::activated, this, [this, method](int at) {
-        state_->paymentMethod = method->itemData(at).toString().toStdString();
-    });
+    QObject::connect(method, &QComboBox::activated, this,
+                     [this, method](int at) { state_->paymentMethod = method->itemData(at).toString().toStdString(); });
     body_->addWidget(method);
     // The method follows the amount as it is typed; the field keeps its focus.
     QObject::connect(total, &QLineEdit::textEdited, this, [this, methodLabel, method](const QString& text) {
@@ -261,14 +261,15 @@ void ShopSaleCorrectionDialog::rebuild() {
     });
 }
 
-SaleCorrectionPartPicker::SaleCorrectionPartPicker(std::string salePointName, const GoodsSearchIndex* index,
+SaleCorrectionPartPicker::SaleCorrectionPartPicker(std::string salePointName,
+                                                   std::shared_ptr<const GoodsSearchIndex> index,
+                                                   std::shared_ptr<std::optional<PartStockRecord>> picked,
                                                    QWidget* parent)
-    : QDialog(parent), salePointName_(std::move(salePointName)), index_(index) {
+    : QWidget(parent), salePointName_(std::move(salePointName)), index_(std::move(index)), picked_(std::move(picked)) {
     setObjectName(QStringLiteral("sale-correction-part-picker"));
-    setWindowTitle(QStringLiteral("Добавить позицию"));
-    setMinimumSize(480, 420);
+    setMinimumHeight(420);
     auto* column = new QVBoxLayout(this);
-    column->addWidget(strongLabel(QStringLiteral("Добавить позицию"), this));
+    column->setContentsMargins(16, 12, 16, 16);
     auto* search = new QLineEdit(this);
     search->setObjectName(QStringLiteral("shop-sale-part-search"));
     search->setPlaceholderText(QStringLiteral("Название или артикул"));
@@ -286,12 +287,14 @@ SaleCorrectionPartPicker::SaleCorrectionPartPicker(std::string salePointName, co
     actions->addStretch(1);
     QPushButton* back =
         dialogButton(QStringLiteral("Отмена"), QStringLiteral("shop-sale-part-cancel"), AppButtonLook::text, this);
-    QObject::connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    QObject::connect(back, &QPushButton::clicked, this, [this] {
+        if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->reject();
+    });
     actions->addWidget(back);
     column->addLayout(actions);
     QObject::connect(search, &QLineEdit::textChanged, this, [this](const QString& text) { fill(text.toStdString()); });
     fill(std::string());
-    search->setFocus();
+    QTimer::singleShot(0, search, [search] { search->setFocus(); });
 }
 
 void SaleCorrectionPartPicker::fill(const std::string& query) {
@@ -306,8 +309,8 @@ void SaleCorrectionPartPicker::fill(const std::string& query) {
             row->setAutoDefault(false);
             row->setEnabled(part.quantity > 0);
             QObject::connect(row, &QPushButton::clicked, this, [this, part] {
-                picked_ = part;
-                accept();
+                *picked_ = part;
+                if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->accept();
             });
             rows_->addWidget(row);
         }
@@ -318,30 +321,42 @@ void SaleCorrectionPartPicker::fill(const std::string& query) {
 QCoro::Task<std::optional<PartStockRecord>> SaleCorrectionPartPicker::pick(
     QPointer<QWidget> parent, std::string salePointName, std::shared_ptr<const GoodsSearchIndex> index) {
     if (parent.isNull()) co_return std::nullopt;
-    QPointer<SaleCorrectionPartPicker> picker(new SaleCorrectionPartPicker(std::move(salePointName), index.get(),
-                                                                           parent->window()));
-    co_await runDialogUntilFinished(QPointer<QDialog>(picker.data()));
-    if (picker.isNull()) co_return std::nullopt;
-    co_return picker->picked();
+    auto picked = std::make_shared<std::optional<PartStockRecord>>();
+    DialogContentBuilder builder = [salePointName, index, picked](DialogRebuild) -> QWidget* {
+        return shopDialogBody(new SaleCorrectionPartPicker(salePointName, index, picked));
+    };
+    co_await showActionDialog(parent, builder, QStringLiteral("Добавить позицию"), ActionDialogOptions{});
+    co_return *picked;
 }
 
 QCoro::Task<void> showShopSaleCorrectionFailure(QPointer<QWidget> parent, bool isCancel, std::exception_ptr error) {
     if (parent.isNull()) co_return;
-    auto* dialog = new QDialog(parent->window());
-    dialog->setObjectName(QStringLiteral("shop-sale-correction-failure"));
-    const QString title = isCancel ? QStringLiteral("Продажа не отменена") : QStringLiteral("Продажа не изменена");
-    dialog->setWindowTitle(title);
-    auto* column = new QVBoxLayout(dialog);
-    column->addWidget(strongLabel(title, dialog));
-    auto* text = new QLabel(toQString(describeServerRejection(error)), dialog);
-    text->setObjectName(QStringLiteral("shop-sale-correction-failure-text"));
-    text->setWordWrap(true);
-    column->addWidget(text);
-    QPushButton* ok = dialogButton(QStringLiteral("Понятно"), QStringLiteral("shop-sale-correction-failure-ok"),
-                                   AppButtonLook::filled, dialog);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    column->addWidget(ok, 0, Qt::AlignRight);
-    co_await runDialogUntilFinished(QPointer<QDialog>(dialog));
+    const QString text = toQString(describeServerRejection(error));
+    DialogContentBuilder builder = [text](DialogRebuild) -> QWidget* {
+        auto* body = new QWidget();
+        body->setObjectName(QStringLiteral("shop-sale-correction-failure"));
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(16, 12, 16, 12);
+        auto* label = new QLabel(text, body);
+        label->setObjectName(QStringLiteral("shop-sale-correction-failure-text"));
+        label->setWordWrap(true);
+        column->addWidget(label);
+        return shopDialogBody(body);
+    };
+    ActionDialogOptions options;
+    options.footerBuilder = [](DialogRebuild, DialogClose close) -> QWidget* {
+        auto* bar = new QWidget();
+        auto* row = new QHBoxLayout(bar);
+        row->addStretch(1);
+        QPushButton* ok = dialogButton(QStringLiteral("Понятно"), QStringLiteral("shop-sale-correction-failure-ok"),
+                                       AppButtonLook::filled, bar);
+        QObject::connect(ok, &QPushButton::clicked, bar, [close] { close(); });
+        row->addWidget(ok);
+        return bar;
+    };
+    co_await showActionDialog(parent, builder,
+                              isCancel ? QStringLiteral("Продажа не отменена") : QStringLiteral("Продажа не изменена"),
+                              options);
 }
 
 QCoro::Task<void> pickProductForCorrectionLine(QPointer<ShopSaleCorrectionDialog> dialog, std::string salePointName,
@@ -361,16 +376,26 @@ QCoro::Task<void> openShopSaleCorrection(QPointer<QWidget> parent, ShopSaleJourn
         shopSaleCorrectionStateOf(sale, isCancel, context.parts, context.employees));
     auto index = std::make_shared<const GoodsSearchIndex>(buildGoodsSearchIndex(context.parts));
     auto holder = std::make_shared<QPointer<ShopSaleCorrectionDialog>>();
+    auto answer = std::make_shared<std::optional<ShopSaleCorrectionResult>>();
     const std::string pointName = context.salePointName;
-    auto* dialog = new ShopSaleCorrectionDialog(
-        state, context.goodsText, context.paymentMethods,
-        [holder, pointName, index] { static_cast<void>(pickProductForCorrectionLine(*holder, pointName, index)); },
-        parent->window());
-    *holder = dialog;
-    QPointer<ShopSaleCorrectionDialog> shown(dialog);
-    co_await runDialogUntilFinished(QPointer<QDialog>(dialog));
-    if (shown.isNull() || !shown->result() || parent.isNull()) co_return;
-    const ShopSaleCorrectionResult result = *shown->result();
+    const std::string goodsText = context.goodsText;
+    const PaymentMethodCatalog methods = context.paymentMethods;
+    DialogContentBuilder builder = [state, index, holder, answer, pointName, goodsText,
+                                    methods](DialogRebuild) -> QWidget* {
+        auto* view = new ShopSaleCorrectionDialog(
+            state, goodsText, methods,
+            [holder, pointName, index] { static_cast<void>(pickProductForCorrectionLine(*holder, pointName, index)); },
+            answer);
+        *holder = view;
+        return shopDialogBody(view);
+    };
+    ActionDialogOptions options;
+    options.width = 560;
+    co_await showActionDialog(parent, builder,
+                              isCancel ? QStringLiteral("Отмена продажи") : QStringLiteral("Корректировка продажи"),
+                              options);
+    if (!*answer || parent.isNull()) co_return;
+    const ShopSaleCorrectionResult result = **answer;
     std::exception_ptr failure;
     try {
         if (!context.correctSale) throw StateError("Корректировка продаж недоступна.");

@@ -8,8 +8,8 @@
 #include "shop/history/shop_sale_correction_state.h"
 
 #include <QCoroTask>
-#include <QDialog>
 #include <QPointer>
+#include <QWidget>
 
 #include <exception>
 #include <functional>
@@ -21,15 +21,16 @@ class QVBoxLayout;
 
 namespace nurv {
 
-// A modal dialog over the state: the result on confirmation, nothing on
-// «Отмена». A refused confirmation shows its message for 4 s and keeps the
-// input.
-class ShopSaleCorrectionDialog : public QDialog {
+// The body of the modal dialog over the state: the result on confirmation,
+// nothing on «Отмена». A refused confirmation shows its message for 4 s and
+// keeps the input. Built anew by the dialog frame (a theme switch), it
+// starts from the state.
+class ShopSaleCorrectionDialog : public QWidget {
 public:
     ShopSaleCorrectionDialog(std::shared_ptr<ShopSaleCorrectionState> state, std::string goodsText,
                              PaymentMethodCatalog paymentMethods, std::function<void()> addPart,
+                             std::shared_ptr<std::optional<ShopSaleCorrectionResult>> result,
                              QWidget* parent = nullptr);
-    const std::optional<ShopSaleCorrectionResult>& result() const { return result_; }
     // Builds the content again from the state.
     void rebuild();
     void showMessage(const std::string& text);
@@ -41,25 +42,25 @@ private:
     std::string goodsText_;
     PaymentMethodCatalog paymentMethods_;
     std::function<void()> addPart_;
-    std::optional<ShopSaleCorrectionResult> result_;
+    std::shared_ptr<std::optional<ShopSaleCorrectionResult>> result_;
     QVBoxLayout* body_ = nullptr;
     QLabel* message_ = nullptr;
 };
 
 // The part search of «Добавить позицию»: a part in stock of the sale's
 // point, or nothing.
-class SaleCorrectionPartPicker : public QDialog {
+class SaleCorrectionPartPicker : public QWidget {
 public:
-    SaleCorrectionPartPicker(std::string salePointName, const GoodsSearchIndex* index, QWidget* parent = nullptr);
-    const std::optional<PartStockRecord>& picked() const { return picked_; }
+    SaleCorrectionPartPicker(std::string salePointName, std::shared_ptr<const GoodsSearchIndex> index,
+                             std::shared_ptr<std::optional<PartStockRecord>> picked, QWidget* parent = nullptr);
     static QCoro::Task<std::optional<PartStockRecord>> pick(QPointer<QWidget> parent, std::string salePointName,
                                                             std::shared_ptr<const GoodsSearchIndex> index);
 
 private:
     void fill(const std::string& query);
     std::string salePointName_;
-    const GoodsSearchIndex* index_;
-    std::optional<PartStockRecord> picked_;
+    std::shared_ptr<const GoodsSearchIndex> index_;
+    std::shared_ptr<std::optional<PartStockRecord>> picked_;
     QVBoxLayout* rows_ = nullptr;
 };
 

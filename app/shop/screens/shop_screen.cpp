@@ -7,11 +7,12 @@
 #include "shop/screens/shop_sale_row.h"
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
-#include "ui/dialogs/dialog_run.h"
+#include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,7 +26,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QEvent>
 
 #include <algorithm>
 #include <memory>
@@ -93,62 +93,23 @@ QWidget* emptyPanel(const char* key, const char* title, const char* text, QWidge
     return panel;
 }
 
-// A row whose items wrap onto the next line when the width runs out.
-class FlowRow : public QLayout {
-public:
-    explicit FlowRow(QWidget* parent) : QLayout(parent) {
-        setContentsMargins(0, 0, 0, 0);
-        setSpacing(8);
-    }
-    ~FlowRow() override {
-        while (QLayoutItem* item = takeAt(0)) delete item;
-    }
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    void addWidget(QWidget* widget, int = 0) { QLayout::addWidget(widget); }
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int index) const override {
-        return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override {
-        if (index < 0 || index >= count()) return nullptr;
-        QLayoutItem* item = items_[static_cast<std::size_t>(index)];
-        items_.erase(items_.begin() + index);
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override {
-        QSize size;
-        for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        place(rect, true);
-    }
+// A scroll area over the page's own background.
+QScrollArea* pageScroll(const QString& key, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(key);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    area->viewport()->setAutoFillBackground(false);
+    return area;
+}
 
-private:
-    int place(const QRect& rect, bool apply) const {
-        int x = rect.x();
-        int y = rect.y();
-        int line = 0;
-        for (QLayoutItem* item : items_) {
-            const QSize hint = item->sizeHint();
-            if (x + hint.width() > rect.right() + 1 && line > 0) {
-                x = rect.x();
-                y += line + spacing();
-                line = 0;
-            }
-            if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + spacing();
-            line = std::max(line, hint.height());
-        }
-        return y + line - rect.y();
-    }
-    std::vector<QLayoutItem*> items_;
-};
+// Content set into a page scroll: transparent like the page.
+QWidget* scrollContent(QWidget* content) {
+    content->setAutoFillBackground(false);
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    return content;
+}
 
 // The table layout of the catalogue: a header row and one row per product.
 class ShopCatalogTable : public QWidget {
@@ -247,10 +208,7 @@ ShopScreen::ShopScreen(ShopScreenInputs inputs, ShopScreenServices services, QWi
     tabsBox_ = new QVBoxLayout();
     catalogColumn->addLayout(tabsBox_);
     catalogColumn->addWidget(buildFilterRow());
-    products_ = new QScrollArea(catalogPage);
-    products_->setObjectName(QStringLiteral("shop-products"));
-    products_->setWidgetResizable(true);
-    products_->setFrameShape(QFrame::NoFrame);
+    products_ = pageScroll(QStringLiteral("shop-products"), catalogPage);
     products_->viewport()->installEventFilter(this);
     catalogColumn->addWidget(products_, 1);
     cartBox_ = new QVBoxLayout();
@@ -266,13 +224,11 @@ ShopScreen::ShopScreen(ShopScreenInputs inputs, ShopScreenServices services, QWi
     historyError_->setObjectName(QStringLiteral("shop-history-error"));
     historyError_->setWordWrap(true);
     const AppColors& colors = currentAppColors();
-    historyError_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px; }")
-                                     .arg(shopRgba(colors.warningTint), shopRgba(colors.text)));
+    historyError_->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px; }")
+            .arg(shopRgba(colors.warningTint), shopRgba(colors.text)));
     historyColumn->addWidget(historyError_);
-    historyList_ = new QScrollArea(historyPage);
-    historyList_->setObjectName(QStringLiteral("shop-history-scroll"));
-    historyList_->setWidgetResizable(true);
-    historyList_->setFrameShape(QFrame::NoFrame);
+    historyList_ = pageScroll(QStringLiteral("shop-history-scroll"), historyPage);
     historyColumn->addWidget(historyList_, 1);
     pages_->addWidget(historyPage);
     column->addWidget(pages_, 1);
@@ -327,7 +283,15 @@ void ShopScreen::adoptStateFrom(const ShopScreen& other) {
 QWidget* ShopScreen::buildCatalogToolbar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("shop_toolbar"));
-    auto* row = new FlowRow(bar);
+    auto* lines = new QVBoxLayout(bar);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(8);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    auto* second = new QHBoxLayout();
+    second->setSpacing(8);
+    lines->addLayout(row);
+    lines->addLayout(second);
     QPushButton* sellBike = shopButton("Продать велосипед", "shop-sell-bike", AppButtonLook::filled, bar);
     QObject::connect(sellBike, &QPushButton::clicked, this, [this] {
         if (services_.startBikeSale) services_.startBikeSale(std::nullopt, std::nullopt, std::nullopt);
@@ -353,6 +317,7 @@ QWidget* ShopScreen::buildCatalogToolbar() {
         savePreferences();
     });
     category_ = new QComboBox(bar);
+    category_->setMinimumWidth(220);
     category_->setObjectName(QStringLiteral("shop-category"));
     category_->setAccessibleName(QStringLiteral("Категория"));
     QObject::connect(category_, &QComboBox::activated, this, [this](int at) {
@@ -378,12 +343,14 @@ QWidget* ShopScreen::buildCatalogToolbar() {
     row->addWidget(sellGoods);
     row->addWidget(addBike);
     row->addWidget(separator);
-    row->addWidget(new QLabel(QStringLiteral("Поиск"), bar));
-    row->addWidget(search_);
-    row->addWidget(new QLabel(QStringLiteral("Категория"), bar));
-    row->addWidget(category_, 1);
-    row->addWidget(reset);
     row->addWidget(refresh);
+    row->addStretch(1);
+    second->addWidget(new QLabel(QStringLiteral("Поиск"), bar));
+    second->addWidget(search_);
+    second->addWidget(new QLabel(QStringLiteral("Категория"), bar));
+    second->addWidget(category_);
+    second->addWidget(reset);
+    second->addStretch(1);
     catalogControls_ = {sellBike, sellGoods, addBike, search_, category_, reset, refresh};
     return bar;
 }
@@ -394,9 +361,10 @@ QWidget* ShopScreen::buildFilterRow() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    const auto combo = [this, bar, row](const char* label, const char* key, std::string ShopScreenState::* field) {
+    const auto combo = [this, bar, row](const char* label, const char* key, std::string ShopScreenState::*field) {
         row->addWidget(new QLabel(QString::fromUtf8(label), bar));
         auto* box = new QComboBox(bar);
+        box->setMinimumWidth(170);
         box->setObjectName(QString::fromLatin1(key));
         box->setAccessibleName(QString::fromUtf8(label));
         QObject::connect(box, &QComboBox::activated, this, [this, box, field](int at) {
@@ -435,7 +403,7 @@ QWidget* ShopScreen::buildHistoryToolbar() {
         historySearch_ = text.toStdString();
         rebuild();
     });
-    const auto dateField = [this, bar, row](const char* label, const char* key, std::string ShopSalesHistory::* field) {
+    const auto dateField = [this, bar, row](const char* label, const char* key, std::string ShopSalesHistory::*field) {
         row->addWidget(new QLabel(QString::fromUtf8(label), bar));
         auto* edit = new QLineEdit(bar);
         edit->setObjectName(QString::fromLatin1(key));
@@ -502,7 +470,8 @@ void ShopScreen::rebuild() {
 void ShopScreen::rebuildCatalog() {
     const std::string category = effectiveShopCategory(catalog_, state_);
     const std::vector<ShopProduct> shown = filterShopCatalog(catalog_, state_, category, index_);
-    if (state_.view == ShopView::catalog) subtitle_->setText(toQString(shopCatalogStatusText(shown.size(), catalog_.size())));
+    if (state_.view == ShopView::catalog)
+        subtitle_->setText(toQString(shopCatalogStatusText(shown.size(), catalog_.size())));
     for (QWidget* control : catalogControls_) control->setEnabled(!inputs_.busy);
     fillCombo(category_, shopCategoryOptions(catalog_, state_.section), category);
     fillCombo(point_, shopPointOptions(catalog_), state_.point);
@@ -513,7 +482,8 @@ void ShopScreen::rebuildCatalog() {
                                                  : QStringLiteral("Показать таблицу"));
     clearBox(tabsBox_);
     std::array<std::size_t, 5> counts{};
-    for (std::size_t i = 0; i < kShopCatalogFilters.size(); ++i) counts[i] = countShopSection(catalog_, kShopCatalogFilters[i]);
+    for (std::size_t i = 0; i < kShopCatalogFilters.size(); ++i)
+        counts[i] = countShopSection(catalog_, kShopCatalogFilters[i]);
     tabsBox_->addWidget(new ShopCategoryChips(
         state_.section, counts, !inputs_.busy,
         [this](ShopSection section) {
@@ -523,7 +493,7 @@ void ShopScreen::rebuildCatalog() {
         },
         this));
     dropScrollContent(products_);
-    products_->setWidget(buildProducts(shown));
+    products_->setWidget(scrollContent(buildProducts(shown)));
     clearBox(cartBox_);
     if (!state_.cart.empty()) cartBox_->addWidget(buildCartBar());
 }
@@ -603,9 +573,8 @@ QWidget* ShopScreen::buildCartBar() {
     auto* text = boldLabel(toQString(shopCartBarText(state_.cart, inputs_.parts)), bar);
     text->setObjectName(QStringLiteral("shop-cart-text"));
     row->addWidget(text, 1);
-    QPushButton* items = makeAppButton(
-        QStringLiteral("Товары (%1)").arg(shopCartQuantitySum(state_.cart)), QStringLiteral("shop-cart-items"),
-        AppButtonLook::outlined, bar);
+    QPushButton* items = makeAppButton(QStringLiteral("Товары (%1)").arg(shopCartQuantitySum(state_.cart)),
+                                       QStringLiteral("shop-cart-items"), AppButtonLook::outlined, bar);
     items->setAutoDefault(false);
     items->setEnabled(!state_.checkoutInProgress);
     QObject::connect(items, &QPushButton::clicked, this, [this] { showCartDialog(); });
@@ -616,9 +585,9 @@ QWidget* ShopScreen::buildCartBar() {
         state_.cart.clear();
         rebuild();
     });
-    QPushButton* checkout = makeAppButton(state_.checkoutInProgress ? QStringLiteral("Оформление…")
-                                                                    : QStringLiteral("Перейти к оплате"),
-                                          QStringLiteral("shop-cart-checkout"), AppButtonLook::filled, bar);
+    QPushButton* checkout =
+        makeAppButton(state_.checkoutInProgress ? QStringLiteral("Оформление…") : QStringLiteral("Перейти к оплате"),
+                      QStringLiteral("shop-cart-checkout"), AppButtonLook::filled, bar);
     checkout->setAutoDefault(false);
     checkout->setEnabled(!inputs_.busy && !state_.checkoutInProgress);
     QObject::connect(checkout, &QPushButton::clicked, this, [this] { static_cast<void>(checkoutShopCart()); });
@@ -660,26 +629,23 @@ QCoro::Task<void> ShopScreen::checkoutShopCart() {
 
 void ShopScreen::showCartDialog() {
     if (state_.checkoutInProgress) return;
-    auto* dialog = new QDialog(window());
-    dialog->setObjectName(QStringLiteral("shop-cart-dialog"));
-    dialog->setWindowTitle(QStringLiteral("Корзина — ещё не оформлена"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* column = new QVBoxLayout(dialog);
-    column->addWidget(boldLabel(QStringLiteral("Корзина — ещё не оформлена"), dialog));
-    auto* rows = new QVBoxLayout();
-    column->addLayout(rows);
+    // The rows of the parts in the cart when the bar was built.
     const std::vector<PartStockRecord> taken = shopCartParts(state_.cart, inputs_.parts);
     QPointer<ShopScreen> self(this);
-    auto fill = std::make_shared<std::function<void()>>();
-    *fill = [self, dialog, rows, taken, fill] {
-        if (!self) return;
-        clearBox(rows);
+    DialogContentBuilder builder = [self, taken](DialogRebuild rebuild) -> QWidget* {
+        auto* body = new QWidget();
+        body->setObjectName(QStringLiteral("shop-cart-dialog"));
+        body->setMinimumSize(480, 300);
+        auto* rows = new QVBoxLayout(body);
+        rows->setContentsMargins(16, 12, 16, 12);
         for (const PartStockRecord& part : taken) {
+            if (!self) break;
             const auto found = self->state_.cart.find(part.id);
             if (found == self->state_.cart.end()) continue;
-            auto* line = new QWidget(dialog);
+            auto* line = new QWidget(body);
             line->setObjectName(QStringLiteral("shop-cart-row:%1").arg(part.id));
             auto* row = new QHBoxLayout(line);
+            row->setContentsMargins(0, 0, 0, 0);
             auto* texts = new QVBoxLayout();
             texts->addWidget(boldLabel(toQString(part.name), line));
             QLabel* detail = mutedLabel(toQString(shopCartLineText(found->second, part)), line);
@@ -693,30 +659,37 @@ void ShopScreen::showCartDialog() {
                                               AppButtonLook::outlined, line);
             plus->setToolTip(QStringLiteral("Увеличить количество"));
             const std::int64_t id = part.id;
-            QObject::connect(minus, &QPushButton::clicked, line, [self, id, fill] {
+            QObject::connect(minus, &QPushButton::clicked, line, [self, id, rebuild] {
                 if (!self) return;
                 removeOneFromShopCart(self->state_, id);
                 self->rebuild();
-                QTimer::singleShot(0, self.data(), [fill] { (*fill)(); });
+                QTimer::singleShot(0, self.data(), rebuild);
             });
-            QObject::connect(plus, &QPushButton::clicked, line, [self, part, fill] {
+            QObject::connect(plus, &QPushButton::clicked, line, [self, part, rebuild] {
                 if (!self) return;
                 self->addToCart(part);
-                QTimer::singleShot(0, self.data(), [fill] { (*fill)(); });
+                QTimer::singleShot(0, self.data(), rebuild);
             });
             row->addWidget(minus);
             row->addWidget(plus);
             rows->addWidget(line);
         }
+        rows->addStretch(1);
+        return shopDialogBody(body);
     };
-    (*fill)();
-    column->addStretch(1);
-    QPushButton* done = shopButton("Готово", "shop-cart-done", AppButtonLook::filled, dialog);
-    QObject::connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(dialog, &QDialog::finished, dialog, [fill] { *fill = nullptr; });
-    column->addWidget(done, 0, Qt::AlignRight);
-    dialog->resize(480, 300);
-    dialog->open();
+    ActionDialogOptions options;
+    options.width = 480;
+    options.footerBuilder = [](DialogRebuild, DialogClose close) -> QWidget* {
+        auto* bar = new QWidget();
+        auto* row = new QHBoxLayout(bar);
+        row->addStretch(1);
+        QPushButton* done = shopButton("Готово", "shop-cart-done", AppButtonLook::filled, bar);
+        QObject::connect(done, &QPushButton::clicked, bar, [close] { close(); });
+        row->addWidget(done);
+        return bar;
+    };
+    static_cast<void>(
+        showActionDialog(QPointer<QWidget>(this), builder, QStringLiteral("Корзина — ещё не оформлена"), options));
 }
 
 void ShopScreen::selectView(ShopView view) {
@@ -745,13 +718,13 @@ void ShopScreen::rebuildHistory() {
         auto* progress = new QProgressBar();
         progress->setObjectName(QStringLiteral("shop-history-progress"));
         progress->setRange(0, 0);
-        historyList_->setWidget(progress);
+        historyList_->setWidget(scrollContent(progress));
         return;
     }
     if (shown.empty()) {
-        historyList_->setWidget(emptyPanel("shop-history-empty", "Продаж за выбранный период нет",
-                                           "Измени даты или проверь синхронизацию. Офлайн-продажи появятся здесь сразу.",
-                                           nullptr));
+        historyList_->setWidget(scrollContent(
+            emptyPanel("shop-history-empty", "Продаж за выбранный период нет",
+                       "Измени даты или проверь синхронизацию. Офлайн-продажи появятся здесь сразу.", nullptr)));
         return;
     }
     auto* list = new QWidget();
@@ -789,7 +762,7 @@ void ShopScreen::rebuildHistory() {
         column->addWidget(widget);
     }
     column->addStretch(1);
-    historyList_->setWidget(list);
+    historyList_->setWidget(scrollContent(list));
 }
 
 QCoro::Task<void> reloadHistoryOf(QPointer<ShopScreen> screen) {
@@ -842,8 +815,7 @@ void ShopScreen::notice(const std::string& text) {
 
 void ShopScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (notice_ != nullptr && notice_->isVisible())
-        notice_->move(12, std::max(12, height() - 100 - notice_->height()));
+    if (notice_ != nullptr && notice_->isVisible()) notice_->move(12, std::max(12, height() - 100 - notice_->height()));
 }
 
 bool ShopScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -40,8 +40,8 @@ ShopScreenInputs shopInputsOf(AppShellRuntime& runtime) {
     const std::optional<LoginRecord>& login = shell.loginRecord();
     inputs.administrator = isAdministratorLogin(login ? &*login : nullptr);
     inputs.paymentMethods = catalogGlobals().paymentMethods;
-    inputs.pointKey = shell.selectedPoint ? toLowerText(trimText(shell.selectedPoint->external_id.value_or("")))
-                                          : std::string();
+    inputs.pointKey =
+        shell.selectedPoint ? toLowerText(trimText(shell.selectedPoint->external_id.value_or(""))) : std::string();
     return inputs;
 }
 
@@ -94,8 +94,8 @@ ShopScreenServices shopServicesOf(AppShellRuntime& runtime, std::shared_ptr<QPoi
                                     std::optional<InventoryItemRecord> usedBike) {
         const std::shared_ptr<ShellShopSaleHost> shown = host.lock();
         if (shown)
-            static_cast<void>(startBikeSaleFlow(shown.get(), BikeSaleFlowArgs{std::move(mode), std::move(newBike),
-                                                                               std::move(usedBike)}));
+            static_cast<void>(startBikeSaleFlow(
+                shown.get(), BikeSaleFlowArgs{std::move(mode), std::move(newBike), std::move(usedBike)}));
     };
     services.sellGoods = [host] {
         if (const std::shared_ptr<ShellShopSaleHost> shown = host.lock()) shown->startGoodsSale();

@@ -5,16 +5,17 @@
 // database holds both operations and the stock moves with them, and a manual
 // sync pushes both. The user's search and section are stored for them.
 
+#include "cash/shifts/screens/cash_shift_wiring.h"
 #include "core/database/ui_preference_store.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
-#include "cash/shifts/screens/cash_shift_wiring.h"
 #include "shop/screens/shell_shop_sale_host.h"
+#include "shop/screens/shop_sale_correction_dialog.h"
 #include "shop/screens/shop_screen.h"
 #include "shop/screens/shop_section_screen.h"
-#include "shop/screens/shop_sale_correction_dialog.h"
+#include "ui/dialogs/action_dialog.h"
 
 #include "app_shell_view_fixture.h"
 #include "support/settle_task.h"
@@ -191,7 +192,8 @@ protected:
     }
     std::string one(const std::string& sql) {
         std::string out;
-        for (const std::string& line : sqlite3Lines(*database->filePath(), sql)) out += (out.empty() ? "" : "\n") + line;
+        for (const std::string& line : sqlite3Lines(*database->filePath(), sql))
+            out += (out.empty() ? "" : "\n") + line;
         return out;
     }
     ShopScreen* shopScreen() const {
@@ -200,7 +202,8 @@ protected:
     }
     void openShop() {
         QWidget* group = nullptr;
-        ASSERT_TRUE(runUntil([&] { return (group = shown<QWidget>(QStringLiteral("nurv3-nav-grp_shop"))) != nullptr; }));
+        ASSERT_TRUE(
+            runUntil([&] { return (group = shown<QWidget>(QStringLiteral("nurv3-nav-grp_shop"))) != nullptr; }));
         click(group);
         // The group's only section opens at once; with others its tab does.
         QWidget* tab = nullptr;
@@ -221,14 +224,23 @@ protected:
         setAppDarkMode(false);
         for (int turn = 0; turn < 3; ++turn) spinPending();
     }
-    void dialogShots(QWidget* window, const QString& name) {
+    // The dialog of the body of that name, or none.
+    static QWidget* dialogOf(const QString& body) {
+        QWidget* found = shown<QWidget>(body);
+        return found == nullptr ? nullptr : found->window();
+    }
+    void dialogShots(const QString& body, const QString& name) {
         for (const bool dark : {false, true}) {
             setAppDarkMode(dark);
+            QWidget* window = dialogOf(body);
+            ASSERT_NE(window, nullptr) << body.toStdString();
+            if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
             for (int turn = 0; turn < 3; ++turn) spinPending();
             window->repaint();
             EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
         }
         setAppDarkMode(false);
+        if (auto* action = qobject_cast<ActionDialog*>(dialogOf(body))) action->rebuild();
         for (int turn = 0; turn < 3; ++turn) spinPending();
     }
 
@@ -252,19 +264,26 @@ TEST_F(ShopSectionWindowTest, AnAccessoryIsSoldFromTheCartThenCorrectedInTheHist
     spinPending();
     // A tap on the tile opens the product card.
     QWidget* tile = nullptr;
-    ASSERT_TRUE(runUntil([&] { return (tile = startingWith<QWidget>(shopScreen(), QStringLiteral("shop-product-preview:"))); }));
+    ASSERT_TRUE(runUntil(
+        [&] { return (tile = startingWith<QWidget>(shopScreen(), QStringLiteral("shop-product-preview:"))); }));
     QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-    QDialog* card = nullptr;
-    ASSERT_TRUE(runUntil([&] { return (card = shown<QDialog>(QStringLiteral("shop-product-card"))) != nullptr; }));
-    dialogShots(card, QStringLiteral("product_card"));
-    click(card->findChild<QPushButton*>(QStringLiteral("shop-product-card-close")));
-    ASSERT_TRUE(runUntil([&] { return shown<QDialog>(QStringLiteral("shop-product-card")) == nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return dialogOf(QStringLiteral("shop-product-card")) != nullptr; })) << [] {
+        std::string names;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible()) names += top->objectName().toStdString() + " ";
+        return names;
+    }();
+    dialogShots(QStringLiteral("shop-product-card"), QStringLiteral("product_card"));
+    click(dialogOf(QStringLiteral("shop-product-card"))
+              ->findChild<QPushButton*>(QStringLiteral("shop-product-card-close")));
+    ASSERT_TRUE(runUntil([&] { return dialogOf(QStringLiteral("shop-product-card")) == nullptr; }));
 
     // A search by keyboard and the accessories section by mouse; both stored.
     auto* search = shopScreen()->findChild<QLineEdit*>(QStringLiteral("shop-search"));
     search->setFocus();
     typeText(search, QStringLiteral("Фляга"));
-    EXPECT_EQ(shopScreen()->findChild<QLabel*>(QStringLiteral("shop-subtitle"))->text(), QStringLiteral("найдено 1 из 2"));
+    EXPECT_EQ(shopScreen()->findChild<QLabel*>(QStringLiteral("shop-subtitle"))->text(),
+              QStringLiteral("найдено 1 из 2"));
     click(startingWith<QPushButton>(shopScreen(), QStringLiteral("shop-category:accessories")));
     spinPending();
     EXPECT_EQ(one("SELECT value FROM app_meta WHERE key LIKE 'ui.user.%.shop.search'"), "Фляга");
@@ -285,11 +304,10 @@ TEST_F(ShopSectionWindowTest, AnAccessoryIsSoldFromTheCartThenCorrectedInTheHist
     ASSERT_TRUE(runUntil([&] { return (bar = shown<QWidget>(QStringLiteral("shop-cart"))) != nullptr; }));
     EXPECT_EQ(bar->findChild<QPushButton*>(QStringLiteral("shop-cart-items"))->text(), QStringLiteral("Товары (2)"));
     click(bar->findChild<QPushButton*>(QStringLiteral("shop-cart-items")));
-    QDialog* cartDialog = nullptr;
-    ASSERT_TRUE(runUntil([&] { return (cartDialog = shown<QDialog>(QStringLiteral("shop-cart-dialog"))) != nullptr; }));
-    dialogShots(cartDialog, QStringLiteral("shop_cart_dialog"));
-    click(cartDialog->findChild<QPushButton*>(QStringLiteral("shop-cart-done")));
-    ASSERT_TRUE(runUntil([&] { return shown<QDialog>(QStringLiteral("shop-cart-dialog")) == nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return dialogOf(QStringLiteral("shop-cart-dialog")) != nullptr; }));
+    dialogShots(QStringLiteral("shop-cart-dialog"), QStringLiteral("shop_cart_dialog"));
+    click(dialogOf(QStringLiteral("shop-cart-dialog"))->findChild<QPushButton*>(QStringLiteral("shop-cart-done")));
+    ASSERT_TRUE(runUntil([&] { return dialogOf(QStringLiteral("shop-cart-dialog")) == nullptr; }));
     click(shown<QPushButton>(QStringLiteral("shop-cart-checkout")));
     QWidget* sale = nullptr;
     ASSERT_TRUE(runUntil([&] { return (sale = shown<QWidget>(QStringLiteral("quick-shop-sale-dialog"))) != nullptr; }))
@@ -303,8 +321,7 @@ TEST_F(ShopSectionWindowTest, AnAccessoryIsSoldFromTheCartThenCorrectedInTheHist
     EXPECT_EQ(one("SELECT json_extract(payload_json, '$.qty') FROM next_entity_cache WHERE entity_id = '" +
                   std::string(kBottle) + "'"),
               "2");
-    const std::string saleId =
-        one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'business_operations'");
+    const std::string saleId = one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'business_operations'");
     ASSERT_FALSE(saleId.empty());
     ASSERT_TRUE(runUntil([&] { return shown<QWidget>(QStringLiteral("shop-cart")) == nullptr; }));
     ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
@@ -317,37 +334,40 @@ TEST_F(ShopSectionWindowTest, AnAccessoryIsSoldFromTheCartThenCorrectedInTheHist
               QStringLiteral("Фляга Elite 750 мл × 2"));
     windowShots(QStringLiteral("shop_history"));
     click(shown<QPushButton>(QStringLiteral("edit-shop-sale:") + QString::fromStdString(saleId)));
-    QDialog* correction = nullptr;
-    ASSERT_TRUE(runUntil(
-        [&] { return (correction = shown<QDialog>(QStringLiteral("shop-sale-correction-dialog"))) != nullptr; }));
-    click(correction->findChild<QPushButton*>(QStringLiteral("shop-sale-part-minus:") + QString::fromLatin1(kBottle)));
+    const QString correctionKey = QStringLiteral("shop-sale-correction-dialog");
+    ASSERT_TRUE(runUntil([&] { return dialogOf(correctionKey) != nullptr; }));
+    const auto inCorrection = [&](const QString& key) -> QWidget* {
+        QWidget* window = dialogOf(correctionKey);
+        return window == nullptr ? nullptr : window->findChild<QWidget*>(key);
+    };
+    click(inCorrection(QStringLiteral("shop-sale-part-minus:") + QString::fromLatin1(kBottle)));
     ASSERT_TRUE(runUntil([&] {
-        auto* total = correction->findChild<QLineEdit*>(QStringLiteral("shop-sale-correction-total"));
+        auto* total = qobject_cast<QLineEdit*>(inCorrection(QStringLiteral("shop-sale-correction-total")));
         return total != nullptr && total->text() == QStringLiteral("500.00");
     }));
-    EXPECT_EQ(correction->findChild<QLabel*>(QStringLiteral("shop-sale-correction-method-label"))->text(),
+    EXPECT_EQ(qobject_cast<QLabel*>(inCorrection(QStringLiteral("shop-sale-correction-method-label")))->text(),
               QStringLiteral("Способ возврата"));
-    auto* reason = correction->findChild<QPlainTextEdit*>(QStringLiteral("shop-sale-correction-reason"));
+    auto* reason = qobject_cast<QPlainTextEdit*>(inCorrection(QStringLiteral("shop-sale-correction-reason")));
     reason->setFocus();
     typeText(reason, QStringLiteral("Вернул одну флягу"));
-    dialogShots(correction, QStringLiteral("shop_sale_correction_dialog"));
-    click(correction->findChild<QPushButton*>(QStringLiteral("shop-sale-add-part")));
-    QDialog* picker = nullptr;
-    ASSERT_TRUE(runUntil(
-        [&] { return (picker = shown<QDialog>(QStringLiteral("sale-correction-part-picker"))) != nullptr; }));
-    EXPECT_NE(picker->findChild<QPushButton*>(QStringLiteral("shop-sale-add-part:") + QString::fromLatin1(kPump)),
+    dialogShots(correctionKey, QStringLiteral("shop_sale_correction_dialog"));
+    // The dialog built anew for the theme keeps the reason and the composition.
+    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(inCorrection(QStringLiteral("shop-sale-correction-reason")))->toPlainText(),
+              QStringLiteral("Вернул одну флягу"));
+    click(inCorrection(QStringLiteral("shop-sale-add-part")));
+    const QString pickerKey = QStringLiteral("sale-correction-part-picker");
+    ASSERT_TRUE(runUntil([&] { return dialogOf(pickerKey) != nullptr; }));
+    EXPECT_NE(dialogOf(pickerKey)->findChild<QPushButton*>(QStringLiteral("shop-sale-add-part:") +
+                                                           QString::fromLatin1(kPump)),
               nullptr);
-    dialogShots(picker, QStringLiteral("sale_correction_part_picker"));
-    click(picker->findChild<QPushButton*>(QStringLiteral("shop-sale-part-cancel")));
-    ASSERT_TRUE(runUntil([&] { return shown<QDialog>(QStringLiteral("sale-correction-part-picker")) == nullptr; }));
-    click(correction->findChild<QPushButton*>(QStringLiteral("confirm-shop-sale-correction")));
+    dialogShots(pickerKey, QStringLiteral("sale_correction_part_picker"));
+    click(dialogOf(pickerKey)->findChild<QPushButton*>(QStringLiteral("shop-sale-part-cancel")));
+    ASSERT_TRUE(runUntil([&] { return dialogOf(pickerKey) == nullptr; }));
+    click(inCorrection(QStringLiteral("confirm-shop-sale-correction")));
     ASSERT_TRUE(runUntil([&] {
         return one("SELECT count(*) FROM next_entity_cache WHERE entity_type = 'business_operations' AND "
                    "json_extract(payload_json, '$.kind') = 'shop_sale_correction'") == "1";
-    })) << view->state().statusMessage() << " | "
-        << (shown<QDialog>(QStringLiteral("shop-sale-correction-dialog")) != nullptr
-                ? correction->findChild<QLabel*>(QStringLiteral("shop-sale-correction-message"))->text().toStdString()
-                : std::string("closed"))
+    })) << view->state().statusMessage()
         << ::testing::PrintToString(log);
     EXPECT_EQ(one("SELECT json_extract(payload_json, '$.contract_version') FROM next_entity_cache WHERE "
                   "json_extract(payload_json, '$.kind') = 'shop_sale_correction'"),
