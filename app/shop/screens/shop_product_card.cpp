@@ -11,6 +11,7 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -243,6 +244,11 @@ private:
 
 QCoro::Task<void> showShopProductCard(QPointer<QWidget> parent, ShopProductCardInputs inputs) {
     if (parent.isNull()) co_return;
+    // Only the shipped pictures that are there become pages.
+    std::vector<std::string> shipped;
+    for (const std::string& path : inputs.assetPaths)
+        if (QFile::exists(shippedPicturePath(path))) shipped.push_back(path);
+    inputs.assetPaths = std::move(shipped);
     const int width = static_cast<int>(fitDialogWidth(parent.data(), 940));
     DialogContentBuilder builder = [inputs, width](DialogRebuild) -> QWidget* {
         return shopDialogBody(new ShopProductCard(inputs, width - 32));

@@ -39,6 +39,14 @@ Json firstOf(const Json& object, std::initializer_list<const char*> keys) {
     return Json();
 }
 
+// The first key the object holds (a null value counts as absent), even when
+// its text is empty.
+Json firstHeldOf(const Json& object, std::initializer_list<const char*> keys) {
+    for (const char* key : keys)
+        if (object.is_object() && object.contains(key) && !object.at(key).is_null()) return object.at(key);
+    return Json();
+}
+
 double journalAmount(const Json& value) { return toDoubleLenient(value); }
 
 Json journalPayload(const Json& row) {
@@ -102,9 +110,9 @@ std::vector<ShopSaleLine> parseShopSaleLines(const Json& value) {
     for (const Json& entry : value) {
         if (!entry.is_object()) continue;
         ShopSaleLine line;
-        line.partId = toLowerText(trimText(jsonTextForm(firstOf(entry, {"part_id", "product_id", "id"}))));
-        line.quantity = toIntLenient(firstOf(entry, {"quantity", "qty", "count"}));
-        line.name = trimText(jsonTextForm(firstOf(entry, {"name", "label", "product_name"})));
+        line.partId = toLowerText(trimText(jsonTextForm(firstHeldOf(entry, {"part_id", "product_id", "id"}))));
+        line.quantity = toIntLenient(firstHeldOf(entry, {"quantity", "qty", "count"}));
+        line.name = trimText(jsonTextForm(firstHeldOf(entry, {"name", "label", "product_name"})));
         if (line.partId.empty() || line.quantity <= 0) continue;
         lines.push_back(std::move(line));
     }
