@@ -354,9 +354,8 @@ QCoro::Task<void> showShopSaleCorrectionFailure(QPointer<QWidget> parent, bool i
         row->addWidget(ok);
         return bar;
     };
-    co_await showActionDialog(parent, builder,
-                              isCancel ? QStringLiteral("Продажа не отменена") : QStringLiteral("Продажа не изменена"),
-                              options);
+    const QString title = isCancel ? QStringLiteral("Продажа не отменена") : QStringLiteral("Продажа не изменена");
+    co_await showActionDialog(parent, builder, title, options);
 }
 
 QCoro::Task<void> pickProductForCorrectionLine(QPointer<ShopSaleCorrectionDialog> dialog, std::string salePointName,
@@ -391,9 +390,8 @@ QCoro::Task<void> openShopSaleCorrection(QPointer<QWidget> parent, ShopSaleJourn
     };
     ActionDialogOptions options;
     options.width = 560;
-    co_await showActionDialog(parent, builder,
-                              isCancel ? QStringLiteral("Отмена продажи") : QStringLiteral("Корректировка продажи"),
-                              options);
+    const QString title = isCancel ? QStringLiteral("Отмена продажи") : QStringLiteral("Корректировка продажи");
+    co_await showActionDialog(parent, builder, title, options);
     if (!*answer || parent.isNull()) co_return;
     const ShopSaleCorrectionResult result = **answer;
     std::exception_ptr failure;

@@ -162,6 +162,79 @@ public:
 
 }  // namespace
 
+ShopCartBar::ShopCartBar(ShopCartBarInputs inputs, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("shop-cart"));
+    setShopCardFrame(this, currentAppColors().surface, 1, currentAppColors().border);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    auto* text = boldLabel(toQString(inputs.text), this);
+    text->setObjectName(QStringLiteral("shop-cart-text"));
+    row->addWidget(text, 1);
+    QPushButton* items = makeAppButton(QStringLiteral("Товары (%1)").arg(inputs.quantity),
+                                       QStringLiteral("shop-cart-items"), AppButtonLook::outlined, this);
+    items->setAutoDefault(false);
+    items->setEnabled(!inputs.checkoutInProgress);
+    QObject::connect(items, &QPushButton::clicked, this, inputs.onItems);
+    QPushButton* clear = shopButton("Очистить", "shop-cart-clear", AppButtonLook::text, this);
+    clear->setEnabled(!inputs.checkoutInProgress);
+    QObject::connect(clear, &QPushButton::clicked, this, inputs.onClear);
+    QPushButton* checkout =
+        makeAppButton(inputs.checkoutInProgress ? QStringLiteral("Оформление…") : QStringLiteral("Перейти к оплате"),
+                      QStringLiteral("shop-cart-checkout"), AppButtonLook::filled, this);
+    checkout->setAutoDefault(false);
+    checkout->setEnabled(!inputs.busy && !inputs.checkoutInProgress);
+    QObject::connect(checkout, &QPushButton::clicked, this, inputs.onCheckout);
+    row->addWidget(items);
+    row->addWidget(clear);
+    row->addWidget(checkout);
+}
+
+ShopCartDialog::ShopCartDialog(QPointer<ShopScreen> self, std::vector<PartStockRecord> taken,
+                               std::function<void()> rebuild, QWidget* parent)
+    : QWidget(parent) {
+    QWidget* body = this;
+    body->setObjectName(QStringLiteral("shop-cart-dialog"));
+    body->setMinimumSize(480, 300);
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(16, 12, 16, 12);
+    for (const PartStockRecord& part : taken) {
+        if (!self) break;
+        const auto found = self->state().cart.find(part.id);
+        if (found == self->state().cart.end()) continue;
+        auto* line = new QWidget(body);
+        line->setObjectName(QStringLiteral("shop-cart-row:%1").arg(part.id));
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* texts = new QVBoxLayout();
+        texts->addWidget(boldLabel(toQString(part.name), line));
+        QLabel* detail = mutedLabel(toQString(shopCartLineText(found->second, part)), line);
+        detail->setObjectName(QStringLiteral("shop-cart-line:%1").arg(part.id));
+        texts->addWidget(detail);
+        row->addLayout(texts, 1);
+        QPushButton* minus = makeAppButton(QStringLiteral("−"), QStringLiteral("shop-cart-minus:%1").arg(part.id),
+                                           AppButtonLook::outlined, line);
+        minus->setToolTip(QStringLiteral("Уменьшить количество"));
+        QPushButton* plus = makeAppButton(QStringLiteral("+"), QStringLiteral("shop-cart-plus:%1").arg(part.id),
+                                          AppButtonLook::outlined, line);
+        plus->setToolTip(QStringLiteral("Увеличить количество"));
+        const std::int64_t id = part.id;
+        QObject::connect(minus, &QPushButton::clicked, line, [self, id, rebuild] {
+            if (!self) return;
+            self->removeOneFromCart(id);
+            QTimer::singleShot(0, self.data(), rebuild);
+        });
+        QObject::connect(plus, &QPushButton::clicked, line, [self, part, rebuild] {
+            if (!self) return;
+            self->addToCart(part);
+            QTimer::singleShot(0, self.data(), rebuild);
+        });
+        row->addWidget(minus);
+        row->addWidget(plus);
+        rows->addWidget(line);
+    }
+    rows->addStretch(1);
+}
+
 ShopScreen::ShopScreen(ShopScreenInputs inputs, ShopScreenServices services, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), services_(std::move(services)) {
     setObjectName(QStringLiteral("shop_screen"));
@@ -180,6 +253,19 @@ ShopScreen::ShopScreen(ShopScreenInputs inputs, ShopScreenServices services, QWi
                              services_.preferences->readUserViewPreference("shop.category"));
     }
 
+    buildShopPage();
+    catalog_ = buildShopCatalog(inputs_.parts, inputs_.bikes);
+    index_ = buildShopSearchIndex(inputs_.parts);
+    {
+        const QSignalBlocker blocker(search_);
+        search_->setText(toQString(state_.search));
+    }
+    rebuild();
+}
+
+ShopScreen::~ShopScreen() = default;
+
+void ShopScreen::buildShopPage() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
@@ -239,17 +325,7 @@ ShopScreen::ShopScreen(ShopScreenInputs inputs, ShopScreenServices services, QWi
     notice_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 10px; }")
                                .arg(shopRgba(colors.titleBarBackground), shopRgba(colors.onPrimary)));
     notice_->hide();
-
-    catalog_ = buildShopCatalog(inputs_.parts, inputs_.bikes);
-    index_ = buildShopSearchIndex(inputs_.parts);
-    {
-        const QSignalBlocker blocker(search_);
-        search_->setText(toQString(state_.search));
-    }
-    rebuild();
 }
-
-ShopScreen::~ShopScreen() = default;
 
 void ShopScreen::setInputs(ShopScreenInputs inputs) {
     const bool pointChanged = inputs.pointKey != inputs_.pointKey;
@@ -464,7 +540,7 @@ void ShopScreen::rebuild() {
         this));
     pages_->setCurrentIndex(historyShown ? 1 : 0);
     rebuildCatalog();
-    rebuildHistory();
+    buildSalesHistoryBody();
 }
 
 void ShopScreen::rebuildCatalog() {
@@ -520,6 +596,10 @@ QWidget* ShopScreen::buildProducts(const std::vector<ShopProduct>& shown) {
         return new ShopCatalogTable(shown, inputs_.busy, static_cast<bool>(services_.editPartCard), act, width - 4,
                                     nullptr);
     }
+    return buildShopCatalogCardGrid(shown, width);
+}
+
+QWidget* ShopScreen::buildShopCatalogCardGrid(const std::vector<ShopProduct>& shown, int width) {
     auto* grid = new QWidget();
     grid->setObjectName(QStringLiteral("shop-card-grid"));
     auto* layout = new QGridLayout(grid);
@@ -565,36 +645,24 @@ QWidget* ShopScreen::buildProducts(const std::vector<ShopProduct>& shown) {
 }
 
 QWidget* ShopScreen::buildCartBar() {
-    auto* bar = new QFrame();
-    bar->setObjectName(QStringLiteral("shop-cart"));
-    setShopCardFrame(bar, currentAppColors().surface, 1, currentAppColors().border);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 12, 8);
-    auto* text = boldLabel(toQString(shopCartBarText(state_.cart, inputs_.parts)), bar);
-    text->setObjectName(QStringLiteral("shop-cart-text"));
-    row->addWidget(text, 1);
-    QPushButton* items = makeAppButton(QStringLiteral("Товары (%1)").arg(shopCartQuantitySum(state_.cart)),
-                                       QStringLiteral("shop-cart-items"), AppButtonLook::outlined, bar);
-    items->setAutoDefault(false);
-    items->setEnabled(!state_.checkoutInProgress);
-    QObject::connect(items, &QPushButton::clicked, this, [this] { showCartDialog(); });
-    QPushButton* clear = shopButton("Очистить", "shop-cart-clear", AppButtonLook::text, bar);
-    clear->setEnabled(!state_.checkoutInProgress);
-    QObject::connect(clear, &QPushButton::clicked, this, [this] {
+    ShopCartBarInputs bar;
+    bar.text = shopCartBarText(state_.cart, inputs_.parts);
+    bar.quantity = shopCartQuantitySum(state_.cart);
+    bar.checkoutInProgress = state_.checkoutInProgress;
+    bar.busy = inputs_.busy;
+    bar.onItems = [this] { showCartDialog(); };
+    bar.onClear = [this] {
         if (state_.checkoutInProgress) return;
         state_.cart.clear();
         rebuild();
-    });
-    QPushButton* checkout =
-        makeAppButton(state_.checkoutInProgress ? QStringLiteral("Оформление…") : QStringLiteral("Перейти к оплате"),
-                      QStringLiteral("shop-cart-checkout"), AppButtonLook::filled, bar);
-    checkout->setAutoDefault(false);
-    checkout->setEnabled(!inputs_.busy && !state_.checkoutInProgress);
-    QObject::connect(checkout, &QPushButton::clicked, this, [this] { static_cast<void>(checkoutShopCart()); });
-    row->addWidget(items);
-    row->addWidget(clear);
-    row->addWidget(checkout);
-    return bar;
+    };
+    bar.onCheckout = [this] { static_cast<void>(checkoutShopCart()); };
+    return new ShopCartBar(std::move(bar));
+}
+
+void ShopScreen::removeOneFromCart(std::int64_t partId) {
+    removeOneFromShopCart(state_, partId);
+    rebuild();
 }
 
 void ShopScreen::addToCart(const PartStockRecord& part) {
@@ -633,49 +701,7 @@ void ShopScreen::showCartDialog() {
     const std::vector<PartStockRecord> taken = shopCartParts(state_.cart, inputs_.parts);
     QPointer<ShopScreen> self(this);
     DialogContentBuilder builder = [self, taken](DialogRebuild rebuild) -> QWidget* {
-        auto* body = new QWidget();
-        body->setObjectName(QStringLiteral("shop-cart-dialog"));
-        body->setMinimumSize(480, 300);
-        auto* rows = new QVBoxLayout(body);
-        rows->setContentsMargins(16, 12, 16, 12);
-        for (const PartStockRecord& part : taken) {
-            if (!self) break;
-            const auto found = self->state_.cart.find(part.id);
-            if (found == self->state_.cart.end()) continue;
-            auto* line = new QWidget(body);
-            line->setObjectName(QStringLiteral("shop-cart-row:%1").arg(part.id));
-            auto* row = new QHBoxLayout(line);
-            row->setContentsMargins(0, 0, 0, 0);
-            auto* texts = new QVBoxLayout();
-            texts->addWidget(boldLabel(toQString(part.name), line));
-            QLabel* detail = mutedLabel(toQString(shopCartLineText(found->second, part)), line);
-            detail->setObjectName(QStringLiteral("shop-cart-line:%1").arg(part.id));
-            texts->addWidget(detail);
-            row->addLayout(texts, 1);
-            QPushButton* minus = makeAppButton(QStringLiteral("−"), QStringLiteral("shop-cart-minus:%1").arg(part.id),
-                                               AppButtonLook::outlined, line);
-            minus->setToolTip(QStringLiteral("Уменьшить количество"));
-            QPushButton* plus = makeAppButton(QStringLiteral("+"), QStringLiteral("shop-cart-plus:%1").arg(part.id),
-                                              AppButtonLook::outlined, line);
-            plus->setToolTip(QStringLiteral("Увеличить количество"));
-            const std::int64_t id = part.id;
-            QObject::connect(minus, &QPushButton::clicked, line, [self, id, rebuild] {
-                if (!self) return;
-                removeOneFromShopCart(self->state_, id);
-                self->rebuild();
-                QTimer::singleShot(0, self.data(), rebuild);
-            });
-            QObject::connect(plus, &QPushButton::clicked, line, [self, part, rebuild] {
-                if (!self) return;
-                self->addToCart(part);
-                QTimer::singleShot(0, self.data(), rebuild);
-            });
-            row->addWidget(minus);
-            row->addWidget(plus);
-            rows->addWidget(line);
-        }
-        rows->addStretch(1);
-        return shopDialogBody(body);
+        return shopDialogBody(new ShopCartDialog(self, taken, std::move(rebuild)));
     };
     ActionDialogOptions options;
     options.width = 480;
@@ -703,7 +729,7 @@ QCoro::Task<void> ShopScreen::reloadHistory() {
     co_await loadSalesHistoryForPeriod(history);
 }
 
-void ShopScreen::rebuildHistory() {
+void ShopScreen::buildSalesHistoryBody() {
     const bool loading = history_->salesHistoryLoading;
     for (QWidget* control : historyControls_) control->setEnabled(!loading);
     const std::vector<ShopSaleHistoryEntry> shown =

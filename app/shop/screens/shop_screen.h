@@ -16,6 +16,7 @@
 #include "shop/screens/shop_catalog_views.h"
 
 #include <QCoroTask>
+#include <QFrame>
 #include <QPointer>
 #include <QWidget>
 
@@ -71,6 +72,32 @@ struct ShopScreenServices {
     const Clock* clock = nullptr;
 };
 
+// The bar under the catalogue while the cart holds goods: its point and
+// total, the list, «Очистить» and «Перейти к оплате».
+struct ShopCartBarInputs {
+    std::string text;
+    std::int64_t quantity = 0;
+    bool checkoutInProgress = false;
+    bool busy = false;
+    std::function<void()> onItems;
+    std::function<void()> onClear;
+    std::function<void()> onCheckout;
+};
+class ShopCartBar : public QFrame {
+public:
+    explicit ShopCartBar(ShopCartBarInputs inputs, QWidget* parent = nullptr);
+};
+
+class ShopScreen;
+
+// The cart's list with its quantity steppers: the parts taken when the bar
+// was built that are still in the cart.
+class ShopCartDialog : public QWidget {
+public:
+    ShopCartDialog(QPointer<ShopScreen> screen, std::vector<PartStockRecord> taken, std::function<void()> rebuild,
+                   QWidget* parent = nullptr);
+};
+
 class ShopScreen : public QWidget {
 public:
     ShopScreen(ShopScreenInputs inputs, ShopScreenServices services, QWidget* parent = nullptr);
@@ -87,6 +114,7 @@ public:
 
     // The catalogue's actions.
     void addToCart(const PartStockRecord& part);
+    void removeOneFromCart(std::int64_t partId);
     QCoro::Task<void> checkoutShopCart();
     void showCartDialog();
     void selectView(ShopView view);
@@ -99,7 +127,8 @@ protected:
 private:
     void rebuild();
     void rebuildCatalog();
-    void rebuildHistory();
+    void buildShopPage();
+    void buildSalesHistoryBody();
     void fillCombo(QComboBox* combo, const std::vector<std::string>& choices, const std::string& value);
     void savePreferences();
     QCoro::Task<void> restorePreferences();
@@ -107,6 +136,7 @@ private:
     QWidget* buildFilterRow();
     QWidget* buildHistoryToolbar();
     QWidget* buildProducts(const std::vector<ShopProduct>& shown);
+    QWidget* buildShopCatalogCardGrid(const std::vector<ShopProduct>& shown, int width);
     QWidget* buildCartBar();
     void notice(const std::string& text);
     void openCorrection(const ShopSaleJournalEntry& sale, bool cancel);

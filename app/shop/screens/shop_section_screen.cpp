@@ -78,10 +78,9 @@ QCoro::Task<bool> sellCartThroughHost(std::weak_ptr<ShellShopSaleHost> weakHost,
 QCoro::Task<void> addNewBikeThroughHost(std::weak_ptr<ShellShopSaleHost> weakHost, QPointer<QWidget> view) {
     const std::shared_ptr<ShellShopSaleHost> host = weakHost.lock();
     if (!host) co_return;
-    co_await startNewBikesStockEntry(host.get(), host->saveShopPartCard,
-                                     [view](std::shared_ptr<NewShopBikeDialogState> state) {
-                                         return showNewShopBikeDialog(view, std::move(state));
-                                     });
+    std::function<QCoro::Task<void>(std::shared_ptr<NewShopBikeDialogState>)> show =
+        [view](std::shared_ptr<NewShopBikeDialogState> state) { return showNewShopBikeDialog(view, std::move(state)); };
+    co_await startNewBikesStockEntry(host.get(), host->saveShopPartCard, std::move(show));
 }
 
 ShopScreenServices shopServicesOf(AppShellRuntime& runtime, std::shared_ptr<QPointer<QWidget>> view) {

@@ -51,6 +51,9 @@ struct ShopSaleJournalEntry {
     double settlementAmount = 0;
 };
 
+// A stored shop sale as the sales history and the correction dialogs read it.
+using ShopSaleRecord = ShopSaleJournalEntry;
+
 // A list of cash entries as ledger lines: final_amount else amount, entries
 // of 0.004 or less left out.
 std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value);
