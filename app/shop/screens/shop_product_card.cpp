@@ -242,16 +242,20 @@ private:
     bool wide_ = true;
 };
 
-QCoro::Task<void> showShopProductCard(QPointer<QWidget> parent, ShopProductCardInputs inputs) {
-    if (parent.isNull()) co_return;
+QWidget* buildShopProductCard(ShopProductCardInputs inputs, int width) {
     // Only the shipped pictures that are there become pages.
     std::vector<std::string> shipped;
     for (const std::string& path : inputs.assetPaths)
         if (QFile::exists(shippedPicturePath(path))) shipped.push_back(path);
     inputs.assetPaths = std::move(shipped);
+    return new ShopProductCard(std::move(inputs), width);
+}
+
+QCoro::Task<void> showShopProductCard(QPointer<QWidget> parent, ShopProductCardInputs inputs) {
+    if (parent.isNull()) co_return;
     const int width = static_cast<int>(fitDialogWidth(parent.data(), 940));
     DialogContentBuilder builder = [inputs, width](DialogRebuild) -> QWidget* {
-        return shopDialogBody(new ShopProductCard(inputs, width - 32));
+        return shopDialogBody(buildShopProductCard(inputs, width - 32));
     };
     ActionDialogOptions options;
     options.width = 940;

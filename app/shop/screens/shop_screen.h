@@ -176,8 +176,11 @@ private:
 // The history reload of the page while it is shown.
 QCoro::Task<void> reloadHistoryOf(QPointer<ShopScreen> screen);
 
-// The product card dialog of a catalogue product.
+// The product card's body for a dialog of that width: photos (with their
+// page controls), details and the sale button.
 class ShopProductCard;
+QWidget* buildShopProductCard(ShopProductCardInputs inputs, int width);
+// The product card dialog of a catalogue product.
 QCoro::Task<void> showShopProductCard(QPointer<QWidget> parent, ShopProductCardInputs inputs);
 
 }  // namespace nurv

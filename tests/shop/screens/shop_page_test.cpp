@@ -1,0 +1,223 @@
+// The shop page over scripted services: the cart's point and stock notices,
+// its checkout answers and list, the table's least width, the history's
+// quick range and hidden actions, and the product card's photo controls and
+// narrow layout.
+
+#include "core/text/flexible_date.h"
+#include "shop/screens/shop_screen.h"
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+#include "ui/dialogs/action_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace nurv::testing {
+namespace shop_page_test {
+
+PartStockRecord good(std::int64_t id, std::string name, std::int64_t quantity, double price, std::string point) {
+    PartStockRecord p;
+    p.id = id;
+    p.name = std::move(name);
+    p.category = "Аксессуары";
+    p.quantity = quantity;
+    p.selling_price = price;
+    p.point_name = std::move(point);
+    p.local_ref = "99999999-0000-4000-8000-0000000000" + std::to_string(10 + id);
+    return p;
+}
+
+QCoro::Task<bool> answer(bool saved) { co_return saved; }
+QCoro::Task<bool> refuse() {
+    throw std::runtime_error("сеть");
+    co_return false;
+}
+QCoro::Task<std::vector<ShopSaleHistoryEntry>> sales(std::vector<ShopSaleHistoryEntry> list) { co_return list; }
+
+class ShopPageTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        spinPending();
+        screen.reset();
+    }
+    void open(ShopScreenServices services = {}) {
+        ShopScreenInputs inputs;
+        inputs.parts = {good(1, "Фляга", 1, 500, "Набережная"), good(2, "Насос", 3, 1200, "Центр")};
+        inputs.workspace.parts = inputs.parts;
+        services.clock = &clock;
+        screen = std::make_unique<ShopScreen>(inputs, std::move(services));
+        screen->resize(1280, 800);
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        spinPending();
+    }
+    QString notice() const {
+        auto* label = screen->findChild<QLabel*>(QStringLiteral("shop-notice"));
+        return label != nullptr && label->isVisible() ? label->text() : QString();
+    }
+    QPushButton* button(const QString& key) const {
+        for (QPushButton* found : screen->findChildren<QPushButton*>(key))
+            if (found->isVisible()) return found;
+        return nullptr;
+    }
+    void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton);
+        spinPending();
+    }
+
+    FakeClock clock;
+    std::unique_ptr<ShopScreen> screen;
+};
+
+TEST_F(ShopPageTest, TheCartKeepsToOnePointAndToTheStock) {
+    open();
+    EXPECT_EQ(button(QStringLiteral("shop-cart-checkout")), nullptr);
+    click(button(QStringLiteral("shop-product-sell:accessory:1")));
+    EXPECT_EQ(screen->state().cart, (AccessoryCart{{1, 1}}));
+    ASSERT_NE(button(QStringLiteral("shop-cart-checkout")), nullptr);
+    click(button(QStringLiteral("shop-product-sell:accessory:2")));
+    EXPECT_EQ(notice(), QStringLiteral("В корзине товары другой точки. Сначала оформите или очистите корзину."));
+    // The last unit is in the cart: one more is refused.
+    screen->addToCart(screen->catalog()[1].part.value());
+    EXPECT_EQ(notice(), QStringLiteral("Больше нет в наличии."));
+    EXPECT_EQ(screen->state().cart, (AccessoryCart{{1, 1}}));
+    click(button(QStringLiteral("shop-cart-clear")));
+    EXPECT_TRUE(screen->state().cart.empty());
+}
+
+TEST_F(ShopPageTest, TheCheckoutEmptiesTheCartOnlyAfterASale) {
+    std::vector<int> answers = {0, 1, 2};
+    ShopScreenServices services;
+    std::size_t call = 0;
+    services.sellCart = [&](AccessoryCart) {
+        const int kind = answers[call++];
+        return kind == 2 ? refuse() : answer(kind == 1);
+    };
+    open(std::move(services));
+    screen->addToCart(screen->catalog()[1].part.value());
+    spinPending();
+    // Closing the sale without selling leaves the cart.
+    click(button(QStringLiteral("shop-cart-checkout")));
+    EXPECT_EQ(screen->state().cart, (AccessoryCart{{1, 1}}));
+    EXPECT_FALSE(screen->state().checkoutInProgress);
+    click(button(QStringLiteral("shop-cart-checkout")));
+    EXPECT_TRUE(screen->state().cart.empty());
+    screen->addToCart(screen->catalog()[1].part.value());
+    spinPending();
+    click(button(QStringLiteral("shop-cart-checkout")));
+    EXPECT_EQ(notice(), QStringLiteral("Проверьте результат оформления и очередь синхронизации перед повтором."));
+    EXPECT_FALSE(screen->state().cart.empty());
+}
+
+TEST_F(ShopPageTest, MinusOnTheLastUnitTakesTheRowOutOfTheList) {
+    open();
+    screen->addToCart(screen->catalog()[1].part.value());
+    spinPending();
+    click(button(QStringLiteral("shop-cart-items")));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && (row = top->findChild<QWidget*>(QStringLiteral("shop-cart-row:1")))) return true;
+        return false;
+    }));
+    QWidget* window = row->window();
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("shop-cart-minus:1")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return window->findChild<QWidget*>(QStringLiteral("shop-cart-row:1")) == nullptr; }));
+    EXPECT_TRUE(screen->state().cart.empty());
+}
+
+TEST_F(ShopPageTest, ANarrowWindowKeepsTheTable860Wide) {
+    open();
+    screen->resize(700, 600);
+    click(button(QStringLiteral("shop-layout-toggle")));
+    EXPECT_EQ(button(QStringLiteral("shop-layout-toggle"))->toolTip(), QStringLiteral("Показать карточки"));
+    QWidget* table = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (table = screen->findChild<QWidget*>(QStringLiteral("shop-table"))); }));
+    // The page is as narrow as its toolbars allow; the table never goes
+    // below 860 and otherwise takes the products' width.
+    const int available = screen->findChild<QWidget*>(QStringLiteral("shop-products"))->width();
+    EXPECT_GE(table->width(), 860);
+    EXPECT_EQ(table->width(), std::max(860, available - 4));
+}
+
+TEST_F(ShopPageTest, AllTimeReloadsFrom2020AndActionsAreHiddenFromNonAdministrators) {
+    ShopSaleJournalEntry sale;
+    sale.id = "bbbbbbbb-0000-4000-8000-000000000001";
+    sale.totalAmount = 500;
+    sale.occurredAt = clock.now();
+    std::vector<std::pair<std::string, std::string>> periods;
+    ShopScreenServices services;
+    services.historyLoader = [&](Instant from, Instant to) {
+        periods.emplace_back(formatDateDayMonthYear(from), formatDateDayMonthYear(to));
+        return sales({shopSaleHistoryEntryOf(sale)});
+    };
+    open(std::move(services));
+    click(button(QStringLiteral("shop-view-history")));
+    ASSERT_TRUE(spinUntil([&] { return screen->history().salesHistoryLoaded; }));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("shop-subtitle"))->text(), QStringLiteral("продаж 1"));
+    EXPECT_EQ(button(QStringLiteral("edit-shop-sale:") + QString::fromStdString(sale.id)), nullptr);
+    EXPECT_EQ(button(QStringLiteral("cancel-shop-sale:") + QString::fromStdString(sale.id)), nullptr);
+    click(button(QStringLiteral("shop-history-all-time")));
+    ASSERT_TRUE(spinUntil([&] { return periods.size() == 2; }));
+    const std::string today = formatDateDayMonthYear(clock.now().toLocal());
+    EXPECT_EQ(periods.back(), std::make_pair(std::string("01.01.2020"), today));
+    EXPECT_EQ(screen->findChild<QLineEdit*>(QStringLiteral("shop-history-from"))->text(), QStringLiteral("01.01.2020"));
+}
+
+ShopProductCardInputs cardOf(std::vector<std::string> assets, bool priced = true) {
+    ShopProductCardInputs inputs;
+    PartStockRecord part = good(1, "Цепь KMC X10", 2, priced ? 2500 : 0, "Набережная");
+    inputs.product = ShopProduct{ShopProductKind::part, part, std::nullopt};
+    inputs.assetPaths = std::move(assets);
+    inputs.canSell = priced;
+    return inputs;
+}
+
+TEST_F(ShopPageTest, TheProductCardsPhotoControls) {
+    const std::string picture = "assets/images/shop_parts/kmc-x10.png";
+    std::unique_ptr<QWidget> card(buildShopProductCard(cardOf({picture, picture, picture, "assets/none.png"}), 900));
+    card->resize(900, 640);
+    card->show();
+    spinPending();
+    auto* previous = card->findChild<QPushButton*>(QStringLiteral("shop-product-card-previous"));
+    auto* next = card->findChild<QPushButton*>(QStringLiteral("shop-product-card-next"));
+    auto* badge = card->findChild<QLabel*>(QStringLiteral("shop-product-card-badge"));
+    ASSERT_NE(previous, nullptr);
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_EQ(badge->text(), QStringLiteral("1 / 3"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(badge->text(), QStringLiteral("3 / 3"));
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_NE(card->findChild<QWidget*>(QStringLiteral("shop-product-card-wide")), nullptr);
+
+    // One photo: neither control nor badge; no photo: the placeholder.
+    std::unique_ptr<QWidget> single(buildShopProductCard(cardOf({picture}), 900));
+    EXPECT_EQ(single->findChild<QPushButton*>(QStringLiteral("shop-product-card-next")), nullptr);
+    EXPECT_EQ(single->findChild<QLabel*>(QStringLiteral("shop-product-card-badge")), nullptr);
+    std::unique_ptr<QWidget> none(buildShopProductCard(cardOf({}, false), 600));
+    none->resize(600, 640);
+    none->show();
+    spinPending();
+    EXPECT_EQ(none->findChild<QWidget*>(QStringLiteral("shop-product-card-pages")), nullptr);
+    EXPECT_NE(none->findChild<QWidget*>(QStringLiteral("shop-product-card-narrow")), nullptr);
+    EXPECT_FALSE(none->findChild<QPushButton*>(QStringLiteral("shop-product-card-sell"))->isEnabled());
+    bool priceShown = false;
+    for (QLabel* label : none->findChildren<QLabel*>()) priceShown = priceShown || label->text() == "не задана";
+    EXPECT_TRUE(priceShown);
+}
+
+}  // namespace shop_page_test
+}  // namespace nurv::testing
