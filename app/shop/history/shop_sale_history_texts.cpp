@@ -21,27 +21,40 @@ std::string decimalText(double amount) {
     return buffer;
 }
 
+const std::string* nameOf(const std::unordered_map<std::string, std::string>& names, const std::string& id) {
+    if (id.empty()) return nullptr;
+    const auto found = names.find(id);
+    return found == names.end() ? nullptr : &found->second;
+}
+
 }  // namespace
 
+const ShopHistoryNames& shopHistoryNames(const ShopHistoryWorkspace& workspace) {
+    if (!workspace.names) {
+        auto names = std::make_shared<ShopHistoryNames>();
+        for (const RentalPoint& point : workspace.points) names->points.emplace(idKey(point.external_id), point.name);
+        for (const EmployeeRecord& employee : workspace.employees)
+            names->employees.emplace(idKey(employee.local_ref), employee.name);
+        for (const ClientRecord& client : workspace.clients)
+            names->clients.emplace(idKey(client.local_client_id), clientDisplayName(client));
+        for (const InventoryItemRecord& bike : workspace.bikes) names->bikes.emplace(idKey(bike.local_ref), bike.name);
+        for (const PartStockRecord& part : workspace.parts) names->parts.emplace(idKey(part.local_ref), part.name);
+        workspace.names = std::move(names);
+    }
+    return *workspace.names;
+}
+
 std::string shopSaleGoodsText(const ShopSaleJournalEntry& sale, const ShopHistoryWorkspace& workspace) {
+    const ShopHistoryNames& names = shopHistoryNames(workspace);
     std::vector<std::string> parts;
     if (!sale.inventoryId.empty()) {
-        std::string name = "Проданный велосипед";
-        for (const InventoryItemRecord& bike : workspace.bikes)
-            if (idKey(bike.local_ref) == sale.inventoryId) {
-                name = bike.name;
-                break;
-            }
-        parts.push_back(name);
+        const std::string* bike = nameOf(names.bikes, sale.inventoryId);
+        parts.push_back(bike != nullptr ? *bike : std::string("Проданный велосипед"));
     }
     for (const ShopSaleLine& line : sale.stockLines) {
         std::string name = trimText(line.name);
         if (name.empty()) {
-            for (const PartStockRecord& part : workspace.parts)
-                if (idKey(part.local_ref) == line.partId) {
-                    name = part.name;
-                    break;
-                }
+            if (const std::string* part = nameOf(names.parts, line.partId)) name = *part;
         }
         if (name.empty()) name = "Товар из истории";
         parts.push_back(name + " × " + std::to_string(line.quantity));
@@ -92,21 +105,18 @@ std::string shopSalePaymentsText(const ShopSaleJournalEntry& sale) {
 }
 
 std::string shopSalePointName(const ShopSaleJournalEntry& sale, const ShopHistoryWorkspace& workspace) {
-    for (const RentalPoint& point : workspace.points)
-        if (!sale.pointId.empty() && idKey(point.external_id) == sale.pointId) return point.name;
+    if (const std::string* point = nameOf(shopHistoryNames(workspace).points, sale.pointId)) return *point;
     return sale.pointId.empty() ? "Точка не указана" : "Неизвестная точка";
 }
 
 std::string shopSaleSellerName(const ShopSaleJournalEntry& sale, const ShopHistoryWorkspace& workspace) {
-    for (const EmployeeRecord& employee : workspace.employees)
-        if (!sale.sellerId.empty() && idKey(employee.local_ref) == sale.sellerId) return employee.name;
+    if (const std::string* seller = nameOf(shopHistoryNames(workspace).employees, sale.sellerId)) return *seller;
     return sale.sellerId.empty() ? "Сотрудник не указан" : "Сотрудник удалён";
 }
 
 std::string shopSaleClientName(const ShopSaleJournalEntry& sale, const ShopHistoryWorkspace& workspace) {
     if (sale.clientId.empty()) return std::string();
-    for (const ClientRecord& client : workspace.clients)
-        if (idKey(client.local_client_id) == sale.clientId) return clientDisplayName(client);
+    if (const std::string* client = nameOf(shopHistoryNames(workspace).clients, sale.clientId)) return *client;
     return "Клиент удалён";
 }
 

@@ -11,11 +11,23 @@
 #include "shop/history/shop_sale_history.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nurv {
+
+// The names of the workspace records by their server ids (trimmed, lower
+// case), the first record of an id winning.
+struct ShopHistoryNames {
+    std::unordered_map<std::string, std::string> points;
+    std::unordered_map<std::string, std::string> employees;
+    std::unordered_map<std::string, std::string> clients;
+    std::unordered_map<std::string, std::string> bikes;
+    std::unordered_map<std::string, std::string> parts;
+};
 
 // The workspace records the row texts look names up in.
 struct ShopHistoryWorkspace {
@@ -24,7 +36,10 @@ struct ShopHistoryWorkspace {
     std::vector<ClientRecord> clients;
     std::vector<InventoryItemRecord> bikes;
     std::vector<PartStockRecord> parts;
+    // Built on the first lookup; the lists are not changed afterwards.
+    mutable std::shared_ptr<const ShopHistoryNames> names;
 };
+const ShopHistoryNames& shopHistoryNames(const ShopHistoryWorkspace& workspace);
 
 // The sold bike's name, then each line "<name> × <quantity>"; without goods
 // the payments' comments (else labels); else "Продажа магазина".
