@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -511,7 +512,7 @@ QWidget* ShopScreen::buildHistoryToolbar() {
     QPushButton* allTime = shopButton("Всё время", "shop-history-all-time", AppButtonLook::outlined, bar);
     QObject::connect(allTime, &QPushButton::clicked, this, [setPeriod] { setPeriod("01.01.2020"); });
     QPushButton* refresh = shopButton("Обновить", "shop-history-refresh", AppButtonLook::text, bar);
-    QObject::connect(refresh, &QPushButton::clicked, this, [this] { static_cast<void>(reloadHistory()); });
+    QObject::connect(refresh, &QPushButton::clicked, this, [this] { static_cast<void>(refreshHistory()); });
     row->addWidget(today);
     row->addWidget(allTime);
     row->addWidget(refresh);
@@ -722,6 +723,22 @@ void ShopScreen::selectView(ShopView view) {
     if (!switchShopView(state_, view)) return;
     rebuild();
     if (view == ShopView::history && !history_->salesHistoryLoaded) static_cast<void>(reloadHistory());
+}
+
+QCoro::Task<void> ShopScreen::refreshHistory() {
+    QPointer<ShopScreen> self(this);
+    if (services_.reloadLocalData) {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<void> reload = services_.reloadLocalData();
+            co_await std::move(reload);
+        } catch (...) {
+            // The workspace keeps its lists; the history still reloads.
+            failure = std::current_exception();
+        }
+        static_cast<void>(failure);
+    }
+    if (self) co_await self->reloadHistory();
 }
 
 QCoro::Task<void> ShopScreen::reloadHistory() {

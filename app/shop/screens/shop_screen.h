@@ -119,6 +119,8 @@ public:
     void showCartDialog();
     void selectView(ShopView view);
     QCoro::Task<void> reloadHistory();
+    // «Обновить»: the workspace's local data, then the history.
+    QCoro::Task<void> refreshHistory();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -39,6 +39,10 @@ QCoro::Task<bool> refuse() {
     throw std::runtime_error("сеть");
     co_return false;
 }
+QCoro::Task<void> note(std::vector<std::string>* steps) {
+    steps->push_back("reload");
+    co_return;
+}
 QCoro::Task<std::vector<ShopSaleHistoryEntry>> sales(std::vector<ShopSaleHistoryEntry> list) { co_return list; }
 
 class ShopPageTest : public ::testing::Test {
@@ -157,8 +161,11 @@ TEST_F(ShopPageTest, AllTimeReloadsFrom2020AndActionsAreHiddenFromNonAdministrat
     sale.totalAmount = 500;
     sale.occurredAt = clock.now();
     std::vector<std::pair<std::string, std::string>> periods;
+    std::vector<std::string> steps;
     ShopScreenServices services;
+    services.reloadLocalData = [&] { return note(&steps); };
     services.historyLoader = [&](Instant from, Instant to) {
+        steps.push_back("history");
         periods.emplace_back(formatDateDayMonthYear(from), formatDateDayMonthYear(to));
         return sales({shopSaleHistoryEntryOf(sale)});
     };
@@ -173,6 +180,10 @@ TEST_F(ShopPageTest, AllTimeReloadsFrom2020AndActionsAreHiddenFromNonAdministrat
     const std::string today = formatDateDayMonthYear(clock.now().toLocal());
     EXPECT_EQ(periods.back(), std::make_pair(std::string("01.01.2020"), today));
     EXPECT_EQ(screen->findChild<QLineEdit*>(QStringLiteral("shop-history-from"))->text(), QStringLiteral("01.01.2020"));
+    // «Обновить» reads the workspace again, then the history.
+    click(button(QStringLiteral("shop-history-refresh")));
+    ASSERT_TRUE(spinUntil([&] { return steps.size() == 4; }));
+    EXPECT_EQ(steps, (std::vector<std::string>{"history", "history", "reload", "history"}));
 }
 
 ShopProductCardInputs cardOf(std::vector<std::string> assets, bool priced = true) {
