@@ -75,8 +75,12 @@ public:
         auto* scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        // The dialog's own background shows through in both themes.
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
         body_ = new QWidget(scroll);
         scroll->setWidget(body_);
+        body_->setAutoFillBackground(false);
         column->addWidget(scroll, 1);
         auto* footer = new QHBoxLayout();
         footer->addStretch(1);

@@ -278,10 +278,13 @@ SaleCorrectionPartPicker::SaleCorrectionPartPicker(std::string salePointName,
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget(scroll);
     rows_ = new QVBoxLayout(list);
     rows_->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
@@ -305,7 +308,8 @@ void SaleCorrectionPartPicker::fill(const std::string& query) {
             auto* row = new QPushButton(this);
             row->setObjectName(QStringLiteral("shop-sale-add-part:") + id);
             row->setText(toQString(part.name) + QStringLiteral("\n") + toQString(saleCorrectionPickerLine(part)));
-            row->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
+            setAppButtonLook(row, AppButtonLook::outlined);
+            row->setStyleSheet(row->styleSheet() + QStringLiteral(" QPushButton { text-align: left; }"));
             row->setAutoDefault(false);
             row->setEnabled(part.quantity > 0);
             QObject::connect(row, &QPushButton::clicked, this, [this, part] {
@@ -325,7 +329,10 @@ QCoro::Task<std::optional<PartStockRecord>> SaleCorrectionPartPicker::pick(
     DialogContentBuilder builder = [salePointName, index, picked](DialogRebuild) -> QWidget* {
         return shopDialogBody(new SaleCorrectionPartPicker(salePointName, index, picked));
     };
-    co_await showActionDialog(parent, builder, QStringLiteral("Добавить позицию"), ActionDialogOptions{});
+    ActionDialogOptions options;
+    options.width = 520;
+    options.maxWidth = 560;
+    co_await showActionDialog(parent, builder, QStringLiteral("Добавить позицию"), options);
     co_return *picked;
 }
 
@@ -390,6 +397,7 @@ QCoro::Task<void> openShopSaleCorrection(QPointer<QWidget> parent, ShopSaleJourn
     };
     ActionDialogOptions options;
     options.width = 560;
+    options.maxWidth = 640;
     const QString title = isCancel ? QStringLiteral("Отмена продажи") : QStringLiteral("Корректировка продажи");
     co_await showActionDialog(parent, builder, title, options);
     if (!*answer || parent.isNull()) co_return;

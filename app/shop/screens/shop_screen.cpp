@@ -105,11 +105,11 @@ QScrollArea* pageScroll(const QString& key, QWidget* parent) {
     return area;
 }
 
-// Content set into a page scroll: transparent like the page.
-QWidget* scrollContent(QWidget* content) {
+// Content of a page scroll over the page's background (setWidget turns the
+// content's own background on).
+void setScrollContent(QScrollArea* area, QWidget* content) {
+    area->setWidget(content);
     content->setAutoFillBackground(false);
-    content->setAttribute(Qt::WA_TranslucentBackground);
-    return content;
 }
 
 // The table layout of the catalogue: a header row and one row per product.
@@ -570,7 +570,7 @@ void ShopScreen::rebuildCatalog() {
         },
         this));
     dropScrollContent(products_);
-    products_->setWidget(scrollContent(buildProducts(shown)));
+    setScrollContent(products_, buildProducts(shown));
     clearBox(cartBox_);
     if (!state_.cart.empty()) cartBox_->addWidget(buildCartBar());
 }
@@ -761,13 +761,14 @@ void ShopScreen::buildSalesHistoryBody() {
         auto* progress = new QProgressBar();
         progress->setObjectName(QStringLiteral("shop-history-progress"));
         progress->setRange(0, 0);
-        historyList_->setWidget(scrollContent(progress));
+        setScrollContent(historyList_, progress);
         return;
     }
     if (shown.empty()) {
-        historyList_->setWidget(scrollContent(
+        setScrollContent(
+            historyList_,
             emptyPanel("shop-history-empty", "Продаж за выбранный период нет",
-                       "Измени даты или проверь синхронизацию. Офлайн-продажи появятся здесь сразу.", nullptr)));
+                       "Измени даты или проверь синхронизацию. Офлайн-продажи появятся здесь сразу.", nullptr));
         return;
     }
     auto* list = new QWidget();
@@ -805,7 +806,7 @@ void ShopScreen::buildSalesHistoryBody() {
         column->addWidget(widget);
     }
     column->addStretch(1);
-    historyList_->setWidget(scrollContent(list));
+    setScrollContent(historyList_, list);
 }
 
 QCoro::Task<void> reloadHistoryOf(QPointer<ShopScreen> screen) {

@@ -4,16 +4,20 @@
 // narrow layout.
 
 #include "core/text/flexible_date.h"
+#include "shop/screens/shop_sale_correction_dialog.h"
 #include "shop/screens/shop_screen.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/theme/app_colors.h"
+#include "ui/ui_screenshots.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -228,6 +232,86 @@ TEST_F(ShopPageTest, TheProductCardsPhotoControls) {
     bool priceShown = false;
     for (QLabel* label : none->findChildren<QLabel*>()) priceShown = priceShown || label->text() == "не задана";
     EXPECT_TRUE(priceShown);
+}
+
+// The window of the dialog whose body has that name, or none.
+QWidget* dialogOf(const QString& body) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            if (QWidget* found = top->findChild<QWidget*>(body)) return found->window();
+    return nullptr;
+}
+
+void shot(const QString& body, const QString& name, bool dark) {
+    QWidget* window = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (window = dialogOf(body)) != nullptr; })) << body.toStdString();
+    spinPending();
+    window->repaint();
+    EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+}
+
+void closeDialogOf(const QString& body) {
+    if (auto* dialog = qobject_cast<QDialog*>(dialogOf(body))) dialog->reject();
+    ASSERT_TRUE(spinUntil([&] { return dialogOf(body) == nullptr; }));
+}
+
+QCoro::Task<void> noCorrection(ShopSaleJournalEntry, ShopSaleCorrectionResult) { co_return; }
+
+TEST_F(ShopPageTest, DialogScreenshotsInBothModes) {
+    const std::string picture = "assets/images/shop_parts/kmc-x10.png";
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        open();
+        screen->addToCart(screen->catalog()[1].part.value());
+        spinPending();
+        click(button(QStringLiteral("shop-cart-items")));
+        ASSERT_NO_FATAL_FAILURE(shot(QStringLiteral("shop-cart-dialog"), QStringLiteral("shop_cart_dialog"), dark));
+        ASSERT_NO_FATAL_FAILURE(closeDialogOf(QStringLiteral("shop-cart-dialog")));
+
+        ShopProductCardInputs card = cardOf({picture, picture});
+        card.product.part->description = "Цепь на 10 скоростей, 116 звеньев, с замком.";
+        card.product.part->sku = "KMC-X10";
+        static_cast<void>(showShopProductCard(QPointer<QWidget>(screen.get()), card));
+        ASSERT_NO_FATAL_FAILURE(shot(QStringLiteral("shop-product-card"), QStringLiteral("product_card"), dark));
+        ASSERT_NO_FATAL_FAILURE(closeDialogOf(QStringLiteral("shop-product-card")));
+
+        ShopSaleJournalEntry sale;
+        sale.id = "bbbbbbbb-0000-4000-8000-000000000001";
+        sale.totalAmount = 2900;
+        sale.stockLines = {{"99999999-0000-4000-8000-000000000011", 1, ""},
+                           {"99999999-0000-4000-8000-000000000012", 2, ""}};
+        sale.ledgerLines = {{"Магазин: аксессуары", 2900, "", "cash"}};
+        EmployeeRecord seller;
+        seller.id = 2;
+        seller.name = "Смирнова Ольга";
+        seller.local_ref = "aaaaaaaa-0000-4000-8000-000000000002";
+        ShopSaleCorrectionContext context;
+        context.parts = {good(1, "Фляга Elite 750 мл", 1, 500, "Набережная"),
+                         good(2, "Насос Topeak Mini", 3, 1200, "Набережная"),
+                         good(3, "Цепь KMC X10", 4, 2500, "Набережная")};
+        context.employees = {seller};
+        context.salePointName = "Набережная";
+        context.goodsText = "Фляга Elite 750 мл × 1, Насос Topeak Mini × 2";
+        context.correctSale = noCorrection;
+        static_cast<void>(openShopSaleCorrection(QPointer<QWidget>(screen.get()), sale, false, context));
+        const QString key = QStringLiteral("shop-sale-correction-dialog");
+        ASSERT_TRUE(spinUntil([&] { return dialogOf(key) != nullptr; }));
+        QTest::mouseClick(dialogOf(key)->findChild<QPushButton*>(
+                              QStringLiteral("shop-sale-part-minus:99999999-0000-4000-8000-000000000012")),
+                          Qt::LeftButton);
+        spinPending();
+        dialogOf(key)
+            ->findChild<QPlainTextEdit*>(QStringLiteral("shop-sale-correction-reason"))
+            ->setPlainText(QStringLiteral("Клиент вернул один насос"));
+        ASSERT_NO_FATAL_FAILURE(shot(key, QStringLiteral("shop_sale_correction_dialog"), dark));
+        QTest::mouseClick(dialogOf(key)->findChild<QPushButton*>(QStringLiteral("shop-sale-add-part")), Qt::LeftButton);
+        const QString picker = QStringLiteral("sale-correction-part-picker");
+        ASSERT_NO_FATAL_FAILURE(shot(picker, QStringLiteral("sale_correction_part_picker"), dark));
+        ASSERT_NO_FATAL_FAILURE(closeDialogOf(picker));
+        ASSERT_NO_FATAL_FAILURE(closeDialogOf(key));
+        screen.reset();
+    }
+    setAppDarkMode(false);
 }
 
 }  // namespace shop_page_test

@@ -4,6 +4,8 @@
 // shows the sale, which is corrected to one unit less with a reason; the
 // database holds both operations and the stock moves with them, and a manual
 // sync pushes both. The user's search and section are stored for them.
+// The dialogs' screenshots are taken by the shop page tests, which open
+// each dialog in the mode it is shot in.
 
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "core/database/ui_preference_store.h"
@@ -229,21 +231,6 @@ protected:
         QWidget* found = shown<QWidget>(body);
         return found == nullptr ? nullptr : found->window();
     }
-    void dialogShots(const QString& body, const QString& name) {
-        for (const bool dark : {false, true}) {
-            setAppDarkMode(dark);
-            QWidget* window = dialogOf(body);
-            ASSERT_NE(window, nullptr) << body.toStdString();
-            if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
-            for (int turn = 0; turn < 3; ++turn) spinPending();
-            window->repaint();
-            EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
-        }
-        setAppDarkMode(false);
-        if (auto* action = qobject_cast<ActionDialog*>(dialogOf(body))) action->rebuild();
-        for (int turn = 0; turn < 3; ++turn) spinPending();
-    }
-
     ShopSyncSteps sync;
     std::unique_ptr<UiPreferenceStore> preferences;
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
@@ -273,7 +260,6 @@ TEST_F(ShopSectionWindowTest, AnAccessoryIsSoldFromTheCartThenCorrectedInTheHist
             if (top->isVisible()) names += top->objectName().toStdString() + " ";
         return names;
     }();
-    dialogShots(QStringLiteral("shop-product-card"), QStringLiteral("product_card"));
     click(dialogOf(QStringLiteral("shop-product-card"))
               ->findChild<QPushButton*>(QStringLiteral("shop-product-card-close")));
     ASSERT_TRUE(runUntil([&] { return dialogOf(QStringLiteral("shop-product-card")) == nullptr; }));
@@ -305,7 +291,6 @@ TEST_F(ShopSectionWindowTest, AnAccessoryIsSoldFromTheCartThenCorrectedInTheHist
     EXPECT_EQ(bar->findChild<QPushButton*>(QStringLiteral("shop-cart-items"))->text(), QStringLiteral("Товары (2)"));
     click(bar->findChild<QPushButton*>(QStringLiteral("shop-cart-items")));
     ASSERT_TRUE(runUntil([&] { return dialogOf(QStringLiteral("shop-cart-dialog")) != nullptr; }));
-    dialogShots(QStringLiteral("shop-cart-dialog"), QStringLiteral("shop_cart_dialog"));
     click(dialogOf(QStringLiteral("shop-cart-dialog"))->findChild<QPushButton*>(QStringLiteral("shop-cart-done")));
     ASSERT_TRUE(runUntil([&] { return dialogOf(QStringLiteral("shop-cart-dialog")) == nullptr; }));
     click(shown<QPushButton>(QStringLiteral("shop-cart-checkout")));
@@ -350,8 +335,9 @@ TEST_F(ShopSectionWindowTest, AnAccessoryIsSoldFromTheCartThenCorrectedInTheHist
     auto* reason = qobject_cast<QPlainTextEdit*>(inCorrection(QStringLiteral("shop-sale-correction-reason")));
     reason->setFocus();
     typeText(reason, QStringLiteral("Вернул одну флягу"));
-    dialogShots(correctionKey, QStringLiteral("shop_sale_correction_dialog"));
-    // The dialog built anew for the theme keeps the reason and the composition.
+    // The dialog built anew (as a theme switch does) keeps the reason and the composition.
+    qobject_cast<ActionDialog*>(dialogOf(correctionKey))->rebuild();
+    spinPending();
     EXPECT_EQ(qobject_cast<QPlainTextEdit*>(inCorrection(QStringLiteral("shop-sale-correction-reason")))->toPlainText(),
               QStringLiteral("Вернул одну флягу"));
     click(inCorrection(QStringLiteral("shop-sale-add-part")));
@@ -360,7 +346,6 @@ TEST_F(ShopSectionWindowTest, AnAccessoryIsSoldFromTheCartThenCorrectedInTheHist
     EXPECT_NE(dialogOf(pickerKey)->findChild<QPushButton*>(QStringLiteral("shop-sale-add-part:") +
                                                            QString::fromLatin1(kPump)),
               nullptr);
-    dialogShots(pickerKey, QStringLiteral("sale_correction_part_picker"));
     click(dialogOf(pickerKey)->findChild<QPushButton*>(QStringLiteral("shop-sale-part-cancel")));
     ASSERT_TRUE(runUntil([&] { return dialogOf(pickerKey) == nullptr; }));
     click(inCorrection(QStringLiteral("confirm-shop-sale-correction")));
