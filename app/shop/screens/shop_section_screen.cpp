@@ -5,12 +5,14 @@
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "fiscal/screens/shell_rental_register_hooks.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/workspace/workspace_state.h"
 #include "session/records/role_words.h"
 #include "shell/frame/section_screen_registry.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/found_record_opening.h"
 #include "shell/state/workspace_reload.h"
 #include "shop/sale/bike_sale_flow.h"
 #include "shop/screens/new_shop_bike_dialog.h"
@@ -69,6 +71,23 @@ QCoro::Task<void> correctSaleThroughCash(AppShellRuntime* runtime, ShopSaleJourn
                                            result.isCancel);
 }
 
+// The part card of a catalogue part; a card that cannot open says why on
+// the status line.
+QCoro::Task<void> openPartCardOfShop(AppShellRuntime* runtime, PartStockRecord part) {
+    FoundRecord record;
+    record.kind = "part";
+    record.source = "legacy";
+    record.id = std::to_string(part.id);
+    std::string failure;
+    try {
+        QCoro::Task<void> open = runtime->foundPartEditor(std::move(record));
+        co_await std::move(open);
+    } catch (...) {
+        failure = personErrorText(std::current_exception());
+    }
+    if (!failure.empty()) runtime->state.postStatus(failure);
+}
+
 QCoro::Task<bool> sellCartThroughHost(std::weak_ptr<ShellShopSaleHost> weakHost, AccessoryCart cart) {
     const std::shared_ptr<ShellShopSaleHost> host = weakHost.lock();
     if (!host) co_return false;
@@ -103,6 +122,13 @@ ShopScreenServices shopServicesOf(AppShellRuntime& runtime, std::shared_ptr<QPoi
     services.addNewBike = [host, view] { static_cast<void>(addNewBikeThroughHost(host, *view)); };
     services.refresh = [owner] { static_cast<void>(reloadLocalWorkspaceData(&owner->state)); };
     services.reloadLocalData = [owner] { return reloadLocalWorkspaceData(&owner->state); };
+    // «Указать цену»: the part card editor the stock actions bound, when they are there.
+    if (runtime.foundPartEditor) {
+        services.editPartCard = [owner](const PartStockRecord& part) {
+            if (!owner->foundPartEditor) return;
+            static_cast<void>(openPartCardOfShop(owner, part));
+        };
+    }
     services.historyLoader = [host, owner](Instant from, Instant to) {
         const std::optional<RentalPoint>& point = owner->state.selectedPoint;
         std::string key = point ? toLowerText(trimText(point->external_id.value_or(""))) : std::string();
