@@ -11,12 +11,14 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QEasingCurve>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 
 #include <algorithm>
 #include <memory>
@@ -42,6 +44,47 @@ private:
     QImage image_;
 };
 
+// The photo pages side by side in a clipping view; a page change slides to
+// the neighbour in 180 ms on an ease-out curve.
+class ShopCardPhotoPages : public QWidget {
+public:
+    explicit ShopCardPhotoPages(QWidget* parent) : QWidget(parent), strip_(new QWidget(this)) {}
+    void addWidget(QWidget* page) {
+        page->setParent(strip_);
+        pages_.push_back(page);
+        place();
+    }
+    void setCurrentIndex(int index) {
+        if (index == current_) return;
+        current_ = index;
+        auto* slide = new QPropertyAnimation(strip_, "pos", this);
+        slide->setDuration(180);
+        QEasingCurve easeOut(QEasingCurve::BezierSpline);
+        easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+        slide->setEasingCurve(easeOut);
+        slide->setEndValue(QPoint(-current_ * width(), 0));
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    int currentIndex() const { return current_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    void place() {
+        const int w = width();
+        const int h = height();
+        strip_->setGeometry(-current_ * w, 0, w * static_cast<int>(pages_.size()), h);
+        for (std::size_t i = 0; i < pages_.size(); ++i) pages_[i]->setGeometry(static_cast<int>(i) * w, 0, w, h);
+    }
+    QWidget* strip_;
+    std::vector<QWidget*> pages_;
+    int current_ = 0;
+};
+
 QLabel* cardLabel(const QString& text, double size, bool heavy, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
@@ -56,7 +99,7 @@ QLabel* cardLabel(const QString& text, double size, bool heavy, QWidget* parent)
 
 // The card's state: the photo pages and the current index.
 struct ShopProductCardState {
-    QStackedWidget* pages = nullptr;
+    ShopCardPhotoPages* pages = nullptr;
     int current = 0;
     int count = 0;
 };
@@ -150,7 +193,7 @@ private:
             grid->addWidget(new ShopProductPlaceholder(product, frame), 0, 0, 3, 3);
             return frame;
         }
-        state_.pages = new QStackedWidget(frame);
+        state_.pages = new ShopCardPhotoPages(frame);
         state_.pages->setObjectName(QStringLiteral("shop-product-card-pages"));
         for (int i = 0; i < state_.count; ++i) {
             QWidget* page = nullptr;

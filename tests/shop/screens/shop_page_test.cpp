@@ -8,6 +8,7 @@
 #include "shop/screens/shop_screen.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/stepped_animation_driver.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
@@ -211,9 +212,21 @@ TEST_F(ShopPageTest, TheProductCardsPhotoControls) {
     ASSERT_NE(previous, nullptr);
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_EQ(badge->text(), QStringLiteral("1 / 3"));
+    // The next page slides in within 180 ms.
+    SteppedAnimationDriver driver;
+    QWidget* pages = card->findChild<QWidget*>(QStringLiteral("shop-product-card-pages"));
+    QWidget* strip = pages->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).front();
     QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(badge->text(), QStringLiteral("2 / 3"));
+    driver.advanceMs(100);
+    EXPECT_LT(strip->x(), 0);
+    EXPECT_GT(strip->x(), -pages->width());
+    driver.advanceMs(100);
+    EXPECT_EQ(strip->x(), -pages->width());
     QTest::mouseClick(next, Qt::LeftButton);
+    driver.advanceMs(200);
     EXPECT_EQ(badge->text(), QStringLiteral("3 / 3"));
+    EXPECT_EQ(strip->x(), -2 * pages->width());
     EXPECT_FALSE(next->isEnabled());
     EXPECT_TRUE(previous->isEnabled());
     EXPECT_NE(card->findChild<QWidget*>(QStringLiteral("shop-product-card-wide")), nullptr);
