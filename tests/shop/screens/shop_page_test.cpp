@@ -3,6 +3,7 @@
 // quick range and hidden actions, and the product card's photo controls and
 // narrow layout.
 
+#include "core/base/errors.h"
 #include "core/text/flexible_date.h"
 #include "shop/screens/shop_sale_correction_dialog.h"
 #include "shop/screens/shop_screen.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -269,6 +271,75 @@ void closeDialogOf(const QString& body) {
 }
 
 QCoro::Task<void> noCorrection(ShopSaleJournalEntry, ShopSaleCorrectionResult) { co_return; }
+
+QCoro::Task<void> recordCorrection(std::vector<ShopSaleCorrectionResult>* results, bool refuse,
+                                   ShopSaleCorrectionResult result) {
+    results->push_back(result);
+    if (refuse) throw StateError("Продажа уже отменена.");
+    co_return;
+}
+
+TEST_F(ShopPageTest, ACancellationHandsBackTheRefundMethodAndAFailureIsShown) {
+    open();
+    ShopSaleJournalEntry sale;
+    sale.id = "bbbbbbbb-0000-4000-8000-000000000001";
+    sale.totalAmount = 1000;
+    sale.clientId = "cccccccc-0000-4000-8000-000000000001";
+    sale.stockLines = {{"99999999-0000-4000-8000-000000000011", 1, ""}};
+    sale.ledgerLines = {{"", 1000, "", "Перевод"}};
+    EmployeeRecord seller;
+    seller.id = 2;
+    seller.name = "Смирнова Ольга";
+    std::vector<ShopSaleCorrectionResult> results;
+    int reloads = 0;
+    for (const bool refuse : {false, true}) {
+        ShopSaleCorrectionContext context;
+        context.employees = {seller};
+        context.goodsText = "Фляга × 1";
+        context.correctSale = [&results, refuse](ShopSaleJournalEntry, ShopSaleCorrectionResult result) {
+            return recordCorrection(&results, refuse, std::move(result));
+        };
+        context.afterSuccess = [&reloads]() -> QCoro::Task<void> {
+            ++reloads;
+            co_return;
+        };
+        static_cast<void>(openShopSaleCorrection(QPointer<QWidget>(screen.get()), sale, true, context));
+        const QString key = QStringLiteral("shop-sale-cancel-dialog");
+        ASSERT_TRUE(spinUntil([&] { return dialogOf(key) != nullptr; }));
+        QWidget* window = dialogOf(key);
+        auto* method = window->findChild<QComboBox*>(QStringLiteral("shop-sale-cancel-refund-method"));
+        ASSERT_NE(method, nullptr);
+        // A transfer is refunded in cash; a sale with a client may go to the balance.
+        EXPECT_EQ(method->currentData().toString(), QStringLiteral("cash"));
+        EXPECT_EQ(method->itemText(method->count() - 1), QStringLiteral("На баланс клиента"));
+        EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("shop-sale-correction-total")), nullptr);
+        method->setCurrentIndex(1);
+        emit method->activated(1);
+        window->findChild<QPlainTextEdit*>(QStringLiteral("shop-sale-correction-reason"))->setPlainText("ок");
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("confirm-shop-sale-cancel")), Qt::LeftButton);
+        EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("shop-sale-correction-message"))->text(),
+                  QStringLiteral("Проверь сумму и укажи причину."));
+        window->findChild<QPlainTextEdit*>(QStringLiteral("shop-sale-correction-reason"))->setPlainText("ок!");
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("confirm-shop-sale-cancel")), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return dialogOf(key) == nullptr; }));
+        if (refuse) {
+            const QString failure = QStringLiteral("shop-sale-correction-failure");
+            ASSERT_TRUE(spinUntil([&] { return dialogOf(failure) != nullptr; }));
+            EXPECT_EQ(dialogOf(failure)->windowTitle(), QStringLiteral("Продажа не отменена"));
+            EXPECT_EQ(
+                dialogOf(failure)->findChild<QLabel*>(QStringLiteral("shop-sale-correction-failure-text"))->text(),
+                QStringLiteral("Продажа уже отменена."));
+            ASSERT_NO_FATAL_FAILURE(closeDialogOf(failure));
+        }
+    }
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].isCancel);
+    EXPECT_DOUBLE_EQ(results[0].amount, 0);
+    EXPECT_TRUE(results[0].lines.empty());
+    EXPECT_EQ(results[0].paymentMethod, "card");
+    EXPECT_EQ(results[0].reason, "ок!");
+    EXPECT_EQ(reloads, 1);
+}
 
 TEST_F(ShopPageTest, DialogScreenshotsInBothModes) {
     const std::string picture = "assets/images/shop_parts/kmc-x10.png";
