@@ -53,6 +53,7 @@
 #include "shell/state/shell_support_heartbeat.h"
 #include "shell/tours/training_tours.h"
 #include "shop/screens/shell_shop_sale_host.h"
+#include "shop/screens/shop_section_screen.h"
 #include "staff/screens/payroll/payroll_section_screen.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "staff/screens/points/points_section.h"
@@ -248,6 +249,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerPointsSectionScreen(inputs.sectionScreens);
     registerPayrollSectionScreen(inputs.sectionScreens);
     registerSettingsSectionScreens(inputs.sectionScreens);
+    registerShopSectionScreens(inputs.sectionScreens);
     InventorySectionHooks inventoryHooks;
     inventoryHooks.startBusinessAutoConfirmation = [](AppShellRuntime& runtime, std::string operationId) {
         static_cast<void>(runBusinessAutoConfirmation(runtime.sync, std::move(operationId)));

@@ -58,6 +58,22 @@ std::string saleCorrectionLine(const ShopSaleHistoryEntry& entry) {
     return {};
 }
 
+ShopSaleHistoryEntry shopSaleHistoryEntryOf(ShopSaleJournalEntry sale) {
+    ShopSaleHistoryEntry entry;
+    entry.id = sale.id;
+    entry.date = sale.occurredAt;
+    entry.total = sale.totalAmount;
+    entry.status = sale.status;
+    entry.historical = sale.legacy;
+    entry.cancelled = sale.cancelled;
+    entry.changeReason = sale.lastReason;
+    entry.correctionKind = sale.settlementDirection;
+    entry.correctionMethod = sale.settlementMethod;
+    entry.correctionAmount = sale.settlementAmount;
+    entry.sale = std::move(sale);
+    return entry;
+}
+
 ShopSalesHistory::ShopSalesHistory(SalesHistoryLoader loader, const Clock& clock, QObject* parent)
     : QObject(parent), loader_(std::move(loader)), clock_(clock) {}
 

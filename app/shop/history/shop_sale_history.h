@@ -3,6 +3,7 @@
 // row (status badge, payment words, date, correction line) and the loading
 // of a period's sales for the history view.
 
+#include "cash/shifts/corrections/shop_sales_journal.h"
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 
@@ -27,7 +28,12 @@ struct ShopSaleHistoryEntry {
     std::string correctionKind;  // "top_up", "refund", "reallocate", "none" or empty
     std::string correctionMethod;
     double correctionAmount = 0;
+    // The stored sale the row was read from (its goods, payments, seller).
+    ShopSaleJournalEntry sale;
 };
+
+// The row's entry of a stored sale.
+ShopSaleHistoryEntry shopSaleHistoryEntryOf(ShopSaleJournalEntry sale);
 
 enum class SaleStatusTone { success, warning, error, neutral };
 

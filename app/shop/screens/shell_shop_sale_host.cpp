@@ -217,11 +217,22 @@ QCoro::Task<std::string> saveNewBikeShopCard(ShellShopSaleHost* host, ShopPartCa
                                card.sellingPrice, std::string());
 }
 
+std::map<const AppShellRuntime*, std::weak_ptr<ShellShopSaleHost>>& installedShopSaleHosts() {
+    static std::map<const AppShellRuntime*, std::weak_ptr<ShellShopSaleHost>> installed;
+    return installed;
+}
+
 }  // namespace
+
+std::shared_ptr<ShellShopSaleHost> shellShopSaleHostOf(const AppShellRuntime* runtime) {
+    const auto found = installedShopSaleHosts().find(runtime);
+    return found == installedShopSaleHosts().end() ? nullptr : found->second.lock();
+}
 
 std::shared_ptr<ShellShopSaleHost> installShopSaleRoads(AppShellRuntime& runtime, QWidget* view,
                                                         ShopSaleCardStep cardStep) {
     auto host = std::make_shared<ShellShopSaleHost>(runtime, view);
+    installedShopSaleHosts()[&runtime] = host;
     host->cardStep = std::move(cardStep);
     ShellShopSaleHost* raw = host.get();
     host->saveShopPartCard = [raw](ShopPartCard card) { return saveNewBikeShopCard(raw, std::move(card)); };

@@ -93,5 +93,7 @@ private:
 // keeps its bindings.
 std::shared_ptr<ShellShopSaleHost> installShopSaleRoads(AppShellRuntime& runtime, QWidget* view,
                                                         ShopSaleCardStep cardStep = {});
+// The host installed over the runtime while it lives; none before.
+std::shared_ptr<ShellShopSaleHost> shellShopSaleHostOf(const AppShellRuntime* runtime);
 
 }  // namespace nurv

@@ -112,6 +112,7 @@ QCoro::Task<void> openShopProductCard(QPointer<ShopProductTile> tile, ShopProduc
     card.assetPaths = productPicturesInAssetIndex(productAssetImageCandidates(product.part), context.assetIndex);
     card.networkPhotoUrls = productNetworkPhotoUrls(product);
     card.canSell = canSell;
+    card.photoServices = context.photoServices;
     if (product.usedBike && context.photoServices && context.photoServices->loadBikePhotoFile) {
         try {
             QCoro::Task<std::optional<std::filesystem::path>> request =

@@ -45,6 +45,8 @@ struct ShopProductCardInputs {
     std::optional<std::filesystem::path> photoFile;
     bool canSell = false;
     std::function<void()> sell;
+    // The network photos are fetched through these.
+    std::optional<ShopPhotoServices> photoServices;
 };
 
 struct ShopProductCardContext {

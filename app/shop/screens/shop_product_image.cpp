@@ -30,14 +30,6 @@ QImage decodeFrom(QImageReader& reader) {
     return reader.read();
 }
 
-// The shipped picture: from the application's resources, else from the
-// folder beside the program.
-QString shippedPicturePath(const std::string& path) {
-    const QString resource = QStringLiteral(":/nurv/") + toQString(path);
-    if (QFile::exists(resource)) return resource;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(toQString(path));
-}
-
 QCoro::Task<void> fetchNetworkPicture(RemotePhotoFetcher fetcher, std::string url, std::function<void(QImage)> done) {
     QImage image;
     try {
@@ -253,6 +245,12 @@ ShopProductNetworkImages::ShopProductNetworkImages(std::vector<std::string> urls
               fetchNetworkPicture(fetcher, urls[index], std::move(done));
           },
           parent) {}
+
+QString shippedPicturePath(const std::string& path) {
+    const QString resource = QStringLiteral(":/nurv/") + toQString(path);
+    if (QFile::exists(resource)) return resource;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(toQString(path));
+}
 
 ShopProductAssetImages::ShopProductAssetImages(std::vector<std::string> paths, QWidget* parent)
     : ShopPictureSources(

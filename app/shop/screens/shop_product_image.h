@@ -69,6 +69,10 @@ public:
     ShopProductNetworkImages(std::vector<std::string> urls, RemotePhotoFetcher fetcher, QWidget* parent = nullptr);
 };
 
+// A shipped picture's file: in the application's resources, else in the
+// folder beside the program.
+QString shippedPicturePath(const std::string& path);
+
 class ShopProductAssetImages : public ShopPictureSources {
 public:
     explicit ShopProductAssetImages(std::vector<std::string> paths, QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "shop/screens/shop_view_style.h"
 
+#include <QVBoxLayout>
+
 #include <QVariant>
 #include <QWidget>
 
@@ -21,6 +23,15 @@ void setShopCardFrame(QWidget* widget, const QColor& fill, double borderWidth, c
                               .arg(shopRgba(fill))
                               .arg(borderWidth)
                               .arg(shopRgba(border)));
+}
+
+QWidget* shopDialogBody(QWidget* view) {
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    view->setParent(body);
+    column->addWidget(view);
+    return body;
 }
 
 }  // namespace nurv

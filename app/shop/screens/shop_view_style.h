@@ -15,4 +15,8 @@ QString shopRgba(const QColor& color);
 // the border width in pixels and the border colour.
 void setShopCardFrame(QWidget* widget, const QColor& fill, double borderWidth, const QColor& border);
 
+// The body a dialog frame is given: the frame names its body itself, so the
+// named view goes inside one.
+QWidget* shopDialogBody(QWidget* view);
+
 }  // namespace nurv

@@ -49,6 +49,8 @@ struct ShopSaleCancellationChoice {
     std::string method;  // cash or card
     std::string reason;
 };
+// What the journal's cancellation dialog hands back.
+using ShopSaleCancelRequest = ShopSaleCancellationChoice;
 // "card" when the first ledger line was paid by card, else "cash".
 std::string preselectedShopSaleRefundMethod(const ShopSaleJournalEntry& sale);
 // "Продажа на <total>: деньги вернутся расходом из кассы, товар — на остаток."

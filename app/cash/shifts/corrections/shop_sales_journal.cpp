@@ -39,6 +39,14 @@ Json firstOf(const Json& object, std::initializer_list<const char*> keys) {
     return Json();
 }
 
+// The first key the object holds (a null value counts as absent), even when
+// its text is empty.
+Json firstHeldOf(const Json& object, std::initializer_list<const char*> keys) {
+    for (const char* key : keys)
+        if (object.is_object() && object.contains(key) && !object.at(key).is_null()) return object.at(key);
+    return Json();
+}
+
 double journalAmount(const Json& value) { return toDoubleLenient(value); }
 
 Json journalPayload(const Json& row) {
@@ -72,16 +80,6 @@ bool appliedStatus(const std::string& status) {
     return status == "applied" || status == "acked" || status == "completed" || status == "done";
 }
 
-struct LegacyGroup {
-    std::string key;
-    Instant time;
-    std::string pointId;
-    std::string employeeId;
-    std::string clientId;
-    std::string status;
-    std::vector<SaleLedgerLine> lines;
-};
-
 bool inPeriod(const Instant& at, const std::optional<Instant>& from, const std::optional<Instant>& to) {
     return !(from && at < *from) && !(to && at > *to);
 }
@@ -112,18 +110,51 @@ std::vector<ShopSaleLine> parseShopSaleLines(const Json& value) {
     for (const Json& entry : value) {
         if (!entry.is_object()) continue;
         ShopSaleLine line;
-        line.partId = toLowerText(trimText(jsonTextForm(firstOf(entry, {"part_id", "product_id", "id"}))));
-        line.quantity = toIntLenient(firstOf(entry, {"quantity", "qty", "count"}));
-        line.name = trimText(jsonTextForm(firstOf(entry, {"name", "label", "product_name"})));
+        line.partId = toLowerText(trimText(jsonTextForm(firstHeldOf(entry, {"part_id", "product_id", "id"}))));
+        line.quantity = toIntLenient(firstHeldOf(entry, {"quantity", "qty", "count"}));
+        line.name = trimText(jsonTextForm(firstHeldOf(entry, {"name", "label", "product_name"})));
         if (line.partId.empty() || line.quantity <= 0) continue;
         lines.push_back(std::move(line));
     }
     return lines;
 }
 
+int compareShopSalesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJournalEntry& b) {
+    if (a.occurredAt != b.occurredAt) return b.occurredAt < a.occurredAt ? -1 : 1;
+    const int byId = b.id.compare(a.id);
+    return byId < 0 ? -1 : (byId > 0 ? 1 : 0);
+}
+
 bool compareJournalEntriesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJournalEntry& b) {
-    if (a.occurredAt != b.occurredAt) return a.occurredAt > b.occurredAt;
-    return a.id > b.id;
+    return compareShopSalesNewestFirst(a, b) < 0;
+}
+
+SaleLedgerLine saleSplitToLedgerLine(const Json& split, const std::string& reason) {
+    return {"Продажа магазина", journalAmount(split.is_object() ? split.value("amount", Json()) : Json()), reason,
+            journalText(split, "payment_method")};
+}
+
+SaleLedgerLine activeCashEntryToLedgerLine(const Json& entry, const std::string& reason) {
+    SaleLedgerLine line = saleSplitToLedgerLine(entry, reason);
+    if (journalKey(entry, "type") == "expense") line.amount = -line.amount;
+    return line;
+}
+
+std::string outboxEventStatus(const Json& row) { return journalKey(row, "status"); }
+
+ShopSaleJournalEntry shopSaleFromCashGroup(const HistoricalCashSaleGroup& group) {
+    ShopSaleJournalEntry entry;
+    entry.id = group.key;
+    entry.occurredAt = group.occurredAt;
+    entry.pointId = group.pointId;
+    entry.sellerId = group.employeeId;
+    entry.clientId = group.clientId;
+    entry.totalAmount = 0.0;
+    for (const SaleLedgerLine& line : group.entries) entry.totalAmount += line.amount;
+    entry.ledgerLines = group.entries;
+    entry.status = group.syncStatus;
+    entry.legacy = true;
+    return entry;
 }
 
 std::vector<ShopSaleJournalEntry> loadShopSalesJournal(BusinessOperationStore& store,
@@ -146,7 +177,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
     for (const Json& row : db.query("SELECT entity_id, status FROM next_outbox_events WHERE entity_type = "
                                     "'business_operations' ORDER BY local_sequence DESC, updated_at DESC")) {
         const std::string id = journalKey(row, "entity_id");
-        if (!id.empty()) deliveryStatus.emplace(id, journalKey(row, "status"));
+        if (!id.empty()) deliveryStatus.emplace(id, outboxEventStatus(row));
     }
 
     struct LiveOperation {
@@ -249,11 +280,8 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
                         entry.ledgerLines.clear();
                         for (const Json& cash : result.at("active_cash_entries")) {
                             if (!cash.is_object()) continue;
-                            double amount = journalAmount(cash.value("amount", Json()));
-                            if (journalKey(cash, "type") == "expense") amount = -amount;
-                            if (!(std::fabs(amount) > 0.004)) continue;
-                            entry.ledgerLines.push_back(
-                                {"Продажа магазина", amount, entry.lastReason, journalText(cash, "payment_method")});
+                            SaleLedgerLine line = activeCashEntryToLedgerLine(cash, entry.lastReason);
+                            if (std::fabs(line.amount) > 0.004) entry.ledgerLines.push_back(std::move(line));
                         }
                     }
                 } else {
@@ -262,10 +290,8 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
                     if (splits.is_array()) {
                         for (const Json& split : splits) {
                             if (!split.is_object()) continue;
-                            const double amount = journalAmount(split.value("amount", Json()));
-                            if (!(amount > 0.004)) continue;
-                            entry.ledgerLines.push_back(
-                                {"Продажа магазина", amount, entry.lastReason, journalText(split, "payment_method")});
+                            SaleLedgerLine line = saleSplitToLedgerLine(split, entry.lastReason);
+                            if (line.amount > 0.004) entry.ledgerLines.push_back(std::move(line));
                         }
                     }
                 }
@@ -291,7 +317,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         entries.push_back(std::move(entry));
     }
 
-    std::map<std::string, LegacyGroup> groups;
+    std::map<std::string, HistoricalCashSaleGroup> groups;
     std::vector<std::string> groupOrder;
     for (const Json& row : db.query("SELECT entity_id, point_id, business_date, payload_json FROM next_entity_cache "
                                     "WHERE entity_type = 'cash_operations' AND operation <> 'delete'")) {
@@ -324,9 +350,9 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         SaleLedgerLine line{category, amount, comment, payment};
         auto found = groups.find(groupKey);
         if (found == groups.end()) {
-            LegacyGroup group;
+            HistoricalCashSaleGroup group;
             group.key = groupKey;
-            group.time = *at;
+            group.occurredAt = *at;
             group.pointId = pointId;
             group.employeeId = journalKey(payload, "employee_id");
             group.clientId = journalKey(payload, "client_id");
@@ -334,28 +360,15 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
             if (status.empty()) status = journalKey(payload, "local_state");
             static const std::set<std::string> unsettled{"pending", "queued",   "sent",       "retry",
                                                          "failed",  "rejected", "dead_letter"};
-            group.status = unsettled.count(status) ? status : std::string("applied");
-            group.lines.push_back(std::move(line));
+            group.syncStatus = unsettled.count(status) ? status : std::string("applied");
+            group.entries.push_back(std::move(line));
             groups.emplace(groupKey, std::move(group));
             groupOrder.push_back(groupKey);
         } else {
-            found->second.lines.push_back(std::move(line));
+            found->second.entries.push_back(std::move(line));
         }
     }
-    for (const std::string& key : groupOrder) {
-        LegacyGroup& group = groups.at(key);
-        ShopSaleJournalEntry entry;
-        entry.id = group.key;
-        entry.occurredAt = group.time;
-        entry.pointId = group.pointId;
-        entry.sellerId = group.employeeId;
-        entry.clientId = group.clientId;
-        for (const SaleLedgerLine& line : group.lines) entry.totalAmount += line.amount;
-        entry.ledgerLines = std::move(group.lines);
-        entry.status = group.status;
-        entry.legacy = true;
-        entries.push_back(std::move(entry));
-    }
+    for (const std::string& key : groupOrder) entries.push_back(shopSaleFromCashGroup(groups.at(key)));
     std::sort(entries.begin(), entries.end(), compareJournalEntriesNewestFirst);
     return entries;
 }

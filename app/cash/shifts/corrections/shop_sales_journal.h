@@ -51,14 +51,42 @@ struct ShopSaleJournalEntry {
     double settlementAmount = 0;
 };
 
+// A stored shop sale as the sales history and the correction dialogs read it.
+using ShopSaleRecord = ShopSaleJournalEntry;
+
 // A list of cash entries as ledger lines: final_amount else amount, entries
 // of 0.004 or less left out.
 std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value);
 // A list of goods: part_id / product_id / id, quantity / qty / count, name /
 // label / product_name; entries without a part or quantity left out.
 std::vector<ShopSaleLine> parseShopSaleLines(const Json& value);
-// Time descending, ties by id descending.
+// Negative when a comes first in the history: time descending, ties by id
+// descending.
+int compareShopSalesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJournalEntry& b);
 bool compareJournalEntriesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJournalEntry& b);
+
+// One element of a correction's payment_splits: "Продажа магазина", the
+// amount read leniently (0 when it is no number), the reason, the method.
+SaleLedgerLine saleSplitToLedgerLine(const Json& split, const std::string& reason);
+// One element of a correction result's active_cash_entries: as a split, an
+// expense negated.
+SaleLedgerLine activeCashEntryToLedgerLine(const Json& entry, const std::string& reason);
+// The status of a next_outbox_events row, trimmed and lower-cased; empty
+// when it has none.
+std::string outboxEventStatus(const Json& row);
+
+// The shop income rows of one sale made before business operations.
+struct HistoricalCashSaleGroup {
+    std::string key;
+    Instant occurredAt;  // local time of the first row
+    std::string pointId;
+    std::string employeeId;
+    std::string clientId;
+    std::string syncStatus;
+    std::vector<SaleLedgerLine> entries;  // in the order read
+};
+// The group as a sale without goods: its total is the sum of its rows.
+ShopSaleJournalEntry shopSaleFromCashGroup(const HistoricalCashSaleGroup& group);
 
 struct ShopSalesJournalFilter {
     // The point's server id; empty: all points.

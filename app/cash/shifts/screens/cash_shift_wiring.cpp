@@ -17,6 +17,7 @@
 #include "ui/status/floating_snack_bar.h"
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -198,8 +199,23 @@ RegisterShiftSync CashShiftShellServices::registerShiftSync() {
     return sync;
 }
 
+namespace {
+
+std::map<const AppShellRuntime*, std::weak_ptr<CashShiftShellServices>>& installedCashShiftServices() {
+    static std::map<const AppShellRuntime*, std::weak_ptr<CashShiftShellServices>> installed;
+    return installed;
+}
+
+}  // namespace
+
+std::shared_ptr<CashShiftShellServices> cashShiftServicesOf(const AppShellRuntime* runtime) {
+    const auto found = installedCashShiftServices().find(runtime);
+    return found == installedCashShiftServices().end() ? nullptr : found->second.lock();
+}
+
 std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime& runtime, QWidget* view) {
     auto services = std::make_shared<CashShiftShellServices>(runtime, view);
+    installedCashShiftServices()[&runtime] = services;
     if (view != nullptr) services->snackBar();
     runtime.sync.cashDrawerRefresh = [services](int maxPoints) {
         return services->refresh().refreshCashDrawerState(maxPoints);

@@ -80,5 +80,7 @@ private:
 // `view` (may be null) is the shell's widget: the snack bar floats over it
 // and the dialogs open over its window.
 std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime& runtime, QWidget* view = nullptr);
+// The services installed over the runtime while they live; none before.
+std::shared_ptr<CashShiftShellServices> cashShiftServicesOf(const AppShellRuntime* runtime);
 
 }  // namespace nurv
