@@ -170,10 +170,9 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
     if (run->hooks.selectRental) run->hooks.selectRental(first);
     // The change is stored: a failing reload only says so, it does not
     // report the change as not made.
-    co_await refreshAfterCommit(shell, "rental_payment_change",
-                                run->rows.size() == 1
-                                    ? "Оплата проката обновлена локально и поставлена в очередь"
-                                    : "Оплата группового проката обновлена локально и поставлена в очередь");
+    std::string notice = run->rows.size() == 1 ? "Оплата проката обновлена локально и поставлена в очередь"
+                                               : "Оплата группового проката обновлена локально и поставлена в очередь";
+    co_await refreshAfterCommit(shell, "rental_payment_change", std::move(notice));
 }
 
 struct AllocationRun {
