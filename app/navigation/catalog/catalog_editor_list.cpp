@@ -649,7 +649,7 @@ QWidget* CatalogEditorList::recordRow(const CatalogEntry& shown, int depth) {
         }
     }
     if (shown.system) {
-        auto* lock = new QLabel(QStringLiteral("🔒"), row);
+        auto* lock = new QLabel(QStringLiteral("⚙"), row);
         lock->setObjectName(toQString("nurv-catalog-lock-" + id));
         lock->setToolTip(QStringLiteral("Системная запись нужна программе"));
         line->addWidget(lock);
@@ -860,7 +860,9 @@ void CatalogEditorList::rebuild() {
     for (auto& [id, field] : titleFields_)
         if (!field.isNull()) field->setParent(nullptr);
     if (body_ != nullptr) {
+        // Out of the tree at once; deleted once the event that rebuilt ends.
         body_->hide();
+        body_->setParent(nullptr);
         body_->deleteLater();
         body_ = nullptr;
     }
@@ -881,6 +883,7 @@ void CatalogEditorList::rebuild() {
         buildRecords();
     }
     bodyHolder_->addWidget(body_, 1);
+    body_->show();
     // Fields of records no longer in the copy go.
     for (auto it = titleFields_.begin(); it != titleFields_.end();) {
         if (!it->second.isNull() && it->second->parent() == nullptr) {

@@ -64,7 +64,7 @@ struct CatalogEditorOptions {
     Clock* clock = nullptr;
 };
 
-struct BusinessCatalogueScreenState {
+struct CatalogEditorScreenState {
     std::optional<CatalogDocument> loaded;
     std::optional<CatalogWorkingCopy> copy;
     bool online = false;
@@ -88,7 +88,7 @@ public:
     explicit CatalogEditorList(CatalogEditorOptions options, QWidget* parent = nullptr);
     ~CatalogEditorList() override;
 
-    const BusinessCatalogueScreenState& state() const { return state_; }
+    const CatalogEditorScreenState& state() const { return state_; }
     const CatalogEditorOptions& options() const { return options_; }
 
     // The user's actions; each one checks after every wait that the editor
@@ -121,7 +121,7 @@ private:
     std::int64_t nowMicros() const;
 
     CatalogEditorOptions options_;
-    BusinessCatalogueScreenState state_;
+    CatalogEditorScreenState state_;
     std::map<std::string, QPointer<QLineEdit>> titleFields_;
     QLabel* header_ = nullptr;
     QLabel* description_ = nullptr;

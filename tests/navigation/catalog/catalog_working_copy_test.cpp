@@ -13,8 +13,8 @@
 namespace nurv {
 namespace {
 
-CatalogEntry record(const std::string& id, const std::string& title, std::optional<std::string> parent = std::nullopt,
-                    Json properties = Json::object()) {
+CatalogEntry entryOf(const std::string& id, const std::string& title, std::optional<std::string> parent = std::nullopt,
+                     Json properties = Json::object()) {
     CatalogEntry made;
     made.id = id;
     made.title = title;
@@ -46,7 +46,7 @@ const CatalogEntry& find(const CatalogWorkingCopy& copy, const std::string& id) 
 const std::string kLength = "Название — от 1 до 80 символов.";
 
 TEST(CatalogWorkingCopy, IsMadeFromTheDocument) {
-    const CatalogWorkingCopy copy = catalogWorkingCopyOf(documentOf({record("a", "А"), record("b", "Б")}, 7));
+    const CatalogWorkingCopy copy = catalogWorkingCopyOf(documentOf({entryOf("a", "А"), entryOf("b", "Б")}, 7));
     EXPECT_EQ(copy.baseRevision, 7);
     EXPECT_EQ(copy.loadedIds, (std::set<std::string>{"a", "b"}));
     EXPECT_EQ(copy.loadedTitles.at("b"), "Б");
@@ -55,10 +55,10 @@ TEST(CatalogWorkingCopy, IsMadeFromTheDocument) {
 
 TEST(CatalogWorkingCopy, TitleRules) {
     const CatalogWorkingCopy copy = catalogWorkingCopyOf(documentOf({
-        record("g1", "Прокат"),
-        record("s1", "Горные", "g1"),
-        record("g2", "Ремонт"),
-        record("s2", "Колёса", "g2"),
+        entryOf("g1", "Прокат"),
+        entryOf("s1", "Горные", "g1"),
+        entryOf("g2", "Ремонт"),
+        entryOf("s2", "Колёса", "g2"),
     }));
     struct Case {
         const char* name;
@@ -92,8 +92,8 @@ TEST(CatalogWorkingCopy, TitleRules) {
 }
 
 TEST(CatalogWorkingCopy, AllTitlesGiveTheFirstMessage) {
-    CatalogWorkingCopy copy = catalogWorkingCopyOf(
-        documentOf({record("g1", "А"), record("s1", "Дубль", "g1"), record("g2", "Б"), record("s2", "дубль", "g2")}));
+    CatalogWorkingCopy copy = catalogWorkingCopyOf(documentOf(
+        {entryOf("g1", "А"), entryOf("s1", "Дубль", "g1"), entryOf("g2", "Б"), entryOf("s2", "дубль", "g2")}));
     EXPECT_FALSE(validateAllCatalogTitles(copy, true));
     EXPECT_EQ(validateAllCatalogTitles(copy, false), std::string("Название «Дубль» уже есть в справочнике."));
     renameCatalogRecord(copy, "g2", "   ");
@@ -101,7 +101,7 @@ TEST(CatalogWorkingCopy, AllTitlesGiveTheFirstMessage) {
 }
 
 TEST(CatalogWorkingCopy, NewRecordsAndTheirDiscard) {
-    CatalogWorkingCopy copy = catalogWorkingCopyOf(documentOf({record("g1", "Группа"), record("s1", "Раздел")}));
+    CatalogWorkingCopy copy = catalogWorkingCopyOf(documentOf({entryOf("g1", "Группа"), entryOf("s1", "Раздел")}));
     const CatalogEntry group = addCatalogRecord(copy, "  Новая   группа ", "grp", std::nullopt, 36);
     EXPECT_EQ(group.id, "grp_10");
     EXPECT_EQ(group.title, "Новая группа");
@@ -125,7 +125,8 @@ TEST(CatalogWorkingCopy, NewRecordsAndTheirDiscard) {
 }
 
 TEST(CatalogWorkingCopy, HidingAndMerges) {
-    CatalogWorkingCopy copy = catalogWorkingCopyOf(documentOf({record("a", "А"), record("b", "Б"), record("c", "В")}));
+    CatalogWorkingCopy copy =
+        catalogWorkingCopyOf(documentOf({entryOf("a", "А"), entryOf("b", "Б"), entryOf("c", "В")}));
     copy.records[2].system = true;
     const CatalogEntry fresh = addCatalogRecord(copy, "Новая", "rs", std::nullopt, 1);
     EXPECT_FALSE(canMergeCatalogRecord(copy, fresh.id));  // new
@@ -146,7 +147,7 @@ TEST(CatalogWorkingCopy, HidingAndMerges) {
     for (const CatalogEntry& target : catalogMergeTargets(copy, "b")) targets.push_back(target.id);
     EXPECT_EQ(targets, (std::vector<std::string>{fresh.id}));
     // Needs another enabled, unmerged record.
-    CatalogWorkingCopy lonely = catalogWorkingCopyOf(documentOf({record("a", "А"), record("b", "Б")}));
+    CatalogWorkingCopy lonely = catalogWorkingCopyOf(documentOf({entryOf("a", "А"), entryOf("b", "Б")}));
     setCatalogRecordEnabled(lonely, "b", false);
     EXPECT_FALSE(canMergeCatalogRecord(lonely, "a"));
     EXPECT_EQ(catalogRecordTitle(copy, "b"), "Б");
@@ -156,11 +157,11 @@ TEST(CatalogWorkingCopy, HidingAndMerges) {
 TEST(CatalogWorkingCopy, MenuMoves) {
     const Json screen = Json{{"screen", "rentals"}};
     CatalogWorkingCopy copy = catalogWorkingCopyOf(documentOf({
-        record("g1", "Работа"),
-        record("r", "Прокат", "g1", screen),
-        record("g2", "Деньги"),
-        record("k", "Касса", "g2", Json{{"screen", "cash"}}),
-        record("home", "Главная", std::nullopt, Json{{"screen", "home"}}),
+        entryOf("g1", "Работа"),
+        entryOf("r", "Прокат", "g1", screen),
+        entryOf("g2", "Деньги"),
+        entryOf("k", "Касса", "g2", Json{{"screen", "cash"}}),
+        entryOf("home", "Главная", std::nullopt, Json{{"screen", "home"}}),
     }));
     EXPECT_FALSE(menuMoveTargets(copy, find(copy, "g1")));  // a group does not move
     const auto targets = menuMoveTargets(copy, find(copy, "r"));
@@ -183,11 +184,11 @@ TEST(CatalogWorkingCopy, MenuMoves) {
 
 TEST(CatalogWorkingCopy, UpAndDownStayInTheGroup) {
     CatalogWorkingCopy copy = catalogWorkingCopyOf(documentOf({
-        record("g1", "Аренда"),
-        record("a1", "Один", "g1"),
-        record("g2", "Ремонт"),
-        record("b1", "Два", "g2"),
-        record("a2", "Три", "g1"),
+        entryOf("g1", "Аренда"),
+        entryOf("a1", "Один", "g1"),
+        entryOf("g2", "Ремонт"),
+        entryOf("b1", "Два", "g2"),
+        entryOf("a2", "Три", "g1"),
     }));
     struct Case {
         const char* name;
@@ -214,7 +215,7 @@ TEST(CatalogWorkingCopy, UpAndDownStayInTheGroup) {
 }
 
 TEST(CatalogWorkingCopy, DragReorderAndChangeDetection) {
-    const CatalogDocument loaded = documentOf({record("a", "А"), record("b", "Б"), record("c", "В")});
+    const CatalogDocument loaded = documentOf({entryOf("a", "А"), entryOf("b", "Б"), entryOf("c", "В")});
     std::optional<CatalogWorkingCopy> copy = catalogWorkingCopyOf(loaded);
     EXPECT_FALSE(catalogHasChanges(loaded, copy));
     EXPECT_FALSE(catalogHasChanges(std::nullopt, copy));
@@ -240,11 +241,11 @@ TEST(CatalogWorkingCopy, DragReorderAndChangeDetection) {
 
 TEST(CatalogWorkingCopy, TreeRowsDepthFirstThenOrphans) {
     const CatalogWorkingCopy copy = catalogWorkingCopyOf(documentOf({
-        record("c1", "Дочь", "g1"),
-        record("g1", "Группа"),
-        record("o", "Сирота", "missing"),
-        record("gc", "Внучка", "c1"),
-        record("g2", "Вторая"),
+        entryOf("c1", "Дочь", "g1"),
+        entryOf("g1", "Группа"),
+        entryOf("o", "Сирота", "missing"),
+        entryOf("gc", "Внучка", "c1"),
+        entryOf("g2", "Вторая"),
     }));
     std::vector<std::pair<std::string, int>> rows;
     for (const CatalogTreeRow& row : catalogTreeRows(copy)) rows.emplace_back(row.record->id, row.depth);

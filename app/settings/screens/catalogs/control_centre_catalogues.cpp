@@ -1,0 +1,87 @@
+#include "settings/screens/catalogs/control_centre_catalogues.h"
+
+#include "navigation/workspace/catalog_update.h"
+#include "session/records/role_words.h"
+#include "settings/screens/sections/settings_sections.h"
+#include "settings/screens/workspace/settings_section_screens.h"
+#include "shell/screens/app_shell.h"
+#include "shell/state/app_shell_runtime.h"
+
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace nurv {
+
+namespace control_centre_catalogue_parts {
+
+// A page of the control centre with the workspace's inner margin.
+QWidget* framed(QWidget* content) {
+    if (content == nullptr) return nullptr;
+    auto* frame = new QWidget;
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->addWidget(content);
+    return frame;
+}
+
+std::vector<ControlCentrePage> cataloguePagesOver(AppShellRuntime* runtime, ControlCentreRentalPages rental) {
+    const CatalogueSectionInputs inputs = catalogueSectionInputs(*runtime, rental);
+    std::vector<ControlCentrePage> pages;
+    if (!businessCatalogueItems(inputs).empty())
+        pages.push_back({"catalogs", QStringLiteral("Справочники"),
+                         [inputs] { return framed(buildBusinessCatalogueList(inputs)); }});
+    const std::map<ControlCentreSection, std::function<QWidget*()>> settings = buildControlCentreSettingsPages(inputs);
+    if (const auto it = settings.find(ControlCentreSection::shiftSettings); it != settings.end()) {
+        std::function<QWidget*()> build = it->second;
+        pages.push_back({"shift_settings", QStringLiteral("Касса и смены"), [build] { return framed(build()); }});
+    }
+    if (const auto it = settings.find(ControlCentreSection::clientDocuments); it != settings.end())
+        pages.push_back({"client_documents", QStringLiteral("Клиенты и документы"), it->second});
+    return pages;
+}
+
+}  // namespace control_centre_catalogue_parts
+
+using namespace control_centre_catalogue_parts;
+
+CatalogueSectionInputs catalogueSectionInputs(AppShellRuntime& runtime, const ControlCentreRentalPages& rental) {
+    AppShellRuntime* rt = &runtime;
+    AppShellState* state = &runtime.state;
+    const std::optional<LoginRecord>& login = state->loginRecord();
+    const LoginRecord* who = login ? &*login : nullptr;
+    const SettingsVisibilityFacts facts = settingsVisibilityFacts(who);
+    CatalogueSectionInputs inputs;
+    inputs.rentalSectionVisible = static_cast<bool>(rental.management);
+    inputs.organisationAdministration = facts.mayManageSettings;
+    inputs.superAdminRoleWord = facts.superAdminRoleWord;
+    inputs.superAdminLogin = facts.superAdmin;
+    inputs.loyaltyClient = facts.superAdmin;
+    CatalogEngineClientPtr client = state->catalogEngineClient ? state->catalogEngineClient() : nullptr;
+    if (client)
+        inputs.operations = [client](const std::string& kind) -> std::optional<CatalogRevisionOperations> {
+            return catalogRevisionOperations(client, kind);
+        };
+    inputs.workspaceApply = [state](const CatalogDocument& document) {
+        applyCatalogUpdate(state->workspace, state->workspaceHooks, document);
+    };
+    inputs.rentalManagementPage = rental.management;
+    inputs.rentalManagementWithoutDocuments = rental.managementWithoutDocuments;
+    inputs.rentalDocumentsPage = rental.documents;
+    inputs.pointRename = state->backend == BackendKind::next && facts.superAdminRoleWord;
+    inputs.settingsPage = [rt](std::string subsection) {
+        return buildSettingsBusinessPage(*rt, std::move(subsection));
+    };
+    inputs.rentalCategoryDetails = rental.rentalCategoryDetails;
+    inputs.clock = &state->clock();
+    return inputs;
+}
+
+void installControlCentreCataloguePages(AppShell& shell) {
+    AppShellRuntime* runtime = &shell.runtime();
+    runtime->controlCentreCataloguePages = [runtime](ControlCentreRentalPages rental) {
+        return cataloguePagesOver(runtime, std::move(rental));
+    };
+}
+
+}  // namespace nurv
