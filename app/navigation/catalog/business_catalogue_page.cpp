@@ -32,7 +32,8 @@ QCoro::Task<void> BusinessCataloguePage::start() {
     QPointer<BusinessCataloguePage> self(this);
     std::optional<CatalogDelivery> delivery;
     try {
-        if (options_.editor.operations.current) delivery = co_await options_.editor.operations.current();
+        if (options_.editor.operations.loadCurrentCatalog)
+            delivery = co_await options_.editor.operations.loadCurrentCatalog();
     } catch (const std::exception&) {
         delivery.reset();  // any failure counts as no catalogue
     }

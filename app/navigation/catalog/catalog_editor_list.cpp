@@ -39,7 +39,7 @@ const std::string kTopLevelMarker = std::string(1, '\0') + "top";
 std::string failureText(const std::exception_ptr& failure, const char* lead) {
     try {
         std::rethrow_exception(failure);
-    } catch (const CatalogEngineError& rejection) {
+    } catch (const CatalogEditRejection& rejection) {
         return rejection.message();
     } catch (const std::exception& error) {
         return std::string(lead) + error.what();
@@ -73,6 +73,7 @@ PromptDialog promptDialog(QWidget* parent, const QString& title, const QString& 
     made.dialog->setObjectName(objectName);
     made.dialog->setWindowTitle(title);
     made.dialog->setModal(true);
+    made.dialog->setMinimumWidth(440);
     const AppColors& colors = currentAppColors();
     made.dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; } QLabel { color: %3; }")
                                    .arg(objectName, colors.surface.name(), colors.text.name()));
@@ -141,6 +142,7 @@ QCoro::Task<std::optional<std::string>> askChoice(QPointer<QWidget> parent, QStr
     for (const CatalogChoice& choice : choices) {
         QPushButton* option = makeAppButton(choice.title, choice.key, AppButtonLook::tonal, dialog.data());
         option->setStyleSheet(option->styleSheet() + QStringLiteral("QPushButton { text-align: left; }"));
+        option->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         const std::string value = choice.value;
         QObject::connect(option, &QPushButton::clicked, dialog.data(), [dialog, chosen, value] {
             *chosen = value;
@@ -234,7 +236,7 @@ CatalogEditorList::CatalogEditorList(CatalogEditorOptions options, QWidget* pare
     auto* buttons = new QHBoxLayout();
     journal_ = makeAppButton(QStringLiteral("Журнал изменений"), QStringLiteral("nurv-catalog-open-journal"),
                              AppButtonLook::outlined, this);
-    connect(journal_, &QPushButton::clicked, this, [this] { static_cast<void>(openJournal()); });
+    connect(journal_, &QPushButton::clicked, this, [this] { static_cast<void>(loadCatalogJournal()); });
     back_ =
         makeAppButton(QStringLiteral("К списку"), QStringLiteral("nurv-catalog-back"), AppButtonLook::outlined, this);
     connect(back_, &QPushButton::clicked, this, [this] { leaveJournal(); });
@@ -245,7 +247,9 @@ CatalogEditorList::CatalogEditorList(CatalogEditorOptions options, QWidget* pare
     });
     save_ =
         makeAppButton(QStringLiteral("Сохранить"), QStringLiteral("nurv-catalog-save"), AppButtonLook::filled, this);
-    connect(save_, &QPushButton::clicked, this, [this] { static_cast<void>(save()); });
+    connect(save_, &QPushButton::clicked, this, [this] { static_cast<void>(saveCatalogDraft()); });
+    for (QPushButton* button : {add_, journal_, back_, close_, save_})
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     buttons->addWidget(journal_);
     buttons->addWidget(back_);
     buttons->addStretch(1);
@@ -294,7 +298,7 @@ QCoro::Task<void> CatalogEditorList::load() {
     std::optional<CatalogDelivery> delivery;
     std::exception_ptr failure;
     try {
-        if (options_.operations.current) delivery = co_await options_.operations.current();
+        if (options_.operations.loadCurrentCatalog) delivery = co_await options_.operations.loadCurrentCatalog();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -329,10 +333,10 @@ void CatalogEditorList::addRecordFromField() {
         newTitle_->clear();
         state_.error.reset();
     });
-    if (options_.detailsEditor) static_cast<void>(editDetails(id));
+    if (options_.detailsEditor) static_cast<void>(openCatalogEntryDetails(id));
 }
 
-QCoro::Task<void> CatalogEditorList::addSubrecord(std::string parentId) {
+QCoro::Task<void> CatalogEditorList::addCatalogSubcategory(std::string parentId) {
     if (state_.busy || !state_.copy) co_return;
     QPointer<CatalogEditorList> self(this);
     const QString title = QStringLiteral("Подкатегория в «") + toQString(catalogRecordTitle(*state_.copy, parentId)) +
@@ -344,7 +348,7 @@ QCoro::Task<void> CatalogEditorList::addSubrecord(std::string parentId) {
     if (self.isNull() || !name || !state_.copy) co_return;
     const std::string text = name->toStdString();
     if (std::optional<std::string> message =
-            validateCatalogTitle(*state_.copy, text, options_.hierarchical, std::nullopt, parentId)) {
+            checkCatalogEntryName(*state_.copy, text, options_.hierarchical, std::nullopt, parentId)) {
         structural_ = false;
         update([&] { state_.error = *message; });
         co_return;
@@ -354,10 +358,10 @@ QCoro::Task<void> CatalogEditorList::addSubrecord(std::string parentId) {
         id = addCatalogRecord(*state_.copy, text, options_.idPrefix, parentId, nowMicros()).id;
         state_.error.reset();
     });
-    co_await editDetails(id);
+    co_await openCatalogEntryDetails(id);
 }
 
-QCoro::Task<void> CatalogEditorList::mergeRecord(std::string id) {
+QCoro::Task<void> CatalogEditorList::mergeCatalogEntry(std::string id) {
     if (state_.busy || !state_.copy || !canMergeCatalogRecord(*state_.copy, id)) co_return;
     QPointer<CatalogEditorList> self(this);
     std::vector<CatalogChoice> choices;
@@ -374,7 +378,7 @@ QCoro::Task<void> CatalogEditorList::mergeRecord(std::string id) {
     update([&] { mergeCatalogRecord(*state_.copy, id, *target); });
 }
 
-QCoro::Task<void> CatalogEditorList::moveRecord(std::string id) {
+QCoro::Task<void> CatalogEditorList::moveCatalogEntry(std::string id) {
     if (state_.busy || !state_.copy || !options_.moveTargets) co_return;
     QPointer<CatalogEditorList> self(this);
     const CatalogEntry* record = nullptr;
@@ -402,7 +406,7 @@ QCoro::Task<void> CatalogEditorList::moveRecord(std::string id) {
     update([&] { moveCatalogRecord(*state_.copy, id, target); });
 }
 
-QCoro::Task<void> CatalogEditorList::editDetails(std::string id) {
+QCoro::Task<void> CatalogEditorList::openCatalogEntryDetails(std::string id) {
     if (!options_.detailsEditor || !state_.copy) co_return;
     QPointer<CatalogEditorList> self(this);
     std::optional<CatalogEntry> record;
@@ -437,8 +441,8 @@ QCoro::Task<std::optional<std::string>> CatalogEditorList::askCatalogEditReason(
     co_return reason->toStdString();
 }
 
-QCoro::Task<void> CatalogEditorList::save() {
-    if (state_.busy || !state_.online || !state_.copy || !options_.operations.publish) co_return;
+QCoro::Task<void> CatalogEditorList::saveCatalogDraft() {
+    if (state_.busy || !state_.online || !state_.copy || !options_.operations.publishCatalogRevision) co_return;
     if (std::optional<std::string> message = validateAllCatalogTitles(*state_.copy, options_.hierarchical)) {
         structural_ = false;
         update([&] { state_.error = *message; });
@@ -460,7 +464,7 @@ QCoro::Task<void> CatalogEditorList::save() {
     std::optional<CatalogDocument> document;
     std::exception_ptr failure;
     try {
-        document = co_await options_.operations.publish(std::move(edited), *reason);
+        document = co_await options_.operations.publishCatalogRevision(std::move(edited), *reason);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -473,11 +477,11 @@ QCoro::Task<void> CatalogEditorList::save() {
         });
         co_return;
     }
-    applyCatalogSaveResult(*document);
+    acceptCatalogRevision(*this, *document);
 }
 
-QCoro::Task<void> CatalogEditorList::openJournal() {
-    if (state_.busy || !options_.operations.history) co_return;
+QCoro::Task<void> CatalogEditorList::loadCatalogJournal() {
+    if (state_.busy || !options_.operations.loadCatalogHistory) co_return;
     QPointer<CatalogEditorList> self(this);
     update([this] {
         state_.journalView = true;
@@ -487,7 +491,7 @@ QCoro::Task<void> CatalogEditorList::openJournal() {
     std::vector<Json> entries;
     std::exception_ptr failure;
     try {
-        entries = co_await options_.operations.history();
+        entries = co_await options_.operations.loadCatalogHistory();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -510,12 +514,12 @@ void CatalogEditorList::leaveJournal() {
     });
 }
 
-QCoro::Task<void> CatalogEditorList::rollback(std::int64_t targetRevision) {
-    if (state_.busy || !options_.operations.rollback) co_return;
+QCoro::Task<void> CatalogEditorList::restoreCatalogRevision(std::int64_t targetRevision) {
+    if (state_.busy || !options_.operations.rollbackCatalogRevision) co_return;
     QPointer<CatalogEditorList> self(this);
     const QString question = targetRevision != 0 ? QStringLiteral("Вернуть вариант ревизии %1?").arg(targetRevision)
                                                  : QStringLiteral("Вернуть исходный список?");
-    const std::optional<std::string> reason = co_await askCatalogEditReason(question);
+    const std::optional<std::string> reason = co_await askCatalogChangeReason(*this, question);
     if (self.isNull() || !reason) co_return;
     const std::int64_t expected = state_.loaded ? state_.loaded->revision : 0;
     update([this] {
@@ -526,7 +530,7 @@ QCoro::Task<void> CatalogEditorList::rollback(std::int64_t targetRevision) {
     std::optional<CatalogDocument> document;
     std::exception_ptr failure;
     try {
-        document = co_await options_.operations.rollback(targetRevision, *reason, expected);
+        document = co_await options_.operations.rollbackCatalogRevision(expected, targetRevision, *reason);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -538,7 +542,7 @@ QCoro::Task<void> CatalogEditorList::rollback(std::int64_t targetRevision) {
         });
         co_return;
     }
-    applyCatalogSaveResult(*document);
+    acceptCatalogRevision(*this, *document);
 }
 
 void CatalogEditorList::applyCatalogSaveResult(const CatalogDocument& document) {
@@ -612,14 +616,14 @@ QWidget* CatalogEditorList::recordRow(const CatalogEntry& shown, int depth) {
         details = makeAppButton(QString(), toQString("nurv-catalog-details-" + id), AppButtonLook::text, row);
         details->setToolTip(QStringLiteral("Изменить"));
         details->setMaximumWidth(kDetailsWidth);
-        connect(details, &QPushButton::clicked, this, [this, id] { static_cast<void>(editDetails(id)); });
+        connect(details, &QPushButton::clicked, this, [this, id] { static_cast<void>(openCatalogEntryDetails(id)); });
         line->addWidget(details);
     }
     QToolButton* child = nullptr;
     if (options_.hierarchical && options_.subrecordsAllowed && !shown.parentId) {
         child = iconButton(QStringLiteral("+"), QStringLiteral("Добавить подкатегорию"), "nurv-catalog-add-child-" + id,
                            row);
-        connect(child, &QToolButton::clicked, this, [this, id] { static_cast<void>(addSubrecord(id)); });
+        connect(child, &QToolButton::clicked, this, [this, id] { static_cast<void>(addCatalogSubcategory(id)); });
         line->addWidget(child);
     }
     QToolButton* up = nullptr;
@@ -644,7 +648,7 @@ QWidget* CatalogEditorList::recordRow(const CatalogEntry& shown, int depth) {
         } else {
             move = iconButton(QStringLiteral("⇄"), QStringLiteral("Перенести в другую группу"),
                               "nurv-catalog-move-" + id, row);
-            connect(move, &QToolButton::clicked, this, [this, id] { static_cast<void>(moveRecord(id)); });
+            connect(move, &QToolButton::clicked, this, [this, id] { static_cast<void>(moveCatalogEntry(id)); });
             line->addWidget(move);
         }
     }
@@ -668,7 +672,7 @@ QWidget* CatalogEditorList::recordRow(const CatalogEntry& shown, int depth) {
     if (options_.mergingAllowed) {
         merge = iconButton(QStringLiteral("⤳"), QStringLiteral("Объединить с другой записью"),
                            "nurv-catalog-merge-" + id, row);
-        connect(merge, &QToolButton::clicked, this, [this, id] { static_cast<void>(mergeRecord(id)); });
+        connect(merge, &QToolButton::clicked, this, [this, id] { static_cast<void>(mergeCatalogEntry(id)); });
         line->addWidget(merge);
     }
     QToolButton* discard = nullptr;
@@ -812,7 +816,8 @@ void CatalogEditorList::buildJournal() {
     const auto restoreButton = [this](const QString& text, std::int64_t revision) {
         QPushButton* button =
             makeAppButton(text, QStringLiteral("nurv-catalog-restore-%1").arg(revision), AppButtonLook::outlined);
-        connect(button, &QPushButton::clicked, this, [this, revision] { static_cast<void>(rollback(revision)); });
+        connect(button, &QPushButton::clicked, this,
+                [this, revision] { static_cast<void>(restoreCatalogRevision(revision)); });
         QPointer<QPushButton> held(button);
         refreshers_.push_back([this, held] {
             if (!held.isNull()) held->setEnabled(!state_.busy);
@@ -934,7 +939,8 @@ void CatalogEditorList::refresh() {
     newRow_->setVisible(listView && withCopy && options_.addingAllowed);
     newTitle_->setEnabled(!busy);
     add_->setEnabled(!busy);
-    journal_->setVisible(listView && withCopy && state_.online && static_cast<bool>(options_.operations.history));
+    journal_->setVisible(listView && withCopy && state_.online &&
+                         static_cast<bool>(options_.operations.loadCatalogHistory));
     journal_->setEnabled(!busy);
     back_->setVisible(state_.journalView);
     back_->setEnabled(!busy);

@@ -95,14 +95,14 @@ public:
     // still exists.
     QCoro::Task<void> load();
     void addRecordFromField();
-    QCoro::Task<void> addSubrecord(std::string parentId);
-    QCoro::Task<void> mergeRecord(std::string id);
-    QCoro::Task<void> moveRecord(std::string id);
-    QCoro::Task<void> editDetails(std::string id);
-    QCoro::Task<void> save();
-    QCoro::Task<void> openJournal();
+    QCoro::Task<void> addCatalogSubcategory(std::string parentId);
+    QCoro::Task<void> mergeCatalogEntry(std::string id);
+    QCoro::Task<void> moveCatalogEntry(std::string id);
+    QCoro::Task<void> openCatalogEntryDetails(std::string id);
+    QCoro::Task<void> saveCatalogDraft();
+    QCoro::Task<void> loadCatalogJournal();
     void leaveJournal();
-    QCoro::Task<void> rollback(std::int64_t targetRevision);
+    QCoro::Task<void> restoreCatalogRevision(std::int64_t targetRevision);
     // A drop of the flat list: the record at the old position ends at the new.
     void dropRecord(std::size_t oldPosition, std::size_t newPosition);
     // The reason prompt; a short answer sets the error and gives none.
@@ -140,5 +140,19 @@ private:
     std::vector<std::function<void()>> refreshers_;
     bool structural_ = true;
 };
+
+// The editor's steps under the names its actions use elsewhere; each
+// forwards to the one implementation above.
+inline std::optional<std::string> checkCatalogEntryName(const CatalogWorkingCopy& copy, const std::string& text,
+                                                        bool siblingsOnly, const std::optional<std::string>& excludedId,
+                                                        const std::optional<std::string>& parentId) {
+    return validateCatalogTitle(copy, text, siblingsOnly, excludedId, parentId);
+}
+inline QCoro::Task<std::optional<std::string>> askCatalogChangeReason(CatalogEditorList& editor, QString question) {
+    return editor.askCatalogEditReason(std::move(question));
+}
+inline void acceptCatalogRevision(CatalogEditorList& editor, const CatalogDocument& document) {
+    editor.applyCatalogSaveResult(document);
+}
 
 }  // namespace nurv

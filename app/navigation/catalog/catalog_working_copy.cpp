@@ -31,7 +31,10 @@ std::string propertiesText(const Json& properties) {
 
 bool sameRecord(const CatalogEntry& a, const CatalogEntry& b) {
     return a.id == b.id && a.title == b.title && a.enabled == b.enabled && a.parentId == b.parentId &&
-           a.mergedInto == b.mergedInto && propertiesText(a.properties) == propertiesText(b.properties);
+           a.mergedInto == b.mergedInto &&
+           // The same text in the same order is the same; only a difference
+           // is settled by the sorted-key texts.
+           (a.properties.dump() == b.properties.dump() || propertiesText(a.properties) == propertiesText(b.properties));
 }
 
 // A top-level record without a screen: a group of the menu.

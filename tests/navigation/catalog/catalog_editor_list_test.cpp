@@ -148,7 +148,8 @@ TEST_F(CatalogEditorListTest, WithoutSupportAndWithoutACopyOnlyTheErrorShows) {
 TEST_F(CatalogEditorListTest, AStoredCopyIsEditableButCannotBePublished) {
     engine.publish(
         catalogDocumentJson("status", 3, Json::array({engineRecord("a", "Открыт"), engineRecord("b", "Закрыт")})));
-    ASSERT_TRUE(testing::runTask(catalogRevisionOperations(client(), "status").current()));  // stores the copy
+    ASSERT_TRUE(
+        testing::runTask(catalogRevisionOperations(client(), "status").loadCurrentCatalog()));  // stores the copy
     server.route("GET", "/api/v3/catalogs/status", FakeResponse::json(503, Json::object()));
     open(options("status", true));
     EXPECT_EQ(child<QLabel>(QStringLiteral("nurv-catalog-header"))->text(),
@@ -433,12 +434,12 @@ TEST_F(CatalogEditorListTest, Screenshots) {
         open(std::move(tree));
         testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
         EXPECT_TRUE(testing::saveScreenshot(*window, QStringLiteral("catalog_editor_tree") + suffix));
-        testing::StartedTask<void> moving(editor->moveRecord("r"));
+        testing::StartedTask<void> moving(editor->moveCatalogEntry("r"));
         auto* move = shownWidget<QDialog>(QStringLiteral("nurv-catalog-move-dialog"));
         ASSERT_NE(move, nullptr);
         EXPECT_TRUE(testing::saveScreenshot(*move, QStringLiteral("catalog_move_dialog") + suffix));
         move->reject();
-        testing::StartedTask<void> adding(editor->addSubrecord("g2"));
+        testing::StartedTask<void> adding(editor->addCatalogSubcategory("g2"));
         auto* childDialog = shownWidget<QDialog>(QStringLiteral("nurv-catalog-child-dialog"));
         ASSERT_NE(childDialog, nullptr);
         EXPECT_TRUE(testing::saveScreenshot(*childDialog, QStringLiteral("catalog_child_dialog") + suffix));
@@ -457,7 +458,7 @@ TEST_F(CatalogEditorListTest, Screenshots) {
         open(std::move(flat));
         testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
         EXPECT_TRUE(testing::saveScreenshot(*window, QStringLiteral("catalog_editor_flat") + suffix));
-        testing::StartedTask<void> merging(editor->mergeRecord("rs_b"));
+        testing::StartedTask<void> merging(editor->mergeCatalogEntry("rs_b"));
         auto* merge = shownWidget<QDialog>(QStringLiteral("nurv-catalog-merge-dialog"));
         ASSERT_NE(merge, nullptr);
         EXPECT_TRUE(testing::saveScreenshot(*merge, QStringLiteral("catalog_merge_dialog") + suffix));
