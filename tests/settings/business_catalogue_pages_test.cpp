@@ -101,7 +101,8 @@ TEST(BusinessCataloguePages, WhatEachKindPermits) {
     EXPECT_TRUE(status.workspaceApply);
     const CatalogEditorOptions lines = *businessCatalogueEditorOptions("receipt_line", inputs);
     EXPECT_FALSE(lines.renamingAllowed || lines.hidingAllowed || lines.addingAllowed);
-    EXPECT_FALSE(lines.detailsEditor);  // its dialog is not there yet: no details button
+    EXPECT_TRUE(lines.detailsEditor);                                              // the receipt line dialog
+    EXPECT_FALSE(businessCatalogueEditorOptions("kassa", inputs)->detailsEditor);  // no register dialog yet
     const CatalogEditorOptions menu = *businessCatalogueEditorOptions("menu", inputs);
     EXPECT_EQ(menu.newRecordHint, "Новая группа меню");
     EXPECT_TRUE(menu.moveTargets);

@@ -3,6 +3,8 @@
 #include "core/base/clock.h"
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/dialogs/branded_dialog.h"
+#include "ui/dialogs/dialog_run.h"
 #include "ui/theme/app_colors.h"
 
 #include <qcorosignal.h>
@@ -60,69 +62,34 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent = nullptr) {
     return label;
 }
 
-// A modal dialog over the parent's window with a title, its column and a
-// button row at the bottom.
-struct PromptDialog {
-    QPointer<QDialog> dialog;
-    QVBoxLayout* column = nullptr;
-};
-
-PromptDialog promptDialog(QWidget* parent, const QString& title, const QString& objectName) {
-    PromptDialog made;
-    made.dialog = new QDialog(parent != nullptr ? parent->window() : nullptr);
-    made.dialog->setObjectName(objectName);
-    made.dialog->setWindowTitle(title);
-    made.dialog->setModal(true);
-    made.dialog->setMinimumWidth(440);
-    const AppColors& colors = currentAppColors();
-    made.dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; } QLabel { color: %3; }")
-                                   .arg(objectName, colors.surface.name(), colors.text.name()));
-    made.column = new QVBoxLayout(made.dialog.data());
-    made.column->setContentsMargins(24, 20, 24, 20);
-    made.column->setSpacing(10);
-    auto* heading = new QLabel(title, made.dialog.data());
-    QFont bold = heading->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    heading->setFont(bold);
-    heading->setWordWrap(true);
-    made.column->addWidget(heading);
-    return made;
-}
-
 // A one-field prompt: the trimmed text on the confirm button, none on
 // cancel or when the dialog went away.
 QCoro::Task<std::optional<QString>> askText(QPointer<QWidget> parent, QString title, QString objectName,
                                             QString fieldLabel, QString fieldKey, int maxLength, QString confirmText,
                                             QString confirmKey) {
     if (parent.isNull()) co_return std::nullopt;
-    PromptDialog prompt = promptDialog(parent.data(), title, objectName);
-    prompt.column->addWidget(new QLabel(fieldLabel, prompt.dialog.data()));
-    auto* field = new QLineEdit(prompt.dialog.data());
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QLabel(fieldLabel, content));
+    auto* field = new QLineEdit(content);
     field->setObjectName(fieldKey);
     field->setPlaceholderText(fieldLabel);
     field->setMaxLength(maxLength);
-    field->setMinimumWidth(360);
-    prompt.column->addWidget(field);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), fieldKey + QStringLiteral("-cancel"),
-                                        AppButtonLook::outlined, prompt.dialog.data());
-    QPushButton* confirm = makeAppButton(confirmText, confirmKey, AppButtonLook::filled, prompt.dialog.data());
-    QObject::connect(cancel, &QPushButton::clicked, prompt.dialog.data(), &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, prompt.dialog.data(), &QDialog::accept);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    prompt.column->addLayout(buttons);
-    QPointer<QDialog> dialog = prompt.dialog;
-    dialog->open();
-    field->setFocus();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog.isNull()) co_return std::nullopt;
-    const QString text = field->text().trimmed();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted) co_return std::nullopt;
-    co_return text;
+    column->addWidget(field);
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), fieldKey + QStringLiteral("-cancel"), AppButtonLook::outlined);
+    QPushButton* confirm = makeAppButton(confirmText, confirmKey, AppButtonLook::filled);
+    QPointer<QDialog> dialog(makeBrandedDialog(parent.data(), title, objectName, content, {cancel, confirm}));
+    QObject::connect(cancel, &QPushButton::clicked, dialog.data(), &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog.data(), &QDialog::accept);
+    QPointer<QLineEdit> typed(field);
+    QTimer::singleShot(0, field, [typed] {
+        if (!typed.isNull()) typed->setFocus();
+    });
+    const int result = co_await runDialogUntilFinished(dialog);
+    if (result != QDialog::Accepted || typed.isNull()) co_return std::nullopt;
+    co_return typed->text().trimmed();
 }
 
 struct CatalogChoice {
@@ -135,32 +102,31 @@ struct CatalogChoice {
 QCoro::Task<std::optional<std::string>> askChoice(QPointer<QWidget> parent, QString title, QString objectName,
                                                   QString note, std::vector<CatalogChoice> choices) {
     if (parent.isNull()) co_return std::nullopt;
-    PromptDialog prompt = promptDialog(parent.data(), title, objectName);
-    if (!note.isEmpty()) prompt.column->addWidget(wrappedLabel(note, prompt.dialog.data()));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (!note.isEmpty()) column->addWidget(wrappedLabel(note, content));
     auto chosen = std::make_shared<std::optional<std::string>>();
-    QPointer<QDialog> dialog = prompt.dialog;
+    std::vector<std::pair<QPushButton*, std::string>> options;
     for (const CatalogChoice& choice : choices) {
-        QPushButton* option = makeAppButton(choice.title, choice.key, AppButtonLook::tonal, dialog.data());
+        QPushButton* option = makeAppButton(choice.title, choice.key, AppButtonLook::tonal, content);
         option->setStyleSheet(option->styleSheet() + QStringLiteral("QPushButton { text-align: left; }"));
         option->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        const std::string value = choice.value;
-        QObject::connect(option, &QPushButton::clicked, dialog.data(), [dialog, chosen, value] {
-            *chosen = value;
+        column->addWidget(option);
+        options.emplace_back(option, choice.value);
+    }
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), objectName + QStringLiteral("-cancel"), AppButtonLook::outlined);
+    QPointer<QDialog> dialog(makeBrandedDialog(parent.data(), title, objectName, content, {cancel}));
+    for (const auto& [option, value] : options) {
+        const std::string picked = value;
+        QObject::connect(option, &QPushButton::clicked, dialog.data(), [dialog, chosen, picked] {
+            *chosen = picked;
             if (!dialog.isNull()) dialog->accept();
         });
-        prompt.column->addWidget(option);
     }
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), objectName + QStringLiteral("-cancel"),
-                                        AppButtonLook::outlined, dialog.data());
     QObject::connect(cancel, &QPushButton::clicked, dialog.data(), &QDialog::reject);
-    buttons->addWidget(cancel);
-    prompt.column->addLayout(buttons);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog.isNull()) co_return std::nullopt;
-    dialog->deleteLater();
+    const int result = co_await runDialogUntilFinished(dialog);
     if (result != QDialog::Accepted) co_return std::nullopt;
     co_return *chosen;
 }

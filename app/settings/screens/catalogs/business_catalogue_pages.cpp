@@ -1,6 +1,7 @@
 #include "settings/screens/catalogs/business_catalogue_pages.h"
 
 #include "core/base/text.h"
+#include "fiscal/screens/receipt_settings_dialogs.h"
 #include "rentals/tariffs/screens/rental_categories_catalogue_page.h"
 
 #include <array>
@@ -192,6 +193,14 @@ std::string pointRegisterSummary(const CatalogEntry& record) {
     return text;
 }
 
+QCoro::Task<std::optional<Json>> openReceiptCashierDialog(QPointer<QWidget> context, CatalogEntry record) {
+    return buildKassaCashierDialog(std::move(context), std::move(record.properties));
+}
+
+QCoro::Task<std::optional<Json>> openReceiptLineDialog(QPointer<QWidget> context, CatalogEntry record) {
+    return receiptLineDialog(std::move(context), record.title, std::move(record.properties));
+}
+
 std::optional<std::string> businessCatalogueFallbackText(const std::string& kind) {
     static const std::map<std::string, std::string> kTexts = {
         {"status",
@@ -241,6 +250,8 @@ std::optional<CatalogEditorOptions> businessCatalogueEditorOptions(const std::st
     if (kind == "receipt_line") options.detailsText = receiptLineSummary;
     if (kind == "kassa") options.detailsText = pointRegisterSummary;
     if (options.detailsText) options.detailsEditor = inputs.detailsEditor;
+    if (!options.detailsEditor && kind == "kassa_cashier") options.detailsEditor = openReceiptCashierDialog;
+    if (!options.detailsEditor && kind == "receipt_line") options.detailsEditor = openReceiptLineDialog;
     options.clock = inputs.clock;
     return options;
 }

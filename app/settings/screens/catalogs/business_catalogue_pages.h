@@ -28,6 +28,11 @@ std::string receiptCashierSummary(const CatalogEntry& record);
 std::string receiptLineSummary(const CatalogEntry& record);
 std::string pointRegisterSummary(const CatalogEntry& record);
 
+// The details editors of the receipt cashier and of a receipt line: the
+// register settings dialogs over the record's properties.
+QCoro::Task<std::optional<Json>> openReceiptCashierDialog(QPointer<QWidget> context, CatalogEntry record);
+QCoro::Task<std::optional<Json>> openReceiptLineDialog(QPointer<QWidget> context, CatalogEntry record);
+
 struct BusinessCataloguePageInputs {
     CatalogRevisionOperations operations;
     // The shell's catalogue update; the referral sources page takes none.
@@ -37,7 +42,8 @@ struct BusinessCataloguePageInputs {
     std::function<QWidget*()> fallbackPage;
     // Point names may be changed here (next backend, super-administrator word).
     bool pointRename = false;
-    // The details dialog of the kind; none: no details button.
+    // The details dialog of the kind; none: the kind's own (receipt cashier,
+    // receipt lines) or no details button.
     CatalogDetailsEditor detailsEditor;
     Clock* clock = nullptr;
 };
