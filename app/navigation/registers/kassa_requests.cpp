@@ -90,8 +90,11 @@ std::string redactEnteredKeys(std::string text, const std::map<std::string, std:
 QCoro::Task<Json> KassaRequests::requestKassaDevices() {
     const std::string token = co_await accessToken();
     ApiRequestOptions o = kassaOptions(token);
-    o.query = QueryParameters{{"provider", "all"}};
-    o.responseByteLimit = 65536;
+    o.query = QueryParameters{{"provider", requireKassaProviderCode("all")}};
+    // Every connected provider is asked: the answer may take its time and
+    // list many registers.
+    o.timeout = std::chrono::seconds(60);
+    o.responseByteLimit = 262144;
     const Json answer = co_await api->requestApiJson("GET", "/api/v3/kassa/devices", std::move(o));
     co_return answer;
 }

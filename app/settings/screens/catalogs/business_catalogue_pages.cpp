@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "fiscal/screens/receipt_settings_dialogs.h"
+#include "fiscal/settings/kassa_devices.h"
 #include "rentals/tariffs/screens/rental_categories_catalogue_page.h"
 
 #include <array>
@@ -95,13 +96,6 @@ std::string labelOf(const std::map<std::int64_t, std::string>& table, std::optio
     return it != table.end() ? it->second : "?";
 }
 
-// The last four characters of a serial of five or more, after "…".
-std::string shortSerial(const std::string& serial) {
-    const QString text = toQString(serial);
-    if (text.size() < 5) return serial;
-    return "…" + text.right(4).toStdString();
-}
-
 }  // namespace catalogue_page_parts
 
 using namespace catalogue_page_parts;
@@ -185,7 +179,7 @@ std::string pointRegisterSummary(const CatalogEntry& record) {
                                                                {"ferma", "Ferma"}};
     const auto cloud = kClouds.find(textProperty(device, "provider"));
     std::string text = cloud != kClouds.end() ? "Облачная касса " + cloud->second
-                                              : "Касса " + shortSerial(textProperty(device, "serial"));
+                                              : "Касса " + shortDeviceSerial(textProperty(device, "serial"));
     static const std::map<std::int64_t, std::string> kTaxSystems = {
         {1, "ОСН"}, {2, "УСН доход"}, {4, "УСН доход минус расход"}, {16, "ЕСХН"}, {32, "Патент"}};
     if (const std::optional<std::int64_t> tax = integerProperty(p, "tax_system"))
@@ -199,6 +193,12 @@ QCoro::Task<std::optional<Json>> openReceiptCashierDialog(QPointer<QWidget> cont
 
 QCoro::Task<std::optional<Json>> openReceiptLineDialog(QPointer<QWidget> context, CatalogEntry record) {
     return receiptLineDialog(std::move(context), record.title, std::move(record.properties));
+}
+
+QCoro::Task<std::optional<Json>> openPointRegisterDialog(QPointer<QWidget> context, CatalogEntry record,
+                                                         KassaDevicesLoader loadPointRegisterDevices) {
+    return buildPointKassaDialog(std::move(context), record.id, record.title, std::move(record.properties),
+                                 std::move(loadPointRegisterDevices));
 }
 
 std::optional<std::string> businessCatalogueFallbackText(const std::string& kind) {
@@ -252,6 +252,12 @@ std::optional<CatalogEditorOptions> businessCatalogueEditorOptions(const std::st
     if (options.detailsText) options.detailsEditor = inputs.detailsEditor;
     if (!options.detailsEditor && kind == "kassa_cashier") options.detailsEditor = openReceiptCashierDialog;
     if (!options.detailsEditor && kind == "receipt_line") options.detailsEditor = openReceiptLineDialog;
+    if (!options.detailsEditor && kind == "kassa" && inputs.loadPointRegisterDevices) {
+        KassaDevicesLoader loader = inputs.loadPointRegisterDevices;
+        options.detailsEditor = [loader](QPointer<QWidget> context, CatalogEntry record) {
+            return openPointRegisterDialog(std::move(context), std::move(record), loader);
+        };
+    }
     options.clock = inputs.clock;
     return options;
 }

@@ -5,6 +5,7 @@
 // the server lacks the catalogue, and the details lines of point profiles,
 // rental categories, the receipt cashier, receipt lines and point registers.
 
+#include "fiscal/screens/point_register_dialog.h"
 #include "navigation/catalog/business_catalogue_page.h"
 #include "navigation/catalog/catalog_editor_list.h"
 
@@ -32,6 +33,9 @@ std::string pointRegisterSummary(const CatalogEntry& record);
 // register settings dialogs over the record's properties.
 QCoro::Task<std::optional<Json>> openReceiptCashierDialog(QPointer<QWidget> context, CatalogEntry record);
 QCoro::Task<std::optional<Json>> openReceiptLineDialog(QPointer<QWidget> context, CatalogEntry record);
+// The point register dialog over the registers the loader lists.
+QCoro::Task<std::optional<Json>> openPointRegisterDialog(QPointer<QWidget> context, CatalogEntry record,
+                                                         KassaDevicesLoader loadPointRegisterDevices);
 
 struct BusinessCataloguePageInputs {
     CatalogRevisionOperations operations;
@@ -45,6 +49,9 @@ struct BusinessCataloguePageInputs {
     // The details dialog of the kind; none: the kind's own (receipt cashier,
     // receipt lines) or no details button.
     CatalogDetailsEditor detailsEditor;
+    // The registers of the connected providers, for the point registers'
+    // dialog; empty: that page offers no details.
+    KassaDevicesLoader loadPointRegisterDevices;
     Clock* clock = nullptr;
 };
 

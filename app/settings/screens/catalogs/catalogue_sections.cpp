@@ -24,6 +24,7 @@ std::function<QWidget*()> cataloguePage(const CatalogueSectionInputs& inputs, co
     page.fallbackPage = std::move(fallback);
     page.pointRename = inputs.pointRename;
     page.detailsEditor = std::move(details);
+    page.loadPointRegisterDevices = inputs.loadPointRegisterDevices;
     page.clock = inputs.clock;
     return [kind, page] { return buildBusinessCataloguePage(kind, page); };
 }

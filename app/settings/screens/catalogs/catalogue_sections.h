@@ -6,6 +6,7 @@
 // does not support fall back to the older settings pages and are marked as
 // not yet in the shared editor. The builders keep no state.
 
+#include "fiscal/settings/kassa_devices.h"
 #include "navigation/catalog/catalog_editor_list.h"
 #include "navigation/sections/workspace_sections.h"
 #include "navigation/settings/catalogs_workspace.h"
@@ -47,6 +48,8 @@ struct CatalogueSectionInputs {
     std::function<QWidget*(std::string)> settingsPage;
     // The details dialog of a rental category record; empty: no details.
     CatalogDetailsEditor rentalCategoryDetails;
+    // The registers of the connected providers (the point registers page).
+    std::function<QCoro::Task<KassaDevicesAnswer>()> loadPointRegisterDevices;
     Clock* clock = nullptr;
 };
 

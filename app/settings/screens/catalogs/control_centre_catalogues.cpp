@@ -1,5 +1,6 @@
 #include "settings/screens/catalogs/control_centre_catalogues.h"
 
+#include "navigation/registers/kassa_requests.h"
 #include "navigation/workspace/catalog_update.h"
 #include "session/records/role_words.h"
 #include "settings/screens/sections/settings_sections.h"
@@ -23,6 +24,15 @@ QWidget* framed(QWidget* content) {
     column->setContentsMargins(16, 16, 16, 16);
     column->addWidget(content);
     return frame;
+}
+
+// The registers of every connected provider over the shell's server client.
+QCoro::Task<KassaDevicesAnswer> loadPointRegisterDevicesOver(AppShellRuntime* runtime) {
+    KassaRequests requests;
+    requests.api = &runtime->services.mainApi.get();
+    requests.accessToken = [runtime] { return runtime->session.sharedAccessToken(); };
+    const Json answer = co_await requests.requestKassaDevices();
+    co_return parseKassaDevicesAnswer(answer);
 }
 
 std::vector<ControlCentrePage> cataloguePagesOver(AppShellRuntime* runtime, ControlCentreRentalPages rental) {
@@ -73,6 +83,8 @@ CatalogueSectionInputs catalogueSectionInputs(AppShellRuntime& runtime, const Co
         return buildSettingsBusinessPage(*rt, std::move(subsection));
     };
     inputs.rentalCategoryDetails = rental.rentalCategoryDetails;
+    if (runtime.services.mainApi.isSet())
+        inputs.loadPointRegisterDevices = [rt] { return loadPointRegisterDevicesOver(rt); };
     inputs.clock = &state->clock();
     return inputs;
 }
