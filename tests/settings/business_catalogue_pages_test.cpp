@@ -210,6 +210,12 @@ TEST(ControlCentreCatalogueSections, RegisterAndSettingsPages) {
     EXPECT_EQ(factsOf(kassaAndShiftItems(loginInputs(true, true), {})),
               (std::vector<ItemFacts>{{"kassa", true}, {"receipt_line", true}, {"kassa_cashier", true}}));
     EXPECT_TRUE(kassaAndShiftItems(loginInputs(false, true), {}).empty());
+    CatalogueSectionInputs connections = loginInputs(true, false);
+    connections.kassaConnectionsPage = [] { return new QLabel(QStringLiteral("connections")); };
+    EXPECT_EQ(factsOf(kassaAndShiftItems(connections, {})), (std::vector<ItemFacts>{{"kassa_connections", true}}));
+    CatalogueSectionInputs administrator = loginInputs(false, true);
+    administrator.kassaConnectionsPage = connections.kassaConnectionsPage;
+    EXPECT_TRUE(kassaAndShiftItems(administrator, {}).empty());
     std::unique_ptr<CatalogsWorkspace> kassa(buildKassaAndShiftList(loginInputs(true, true), {}));
     ASSERT_NE(kassa, nullptr);
     EXPECT_EQ(kassa->objectName(), QStringLiteral("kassa-and-shifts-workspace"));

@@ -99,14 +99,18 @@ QCoro::Task<Json> KassaRequests::requestKassaDevices() {
     co_return answer;
 }
 
-QCoro::Task<std::vector<KassaProviderSteps>> KassaRequests::requestKassaProviders() {
+QCoro::Task<std::vector<Json>> KassaRequests::requestKassaProviderObjects() {
     const std::string token = co_await accessToken();
     ApiRequestOptions o = kassaOptions(token);
     o.responseByteLimit = 65536;
     const Json answer = co_await api->requestApiJson("GET", "/api/v3/kassa/providers", std::move(o));
+    co_return objectsUnder(answer, "providers");
+}
+
+QCoro::Task<std::vector<KassaProviderSteps>> KassaRequests::requestKassaProviders() {
+    const std::vector<Json> objects = co_await requestKassaProviderObjects();
     std::vector<KassaProviderSteps> providers;
-    for (const Json& provider : objectsUnder(answer, "providers"))
-        providers.push_back(readKassaProviderSteps(provider));
+    for (const Json& provider : objects) providers.push_back(readKassaProviderSteps(provider));
     co_return providers;
 }
 

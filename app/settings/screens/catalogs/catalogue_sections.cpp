@@ -123,8 +123,9 @@ std::vector<SettingsSectionItem> kassaAndShiftItems(const CatalogueSectionInputs
     std::vector<SettingsSectionItem> items;
     if (shiftsPage) items.push_back({"shift_windows", "Смена", "Окна смены", QStringLiteral("⟲"), shiftsPage, true});
     if (!inputs.superAdminLogin) return items;
-    // The register connections page comes with the register connection
-    // settings; until then the entry is not offered.
+    if (inputs.kassaConnectionsPage)
+        items.push_back(
+            {"kassa_connections", "Касса", "Подключение касс", QStringLiteral("⇄"), inputs.kassaConnectionsPage, true});
     for (const auto& [kind, title, icon] :
          {std::tuple{"kassa", "Кассы точек", "₽"}, std::tuple{"receipt_line", "Строки чека", "≡"},
           std::tuple{"kassa_cashier", "Кассир в чеке", "★"}}) {

@@ -50,6 +50,8 @@ struct CatalogueSectionInputs {
     CatalogDetailsEditor rentalCategoryDetails;
     // The registers of the connected providers (the point registers page).
     std::function<QCoro::Task<KassaDevicesAnswer>()> loadPointRegisterDevices;
+    // «Подключение касс» over the register connection requests; empty: not offered.
+    std::function<QWidget*()> kassaConnectionsPage;
     Clock* clock = nullptr;
 };
 

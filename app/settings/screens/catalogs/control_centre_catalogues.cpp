@@ -1,5 +1,6 @@
 #include "settings/screens/catalogs/control_centre_catalogues.h"
 
+#include "fiscal/screens/kassa_connections_screen.h"
 #include "navigation/registers/kassa_requests.h"
 #include "navigation/workspace/catalog_update.h"
 #include "session/records/role_words.h"
@@ -26,13 +27,73 @@ QWidget* framed(QWidget* content) {
     return frame;
 }
 
-// The registers of every connected provider over the shell's server client.
-QCoro::Task<KassaDevicesAnswer> loadPointRegisterDevicesOver(AppShellRuntime* runtime) {
+KassaRequests kassaRequestsOver(AppShellRuntime* runtime) {
     KassaRequests requests;
     requests.api = &runtime->services.mainApi.get();
     requests.accessToken = [runtime] { return runtime->session.sharedAccessToken(); };
+    return requests;
+}
+
+QCoro::Task<std::vector<KassaProvider>> fetchKassaProvidersOver(AppShellRuntime* runtime) {
+    KassaRequests requests = kassaRequestsOver(runtime);
+    const std::vector<Json> objects = co_await requests.requestKassaProviderObjects();
+    std::vector<KassaProvider> providers;
+    for (const Json& object : objects) providers.push_back(readKassaProvider(object));
+    co_return providers;
+}
+
+QCoro::Task<std::vector<KassaConnection>> fetchKassaConnectionsOver(AppShellRuntime* runtime) {
+    KassaRequests requests = kassaRequestsOver(runtime);
+    const std::vector<Json> objects = co_await requests.requestKassaConnections();
+    std::vector<KassaConnection> connections;
+    for (const Json& object : objects) connections.push_back(readKassaConnection(object));
+    co_return connections;
+}
+
+QCoro::Task<KassaConnection> saveKassaConnectionOver(AppShellRuntime* runtime, std::string provider,
+                                                     std::map<std::string, std::string> keys, bool enabled,
+                                                     std::int64_t expectedRevision) {
+    KassaRequests requests = kassaRequestsOver(runtime);
+    const Json connection =
+        co_await requests.updateKassaConnection(std::move(provider), std::move(keys), enabled, expectedRevision);
+    co_return readKassaConnection(connection);
+}
+
+QCoro::Task<KassaConnectionCheck> checkKassaConnectionOver(AppShellRuntime* runtime, std::string provider) {
+    KassaRequests requests = kassaRequestsOver(runtime);
+    const Json check = co_await requests.checkKassaConnection(std::move(provider));
+    co_return readKassaConnectionCheck(Json{{"check", check}});
+}
+
+QCoro::Task<KassaConnection> deleteKassaConnectionOver(AppShellRuntime* runtime, std::string provider,
+                                                       std::int64_t expectedRevision) {
+    KassaRequests requests = kassaRequestsOver(runtime);
+    const Json connection = co_await requests.deleteKassaConnection(std::move(provider), expectedRevision);
+    co_return readKassaConnection(connection);
+}
+
+// The registers of every connected provider over the shell's server client.
+QCoro::Task<KassaDevicesAnswer> loadPointRegisterDevicesOver(AppShellRuntime* runtime) {
+    KassaRequests requests = kassaRequestsOver(runtime);
     const Json answer = co_await requests.requestKassaDevices();
     co_return parseKassaDevicesAnswer(answer);
+}
+
+KassaConnectionsCatalog kassaConnectionsCatalogOver(AppShellRuntime* runtime) {
+    KassaConnectionsCatalog catalog;
+    catalog.fetchKassaProviders = [runtime] { return fetchKassaProvidersOver(runtime); };
+    catalog.fetchKassaConnections = [runtime] { return fetchKassaConnectionsOver(runtime); };
+    catalog.saveKassaConnection = [runtime](std::string provider, std::map<std::string, std::string> keys, bool enabled,
+                                            std::int64_t revision) {
+        return saveKassaConnectionOver(runtime, std::move(provider), std::move(keys), enabled, revision);
+    };
+    catalog.checkKassaConnection = [runtime](std::string provider) {
+        return checkKassaConnectionOver(runtime, std::move(provider));
+    };
+    catalog.deleteKassaConnection = [runtime](std::string provider, std::int64_t revision) {
+        return deleteKassaConnectionOver(runtime, std::move(provider), revision);
+    };
+    return catalog;
 }
 
 std::vector<ControlCentrePage> cataloguePagesOver(AppShellRuntime* runtime, ControlCentreRentalPages rental) {
@@ -83,8 +144,10 @@ CatalogueSectionInputs catalogueSectionInputs(AppShellRuntime& runtime, const Co
         return buildSettingsBusinessPage(*rt, std::move(subsection));
     };
     inputs.rentalCategoryDetails = rental.rentalCategoryDetails;
-    if (runtime.services.mainApi.isSet())
+    if (runtime.services.mainApi.isSet()) {
         inputs.loadPointRegisterDevices = [rt] { return loadPointRegisterDevicesOver(rt); };
+        inputs.kassaConnectionsPage = [rt] { return makeKassaConnectionsScreen(kassaConnectionsCatalogOver(rt)); };
+    }
     inputs.clock = &state->clock();
     return inputs;
 }
