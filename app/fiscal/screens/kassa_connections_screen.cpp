@@ -1,6 +1,7 @@
 #include "fiscal/screens/kassa_connections_screen.h"
 
 #include "core/base/text.h"
+#include "fiscal/screens/kassa_connect_form.h"
 #include "navigation/registers/kassa_provider_steps.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
@@ -107,6 +108,22 @@ QCoro::Task<void> KassaConnectionsScreen::runKassaConnectionAction(std::string c
     co_await reloadKassaConnections();
 }
 
+QCoro::Task<void> KassaConnectionsScreen::connectKassaProvider(std::string code) {
+    QPointer<KassaConnectionsScreen> self(this);
+    std::optional<KassaProvider> provider;
+    for (const KassaProvider& offered : state_.providers)
+        if (offered.code == code) provider = offered;
+    if (!provider) co_return;
+    const auto found = state_.connections.find(code);
+    std::optional<KassaConnection> connection;
+    if (found != state_.connections.end()) connection = found->second;
+    const std::optional<KassaConnectionCheck> check =
+        co_await openKassaConnectForm(QPointer<QWidget>(this), *provider, std::move(connection), catalog_);
+    if (self.isNull() || !check) co_return;
+    state_.notes[code] = kassaCheckResultText(*check);
+    co_await reloadKassaConnections();
+}
+
 void KassaConnectionsScreen::showKassaHowTo(const std::string& code) {
     for (const KassaProvider& provider : state_.providers) {
         if (provider.code != code) continue;
@@ -161,6 +178,18 @@ QWidget* KassaConnectionsScreen::card(const KassaProvider& provider) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     QPointer<KassaConnectionsScreen> self(this);
+    {
+        const bool organization = connection && connection->isOrganizationConnection();
+        const QString label = !organization                 ? QStringLiteral("Подключить")
+                              : provider.fields.size() == 1 ? QStringLiteral("Изменить ключ")
+                                                            : QStringLiteral("Изменить данные");
+        QPushButton* keys = makeAppButton(label, cardKey(code, "-keys"), AppButtonLook::filled, box);
+        keys->setEnabled(!busy);
+        connect(keys, &QPushButton::clicked, this, [self, code] {
+            if (!self.isNull()) static_cast<void>(self->connectKassaProvider(code));
+        });
+        buttons->addWidget(keys);
+    }
     if (!provider.steps.empty()) {
         QPushButton* howTo =
             makeAppButton(QStringLiteral("Как подключить"), cardKey(code, "-howto"), AppButtonLook::outlined, box);

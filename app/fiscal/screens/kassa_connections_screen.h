@@ -55,6 +55,8 @@ public:
     // Runs one card action for the provider: check, switch or remove.
     QCoro::Task<void> runKassaConnectionAction(std::string code, std::string action);
     void showKassaHowTo(const std::string& code);
+    // The connect form of the provider; its check result becomes the note.
+    QCoro::Task<void> connectKassaProvider(std::string code);
 
 private:
     void rebuild();

@@ -157,4 +157,54 @@ std::string kassaErrorText(const std::exception_ptr& failure) {
     return withoutFinalPoint(message);
 }
 
+std::map<std::string, std::string> initialKassaFieldTexts(const KassaProvider& provider,
+                                                          const std::optional<KassaConnection>& connection) {
+    std::map<std::string, std::string> texts;
+    for (const KassaProviderField& field : provider.fields) {
+        if (field.secret) {
+            texts[field.name] = "";
+            continue;
+        }
+        std::string text = field.defaultValue;
+        if (connection)
+            if (const auto stored = connection->values.find(field.name); stored != connection->values.end())
+                text = stored->second;
+        texts[field.name] = std::move(text);
+    }
+    return texts;
+}
+
+std::string kassaFieldGuideText(const KassaProvider& provider, const KassaProviderField& field,
+                                const std::optional<KassaConnection>& connection) {
+    if (connection && connection->isOrganizationConnection() && field.secret) {
+        const bool first = !provider.fields.empty() && provider.fields.front().name == field.name;
+        if (first) return connection->hint ? "Пусто — остаётся ключ " + *connection->hint : "Пусто — остаётся ключ";
+        return "Пусто — остаётся прежнее значение";
+    }
+    if (field.optional) return field.hint.empty() ? "можно не заполнять" : field.hint + "; можно не заполнять";
+    return field.hint;
+}
+
+bool canSaveKassaConnection(const KassaProvider& provider, const std::optional<KassaConnection>& connection,
+                            const std::map<std::string, std::string>& texts) {
+    if (connection && connection->isOrganizationConnection()) return true;
+    for (const KassaProviderField& field : provider.fields) {
+        if (field.optional) continue;
+        const auto text = texts.find(field.name);
+        if (text == texts.end() || trimText(text->second).empty()) return false;
+    }
+    return true;
+}
+
+std::map<std::string, std::string> kassaConnectionKeys(const KassaProvider& provider,
+                                                       const std::map<std::string, std::string>& texts) {
+    std::map<std::string, std::string> keys;
+    for (const KassaProviderField& field : provider.fields) {
+        const auto text = texts.find(field.name);
+        if (text == texts.end()) continue;
+        if (std::string value = trimText(text->second); !value.empty()) keys[field.name] = std::move(value);
+    }
+    return keys;
+}
+
 }  // namespace nurv

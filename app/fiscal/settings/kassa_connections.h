@@ -74,4 +74,17 @@ std::string kassaCheckResultText(const KassaConnectionCheck& check);
 // The failure's short text without a final point.
 std::string kassaErrorText(const std::exception_ptr& failure);
 
+// The connect form: the starting text of each field (secrets empty, other
+// fields the stored value or their default), the guide line under a field,
+// whether the form may be saved, and the keys it sends (trimmed, empty ones
+// left out).
+std::map<std::string, std::string> initialKassaFieldTexts(const KassaProvider& provider,
+                                                          const std::optional<KassaConnection>& connection);
+std::string kassaFieldGuideText(const KassaProvider& provider, const KassaProviderField& field,
+                                const std::optional<KassaConnection>& connection);
+bool canSaveKassaConnection(const KassaProvider& provider, const std::optional<KassaConnection>& connection,
+                            const std::map<std::string, std::string>& texts);
+std::map<std::string, std::string> kassaConnectionKeys(const KassaProvider& provider,
+                                                       const std::map<std::string, std::string>& texts);
+
 }  // namespace nurv

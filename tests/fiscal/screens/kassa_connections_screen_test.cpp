@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <memory>
@@ -98,6 +100,36 @@ TEST(KassaConnections, CheckAndFailureTexts) {
     EXPECT_EQ(kassaErrorText(std::make_exception_ptr(std::runtime_error("socket"))), "нет связи с сервером");
 }
 
+TEST(KassaConnections, ConnectFormRules) {
+    const KassaProvider cloud = readKassaProvider(kCloudProvider);
+    const KassaConnection organization = readKassaConnection(Json{{"provider", "orange_data"},
+                                                                  {"source", "organization"},
+                                                                  {"revision", 4},
+                                                                  {"hint", "…a1b2"},
+                                                                  {"values", {{"inn", "7701234567"}, {"key", "x"}}}});
+    const std::map<std::string, std::string> fresh = initialKassaFieldTexts(cloud, std::nullopt);
+    EXPECT_EQ(fresh, (std::map<std::string, std::string>{{"inn", ""}, {"group", ""}, {"key", ""}}));
+    const std::map<std::string, std::string> editing = initialKassaFieldTexts(cloud, organization);
+    EXPECT_EQ(editing.at("inn"), "7701234567");
+    EXPECT_EQ(editing.at("key"), "");  // a secret never starts filled
+    EXPECT_FALSE(canSaveKassaConnection(cloud, std::nullopt, fresh));
+    EXPECT_TRUE(canSaveKassaConnection(cloud, organization, fresh));  // empty inputs keep the stored values
+    EXPECT_TRUE(canSaveKassaConnection(cloud, std::nullopt, {{"inn", "1"}, {"group", "main"}, {"key", " k "}}));
+    EXPECT_EQ(kassaConnectionKeys(cloud, {{"inn", " 77 "}, {"group", ""}, {"key", "   "}}),
+              (std::map<std::string, std::string>{{"inn", "77"}}));
+    KassaProvider keyFirst = cloud;
+    std::swap(keyFirst.fields[0], keyFirst.fields[2]);
+    EXPECT_EQ(kassaFieldGuideText(keyFirst, keyFirst.fields[0], organization), "Пусто — остаётся ключ …a1b2");
+    KassaProviderField second = keyFirst.fields[0];
+    second.name = "other";
+    EXPECT_EQ(kassaFieldGuideText(keyFirst, second, organization), "Пусто — остаётся прежнее значение");
+    KassaProviderField optional = cloud.fields[0];
+    optional.optional = true;
+    EXPECT_EQ(kassaFieldGuideText(cloud, optional, std::nullopt), "можно не заполнять");
+    optional.hint = "10 цифр";
+    EXPECT_EQ(kassaFieldGuideText(cloud, optional, std::nullopt), "10 цифр; можно не заполнять");
+}
+
 // The server calls of the screen, scripted: what was sent is kept.
 struct ScriptedConnections {
     std::vector<std::string> sent;
@@ -108,6 +140,7 @@ struct ScriptedConnections {
                        {"revision", 4},
                        {"values", {{"inn", "7701234567"}}}};
     bool failCheck = false;
+    std::map<std::string, std::string> keys;
 
     KassaConnectionsCatalog catalog();
 };
@@ -127,6 +160,8 @@ QCoro::Task<KassaConnection> scriptedSave(ScriptedConnections* script, std::stri
                                           std::int64_t revision) {
     script->sent.push_back("save " + provider + " keys=" + std::to_string(keys.size()) +
                            " enabled=" + (enabled ? "true" : "false") + " revision=" + std::to_string(revision));
+    script->keys = keys;
+    if (provider != "orange_data") co_return readKassaConnection(Json{{"provider", provider}, {"enabled", enabled}});
     script->connection["enabled"] = enabled;
     script->connection["revision"] = revision + 1;
     co_return readKassaConnection(script->connection);
@@ -158,6 +193,16 @@ KassaConnectionsCatalog ScriptedConnections::catalog() {
         return scriptedDelete(script, std::move(provider), revision);
     };
     return made;
+}
+
+QDialog* shownDialog(const QString& name) {
+    QDialog* found = nullptr;
+    testing::spinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == name && top->isVisible()) found = qobject_cast<QDialog*>(top);
+        return found != nullptr;
+    });
+    return found;
 }
 
 class KassaConnectionsScreenTest : public ::testing::Test {
@@ -219,6 +264,37 @@ TEST_F(KassaConnectionsScreenTest, CheckSwitchAndRemoveSendTheRevisionAndLeaveAN
     EXPECT_EQ(child<QPushButton>(QStringLiteral("kassa-connection-orange_data-switch")), nullptr);
 }
 
+TEST_F(KassaConnectionsScreenTest, ANewConnectionIsSavedEnabledAndChecked) {
+    auto* keys = child<QPushButton>(QStringLiteral("kassa-connection-aqsi-keys"));
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->text(), QStringLiteral("Подключить"));
+    EXPECT_EQ(child<QPushButton>(QStringLiteral("kassa-connection-orange_data-keys"))->text(),
+              QStringLiteral("Изменить данные"));
+    keys->click();
+    QLineEdit* token = nullptr;
+    ASSERT_TRUE(testing::spinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && (token = top->findChild<QLineEdit*>(QStringLiteral("kassa-key-token"))) != nullptr)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(token->echoMode(), QLineEdit::Password);
+    auto* save = token->window()->findChild<QPushButton*>(QStringLiteral("kassa-connection-save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled());
+    token->setText(QStringLiteral(" secret-token "));
+    ASSERT_TRUE(save->isEnabled());
+    save->click();
+    ASSERT_TRUE(testing::spinUntil([&] {
+        auto* label = child<QLabel>(QStringLiteral("kassa-connection-aqsi-note"));
+        return label != nullptr && label->text() == QStringLiteral("Работает.");
+    }));
+    EXPECT_EQ(script.sent, (std::vector<std::string>{"save aqsi keys=1 enabled=true revision=0", "check aqsi"}));
+    EXPECT_EQ(script.keys.at("token"), "secret-token");
+    for (QLabel* label : screen->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("secret-token")));
+}
+
 TEST_F(KassaConnectionsScreenTest, Screenshots) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
@@ -228,8 +304,26 @@ TEST_F(KassaConnectionsScreenTest, Screenshots) {
         static_cast<void>(screen->reloadKassaConnections());
         ASSERT_TRUE(testing::spinUntil([&] { return !screen->state().loading; }));
         testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
-        EXPECT_TRUE(testing::saveScreenshot(
-            *screen, dark ? QStringLiteral("kassa_connections_dark") : QStringLiteral("kassa_connections_light")));
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        EXPECT_TRUE(testing::saveScreenshot(*screen, QStringLiteral("kassa_connections") + suffix));
+        screen->showKassaHowTo("orange_data");
+        QDialog* howTo = shownDialog(QStringLiteral("kassa-howto-orange_data"));
+        ASSERT_NE(howTo, nullptr);
+        EXPECT_TRUE(testing::saveScreenshot(*howTo, QStringLiteral("kassa_howto_dialog") + suffix));
+        howTo->reject();
+        for (const bool wide : {false, true}) {
+            screen->resize(wide ? 1200 : 760, 640);
+            testing::StartedTask<void> connecting(screen->connectKassaProvider("orange_data"));
+            QDialog* form = shownDialog(QStringLiteral("kassa-connect-dialog"));
+            ASSERT_NE(form, nullptr);
+            testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
+            EXPECT_TRUE(testing::saveScreenshot(*form, (wide ? QStringLiteral("kassa_connect_dialog_wide")
+                                                             : QStringLiteral("kassa_connect_dialog_narrow")) +
+                                                           suffix));
+            form->reject();
+            ASSERT_TRUE(testing::spinUntil([&] { return connecting.done(); }));
+        }
+        screen->resize(760, 640);
     }
 }
 
