@@ -97,45 +97,9 @@ KassaConnectForm::KassaConnectForm(KassaOrganizationFormState state, KassaConnec
     }
     for (const KassaProviderField& field : state_.provider.fields) {
         column->addWidget(new QLabel(toQString(field.title), right));
-        const QString key = toQString("kassa-key-" + field.name);
-        const std::string name = field.name;
-        const QString text = toQString(state_.texts[field.name]);
-        if (!field.choices.empty()) {
-            auto* choice = new QComboBox(right);
-            choice->setObjectName(key);
-            int current = -1;
-            for (const auto& [value, title] : field.choices) {
-                if (value == state_.texts[field.name]) current = choice->count();
-                choice->addItem(toQString(title), toQString(value));
-            }
-            choice->setCurrentIndex(current);
-            connect(choice, &QComboBox::activated, this, [this, choice, name](int index) {
-                if (index >= 0) setFieldText(name, choice->itemData(index).toString().toStdString());
-            });
-            column->addWidget(choice);
-            inputs_.push_back(choice);
-        } else if (field.multiline) {
-            auto* input = new QPlainTextEdit(text, right);
-            input->setObjectName(key);
-            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPointSize(12);
-            input->setFont(mono);
-            const int lineHeight = QFontMetrics(mono).lineSpacing();
-            input->setMinimumHeight(lineHeight * 3 + 12);
-            input->setMaximumHeight(lineHeight * 5 + 12);
-            connect(input, &QPlainTextEdit::textChanged, this,
-                    [this, input, name] { setFieldText(name, input->toPlainText().toStdString()); });
-            column->addWidget(input);
-            inputs_.push_back(input);
-        } else {
-            auto* input = new QLineEdit(text, right);
-            input->setObjectName(key);
-            if (field.secret) input->setEchoMode(QLineEdit::Password);
-            connect(input, &QLineEdit::textChanged, this,
-                    [this, name](const QString& typed) { setFieldText(name, typed.toStdString()); });
-            column->addWidget(input);
-            inputs_.push_back(input);
-        }
+        QWidget* input = buildKassaFieldInput(field, right);
+        column->addWidget(input);
+        inputs_.push_back(input);
         const std::string guide = kassaFieldGuideText(state_.provider, field, state_.connection);
         if (!guide.empty()) column->addWidget(guideLine(toQString(guide), right));
     }
@@ -146,6 +110,45 @@ KassaConnectForm::KassaConnectForm(KassaOrganizationFormState state, KassaConnec
     column->addWidget(error_);
     column->addStretch(1);
     refresh();
+}
+
+QWidget* KassaConnectForm::buildKassaFieldInput(const KassaProviderField& field, QWidget* parent) {
+    const QString key = toQString("kassa-key-" + field.name);
+    const std::string name = field.name;
+    const QString text = toQString(state_.texts[field.name]);
+    if (!field.choices.empty()) {
+        auto* choice = new QComboBox(parent);
+        choice->setObjectName(key);
+        int current = -1;
+        for (const auto& [value, title] : field.choices) {
+            if (value == state_.texts[field.name]) current = choice->count();
+            choice->addItem(toQString(title), toQString(value));
+        }
+        choice->setCurrentIndex(current);
+        connect(choice, &QComboBox::activated, this, [this, choice, name](int index) {
+            if (index >= 0) setFieldText(name, choice->itemData(index).toString().toStdString());
+        });
+        return choice;
+    }
+    if (field.multiline) {
+        auto* input = new QPlainTextEdit(text, parent);
+        input->setObjectName(key);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPointSize(12);
+        input->setFont(mono);
+        const int lineHeight = QFontMetrics(mono).lineSpacing();
+        input->setMinimumHeight(lineHeight * 3 + 12);
+        input->setMaximumHeight(lineHeight * 5 + 12);
+        connect(input, &QPlainTextEdit::textChanged, this,
+                [this, input, name] { setFieldText(name, input->toPlainText().toStdString()); });
+        return input;
+    }
+    auto* input = new QLineEdit(text, parent);
+    input->setObjectName(key);
+    if (field.secret) input->setEchoMode(QLineEdit::Password);
+    connect(input, &QLineEdit::textChanged, this,
+            [this, name](const QString& typed) { setFieldText(name, typed.toStdString()); });
+    return input;
 }
 
 void KassaConnectForm::setFieldText(const std::string& name, const std::string& text) {
@@ -192,6 +195,11 @@ QCoro::Task<std::optional<KassaConnectionCheck>> KassaConnectForm::saveAndCheckK
     co_return check;
 }
 
+KassaConnectForm* buildKassaConnectForm(KassaOrganizationFormState state, KassaConnectionsCatalog catalog,
+                                        QPushButton* save, QPushButton* cancel, int windowWidth) {
+    return new KassaConnectForm(std::move(state), std::move(catalog), save, cancel, windowWidth);
+}
+
 namespace kassa_connect_parts {
 
 // The save button: save and check; a result closes the form with it.
@@ -217,7 +225,8 @@ QCoro::Task<std::optional<KassaConnectionCheck>> openKassaConnectForm(QPointer<Q
     KassaOrganizationFormState state;
     state.provider = provider;
     state.connection = std::move(connection);
-    auto* form = new KassaConnectForm(std::move(state), std::move(catalog), save, cancel, context->window()->width());
+    KassaConnectForm* form =
+        buildKassaConnectForm(std::move(state), std::move(catalog), save, cancel, context->window()->width());
     QPointer<QDialog> dialog(makeBrandedDialog(context.data(), toQString(provider.title),
                                                QStringLiteral("kassa-connect-dialog"), form, {cancel, save}));
     dialog->setFixedWidth(form->width() + 48);

@@ -42,6 +42,9 @@ public:
     QCoro::Task<std::optional<KassaConnectionCheck>> saveAndCheckKassaConnection();
 
 private:
+    // The input of one field: a drop-down for choices, a multi-line input
+    // where asked, else one line (hidden for a secret).
+    QWidget* buildKassaFieldInput(const KassaProviderField& field, QWidget* parent);
     void refresh();
 
     KassaOrganizationFormState state_;
@@ -51,6 +54,11 @@ private:
     QLabel* error_ = nullptr;
     std::vector<QWidget*> inputs_;
 };
+
+// The form over its state (inputs from the fields, one or two columns by
+// the window's width); the buttons are the dialog's.
+KassaConnectForm* buildKassaConnectForm(KassaOrganizationFormState state, KassaConnectionsCatalog catalog,
+                                        QPushButton* save, QPushButton* cancel, int windowWidth);
 
 // Shows the form over the context's window; the check result after a
 // successful save and check, none after "Отмена".

@@ -44,7 +44,7 @@ KassaConnectionsScreen::KassaConnectionsScreen(KassaConnectionsCatalog catalog, 
     setObjectName(QStringLiteral("kassa-connections"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
-    rebuild();
+    buildKassaConnectionsView();
     static_cast<void>(reloadKassaConnections());
 }
 
@@ -53,13 +53,15 @@ QCoro::Task<void> KassaConnectionsScreen::reloadKassaConnections() {
     const int generation = ++state_.generation;
     state_.loading = true;
     state_.failure = nullptr;
-    rebuild();
+    buildKassaConnectionsView();
     std::vector<KassaProvider> providers;
     std::vector<KassaConnection> connections;
     std::exception_ptr failure;
     try {
-        providers = co_await catalog_.fetchKassaProviders();
-        connections = co_await catalog_.fetchKassaConnections();
+        std::pair<std::vector<KassaProvider>, std::vector<KassaConnection>> loaded =
+            co_await loadKassaConnectionsScreen(catalog_);
+        providers = std::move(loaded.first);
+        connections = std::move(loaded.second);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -72,7 +74,7 @@ QCoro::Task<void> KassaConnectionsScreen::reloadKassaConnections() {
         const std::string code = connection.provider;
         state_.connections[code] = std::move(connection);
     }
-    rebuild();
+    buildKassaConnectionsView();
 }
 
 QCoro::Task<void> KassaConnectionsScreen::runKassaConnectionAction(std::string code, std::string action) {
@@ -85,19 +87,15 @@ QCoro::Task<void> KassaConnectionsScreen::runKassaConnectionAction(std::string c
     for (const KassaProvider& provider : state_.providers)
         if (provider.code == code) fieldCount = provider.fields.size();
     state_.busy.insert(code);
-    rebuild();
+    buildKassaConnectionsView();
     std::string message;
     try {
         if (action == "check") {
-            const KassaConnectionCheck check = co_await catalog_.checkKassaConnection(code);
-            message = kassaCheckResultText(check);
+            message = co_await checkKassaConnectionAction(code);
         } else if (action == "switch" && connection) {
-            const KassaConnection saved =
-                co_await catalog_.saveKassaConnection(code, {}, !connection->enabled, connection->revision);
-            message = saved.enabled ? "Касса включена." : "Касса выключена: оплаты через неё не идут.";
+            message = co_await toggleKassaConnectionAction(*connection);
         } else if (action == "remove" && connection) {
-            co_await catalog_.deleteKassaConnection(code, connection->revision);
-            message = fieldCount == 1 ? "Ключ удалён." : "Данные подключения удалены.";
+            message = co_await removeKassaConnectionAction(*connection, fieldCount);
         }
     } catch (...) {
         message = "Не получилось: " + kassaErrorText(std::current_exception()) + ".";
@@ -106,6 +104,31 @@ QCoro::Task<void> KassaConnectionsScreen::runKassaConnectionAction(std::string c
     state_.busy.erase(code);
     state_.notes[code] = message;
     co_await reloadKassaConnections();
+}
+
+QCoro::Task<std::string> KassaConnectionsScreen::checkKassaConnectionAction(std::string code) {
+    const KassaConnectionCheck check = co_await catalog_.checkKassaConnection(std::move(code));
+    co_return kassaCheckResultText(check);
+}
+
+QCoro::Task<std::string> KassaConnectionsScreen::toggleKassaConnectionAction(KassaConnection connection) {
+    const KassaConnection saved =
+        co_await catalog_.saveKassaConnection(connection.provider, {}, !connection.enabled, connection.revision);
+    co_return saved.enabled ? std::string("Касса включена.")
+                            : std::string("Касса выключена: оплаты через неё не идут.");
+}
+
+QCoro::Task<std::string> KassaConnectionsScreen::removeKassaConnectionAction(KassaConnection connection,
+                                                                             std::size_t fieldCount) {
+    co_await catalog_.deleteKassaConnection(connection.provider, connection.revision);
+    co_return fieldCount == 1 ? std::string("Ключ удалён.") : std::string("Данные подключения удалены.");
+}
+
+QCoro::Task<std::pair<std::vector<KassaProvider>, std::vector<KassaConnection>>> loadKassaConnectionsScreen(
+    KassaConnectionsCatalog catalog) {
+    std::vector<KassaProvider> providers = co_await catalog.fetchKassaProviders();
+    std::vector<KassaConnection> connections = co_await catalog.fetchKassaConnections();
+    co_return std::make_pair(std::move(providers), std::move(connections));
 }
 
 QCoro::Task<void> KassaConnectionsScreen::connectKassaProvider(std::string code) {
@@ -143,7 +166,7 @@ void KassaConnectionsScreen::showKassaHowTo(const std::string& code) {
     }
 }
 
-QWidget* KassaConnectionsScreen::card(const KassaProvider& provider) {
+QWidget* KassaConnectionsScreen::buildKassaConnectionCard(const KassaProvider& provider) {
     const AppColors& colors = currentAppColors();
     const std::string code = provider.code;
     const auto found = state_.connections.find(code);
@@ -220,7 +243,7 @@ QWidget* KassaConnectionsScreen::card(const KassaProvider& provider) {
     return box;
 }
 
-void KassaConnectionsScreen::rebuild() {
+void KassaConnectionsScreen::buildKassaConnectionsView() {
     const AppColors& colors = currentAppColors();
     if (body_ != nullptr) {
         body_->hide();
@@ -287,7 +310,7 @@ void KassaConnectionsScreen::rebuild() {
                                                 "печатает его клиенту."),
                          content, colors.textSecondary));
             }
-            column->addWidget(card(provider));
+            column->addWidget(buildKassaConnectionCard(provider));
         }
     }
     column->addStretch(1);

@@ -54,19 +54,27 @@ public:
     QCoro::Task<void> reloadKassaConnections();
     // Runs one card action for the provider: check, switch or remove.
     QCoro::Task<void> runKassaConnectionAction(std::string code, std::string action);
+    // The three actions; each gives the card's message.
+    QCoro::Task<std::string> checkKassaConnectionAction(std::string code);
+    QCoro::Task<std::string> toggleKassaConnectionAction(KassaConnection connection);
+    QCoro::Task<std::string> removeKassaConnectionAction(KassaConnection connection, std::size_t fieldCount);
     void showKassaHowTo(const std::string& code);
     // The connect form of the provider; its check result becomes the note.
     QCoro::Task<void> connectKassaProvider(std::string code);
 
 private:
-    void rebuild();
-    QWidget* card(const KassaProvider& provider);
+    void buildKassaConnectionsView();
+    QWidget* buildKassaConnectionCard(const KassaProvider& provider);
 
     KassaConnectionsCatalog catalog_;
     KassaConnectionsSettingsState state_;
     QVBoxLayout* column_ = nullptr;
     QWidget* body_ = nullptr;
 };
+
+// The providers, then the connections.
+QCoro::Task<std::pair<std::vector<KassaProvider>, std::vector<KassaConnection>>> loadKassaConnectionsScreen(
+    KassaConnectionsCatalog catalog);
 
 QWidget* makeKassaConnectionsScreen(KassaConnectionsCatalog catalog);
 

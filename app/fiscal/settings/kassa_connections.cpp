@@ -157,6 +157,11 @@ std::string kassaErrorText(const std::exception_ptr& failure) {
     return withoutFinalPoint(message);
 }
 
+void rethrowWithKassaErrorMapping(const std::exception_ptr& failure) {
+    if (std::optional<KassaApiRefusal> refusal = mapServerError(failure)) throw *refusal;
+    std::rethrow_exception(failure);
+}
+
 std::map<std::string, std::string> initialKassaFieldTexts(const KassaProvider& provider,
                                                           const std::optional<KassaConnection>& connection) {
     std::map<std::string, std::string> texts;

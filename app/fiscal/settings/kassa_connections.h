@@ -6,12 +6,14 @@
 
 #include "core/base/json.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 
 #include <cstdint>
 #include <exception>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +75,22 @@ std::optional<std::string> kassaConnectionCheckText(const KassaConnection& conne
 std::string kassaCheckResultText(const KassaConnectionCheck& check);
 // The failure's short text without a final point.
 std::string kassaErrorText(const std::exception_ptr& failure);
+
+// A failure that mapServerError reads as a register refusal is raised as
+// that refusal (code and message); other failures pass unchanged.
+void rethrowWithKassaErrorMapping(const std::exception_ptr& failure);
+
+template <typename T>
+QCoro::Task<T> withKassaErrorMapping(QCoro::Task<T> call) {
+    std::exception_ptr failure;
+    try {
+        co_return co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowWithKassaErrorMapping(failure);
+    throw std::logic_error("unreachable");
+}
 
 // The connect form: the starting text of each field (secrets empty, other
 // fields the stored value or their default), the guide line under a field,

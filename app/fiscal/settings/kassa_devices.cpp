@@ -31,8 +31,6 @@ const std::map<std::string, std::string>& cloudProviders() {
     return names;
 }
 
-std::string twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')).toStdString(); }
-
 }  // namespace kassa_device_parts
 
 using namespace kassa_device_parts;
@@ -105,11 +103,13 @@ PointRegisterSelection initPointRegisterSelection(const Json& data) {
     return selection;
 }
 
+std::string padTwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')).toStdString(); }
+
 std::string formatLocalDateTimeShort(const QDateTime& time) {
     const QDateTime local = time.toLocalTime();
-    return twoDigits(local.date().day()) + "." + twoDigits(local.date().month()) + "." +
-           std::to_string(local.date().year()) + " " + twoDigits(local.time().hour()) + ":" +
-           twoDigits(local.time().minute());
+    return padTwoDigits(local.date().day()) + "." + padTwoDigits(local.date().month()) + "." +
+           std::to_string(local.date().year()) + " " + padTwoDigits(local.time().hour()) + ":" +
+           padTwoDigits(local.time().minute());
 }
 
 std::string shortDeviceSerial(const std::string& serial) {

@@ -56,6 +56,8 @@ struct PointRegisterSelection {
 };
 PointRegisterSelection initPointRegisterSelection(const Json& data);
 
+// The integer as decimal text, left-padded with "0" to two characters.
+std::string padTwoDigits(int value);
 // Day.month.year hour:minute in local time.
 std::string formatLocalDateTimeShort(const QDateTime& time);
 // Fewer than 5 characters unchanged, else "…" and the last 4.

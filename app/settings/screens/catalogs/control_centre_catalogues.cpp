@@ -36,7 +36,8 @@ KassaRequests kassaRequestsOver(AppShellRuntime* runtime) {
 
 QCoro::Task<std::vector<KassaProvider>> fetchKassaProvidersOver(AppShellRuntime* runtime) {
     KassaRequests requests = kassaRequestsOver(runtime);
-    const std::vector<Json> objects = co_await requests.requestKassaProviderObjects();
+    QCoro::Task<std::vector<Json>> read = requests.requestKassaProviderObjects();
+    const std::vector<Json> objects = co_await withKassaErrorMapping(std::move(read));
     std::vector<KassaProvider> providers;
     for (const Json& object : objects) providers.push_back(readKassaProvider(object));
     co_return providers;
@@ -44,7 +45,8 @@ QCoro::Task<std::vector<KassaProvider>> fetchKassaProvidersOver(AppShellRuntime*
 
 QCoro::Task<std::vector<KassaConnection>> fetchKassaConnectionsOver(AppShellRuntime* runtime) {
     KassaRequests requests = kassaRequestsOver(runtime);
-    const std::vector<Json> objects = co_await requests.requestKassaConnections();
+    QCoro::Task<std::vector<Json>> read = requests.requestKassaConnections();
+    const std::vector<Json> objects = co_await withKassaErrorMapping(std::move(read));
     std::vector<KassaConnection> connections;
     for (const Json& object : objects) connections.push_back(readKassaConnection(object));
     co_return connections;
@@ -54,29 +56,37 @@ QCoro::Task<KassaConnection> saveKassaConnectionOver(AppShellRuntime* runtime, s
                                                      std::map<std::string, std::string> keys, bool enabled,
                                                      std::int64_t expectedRevision) {
     KassaRequests requests = kassaRequestsOver(runtime);
-    const Json connection =
-        co_await requests.updateKassaConnection(std::move(provider), std::move(keys), enabled, expectedRevision);
+    QCoro::Task<Json> update =
+        requests.updateKassaConnection(std::move(provider), std::move(keys), enabled, expectedRevision);
+    const Json connection = co_await withKassaErrorMapping(std::move(update));
     co_return readKassaConnection(connection);
 }
 
 QCoro::Task<KassaConnectionCheck> checkKassaConnectionOver(AppShellRuntime* runtime, std::string provider) {
     KassaRequests requests = kassaRequestsOver(runtime);
-    const Json check = co_await requests.checkKassaConnection(std::move(provider));
+    QCoro::Task<Json> checking = requests.checkKassaConnection(std::move(provider));
+    const Json check = co_await withKassaErrorMapping(std::move(checking));
     co_return readKassaConnectionCheck(Json{{"check", check}});
 }
 
 QCoro::Task<KassaConnection> deleteKassaConnectionOver(AppShellRuntime* runtime, std::string provider,
                                                        std::int64_t expectedRevision) {
     KassaRequests requests = kassaRequestsOver(runtime);
-    const Json connection = co_await requests.deleteKassaConnection(std::move(provider), expectedRevision);
+    QCoro::Task<Json> removal = requests.deleteKassaConnection(std::move(provider), expectedRevision);
+    const Json connection = co_await withKassaErrorMapping(std::move(removal));
     co_return readKassaConnection(connection);
+}
+
+// GET /api/v3/kassa/devices for every connected provider, read as the
+// devices answer.
+QCoro::Task<KassaDevicesAnswer> fetchKassaDevices(KassaRequests requests) {
+    const Json answer = co_await requests.requestKassaDevices();
+    co_return parseKassaDevicesAnswer(answer);
 }
 
 // The registers of every connected provider over the shell's server client.
 QCoro::Task<KassaDevicesAnswer> loadPointRegisterDevicesOver(AppShellRuntime* runtime) {
-    KassaRequests requests = kassaRequestsOver(runtime);
-    const Json answer = co_await requests.requestKassaDevices();
-    co_return parseKassaDevicesAnswer(answer);
+    return fetchKassaDevices(kassaRequestsOver(runtime));
 }
 
 KassaConnectionsCatalog kassaConnectionsCatalogOver(AppShellRuntime* runtime) {
