@@ -44,6 +44,7 @@
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "reports/scanning/passport_auto_crop.h"
+#include "settings/screens/catalogs/control_centre_catalogues.h"
 #include "settings/screens/control/settings_control_wiring.h"
 #include "settings/screens/knowledge_base_body.h"
 #include "settings/screens/workspace/settings_section_screens.h"
@@ -280,6 +281,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     installStockActions(shell->runtime(), shell);
     bindCashNoticeFollowUps(cash->flows(), shell->runtime(), shell);
     installSettingsControlScreens(*shell);
+    installControlCentreCataloguePages(*shell);
     installClientLoyaltyScreens(*shell);
     // The support heartbeat beats for the life of the shell's timers.
     startSupportHeartbeatTimer(shell->runtime());

@@ -147,10 +147,15 @@ public:
                   [](const RouteCall&) { return emptyList(); });
         table.add("GET", "/api/v3/catalogs/{}", RouteAccess::signedInOrDevice,
                   [](const RouteCall&) { return emptyList(); });
-        table.add("POST", "/api/v3/catalogs/{}/{}", RouteAccess::signedIn, [](const RouteCall&) {
+        // The stand-in has no catalogue engine: nothing it lists can be
+        // published, read back as a journal or rolled back.
+        const auto noCatalogEngine = [](const RouteCall&) {
             return ServerResponse::json(409,
                                         serving::v3ProblemAnswer("catalog_engine_disabled", "catalog.engine.disabled"));
-        });
+        };
+        table.add("POST", "/api/v3/catalogs/{}/{}", RouteAccess::signedIn, noCatalogEngine);
+        table.add("PUT", "/api/v3/catalogs/{}", RouteAccess::signedIn, noCatalogEngine);
+        table.add("GET", "/api/v3/catalogs/{}/history", RouteAccess::signedIn, noCatalogEngine);
         table.add("GET", "/api/v3/profile-consent/capabilities", RouteAccess::signedInOrDevice, [](const RouteCall&) {
             return ServerResponse::json(200, Json{{"schema_version", 1}, {"enabled", false}});
         });

@@ -133,12 +133,13 @@ QCoro::Task<CatalogDocument> rollbackCatalog(CatalogEngineClientPtr client, std:
 
 CatalogRevisionOperations catalogRevisionOperations(CatalogEngineClientPtr client, std::string kind) {
     CatalogRevisionOperations operations;
-    operations.current = [client, kind] { return fetchWithCachedFallback(client, kind); };
-    operations.publish = [client, kind](EditedCatalog edited, std::string reason) {
+    operations.loadCurrentCatalog = [client, kind] { return fetchWithCachedFallback(client, kind); };
+    operations.publishCatalogRevision = [client, kind](EditedCatalog edited, std::string reason) {
         return publishCatalog(client, kind, std::move(edited), std::move(reason));
     };
-    operations.history = [client, kind] { return catalogHistory(client, kind); };
-    operations.rollback = [client, kind](std::int64_t toRevision, std::string reason, std::int64_t expected) {
+    operations.loadCatalogHistory = [client, kind] { return catalogHistory(client, kind); };
+    operations.rollbackCatalogRevision = [client, kind](std::int64_t expected, std::int64_t toRevision,
+                                                        std::string reason) {
         return rollbackCatalog(client, kind, toRevision, std::move(reason), expected);
     };
     return operations;

@@ -33,6 +33,8 @@ class CatalogEngineError : public CodedProblem {
 public:
     CatalogEngineError(std::string code, std::string message) : CodedProblem(std::move(code), message, message) {}
 };
+// The editor's name of the same refusal.
+using CatalogEditRejection = CatalogEngineError;
 
 CatalogEngineError catalogEngineUnavailableError();
 CatalogEngineError catalogRenameUnsupportedError();
@@ -95,11 +97,11 @@ struct CatalogDelivery {
 
 // The four revision operations of one kind of one client.
 struct CatalogRevisionOperations {
-    std::function<QCoro::Task<std::optional<CatalogDelivery>>()> current;
-    std::function<QCoro::Task<CatalogDocument>(EditedCatalog, std::string)> publish;
-    std::function<QCoro::Task<std::vector<Json>>()> history;
-    // Target revision, reason, expected current revision.
-    std::function<QCoro::Task<CatalogDocument>(std::int64_t, std::string, std::int64_t)> rollback;
+    std::function<QCoro::Task<std::optional<CatalogDelivery>>()> loadCurrentCatalog;
+    std::function<QCoro::Task<CatalogDocument>(EditedCatalog, std::string)> publishCatalogRevision;
+    std::function<QCoro::Task<std::vector<Json>>()> loadCatalogHistory;
+    // Expected current revision, target revision, reason.
+    std::function<QCoro::Task<CatalogDocument>(std::int64_t, std::int64_t, std::string)> rollbackCatalogRevision;
 };
 
 CatalogRevisionOperations catalogRevisionOperations(CatalogEngineClientPtr client, std::string kind);

@@ -90,20 +90,27 @@ std::string redactEnteredKeys(std::string text, const std::map<std::string, std:
 QCoro::Task<Json> KassaRequests::requestKassaDevices() {
     const std::string token = co_await accessToken();
     ApiRequestOptions o = kassaOptions(token);
-    o.query = QueryParameters{{"provider", "all"}};
-    o.responseByteLimit = 65536;
+    o.query = QueryParameters{{"provider", requireKassaProviderCode("all")}};
+    // Every connected provider is asked: the answer may take its time and
+    // list many registers.
+    o.timeout = std::chrono::seconds(60);
+    o.responseByteLimit = 262144;
     const Json answer = co_await api->requestApiJson("GET", "/api/v3/kassa/devices", std::move(o));
     co_return answer;
 }
 
-QCoro::Task<std::vector<KassaProviderSteps>> KassaRequests::requestKassaProviders() {
+QCoro::Task<std::vector<Json>> KassaRequests::requestKassaProviderObjects() {
     const std::string token = co_await accessToken();
     ApiRequestOptions o = kassaOptions(token);
     o.responseByteLimit = 65536;
     const Json answer = co_await api->requestApiJson("GET", "/api/v3/kassa/providers", std::move(o));
+    co_return objectsUnder(answer, "providers");
+}
+
+QCoro::Task<std::vector<KassaProviderSteps>> KassaRequests::requestKassaProviders() {
+    const std::vector<Json> objects = co_await requestKassaProviderObjects();
     std::vector<KassaProviderSteps> providers;
-    for (const Json& provider : objectsUnder(answer, "providers"))
-        providers.push_back(readKassaProviderSteps(provider));
+    for (const Json& provider : objects) providers.push_back(readKassaProviderSteps(provider));
     co_return providers;
 }
 

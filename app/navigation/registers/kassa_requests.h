@@ -43,6 +43,8 @@ struct KassaRequests {
     // GET /api/v3/kassa/devices?provider=all: the whole answer (devices and
     // problems).
     QCoro::Task<Json> requestKassaDevices();
+    // GET /api/v3/kassa/providers: the provider objects as the server sends them.
+    QCoro::Task<std::vector<Json>> requestKassaProviderObjects();
     QCoro::Task<std::vector<KassaProviderSteps>> requestKassaProviders();
     QCoro::Task<std::vector<Json>> requestKassaConnections();
     QCoro::Task<Json> updateKassaConnection(std::string provider, std::map<std::string, std::string> keys, bool enabled,

@@ -20,6 +20,8 @@ constexpr const char* kNotInSharedEditorHint = "Пока в прежнем ре�
 QPushButton* entryTile(const SettingsSectionItem& item, bool chosen) {
     const AppColors& colors = currentAppColors();
     QString text = item.icon.isEmpty() ? qt(item.title) : item.icon + QStringLiteral("  ") + qt(item.title);
+    // An entry still in an older editor carries a clock.
+    if (!item.inSharedEditor) text += QStringLiteral("  ◷");
     auto* tile = new QPushButton(text);
     tile->setObjectName(QStringLiteral("nurv-catalogs-entry-") + qt(item.key));
     tile->setCursor(Qt::PointingHandCursor);

@@ -32,6 +32,7 @@ public:
     // The chosen entry: the one of the held key, else the first; empty
     // without items.
     std::string chosenKey() const;
+    const std::vector<SettingsSectionItem>& items() const { return items_; }
     void choose(const std::string& key);
 
 private:

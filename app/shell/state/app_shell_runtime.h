@@ -9,8 +9,10 @@
 #include "core/base/json.h"
 #include "core/enums/enums_navigation.h"
 #include "core/update/app_update_service.h"
+#include "navigation/catalog/catalog_editor_list.h"
 #include "navigation/frame/windows_section_frame.h"
 #include "navigation/next_frame/main_window_top_bar.h"
+#include "navigation/settings/control_centre_screen.h"
 #include "shell/categories/inventory_category_server.h"
 #include "shell/home/dashboard_tasks.h"
 #include "shell/search/local_search_service.h"
@@ -50,6 +52,17 @@ class RentalPromotionService;
 class RentalPromotionsClient;
 class OrganizationSettingsService;
 class CustomerDisplayPlatform;
+
+// The rental pages of the control centre, which the catalogue pages reuse:
+// the rental management page, the same page without its documents tab, the
+// rental documents page (may be empty) and the details dialog of a rental
+// category record (may be empty).
+struct ControlCentreRentalPages {
+    std::function<QWidget*()> management;
+    std::function<QWidget*()> managementWithoutDocuments;
+    std::function<QWidget*()> documents;
+    CatalogDetailsEditor rentalCategoryDetails;
+};
 
 struct AppShellRuntimeInputs {
     // The service inputs; the sync run services, the running flag and the
@@ -166,6 +179,10 @@ public:
     // The control centre's diagnostics page (this computer's queue and
     // cache), set by the support screens; empty: no such page.
     std::function<QWidget*()> diagnosticsPage;
+    // The control centre's catalogue and settings pages («Справочники»,
+    // «Касса и смены», «Клиенты и документы») over its rental pages, set by
+    // the settings screens; empty: the rental screens' own catalogue page.
+    std::function<std::vector<ControlCentrePage>(ControlCentreRentalPages)> controlCentreCataloguePages;
     // The organisation settings editor for a topic ("rental", "loyalty", …),
     // set by the settings screens; empty, or none returned: no editor.
     std::function<QWidget*(std::string topic)> settingsControlPanel;

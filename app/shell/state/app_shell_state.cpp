@@ -15,6 +15,11 @@ AppShellState::AppShellState(Clock& clock) : clock_(clock) {
     workspace.expenseCategories = defaultExpenseCategories();
     pilot = createShellPilot(*this);
     lifecycle.observe(*this);
+    // The workspace's side of a catalogue update: a published or delivered
+    // catalogue changes a mounted shell inside one rebuild.
+    workspaceHooks.isMounted = [this] { return mounted(); };
+    workspaceHooks.rebuild = [this](const std::function<void()>& change) { rebuild(change); };
+    workspaceHooks.showStatusNotice = [this](const std::string& text) { postStatus(text); };
 }
 
 std::string AppShellState::sessionKey() const {

@@ -118,6 +118,19 @@ BrandedDialog::BrandedDialog(BrandedDialogParts parts, QWidget* parent) : QDialo
     if (parent != nullptr) setFixedWidth(widthFor(parent->window()->width()));
 }
 
+BrandedDialog* makeBrandedDialog(QWidget* parent, const QString& title, const QString& objectName, QWidget* content,
+                                 std::vector<QWidget*> actions) {
+    BrandedDialogParts parts;
+    parts.title = title;
+    parts.content = content;
+    parts.actions = std::move(actions);
+    auto* dialog = new BrandedDialog(std::move(parts), parent != nullptr ? parent->window() : nullptr);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    return dialog;
+}
+
 void BrandedDialog::showEvent(QShowEvent* event) {
     // Wrapped texts are measured again once the dialog is polished and has
     // its own width: a height taken before (other fonts, another width)

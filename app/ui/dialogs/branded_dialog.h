@@ -50,4 +50,9 @@ private:
     QLabel* iconBox_ = nullptr;
 };
 
+// A modal dialog of this frame over the parent's window with the title (also
+// its window title), the content, the actions and the object name.
+BrandedDialog* makeBrandedDialog(QWidget* parent, const QString& title, const QString& objectName, QWidget* content,
+                                 std::vector<QWidget*> actions);
+
 }  // namespace nurv

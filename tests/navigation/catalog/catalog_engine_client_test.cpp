@@ -272,11 +272,11 @@ TEST_F(CatalogEngineClientTest, HistoryAndRollbackThroughTheRevisionOperations) 
     engine.publish(catalogDocumentJson("status", 1, Json::array({catalogRecord("free", "Свободен")})));
     engine.publish(catalogDocumentJson("status", 2, Json::array({catalogRecord("free", "Доступен")})));
     const CatalogRevisionOperations operations = catalogRevisionOperations(client(), "status");
-    const std::vector<Json> history = testing::runTask(operations.history());
+    const std::vector<Json> history = testing::runTask(operations.loadCatalogHistory());
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[1]["revision"], 2);
 
-    const CatalogDocument rolledBack = testing::runTask(operations.rollback(1, " вернули ", 2));
+    const CatalogDocument rolledBack = testing::runTask(operations.rollbackCatalogRevision(2, 1, " вернули "));
     EXPECT_EQ(rolledBack.revision, 3);
     EXPECT_EQ(rolledBack.entries[0].title, "Свободен");
     const Json body = server.requests().back().json();
@@ -286,14 +286,14 @@ TEST_F(CatalogEngineClientTest, HistoryAndRollbackThroughTheRevisionOperations) 
     EXPECT_EQ(body["reason"], "вернули");
     EXPECT_EQ(server.requests().back().path, "/api/v3/catalogs/status/rollback");
 
-    const auto current = testing::runTask(operations.current());
+    const auto current = testing::runTask(operations.loadCurrentCatalog());
     ASSERT_TRUE(current);
     EXPECT_TRUE(current->fresh);
     EXPECT_EQ(current->document.revision, 3);
 
     server.route("GET", "/api/v3/catalogs/status/history", FakeResponse::json(200, Json{{"revisions", "none"}}));
     try {
-        testing::runTask(operations.history());
+        testing::runTask(operations.loadCatalogHistory());
         ADD_FAILURE() << "no failure";
     } catch (const FormatError& error) {
         EXPECT_STREQ(error.what(), "Журнал справочника не прочитан.");

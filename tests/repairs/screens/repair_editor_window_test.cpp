@@ -158,8 +158,8 @@ protected:
         return nullptr;
     }
     static QDialog* editor() { return shown<QDialog>(QStringLiteral("repair-editor-dialog")); }
-    static CatalogPickerDialog* picker(const QString& name) {
-        return dynamic_cast<CatalogPickerDialog*>(shown<QDialog>(name));
+    static ServicePartPickerDialog* picker(const QString& name) {
+        return dynamic_cast<ServicePartPickerDialog*>(shown<QDialog>(name));
     }
     template <typename T>
     static T* in(QWidget* root, const QString& name) {
@@ -192,7 +192,7 @@ protected:
         ASSERT_TRUE(runUntil([&] { return open->isEnabled(); })) << button.toStdString();
         click(open);
         ASSERT_TRUE(runUntil([&] { return picker(name) != nullptr; }));
-        CatalogPickerDialog* dialog = picker(name);
+        ServicePartPickerDialog* dialog = picker(name);
         for (const QString& title : titles) {
             QCheckBox* box = nullptr;
             ASSERT_TRUE(runUntil([&] {

@@ -12,7 +12,7 @@
 #include "cash/shifts/writes/record_cash_operation.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "navigation/catalog/catalog_revisions_dialog.h"
+#include "navigation/catalog/catalog_picker_dialog.h"
 #include "navigation/workspace/catalog_update.h"
 #include "navigation/workspace/workspace_point.h"
 #include "session/access/section_permissions.h"
@@ -60,7 +60,7 @@ QCoro::Task<std::optional<std::vector<std::string>>> editCatalogExpenseCategorie
     if (!client || form.isNull()) co_return std::nullopt;
     CatalogRevisionOperations operations = catalogRevisionOperations(client, "expense_category");
     const std::optional<CatalogDocument> published =
-        co_await openCatalogRevisionsDialog(form, "exp", std::move(operations), "Категории расходов", &shell->clock());
+        co_await openCatalogPickerDialog(form, "exp", std::move(operations), "Категории расходов", &shell->clock());
     if (!published || form.isNull()) co_return std::nullopt;
     applyCatalogUpdate(shell->workspace, shell->workspaceHooks, *published);
     // A copy: co_return of a convertible lvalue moves it out in QCoro.

@@ -33,7 +33,7 @@
 #include "core/files/app_data_directory.h"
 #include "core/update/run_taskkill.h"
 #include "core/update/update_housekeeping.h"
-#include "navigation/catalog/catalog_revisions_dialog.h"
+#include "navigation/catalog/catalog_picker_dialog.h"
 #include "rentals/operations/promotions/organization_settings_service.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/screens/submission/new_rental_dialogs.h"
@@ -93,8 +93,8 @@ ShellClientCards::ShellClientCards(AppShellRuntime& runtime, PassportScannerDeco
         [shellRuntime] { return shellRuntime->catalogEngine.catalogEngineClientForCurrentUser(); },
         [] { return isSignedInAdministrator(); },
         [this, state](std::string prefix, CatalogRevisionOperations operations, std::string title) {
-            return openCatalogRevisionsDialog(dialogContext(), std::move(prefix), std::move(operations),
-                                              std::move(title), &state->clock());
+            return openCatalogPickerDialog(dialogContext(), std::move(prefix), std::move(operations), std::move(title),
+                                           &state->clock());
         });
     // The card and the list disable their controls while a guarded action
     // runs: both are redrawn after the change that moved the busy flag.

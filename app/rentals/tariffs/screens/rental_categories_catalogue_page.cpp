@@ -109,8 +109,8 @@ InventoryCategory applyCategoryRentalDetails(const InventoryCategory& category, 
     return makeInventoryCategory(std::move(fields));
 }
 
-RentalCategoryDialogOpener openRentalCategoryDialog(CategoryUnitsLoader unitsLoader) {
-    return [unitsLoader](QWidget* parent, const InventoryCategory& category) -> std::optional<Json> {
+RentalCategoryDetailsOpener openRentalCategoryDetailsDialog(CategoryUnitsLoader unitsLoader) {
+    return [unitsLoader](QWidget* parent, const CategoryRentalDetailsInput& input) -> std::optional<Json> {
         CategoryRentalDetailsEditors editors;
         editors.tariffEditor = [parent](bool main, NurvRentalTariffAudience,
                                         const std::optional<TariffDefinition>& tariff) {
@@ -118,7 +118,14 @@ RentalCategoryDialogOpener openRentalCategoryDialog(CategoryUnitsLoader unitsLoa
         };
         editors.priceVariantEditor = specialPriceVariantEditor(parent);
         editors.unitsLoader = unitsLoader;
-        return showCategoryRentalDetails(categoryRentalDetailsInputOf(category), std::move(editors), parent);
+        return showCategoryRentalDetails(input, std::move(editors), parent);
+    };
+}
+
+RentalCategoryDialogOpener openRentalCategoryDialog(CategoryUnitsLoader unitsLoader) {
+    RentalCategoryDetailsOpener details = openRentalCategoryDetailsDialog(std::move(unitsLoader));
+    return [details](QWidget* parent, const InventoryCategory& category) -> std::optional<Json> {
+        return details(parent, categoryRentalDetailsInputOf(category));
     };
 }
 

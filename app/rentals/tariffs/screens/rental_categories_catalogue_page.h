@@ -32,6 +32,12 @@ CategoryRentalDetailsInput categoryRentalDetailsInputOf(const InventoryCategory&
 // breach with their FormatError (or the tariff list's error).
 InventoryCategory applyCategoryRentalDetails(const InventoryCategory& category, const Json& settings);
 
+// (parent, dialog input) -> the dialog's settings map, or none when cancelled.
+using RentalCategoryDetailsOpener = std::function<std::optional<Json>(QWidget*, const CategoryRentalDetailsInput&)>;
+// The real dialog with the scheme editor, the special price editor and the
+// given units loader (may be empty).
+RentalCategoryDetailsOpener openRentalCategoryDetailsDialog(CategoryUnitsLoader unitsLoader);
+
 // (parent, category) -> the dialog's settings map, or none when cancelled.
 using RentalCategoryDialogOpener = std::function<std::optional<Json>(QWidget*, const InventoryCategory&)>;
 // The real dialog with the scheme editor, the special price editor and

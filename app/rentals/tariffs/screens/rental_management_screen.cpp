@@ -72,8 +72,10 @@ QWidget* rentalCategoriesPageOver(AppShellRuntime* shell,
     return new RentalCategoriesCataloguePage(std::move(inputs));
 }
 
-QWidget* rentalManagementPageOver(AppShellRuntime* shell,
-                                  const std::shared_ptr<StoredInventoryCategoryRegistry>& store) {
+// The rental management page; without documents it has no "Договоры и
+// правила" tab.
+QWidget* rentalManagementPageOver(AppShellRuntime* shell, const std::shared_ptr<StoredInventoryCategoryRegistry>& store,
+                                  bool withDocuments = true) {
     RentalManagementInputs inputs;
     inputs.store = store;
     inputs.save = [shell](InventoryCategory category) { return shell->saveInventoryCategory(std::move(category)); };
@@ -93,7 +95,8 @@ QWidget* rentalManagementPageOver(AppShellRuntime* shell,
     };
     inputs.notice = [shell](const std::string& text) { shell->state.postStatus(text); };
     inputs.now = [shell] { return shell->state.clock().now(); };
-    if (shell->services.deviceRegistrar.isSet()) inputs.documents = buildRentalDocumentsPanel(shell, store);
+    if (withDocuments && shell->services.deviceRegistrar.isSet())
+        inputs.documents = buildRentalDocumentsPanel(shell, store);
     if (UiPreferenceStore* preferences = shell->session.preferences) {
         inputs.readTariffDraft = [preferences] { return readDraftTariffCatalogue(*preferences); };
         inputs.writeTariffDraft = [shell, preferences](TariffCatalogue catalogue) {
@@ -112,6 +115,49 @@ QWidget* rentalManagementPageOver(AppShellRuntime* shell,
     return new RentalManagementWorkspace(std::move(inputs));
 }
 
+// A rental category record in the category's rental details dialog: its
+// tariffs, special prices and equipment settings become the record's new
+// properties, the other properties kept.
+QCoro::Task<std::optional<Json>> editRentalCategoryRecord(RentalCategoryDetailsOpener open, QPointer<QWidget> context,
+                                                          CatalogEntry record) {
+    if (context.isNull()) co_return std::nullopt;
+    CategoryRentalDetailsInput input;
+    input.id = record.id;
+    input.name = record.title;
+    input.parentCategoryId = record.parentId;
+    Json settings = Json::object();
+    for (const char* key : {"tariffs", "price_variants"}) {
+        const auto it = record.properties.find(key);
+        settings[key] = it != record.properties.end() && it->is_array() ? *it : Json::array();
+    }
+    for (const char* key : {"equipment_prompt_enabled", "included_quantity"})
+        if (const auto it = record.properties.find(key); it != record.properties.end()) settings[key] = *it;
+    input.settings = std::move(settings);
+    const std::optional<Json> answer = open(context.data(), input);
+    if (!answer || !answer->is_object()) co_return std::nullopt;
+    Json properties = record.properties.is_object() ? record.properties : Json::object();
+    for (const char* key : {"tariffs", "price_variants", "equipment_prompt_enabled", "included_quantity"}) {
+        if (const auto it = answer->find(key); it != answer->end()) {
+            properties[key] = *it;
+        } else {
+            properties.erase(key);
+        }
+    }
+    co_return properties;
+}
+
+ControlCentreRentalPages controlCentreRentalPages(AppShellRuntime* shell,
+                                                  const std::shared_ptr<StoredInventoryCategoryRegistry>& store) {
+    ControlCentreRentalPages pages;
+    pages.management = [shell, store] { return rentalManagementPageOver(shell, store); };
+    pages.managementWithoutDocuments = [shell, store] { return rentalManagementPageOver(shell, store, false); };
+    RentalCategoryDetailsOpener open = openRentalCategoryDetailsDialog(categoryUnitsOver(store));
+    pages.rentalCategoryDetails = [open](QPointer<QWidget> context, CatalogEntry record) {
+        return editRentalCategoryRecord(open, std::move(context), std::move(record));
+    };
+    return pages;
+}
+
 // The control centre of a super-administrator on the next backend: the
 // rental management page, the catalogues with the rental categories, and
 // the loyalty page when the client screens provide it.
@@ -125,19 +171,24 @@ SectionScreenBuilder rentalManagementScreenOver(AppShellRuntime& runtime) {
         std::vector<ControlCentrePage> pages;
         pages.push_back(
             {"rental", QStringLiteral("Прокат"), [shell, store] { return rentalManagementPageOver(shell, store); }});
-        pages.push_back({"catalogs", QStringLiteral("Справочники"), [shell, store]() -> QWidget* {
-                             std::vector<SettingsSectionItem> items;
-                             items.push_back({"rental_category", "Прокат", "Категории, подкатегории и тарифы",
-                                              QString(),
-                                              [shell, store] { return rentalCategoriesPageOver(shell, store); }, true});
-                             auto* workspace = new CatalogsWorkspace(
-                                 std::move(items), QStringLiteral("Списков, доступных этой учётной записи, нет."));
-                             auto* frame = new QWidget;
-                             auto* column = new QVBoxLayout(frame);
-                             column->setContentsMargins(16, 16, 16, 16);
-                             column->addWidget(workspace);
-                             return frame;
-                         }});
+        if (shell->controlCentreCataloguePages) {
+            for (ControlCentrePage& page : shell->controlCentreCataloguePages(controlCentreRentalPages(shell, store)))
+                pages.push_back(std::move(page));
+        } else {
+            pages.push_back({"catalogs", QStringLiteral("Справочники"), [shell, store]() -> QWidget* {
+                                 std::vector<SettingsSectionItem> items;
+                                 items.push_back(
+                                     {"rental_category", "Прокат", "Категории, подкатегории и тарифы", QString(),
+                                      [shell, store] { return rentalCategoriesPageOver(shell, store); }, true});
+                                 auto* workspace = new CatalogsWorkspace(
+                                     std::move(items), QStringLiteral("Списков, доступных этой учётной записи, нет."));
+                                 auto* frame = new QWidget;
+                                 auto* column = new QVBoxLayout(frame);
+                                 column->setContentsMargins(16, 16, 16, 16);
+                                 column->addWidget(workspace);
+                                 return frame;
+                             }});
+        }
         if (shell->loyaltyPage) pages.push_back({"loyalty", QStringLiteral("Лояльность клиентов"), shell->loyaltyPage});
         if (shell->diagnosticsPage)
             pages.push_back({"diagnostics", QStringLiteral("Диагностика"), shell->diagnosticsPage});

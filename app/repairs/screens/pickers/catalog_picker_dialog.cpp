@@ -37,10 +37,10 @@ int catalogPickerFit(int screen, int low, int high) {
 
 }  // namespace
 
-CatalogPickerDialog::CatalogPickerDialog(CatalogPickerKind kind, std::vector<CatalogPickerEntry> entries,
-                                         std::map<std::int64_t, std::int64_t> counts,
-                                         std::vector<std::string> categories, CatalogPickerSearch search,
-                                         CatalogPickerRecorder recorder, QWidget* parent)
+ServicePartPickerDialog::ServicePartPickerDialog(CatalogPickerKind kind, std::vector<CatalogPickerEntry> entries,
+                                                 std::map<std::int64_t, std::int64_t> counts,
+                                                 std::vector<std::string> categories, CatalogPickerSearch search,
+                                                 CatalogPickerRecorder recorder, QWidget* parent)
     : QDialog(parent),
       kind_(kind),
       entries_(std::move(entries)),
@@ -151,11 +151,11 @@ CatalogPickerDialog::CatalogPickerDialog(CatalogPickerKind kind, std::vector<Cat
     rebuildList();
 }
 
-QString CatalogPickerDialog::prefix() const {
+QString ServicePartPickerDialog::prefix() const {
     return kind_ == CatalogPickerKind::service ? QStringLiteral("service-picker") : QStringLiteral("part-picker");
 }
 
-void CatalogPickerDialog::setCount(const CatalogPickerEntry& entry, std::int64_t count) {
+void ServicePartPickerDialog::setCount(const CatalogPickerEntry& entry, std::int64_t count) {
     if (const std::optional<CatalogPickerLearning> learned = setCatalogPickerCount(kind_, state_, entry, count))
         if (recorder_) recorder_(*learned);
     // The tile that asked is replaced after its own signal has returned.
@@ -163,7 +163,7 @@ void CatalogPickerDialog::setCount(const CatalogPickerEntry& entry, std::int64_t
         this, [this] { rebuildList(); }, Qt::QueuedConnection);
 }
 
-QWidget* CatalogPickerDialog::tileOf(const CatalogPickerEntry& entry, QWidget* parent) {
+QWidget* ServicePartPickerDialog::tileOf(const CatalogPickerEntry& entry, QWidget* parent) {
     const AppColors& c = currentAppColors();
     const std::int64_t count = catalogPickerCount(state_, entry.id);
     auto* tile = new QFrame(parent);
@@ -206,7 +206,7 @@ QWidget* CatalogPickerDialog::tileOf(const CatalogPickerEntry& entry, QWidget* p
     return tile;
 }
 
-void CatalogPickerDialog::rebuildList() {
+void ServicePartPickerDialog::rebuildList() {
     const AppColors& c = currentAppColors();
     while (QLayoutItem* item = listLayout_->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
@@ -250,9 +250,9 @@ QCoro::Task<std::optional<std::map<std::int64_t, std::int64_t>>> showCatalogPick
     std::map<std::int64_t, std::int64_t> counts, std::vector<std::string> categories, CatalogPickerSearch search,
     CatalogPickerRecorder recorder) {
     if (context.isNull()) co_return std::nullopt;
-    QPointer<CatalogPickerDialog> dialog =
-        new CatalogPickerDialog(kind, std::move(entries), std::move(counts), std::move(categories), std::move(search),
-                                std::move(recorder), context->window());
+    QPointer<ServicePartPickerDialog> dialog =
+        new ServicePartPickerDialog(kind, std::move(entries), std::move(counts), std::move(categories),
+                                    std::move(search), std::move(recorder), context->window());
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (!dialog) co_return std::nullopt;

@@ -25,11 +25,11 @@ namespace nurv {
 
 using CatalogPickerRecorder = std::function<void(const CatalogPickerLearning&)>;
 
-class CatalogPickerDialog : public QDialog {
+class ServicePartPickerDialog : public QDialog {
 public:
-    CatalogPickerDialog(CatalogPickerKind kind, std::vector<CatalogPickerEntry> entries,
-                        std::map<std::int64_t, std::int64_t> counts, std::vector<std::string> categories,
-                        CatalogPickerSearch search, CatalogPickerRecorder recorder, QWidget* parent);
+    ServicePartPickerDialog(CatalogPickerKind kind, std::vector<CatalogPickerEntry> entries,
+                            std::map<std::int64_t, std::int64_t> counts, std::vector<std::string> categories,
+                            CatalogPickerSearch search, CatalogPickerRecorder recorder, QWidget* parent);
 
     const CatalogPickerState& state() const { return state_; }
     std::map<std::int64_t, std::int64_t> chosenCounts() const { return catalogPickerResult(kind_, state_); }

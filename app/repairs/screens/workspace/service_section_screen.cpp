@@ -3,7 +3,7 @@
 #include "cache/legacy/legacy_services_cache.h"
 #include "cache/lists/entity_cache_list_reader.h"
 #include "core/base/errors.h"
-#include "navigation/catalog/catalog_revisions_dialog.h"
+#include "navigation/catalog/catalog_picker_dialog.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/workspace/catalog_update.h"
 #include "navigation/workspace/workspace_state.h"
@@ -124,7 +124,7 @@ QCoro::Task<void> editCategoryCatalog(AppShellState* shell, QPointer<QWidget> fo
     const std::string prefix = parts ? "prt" : "svc";
     const std::string dialogTitle = parts ? "Категории запчастей" : "Категории услуг";
     const std::optional<CatalogDocument> published =
-        co_await openCatalogRevisionsDialog(form, prefix, std::move(operations), dialogTitle, &shell->clock());
+        co_await openCatalogPickerDialog(form, prefix, std::move(operations), dialogTitle, &shell->clock());
     if (!published || !shell->mounted()) co_return;
     applyCatalogUpdate(shell->workspace, shell->workspaceHooks, *published);
 }

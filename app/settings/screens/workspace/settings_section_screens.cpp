@@ -155,7 +155,7 @@ SettingsScreenInputs settingsScreenInputs(AppShellRuntime& runtime, SettingsArea
         [state = &shell](std::string kind) -> std::function<QCoro::Task<std::optional<CatalogDelivery>>()> {
         CatalogEngineClientPtr client = state->catalogEngineClient ? state->catalogEngineClient() : nullptr;
         if (!client) return {};
-        return catalogRevisionOperations(client, std::move(kind)).current;
+        return catalogRevisionOperations(client, std::move(kind)).loadCurrentCatalog;
     };
     if (in.facts.settingsControlClient) in.settingsControlPanel = runtime.settingsControlPanel;
     return in;

@@ -51,7 +51,7 @@ struct ScriptedEditor {
 QCoro::Task<std::optional<CatalogDocument>> runScriptedEditor(ScriptedEditor* script, std::string prefix,
                                                               CatalogRevisionOperations operations, std::string title) {
     script->opened.push_back(prefix + "|" + title);
-    const std::optional<CatalogDelivery> current = co_await operations.current();
+    const std::optional<CatalogDelivery> current = co_await operations.loadCurrentCatalog();
     script->opened.push_back("revision " + std::to_string(current ? current->document.revision : -1));
     co_return script->ending;
 }

@@ -5,7 +5,7 @@
 
 #include "clients/screens/referral/referral_source_catalog.h"
 #include "clients/screens/section/client_section_views.h"
-#include "navigation/catalog/catalog_revisions_dialog.h"
+#include "navigation/catalog/catalog_picker_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 
@@ -37,8 +37,18 @@ CatalogEntry entry(const std::string& id, const std::string& title) {
     return made;
 }
 
+CatalogWorkingCopy copyOf(std::vector<CatalogEntry> records) {
+    CatalogWorkingCopy copy;
+    copy.records = std::move(records);
+    return copy;
+}
+
+bool changed(const CatalogDocument& loaded, std::vector<CatalogEntry> records) {
+    return catalogHasChanges(loaded, copyOf(std::move(records)));
+}
+
 TEST(CatalogTitleRules, LengthBlanksAndCaseInsensitiveRepeats) {
-    const std::vector<CatalogEntry> records = {entry("rs_a", "Карты"), entry("rs_b", "Сайт")};
+    const CatalogWorkingCopy records = copyOf({entry("rs_a", "Карты"), entry("rs_b", "Сайт")});
     const std::string tooLong = "Название — от 1 до 80 символов.";
     struct Case {
         std::string text;
@@ -55,11 +65,11 @@ TEST(CatalogTitleRules, LengthBlanksAndCaseInsensitiveRepeats) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(validateCatalogTitle(records, c.text, c.excluded), c.message);
+        EXPECT_EQ(validateCatalogTitle(records, c.text, false, c.excluded, std::nullopt), c.message);
     }
     EXPECT_EQ(collapseSpaces("  Друзья \t и   соседи "), "Друзья и соседи");
-    EXPECT_FALSE(validateAllCatalogTitles(records));
-    EXPECT_EQ(validateAllCatalogTitles({entry("rs_a", "Карты"), entry("rs_b", "карты")}),
+    EXPECT_FALSE(validateAllCatalogTitles(records, false));
+    EXPECT_EQ(validateAllCatalogTitles(copyOf({entry("rs_a", "Карты"), entry("rs_b", "карты")}), false),
               std::optional<std::string>("Название «Карты» уже есть в справочнике."));
 }
 
@@ -76,21 +86,21 @@ TEST(CatalogTitleRules, NewIdsAreThePrefixAndTheMicrosecondsInBase36) {
 TEST(CatalogTitleRules, AnyFieldOrOrderChangeIsAChange) {
     CatalogDocument loaded;
     loaded.entries = {entry("a", "А"), entry("b", "Б")};
-    EXPECT_FALSE(catalogHasChanges(loaded, loaded.entries));
+    EXPECT_FALSE(changed(loaded, loaded.entries));
     std::vector<CatalogEntry> reordered = {loaded.entries[1], loaded.entries[0]};
-    EXPECT_TRUE(catalogHasChanges(loaded, reordered));
+    EXPECT_TRUE(changed(loaded, reordered));
     std::vector<CatalogEntry> hidden = loaded.entries;
     hidden[1].enabled = false;
-    EXPECT_TRUE(catalogHasChanges(loaded, hidden));
+    EXPECT_TRUE(changed(loaded, hidden));
     std::vector<CatalogEntry> withProperty = loaded.entries;
     withProperty[0].properties = Json{{"free_text", true}};
-    EXPECT_TRUE(catalogHasChanges(loaded, withProperty));
+    EXPECT_TRUE(changed(loaded, withProperty));
     std::vector<CatalogEntry> system = loaded.entries;
     system[0].system = true;
-    EXPECT_FALSE(catalogHasChanges(loaded, system));
+    EXPECT_FALSE(changed(loaded, system));
     std::vector<CatalogEntry> longer = loaded.entries;
     longer.push_back(entry("c", "В"));
-    EXPECT_TRUE(catalogHasChanges(loaded, longer));
+    EXPECT_TRUE(changed(loaded, longer));
 }
 
 template <typename T>
@@ -124,8 +134,8 @@ protected:
         hooks = referralSourceCatalogHooks(
             [this] { return current; }, [] { return true; },
             [context, fakeClock](std::string prefix, CatalogRevisionOperations operations, std::string title) {
-                return openCatalogRevisionsDialog(context, std::move(prefix), std::move(operations), std::move(title),
-                                                  fakeClock);
+                return openCatalogPickerDialog(context, std::move(prefix), std::move(operations), std::move(title),
+                                               fakeClock);
             });
     }
     void TearDown() override {
@@ -265,8 +275,8 @@ TEST_F(ReferralSourceEditorTest, Screenshots) {
         ASSERT_NE(dialog, nullptr);
         dialog->findChild<QLineEdit*>(QStringLiteral("nurv-catalog-new-title"))->setText(QStringLiteral("Телевидение"));
         testing::spinUntil([] { return false; }, std::chrono::milliseconds(50));
-        EXPECT_TRUE(testing::saveScreenshot(*dialog, dark ? QStringLiteral("catalog_revisions_dialog_dark")
-                                                          : QStringLiteral("catalog_revisions_dialog_light")));
+        EXPECT_TRUE(testing::saveScreenshot(*dialog, dark ? QStringLiteral("catalog_picker_dialog_dark")
+                                                          : QStringLiteral("catalog_picker_dialog_light")));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("nurv-catalog-close")), Qt::LeftButton);
         ASSERT_TRUE(testing::spinUntil([&] { return editing.done(); }));
     }
