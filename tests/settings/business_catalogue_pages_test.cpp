@@ -7,12 +7,15 @@
 #include "settings/screens/catalogs/business_catalogue_pages.h"
 #include "settings/screens/catalogs/catalogue_sections.h"
 
-#include <gtest/gtest.h>
 #include <QLabel>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "support/fake_clock.h"
 
 namespace nurv {
 namespace {
@@ -103,6 +106,11 @@ TEST(BusinessCataloguePages, WhatEachKindPermits) {
     EXPECT_FALSE(lines.renamingAllowed || lines.hidingAllowed || lines.addingAllowed);
     EXPECT_TRUE(lines.detailsEditor);                                              // the receipt line dialog
     EXPECT_FALSE(businessCatalogueEditorOptions("kassa", inputs)->detailsEditor);  // no register dialog yet
+    // The point profile opens the hours editor where the page has a clock.
+    EXPECT_FALSE(businessCatalogueEditorOptions("point_profile", inputs)->detailsEditor);
+    testing::FakeClock clock;
+    inputs.clock = &clock;
+    EXPECT_TRUE(businessCatalogueEditorOptions("point_profile", inputs)->detailsEditor);
     const CatalogEditorOptions menu = *businessCatalogueEditorOptions("menu", inputs);
     EXPECT_EQ(menu.newRecordHint, "Новая группа меню");
     EXPECT_TRUE(menu.moveTargets);

@@ -4,6 +4,7 @@
 #include "fiscal/screens/receipt_settings_dialogs.h"
 #include "fiscal/settings/kassa_devices.h"
 #include "rentals/tariffs/screens/rental_categories_catalogue_page.h"
+#include "staff/screens/points/point_hours_editor.h"
 
 #include <array>
 #include <map>
@@ -224,6 +225,13 @@ std::optional<std::string> businessCatalogueFallbackText(const std::string& kind
     return it->second;
 }
 
+QCoro::Task<std::optional<Json>> openPointProfileDialog(QPointer<QWidget> context, CatalogEntry record,
+                                                        const Clock* clock) {
+    std::optional<PointProfileProperties> properties =
+        co_await openPointHoursEditor(std::move(context), std::move(record), clock);
+    co_return properties;
+}
+
 std::optional<CatalogEditorOptions> businessCatalogueEditorOptions(const std::string& kind,
                                                                    const BusinessCataloguePageInputs& inputs) {
     const PageRow* row = pageRow(kind);
@@ -252,6 +260,12 @@ std::optional<CatalogEditorOptions> businessCatalogueEditorOptions(const std::st
     if (options.detailsText) options.detailsEditor = inputs.detailsEditor;
     if (!options.detailsEditor && kind == "kassa_cashier") options.detailsEditor = openReceiptCashierDialog;
     if (!options.detailsEditor && kind == "receipt_line") options.detailsEditor = openReceiptLineDialog;
+    if (!options.detailsEditor && kind == "point_profile" && inputs.clock != nullptr) {
+        const Clock* clock = inputs.clock;
+        options.detailsEditor = [clock](QPointer<QWidget> context, CatalogEntry record) {
+            return openPointProfileDialog(std::move(context), std::move(record), clock);
+        };
+    }
     if (!options.detailsEditor && kind == "kassa" && inputs.loadPointRegisterDevices) {
         KassaDevicesLoader loader = inputs.loadPointRegisterDevices;
         options.detailsEditor = [loader](QPointer<QWidget> context, CatalogEntry record) {

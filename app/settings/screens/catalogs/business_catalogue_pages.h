@@ -33,6 +33,10 @@ std::string pointRegisterSummary(const CatalogEntry& record);
 // register settings dialogs over the record's properties.
 QCoro::Task<std::optional<Json>> openReceiptCashierDialog(QPointer<QWidget> context, CatalogEntry record);
 QCoro::Task<std::optional<Json>> openReceiptLineDialog(QPointer<QWidget> context, CatalogEntry record);
+// The point profile's details: the point hours and site editor over the
+// record's properties (the new properties after «Готово»).
+QCoro::Task<std::optional<Json>> openPointProfileDialog(QPointer<QWidget> context, CatalogEntry record,
+                                                        const Clock* clock);
 // The point register dialog over the registers the loader lists.
 QCoro::Task<std::optional<Json>> openPointRegisterDialog(QPointer<QWidget> context, CatalogEntry record,
                                                          KassaDevicesLoader loadPointRegisterDevices);
