@@ -18,7 +18,8 @@ inline constexpr const char* kReportSnapshotTaskType = "report_snapshot_aggregat
 inline constexpr const char* kAnalyticsProjectionTaskType = "analytics_projection_rebuild";
 
 // The task handler of both workers: the payload must be a map; the task
-// type picks the task ("report_snapshot_aggregate"); any other type is an
+// type picks the task ("report_snapshot_aggregate",
+// "analytics_projection_rebuild"); any other type is an
 // ArgumentError naming taskType with "unknown task". Gives the result map.
 QCoro::Task<WorkerValue> dispatchWorkerTask(std::string taskType, Json payload, CancellationToken token);
 
