@@ -9,6 +9,7 @@
 #include "core/words/record_status_words.h"
 #include "cache/records/record_predicates.h"
 
+#include <algorithm>
 #include <map>
 
 namespace nurv {
@@ -129,6 +130,13 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
     for (AnalyticsSourceRow& item : lookups.items(rentalId)) {
         if (isLiveRentalItemRow(item)) items.push_back(std::move(item));
     }
+    // One item order on both paths (the database reads newest first, the
+    // rebuild by entity id): the first item with a point places the deposit
+    // and ties of a split go to the lower index, so an order of its own
+    // would let the incremental figures and a rebuild's differ.
+    std::stable_sort(items.begin(), items.end(), [](const AnalyticsSourceRow& a, const AnalyticsSourceRow& b) {
+        return a.entityId < b.entityId;
+    });
     const std::vector<std::int64_t> revenues = rentalItemRevenueMinor(payload, items);
     const std::string tariff = toLowerText(trimText(
         rentalRuleHas(payload, "tariff_type") ? jsonTextForm(rentalRuleField(payload, "tariff_type")) : "hourly"));
