@@ -11,6 +11,7 @@
 
 #include "analytics/projection/analytics_sql_support.h"
 #include "analytics/projection/incremental_projection.h"
+#include "analytics/tasks/worker_tasks.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/database/main_database.h"
 
@@ -42,11 +43,11 @@ struct SeasonProjection {
         location.appDataEnv = dir.path().toStdString();
         location.platformSupportDir = dir.path().toStdString() + "/platform";
         database = std::make_unique<nurv::MainDatabase>(location);
-        store = std::make_unique<nurv::EntityCacheStore>(*database, nurv::Clock::system(),
-                                                         nurv::analyticsProjectionHook());
+        store =
+            std::make_unique<nurv::EntityCacheStore>(*database, nurv::Clock::system(), nurv::analyticsProjectionHook());
         nurv::EntityCacheStore seeding(*database);
         nurv::bench::seedSeasonCache(seeding);
-        support = std::make_unique<nurv::AnalyticsSqlSupport>(*database);
+        support = std::make_unique<nurv::AnalyticsSqlSupport>(*database, nurv::analyticsProjectionWorker());
         path = database->filePath()->string();
         ensure();
     }
@@ -68,9 +69,13 @@ void writePage(SeasonProjection& s, bool analytics) {
     options.analyticsUpdate = analytics;
     s.store->runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
         for (int i = 0; i < 250; ++i) {
-            const std::string n = std::to_string((round * 250 + i) % nurv::bench::kSeasonRentals);
-            const nurv::Json rental = {{"client_id", "cl-" + n},       {"status", "closed"},
-                                       {"point_id", "p" + std::to_string(i % 4)},
+            const int k = (round * 250 + i) % nurv::bench::kSeasonRentals;
+            const std::string n = std::to_string(k);
+            // The seeded point: a rental that changes point also moves the
+            // point column of its items, which the projection counts apart.
+            const nurv::Json rental = {{"client_id", "cl-" + n},
+                                       {"status", "closed"},
+                                       {"point_id", "p" + std::to_string(k % 4)},
                                        {"start_time", "2026-05-01T10:00:00Z"},
                                        {"planned_end_time", "2026-05-01T18:00:00Z"},
                                        {"total_amount", 700 + round % 300},

@@ -79,9 +79,7 @@ void insertContributionRows(SqliteDatabase& db, AffectedBusinessDates& dates,
 void collectStoredDates(SqliteDatabase& db, AffectedBusinessDates& dates, const std::string& condition,
                         const SqlParams& params) {
     db.forEachStatementRow("SELECT business_date FROM next_analytics_contributions WHERE " + condition, params,
-                           [&](const SqliteStatement& statement) {
-                               dates.add(std::string(statement.columnText(0)));
-                           });
+                           [&](const SqliteStatement& statement) { dates.add(std::string(statement.columnText(0))); });
 }
 
 }  // namespace
@@ -104,8 +102,8 @@ std::optional<AnalyticsSourceRow> parseAnalyticsSourceRow(const Json& row) {
         const Json& changed = sourceReadField(row, "changed_at");
         if (!changed.is_null()) source.changedAt = jsonTextForm(changed);
         const Json& analyticsParent = sourceReadField(row, "analytics_parent_id");
-        source.parentId = trimText(
-            jsonTextForm(analyticsParent.is_null() ? sourceReadField(row, "parent_id") : analyticsParent));
+        source.parentId =
+            trimText(jsonTextForm(analyticsParent.is_null() ? sourceReadField(row, "parent_id") : analyticsParent));
         return source;
     } catch (...) {
         return std::nullopt;
@@ -170,26 +168,26 @@ std::vector<AnalyticsSourceRow> loadRentalCashOperations(SqliteDatabase& db, con
     std::set<std::string> seen;
     for (std::size_t start = 0; start < ids.size(); start += kRentalCashIdChunk) {
         const std::size_t end = std::min(ids.size(), start + kRentalCashIdChunk);
-        SqlParams params(ids.begin() + static_cast<std::ptrdiff_t>(start), ids.begin() + static_cast<std::ptrdiff_t>(end));
+        SqlParams params(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                         ids.begin() + static_cast<std::ptrdiff_t>(end));
         std::string marks;
         for (std::size_t i = start; i < end; ++i) marks += i == start ? "?" : ",?";
-        db.forEachRow("SELECT * FROM next_entity_cache WHERE entity_type IN ('cash_operations','cash/operations') AND "
-                      "entity_id IN (" +
-                          marks +
-                          ") ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
-                      params, [&](const Json& row) {
-                          const std::string id = sourceReadTrimmed(row, "entity_id");
-                          if (id.empty() || !seen.insert(id).second) return;
-                          if (isDeleteOperation(sourceReadField(row, "operation"))) return;
-                          std::optional<AnalyticsSourceRow> parsed = parseAnalyticsSourceRow(row);
-                          if (!parsed) return;
-                          if (canonicalEntityType(jsonTextForm(sourceReadField(parsed->payload, "entity_type"))) !=
-                              "rentals") {
-                              return;
-                          }
-                          if (linkedParentOf(*parsed, "entity_id") != rentalId) return;
-                          kept.push_back(std::move(*parsed));
-                      });
+        db.forEachRow(
+            "SELECT * FROM next_entity_cache WHERE entity_type IN ('cash_operations','cash/operations') AND "
+            "entity_id IN (" +
+                marks + ") ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
+            params, [&](const Json& row) {
+                const std::string id = sourceReadTrimmed(row, "entity_id");
+                if (id.empty() || !seen.insert(id).second) return;
+                if (isDeleteOperation(sourceReadField(row, "operation"))) return;
+                std::optional<AnalyticsSourceRow> parsed = parseAnalyticsSourceRow(row);
+                if (!parsed) return;
+                if (canonicalEntityType(jsonTextForm(sourceReadField(parsed->payload, "entity_type"))) != "rentals") {
+                    return;
+                }
+                if (linkedParentOf(*parsed, "entity_id") != rentalId) return;
+                kept.push_back(std::move(*parsed));
+            });
     }
     return kept;
 }

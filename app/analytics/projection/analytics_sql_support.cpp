@@ -21,9 +21,9 @@ constexpr std::size_t kRebuildAttempts = 3;
 constexpr const char* kRebuildReason = "ensure_ready";
 
 constexpr std::array<const char*, 15> kCaptureTypes = {
-    "bikes",     "cash/operations", "cash/shifts",   "cash_operations", "cash_shifts",
-    "clients",   "employees",       "parts",         "rental_items",    "rental_points",
-    "rentals",   "repair_parts",    "repair_services", "repairs",       "services",
+    "bikes",   "cash/operations", "cash/shifts",     "cash_operations", "cash_shifts",
+    "clients", "employees",       "parts",           "rental_items",    "rental_points",
+    "rentals", "repair_parts",    "repair_services", "repairs",         "services",
 };
 
 std::string factColumnList() {
@@ -125,7 +125,8 @@ void stageRows(SqliteDatabase& db, const std::string& sql, std::size_t count, st
 
 std::string formatMicrosAsMillis(std::int64_t micros) {
     const bool negative = micros < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(micros) : static_cast<std::uint64_t>(micros);
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(micros) : static_cast<std::uint64_t>(micros);
     std::string fraction = std::to_string(magnitude % 1000);
     fraction.insert(0, 3 - fraction.size(), '0');
     while (fraction.size() > 1 && fraction.back() == '0') fraction.pop_back();
@@ -145,7 +146,7 @@ UnpackedAnalyticsBuffers unpackAnalyticsRebuildResult(const AnalyticsRebuildResu
 }
 
 QCoro::Task<std::optional<AnalyticsRebuildRequest>> captureAnalyticsSourceRows(std::shared_ptr<SqliteDatabase> db,
-                                                                                Clock* clock) {
+                                                                               Clock* clock) {
     const std::int64_t generation = stateGeneration(*db);
     AnalyticsRebuildRequest request;
     Json::array_t& rows = request.sourceRows.get_ref<Json::array_t&>();
@@ -254,8 +255,8 @@ AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const
         stage.switchMicros = elapsedMicros(clock, switchStart);
 
         const Duration readStart = clock.monotonic();
-        const std::optional<Json> command =
-            db.queryOne("SELECT applied FROM _next_analytics_switch_command_temp WHERE build_id = ? LIMIT 1", {buildId});
+        const std::optional<Json> command = db.queryOne(
+            "SELECT applied FROM _next_analytics_switch_command_temp WHERE build_id = ? LIMIT 1", {buildId});
         const std::optional<Json> state = readAnalyticsProjectionState(db);
         stage.readBackMicros = elapsedMicros(clock, readStart);
         stage.applied = command && command->value("applied", Json()) == Json(1) &&
@@ -289,8 +290,8 @@ void markAnalyticsRebuildFailed(SqliteDatabase& db, const std::string& error) {
     }
 }
 
-AnalyticsSqlSupport::AnalyticsSqlSupport(MainDatabase& database, Clock& clock, PersistentWorkerClient* worker)
-    : database_(database), clock_(&clock), worker_(worker) {}
+AnalyticsSqlSupport::AnalyticsSqlSupport(MainDatabase& database, PersistentWorkerClient& worker, Clock& clock)
+    : database_(database), clock_(&clock), worker_(&worker) {}
 
 void AnalyticsSqlSupport::ensureAnalyticsTablesOnce(SqliteDatabase& db) {
     if (tablesReady_) return;
@@ -360,17 +361,14 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
 
         if (stage.applied) {
             const std::int64_t totalMicros = elapsedMicros(*clock_, totalStart);
-            logAnalyticsEvent(std::string("rebuild reason=") + kRebuildReason + " attempt=" + attemptText +
-                              " source_rows=" + std::to_string(result->sourceRowCount) +
-                              " contributions=" + std::to_string(result->contributionCount) +
-                              " daily=" + std::to_string(result->dailyCount) +
-                              " capture_ms=" + std::to_string(captureMicros / 1000) +
-                              " worker_ms=" + formatMicrosAsMillis(result->workerElapsedUs) +
-                              " stage_ms=" + formatMicrosAsMillis(stage.stageMicros) +
-                              " switch_ms=" + formatMicrosAsMillis(stage.switchMicros) +
-                              " cleanup_ms=" + formatMicrosAsMillis(stage.cleanupMicros) +
-                              " commit_total_ms=" + std::to_string(commitMicros / 1000) +
-                              " total_ms=" + std::to_string(totalMicros / 1000));
+            logAnalyticsEvent(
+                std::string("rebuild reason=") + kRebuildReason + " attempt=" + attemptText + " source_rows=" +
+                std::to_string(result->sourceRowCount) + " contributions=" + std::to_string(result->contributionCount) +
+                " daily=" + std::to_string(result->dailyCount) + " capture_ms=" + std::to_string(captureMicros / 1000) +
+                " worker_ms=" + formatMicrosAsMillis(result->workerElapsedUs) + " stage_ms=" +
+                formatMicrosAsMillis(stage.stageMicros) + " switch_ms=" + formatMicrosAsMillis(stage.switchMicros) +
+                " cleanup_ms=" + formatMicrosAsMillis(stage.cleanupMicros) + " commit_total_ms=" +
+                std::to_string(commitMicros / 1000) + " total_ms=" + std::to_string(totalMicros / 1000));
             co_return;
         }
         lastError = "Analytics source generation changed during rebuild (attempt " + attemptText + ").";

@@ -48,7 +48,7 @@ UnpackedAnalyticsBuffers unpackAnalyticsRebuildResult(const AnalyticsRebuildResu
 // turn of the event loop between pages; none when the source generation
 // moved during the capture. Runs outside any transaction.
 QCoro::Task<std::optional<AnalyticsRebuildRequest>> captureAnalyticsSourceRows(std::shared_ptr<SqliteDatabase> db,
-                                                                                Clock* clock);
+                                                                               Clock* clock);
 
 // The three temporary tables and the switch trigger (dropped and made anew).
 void createAnalyticsStageTables(SqliteDatabase& db);
@@ -69,9 +69,8 @@ std::string formatMicrosAsMillis(std::int64_t micros);
 
 class AnalyticsSqlSupport {
 public:
-    // `worker` is the projection worker when none is given.
-    explicit AnalyticsSqlSupport(MainDatabase& database, Clock& clock = Clock::system(),
-                                 PersistentWorkerClient* worker = nullptr);
+    // `worker` is the projection worker ("nurv-analytics-projection").
+    AnalyticsSqlSupport(MainDatabase& database, PersistentWorkerClient& worker, Clock& clock = Clock::system());
     AnalyticsSqlSupport(const AnalyticsSqlSupport&) = delete;
     AnalyticsSqlSupport& operator=(const AnalyticsSqlSupport&) = delete;
 

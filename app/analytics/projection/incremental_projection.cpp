@@ -49,8 +49,8 @@ void projectOwnSourceChange(SqliteDatabase& db, const AnalyticsEntityChange& cha
     } else if (type == "repairs" || type == "repair_services" || type == "repair_parts") {
         recomputeRepairContributions(db, dates, clock);
     } else if (type == "cash_operations") {
-        replaceSourceContributions(db, dates, computeCashOperationContributions(db, change.entityId),
-                                   change.entityId, "cash_operation", clock);
+        replaceSourceContributions(db, dates, computeCashOperationContributions(db, change.entityId), change.entityId,
+                                   "cash_operation", clock);
         std::vector<std::pair<std::string, std::string>> linked;
         for (const Json* payload : {previous, current}) {
             std::pair<std::string, std::string> link{linkedText(payload, "entity_id"),

@@ -1,6 +1,5 @@
 #include "analytics/projection/projection_rebuild_task.h"
 
-#include "analytics/tasks/worker_tasks.h"
 #include "analytics/workers/persistent_worker_runtime.h"
 #include "core/async/async_time.h"
 #include "core/base/errors.h"
@@ -276,8 +275,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
             packer.addAnalyticsContribution(contribution);
         }
-        if (canonicalEntityType(trimText(jsonTextForm(capturedPayloadField(*operation, "entity_type")))) ==
-            "rentals") {
+        if (canonicalEntityType(trimText(jsonTextForm(capturedPayloadField(*operation, "entity_type")))) == "rentals") {
             const std::string key = linkedRentalKey(*operation, "entity_id");
             context.cashOperationsByRental[key].push_back(std::move(*operation));
         }
@@ -403,7 +401,8 @@ AnalyticsRebuildResult readAnalyticsRebuildResult(Json value) {
 
 QCoro::Task<AnalyticsRebuildResult> startAnalyticsProjectionRebuild(AnalyticsRebuildRequest request,
                                                                     PersistentWorkerClient* worker) {
-    PersistentWorkerClient* client = worker ? worker : &analyticsProjectionWorker();
+    if (!worker) throw ArgumentError("Invalid argument (worker): must not be null");
+    PersistentWorkerClient* client = worker;
     PrimitivePayload payload{analyticsRebuildRequestToMap(std::move(request))};
     QCoro::Task<PersistentWorkerOutcome> run =
         client->runWorkerTask(kProjectionRequestKey, std::move(payload), kAnalyticsProjectionTaskType);

@@ -21,6 +21,7 @@
 
 namespace nurv {
 
+inline constexpr const char* kAnalyticsProjectionTaskType = "analytics_projection_rebuild";
 inline constexpr std::size_t kPackedFactRowBytes = 232;
 inline constexpr std::size_t kPackedChunkRows = 512;
 
@@ -121,10 +122,10 @@ std::vector<std::string> readStringList(const Json& value);
 // Fails with "Missing packed analytics buffers." unless both buffers are
 // byte buffers.
 AnalyticsRebuildResult readAnalyticsRebuildResult(Json value);
-// Runs the request on `worker` (the projection worker when none) under the
+// Runs the request on `worker` (the projection worker) under the
 // key "analytics-projection"; a cancelled or stale outcome fails with
 // ReportRequestSuperseded.
 QCoro::Task<AnalyticsRebuildResult> startAnalyticsProjectionRebuild(AnalyticsRebuildRequest request,
-                                                                    PersistentWorkerClient* worker = nullptr);
+                                                                    PersistentWorkerClient* worker);
 
 }  // namespace nurv

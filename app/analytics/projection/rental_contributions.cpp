@@ -1,5 +1,6 @@
 #include "analytics/projection/analytics_source_reads.h"
 #include "analytics/projection/contribution_rules.h"
+#include "cache/records/record_predicates.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -7,7 +8,6 @@
 #include "core/words/entity_types.h"
 #include "core/words/payment_type.h"
 #include "core/words/record_status_words.h"
-#include "cache/records/record_predicates.h"
 
 #include <algorithm>
 #include <map>
@@ -134,9 +134,8 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
     // rebuild by entity id): the first item with a point places the deposit
     // and ties of a split go to the lower index, so an order of its own
     // would let the incremental figures and a rebuild's differ.
-    std::stable_sort(items.begin(), items.end(), [](const AnalyticsSourceRow& a, const AnalyticsSourceRow& b) {
-        return a.entityId < b.entityId;
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const AnalyticsSourceRow& a, const AnalyticsSourceRow& b) { return a.entityId < b.entityId; });
     const std::vector<std::int64_t> revenues = rentalItemRevenueMinor(payload, items);
     const std::string tariff = toLowerText(trimText(
         rentalRuleHas(payload, "tariff_type") ? jsonTextForm(rentalRuleField(payload, "tariff_type")) : "hourly"));

@@ -184,7 +184,8 @@ RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
             view.labourMinor = servicesMinor;
         }
     }
-    if (view.labourMinor <= 0 && view.partsMinor < view.totalMinor) view.labourMinor = view.totalMinor - view.partsMinor;
+    if (view.labourMinor <= 0 && view.partsMinor < view.totalMinor)
+        view.labourMinor = view.totalMinor - view.partsMinor;
 
     const std::string status =
         ruleField(p, "status").is_null() ? std::string("new") : normalizeRepairPayloadStatus(ruleText(p, "status"));
@@ -269,7 +270,8 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
         if (!repairId.empty()) partsByRepair[repairId].push_back(&sources.repairParts[i]);
     }
     std::unordered_map<std::string, std::string> pointNames;
-    for (const AnalyticsSourceRow& point : sources.rentalPoints) pointNames[point.entityId] = ruleText(point.payload, "name");
+    for (const AnalyticsSourceRow& point : sources.rentalPoints)
+        pointNames[point.entityId] = ruleText(point.payload, "name");
     SourcePayloadsById clients;
     SourcePayloadsById parts;
     SourcePayloadsById services;
@@ -388,11 +390,10 @@ std::vector<AnalyticsContribution> clientContributions(const std::vector<Analyti
         if (payloadPersonName(p).empty() && ruleTrimmed(p, "phone").empty()) continue;
         const std::optional<std::string> day = businessDateTextOrNull(ruleField(p, "created_at"));
         if (!day) continue;
-        AnalyticsContribution contribution =
-            ruleContribution("client", kept[i]->entityId, "created", *day,
-                             firstNonEmptyTrimmed({&ruleField(p, "registration_point_id"),
-                                                   &ruleField(p, "registration_point_name")}),
-                             std::string());
+        AnalyticsContribution contribution = ruleContribution(
+            "client", kept[i]->entityId, "created", *day,
+            firstNonEmptyTrimmed({&ruleField(p, "registration_point_id"), &ruleField(p, "registration_point_name")}),
+            std::string());
         contribution.facts["clients_added"] = 1;
         if (parseBoolLenient(ruleField(p, "club_card"))) contribution.facts["club_cards_issued"] = 1;
         contributions.push_back(std::move(contribution));
@@ -447,8 +448,8 @@ std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSou
         expense.amount = roubles;
         expense.comment = ruleText(p, "comment");
         expense.payment_type = label;
-        expense.actor_name = ruleField(p, "employee_name").is_null() ? ruleText(p, "actor_name")
-                                                                     : ruleText(p, "employee_name");
+        expense.actor_name =
+            ruleField(p, "employee_name").is_null() ? ruleText(p, "actor_name") : ruleText(p, "employee_name");
         expense.local_expense_id = operation.entityId;
         expense.entity_type = ruleOptionalText(p, "entity_type");
         expense.entity_id = ruleOptionalText(p, "entity_id");

@@ -11,8 +11,8 @@
 
 namespace nurv {
 
-void markEntityCacheRowDeleted(EntityCacheStore& cache, SqliteDatabase& tx, const std::string& changedAt, const std::string& pointId,
-                               const Json& row) {
+void markEntityCacheRowDeleted(EntityCacheStore& cache, SqliteDatabase& tx, const std::string& changedAt,
+                               const std::string& pointId, const Json& row) {
     const std::string type = jsonTextForm(row.value("entity_type", Json()));
     const std::string id = jsonTextForm(row.value("entity_id", Json()));
     const Json stored = row.value("payload_json", Json());

@@ -15,7 +15,7 @@ class EntityCacheStore;
 
 // `row` is the next_entity_cache row as read (entity_type, entity_id,
 // payload_json, revision).
-void markEntityCacheRowDeleted(EntityCacheStore& cache, SqliteDatabase& tx, const std::string& changedAt, const std::string& pointId,
-                               const Json& row);
+void markEntityCacheRowDeleted(EntityCacheStore& cache, SqliteDatabase& tx, const std::string& changedAt,
+                               const std::string& pointId, const Json& row);
 
 }  // namespace nurv

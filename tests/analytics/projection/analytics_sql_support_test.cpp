@@ -57,7 +57,7 @@ protected:
         script.databasePath = db().path().string();
         scriptedWorker = &script;
         worker = std::make_unique<PersistentWorkerClient>("test-projection", scriptedProjectionTask);
-        support = std::make_unique<AnalyticsSqlSupport>(*database, clock, worker.get());
+        support = std::make_unique<AnalyticsSqlSupport>(*database, *worker, clock);
         rebuildLogLines = &lines;
         previousHandler = qInstallMessageHandler(captureRebuildLog);
         QLoggingCategory::setFilterRules("NURV.analytics.debug=true");
@@ -86,8 +86,11 @@ protected:
         write("clients", "c1", {{"full_name", "A"}, {"created_at", "2026-03-01"}, {"registration_point_id", "p1"}});
         write("rental_points", "p1", {{"name", "Центр"}});
         write("rentals", "r1",
-              {{"actual_end_time", "2026-03-02T12:00:00"}, {"payment_status", "paid"}, {"total_amount", 10},
-               {"point_id", "p1"}, {"client_id", "c1"}});
+              {{"actual_end_time", "2026-03-02T12:00:00"},
+               {"payment_status", "paid"},
+               {"total_amount", 10},
+               {"point_id", "p1"},
+               {"client_id", "c1"}});
         write("cash/operations", "o1",
               {{"type", "expense"}, {"amount", 3}, {"date", "2026-03-02"}, {"point_id", "p1"}});
     }
@@ -141,7 +144,9 @@ TEST_F(AnalyticsSqlSupportTest, RebuildMatchesTheIncrementalProjection) {
               Json());
     // Incremental writes from here keep the same figures as a fresh rebuild.
     write("rentals", "r1",
-          {{"actual_end_time", "2026-03-04T12:00:00"}, {"payment_status", "paid"}, {"total_amount", 12},
+          {{"actual_end_time", "2026-03-04T12:00:00"},
+           {"payment_status", "paid"},
+           {"total_amount", 12},
            {"point_id", "p1"}});
     write("clients", "c2", {{"phone", "89001112233"}, {"created_at", "2026-03-04"}});
     EXPECT_EQ(state()["dirty"], 0);

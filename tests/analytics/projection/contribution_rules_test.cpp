@@ -14,9 +14,13 @@ using testing::sourceRow;
 using Facts = std::map<std::string, std::int64_t>;
 
 Json paidRental(Json extra = Json::object()) {
-    Json rental = {{"start_time", "2026-03-02T10:00:00"}, {"created_at", "2026-03-02T09:00:00"},
-                   {"actual_end_time", "2026-03-02T12:00:00"}, {"status", "completed"},
-                   {"payment_status", "paid"}, {"total_amount", 1000}, {"point_id", "p1"}};
+    Json rental = {{"start_time", "2026-03-02T10:00:00"},
+                   {"created_at", "2026-03-02T09:00:00"},
+                   {"actual_end_time", "2026-03-02T12:00:00"},
+                   {"status", "completed"},
+                   {"payment_status", "paid"},
+                   {"total_amount", 1000},
+                   {"point_id", "p1"}};
     for (auto& [key, value] : extra.items()) rental[key] = value;
     return rental;
 }
@@ -98,14 +102,13 @@ TEST(RentalContributionRule, CancelledItemsAndDepositsAndPoints) {
         sourceRow("i3", {{"status", "Отменено"}, {"actual_end_time", "2026-03-03T12:00:00"}}),
     };
     // The rental's own point is deleted (not live): each item takes its bike's.
-    const auto contributions =
-        rentalOf(paidRental({{"point_id", "gone"},
-                             {"deposit_amount", "500,50"},
-                             {"deposit_received_at", "2026-03-01T08:00:00"},
-                             {"deposit_status", "Forfeited"},
-                             {"deposit_resolved_at", "2026-03-04"},
-                             {"deposit_method", "card"}}),
-                 context);
+    const auto contributions = rentalOf(paidRental({{"point_id", "gone"},
+                                                    {"deposit_amount", "500,50"},
+                                                    {"deposit_received_at", "2026-03-01T08:00:00"},
+                                                    {"deposit_status", "Forfeited"},
+                                                    {"deposit_resolved_at", "2026-03-04"},
+                                                    {"deposit_method", "card"}}),
+                                        context);
     std::vector<std::string> keys;
     for (const AnalyticsContribution& c : contributions) keys.push_back(c.factKey + "@" + c.pointId);
     EXPECT_EQ(keys, (std::vector<std::string>{"item:i1@p2", "item:i2@p3", "payment:i1@p2", "payment:i2@p3",
@@ -134,9 +137,8 @@ TEST(RentalContributionRule, DepositEdgesAndTariffCounts) {
             keys.push_back(contribution.factKey);
         EXPECT_EQ(keys, c.keys) << c.extra.dump();
     }
-    const auto night = rentalOf(paidRental({{"tariff_type", " Ночь "}, {"club_card_applied", "да"},
-                                            {"client_id", " 42 "}}),
-                                livePoints());
+    const auto night = rentalOf(
+        paidRental({{"tariff_type", " Ночь "}, {"club_card_applied", "да"}, {"client_id", " 42 "}}), livePoints());
     EXPECT_EQ(night[0].businessDate, "2026-03-02");
     EXPECT_EQ(night[0].facts.at("night_rental_count"), 1);
     EXPECT_EQ(night[0].facts.at("loyalty_rental_count"), 1);
@@ -144,9 +146,13 @@ TEST(RentalContributionRule, DepositEdgesAndTariffCounts) {
 }
 
 Json repairPayload(Json extra = Json::object()) {
-    Json repair = {{"status", "completed"}, {"payment_status", "paid"}, {"payment_method", "card"},
-                   {"total_amount", 15}, {"created_at", "2026-03-02T10:00:00"},
-                   {"closed_at", "2026-03-02T11:30:30"}, {"point_id", "p1"},
+    Json repair = {{"status", "completed"},
+                   {"payment_status", "paid"},
+                   {"payment_method", "card"},
+                   {"total_amount", 15},
+                   {"created_at", "2026-03-02T10:00:00"},
+                   {"closed_at", "2026-03-02T11:30:30"},
+                   {"point_id", "p1"},
                    {"work_description", "KR_REPAIR_SPLIT labor=10 parts=5"}};
     for (auto& [key, value] : extra.items()) repair[key] = value;
     return repair;
@@ -159,17 +165,22 @@ TEST(RepairContributionRule, PaidRepairSplitsAndDuration) {
     ASSERT_EQ(contributions.size(), 1u);
     EXPECT_EQ(contributions[0].sourceId, "rp1");
     EXPECT_EQ(contributions[0].businessDate, "2026-03-02");
-    EXPECT_EQ(contributions[0].facts,
-              (Facts{{"repair_count", 1}, {"paid_repair_count", 1}, {"repair_paid_minor", 1500},
-                     {"repair_service_paid_minor", 1000}, {"repair_parts_paid_minor", 500},
-                     {"card_income_minor", 1500}, {"repair_duration_count", 1}, {"repair_duration_minutes", 90}}));
+    EXPECT_EQ(contributions[0].facts, (Facts{{"repair_count", 1},
+                                             {"paid_repair_count", 1},
+                                             {"repair_paid_minor", 1500},
+                                             {"repair_service_paid_minor", 1000},
+                                             {"repair_parts_paid_minor", 500},
+                                             {"card_income_minor", 1500},
+                                             {"repair_duration_count", 1},
+                                             {"repair_duration_minutes", 90}}));
 }
 
 TEST(RepairContributionRule, CancelledBackwardsAndDuplicateRepairs) {
     RepairContributionSources sources;
     sources.repairs = {sourceRow("a", repairPayload({{"status", "CANCELLED"}})),
                        sourceRow("b", repairPayload({{"closed_at", "2026-03-02T09:00:00"},
-                                                     {"payment_status", "unpaid"}, {"bike_description", "B"}})),
+                                                     {"payment_status", "unpaid"},
+                                                     {"bike_description", "B"}})),
                        // The same content twice, both closed: one survives.
                        sourceRow("c", repairPayload({{"bike_description", "Same"}})),
                        sourceRow("d", repairPayload({{"bike_description", "Same"}}))};
@@ -191,18 +202,38 @@ TEST(RepairAnalyticsView, AmountsFromLinesNotesAndTotals) {
     };
     const Json catalogue = {{"name", "Chain"}, {"price", 2}};
     const std::vector<Case> cases = {
-        {{{"total_amount", 1000}}, {{{"service_name", "Fix"}, {"price", 300}}}, {{{"part_id", "pt"}, {"price", 400}}},
-         60000, 40000, true},
-        {{{"total_amount", 0}}, {{{"service_name", "Fix"}, {"price", 300}}}, {{{"part_id", "pt"}, {"price", 400}}},
-         30000, 40000, true},
+        {{{"total_amount", 1000}},
+         {{{"service_name", "Fix"}, {"price", 300}}},
+         {{{"part_id", "pt"}, {"price", 400}}},
+         60000,
+         40000,
+         true},
+        {{{"total_amount", 0}},
+         {{{"service_name", "Fix"}, {"price", 300}}},
+         {{{"part_id", "pt"}, {"price", 400}}},
+         30000,
+         40000,
+         true},
         {{{"total_amount", 500}}, {}, {}, 50000, 0, false},
-        {{{"total_amount", 1000}, {"work_description", "KR_REPAIR_SPLIT labor=0 parts=300\nnote"}}, {}, {}, 70000,
-         30000, true},
-        {{{"total_amount", 1000}, {"work_description", "KR_REPAIR_SPLIT labor=1200,50 parts=-3"}}, {}, {}, 120050, 0,
+        {{{"total_amount", 1000}, {"work_description", "KR_REPAIR_SPLIT labor=0 parts=300\nnote"}},
+         {},
+         {},
+         70000,
+         30000,
+         true},
+        {{{"total_amount", 1000}, {"work_description", "KR_REPAIR_SPLIT labor=1200,50 parts=-3"}},
+         {},
+         {},
+         120050,
+         0,
          true},
         // A part missing from the catalogue adds nothing; a price of 0 takes the catalogue's.
-        {{{"total_amount", 0}}, {}, {{{"part_id", "missing"}, {"price", 9}}, {{"part_id", "pt"}, {"qty", 2000}}},
-         0, 199800, true},
+        {{{"total_amount", 0}},
+         {},
+         {{{"part_id", "missing"}, {"price", 9}}, {{"part_id", "pt"}, {"qty", 2000}}},
+         0,
+         199800,
+         true},
     };
     for (const Case& c : cases) {
         std::vector<AnalyticsSourceRow> services;
@@ -231,10 +262,16 @@ TEST(RepairAnalyticsView, AmountsFromLinesNotesAndTotals) {
 
 TEST(ClientContributionRule, DeduplicationNamesAndClubCards) {
     const std::vector<AnalyticsSourceRow> clients = {
-        sourceRow("c1", {{"phone", "8 (900) 111-22-33"}, {"full_name", "A"}, {"created_at", "2026-03-01"},
-                         {"photo_url", "x"}, {"club_card", true}}),
-        sourceRow("c2", {{"phone", "+7 900 111 22 33"}, {"full_name", "A"}, {"created_at", "2026-03-02"},
-                         {"document_number", "1234"}, {"registration_point_name", "Центр"}}),
+        sourceRow("c1", {{"phone", "8 (900) 111-22-33"},
+                         {"full_name", "A"},
+                         {"created_at", "2026-03-01"},
+                         {"photo_url", "x"},
+                         {"club_card", true}}),
+        sourceRow("c2", {{"phone", "+7 900 111 22 33"},
+                         {"full_name", "A"},
+                         {"created_at", "2026-03-02"},
+                         {"document_number", "1234"},
+                         {"registration_point_name", "Центр"}}),
         sourceRow("c3", {{"created_at", "2026-03-01"}}),
         sourceRow("c4", {{"phone", "123"}, {"created_at", "2026-03-03"}, {"club_card", "Да"}}),
         sourceRow("c5", {{"last_name", "B"}, {"created_at", "2026-03-03"}, {"club_card", "нет"}}),
@@ -266,13 +303,18 @@ TEST(CashOperationContributionRule, IncomeAndExpenseFacts) {
         Facts facts;  // empty: no contribution
     };
     const std::vector<Case> cases = {
-        {{{"type", "income"}, {"category", "Продажа запчастей"}, {"payment_method", "Наличные"}, {"amount", 12},
+        {{{"type", "income"},
+          {"category", "Продажа запчастей"},
+          {"payment_method", "Наличные"},
+          {"amount", 12},
           {"date", "2026-03-02"}},
          {{"manual_income_minor", 1200}, {"part_sales_minor", 1200}, {"cash_income_minor", 1200}}},
-        {{{"type", "income"}, {"amount", 12}, {"date", "2026-03-02"}, {"entity_type", "rentals"},
-          {"entity_id", "r1"}},
+        {{{"type", "income"}, {"amount", 12}, {"date", "2026-03-02"}, {"entity_type", "rentals"}, {"entity_id", "r1"}},
          {}},
-        {{{"type", "expense"}, {"category", "Инкассация"}, {"payment_method", "cash"}, {"amount", 50},
+        {{{"type", "expense"},
+          {"category", "Инкассация"},
+          {"payment_method", "cash"},
+          {"amount", 50},
           {"date", "2026-03-02"}},
          {{"encashment_minor", 5000}, {"cash_expense_minor", 5000}}},
         {{{"type", "expense"}, {"category", "Хозтовары"}, {"amount", 5}, {"date", "2026-03-02"}},
@@ -297,10 +339,14 @@ TEST(CashOperationContributionRule, AdvanceIsBookedToTheEmployeesPoint) {
     const EmployeeShiftDirectory directory =
         buildEmployeeShiftDirectory({sourceRow("e1", {{"name", "Иван  Петров"}, {"point_id", "p7"}})},
                                     {sourceRow("s1", {{"employee_name", "иван петров"}})});
-    const auto contributions = cashOperationContributions(
-        sourceRow("op", {{"type", "expense"}, {"category", "Аванс"}, {"amount", 100}, {"date", "2026-03-02"},
-                         {"shift_id", "s1"}, {"point_id", "p1"}, {"payment_method", "card"}}),
-        directory);
+    const auto contributions = cashOperationContributions(sourceRow("op", {{"type", "expense"},
+                                                                           {"category", "Аванс"},
+                                                                           {"amount", 100},
+                                                                           {"date", "2026-03-02"},
+                                                                           {"shift_id", "s1"},
+                                                                           {"point_id", "p1"},
+                                                                           {"payment_method", "card"}}),
+                                                          directory);
     ASSERT_EQ(contributions.size(), 1u);
     EXPECT_EQ(contributions[0].pointId, "p7");
     // An advance is no encashment and no deposit return: an ordinary expense too.

@@ -13,13 +13,14 @@ using Facts = std::map<std::string, std::int64_t>;
 class IncrementalProjectionTest : public testing::ProjectionDatabaseTest {
 protected:
     Json rental(const std::string& end, Json extra = Json::object()) {
-        Json payload = {{"actual_end_time", end}, {"payment_status", "paid"}, {"total_amount", 10},
-                        {"status", "completed"}};
+        Json payload = {
+            {"actual_end_time", end}, {"payment_status", "paid"}, {"total_amount", 10}, {"status", "completed"}};
         for (auto& [key, value] : extra.items()) payload[key] = value;
         return payload;
     }
     std::int64_t contributionCount(const std::string& sourceType) {
-        return db().queryValue("SELECT COUNT(*) FROM next_analytics_contributions WHERE source_type = ?", {sourceType})
+        return db()
+            .queryValue("SELECT COUNT(*) FROM next_analytics_contributions WHERE source_type = ?", {sourceType})
             .get<std::int64_t>();
     }
 };
@@ -69,12 +70,20 @@ TEST_F(IncrementalProjectionTest, CashOperationRelinkedFromRentalToRepair) {
     write("rentals", "r1", rental("2026-03-02T12:00:00", {{"payment_method", "transfer"}}));
     write("repairs", "rp1", {{"status", "new"}, {"created_at", "2026-03-04T10:00:00"}, {"total_amount", 5}});
     write("cash_operations", "c1",
-          {{"type", "income"}, {"amount", 10}, {"payment_method", "card"}, {"entity_type", "rentals"},
-           {"entity_id", "r1"}, {"date", "2026-03-02"}});
+          {{"type", "income"},
+           {"amount", 10},
+           {"payment_method", "card"},
+           {"entity_type", "rentals"},
+           {"entity_id", "r1"},
+           {"date", "2026-03-02"}});
     EXPECT_EQ(dailyRows()["2026-03-02|"].at("card_income_minor"), 1000);
     write("cash/operations", "c1",
-          {{"type", "income"}, {"amount", 10}, {"payment_method", "card"}, {"entity_type", "repairs"},
-           {"entity_id", "rp1"}, {"date", "2026-03-02"}});
+          {{"type", "income"},
+           {"amount", 10},
+           {"payment_method", "card"},
+           {"entity_type", "repairs"},
+           {"entity_id", "rp1"},
+           {"date", "2026-03-02"}});
     const auto rows = dailyRows();
     EXPECT_FALSE(rows.at("2026-03-02|").contains("card_income_minor"));
     EXPECT_EQ(rows.at("2026-03-02|").at("transfer_income_minor"), 1000);
@@ -87,8 +96,9 @@ TEST_F(IncrementalProjectionTest, SharedDependenciesAndGapsMarkTheProjectionDirt
         std::string type;
         std::string reason;
     };
-    for (const Case& c : {Case{"bikes", "shared_dependency:bikes"}, Case{"cash/shifts", "shared_dependency:cash_shifts"},
-                          Case{"employees", "shared_dependency:employees"}}) {
+    for (const Case& c :
+         {Case{"bikes", "shared_dependency:bikes"}, Case{"cash/shifts", "shared_dependency:cash_shifts"},
+          Case{"employees", "shared_dependency:employees"}}) {
         makeBaseline();
         write(c.type, "x", Json::object());
         EXPECT_EQ(state()["dirty_reason"], c.reason);
@@ -109,8 +119,12 @@ TEST_F(IncrementalProjectionTest, ClientAndRepairChangesRecomputeTheirWholeType)
     write("clients", "c1", {{"full_name", "A"}, {"created_at", "2026-03-01"}, {"phone", "89001112233"}});
     write("clients", "c2", {{"full_name", "A"}, {"created_at", "2026-03-01"}, {"phone", "+7 900 111 22 33"}});
     EXPECT_EQ(dailyRows()["2026-03-01|"].at("clients_added"), 1);
-    write("repairs", "rp1", {{"status", "done"}, {"created_at", "2026-03-04T10:00:00"}, {"total_amount", 5},
-                             {"payment_status", "paid"}, {"updated_at", "2026-03-04T11:00:00"}});
+    write("repairs", "rp1",
+          {{"status", "done"},
+           {"created_at", "2026-03-04T10:00:00"},
+           {"total_amount", 5},
+           {"payment_status", "paid"},
+           {"updated_at", "2026-03-04T11:00:00"}});
     write("repair_services", "s1", {{"repair_id", "rp1"}, {"service_name", "Fix"}, {"price", 5}});
     const auto rows = dailyRows();
     EXPECT_EQ(rows.at("2026-03-04|").at("repair_paid_minor"), 500);
@@ -139,8 +153,8 @@ TEST_F(IncrementalProjectionTest, ARefusedWriteLeavesTheAnalyticsTablesAsTheyWer
     const auto contributions = db().query("SELECT * FROM next_analytics_contributions");
     EXPECT_THROW(store->runEntityCacheTransaction([&](SqliteDatabase& tx) {
         store->upsertEntityCacheRow(tx, std::nullopt, "r1", "rentals", rental("2026-03-09T12:00:00"), std::nullopt);
-        store->upsertEntityCacheRow(tx, std::nullopt, "c1", "clients", {{"full_name", "B"}, {"created_at", "2026-03-09"}},
-                                    std::nullopt);
+        store->upsertEntityCacheRow(tx, std::nullopt, "c1", "clients",
+                                    {{"full_name", "B"}, {"created_at", "2026-03-09"}}, std::nullopt);
         throw StateError("refused");
     }),
                  StateError);

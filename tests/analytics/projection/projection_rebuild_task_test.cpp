@@ -1,5 +1,5 @@
-#include "analytics/projection/analytics_sql_support.h"
 #include "analytics/projection/projection_rebuild_task.h"
+#include "analytics/projection/analytics_sql_support.h"
 #include "core/base/errors.h"
 #include "core/database/analytics_fact_keys.h"
 
@@ -19,7 +19,8 @@ std::int64_t packedFact(const Json::binary_t& buffer, std::size_t row, std::size
     return static_cast<std::int64_t>(bits);
 }
 
-AnalyticsContribution packedContribution(std::string date, std::string point, std::map<std::string, std::int64_t> facts) {
+AnalyticsContribution packedContribution(std::string date, std::string point,
+                                         std::map<std::string, std::int64_t> facts) {
     AnalyticsContribution contribution;
     contribution.sourceType = "rental";
     contribution.sourceId = "r";
@@ -37,7 +38,8 @@ Json capturedRow(const char* type, const char* id, Json payload, Json operation,
 
 TEST(AnalyticsContributionPacker, ChunksOf512RowsInPackingOrder) {
     AnalyticsContributionPacker packer;
-    for (int i = 0; i < 513; ++i) packer.addAnalyticsContribution(packedContribution("2026-03-02", "p", {{"rental_count", i}}));
+    for (int i = 0; i < 513; ++i)
+        packer.addAnalyticsContribution(packedContribution("2026-03-02", "p", {{"rental_count", i}}));
     const Json::binary_t values = packer.finishContributionValues();
     ASSERT_EQ(values.size(), 513u * kPackedFactRowBytes);
     EXPECT_EQ(packedFact(values, 511, 2), 511);

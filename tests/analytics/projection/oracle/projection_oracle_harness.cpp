@@ -10,6 +10,7 @@
 #include "analytics/projection/analytics_sql_support.h"
 #include "analytics/projection/incremental_projection.h"
 #include "analytics/projection/projection_rebuild_task.h"
+#include "analytics/tasks/worker_tasks.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/database/analytics_fact_keys.h"
 #include "core/database/main_database.h"
@@ -70,8 +71,8 @@ QCoro::Task<Json> freshRebuild(std::shared_ptr<nurv::SqliteDatabase> db) {
         nurv::captureAnalyticsSourceRows(std::move(db), &nurv::Clock::system());
     std::optional<nurv::AnalyticsRebuildRequest> request = co_await std::move(capture);
     if (!request) co_return Json();
-    QCoro::Task<nurv::AnalyticsRebuildResult> compute = nurv::computeAnalyticsProjection(
-        std::move(*request), nurv::ProjectionCheckpoint(), nurv::CancellationToken());
+    QCoro::Task<nurv::AnalyticsRebuildResult> compute =
+        nurv::computeAnalyticsProjection(std::move(*request), nurv::ProjectionCheckpoint(), nurv::CancellationToken());
     nurv::AnalyticsRebuildResult result = co_await std::move(compute);
     co_return packedDailyRows(result);
 }
@@ -84,7 +85,7 @@ QCoro::Task<Json> run(Json input, std::string folder) {
     nurv::EntityCacheStore store(database, nurv::Clock::system(), nurv::analyticsProjectionHook());
     store.openPrepared();
     for (const Json& write : input.at("initial")) applyWrite(store, write);
-    nurv::AnalyticsSqlSupport support(database);
+    nurv::AnalyticsSqlSupport support(database, nurv::analyticsProjectionWorker());
     QCoro::Task<void> ready = support.ensureAnalyticsProjectionReady();
     co_await std::move(ready);
     Json output = Json::object();
