@@ -53,36 +53,150 @@ const std::string& contributionInsertSql() {
     return sql;
 }
 
-void insertContributionRows(SqliteDatabase& db, AffectedBusinessDates& dates,
-                            const std::vector<AnalyticsContribution>& contributions, const Clock& clock) {
-    if (contributions.empty()) return;
+AnalyticsFactRow contributionFactRow(const AnalyticsContribution& contribution) {
+    AnalyticsFactRow row{};
+    for (std::size_t k = 0; k < analyticsDailyFactKeys.size(); ++k) {
+        const auto found = contribution.facts.find(std::string(analyticsDailyFactKeys[k]));
+        if (found != contribution.facts.end()) row[k] = found->second;
+    }
+    return row;
+}
+
+struct StoredContribution {
+    std::string businessDate;
+    std::string pointId;
+    std::optional<std::string> clientKey;
+    AnalyticsFactRow facts{};
+    std::int64_t version = 0;
+    bool matched = false;
+};
+
+using ContributionKey = std::pair<std::string, std::string>;  // source id, fact key
+
+std::map<ContributionKey, StoredContribution> readStoredContributions(SqliteDatabase& db, const std::string& condition,
+                                                                      const SqlParams& params) {
+    std::string columns = "source_id, fact_key, business_date, point_id, client_key, projection_version";
+    for (std::string_view key : analyticsDailyFactKeys) columns += ", " + std::string(key);
+    std::map<ContributionKey, StoredContribution> stored;
+    db.forEachStatementRow(
+        "SELECT " + columns + " FROM next_analytics_contributions WHERE " + condition, params,
+        [&](const SqliteStatement& statement) {
+            StoredContribution row;
+            row.businessDate = std::string(statement.columnText(2));
+            row.pointId = std::string(statement.columnText(3));
+            if (!statement.columnIsNull(4)) row.clientKey = std::string(statement.columnText(4));
+            row.version = statement.columnInt64(5);
+            for (std::size_t k = 0; k < analyticsDailyFactKeys.size(); ++k) {
+                row.facts[k] = statement.columnInt64(static_cast<int>(6 + k));
+            }
+            stored.emplace(ContributionKey{std::string(statement.columnText(0)), std::string(statement.columnText(1))},
+                           std::move(row));
+        });
+    return stored;
+}
+
+bool sameStoredContribution(const StoredContribution& stored, const AnalyticsContribution& contribution,
+                            const AnalyticsFactRow& facts) {
+    const std::optional<std::string> clientKey =
+        contribution.clientKey.empty() ? std::nullopt : std::optional<std::string>(contribution.clientKey);
+    return stored.version == kAnalyticsProjectionVersion && stored.businessDate == contribution.businessDate &&
+           stored.pointId == contribution.pointId && stored.clientKey == clientKey && stored.facts == facts;
+}
+
+// The replacement of the stored rows under `condition` (all of one source
+// type, or of one source) by `contributions`, writing only the differences.
+void replaceStoredContributions(SqliteDatabase& db, AffectedBusinessDates& dates,
+                                const std::vector<AnalyticsContribution>& contributions, const std::string& sourceType,
+                                const std::string& condition, const SqlParams& params, const Clock& clock) {
+    std::map<ContributionKey, StoredContribution> stored = readStoredContributions(db, condition, params);
+    std::map<ContributionKey, std::pair<std::string, std::string>> written;  // key to the date and point written
+    std::map<ContributionKey, AnalyticsFactRow> writtenFacts;
     const std::string writeTime = clock.now().toUtc().toIso8601();
     const std::string& sql = contributionInsertSql();
     SqlParams values;
     for (const AnalyticsContribution& contribution : contributions) {
+        const ContributionKey key{contribution.sourceId, contribution.factKey};
+        const AnalyticsFactRow facts = contributionFactRow(contribution);
         dates.add(contribution.businessDate);
+        const auto before = written.find(key);
+        if (before != written.end()) {
+            // A repeated key replaces what this call wrote under it.
+            dates.addFacts(before->second.first, before->second.second, writtenFacts[key], -1);
+        } else {
+            const auto old = stored.find(key);
+            if (old != stored.end()) {
+                old->second.matched = true;
+                if (sameStoredContribution(old->second, contribution, facts)) continue;
+                dates.add(old->second.businessDate);
+                dates.addFacts(old->second.businessDate, old->second.pointId, old->second.facts, -1);
+            }
+        }
         const Json row = contributionRowValues(contribution, writeTime);
         values.clear();
-        for (const char* key : {"source_type", "source_id", "fact_key", "business_date", "point_id", "client_key"}) {
-            values.push_back(row[key]);
+        for (const char* column : {"source_type", "source_id", "fact_key", "business_date", "point_id", "client_key"}) {
+            values.push_back(row[column]);
         }
-        for (std::string_view key : analyticsDailyFactKeys) {
-            const auto found = row.find(std::string(key));
-            values.push_back(found == row.end() ? Json(0) : *found);
-        }
+        for (std::int64_t fact : facts) values.push_back(fact);
         values.push_back(row["projection_version"]);
         values.push_back(row["updated_at"]);
         db.execute(sql, values);
+        dates.addFacts(contribution.businessDate, contribution.pointId, facts, 1);
+        written[key] = {contribution.businessDate, contribution.pointId};
+        writtenFacts[key] = facts;
+    }
+    for (const auto& [key, old] : stored) {
+        if (old.matched) continue;
+        db.execute("DELETE FROM next_analytics_contributions WHERE source_type = ? AND source_id = ? AND fact_key = ?",
+                   {sourceType, key.first, key.second});
+        dates.add(old.businessDate);
+        dates.addFacts(old.businessDate, old.pointId, old.facts, -1);
     }
 }
 
-void collectStoredDates(SqliteDatabase& db, AffectedBusinessDates& dates, const std::string& condition,
-                        const SqlParams& params) {
-    db.forEachStatementRow("SELECT business_date FROM next_analytics_contributions WHERE " + condition, params,
-                           [&](const SqliteStatement& statement) { dates.add(std::string(statement.columnText(0))); });
+}  // namespace
+
+void AffectedBusinessDates::addFacts(const std::string& date, const std::string& point, const AnalyticsFactRow& facts,
+                                     int sign) {
+    AnalyticsFactRow& delta = deltas_[{date, point}];
+    for (std::size_t k = 0; k < facts.size(); ++k) delta[k] += sign * facts[k];
 }
 
-}  // namespace
+void applyAnalyticsDailyDeltas(SqliteDatabase& db, const AffectedBusinessDates& dates, const Clock& clock) {
+    static const std::string upsert = [] {
+        std::string columns = "business_date, point_id";
+        std::string marks = "?, ?";
+        std::string updates;
+        for (std::string_view key : analyticsDailyFactKeys) {
+            const std::string name(key);
+            columns += ", " + name;
+            marks += ", ?";
+            updates += name + " = " + name + " + excluded." + name + ", ";
+        }
+        return "INSERT INTO next_analytics_daily (" + columns + ", updated_at) VALUES (" + marks +
+               ", ?) ON CONFLICT (business_date, point_id) DO UPDATE SET " + updates +
+               "updated_at = excluded.updated_at";
+    }();
+    const std::string updatedAt = clock.now().toUtc().toIso8601();
+    SqlParams values;
+    for (const auto& [pair, delta] : dates.dailyDeltas()) {
+        if (pair.first.empty()) continue;
+        const bool hasContributions =
+            db.queryOne("SELECT 1 FROM next_analytics_contributions WHERE business_date = ? AND point_id = ? LIMIT 1",
+                        {pair.first, pair.second})
+                .has_value();
+        if (!hasContributions) {
+            db.execute("DELETE FROM next_analytics_daily WHERE business_date = ? AND point_id = ?",
+                       {pair.first, pair.second});
+            continue;
+        }
+        values.clear();
+        values.push_back(pair.first);
+        values.push_back(pair.second);
+        for (std::int64_t fact : delta) values.push_back(fact);
+        values.push_back(updatedAt);
+        db.execute(upsert, values);
+    }
+}
 
 void AffectedBusinessDates::add(const std::string& date) {
     if (date.empty()) return;
@@ -142,28 +256,44 @@ std::optional<AnalyticsSourceRow> readLatestSourceRow(SqliteDatabase& db, std::s
 }
 
 std::vector<AnalyticsSourceRow> loadRentalItems(SqliteDatabase& db, const std::string& rentalId) {
+    // An item belongs to the first non-empty of its parent id and its
+    // payload's rental_id, as in a rebuild: the payload is read only for
+    // rows without a parent, so that the parent index serves the rest.
     std::vector<AnalyticsSourceRow> items;
+    const auto keep = [&](const Json& row) {
+        std::optional<AnalyticsSourceRow> parsed = parseAnalyticsSourceRow(row);
+        if (parsed) items.push_back(std::move(*parsed));
+    };
     db.forEachRow(
-        "SELECT * FROM next_entity_cache WHERE entity_type = ? AND operation <> 'delete' AND (parent_id = ? OR CASE "
-        "WHEN json_valid(payload_json) THEN json_extract(payload_json, '$.rental_id') END = ?) ORDER BY changed_at "
-        "DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
-        {"rental_items", rentalId, rentalId}, [&](const Json& row) {
-            std::optional<AnalyticsSourceRow> parsed = parseAnalyticsSourceRow(row);
-            if (parsed) items.push_back(std::move(*parsed));
-        });
+        "SELECT * FROM next_entity_cache WHERE entity_type = ? AND parent_id = ? AND operation <> 'delete' ORDER BY "
+        "changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
+        {"rental_items", rentalId}, keep);
+    db.forEachRow(
+        "SELECT * FROM next_entity_cache WHERE entity_type = ? AND (parent_id IS NULL OR parent_id = '') AND "
+        "operation <> 'delete' AND CASE WHEN json_valid(payload_json) THEN json_extract(payload_json, '$.rental_id') "
+        "END = ? ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
+        {"rental_items", rentalId}, keep);
     return items;
 }
 
 std::vector<AnalyticsSourceRow> loadRentalCashOperations(SqliteDatabase& db, const std::string& rentalId) {
     std::vector<std::string> ids;
+    // Rows whose parent is another rental are dropped below anyway, so the
+    // payload is read only for rows without a parent.
+    std::set<std::string> candidates;
+    const auto collect = [&](const SqliteStatement& statement) {
+        std::string id(statement.columnText(0));
+        if (!trimText(id).empty() && candidates.insert(id).second) ids.push_back(std::move(id));
+    };
     db.forEachStatementRow(
-        "SELECT DISTINCT entity_id\nFROM next_entity_cache\nWHERE entity_type IN ('cash_operations','cash/operations')"
-        "\nAND operation <> 'delete'\nAND (parent_id = ? OR CASE WHEN json_valid(payload_json)\nTHEN "
-        "json_extract(payload_json, '$.entity_id') END = ?)",
-        {rentalId, rentalId}, [&](const SqliteStatement& statement) {
-            std::string id(statement.columnText(0));
-            if (!trimText(id).empty()) ids.push_back(std::move(id));
-        });
+        "SELECT DISTINCT entity_id FROM next_entity_cache WHERE entity_type IN ('cash_operations','cash/operations') "
+        "AND parent_id = ? AND operation <> 'delete'",
+        {rentalId}, collect);
+    db.forEachStatementRow(
+        "SELECT DISTINCT entity_id FROM next_entity_cache WHERE entity_type IN ('cash_operations','cash/operations') "
+        "AND (parent_id IS NULL OR parent_id = '') AND operation <> 'delete' AND CASE WHEN json_valid(payload_json) "
+        "THEN json_extract(payload_json, '$.entity_id') END = ?",
+        {rentalId}, collect);
     std::vector<AnalyticsSourceRow> kept;
     std::set<std::string> seen;
     for (std::size_t start = 0; start < ids.size(); start += kRentalCashIdChunk) {
@@ -195,18 +325,14 @@ std::vector<AnalyticsSourceRow> loadRentalCashOperations(SqliteDatabase& db, con
 void replaceSourceContributions(SqliteDatabase& db, AffectedBusinessDates& dates,
                                 const std::vector<AnalyticsContribution>& contributions, const std::string& sourceId,
                                 const std::string& sourceType, const Clock& clock) {
-    collectStoredDates(db, dates, "source_type = ? AND source_id = ?", {sourceType, sourceId});
-    db.execute("DELETE FROM next_analytics_contributions WHERE source_type = ? AND source_id = ?",
-               {sourceType, sourceId});
-    insertContributionRows(db, dates, contributions, clock);
+    replaceStoredContributions(db, dates, contributions, sourceType, "source_type = ? AND source_id = ?",
+                               {sourceType, sourceId}, clock);
 }
 
 void replaceSourceTypeContributions(SqliteDatabase& db, AffectedBusinessDates& dates,
                                     const std::vector<AnalyticsContribution>& contributions,
                                     const std::string& sourceType, const Clock& clock) {
-    collectStoredDates(db, dates, "source_type = ?", {sourceType});
-    db.execute("DELETE FROM next_analytics_contributions WHERE source_type = ?", {sourceType});
-    insertContributionRows(db, dates, contributions, clock);
+    replaceStoredContributions(db, dates, contributions, sourceType, "source_type = ?", {sourceType}, clock);
 }
 
 }  // namespace nurv

@@ -9,26 +9,46 @@
 #include "core/base/clock.h"
 #include "core/base/json.h"
 
+#include <array>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace nurv {
 
 class SqliteDatabase;
 
-// Business dates in the order they were first added, without repeats.
+using AnalyticsFactRow = std::array<std::int64_t, 29>;
+
+// The business dates a change touched, in the order they were first added,
+// without repeats, and what the change added to and took from each (date,
+// point) pair's daily sums.
 class AffectedBusinessDates {
 public:
     void add(const std::string& date);
     const std::vector<std::string>& dates() const { return dates_; }
 
+    void addFacts(const std::string& date, const std::string& point, const AnalyticsFactRow& facts, int sign);
+    const std::map<std::pair<std::string, std::string>, AnalyticsFactRow>& dailyDeltas() const { return deltas_; }
+
 private:
     std::vector<std::string> dates_;
     std::unordered_set<std::string> known_;
+    std::map<std::pair<std::string, std::string>, AnalyticsFactRow> deltas_;
 };
+
+// Brings the daily rows of every pair the change touched up to the sums of
+// their contributions by the change's deltas: a pair left without
+// contributions loses its row, any other gets its row with the deltas added.
+// The same rows a re-aggregation of the dates gives, when the daily rows
+// were current before the change, without summing the whole days again.
+void applyAnalyticsDailyDeltas(SqliteDatabase& db, const AffectedBusinessDates& dates,
+                               const Clock& clock = Clock::system());
 
 // One next_entity_cache row as a source row: none when its payload is not a
 // JSON object or its entity id is blank. analytics_parent_id, when the row
@@ -54,7 +74,9 @@ std::vector<AnalyticsSourceRow> loadRentalCashOperations(SqliteDatabase& db, con
 
 // Replaces the stored contributions of one source (sourceType, sourceId) or
 // of a whole source type; the dates of the deleted rows and of the inserted
-// contributions go into `dates`.
+// contributions go into `dates`, with the facts they took away and added.
+// A stored row equal to its new contribution is left as it is (keeping its
+// updated_at), so that a whole-type recompute writes only what changed.
 void replaceSourceContributions(SqliteDatabase& db, AffectedBusinessDates& dates,
                                 const std::vector<AnalyticsContribution>& contributions, const std::string& sourceId,
                                 const std::string& sourceType, const Clock& clock = Clock::system());

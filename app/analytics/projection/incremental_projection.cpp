@@ -67,7 +67,7 @@ void projectOwnSourceChange(SqliteDatabase& db, const AnalyticsEntityChange& cha
     } else {
         return;
     }
-    reaggregateAnalyticsDays(db, dates.dates(), clock);
+    applyAnalyticsDailyDeltas(db, dates, clock);
     markAnalyticsProjectionCurrent(db, clock.now().toUtc().toIso8601(), generation);
 }
 

@@ -245,7 +245,7 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     QElapsedTimer stopwatch;
     stopwatch.start();
     const CancellationToken* flag = &token;
-    const CapturedSourceSnapshot snapshot = groupCapturedSourceRows(request.sourceRows, flag);
+    CapturedSourceSnapshot snapshot = groupCapturedSourceRows(request.sourceRows, flag);
     {
         QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, 0);
         co_await std::move(check);
@@ -257,12 +257,12 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     }
 
     RentalContributionContext context;
-    const std::vector<AnalyticsSourceRow>& items = rowsOfType(snapshot, "rental_items");
+    std::vector<AnalyticsSourceRow>& items = snapshot.rowsByType["rental_items"];
     for (std::size_t i = 0; i < items.size(); ++i) {
         QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
         co_await std::move(check);
         const std::string key = linkedRentalKey(items[i], "rental_id");
-        if (!key.empty()) context.itemsByRental[key].push_back(items[i]);
+        if (!key.empty()) context.itemsByRental[key].push_back(std::move(items[i]));
     }
 
     const EmployeeShiftDirectory directory =
@@ -281,7 +281,10 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         }
     }
 
-    for (const AnalyticsSourceRow& bike : rowsOfType(snapshot, "bikes")) context.bikesById[bike.entityId] = bike;
+    for (AnalyticsSourceRow& bike : snapshot.rowsByType["bikes"]) {
+        std::string id = bike.entityId;
+        context.bikesById[std::move(id)] = std::move(bike);
+    }
     for (const AnalyticsSourceRow& point : rowsOfType(snapshot, "rental_points")) {
         if (!isDeletedSourceRow(point.payload)) context.livePointIds.insert(point.entityId);
     }
@@ -296,14 +299,15 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         }
     }
 
+    // The repair rule is the last to read these rows: they are moved, not copied.
     RepairContributionSources repairSources;
-    repairSources.repairs = rowsOfType(snapshot, "repairs");
-    repairSources.repairServices = rowsOfType(snapshot, "repair_services");
-    repairSources.repairParts = rowsOfType(snapshot, "repair_parts");
-    repairSources.rentalPoints = rowsOfType(snapshot, "rental_points");
-    repairSources.clients = rowsOfType(snapshot, "clients");
-    repairSources.parts = rowsOfType(snapshot, "parts");
-    repairSources.services = rowsOfType(snapshot, "services");
+    repairSources.repairs = std::move(snapshot.rowsByType["repairs"]);
+    repairSources.repairServices = std::move(snapshot.rowsByType["repair_services"]);
+    repairSources.repairParts = std::move(snapshot.rowsByType["repair_parts"]);
+    repairSources.rentalPoints = std::move(snapshot.rowsByType["rental_points"]);
+    repairSources.clients = std::move(snapshot.rowsByType["clients"]);
+    repairSources.parts = std::move(snapshot.rowsByType["parts"]);
+    repairSources.services = std::move(snapshot.rowsByType["services"]);
     for (const AnalyticsContribution& contribution : repairContributions(repairSources, flag)) {
         packer.addAnalyticsContribution(contribution);
     }

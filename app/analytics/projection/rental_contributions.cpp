@@ -50,10 +50,21 @@ public:
         if (!context_ && !db_) throw ArgumentError("rentalContributions needs a database or a context");
     }
 
-    std::vector<AnalyticsSourceRow> items(const std::string& rentalId) const {
-        if (!context_) return loadRentalItems(*db_, rentalId);
+    // The live items of the rental, copied from the context or read.
+    std::vector<AnalyticsSourceRow> liveItems(const std::string& rentalId) const {
+        std::vector<AnalyticsSourceRow> live;
+        if (!context_) {
+            for (AnalyticsSourceRow& item : loadRentalItems(*db_, rentalId)) {
+                if (isLiveRentalItemRow(item)) live.push_back(std::move(item));
+            }
+            return live;
+        }
         const auto found = context_->itemsByRental.find(rentalId);
-        return found == context_->itemsByRental.end() ? std::vector<AnalyticsSourceRow>() : found->second;
+        if (found == context_->itemsByRental.end()) return live;
+        for (const AnalyticsSourceRow& item : found->second) {
+            if (isLiveRentalItemRow(item)) live.push_back(item);
+        }
+        return live;
     }
 
     std::vector<AnalyticsSourceRow> cashOperations(const std::string& rentalId) const {
@@ -126,10 +137,7 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
     const Json& payload = rental->payload;
     if (isDeletedSourceRow(payload)) return {};
 
-    std::vector<AnalyticsSourceRow> items;
-    for (AnalyticsSourceRow& item : lookups.items(rentalId)) {
-        if (isLiveRentalItemRow(item)) items.push_back(std::move(item));
-    }
+    std::vector<AnalyticsSourceRow> items = lookups.liveItems(rentalId);
     // One item order on both paths (the database reads newest first, the
     // rebuild by entity id): the first item with a point places the deposit
     // and ties of a split go to the lower index, so an order of its own
