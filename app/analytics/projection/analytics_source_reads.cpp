@@ -1,6 +1,7 @@
 #include "analytics/projection/analytics_source_reads.h"
 
 #include "cache/store/entity_cache_store.h"
+#include "cache/store/entity_row_projection.h"
 #include "core/base/text.h"
 #include "core/database/analytics_fact_keys.h"
 #include "core/json/lenient_values.h"
@@ -78,20 +79,35 @@ std::map<ContributionKey, StoredContribution> readStoredContributions(SqliteData
     std::string columns = "source_id, fact_key, business_date, point_id, client_key, projection_version";
     for (std::string_view key : analyticsDailyFactKeys) columns += ", " + std::string(key);
     std::map<ContributionKey, StoredContribution> stored;
-    db.forEachStatementRow(
-        "SELECT " + columns + " FROM next_analytics_contributions WHERE " + condition, params,
-        [&](const SqliteStatement& statement) {
-            StoredContribution row;
-            row.businessDate = std::string(statement.columnText(2));
-            row.pointId = std::string(statement.columnText(3));
-            if (!statement.columnIsNull(4)) row.clientKey = std::string(statement.columnText(4));
-            row.version = statement.columnInt64(5);
+    const std::string sql = "SELECT " + columns + " FROM next_analytics_contributions WHERE " + condition;
+    if (params.size() > 1) {
+        // One source's few rows, through the connection's prepared statements.
+        for (const Json& row : db.query(sql, params)) {
+            StoredContribution entry;
+            entry.businessDate = jsonTextForm(row["business_date"]);
+            entry.pointId = jsonTextForm(row["point_id"]);
+            if (!row["client_key"].is_null()) entry.clientKey = jsonTextForm(row["client_key"]);
+            entry.version = toIntLenient(row["projection_version"]);
             for (std::size_t k = 0; k < analyticsDailyFactKeys.size(); ++k) {
-                row.facts[k] = statement.columnInt64(static_cast<int>(6 + k));
+                entry.facts[k] = toIntLenient(row[std::string(analyticsDailyFactKeys[k])]);
             }
-            stored.emplace(ContributionKey{std::string(statement.columnText(0)), std::string(statement.columnText(1))},
-                           std::move(row));
-        });
+            stored.emplace(ContributionKey{jsonTextForm(row["source_id"]), jsonTextForm(row["fact_key"])},
+                           std::move(entry));
+        }
+        return stored;
+    }
+    db.forEachStatementRow(sql, params, [&](const SqliteStatement& statement) {
+        StoredContribution row;
+        row.businessDate = std::string(statement.columnText(2));
+        row.pointId = std::string(statement.columnText(3));
+        if (!statement.columnIsNull(4)) row.clientKey = std::string(statement.columnText(4));
+        row.version = statement.columnInt64(5);
+        for (std::size_t k = 0; k < analyticsDailyFactKeys.size(); ++k) {
+            row.facts[k] = statement.columnInt64(static_cast<int>(6 + k));
+        }
+        stored.emplace(ContributionKey{std::string(statement.columnText(0)), std::string(statement.columnText(1))},
+                       std::move(row));
+    });
     return stored;
 }
 
@@ -257,43 +273,52 @@ std::optional<AnalyticsSourceRow> readLatestSourceRow(SqliteDatabase& db, std::s
 
 std::vector<AnalyticsSourceRow> loadRentalItems(SqliteDatabase& db, const std::string& rentalId) {
     // An item belongs to the first non-empty of its parent id and its
-    // payload's rental_id, as in a rebuild: the payload is read only for
-    // rows without a parent, so that the parent index serves the rest.
+    // payload's rental_id, as in a rebuild. Every write derives the parent
+    // from the payload, so the payload is read only for rows written before
+    // the parent column was (their timeline version is older) and still
+    // without a parent; the parent index serves the rest.
     std::vector<AnalyticsSourceRow> items;
     const auto keep = [&](const Json& row) {
         std::optional<AnalyticsSourceRow> parsed = parseAnalyticsSourceRow(row);
         if (parsed) items.push_back(std::move(*parsed));
     };
-    db.forEachRow(
-        "SELECT * FROM next_entity_cache WHERE entity_type = ? AND parent_id = ? AND operation <> 'delete' ORDER BY "
-        "changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
-        {"rental_items", rentalId}, keep);
-    db.forEachRow(
-        "SELECT * FROM next_entity_cache WHERE entity_type = ? AND (parent_id IS NULL OR parent_id = '') AND "
-        "operation <> 'delete' AND CASE WHEN json_valid(payload_json) THEN json_extract(payload_json, '$.rental_id') "
-        "END = ? ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
-        {"rental_items", rentalId}, keep);
+    // A rental's few items: the connection's prepared statements serve it.
+    for (const Json& row :
+         db.query("SELECT * FROM next_entity_cache WHERE entity_type = ? AND parent_id = ? AND operation <> 'delete'",
+                  {"rental_items", rentalId})) {
+        keep(row);
+    }
+    for (const Json& row : db.query(
+             "SELECT * FROM next_entity_cache WHERE entity_type = ? AND timeline_projection_version < ? AND (parent_id "
+             "IS NULL OR parent_id = '') AND operation <> 'delete' AND CASE WHEN json_valid(payload_json) THEN "
+             "json_extract(payload_json, '$.rental_id') END = ?",
+             {"rental_items", timelineProjectionVersionOf("rental_items"), rentalId})) {
+        keep(row);
+    }
     return items;
 }
 
 std::vector<AnalyticsSourceRow> loadRentalCashOperations(SqliteDatabase& db, const std::string& rentalId) {
     std::vector<std::string> ids;
-    // Rows whose parent is another rental are dropped below anyway, so the
-    // payload is read only for rows without a parent.
+    // Rows whose parent is another rental are dropped below anyway; the
+    // payload is read only for rows of an older timeline version without a
+    // parent (every write derives the parent from the payload's entity_id).
     std::set<std::string> candidates;
-    const auto collect = [&](const SqliteStatement& statement) {
-        std::string id(statement.columnText(0));
-        if (!trimText(id).empty() && candidates.insert(id).second) ids.push_back(std::move(id));
+    const auto collect = [&](const std::vector<Json>& rows) {
+        for (const Json& row : rows) {
+            std::string id = jsonTextForm(row["entity_id"]);
+            if (!trimText(id).empty() && candidates.insert(id).second) ids.push_back(std::move(id));
+        }
     };
-    db.forEachStatementRow(
+    collect(db.query(
         "SELECT DISTINCT entity_id FROM next_entity_cache WHERE entity_type IN ('cash_operations','cash/operations') "
         "AND parent_id = ? AND operation <> 'delete'",
-        {rentalId}, collect);
-    db.forEachStatementRow(
+        {rentalId}));
+    collect(db.query(
         "SELECT DISTINCT entity_id FROM next_entity_cache WHERE entity_type IN ('cash_operations','cash/operations') "
-        "AND (parent_id IS NULL OR parent_id = '') AND operation <> 'delete' AND CASE WHEN json_valid(payload_json) "
-        "THEN json_extract(payload_json, '$.entity_id') END = ?",
-        {rentalId}, collect);
+        "AND timeline_projection_version < ? AND (parent_id IS NULL OR parent_id = '') AND operation <> 'delete' AND "
+        "CASE WHEN json_valid(payload_json) THEN json_extract(payload_json, '$.entity_id') END = ?",
+        {timelineProjectionVersionOf("cash_operations"), rentalId}));
     std::vector<AnalyticsSourceRow> kept;
     std::set<std::string> seen;
     for (std::size_t start = 0; start < ids.size(); start += kRentalCashIdChunk) {

@@ -64,8 +64,9 @@ std::vector<AnalyticsSourceRow> loadCurrentSourceRows(SqliteDatabase& db, std::s
 std::optional<AnalyticsSourceRow> readLatestSourceRow(SqliteDatabase& db, std::string_view entityType,
                                                       const std::string& entityId);
 
-// The live rental_items rows of a rental (by parent_id or payload rental_id),
-// newest first.
+// The rental_items rows of a rental that are no delete rows: by parent_id,
+// or by payload rental_id for older rows without a parent; in no particular
+// order (the rental rule orders them by entity id).
 std::vector<AnalyticsSourceRow> loadRentalItems(SqliteDatabase& db, const std::string& rentalId);
 
 // The cash operations recorded against a rental: the newest row of each,
