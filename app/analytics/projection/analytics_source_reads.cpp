@@ -245,15 +245,32 @@ std::vector<AnalyticsSourceRow> loadCurrentSourceRows(SqliteDatabase& db, std::s
     SqlParams params(family.begin(), family.end());
     std::vector<AnalyticsSourceRow> kept;
     std::unordered_set<std::string> seen;
-    db.forEachRow("SELECT * FROM next_entity_cache WHERE " + entityTypeInClause(family.size()) +
-                      " ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
-                  params, [&](const Json& row) {
-                      const std::string id = sourceReadTrimmed(row, "entity_id");
-                      if (id.empty() || !seen.insert(id).second) return;
-                      if (isDeleteOperation(sourceReadField(row, "operation"))) return;
-                      std::optional<AnalyticsSourceRow> parsed = parseAnalyticsSourceRow(row);
-                      if (parsed) kept.push_back(std::move(*parsed));
-                  });
+    // The columns a source row is made of, read by index: a whole type's
+    // rows build no row object each.
+    db.forEachStatementRow(
+        "SELECT entity_id, operation, payload_json, revision, changed_at, parent_id FROM next_entity_cache WHERE " +
+            entityTypeInClause(family.size()) +
+            " ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
+        params, [&](const SqliteStatement& statement) {
+            std::string id = trimText(statement.columnText(0));
+            if (id.empty() || !seen.insert(id).second) return;
+            if (toLowerText(trimText(statement.columnText(1))) == "delete") return;
+            try {
+                Json payload =
+                    Json::parse(statement.columnIsNull(2) ? std::string_view("{}") : statement.columnText(2));
+                if (!payload.is_object()) return;
+                AnalyticsSourceRow row;
+                row.entityId = std::move(id);
+                row.payload = std::move(payload);
+                row.revision = toIntLenient(statement.columnValue(3), 1);
+                if (!statement.columnIsNull(4)) row.changedAt = jsonTextForm(statement.columnValue(4));
+                row.parentId =
+                    statement.columnIsNull(5) ? std::string() : trimText(jsonTextForm(statement.columnValue(5)));
+                kept.push_back(std::move(row));
+            } catch (...) {
+                // A payload that does not decode leaves the entity out.
+            }
+        });
     return kept;
 }
 

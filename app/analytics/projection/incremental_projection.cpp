@@ -34,8 +34,10 @@ void projectOwnSourceChange(SqliteDatabase& db, const AnalyticsEntityChange& cha
     const Json* previous = change.previousPayload ? &*change.previousPayload : nullptr;
     const Json* current = &change.payload;
     if (type == "clients") {
-        recomputeClientContributions(db, dates, clock);
-        recomputeRepairContributions(db, dates, clock);
+        // One read of the clients serves both rules.
+        std::vector<AnalyticsSourceRow> clients = loadCurrentSourceRows(db, "clients");
+        replaceSourceTypeContributions(db, dates, clientContributions(clients), "client", clock);
+        recomputeRepairContributions(db, dates, clock, std::move(clients));
     } else if (type == "rentals") {
         const std::string id = trimText(change.entityId);
         if (!id.empty()) replaceRentalContributions(db, dates, id, clock);
@@ -95,13 +97,16 @@ EmployeeShiftDirectory loadCashContributionContext(SqliteDatabase& db) {
     return buildEmployeeShiftDirectory(employees, shifts);
 }
 
-std::vector<AnalyticsContribution> loadRepairSources(SqliteDatabase& db) {
+std::vector<AnalyticsContribution> loadRepairSources(SqliteDatabase& db,
+                                                     std::optional<std::vector<AnalyticsSourceRow>> clients) {
     RepairContributionSources sources;
     sources.repairs = loadCurrentSourceRows(db, "repairs");
+    // Without repairs the rule gives nothing: the other six types are not read.
+    if (sources.repairs.empty()) return {};
     sources.repairServices = loadCurrentSourceRows(db, "repair_services");
     sources.repairParts = loadCurrentSourceRows(db, "repair_parts");
     sources.rentalPoints = loadCurrentSourceRows(db, "rental_points");
-    sources.clients = loadCurrentSourceRows(db, "clients");
+    sources.clients = clients ? std::move(*clients) : loadCurrentSourceRows(db, "clients");
     sources.parts = loadCurrentSourceRows(db, "parts");
     sources.services = loadCurrentSourceRows(db, "services");
     return repairContributions(sources);
@@ -111,8 +116,9 @@ std::vector<AnalyticsContribution> loadClientSources(SqliteDatabase& db) {
     return clientContributions(loadCurrentSourceRows(db, "clients"));
 }
 
-void recomputeRepairContributions(SqliteDatabase& db, AffectedBusinessDates& dates, const Clock& clock) {
-    replaceSourceTypeContributions(db, dates, loadRepairSources(db), "repair", clock);
+void recomputeRepairContributions(SqliteDatabase& db, AffectedBusinessDates& dates, const Clock& clock,
+                                  std::optional<std::vector<AnalyticsSourceRow>> clients) {
+    replaceSourceTypeContributions(db, dates, loadRepairSources(db, std::move(clients)), "repair", clock);
 }
 
 void recomputeClientContributions(SqliteDatabase& db, AffectedBusinessDates& dates, const Clock& clock) {

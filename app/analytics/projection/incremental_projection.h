@@ -10,6 +10,10 @@
 #include "cache/store/analytics_projection_hook.h"
 #include "core/base/clock.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace nurv {
 
 class SqliteDatabase;
@@ -26,13 +30,16 @@ void projectAnalyticsEntityChange(SqliteDatabase& db, const AnalyticsEntityChang
 std::vector<AnalyticsContribution> computeCashOperationContributions(SqliteDatabase& db, const std::string& entityId);
 EmployeeShiftDirectory loadCashContributionContext(SqliteDatabase& db);
 
-// The repair rule over the current rows of its seven types; the client rule
-// over the current clients.
-std::vector<AnalyticsContribution> loadRepairSources(SqliteDatabase& db);
+// The repair rule over the current rows of its seven types (the clients
+// given, when the caller has read them already); the client rule over the
+// current clients.
+std::vector<AnalyticsContribution> loadRepairSources(SqliteDatabase& db,
+                                                     std::optional<std::vector<AnalyticsSourceRow>> clients = {});
 std::vector<AnalyticsContribution> loadClientSources(SqliteDatabase& db);
 // Replace every stored contribution of the type with the rule's result.
 void recomputeRepairContributions(SqliteDatabase& db, AffectedBusinessDates& dates,
-                                  const Clock& clock = Clock::system());
+                                  const Clock& clock = Clock::system(),
+                                  std::optional<std::vector<AnalyticsSourceRow>> clients = {});
 void recomputeClientContributions(SqliteDatabase& db, AffectedBusinessDates& dates,
                                   const Clock& clock = Clock::system());
 
