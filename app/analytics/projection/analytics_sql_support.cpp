@@ -88,16 +88,19 @@ void cleanupLogged(SqliteDatabase& db, std::int64_t buildId) {
     }
 }
 
-void stageRows(SqliteDatabase& db, const std::string& sql, std::size_t count, std::size_t textsPerRow,
-               const std::vector<std::string>& texts, std::span<const std::uint8_t> values, std::int64_t buildId,
-               const std::string& buildTime, bool contribution) {
+// Batches of up to 500 rows, each one statement of that many value rows
+// (`insert` is the statement up to VALUES, `tuple` one row's placeholders).
+void stageRows(SqliteDatabase& db, const std::string& insert, const std::string& tuple, std::size_t count,
+               std::size_t textsPerRow, const std::vector<std::string>& texts, std::span<const std::uint8_t> values,
+               std::int64_t buildId, const std::string& buildTime, bool contribution) {
     for (std::size_t start = 0; start < count; start += kStageBatchRows) {
         const std::size_t end = std::min(count, start + kStageBatchRows);
+        std::string sql = insert;
+        for (std::size_t i = start; i < end; ++i) sql += (i == start ? " " : ", ") + tuple;
         db.transaction(
             [&] {
                 SqlParams params;
                 for (std::size_t i = start; i < end; ++i) {
-                    params.clear();
                     params.push_back(buildId);
                     for (std::size_t t = 0; t < textsPerRow; ++t) {
                         const std::string& text = texts[i * textsPerRow + t];
@@ -114,8 +117,8 @@ void stageRows(SqliteDatabase& db, const std::string& sql, std::size_t count, st
                     }
                     if (contribution) params.push_back(kAnalyticsProjectionVersion);
                     params.push_back(buildTime);
-                    db.execute(sql, params);
                 }
+                db.execute(sql, params);
             },
             TransactionMode::deferred);
     }
@@ -216,15 +219,16 @@ void stageAnalyticsRebuildResult(SqliteDatabase& db, const AnalyticsRebuildResul
                                  const UnpackedAnalyticsBuffers& buffers, std::int64_t buildId,
                                  const std::string& buildTime) {
     const std::size_t factCount = analyticsDailyFactKeys.size();
-    static const std::string contributionSql = "INSERT INTO _next_analytics_contributions_stage_temp (build_id, " +
-                                               contributionColumns() + ") VALUES (" +
-                                               placeholders(1 + 6 + factCount + 2) + ")";
-    static const std::string dailySql = "INSERT INTO _next_analytics_daily_stage_temp (build_id, " + dailyColumns() +
-                                        ") VALUES (" + placeholders(1 + 2 + factCount + 1) + ")";
-    stageRows(db, contributionSql, static_cast<std::size_t>(result.contributionCount), 6, result.contributionStrings,
-              buffers.contributionValues, buildId, buildTime, true);
-    stageRows(db, dailySql, static_cast<std::size_t>(result.dailyCount), 2, result.dailyStrings, buffers.dailyValues,
-              buildId, buildTime, false);
+    static const std::string contributionSql =
+        "INSERT INTO _next_analytics_contributions_stage_temp (build_id, " + contributionColumns() + ") VALUES";
+    static const std::string contributionTuple = "(" + placeholders(1 + 6 + factCount + 2) + ")";
+    static const std::string dailySql =
+        "INSERT INTO _next_analytics_daily_stage_temp (build_id, " + dailyColumns() + ") VALUES";
+    static const std::string dailyTuple = "(" + placeholders(1 + 2 + factCount + 1) + ")";
+    stageRows(db, contributionSql, contributionTuple, static_cast<std::size_t>(result.contributionCount), 6,
+              result.contributionStrings, buffers.contributionValues, buildId, buildTime, true);
+    stageRows(db, dailySql, dailyTuple, static_cast<std::size_t>(result.dailyCount), 2, result.dailyStrings,
+              buffers.dailyValues, buildId, buildTime, false);
 }
 
 void cleanupAnalyticsStage(SqliteDatabase& db, std::int64_t buildId) {
