@@ -3,6 +3,7 @@
 #include "analytics/workers/analytics_log.h"
 #include "core/async/async_time.h"
 #include "core/base/errors.h"
+#include "core/base/exception_text.h"
 #include "core/database/analytics_fact_keys.h"
 #include "core/database/analytics_projection_state.h"
 #include "core/sqlite/sqlite_database.h"
@@ -69,16 +70,6 @@ std::int64_t stateGeneration(SqliteDatabase& db) {
 }
 
 std::int64_t elapsedMicros(const Clock& clock, Duration since) { return (clock.monotonic() - since).count(); }
-
-std::string failureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 void cleanupLogged(SqliteDatabase& db, std::int64_t buildId) {
     try {
@@ -344,7 +335,7 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
             failure = std::current_exception();
         }
         if (failure) {
-            markAnalyticsRebuildFailed(*database_.open(), failureText(failure));
+            markAnalyticsRebuildFailed(*database_.open(), exceptionText(failure));
             std::rethrow_exception(failure);
         }
 
@@ -358,7 +349,7 @@ QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
             failure = std::current_exception();
         }
         if (failure) {
-            markAnalyticsRebuildFailed(*db, failureText(failure));
+            markAnalyticsRebuildFailed(*db, exceptionText(failure));
             std::rethrow_exception(failure);
         }
         const std::int64_t commitMicros = elapsedMicros(*clock_, commitStart);

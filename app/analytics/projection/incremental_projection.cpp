@@ -1,6 +1,7 @@
 #include "analytics/projection/incremental_projection.h"
 
 #include "analytics/projection/contribution_rules.h"
+#include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/database/analytics_projection_state.h"
 #include "core/json/lenient_values.h"
@@ -73,16 +74,6 @@ void projectOwnSourceChange(SqliteDatabase& db, const AnalyticsEntityChange& cha
     markAnalyticsProjectionCurrent(db, clock.now().toUtc().toIso8601(), generation);
 }
 
-std::string errorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 }  // namespace
 
 std::vector<AnalyticsContribution> computeCashOperationContributions(SqliteDatabase& db, const std::string& entityId) {
@@ -137,7 +128,7 @@ void projectAnalyticsEntityChange(SqliteDatabase& db, const AnalyticsEntityChang
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) markAnalyticsProjectionDirty(db, "incremental_error", errorText(failure));
+    if (failure) markAnalyticsProjectionDirty(db, "incremental_error", exceptionText(failure));
 }
 
 AnalyticsProjectionHook analyticsProjectionHook(const Clock& clock) {
