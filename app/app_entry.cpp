@@ -1,5 +1,6 @@
 #include "app_entry.h"
 
+#include "analytics/projection/incremental_projection.h"
 #include "analytics/screens/report_snapshot_wiring.h"
 #include "bookings/screens/booking_section.h"
 #include "cash/shifts/confirm/business_auto_confirmation.h"
@@ -203,6 +204,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     services.config = BackendConfig();
     services.database = &app->shellDatabase;
     services.demoEpoch = &DemoEpochState::process();
+    services.analyticsProjection = analyticsProjectionHook();
     const std::string serverBaseAddress = services.config.baseUrl();
     DebugLog* log = &app->debugLog;
     AppUpdateServiceParts updateParts;

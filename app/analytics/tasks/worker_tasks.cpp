@@ -1,5 +1,6 @@
 #include "analytics/tasks/worker_tasks.h"
 
+#include "analytics/projection/projection_rebuild_task.h"
 #include "analytics/reports/report_snapshot_aggregation.h"
 #include "analytics/reports/report_snapshot_request.h"
 #include "cache/lists/report_snapshot.h"
@@ -19,6 +20,12 @@ QCoro::Task<WorkerValue> dispatchWorkerTask(std::string taskType, Json payload, 
         QCoro::Task<ReportSnapshot> aggregation = runReportSnapshotAggregation(std::move(request), token);
         const ReportSnapshot snapshot = co_await std::move(aggregation);
         co_return WorkerValue{PrimitivePayload{reportSnapshotToMap(snapshot)}};
+    }
+    if (taskType == kAnalyticsProjectionTaskType) {
+        AnalyticsRebuildRequest request = readAnalyticsRebuildRequest(std::move(map));
+        QCoro::Task<AnalyticsRebuildResult> rebuild = runAnalyticsProjectionTask(std::move(request), token);
+        AnalyticsRebuildResult result = co_await std::move(rebuild);
+        co_return WorkerValue{PrimitivePayload{analyticsRebuildResultToMap(std::move(result))}};
     }
     throw ArgumentError("Invalid argument (taskType): unknown task: " + taskType);
 }

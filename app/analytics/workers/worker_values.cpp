@@ -102,6 +102,8 @@ private:
 
 Json requireSendablePayload(WorkerValue value) {
     if (auto* bytes = std::get_if<TransferableBytes>(&value.value)) return Json::binary(std::move(bytes->bytes));
+    // A task's own map is handed over whole, its byte buffers with it.
+    if (auto* payload = std::get_if<PrimitivePayload>(&value.value)) return std::move(payload->map);
     SendableCopy copy;
     return copy.convert(value);
 }

@@ -24,14 +24,15 @@ bool isSharedDependency(std::string_view type) {
 
 }  // namespace
 
-void applyEntityChangesToAnalyticsProjection(SqliteDatabase& db, const AnalyticsEntityChange& change) {
-    if (!isAnalyticsSourceEntityType(change.entityType)) return;
+std::optional<std::int64_t> analyticsChangeProjectableGeneration(SqliteDatabase& db,
+                                                                 const AnalyticsEntityChange& change) {
+    if (!isAnalyticsSourceEntityType(change.entityType)) return std::nullopt;
     if (!change.tablesReady) {
         try {
             createAnalyticsContributionTable(db);
         } catch (...) {
             // The trigger has already marked the projection dirty.
-            return;
+            return std::nullopt;
         }
     }
     const std::string type = canonicalEntityType(change.entityType);
@@ -41,9 +42,17 @@ void applyEntityChangesToAnalyticsProjection(SqliteDatabase& db, const Analytics
     const std::int64_t projected = state ? toIntLenient((*state)["projected_generation"]) : 0;
     if (!hasBaseline || source != projected + 1) {
         markAnalyticsProjectionDirty(db, hasBaseline ? "generation_gap" : "baseline_required");
-        return;
+        return std::nullopt;
     }
-    if (isSharedDependency(type)) markAnalyticsProjectionDirty(db, "shared_dependency:" + type);
+    if (isSharedDependency(type)) {
+        markAnalyticsProjectionDirty(db, "shared_dependency:" + type);
+        return std::nullopt;
+    }
+    return source;
+}
+
+void applyEntityChangesToAnalyticsProjection(SqliteDatabase& db, const AnalyticsEntityChange& change) {
+    static_cast<void>(analyticsChangeProjectableGeneration(db, change));
 }
 
 }  // namespace nurv

@@ -5,6 +5,7 @@
 
 #include "core/base/json.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,5 +35,14 @@ using AnalyticsProjectionHook = std::function<void(SqliteDatabase&, const Analyt
 // change keeps the dirty mark its trigger set, and the next load of the
 // analytics section rebuilds the projection in full.
 void applyEntityChangesToAnalyticsProjection(SqliteDatabase& db, const AnalyticsEntityChange& change);
+
+// The checks every hook shares, in the order above: the source generation
+// when exactly this change of an own source (clients, rentals, rental items,
+// repairs with their lines, cash operations) is missing from a current
+// projection, so that a hook can project it; nothing after every other
+// outcome, the dirty marks already written. Errors in reading the state row
+// or in marking it dirty reach the caller.
+std::optional<std::int64_t> analyticsChangeProjectableGeneration(SqliteDatabase& db,
+                                                                 const AnalyticsEntityChange& change);
 
 }  // namespace nurv

@@ -115,6 +115,12 @@ public:
     // included; the id is used as given.
     std::optional<CachedEntityRecord> findCachedEntityById(std::string_view entityType, const std::string& entityId);
 
+    // Hands one change of an analytics source row, written by the caller on
+    // `db`, to the store's projection hook.
+    void projectAnalyticsChange(SqliteDatabase& db, const AnalyticsEntityChange& change) {
+        if (projection_) projection_(db, change);
+    }
+
     // The app_meta counter next_report_source_generation; 0 when missing or
     // not a number. Equal readings mean no cache row changed in between.
     std::int64_t reportSourceGeneration();

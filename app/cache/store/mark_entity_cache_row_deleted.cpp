@@ -1,6 +1,7 @@
 #include "cache/store/mark_entity_cache_row_deleted.h"
 
 #include "cache/store/analytics_projection_hook.h"
+#include "cache/store/entity_cache_store.h"
 #include "core/base/errors.h"
 #include "core/json/lenient_values.h"
 
@@ -10,8 +11,8 @@
 
 namespace nurv {
 
-void markEntityCacheRowDeleted(SqliteDatabase& tx, const std::string& changedAt, const std::string& pointId,
-                               const Json& row) {
+void markEntityCacheRowDeleted(EntityCacheStore& cache, SqliteDatabase& tx, const std::string& changedAt,
+                               const std::string& pointId, const Json& row) {
     const std::string type = jsonTextForm(row.value("entity_type", Json()));
     const std::string id = jsonTextForm(row.value("entity_id", Json()));
     const Json stored = row.value("payload_json", Json());
@@ -47,7 +48,7 @@ void markEntityCacheRowDeleted(SqliteDatabase& tx, const std::string& changedAt,
     change.entityType = type;
     change.payload = payload;
     change.previousPayload = previous;
-    applyEntityChangesToAnalyticsProjection(tx, change);
+    cache.projectAnalyticsChange(tx, change);
 }
 
 }  // namespace nurv

@@ -36,7 +36,8 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
     ApiClient& api = mainApi.set(std::make_unique<ApiClient>(inputs.config, installationId, clock, watch));
     photoApi.set(std::make_unique<ApiClient>(inputs.config, installationId, clock, watch));
     healthApi.set(std::make_unique<ApiClient>(inputs.config, installationId, clock, watch));
-    EntityCacheStore& cache = entityCache.set(std::make_unique<EntityCacheStore>(database, clock));
+    EntityCacheStore& cache =
+        entityCache.set(std::make_unique<EntityCacheStore>(database, clock, std::move(inputs.analyticsProjection)));
     OutboxRepository& queue = outbox.set(std::make_unique<OutboxRepository>(database, inputs.actorUserId, clock));
     listReader.set(std::make_unique<EntityCacheListReader>(cache));
     deviceRegistrar.set(std::make_unique<SyncDeviceRegistrar>(api, sessions, clock));

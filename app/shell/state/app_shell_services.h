@@ -66,6 +66,9 @@ struct AppShellServiceInputs {
     // candidate unavailable) and the debug log of its outbox sink.
     ProtectedActionGuard::CandidateEvaluator candidateRules;
     std::function<void(const std::string&)> debugLog;
+    // What the entity cache store calls after every write of an analytics
+    // source row; the cache's own default only marks the projection dirty.
+    AnalyticsProjectionHook analyticsProjection = applyEntityChangesToAnalyticsProjection;
 };
 
 class AppShellServices {

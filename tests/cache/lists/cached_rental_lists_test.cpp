@@ -253,7 +253,7 @@ TEST_F(CachedRentalListsTest, APointsListFollowsItsRentalsMovesDeletionsAndLateA
                 "'rentals' AND entity_id = ?",
                 {std::string(id)});
             ASSERT_TRUE(row.has_value());
-            markEntityCacheRowDeleted(db, "2026-05-02T12:00:00Z", "pt-river", *row);
+            markEntityCacheRowDeleted(*store, db, "2026-05-02T12:00:00Z", "pt-river", *row);
         });
     };
     const auto keysAt = [&](const char* name) {

@@ -28,26 +28,29 @@ std::vector<std::string> splitLines(std::string_view text) {
     return lines;
 }
 
-// The number after `key` on the marker line: digits, minus signs, points and
-// commas, commas read as points.
-double amountAfter(std::string_view line, std::string_view key) {
-    const std::size_t at = line.find(key);
-    if (at == std::string_view::npos) return 0;
-    std::string number;
-    for (std::size_t i = at + key.size(); i < line.size(); ++i) {
-        const char c = line[i];
-        if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
-            number += c;
-        } else if (c == ',') {
-            number += '.';
-        } else {
-            break;
+double finiteNonNegativeOrZero(double value) { return std::isfinite(value) && value >= 0 ? value : 0; }
+
+// The first run of digits, minus signs, points and commas right after
+// `key` and "=" on the marker line, commas read as points; 0 without one.
+double splitNoteAmount(std::string_view line, std::string_view key) {
+    const std::string marker = std::string(key) + "=";
+    for (std::size_t at = line.find(marker); at != std::string_view::npos; at = line.find(marker, at + 1)) {
+        std::string number;
+        for (std::size_t i = at + marker.size(); i < line.size(); ++i) {
+            const char c = line[i];
+            if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+                number += c;
+            } else if (c == ',') {
+                number += '.';
+            } else {
+                break;
+            }
         }
+        if (number.empty()) continue;
+        const std::optional<double> amount = parseDecimalReal(number);
+        return finiteNonNegativeOrZero(amount.value_or(0));
     }
-    if (number.empty()) return 0;
-    const std::optional<double> amount = parseDecimalReal(number);
-    if (!amount || !std::isfinite(*amount) || *amount < 0) return 0;
-    return *amount;
+    return 0;
 }
 
 }  // namespace
@@ -63,8 +66,8 @@ RepairSplitNote parseRepairSplitNote(std::string_view description) {
         return split;
     }
     split.has_marker = true;
-    split.labor_amount = amountAfter(first, "labor=");
-    split.parts_amount = amountAfter(first, "parts=");
+    split.labor_amount = splitNoteAmount(first, "labor");
+    split.parts_amount = splitNoteAmount(first, "parts");
     std::string rest;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         if (i > 1) rest += '\n';

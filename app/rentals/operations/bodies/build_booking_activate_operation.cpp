@@ -478,7 +478,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         recordCashEntries(store->entityCache(), tx, cashEntries, pointId, at);
         for (const std::size_t i : activated) {
             const Json row = requireLiveEntityCacheRow(tx, "booking_items", pairs[i].bookingItemId);
-            markEntityCacheRowDeleted(tx, at, pointId, row);
+            markEntityCacheRowDeleted(store->entityCache(), tx, at, pointId, row);
         }
         Json updatedBooking = booking;
         updatedBooking["id"] = bookingId;

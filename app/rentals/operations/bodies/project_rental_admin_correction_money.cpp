@@ -105,6 +105,8 @@ public:
                   const Json& rental)
         : cache_(cache), tx_(tx), command_(command), clientId_(rental.value("client_id", Json())) {}
 
+    EntityCacheStore& cache() const { return cache_; }
+
     Json base(const std::string& id, const std::string& category, const std::string& entityType,
               const std::string& method, double amount) const {
         IncomeCacheRowFields fields;
@@ -197,7 +199,7 @@ void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdmin
     }
     for (const Json& row : cashRows) {
         if (isDepositRow(decodeEntityPayload(row), command.rentalId)) {
-            markEntityCacheRowDeleted(tx, command.operationTimeText, command.pointId, row);
+            markEntityCacheRowDeleted(writer.cache(), tx, command.operationTimeText, command.pointId, row);
         }
     }
     const std::string status = deposit.at("status").get<std::string>();
@@ -283,7 +285,7 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
         if (!next.empty() && !current.empty()) {
             for (const Json& row : rentalCashRows()) {
                 if (isPaymentRow(decodeEntityPayload(row), command.rentalId)) {
-                    markEntityCacheRowDeleted(tx, command.operationTimeText, command.pointId, row);
+                    markEntityCacheRowDeleted(cache, tx, command.operationTimeText, command.pointId, row);
                 }
             }
         }

@@ -88,7 +88,8 @@ double writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, cons
         const bool currentGiven = c.current && !c.current->empty();
         if (!c.split->empty() && currentGiven) {
             for (const Json& row : loadLiveChildRows(tx, "cash_operations", "entity_id", c.repairId)) {
-                if (isReplacedPaymentRow(decodeEntityPayload(row))) markEntityCacheRowDeleted(tx, c.at, c.pointId, row);
+                if (isReplacedPaymentRow(decodeEntityPayload(row)))
+                    markEntityCacheRowDeleted(cache, tx, c.at, c.pointId, row);
             }
         }
         for (const Json& entry : *c.split) {

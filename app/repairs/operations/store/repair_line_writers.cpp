@@ -80,7 +80,7 @@ void diffRepairLines(SqliteDatabase& tx, const RepairLineWrite& write, const std
     for (const Json& row : stored) {
         if (isDeletedEntityRow(row)) continue;
         if (kept.contains(jsonTextForm(row.value("entity_id", Json())))) continue;
-        markEntityCacheRowDeleted(tx, write.at, write.pointId, row);
+        markEntityCacheRowDeleted(*write.cache, tx, write.at, write.pointId, row);
     }
 }
 

@@ -1,0 +1,377 @@
+#include "analytics/projection/analytics_sql_support.h"
+
+#include "analytics/workers/analytics_log.h"
+#include "core/async/async_time.h"
+#include "core/base/errors.h"
+#include "core/base/exception_text.h"
+#include "core/database/analytics_fact_keys.h"
+#include "core/database/analytics_projection_state.h"
+#include "core/sqlite/sqlite_database.h"
+
+#include <array>
+#include <cstring>
+#include <exception>
+
+namespace nurv {
+
+namespace {
+
+constexpr std::size_t kCapturePageRows = 1000;
+constexpr std::size_t kStageBatchRows = 500;
+constexpr std::size_t kRebuildAttempts = 3;
+constexpr const char* kRebuildReason = "ensure_ready";
+
+constexpr std::array<const char*, 15> kCaptureTypes = {
+    "bikes",   "cash/operations", "cash/shifts",     "cash_operations", "cash_shifts",
+    "clients", "employees",       "parts",           "rental_items",    "rental_points",
+    "rentals", "repair_parts",    "repair_services", "repairs",         "services",
+};
+
+std::string factColumnList() {
+    std::string list;
+    for (std::string_view key : analyticsDailyFactKeys) list += ", " + std::string(key);
+    return list;
+}
+
+std::string factColumnDefinitions() {
+    std::string list;
+    for (std::string_view key : analyticsDailyFactKeys) list += ", " + analyticsFactColumnDefinition(key);
+    return list;
+}
+
+const std::string& contributionColumns() {
+    static const std::string columns = "source_type, source_id, fact_key, business_date, point_id, client_key" +
+                                       factColumnList() + ", projection_version, updated_at";
+    return columns;
+}
+
+const std::string& dailyColumns() {
+    static const std::string columns = "business_date, point_id" + factColumnList() + ", updated_at";
+    return columns;
+}
+
+std::string placeholders(std::size_t count) {
+    std::string marks;
+    for (std::size_t i = 0; i < count; ++i) marks += i == 0 ? "?" : ", ?";
+    return marks;
+}
+
+std::int64_t readLittleEndian64(const std::uint8_t* at) {
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | at[i];
+    return static_cast<std::int64_t>(bits);
+}
+
+std::int64_t stateGeneration(SqliteDatabase& db) {
+    const std::optional<Json> state = readAnalyticsProjectionState(db);
+    if (!state) return 0;
+    const auto found = state->find("source_generation");
+    return found == state->end() || !found->is_number_integer() ? 0 : found->get<std::int64_t>();
+}
+
+std::int64_t elapsedMicros(const Clock& clock, Duration since) { return (clock.monotonic() - since).count(); }
+
+void cleanupLogged(SqliteDatabase& db, std::int64_t buildId) {
+    try {
+        cleanupAnalyticsStage(db, buildId);
+    } catch (const std::exception& error) {
+        logAnalyticsEvent("stage cleanup failed build_id=" + std::to_string(buildId) + " error=" + error.what());
+    }
+}
+
+// Batches of up to 500 rows, each one statement of that many value rows
+// (`insert` is the statement up to VALUES, `tuple` one row's placeholders).
+void stageRows(SqliteDatabase& db, const std::string& insert, const std::string& tuple, std::size_t count,
+               std::size_t textsPerRow, const std::vector<std::string>& texts, std::span<const std::uint8_t> values,
+               std::int64_t buildId, const std::string& buildTime, bool contribution) {
+    for (std::size_t start = 0; start < count; start += kStageBatchRows) {
+        const std::size_t end = std::min(count, start + kStageBatchRows);
+        std::string sql = insert;
+        for (std::size_t i = start; i < end; ++i) sql += (i == start ? " " : ", ") + tuple;
+        db.transaction(
+            [&] {
+                SqlParams params;
+                for (std::size_t i = start; i < end; ++i) {
+                    params.push_back(buildId);
+                    for (std::size_t t = 0; t < textsPerRow; ++t) {
+                        const std::string& text = texts[i * textsPerRow + t];
+                        // The client key of a contribution is NULL when empty.
+                        if (contribution && t == 5 && text.empty()) {
+                            params.push_back(Json());
+                        } else {
+                            params.push_back(text);
+                        }
+                    }
+                    const std::uint8_t* row = values.data() + i * kPackedFactRowBytes;
+                    for (std::size_t k = 0; k < analyticsDailyFactKeys.size(); ++k) {
+                        params.push_back(readLittleEndian64(row + k * 8));
+                    }
+                    if (contribution) params.push_back(kAnalyticsProjectionVersion);
+                    params.push_back(buildTime);
+                }
+                db.execute(sql, params);
+            },
+            TransactionMode::deferred);
+    }
+}
+
+}  // namespace
+
+std::string formatMicrosAsMillis(std::int64_t micros) {
+    const bool negative = micros < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(micros) : static_cast<std::uint64_t>(micros);
+    std::string fraction = std::to_string(magnitude % 1000);
+    fraction.insert(0, 3 - fraction.size(), '0');
+    while (fraction.size() > 1 && fraction.back() == '0') fraction.pop_back();
+    return std::string(negative ? "-" : "") + std::to_string(magnitude / 1000) + "." + fraction;
+}
+
+UnpackedAnalyticsBuffers unpackAnalyticsRebuildResult(const AnalyticsRebuildResult& result) {
+    const auto n = static_cast<std::uint64_t>(result.contributionCount);
+    const auto d = static_cast<std::uint64_t>(result.dailyCount);
+    if (result.contributionCount < 0 || result.dailyCount < 0 || n * 6 != result.contributionStrings.size() ||
+        d * 2 != result.dailyStrings.size() || n * kPackedFactRowBytes != result.contributionValues.size() ||
+        d * kPackedFactRowBytes != result.dailyValues.size()) {
+        throw FormatError("Invalid packed analytics projection.");
+    }
+    return UnpackedAnalyticsBuffers{std::span<const std::uint8_t>(result.contributionValues),
+                                    std::span<const std::uint8_t>(result.dailyValues)};
+}
+
+QCoro::Task<std::optional<AnalyticsRebuildRequest>> captureAnalyticsSourceRows(std::shared_ptr<SqliteDatabase> db,
+                                                                               Clock* clock) {
+    const std::int64_t generation = stateGeneration(*db);
+    AnalyticsRebuildRequest request;
+    Json::array_t& rows = request.sourceRows.get_ref<Json::array_t&>();
+    for (const char* type : kCaptureTypes) {
+        std::string cursor;
+        while (true) {
+            std::size_t pageRows = 0;
+            db->forEachStatementRow(
+                "SELECT entity_type, entity_id, payload_json, operation, revision, changed_at, parent_id, cached_at "
+                "FROM next_entity_cache WHERE entity_type = ? AND entity_id > ? ORDER BY entity_id ASC LIMIT ?",
+                {std::string(type), cursor, static_cast<std::int64_t>(kCapturePageRows)},
+                [&](const SqliteStatement& statement) {
+                    Json row = Json::array();
+                    for (int column = 0; column < 8; ++column) row.push_back(statement.columnValue(column));
+                    cursor = std::string(statement.columnText(1));
+                    rows.push_back(std::move(row));
+                    ++pageRows;
+                });
+            if (pageRows > 0) {
+                QCoro::Task<void> yield = sleepFor(clock, Duration::zero());
+                co_await std::move(yield);
+            }
+            if (pageRows < kCapturePageRows) break;
+            QCoro::Task<void> pause = sleepFor(clock, Duration::zero());
+            co_await std::move(pause);
+        }
+    }
+    if (stateGeneration(*db) != generation) co_return std::nullopt;
+    request.sourceGeneration = generation;
+    request.debugDelayMs = 0;
+    co_return request;
+}
+
+void createAnalyticsStageTables(SqliteDatabase& db) {
+    db.executeScript(
+        "CREATE TEMP TABLE IF NOT EXISTS _next_analytics_contributions_stage_temp (build_id INTEGER NOT NULL, "
+        "source_type TEXT NOT NULL, source_id TEXT NOT NULL, fact_key TEXT NOT NULL, business_date TEXT NOT NULL, "
+        "point_id TEXT NOT NULL DEFAULT '', client_key TEXT" +
+        factColumnDefinitions() +
+        ", projection_version INTEGER NOT NULL DEFAULT 1, updated_at TEXT NOT NULL);"
+        "CREATE TEMP TABLE IF NOT EXISTS _next_analytics_daily_stage_temp (build_id INTEGER NOT NULL, "
+        "business_date TEXT NOT NULL, point_id TEXT NOT NULL DEFAULT ''" +
+        factColumnDefinitions() +
+        ", updated_at TEXT NOT NULL);"
+        "CREATE TEMP TABLE IF NOT EXISTS _next_analytics_switch_command_temp (build_id INTEGER PRIMARY KEY, "
+        "source_generation INTEGER NOT NULL, rebuilt_at TEXT NOT NULL, applied INTEGER NOT NULL DEFAULT 0);"
+        "DROP TRIGGER IF EXISTS temp.trg_next_analytics_switch_command_temp;"
+        "CREATE TEMP TRIGGER trg_next_analytics_switch_command_temp AFTER INSERT ON "
+        "_next_analytics_switch_command_temp WHEN EXISTS (SELECT 1 FROM next_analytics_projection_state WHERE "
+        "projection_key = 'business_analytics' AND source_generation = NEW.source_generation) BEGIN "
+        "DELETE FROM next_analytics_contributions; "
+        "DELETE FROM next_analytics_daily; "
+        "INSERT INTO next_analytics_contributions (" +
+        contributionColumns() + ") SELECT " + contributionColumns() +
+        " FROM _next_analytics_contributions_stage_temp WHERE build_id = NEW.build_id; "
+        "INSERT INTO next_analytics_daily (" +
+        dailyColumns() + ") SELECT " + dailyColumns() +
+        " FROM _next_analytics_daily_stage_temp WHERE build_id = NEW.build_id; "
+        "UPDATE next_analytics_projection_state SET projection_version = 1, dirty = 0, dirty_reason = NULL, "
+        "projected_generation = NEW.source_generation, last_rebuilt_at = NEW.rebuilt_at, last_error = NULL WHERE "
+        "projection_key = 'business_analytics' AND source_generation = NEW.source_generation; "
+        "UPDATE _next_analytics_switch_command_temp SET applied = 1 WHERE build_id = NEW.build_id; "
+        "END;");
+}
+
+void stageAnalyticsRebuildResult(SqliteDatabase& db, const AnalyticsRebuildResult& result,
+                                 const UnpackedAnalyticsBuffers& buffers, std::int64_t buildId,
+                                 const std::string& buildTime) {
+    const std::size_t factCount = analyticsDailyFactKeys.size();
+    static const std::string contributionSql =
+        "INSERT INTO _next_analytics_contributions_stage_temp (build_id, " + contributionColumns() + ") VALUES";
+    static const std::string contributionTuple = "(" + placeholders(1 + 6 + factCount + 2) + ")";
+    static const std::string dailySql =
+        "INSERT INTO _next_analytics_daily_stage_temp (build_id, " + dailyColumns() + ") VALUES";
+    static const std::string dailyTuple = "(" + placeholders(1 + 2 + factCount + 1) + ")";
+    stageRows(db, contributionSql, contributionTuple, static_cast<std::size_t>(result.contributionCount), 6,
+              result.contributionStrings, buffers.contributionValues, buildId, buildTime, true);
+    stageRows(db, dailySql, dailyTuple, static_cast<std::size_t>(result.dailyCount), 2, result.dailyStrings,
+              buffers.dailyValues, buildId, buildTime, false);
+}
+
+void cleanupAnalyticsStage(SqliteDatabase& db, std::int64_t buildId) {
+    db.execute("DELETE FROM _next_analytics_contributions_stage_temp WHERE build_id = ?", {buildId});
+    db.execute("DELETE FROM _next_analytics_daily_stage_temp WHERE build_id = ?", {buildId});
+    db.execute("DELETE FROM _next_analytics_switch_command_temp WHERE build_id = ?", {buildId});
+    db.executeScript("DROP TRIGGER IF EXISTS temp.trg_next_analytics_switch_command_temp;");
+}
+
+AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const AnalyticsRebuildResult& result,
+                                                       const UnpackedAnalyticsBuffers& buffers, const Clock& clock) {
+    AnalyticsStageResult stage;
+    if (stateGeneration(db) != result.sourceGeneration) return stage;
+    const std::int64_t buildId = clock.now().toUtc().microsSinceEpoch();
+    const std::string buildTime = clock.now().toUtc().toIso8601();
+    std::exception_ptr failure;
+    try {
+        const Duration stageStart = clock.monotonic();
+        createAnalyticsStageTables(db);
+        stageAnalyticsRebuildResult(db, result, buffers, buildId, buildTime);
+        stage.stageMicros = elapsedMicros(clock, stageStart);
+
+        const Duration switchStart = clock.monotonic();
+        db.execute(
+            "INSERT INTO _next_analytics_switch_command_temp (build_id, source_generation, rebuilt_at, applied) "
+            "VALUES (?, ?, ?, 0)",
+            {buildId, result.sourceGeneration, buildTime});
+        stage.switchMicros = elapsedMicros(clock, switchStart);
+
+        const Duration readStart = clock.monotonic();
+        const std::optional<Json> command = db.queryOne(
+            "SELECT applied FROM _next_analytics_switch_command_temp WHERE build_id = ? LIMIT 1", {buildId});
+        const std::optional<Json> state = readAnalyticsProjectionState(db);
+        stage.readBackMicros = elapsedMicros(clock, readStart);
+        stage.applied = command && command->value("applied", Json()) == Json(1) &&
+                        !analyticsProjectionNeedsRebuild(state) &&
+                        state->value("projected_generation", Json()) == Json(result.sourceGeneration);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const Duration cleanupStart = clock.monotonic();
+    cleanupLogged(db, buildId);
+    stage.cleanupMicros = elapsedMicros(clock, cleanupStart);
+    if (failure) std::rethrow_exception(failure);
+    return stage;
+}
+
+void markAnalyticsRebuildStarting(SqliteDatabase& tx) {
+    tx.execute(
+        "UPDATE next_analytics_projection_state SET dirty = 1, dirty_reason = ?, last_error = NULL WHERE "
+        "projection_key = 'business_analytics'",
+        {std::string(kRebuildReason)});
+}
+
+void markAnalyticsRebuildFailed(SqliteDatabase& db, const std::string& error) {
+    try {
+        db.execute(
+            "UPDATE next_analytics_projection_state SET dirty = 1, dirty_reason = 'detached_rebuild_error', "
+            "last_error = ? WHERE projection_key = 'business_analytics'",
+            {error});
+    } catch (...) {
+        // The state row stays dirty either way; the caller reports the failure.
+    }
+}
+
+AnalyticsSqlSupport::AnalyticsSqlSupport(MainDatabase& database, PersistentWorkerClient& worker, Clock& clock)
+    : database_(database), clock_(&clock), worker_(&worker) {}
+
+void AnalyticsSqlSupport::ensureAnalyticsTablesOnce(SqliteDatabase& db) {
+    if (tablesReady_) return;
+    createAnalyticsContributionTable(db);
+    tablesReady_ = true;
+}
+
+QCoro::Task<void> AnalyticsSqlSupport::ensureAnalyticsProjectionReady() {
+    const std::shared_ptr<SqliteDatabase> db = database_.open();
+    ensureAnalyticsTablesOnce(*db);
+    if (!analyticsProjectionNeedsRebuild(readAnalyticsProjectionState(*db))) co_return;
+    QCoro::Task<void> rebuild = startSingleFlightAnalyticsRebuild();
+    co_await std::move(rebuild);
+}
+
+QCoro::Task<void> AnalyticsSqlSupport::startSingleFlightAnalyticsRebuild() {
+    AnalyticsSqlSupport* self = this;
+    QCoro::Task<void> joined = rebuild_.run([self] { return self->rebuildAnalyticsProjection(); });
+    co_await std::move(joined);
+}
+
+QCoro::Task<void> AnalyticsSqlSupport::rebuildAnalyticsProjection() {
+    const Duration totalStart = clock_->monotonic();
+    std::string lastError;
+    for (std::size_t attempt = 1; attempt <= kRebuildAttempts; ++attempt) {
+        const std::string attemptText = std::to_string(attempt);
+        std::shared_ptr<SqliteDatabase> db = database_.open();
+        ensureAnalyticsTablesOnce(*db);
+        const Duration captureStart = clock_->monotonic();
+        db->transaction([&] { markAnalyticsRebuildStarting(*db); });
+        QCoro::Task<std::optional<AnalyticsRebuildRequest>> capturing = captureAnalyticsSourceRows(db, clock_);
+        std::optional<AnalyticsRebuildRequest> request = co_await std::move(capturing);
+        const std::int64_t captureMicros = elapsedMicros(*clock_, captureStart);
+        if (!request) {
+            lastError = "Analytics source generation changed during paged capture (attempt " + attemptText + ").";
+            continue;
+        }
+
+        std::optional<AnalyticsRebuildResult> result;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<AnalyticsRebuildResult> computing =
+                startAnalyticsProjectionRebuild(std::move(*request), worker_);
+            result = co_await std::move(computing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            markAnalyticsRebuildFailed(*database_.open(), exceptionText(failure));
+            std::rethrow_exception(failure);
+        }
+
+        db = database_.open();
+        const Duration commitStart = clock_->monotonic();
+        AnalyticsStageResult stage;
+        try {
+            const UnpackedAnalyticsBuffers buffers = unpackAnalyticsRebuildResult(*result);
+            stage = stageAndSwitchAnalyticsProjection(*db, *result, buffers, *clock_);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            markAnalyticsRebuildFailed(*db, exceptionText(failure));
+            std::rethrow_exception(failure);
+        }
+        const std::int64_t commitMicros = elapsedMicros(*clock_, commitStart);
+
+        if (stage.applied) {
+            const std::int64_t totalMicros = elapsedMicros(*clock_, totalStart);
+            logAnalyticsEvent(
+                std::string("rebuild reason=") + kRebuildReason + " attempt=" + attemptText + " source_rows=" +
+                std::to_string(result->sourceRowCount) + " contributions=" + std::to_string(result->contributionCount) +
+                " daily=" + std::to_string(result->dailyCount) + " capture_ms=" + std::to_string(captureMicros / 1000) +
+                " worker_ms=" + formatMicrosAsMillis(result->workerElapsedUs) + " stage_ms=" +
+                formatMicrosAsMillis(stage.stageMicros) + " switch_ms=" + formatMicrosAsMillis(stage.switchMicros) +
+                " cleanup_ms=" + formatMicrosAsMillis(stage.cleanupMicros) + " commit_total_ms=" +
+                std::to_string(commitMicros / 1000) + " total_ms=" + std::to_string(totalMicros / 1000));
+            co_return;
+        }
+        lastError = "Analytics source generation changed during rebuild (attempt " + attemptText + ").";
+        logAnalyticsEvent("discarded stale generation=" + std::to_string(result->sourceGeneration) +
+                          " attempt=" + attemptText + " reason=" + kRebuildReason);
+    }
+    markAnalyticsRebuildFailed(*database_.open(), lastError);
+    throw StateError(lastError);
+}
+
+}  // namespace nurv

@@ -1,0 +1,98 @@
+#pragma once
+// The full rebuild of the daily analytics projection: the source rows are
+// captured page by page between two readings of the source generation, the
+// projection worker computes every contribution and daily total, and the
+// result is staged in temporary tables and switched in by one insert whose
+// temporary trigger replaces both tables and marks the state current only
+// while the source generation is still the captured one. An overtaken
+// attempt is thrown away and retried, three attempts in all. One service
+// object per shell; at most one rebuild at a time.
+
+#include "analytics/projection/projection_rebuild_task.h"
+#include "core/async/in_flight_join.h"
+#include "core/base/clock.h"
+#include "core/database/main_database.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace nurv {
+
+class PersistentWorkerClient;
+class SqliteDatabase;
+
+struct AnalyticsStageResult {
+    bool applied = false;
+    std::int64_t stageMicros = 0;
+    std::int64_t switchMicros = 0;
+    std::int64_t cleanupMicros = 0;
+    std::int64_t readBackMicros = 0;
+};
+
+// The two packed buffers of a result, checked against its counts.
+struct UnpackedAnalyticsBuffers {
+    std::span<const std::uint8_t> contributionValues;
+    std::span<const std::uint8_t> dailyValues;
+};
+
+// Fails with "Invalid packed analytics projection." when the counts, texts
+// and buffer lengths do not agree.
+UnpackedAnalyticsBuffers unpackAnalyticsRebuildResult(const AnalyticsRebuildResult& result);
+
+// The source rows of the 15 source types, 1000 a page by entity id with a
+// turn of the event loop between pages; none when the source generation
+// moved during the capture. Runs outside any transaction.
+QCoro::Task<std::optional<AnalyticsRebuildRequest>> captureAnalyticsSourceRows(std::shared_ptr<SqliteDatabase> db,
+                                                                               Clock* clock);
+
+// The three temporary tables and the switch trigger (dropped and made anew).
+void createAnalyticsStageTables(SqliteDatabase& db);
+void stageAnalyticsRebuildResult(SqliteDatabase& db, const AnalyticsRebuildResult& result,
+                                 const UnpackedAnalyticsBuffers& buffers, std::int64_t buildId,
+                                 const std::string& buildTime);
+void cleanupAnalyticsStage(SqliteDatabase& db, std::int64_t buildId);
+AnalyticsStageResult stageAndSwitchAnalyticsProjection(SqliteDatabase& db, const AnalyticsRebuildResult& result,
+                                                       const UnpackedAnalyticsBuffers& buffers, const Clock& clock);
+
+void markAnalyticsRebuildStarting(SqliteDatabase& tx);
+// Records the failure; a failure of the record itself is swallowed.
+void markAnalyticsRebuildFailed(SqliteDatabase& db, const std::string& error);
+
+// "5.0" for 5000, "5.123" for 5123: microseconds as milliseconds with at
+// least one digit after the point.
+std::string formatMicrosAsMillis(std::int64_t micros);
+
+class AnalyticsSqlSupport {
+public:
+    // `worker` is the projection worker ("nurv-analytics-projection").
+    AnalyticsSqlSupport(MainDatabase& database, PersistentWorkerClient& worker, Clock& clock = Clock::system());
+    AnalyticsSqlSupport(const AnalyticsSqlSupport&) = delete;
+    AnalyticsSqlSupport& operator=(const AnalyticsSqlSupport&) = delete;
+
+    // The only start of a full rebuild: rebuilds when the projection is not
+    // current. Every failure, the rebuild's included, reaches the caller.
+    QCoro::Task<void> ensureAnalyticsProjectionReady();
+    // Creates the projection tables once per service object; a failed run is
+    // tried again by the next call.
+    void ensureAnalyticsTablesOnce(SqliteDatabase& db);
+    // The rebuild in flight, or a new one; every caller gets its outcome.
+    QCoro::Task<void> startSingleFlightAnalyticsRebuild();
+    // Up to three attempts; completes when one was switched in.
+    QCoro::Task<void> rebuildAnalyticsProjection();
+
+    bool rebuildInFlight() const { return rebuild_.inFlight(); }
+
+private:
+    MainDatabase& database_;
+    Clock* clock_;
+    PersistentWorkerClient* worker_;
+    bool tablesReady_ = false;
+    InFlightJoin<void> rebuild_;
+};
+
+}  // namespace nurv

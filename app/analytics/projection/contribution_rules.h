@@ -1,0 +1,100 @@
+#pragma once
+// The contribution rules of the daily analytics projection: what one rental
+// (with its items, cash operations and deposit), all repairs, all clients and
+// one cash operation add to the daily facts. On the incremental path the
+// rental rule reads what it needs from the main database; the rebuild worker
+// hands it a context and no database. The other rules take their rows.
+
+#include "analytics/workers/worker_values.h"
+#include "cache/records/repair_record.h"
+#include "cache/records/values/analytics_source_rows.h"
+#include "core/base/json.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace nurv {
+
+class SqliteDatabase;
+
+// What the rental rule looks up, built once by the rebuild so that the rule
+// reads nothing from the database.
+struct RentalContributionContext {
+    std::unordered_map<std::string, std::vector<AnalyticsSourceRow>> itemsByRental;
+    std::unordered_map<std::string, std::vector<AnalyticsSourceRow>> cashOperationsByRental;
+    std::unordered_map<std::string, AnalyticsSourceRow> bikesById;
+    std::set<std::string> livePointIds;
+};
+
+// The contributions of one rental (source type "rental"). Without `rental`
+// the row is read from the cache; without `context` the items, cash
+// operations, bikes and points are read from the cache too (`db` is then
+// required).
+std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const std::string& rentalId,
+                                                       const AnalyticsSourceRow* rental = nullptr,
+                                                       const RentalContributionContext* context = nullptr);
+
+// One cached repair with its lines, as the repair rule reads it.
+struct RepairAnalyticsView {
+    RepairRecord repair;
+    std::string pointId;
+    std::string clientKey;
+    std::int64_t totalMinor = 0;
+    std::int64_t labourMinor = 0;
+    std::int64_t partsMinor = 0;
+    std::optional<std::string> businessDate;
+};
+
+using SourcePayloadsById = std::unordered_map<std::string, const Json*>;
+
+RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
+                                             const std::vector<const AnalyticsSourceRow*>& serviceLines,
+                                             const std::vector<const AnalyticsSourceRow*>& partLines,
+                                             const SourcePayloadsById& partsById,
+                                             const SourcePayloadsById& servicesById,
+                                             const SourcePayloadsById& clientsById,
+                                             const std::unordered_map<std::string, std::string>& pointNames);
+
+// The current rows the repair rule reads.
+struct RepairContributionSources {
+    std::vector<AnalyticsSourceRow> repairs;
+    std::vector<AnalyticsSourceRow> repairServices;
+    std::vector<AnalyticsSourceRow> repairParts;
+    std::vector<AnalyticsSourceRow> rentalPoints;
+    std::vector<AnalyticsSourceRow> clients;
+    std::vector<AnalyticsSourceRow> parts;
+    std::vector<AnalyticsSourceRow> services;
+};
+
+// The contributions of all repairs (source type "repair") after
+// de-duplication. With a token, the loops look at it every 256 rows and fail
+// with WorkerTaskCancelled once it is cancelled.
+std::vector<AnalyticsContribution> repairContributions(const RepairContributionSources& sources,
+                                                       const CancellationToken* token = nullptr);
+
+// "phone:" and the normalised phone, else "id:" and the entity id.
+std::string clientDedupKey(const AnalyticsSourceRow& client);
+// 0 to 10: name 1, document 4, address or comment 2, photo 2, club card 1.
+int clientRowCompleteness(const AnalyticsSourceRow& client);
+// The candidate replaces the kept row of its key.
+bool isBetterClientRow(const AnalyticsSourceRow& candidate, const AnalyticsSourceRow& kept);
+
+// The contributions of all clients (source type "client", fact "created").
+std::vector<AnalyticsContribution> clientContributions(const std::vector<AnalyticsSourceRow>& clients,
+                                                       const CancellationToken* token = nullptr);
+
+// Zero or one contribution of a cash operation (source type
+// "cash_operation", fact "operation").
+std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSourceRow& operation,
+                                                              const EmployeeShiftDirectory& directory);
+
+// Fails with WorkerTaskCancelled when the token is cancelled and the index
+// is a multiple of 256.
+void contributionCancellationCheckpoint(const CancellationToken* token, std::size_t index);
+
+}  // namespace nurv

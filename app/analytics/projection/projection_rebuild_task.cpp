@@ -1,0 +1,420 @@
+#include "analytics/projection/projection_rebuild_task.h"
+
+#include "analytics/workers/persistent_worker_runtime.h"
+#include "core/async/async_time.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/database/analytics_fact_keys.h"
+#include "core/errors/errors_compute.h"
+#include "core/json/lenient_values.h"
+#include "core/words/entity_types.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace nurv {
+
+namespace {
+
+constexpr const char* kProjectionRequestKey = "analytics-projection";
+constexpr std::size_t kFactCount = analyticsDailyFactKeys.size();
+static_assert(kFactCount * 8 == kPackedFactRowBytes);
+
+void writeLittleEndian64(std::uint8_t* at, std::int64_t value) {
+    auto bits = static_cast<std::uint64_t>(value);
+    for (int i = 0; i < 8; ++i) {
+        at[i] = static_cast<std::uint8_t>(bits & 0xffu);
+        bits >>= 8;
+    }
+}
+
+const Json& capturedValue(const Json& row, std::size_t index) {
+    static const Json absent;
+    return index < row.size() ? row[index] : absent;
+}
+
+std::string capturedText(const Json& row, std::size_t index) { return jsonTextForm(capturedValue(row, index)); }
+
+bool isCapturedDelete(const Json& row) {
+    const Json& operation = capturedValue(row, 3);
+    return toLowerText(trimText(operation.is_null() ? std::string("upsert") : jsonTextForm(operation))) == "delete";
+}
+
+// A number read leniently: an integer unchanged, a real truncated, a text
+// parsed, anything else 0.
+std::int64_t lenientCount(const Json& value) { return toIntLenient(value, 0); }
+
+const Json& capturedPayloadField(const AnalyticsSourceRow& row, const char* key) {
+    static const Json absent;
+    const auto found = row.payload.find(key);
+    return found == row.payload.end() ? absent : *found;
+}
+
+std::string linkedRentalKey(const AnalyticsSourceRow& row, const char* payloadKey) {
+    if (!row.parentId.empty()) return row.parentId;
+    return trimText(jsonTextForm(capturedPayloadField(row, payloadKey)));
+}
+
+const std::vector<AnalyticsSourceRow>& rowsOfType(const CapturedSourceSnapshot& snapshot, const char* type) {
+    static const std::vector<AnalyticsSourceRow> none;
+    const auto found = snapshot.rowsByType.find(type);
+    return found == snapshot.rowsByType.end() ? none : found->second;
+}
+
+Json stringListJson(std::vector<std::string> texts) {
+    Json list = Json::array();
+    list.get_ref<Json::array_t&>().reserve(texts.size());
+    for (std::string& text : texts) list.push_back(std::move(text));
+    return list;
+}
+
+}  // namespace
+
+AnalyticsContributionPacker::AnalyticsContributionPacker() : current_(kPackedChunkRows * kPackedFactRowBytes, 0) {
+    for (std::size_t i = 0; i < kFactCount; ++i) factIndex_.emplace(std::string(analyticsDailyFactKeys[i]), i);
+}
+
+void AnalyticsContributionPacker::startContributionChunk() {
+    chunks_.push_back(std::move(current_));
+    current_.assign(kPackedChunkRows * kPackedFactRowBytes, 0);
+    rowsInChunk_ = 0;
+}
+
+void AnalyticsContributionPacker::addAnalyticsContribution(const AnalyticsContribution& contribution) {
+    if (finished_) throw StateError("Analytics contribution packer is already finished.");
+    if (rowsInChunk_ == kPackedChunkRows) startContributionChunk();
+    texts_.push_back(contribution.sourceType);
+    texts_.push_back(contribution.sourceId);
+    texts_.push_back(contribution.factKey);
+    texts_.push_back(contribution.businessDate);
+    texts_.push_back(contribution.pointId);
+    texts_.push_back(contribution.clientKey);
+    auto [daily, added] = dailyTotals_.try_emplace(AnalyticsDailyKey{contribution.businessDate, contribution.pointId});
+    if (added) daily->second.assign(kFactCount, 0);
+    std::uint8_t* row = current_.data() + rowsInChunk_ * kPackedFactRowBytes;
+    for (const auto& [key, value] : contribution.facts) {
+        const auto position = factIndex_.find(key);
+        if (position == factIndex_.end()) continue;
+        writeLittleEndian64(row + position->second * 8, value);
+        daily->second[position->second] += value;
+    }
+    ++rowsInChunk_;
+    ++totalRows_;
+}
+
+Json::binary_t AnalyticsContributionPacker::finishContributionValues() {
+    if (!finished_) {
+        if (rowsInChunk_ > 0) {
+            current_.resize(rowsInChunk_ * kPackedFactRowBytes);
+            chunks_.push_back(std::move(current_));
+        }
+        if (chunks_.empty()) chunks_.emplace_back();
+        current_.clear();
+        finished_ = true;
+    }
+    Json::binary_t joined;
+    std::size_t size = 0;
+    for (const std::vector<std::uint8_t>& chunk : chunks_) size += chunk.size();
+    joined.reserve(size);
+    for (const std::vector<std::uint8_t>& chunk : chunks_) joined.insert(joined.end(), chunk.begin(), chunk.end());
+    return joined;
+}
+
+PackedDailyTotals AnalyticsContributionPacker::packDailyTotals() const {
+    PackedDailyTotals packed;
+    packed.count = static_cast<std::int64_t>(dailyTotals_.size());
+    packed.values.resize(dailyTotals_.size() * kPackedFactRowBytes, 0);
+    packed.strings.reserve(dailyTotals_.size() * 2);
+    std::size_t index = 0;
+    // std::map orders the keys by date, then point, by byte comparison.
+    for (const auto& [key, sums] : dailyTotals_) {
+        packed.strings.push_back(key.first);
+        packed.strings.push_back(key.second);
+        std::uint8_t* row = packed.values.data() + index * kPackedFactRowBytes;
+        for (std::size_t k = 0; k < kFactCount; ++k) writeLittleEndian64(row + k * 8, sums[k]);
+        ++index;
+    }
+    return packed;
+}
+
+int compareUtf8Text(const std::string& x, const std::string& y) {
+    const std::size_t common = std::min(x.size(), y.size());
+    const int bytes = common == 0 ? 0 : std::memcmp(x.data(), y.data(), common);
+    if (bytes != 0) return bytes < 0 ? -1 : 1;
+    if (x.size() == y.size()) return 0;
+    return x.size() < y.size() ? -1 : 1;
+}
+
+int compareCapturedRows(const Json& a, const Json& b) {
+    const bool aHas = a.size() >= 6 && !a[5].is_null();
+    const bool bHas = b.size() >= 6 && !b[5].is_null();
+    if (aHas != bHas) return aHas ? 1 : -1;
+    if (aHas) {
+        const int changed = compareUtf8Text(jsonTextForm(a[5]), jsonTextForm(b[5]));
+        if (changed != 0) return changed;
+    }
+    const std::int64_t aRevision = toIntLenient(capturedValue(a, 4), 0);
+    const std::int64_t bRevision = toIntLenient(capturedValue(b, 4), 0);
+    if (aRevision != bRevision) return aRevision < bRevision ? -1 : 1;
+    const int cached = compareUtf8Text(capturedText(a, 7), capturedText(b, 7));
+    if (cached != 0) return cached;
+    const int type = compareUtf8Text(capturedText(a, 0), capturedText(b, 0));
+    if (type != 0) return type;
+    return compareUtf8Text(capturedText(a, 1), capturedText(b, 1));
+}
+
+std::optional<AnalyticsSourceRow> parseCapturedSourceRow(const Json& row) {
+    try {
+        if (!row.is_array() || row.size() <= 6 || isCapturedDelete(row)) return std::nullopt;
+        AnalyticsSourceRow source;
+        source.entityId = trimText(capturedText(row, 1));
+        if (source.entityId.empty()) return std::nullopt;
+        const Json& stored = row[2];
+        Json payload = Json::parse(stored.is_null() ? std::string("{}") : jsonTextForm(stored));
+        if (!payload.is_object()) return std::nullopt;
+        source.payload = std::move(payload);
+        source.revision = toIntLenient(row[4], 1);
+        if (!row[5].is_null()) source.changedAt = jsonTextForm(row[5]);
+        source.parentId = row[6].is_null() ? std::string() : trimText(jsonTextForm(row[6]));
+        return source;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<void> periodicCancellationCheckpoint(ProjectionCheckpoint checkpoint, std::size_t index) {
+    if (index % 256 != 0 || !checkpoint) co_return;
+    QCoro::Task<void> check = checkpoint();
+    co_await std::move(check);
+}
+
+CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const CancellationToken* token) {
+    struct Entry {
+        std::string type;
+        std::string id;
+        const Json* row;
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, std::size_t> byKey;
+    if (rows.is_array()) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            contributionCancellationCheckpoint(token, i);
+            const Json& row = rows[i];
+            if (!row.is_array() || row.size() <= 6) continue;
+            std::string type = canonicalEntityType(row[0].is_null() ? std::string() : jsonTextForm(row[0]));
+            if (!isAnalyticsSourceEntityType(type)) continue;
+            std::string id = trimText(jsonTextForm(row[1]));
+            if (id.empty()) continue;
+            std::string key = type;
+            key += '\0';
+            key += id;
+            const auto [slot, added] = byKey.emplace(std::move(key), entries.size());
+            if (added) {
+                entries.push_back(Entry{std::move(type), std::move(id), &row});
+            } else if (compareCapturedRows(row, *entries[slot->second].row) > 0) {
+                entries[slot->second].row = &row;
+            }
+        }
+    }
+    CapturedSourceSnapshot snapshot;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        contributionCancellationCheckpoint(token, i);
+        const Entry& entry = entries[i];
+        if (isCapturedDelete(*entry.row)) continue;
+        if (entry.type == "cash_operations") {
+            snapshot.cashOperationRows.push_back(entry.row);
+            continue;
+        }
+        std::optional<AnalyticsSourceRow> parsed = parseCapturedSourceRow(*entry.row);
+        if (parsed) snapshot.rowsByType[entry.type].push_back(std::move(*parsed));
+    }
+    return snapshot;
+}
+
+QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildRequest request,
+                                                               ProjectionCheckpoint checkpoint,
+                                                               CancellationToken token) {
+    if (request.debugDelayMs > 0) {
+        QCoro::Task<void> delay = sleepFor(&Clock::system(), std::chrono::milliseconds(request.debugDelayMs));
+        co_await std::move(delay);
+    }
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    const CancellationToken* flag = &token;
+    CapturedSourceSnapshot snapshot = groupCapturedSourceRows(request.sourceRows, flag);
+    {
+        QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, 0);
+        co_await std::move(check);
+    }
+    AnalyticsContributionPacker packer;
+
+    for (const AnalyticsContribution& contribution : clientContributions(rowsOfType(snapshot, "clients"), flag)) {
+        packer.addAnalyticsContribution(contribution);
+    }
+
+    RentalContributionContext context;
+    std::vector<AnalyticsSourceRow>& items = snapshot.rowsByType["rental_items"];
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
+        co_await std::move(check);
+        const std::string key = linkedRentalKey(items[i], "rental_id");
+        if (!key.empty()) context.itemsByRental[key].push_back(std::move(items[i]));
+    }
+
+    const EmployeeShiftDirectory directory =
+        buildEmployeeShiftDirectory(rowsOfType(snapshot, "employees"), rowsOfType(snapshot, "cash_shifts"));
+    for (std::size_t i = 0; i < snapshot.cashOperationRows.size(); ++i) {
+        QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
+        co_await std::move(check);
+        std::optional<AnalyticsSourceRow> operation = parseCapturedSourceRow(*snapshot.cashOperationRows[i]);
+        if (!operation) continue;
+        for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
+            packer.addAnalyticsContribution(contribution);
+        }
+        if (canonicalEntityType(trimText(jsonTextForm(capturedPayloadField(*operation, "entity_type")))) == "rentals") {
+            const std::string key = linkedRentalKey(*operation, "entity_id");
+            context.cashOperationsByRental[key].push_back(std::move(*operation));
+        }
+    }
+
+    for (AnalyticsSourceRow& bike : snapshot.rowsByType["bikes"]) {
+        std::string id = bike.entityId;
+        context.bikesById[std::move(id)] = std::move(bike);
+    }
+    for (const AnalyticsSourceRow& point : rowsOfType(snapshot, "rental_points")) {
+        if (!isDeletedSourceRow(point.payload)) context.livePointIds.insert(point.entityId);
+    }
+
+    const std::vector<AnalyticsSourceRow>& rentals = rowsOfType(snapshot, "rentals");
+    for (std::size_t i = 0; i < rentals.size(); ++i) {
+        QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
+        co_await std::move(check);
+        for (const AnalyticsContribution& contribution :
+             rentalContributions(nullptr, rentals[i].entityId, &rentals[i], &context)) {
+            packer.addAnalyticsContribution(contribution);
+        }
+    }
+
+    // The repair rule is the last to read these rows: they are moved, not copied.
+    RepairContributionSources repairSources;
+    repairSources.repairs = std::move(snapshot.rowsByType["repairs"]);
+    repairSources.repairServices = std::move(snapshot.rowsByType["repair_services"]);
+    repairSources.repairParts = std::move(snapshot.rowsByType["repair_parts"]);
+    repairSources.rentalPoints = std::move(snapshot.rowsByType["rental_points"]);
+    repairSources.clients = std::move(snapshot.rowsByType["clients"]);
+    repairSources.parts = std::move(snapshot.rowsByType["parts"]);
+    repairSources.services = std::move(snapshot.rowsByType["services"]);
+    for (const AnalyticsContribution& contribution : repairContributions(repairSources, flag)) {
+        packer.addAnalyticsContribution(contribution);
+    }
+
+    AnalyticsRebuildResult result;
+    result.contributionValues = packer.finishContributionValues();
+    PackedDailyTotals daily = packer.packDailyTotals();
+    result.workerElapsedUs = static_cast<std::int64_t>(stopwatch.nsecsElapsed() / 1000);
+    result.sourceGeneration = request.sourceGeneration;
+    result.sourceRowCount = request.sourceRows.is_array() ? static_cast<std::int64_t>(request.sourceRows.size()) : 0;
+    result.contributionCount = packer.totalRows();
+    result.contributionStrings = std::move(packer.texts());
+    result.dailyCount = daily.count;
+    result.dailyStrings = std::move(daily.strings);
+    result.dailyValues = std::move(daily.values);
+    co_return result;
+}
+
+AnalyticsRebuildRequest readAnalyticsRebuildRequest(Json payload) {
+    AnalyticsRebuildRequest request;
+    if (!payload.is_object()) return request;
+    request.sourceGeneration = lenientCount(payload.value("source_generation", Json()));
+    request.debugDelayMs = lenientCount(payload.value("debug_delay_ms", Json()));
+    const auto rows = payload.find("source_rows");
+    if (rows != payload.end() && rows->is_array()) request.sourceRows = std::move(*rows);
+    return request;
+}
+
+namespace {
+
+QCoro::Task<void> projectionWorkerCheckpoint(CancellationToken token) {
+    QCoro::Task<void> check = checkWorkerCancellation(token);
+    co_await std::move(check);
+}
+
+}  // namespace
+
+QCoro::Task<AnalyticsRebuildResult> runAnalyticsProjectionTask(AnalyticsRebuildRequest request,
+                                                               CancellationToken token) {
+    ProjectionCheckpoint checkpoint = [token] { return projectionWorkerCheckpoint(token); };
+    QCoro::Task<AnalyticsRebuildResult> run =
+        computeAnalyticsProjection(std::move(request), std::move(checkpoint), token);
+    co_return co_await std::move(run);
+}
+
+Json analyticsRebuildResultToMap(AnalyticsRebuildResult result) {
+    Json map = Json::object();
+    map["source_generation"] = result.sourceGeneration;
+    map["source_row_count"] = result.sourceRowCount;
+    map["contribution_count"] = result.contributionCount;
+    map["daily_count"] = result.dailyCount;
+    map["worker_elapsed_us"] = result.workerElapsedUs;
+    map["contribution_strings"] = stringListJson(std::move(result.contributionStrings));
+    map["contribution_values"] = Json::binary(std::move(result.contributionValues));
+    map["daily_strings"] = stringListJson(std::move(result.dailyStrings));
+    map["daily_values"] = Json::binary(std::move(result.dailyValues));
+    return map;
+}
+
+Json analyticsRebuildRequestToMap(AnalyticsRebuildRequest request) {
+    Json map = Json::object();
+    map["source_generation"] = request.sourceGeneration;
+    map["source_rows"] = std::move(request.sourceRows);
+    map["debug_delay_ms"] = request.debugDelayMs;
+    return map;
+}
+
+std::vector<std::string> readStringList(const Json& value) {
+    std::vector<std::string> texts;
+    if (!value.is_array()) return texts;
+    texts.reserve(value.size());
+    for (const Json& item : value) texts.push_back(workerValueText(item));
+    return texts;
+}
+
+AnalyticsRebuildResult readAnalyticsRebuildResult(Json value) {
+    Json map = requirePrimitiveMap(std::move(value));
+    const auto contributions = map.find("contribution_values");
+    const auto daily = map.find("daily_values");
+    if (contributions == map.end() || daily == map.end() || !contributions->is_binary() || !daily->is_binary()) {
+        throw FormatError("Missing packed analytics buffers.");
+    }
+    AnalyticsRebuildResult result;
+    result.sourceGeneration = lenientCount(map.value("source_generation", Json()));
+    result.sourceRowCount = lenientCount(map.value("source_row_count", Json()));
+    result.contributionCount = lenientCount(map.value("contribution_count", Json()));
+    result.dailyCount = lenientCount(map.value("daily_count", Json()));
+    result.workerElapsedUs = lenientCount(map.value("worker_elapsed_us", Json()));
+    result.contributionStrings = readStringList(map.value("contribution_strings", Json()));
+    result.dailyStrings = readStringList(map.value("daily_strings", Json()));
+    result.contributionValues = std::move(contributions->get_binary());
+    result.dailyValues = std::move(daily->get_binary());
+    return result;
+}
+
+QCoro::Task<AnalyticsRebuildResult> startAnalyticsProjectionRebuild(AnalyticsRebuildRequest request,
+                                                                    PersistentWorkerClient* worker) {
+    if (!worker) throw ArgumentError("Invalid argument (worker): must not be null");
+    PersistentWorkerClient* client = worker;
+    PrimitivePayload payload{analyticsRebuildRequestToMap(std::move(request))};
+    QCoro::Task<PersistentWorkerOutcome> run =
+        client->runWorkerTask(kProjectionRequestKey, std::move(payload), kAnalyticsProjectionTaskType);
+    PersistentWorkerOutcome outcome = co_await std::move(run);
+    if (outcome.status != PersistentWorkerOutcomeStatus::completed || !outcome.value) {
+        throw ReportRequestSuperseded(kProjectionRequestKey);
+    }
+    co_return readAnalyticsRebuildResult(std::move(*outcome.value));
+}
+
+}  // namespace nurv

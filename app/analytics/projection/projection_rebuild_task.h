@@ -1,0 +1,131 @@
+#pragma once
+// The full rebuild's computation on the projection worker: the captured
+// source rows of the entity cache in, every contribution and daily total out,
+// packed into flat text lists and two byte buffers of rows of the 29 daily
+// facts (signed 64-bit little-endian each, 232 bytes a row). The host side
+// sends the request and reads the reply.
+
+#include "analytics/projection/contribution_rules.h"
+#include "analytics/workers/persistent_worker_client.h"
+#include "analytics/workers/worker_values.h"
+#include "core/base/json.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nurv {
+
+inline constexpr const char* kAnalyticsProjectionTaskType = "analytics_projection_rebuild";
+inline constexpr std::size_t kPackedFactRowBytes = 232;
+inline constexpr std::size_t kPackedChunkRows = 512;
+
+struct AnalyticsRebuildRequest {
+    Json sourceRows = Json::array();  // lists of 8 values as stored
+    std::int64_t sourceGeneration = 0;
+    std::int64_t debugDelayMs = 0;
+};
+
+struct AnalyticsRebuildResult {
+    std::int64_t sourceGeneration = 0;
+    std::int64_t sourceRowCount = 0;
+    std::int64_t contributionCount = 0;
+    std::int64_t dailyCount = 0;
+    std::int64_t workerElapsedUs = 0;
+    std::vector<std::string> contributionStrings;  // 6 per contribution
+    Json::binary_t contributionValues;
+    std::vector<std::string> dailyStrings;  // 2 per daily total
+    Json::binary_t dailyValues;
+};
+
+using AnalyticsDailyKey = std::pair<std::string, std::string>;  // business date, point id
+
+struct PackedDailyTotals {
+    std::int64_t count = 0;
+    std::vector<std::string> strings;
+    Json::binary_t values;
+};
+
+// Packs contributions into fixed chunks of 512 rows and sums the daily
+// totals as it goes.
+class AnalyticsContributionPacker {
+public:
+    AnalyticsContributionPacker();
+    // Fails with "Analytics contribution packer is already finished." once
+    // the buffer was handed out.
+    void addAnalyticsContribution(const AnalyticsContribution& contribution);
+    // The contribution rows one after another (N × 232 bytes); the first
+    // call finishes the packer.
+    Json::binary_t finishContributionValues();
+    // The daily totals by business date, then point id.
+    PackedDailyTotals packDailyTotals() const;
+
+    std::int64_t totalRows() const { return totalRows_; }
+    std::vector<std::string>& texts() { return texts_; }
+
+private:
+    void startContributionChunk();
+
+    std::map<std::string, std::size_t> factIndex_;
+    std::vector<std::string> texts_;
+    std::vector<std::vector<std::uint8_t>> chunks_;
+    std::vector<std::uint8_t> current_;
+    std::size_t rowsInChunk_ = 0;
+    std::int64_t totalRows_ = 0;
+    std::map<AnalyticsDailyKey, std::vector<std::int64_t>> dailyTotals_;
+    bool finished_ = false;
+};
+
+// The current rows of every source entity in a capture, by canonical type
+// and entity id in first-seen order; cash operations kept whole.
+struct CapturedSourceSnapshot {
+    std::map<std::string, std::vector<AnalyticsSourceRow>> rowsByType;
+    std::vector<const Json*> cashOperationRows;
+};
+
+// Byte order of the UTF-8 texts; the shorter is smaller on a common prefix.
+int compareUtf8Text(const std::string& x, const std::string& y);
+// Newer captured row first: changed_at, revision, cached_at, entity_type,
+// entity_id. Greater than 0 when `a` is newer.
+int compareCapturedRows(const Json& a, const Json& b);
+// A captured row as a source row; none for a delete, a blank id or a payload
+// that is no JSON object.
+std::optional<AnalyticsSourceRow> parseCapturedSourceRow(const Json& row);
+
+using ProjectionCheckpoint = std::function<QCoro::Task<void>()>;
+
+// Runs the checkpoint before items 0, 256, 512 ... of a loop.
+QCoro::Task<void> periodicCancellationCheckpoint(ProjectionCheckpoint checkpoint, std::size_t index);
+
+// Groups the captured rows (the snapshot points into `rows`, which must
+// outlive it); with a token, looks at it every 256 rows.
+CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const CancellationToken* token = nullptr);
+
+QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildRequest request,
+                                                               ProjectionCheckpoint checkpoint,
+                                                               CancellationToken token);
+
+// Worker side.
+AnalyticsRebuildRequest readAnalyticsRebuildRequest(Json payload);
+QCoro::Task<AnalyticsRebuildResult> runAnalyticsProjectionTask(AnalyticsRebuildRequest request,
+                                                               CancellationToken token);
+Json analyticsRebuildResultToMap(AnalyticsRebuildResult result);
+
+// Host side.
+Json analyticsRebuildRequestToMap(AnalyticsRebuildRequest request);
+std::vector<std::string> readStringList(const Json& value);
+// Fails with "Missing packed analytics buffers." unless both buffers are
+// byte buffers.
+AnalyticsRebuildResult readAnalyticsRebuildResult(Json value);
+// Runs the request on `worker` (the projection worker) under the
+// key "analytics-projection"; a cancelled or stale outcome fails with
+// ReportRequestSuperseded.
+QCoro::Task<AnalyticsRebuildResult> startAnalyticsProjectionRebuild(AnalyticsRebuildRequest request,
+                                                                    PersistentWorkerClient* worker);
+
+}  // namespace nurv

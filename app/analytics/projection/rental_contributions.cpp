@@ -1,0 +1,260 @@
+#include "analytics/projection/analytics_source_reads.h"
+#include "analytics/projection/contribution_rules.h"
+#include "cache/records/record_predicates.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "core/words/cash_payload_words.h"
+#include "core/words/entity_types.h"
+#include "core/words/payment_type.h"
+#include "core/words/record_status_words.h"
+
+#include <algorithm>
+#include <map>
+
+namespace nurv {
+
+namespace {
+
+const Json& rentalRuleField(const Json& payload, const char* key) {
+    static const Json absent;
+    if (!payload.is_object()) return absent;
+    const auto found = payload.find(key);
+    return found == payload.end() ? absent : *found;
+}
+
+bool rentalRuleHas(const Json& payload, const char* key) { return !rentalRuleField(payload, key).is_null(); }
+
+std::string rentalRuleTrimmed(const Json& payload, const char* key) {
+    return trimText(jsonTextForm(rentalRuleField(payload, key)));
+}
+
+struct PaidRentalItem {
+    std::string itemKey;
+    std::string businessDate;
+    std::string pointId;
+    std::int64_t revenueMinor = 0;
+    std::string paymentMethod;
+};
+
+bool isPaidRentalWord(const std::string& word) {
+    return word.empty() || word == "paid" || word == "closed" || word == "completed" || word == "оплачен" ||
+           word == "оплачено";
+}
+
+// The lookups of one run of the rule: the context's, or the database's with
+// the liveness of each point memoised.
+class RentalRuleLookups {
+public:
+    RentalRuleLookups(SqliteDatabase* db, const RentalContributionContext* context) : db_(db), context_(context) {
+        if (!context_ && !db_) throw ArgumentError("rentalContributions needs a database or a context");
+    }
+
+    // The live items of the rental, copied from the context or read.
+    std::vector<AnalyticsSourceRow> liveItems(const std::string& rentalId) const {
+        std::vector<AnalyticsSourceRow> live;
+        if (!context_) {
+            for (AnalyticsSourceRow& item : loadRentalItems(*db_, rentalId)) {
+                if (isLiveRentalItemRow(item)) live.push_back(std::move(item));
+            }
+            return live;
+        }
+        const auto found = context_->itemsByRental.find(rentalId);
+        if (found == context_->itemsByRental.end()) return live;
+        for (const AnalyticsSourceRow& item : found->second) {
+            if (isLiveRentalItemRow(item)) live.push_back(item);
+        }
+        return live;
+    }
+
+    std::vector<AnalyticsSourceRow> cashOperations(const std::string& rentalId) const {
+        if (!context_) return loadRentalCashOperations(*db_, rentalId);
+        const auto found = context_->cashOperationsByRental.find(rentalId);
+        return found == context_->cashOperationsByRental.end() ? std::vector<AnalyticsSourceRow>() : found->second;
+    }
+
+    std::optional<AnalyticsSourceRow> bike(const std::string& bikeId) const {
+        if (!context_) return readLatestSourceRow(*db_, "bikes", bikeId);
+        const auto found = context_->bikesById.find(bikeId);
+        if (found == context_->bikesById.end()) return std::nullopt;
+        return found->second;
+    }
+
+    bool isLiveRentalPoint(const std::string& pointId) {
+        if (pointId.empty()) return false;
+        if (context_) return context_->livePointIds.contains(pointId);
+        const auto known = livePoints_.find(pointId);
+        if (known != livePoints_.end()) return known->second;
+        const std::optional<AnalyticsSourceRow> point = readLatestSourceRow(*db_, "rental_points", pointId);
+        const bool live = point && !isDeletedSourceRow(point->payload);
+        livePoints_.emplace(pointId, live);
+        return live;
+    }
+
+private:
+    SqliteDatabase* db_;
+    const RentalContributionContext* context_;
+    std::map<std::string, bool> livePoints_;
+};
+
+std::string pointOfRentalItem(RentalRuleLookups& lookups, const std::string& rentalPoint,
+                              const AnalyticsSourceRow* item) {
+    if (!rentalPoint.empty()) return rentalPoint;
+    if (!item) return std::string();
+    const std::string bikeId = rentalRuleTrimmed(item->payload, "bike_id");
+    if (bikeId.empty()) return std::string();
+    const std::optional<AnalyticsSourceRow> bike = lookups.bike(bikeId);
+    if (!bike || isDeletedSourceRow(bike->payload)) return std::string();
+    const std::string point = rentalRuleTrimmed(bike->payload, "point_id");
+    return lookups.isLiveRentalPoint(point) ? point : std::string();
+}
+
+AnalyticsContribution rentalContribution(const std::string& rentalId, std::string factKey, std::string businessDate,
+                                         std::string pointId, const std::string& clientKey) {
+    AnalyticsContribution contribution;
+    contribution.sourceType = "rental";
+    contribution.sourceId = rentalId;
+    contribution.factKey = std::move(factKey);
+    contribution.businessDate = std::move(businessDate);
+    contribution.pointId = std::move(pointId);
+    contribution.clientKey = clientKey;
+    return contribution;
+}
+
+}  // namespace
+
+std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const std::string& rentalId,
+                                                       const AnalyticsSourceRow* rental,
+                                                       const RentalContributionContext* context) {
+    RentalRuleLookups lookups(db, context);
+    std::optional<AnalyticsSourceRow> read;
+    if (!rental) {
+        if (!db) return {};
+        read = readLatestSourceRow(*db, "rentals", rentalId);
+        if (!read) return {};
+        rental = &*read;
+    }
+    const Json& payload = rental->payload;
+    if (isDeletedSourceRow(payload)) return {};
+
+    std::vector<AnalyticsSourceRow> items = lookups.liveItems(rentalId);
+    // One item order on both paths (the database reads newest first, the
+    // rebuild by entity id): the first item with a point places the deposit
+    // and ties of a split go to the lower index, so an order of its own
+    // would let the incremental figures and a rebuild's differ.
+    std::stable_sort(items.begin(), items.end(),
+                     [](const AnalyticsSourceRow& a, const AnalyticsSourceRow& b) { return a.entityId < b.entityId; });
+    const std::vector<std::int64_t> revenues = rentalItemRevenueMinor(payload, items);
+    const std::string tariff = toLowerText(trimText(
+        rentalRuleHas(payload, "tariff_type") ? jsonTextForm(rentalRuleField(payload, "tariff_type")) : "hourly"));
+    std::string rentalPoint = rentalRuleTrimmed(payload, "point_id");
+    if (!lookups.isLiveRentalPoint(rentalPoint)) rentalPoint.clear();
+    std::string depositPoint = rentalPoint;
+    const std::string clientKey = rentalClientKey(payload);
+    const bool clubCard = parseBoolLenient(rentalRuleField(payload, "club_card_applied"));
+
+    std::vector<AnalyticsContribution> contributions;
+    std::vector<PaidRentalItem> paid;
+    const std::size_t itemCount = items.empty() ? 1 : items.size();
+    for (std::size_t index = 0; index < itemCount; ++index) {
+        const AnalyticsSourceRow* item = items.empty() ? nullptr : &items[index];
+        static const Json kNoItemPayload = Json::object();
+        const Json& itemPayload = item ? item->payload : kNoItemPayload;
+        const std::string itemPoint = pointOfRentalItem(lookups, rentalPoint, item);
+        if (depositPoint.empty() && !itemPoint.empty()) depositPoint = itemPoint;
+        const std::optional<std::string> businessDate =
+            rentalItemBusinessDate(payload, tariff, item ? &item->payload : nullptr);
+        if (!businessDate) continue;
+        const std::string status =
+            firstNonEmptyTrimmed({&rentalRuleField(itemPayload, "status"), &rentalRuleField(payload, "status")});
+        if (isCancelledOrDeletedWord(status)) continue;
+        std::string paymentWord = "unpaid";
+        if (rentalRuleHas(itemPayload, "payment_status")) {
+            paymentWord = jsonTextForm(rentalRuleField(itemPayload, "payment_status"));
+        } else if (rentalRuleHas(payload, "payment_status")) {
+            paymentWord = jsonTextForm(rentalRuleField(payload, "payment_status"));
+        }
+        const bool isPaid = isPaidRentalWord(toLowerText(trimText(paymentWord)));
+        const std::int64_t revenue = index < revenues.size() ? revenues[index] : 0;
+        const std::string itemKey = item ? item->entityId : std::string("parent");
+        if (isPaid) {
+            paid.push_back(PaidRentalItem{itemKey, *businessDate, itemPoint, revenue,
+                                          firstNonEmptyTrimmed({&rentalRuleField(itemPayload, "payment_method"),
+                                                                &rentalRuleField(payload, "payment_method")})});
+        }
+        AnalyticsContribution contribution =
+            rentalContribution(rentalId, "item:" + itemKey, *businessDate, itemPoint, clientKey);
+        contribution.facts["rental_count"] = 1;
+        if (clubCard) contribution.facts["loyalty_rental_count"] = 1;
+        if (isNightTariffWord(tariff)) contribution.facts["night_rental_count"] = 1;
+        if (isDailyTariffWord(tariff)) contribution.facts["daily_rental_count"] = 1;
+        if (isPaid) contribution.facts["rental_revenue_minor"] = revenue;
+        contributions.push_back(std::move(contribution));
+    }
+
+    std::int64_t paidTotal = 0;
+    for (const PaidRentalItem& item : paid) paidTotal += item.revenueMinor;
+    if (!paid.empty() && paidTotal >= 1) {
+        std::vector<AnalyticsSourceRow> incomes;
+        for (AnalyticsSourceRow& operation : lookups.cashOperations(rentalId)) {
+            if (isLiveIncomeRow(operation)) incomes.push_back(std::move(operation));
+        }
+        const std::int64_t incomeTotal = sumPayloadAmountMinor(incomes);
+        std::vector<std::map<std::string, std::int64_t>> byType(paid.size());
+        const std::int64_t difference = incomeTotal > paidTotal ? incomeTotal - paidTotal : paidTotal - incomeTotal;
+        if (incomes.empty() || incomeTotal < 1 || difference > 1) {
+            for (std::size_t i = 0; i < paid.size(); ++i) {
+                addPaymentTypeIncome(byType[i], paid[i].paymentMethod, paid[i].revenueMinor, false);
+            }
+        } else {
+            std::vector<std::int64_t> weights;
+            weights.reserve(paid.size());
+            for (const PaidRentalItem& item : paid) weights.push_back(item.revenueMinor);
+            for (const AnalyticsSourceRow& income : incomes) {
+                const std::vector<std::int64_t> shares =
+                    allocateByLargestRemainder(toMinorUnitsLenient(rentalRuleField(income.payload, "amount")), weights);
+                const std::string label = paymentLabelOfPayload(income.payload);
+                for (std::size_t i = 0; i < paid.size() && i < shares.size(); ++i) {
+                    addPaymentTypeIncome(byType[i], label, shares[i], false);
+                }
+            }
+        }
+        for (std::size_t i = 0; i < paid.size(); ++i) {
+            if (byType[i].empty()) continue;
+            AnalyticsContribution contribution = rentalContribution(rentalId, "payment:" + paid[i].itemKey,
+                                                                    paid[i].businessDate, paid[i].pointId, clientKey);
+            contribution.facts = std::move(byType[i]);
+            contributions.push_back(std::move(contribution));
+        }
+    }
+
+    const std::int64_t deposit = toMinorUnitsLenient(rentalRuleField(payload, "deposit_amount"));
+    if (deposit > 0) {
+        if (const std::optional<std::string> received =
+                businessDateTextOrNull(rentalRuleField(payload, "deposit_received_at"))) {
+            AnalyticsContribution contribution =
+                rentalContribution(rentalId, "deposit:received", *received, depositPoint, clientKey);
+            contribution.facts["deposit_received_minor"] = deposit;
+            contributions.push_back(std::move(contribution));
+        }
+        const std::string word = toLowerText(rentalRuleTrimmed(payload, "deposit_status"));
+        const std::optional<std::string> resolved =
+            businessDateTextOrNull(rentalRuleField(payload, "deposit_resolved_at"));
+        if (resolved && word == "returned") {
+            AnalyticsContribution contribution =
+                rentalContribution(rentalId, "deposit:returned", *resolved, depositPoint, clientKey);
+            contribution.facts["deposit_returned_minor"] = deposit;
+            contributions.push_back(std::move(contribution));
+        } else if (resolved && word == "forfeited") {
+            AnalyticsContribution contribution =
+                rentalContribution(rentalId, "deposit:forfeited", *resolved, depositPoint, clientKey);
+            contribution.facts["deposit_forfeited_minor"] = deposit;
+            addPaymentTypeIncome(contribution.facts, jsonTextForm(rentalRuleField(payload, "deposit_method")), deposit,
+                                 false);
+            contributions.push_back(std::move(contribution));
+        }
+    }
+    return contributions;
+}
+
+}  // namespace nurv

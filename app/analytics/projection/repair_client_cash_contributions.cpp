@@ -1,0 +1,473 @@
+#include "analytics/projection/contribution_rules.h"
+#include "cache/records/cash_row_tests.h"
+#include "cache/records/expense_record.h"
+#include "cache/records/income_record.h"
+#include "cache/records/projections/repair_projection.h"
+#include "cache/records/projections/repair_split_note.h"
+#include "cache/records/repair_duplicates.h"
+#include "core/base/instant.h"
+#include "core/base/text.h"
+#include "core/errors/errors_compute.h"
+#include "core/json/lenient_values.h"
+#include "core/text/russian_phone.h"
+#include "core/words/cash_payload_words.h"
+#include "core/words/entity_types.h"
+#include "core/words/payment_type.h"
+#include "core/words/word_key.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace nurv {
+
+namespace {
+
+const Json& ruleField(const Json& payload, const char* key) {
+    static const Json absent;
+    if (!payload.is_object()) return absent;
+    const auto found = payload.find(key);
+    return found == payload.end() ? absent : *found;
+}
+
+std::string ruleText(const Json& payload, const char* key) { return jsonTextForm(ruleField(payload, key)); }
+std::string ruleTrimmed(const Json& payload, const char* key) { return trimText(ruleText(payload, key)); }
+
+std::optional<std::string> ruleOptionalText(const Json& payload, const char* key) {
+    const Json& value = ruleField(payload, key);
+    if (value.is_null()) return std::nullopt;
+    return jsonTextForm(value);
+}
+
+std::string hashText(const std::string& text) { return std::to_string(stablePositiveHash31(text)); }
+
+std::string joinTexts(const std::vector<std::string>& parts, const char* separator) {
+    std::string joined;
+    for (const std::string& part : parts) {
+        if (!joined.empty()) joined += separator;
+        joined += part;
+    }
+    return joined;
+}
+
+std::int64_t serviceLineQuantity(const Json& value) {
+    const double raw = toDoubleLenient(value);
+    const double rounded = std::isfinite(raw) ? std::round(raw) : 0;
+    return static_cast<std::int64_t>(std::clamp(rounded, 1.0, 99.0));
+}
+
+std::int64_t partLineQuantity(const Json& value) { return std::clamp<std::int64_t>(toIntLenient(value, 1), 1, 999); }
+
+const Json* payloadAt(const SourcePayloadsById& map, const std::string& id) {
+    const auto found = map.find(id);
+    return found == map.end() ? nullptr : found->second;
+}
+
+AnalyticsContribution ruleContribution(const char* sourceType, std::string sourceId, const char* factKey,
+                                       std::string businessDate, std::string pointId, std::string clientKey) {
+    AnalyticsContribution contribution;
+    contribution.sourceType = sourceType;
+    contribution.sourceId = std::move(sourceId);
+    contribution.factKey = factKey;
+    contribution.businessDate = std::move(businessDate);
+    contribution.pointId = std::move(pointId);
+    contribution.clientKey = std::move(clientKey);
+    return contribution;
+}
+
+bool isPaidRepairWord(const std::string& word) {
+    return word == "paid" || word == "оплачен" || word == "оплачено" || word == "оплачена";
+}
+
+std::string advancePointOf(const Json& payload, const EmployeeShiftDirectory& directory) {
+    std::vector<std::string> keys;
+    for (const char* key : {"employee_id", "employee_local_id", "shift_employee_id"}) {
+        std::string value = ruleTrimmed(payload, key);
+        if (!value.empty()) keys.push_back(std::move(value));
+    }
+    const auto pointOfKey = [&](const std::string& key) {
+        const auto found = directory.pointByEmployeeKey.find(key);
+        return found == directory.pointByEmployeeKey.end() ? std::string() : found->second;
+    };
+    const auto pointOfName = [&](const std::string& name) {
+        const auto found = directory.pointByUniqueEmployeeName.find(name);
+        return found == directory.pointByUniqueEmployeeName.end() ? std::string() : found->second;
+    };
+    for (const std::string& key : keys) {
+        std::string point = pointOfKey(key);
+        if (!point.empty()) return point;
+    }
+    if (!keys.empty()) return std::string();
+    std::string point;
+    const auto shift = directory.shiftByKey.find(ruleTrimmed(payload, "shift_id"));
+    if (shift != directory.shiftByKey.end()) {
+        const ShiftDirectoryEntry& entry = shift->second;
+        if (!entry.employeeKeys.empty()) {
+            for (const std::string& key : entry.employeeKeys) {
+                point = pointOfKey(key);
+                if (!point.empty()) break;
+            }
+        } else {
+            point = pointOfName(entry.employeeName);
+            if (point.empty()) point = entry.pointId;
+        }
+    }
+    if (point.empty()) point = pointOfName(normaliseWordKey(ruleText(payload, "employee_name")));
+    return point;
+}
+
+}  // namespace
+
+void contributionCancellationCheckpoint(const CancellationToken* token, std::size_t index) {
+    if (token && index % 256 == 0 && token->cancelled()) throw WorkerTaskCancelled();
+}
+
+RepairAnalyticsView buildRepairAnalyticsView(const AnalyticsSourceRow& repair,
+                                             const std::vector<const AnalyticsSourceRow*>& serviceLines,
+                                             const std::vector<const AnalyticsSourceRow*>& partLines,
+                                             const SourcePayloadsById& partsById,
+                                             const SourcePayloadsById& servicesById,
+                                             const SourcePayloadsById& clientsById,
+                                             const std::unordered_map<std::string, std::string>& pointNames) {
+    const Json& p = repair.payload;
+    RepairAnalyticsView view;
+    view.pointId = ruleTrimmed(p, "point_id");
+    const std::string clientId = ruleTrimmed(p, "client_id");
+    const Json* client = clientId.empty() ? nullptr : payloadAt(clientsById, clientId);
+
+    std::vector<std::string> serviceIds;
+    std::vector<std::string> labels;
+    std::int64_t servicesMinor = 0;
+    for (const AnalyticsSourceRow* line : serviceLines) {
+        const Json entityId(line->entityId);
+        const std::string key = firstNonEmptyTrimmed({&ruleField(line->payload, "service_id"), &entityId});
+        const Json* catalogue = payloadAt(servicesById, key);
+        const std::string name = firstNonEmptyTrimmed(
+            {&ruleField(line->payload, "service_name"), catalogue ? &ruleField(*catalogue, "name") : nullptr});
+        if (name.empty()) continue;
+        const std::int64_t quantity = serviceLineQuantity(ruleField(line->payload, "qty"));
+        const std::int64_t unit = toMinorUnitsLenient(ruleField(line->payload, "price"));
+        const std::string hashed = hashText(key);
+        for (std::int64_t i = 0; i < quantity; ++i) serviceIds.push_back(hashed);
+        labels.push_back(name);
+        servicesMinor += quantity * unit;
+    }
+    std::vector<std::string> partIds;
+    std::int64_t linePartsMinor = 0;
+    for (const AnalyticsSourceRow* line : partLines) {
+        const std::string partId = ruleTrimmed(line->payload, "part_id");
+        const Json* catalogue = payloadAt(partsById, partId);
+        if (!catalogue) continue;
+        const std::int64_t quantity = partLineQuantity(ruleField(line->payload, "qty"));
+        std::int64_t unit = toMinorUnitsLenient(ruleField(line->payload, "price"));
+        if (unit < 1) unit = toMinorUnitsLenient(ruleField(*catalogue, "price"));
+        const std::string hashed = hashText(partId);
+        for (std::int64_t i = 0; i < quantity; ++i) partIds.push_back(hashed);
+        const std::string partName = ruleTrimmed(*catalogue, "name");
+        if (!partName.empty()) labels.push_back(std::to_string(quantity) + " x " + partName);
+        linePartsMinor += quantity * unit;
+    }
+
+    const RepairSplitNote note = parseRepairSplitNote(ruleTrimmed(p, "work_description"));
+    view.totalMinor = toMinorUnitsLenient(ruleField(p, "total_amount"));
+    const bool hasLines = servicesMinor > 0 || linePartsMinor > 0;
+    if (note.has_marker) {
+        view.partsMinor = toMinorUnitsLenient(Json(note.parts_amount));
+        view.labourMinor = toMinorUnitsLenient(Json(note.labor_amount));
+    } else {
+        view.partsMinor = hasLines ? linePartsMinor : 0;
+        if (!hasLines) {
+            view.labourMinor = view.totalMinor;
+        } else if (view.totalMinor > 0) {
+            view.labourMinor = std::max<std::int64_t>(0, view.totalMinor - view.partsMinor);
+        } else {
+            view.labourMinor = servicesMinor;
+        }
+    }
+    if (view.labourMinor <= 0 && view.partsMinor < view.totalMinor)
+        view.labourMinor = view.totalMinor - view.partsMinor;
+
+    const std::string status =
+        ruleField(p, "status").is_null() ? std::string("new") : normalizeRepairPayloadStatus(ruleText(p, "status"));
+    std::string completion =
+        firstNonEmptyTrimmed({&ruleField(p, "closed_at"), &ruleField(p, "issued_at"), &ruleField(p, "completed_at")});
+    if (completion.empty() && status == "issued") completion = ruleTrimmed(p, "updated_at");
+
+    const std::string clientName = client ? payloadPersonName(*client) : std::string();
+    const std::string clientPhone = client ? ruleTrimmed(*client, "phone") : std::string();
+    if (!clientId.empty()) {
+        view.clientKey = "id:" + hashText(clientId);
+    } else if (const std::string phone = clientPhone.empty() ? std::string() : normalizeRussianPhone(clientPhone);
+               !phone.empty()) {
+        view.clientKey = "phone:" + phone;
+    } else if (!clientName.empty()) {
+        view.clientKey = "name:" + normaliseWordKey(clientName);
+    }
+
+    std::string description = ruleTrimmed(p, "problem_description");
+    if (description.empty()) description = note.note;
+    std::vector<std::string> shownLabels;
+    for (const std::string& label : labels) {
+        if (!trimText(label).empty()) shownLabels.push_back(label);
+    }
+    std::string serviceNames = joinTexts(shownLabels, ", ");
+    if (serviceNames.empty()) serviceNames = note.note;
+    const std::string master = ruleTrimmed(p, "master_id");
+
+    RepairRecord& r = view.repair;
+    r.id = stablePositiveHash31(repair.entityId);
+    if (!clientId.empty()) r.client_id = stablePositiveHash31(clientId);
+    r.client_name = clientName;
+    r.client_phone = clientPhone;
+    if (!view.pointId.empty()) {
+        r.point_id = stablePositiveHash31(view.pointId);
+        const auto name = pointNames.find(view.pointId);
+        if (name != pointNames.end()) r.point_name = name->second;
+    }
+    if (!master.empty()) r.employee_id = stablePositiveHash31(master);
+    r.service_ids = joinTexts(serviceIds, ",");
+    r.services_ids = r.service_ids;
+    r.service_names = serviceNames;
+    r.bike_name = ruleText(p, "bike_description");
+    r.description = description;
+    r.price = static_cast<double>(view.totalMinor) / 100.0;
+    r.labor_amount = static_cast<double>(view.labourMinor) / 100.0;
+    r.parts_amount = static_cast<double>(view.partsMinor) / 100.0;
+    r.amount_split_explicit = hasLines || note.has_marker;
+    r.payment_type = ruleText(p, "payment_method");
+    r.payment_status = ruleField(p, "payment_status").is_null() ? std::string("unpaid") : ruleText(p, "payment_status");
+    r.status = status;
+    r.created_at = ruleOptionalText(p, "created_at");
+    r.updated_at = ruleOptionalText(p, "updated_at");
+    if (!completion.empty()) r.closed_at = completion;
+    r.admin_name = master;
+    r.parts_ids = joinTexts(partIds, ",");
+    r.local_repair_id = repair.entityId;
+    r.local_state.clear();
+    r.paid_amount = toDoubleLenient(ruleField(p, "paid_amount"));
+    r.revision = repair.revision;
+    r.reopen_count = 0;
+
+    const Json completionValue(completion);
+    view.businessDate = businessDateTextOrNull(
+        Json(firstNonEmptyTrimmed({&completionValue, &ruleField(p, "updated_at"), &ruleField(p, "created_at")})));
+    return view;
+}
+
+std::vector<AnalyticsContribution> repairContributions(const RepairContributionSources& sources,
+                                                       const CancellationToken* token) {
+    if (sources.repairs.empty()) return {};
+    std::unordered_map<std::string, std::vector<const AnalyticsSourceRow*>> servicesByRepair;
+    std::unordered_map<std::string, std::vector<const AnalyticsSourceRow*>> partsByRepair;
+    for (std::size_t i = 0; i < sources.repairServices.size(); ++i) {
+        contributionCancellationCheckpoint(token, i);
+        const std::string repairId = ruleTrimmed(sources.repairServices[i].payload, "repair_id");
+        if (!repairId.empty()) servicesByRepair[repairId].push_back(&sources.repairServices[i]);
+    }
+    for (std::size_t i = 0; i < sources.repairParts.size(); ++i) {
+        contributionCancellationCheckpoint(token, i);
+        const std::string repairId = ruleTrimmed(sources.repairParts[i].payload, "repair_id");
+        if (!repairId.empty()) partsByRepair[repairId].push_back(&sources.repairParts[i]);
+    }
+    std::unordered_map<std::string, std::string> pointNames;
+    for (const AnalyticsSourceRow& point : sources.rentalPoints)
+        pointNames[point.entityId] = ruleText(point.payload, "name");
+    SourcePayloadsById clients;
+    SourcePayloadsById parts;
+    SourcePayloadsById services;
+    for (const AnalyticsSourceRow& row : sources.clients) clients[row.entityId] = &row.payload;
+    for (const AnalyticsSourceRow& row : sources.parts) parts[row.entityId] = &row.payload;
+    for (const AnalyticsSourceRow& row : sources.services) services[row.entityId] = &row.payload;
+    contributionCancellationCheckpoint(token, 0);
+
+    static const std::vector<const AnalyticsSourceRow*> kNoLines;
+    std::vector<RepairAnalyticsView> views;
+    std::unordered_map<std::string, std::size_t> viewIndex;
+    for (std::size_t i = 0; i < sources.repairs.size(); ++i) {
+        contributionCancellationCheckpoint(token, i);
+        const AnalyticsSourceRow& repair = sources.repairs[i];
+        if (isDeletedSourceRow(repair.payload)) continue;
+        const auto lineServices = servicesByRepair.find(repair.entityId);
+        const auto lineParts = partsByRepair.find(repair.entityId);
+        RepairAnalyticsView view = buildRepairAnalyticsView(
+            repair, lineServices == servicesByRepair.end() ? kNoLines : lineServices->second,
+            lineParts == partsByRepair.end() ? kNoLines : lineParts->second, parts, services, clients, pointNames);
+        const auto known = viewIndex.find(repair.entityId);
+        if (known != viewIndex.end()) {
+            views[known->second] = std::move(view);
+        } else {
+            viewIndex.emplace(repair.entityId, views.size());
+            views.push_back(std::move(view));
+        }
+    }
+    std::vector<RepairRecord> records;
+    records.reserve(views.size());
+    for (const RepairAnalyticsView& view : views) records.push_back(view.repair);
+    const std::vector<RepairRecord> kept = collapseDuplicateRepairRecords(std::move(records));
+
+    std::vector<AnalyticsContribution> contributions;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        contributionCancellationCheckpoint(token, i);
+        const RepairRecord& record = kept[i];
+        const auto found = viewIndex.find(trimText(record.local_repair_id.value_or(std::string())));
+        if (found == viewIndex.end()) continue;
+        const RepairAnalyticsView& view = views[found->second];
+        if (!view.businessDate) continue;
+        if (record.status == "cancelled" || record.status == "canceled") continue;
+        AnalyticsContribution contribution =
+            ruleContribution("repair", view.repair.local_repair_id.value_or(std::string()), "repair",
+                             *view.businessDate, view.pointId, view.clientKey);
+        std::map<std::string, std::int64_t>& facts = contribution.facts;
+        facts["repair_count"] = 1;
+        if (isPaidRepairWord(toLowerText(trimText(record.payment_status)))) {
+            facts["paid_repair_count"] = 1;
+            facts["repair_paid_minor"] = view.totalMinor;
+            facts["repair_service_paid_minor"] = view.labourMinor;
+            facts["repair_parts_paid_minor"] = view.partsMinor;
+            addPaymentTypeIncome(facts, record.payment_type, view.totalMinor, false);
+        } else {
+            facts["repair_unpaid_minor"] = view.totalMinor;
+        }
+        const std::optional<Instant> created =
+            record.created_at ? readIsoMoment(*record.created_at) : std::optional<Instant>();
+        const std::optional<Instant> closed =
+            record.closed_at ? readIsoMoment(*record.closed_at) : std::optional<Instant>();
+        if (created && closed && !(*closed < *created)) {
+            facts["repair_duration_count"] = 1;
+            facts["repair_duration_minutes"] = (*closed - *created).count() / 60000000;
+        }
+        contributions.push_back(std::move(contribution));
+    }
+    return contributions;
+}
+
+std::string clientDedupKey(const AnalyticsSourceRow& client) {
+    const std::string phone = ruleText(client.payload, "phone");
+    const std::string normalised = normalizeRussianPhone(phone);
+    if (!normalised.empty()) return "phone:" + normalised;
+    return "id:" + client.entityId;
+}
+
+int clientRowCompleteness(const AnalyticsSourceRow& client) {
+    const Json& p = client.payload;
+    int score = 0;
+    if (!payloadPersonName(p).empty()) score += 1;
+    if (!firstNonEmptyTrimmed({&ruleField(p, "document_number"), &ruleField(p, "document_note")}).empty()) score += 4;
+    if (!firstNonEmptyTrimmed({&ruleField(p, "address"), &ruleField(p, "comment")}).empty()) score += 2;
+    if (!ruleTrimmed(p, "photo_url").empty()) score += 2;
+    if (parseBoolLenient(ruleField(p, "club_card"))) score += 1;
+    return score;
+}
+
+bool isBetterClientRow(const AnalyticsSourceRow& candidate, const AnalyticsSourceRow& kept) {
+    const int candidateScore = clientRowCompleteness(candidate);
+    const int keptScore = clientRowCompleteness(kept);
+    if (candidateScore != keptScore) return candidateScore > keptScore;
+    const std::optional<Instant> candidateCreated = readIsoMoment(ruleTrimmed(candidate.payload, "created_at"));
+    const std::optional<Instant> keptCreated = readIsoMoment(ruleTrimmed(kept.payload, "created_at"));
+    if (candidateCreated && keptCreated) return *keptCreated < *candidateCreated;
+    return candidateCreated.has_value();
+}
+
+std::vector<AnalyticsContribution> clientContributions(const std::vector<AnalyticsSourceRow>& clients,
+                                                       const CancellationToken* token) {
+    std::vector<const AnalyticsSourceRow*> kept;
+    std::unordered_map<std::string, std::size_t> byKey;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        contributionCancellationCheckpoint(token, i);
+        const AnalyticsSourceRow& row = clients[i];
+        const auto [slot, added] = byKey.emplace(clientDedupKey(row), kept.size());
+        if (added) {
+            kept.push_back(&row);
+        } else if (isBetterClientRow(row, *kept[slot->second])) {
+            kept[slot->second] = &row;
+        }
+    }
+    std::vector<AnalyticsContribution> contributions;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        contributionCancellationCheckpoint(token, i);
+        const Json& p = kept[i]->payload;
+        if (payloadPersonName(p).empty() && ruleTrimmed(p, "phone").empty()) continue;
+        const std::optional<std::string> day = businessDateTextOrNull(ruleField(p, "created_at"));
+        if (!day) continue;
+        AnalyticsContribution contribution = ruleContribution(
+            "client", kept[i]->entityId, "created", *day,
+            firstNonEmptyTrimmed({&ruleField(p, "registration_point_id"), &ruleField(p, "registration_point_name")}),
+            std::string());
+        contribution.facts["clients_added"] = 1;
+        if (parseBoolLenient(ruleField(p, "club_card"))) contribution.facts["club_cards_issued"] = 1;
+        contributions.push_back(std::move(contribution));
+    }
+    return contributions;
+}
+
+std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSourceRow& operation,
+                                                              const EmployeeShiftDirectory& directory) {
+    const Json& p = operation.payload;
+    if (isDeletedSourceRow(p)) return {};
+    std::string dateText;
+    if (!ruleField(p, "date").is_null()) {
+        dateText = ruleText(p, "date");
+    } else if (!ruleField(p, "created_at").is_null()) {
+        dateText = ruleText(p, "created_at");
+    } else {
+        dateText = operation.changedAt.value_or(std::string());
+    }
+    const std::optional<std::string> day = businessDateTextOrNull(Json(dateText));
+    if (!day) return {};
+    const std::int64_t amount = toMinorUnitsLenient(ruleField(p, "amount"));
+    if (amount == 0) return {};
+    const std::string label = paymentLabelOfPayload(p);
+    std::string point = ruleTrimmed(p, "point_id");
+    const std::optional<std::string> direction = cashDirectionOfPayload(p);
+    const double roubles = static_cast<double>(amount) / 100.0;
+    std::map<std::string, std::int64_t> facts;
+    if (direction == "income") {
+        CashIncomeRecord income;
+        income.id = stablePositiveHash31(operation.entityId);
+        income.date = dateText;
+        income.category = ruleText(p, "category");
+        income.amount = roubles;
+        income.payment_type = label;
+        income.comment = ruleText(p, "comment");
+        income.actor_name = ruleText(p, "actor_name");
+        income.local_income_id = operation.entityId;
+        income.entity_type = ruleOptionalText(p, "entity_type");
+        income.entity_id = ruleOptionalText(p, "entity_id");
+        if (isManualIncome(income)) {
+            facts["manual_income_minor"] = amount;
+            if (isPartSale(income)) facts["part_sales_minor"] = amount;
+            if (isShopBikeSale(income)) facts["shop_bike_sales_minor"] = amount;
+            addPaymentTypeIncome(facts, label, amount, true);
+        }
+    } else if (direction == "expense") {
+        CashOperationRecord expense;
+        expense.id = stablePositiveHash31(operation.entityId);
+        expense.date = dateText;
+        expense.category = ruleText(p, "category");
+        expense.amount = roubles;
+        expense.comment = ruleText(p, "comment");
+        expense.payment_type = label;
+        expense.actor_name =
+            ruleField(p, "employee_name").is_null() ? ruleText(p, "actor_name") : ruleText(p, "employee_name");
+        expense.local_expense_id = operation.entityId;
+        expense.entity_type = ruleOptionalText(p, "entity_type");
+        expense.entity_id = ruleOptionalText(p, "entity_id");
+        expense.shift_id = ruleOptionalText(p, "shift_id");
+        if (isOrdinaryExpense(expense)) facts["expense_minor"] = amount;
+        if (isEncashmentOperation(expense)) facts["encashment_minor"] = amount;
+        if (isAdvanceExpense(expense)) {
+            facts["payroll_advance_minor"] = amount;
+            std::string advancePoint = advancePointOf(p, directory);
+            if (!advancePoint.empty()) point = std::move(advancePoint);
+        }
+        if (isCashPaymentMethod(label)) facts["cash_expense_minor"] = amount;
+    }
+    if (facts.empty()) return {};
+    AnalyticsContribution contribution =
+        ruleContribution("cash_operation", operation.entityId, "operation", *day, point, std::string());
+    contribution.facts = std::move(facts);
+    return {std::move(contribution)};
+}
+
+}  // namespace nurv

@@ -1,0 +1,192 @@
+// The daily analytics projection over a season's cache:
+// (a) a pulled page of 500 rental and cash operation changes written with the
+//     projection current and the analytics hook on ("ours") beside the same
+//     page with the hook off ("raw");
+// (b) one client change among the season's 40000 clients, projected ("ours"),
+//     beside plain sqlite3 calls reading every client row and decoding its
+//     payload ("raw");
+// (c) the season's full rebuild on the projection worker ("ours") beside
+//     plain sqlite3 calls reading the rows of the 15 source types and
+//     decoding their payloads ("raw").
+
+#include "analytics/projection/analytics_sql_support.h"
+#include "analytics/projection/incremental_projection.h"
+#include "analytics/tasks/worker_tasks.h"
+#include "cache/store/entity_cache_store.h"
+#include "core/database/main_database.h"
+
+#include "ratio_reporter.h"
+#include "season_cache.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+struct SeasonProjection {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::EntityCacheStore> store;
+    std::unique_ptr<nurv::AnalyticsSqlSupport> support;
+    std::string path;
+    int round = 0;
+
+    SeasonProjection() {
+        nurv::AppDataLocation location;
+        location.appDataEnv = dir.path().toStdString();
+        location.platformSupportDir = dir.path().toStdString() + "/platform";
+        database = std::make_unique<nurv::MainDatabase>(location);
+        store =
+            std::make_unique<nurv::EntityCacheStore>(*database, nurv::Clock::system(), nurv::analyticsProjectionHook());
+        nurv::EntityCacheStore seeding(*database);
+        nurv::bench::seedSeasonCache(seeding);
+        support = std::make_unique<nurv::AnalyticsSqlSupport>(*database, nurv::analyticsProjectionWorker());
+        path = database->filePath()->string();
+        ensure();
+    }
+    void ensure() { QCoro::waitFor(support->ensureAnalyticsProjectionReady()); }
+    bool current() {
+        return database->open()->queryValue("SELECT dirty FROM next_analytics_projection_state") == nurv::Json(0);
+    }
+};
+
+SeasonProjection& season() {
+    static SeasonProjection projection;
+    return projection;
+}
+
+// 250 rentals and 250 cash operations of the season, changed.
+void writePage(SeasonProjection& s, bool analytics) {
+    const int round = ++s.round;
+    nurv::EntityCacheWriteOptions options;
+    options.analyticsUpdate = analytics;
+    s.store->runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+        for (int i = 0; i < 250; ++i) {
+            const int k = (round * 250 + i) % nurv::bench::kSeasonRentals;
+            const std::string n = std::to_string(k);
+            // The seeded point: a rental that changes point also moves the
+            // point column of its items, which the projection counts apart.
+            const nurv::Json rental = {{"client_id", "cl-" + n},
+                                       {"status", "closed"},
+                                       {"point_id", "p" + std::to_string(k % 4)},
+                                       {"start_time", "2026-05-01T10:00:00Z"},
+                                       {"planned_end_time", "2026-05-01T18:00:00Z"},
+                                       {"total_amount", 700 + round % 300},
+                                       {"created_at", "2026-05-01T09:55:00Z"},
+                                       {"updated_at", "2026-05-02T18:05:00Z"}};
+            s.store->writeEntityCacheRecord(db, "2026-05-02T18:05:00Z", "rn-" + n, "rentals", "upsert", rental,
+                                            options);
+        }
+        for (int i = 0; i < 250; ++i) {
+            const std::string n = std::to_string((round * 250 + i) % nurv::bench::kSeasonCash);
+            const nurv::Json cash = {{"type", "income"},
+                                     {"amount", 700 + round % 300},
+                                     {"payment_method", "card"},
+                                     {"rental_id", "rn-" + n},
+                                     {"point_id", "p" + std::to_string(i % 4)},
+                                     {"date", "2026-05-02"},
+                                     {"comment", "Прокат"},
+                                     {"created_at", "2026-05-02T18:05:00Z"}};
+            s.store->writeEntityCacheRecord(db, "2026-05-02T18:05:00Z", "co-" + n, "cash_operations", "upsert", cash,
+                                            options);
+        }
+    });
+}
+
+void pulledPageOurs(benchmark::State& state) {
+    SeasonProjection& s = season();
+    if (!s.current()) s.ensure();
+    for (auto _ : state) writePage(s, true);
+    state.counters["current"] = s.current() ? 1 : 0;
+}
+
+void pulledPageRaw(benchmark::State& state) {
+    SeasonProjection& s = season();
+    for (auto _ : state) writePage(s, false);
+}
+
+void clientChangeOurs(benchmark::State& state) {
+    SeasonProjection& s = season();
+    if (!s.current()) s.ensure();
+    for (auto _ : state) {
+        const int round = ++s.round;
+        s.store->runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+            s.store->upsertEntityCacheRow(db, "2026-05-02T10:00:00Z", "cl-7", "clients",
+                                          {{"full_name", "Клиентов Клиент 7"},
+                                           {"phone", "+79160000007"},
+                                           {"club_card", round % 2 == 0},
+                                           {"registration_point_id", "p3"},
+                                           {"created_at", "2025-04-01T09:00:00Z"}},
+                                          std::nullopt);
+        });
+    }
+    state.counters["current"] = s.current() ? 1 : 0;
+}
+
+void readAllRows(sqlite3* db, const char* sql, benchmark::State& state) {
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        std::size_t members = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const char* payload = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            members += nurv::Json::parse(payload ? payload : "{}", nullptr, false).size();
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(members);
+    }
+}
+
+void clientChangeRaw(benchmark::State& state) {
+    SeasonProjection& s = season();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    readAllRows(db, "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'clients'", state);
+    sqlite3_close(db);
+}
+
+void fullRebuildOurs(benchmark::State& state) {
+    SeasonProjection& s = season();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.database->open()->execute("UPDATE next_analytics_projection_state SET dirty = 1");
+        state.ResumeTiming();
+        s.ensure();
+    }
+    state.counters["current"] = s.current() ? 1 : 0;
+}
+
+void fullRebuildRaw(benchmark::State& state) {
+    SeasonProjection& s = season();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    readAllRows(db,
+                "SELECT entity_id, payload_json, entity_type, operation, revision, changed_at, parent_id, cached_at "
+                "FROM next_entity_cache WHERE entity_type IN ('bikes', 'cash/operations', 'cash/shifts', "
+                "'cash_operations', 'cash_shifts', 'clients', 'employees', 'parts', 'rental_items', 'rental_points', "
+                "'rentals', 'repair_parts', 'repair_services', 'repairs', 'services')",
+                state);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+BENCHMARK(pulledPageOurs)->Name("ProjectedPulledPage/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(pulledPageRaw)->Name("ProjectedPulledPage/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(clientChangeOurs)->Name("ProjectedClientChange/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(clientChangeRaw)->Name("ProjectedClientChange/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(fullRebuildOurs)->Name("ProjectionFullRebuild/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(fullRebuildRaw)->Name("ProjectionFullRebuild/raw")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    qputenv("TZ", "Europe/Moscow");
+    QCoreApplication app(argc, argv);
+    return nurv::bench::runWithRatios(argc, argv);
+}

@@ -1,0 +1,232 @@
+#include "analytics/projection/analytics_sql_support.h"
+#include "analytics/tasks/worker_tasks.h"
+#include "core/base/errors.h"
+#include "core/database/analytics_projection_state.h"
+
+#include <QLoggingCategory>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "projection_fixture.h"
+#include "support/async_test.h"
+
+namespace nurv {
+namespace {
+
+std::vector<std::string>* rebuildLogLines = nullptr;
+
+void captureRebuildLog(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (rebuildLogLines != nullptr && context.category != nullptr && std::string(context.category) == "NURV.analytics")
+        rebuildLogLines->push_back(message.toStdString());
+}
+
+// What the scripted worker does around the real task.
+struct ScriptedProjectionWorker {
+    std::atomic<int> calls{0};
+    std::atomic<int> overtakeCalls{0};  // calls that write a source row on their own connection
+    std::atomic<bool> fail{false};
+    std::string databasePath;
+};
+ScriptedProjectionWorker* scriptedWorker = nullptr;
+
+QCoro::Task<WorkerValue> scriptedProjectionTask(std::string taskType, Json payload, CancellationToken token) {
+    ScriptedProjectionWorker* script = scriptedWorker;
+    const int call = ++script->calls;
+    if (script->fail) throw StateError("worker broke");
+    QCoro::Task<WorkerValue> task = dispatchWorkerTask(std::move(taskType), std::move(payload), std::move(token));
+    WorkerValue value = co_await std::move(task);
+    if (call <= script->overtakeCalls) {
+        SqliteOpenOptions options;
+        options.ownConnection = true;
+        const std::shared_ptr<SqliteDatabase> own = SqliteDatabase::open(script->databasePath, options);
+        own->execute(
+            "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, operation, revision, cached_at) "
+            "VALUES ('bikes', ?, '{}', 'upsert', 1, 'now')",
+            {"overtake-" + std::to_string(call)});
+        own->close();
+    }
+    co_return value;
+}
+
+class AnalyticsSqlSupportTest : public testing::ProjectionDatabaseTest {
+protected:
+    void SetUp() override {
+        ProjectionDatabaseTest::SetUp();
+        script.databasePath = db().path().string();
+        scriptedWorker = &script;
+        worker = std::make_unique<PersistentWorkerClient>("test-projection", scriptedProjectionTask);
+        support = std::make_unique<AnalyticsSqlSupport>(*database, *worker, clock);
+        rebuildLogLines = &lines;
+        previousHandler = qInstallMessageHandler(captureRebuildLog);
+        QLoggingCategory::setFilterRules("NURV.analytics.debug=true");
+    }
+    void TearDown() override {
+        qInstallMessageHandler(previousHandler);
+        rebuildLogLines = nullptr;
+        support.reset();
+        worker.reset();
+        scriptedWorker = nullptr;
+        ProjectionDatabaseTest::TearDown();
+    }
+    // Runs the task while turning the loop and the fake clock's due calls.
+    template <typename T>
+    T settle(QCoro::Task<T> task) {
+        testing::StartedTask<T> started(std::move(task));
+        for (int round = 0; round < 2000 && !started.done(); ++round) {
+            clock.runDue();
+            testing::spinUntil([&] { return started.done() || clock.pendingCalls() > 0; },
+                               std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(started.done());
+        return started.result();
+    }
+    void seed() {
+        write("clients", "c1", {{"full_name", "A"}, {"created_at", "2026-03-01"}, {"registration_point_id", "p1"}});
+        write("rental_points", "p1", {{"name", "Центр"}});
+        write("rentals", "r1",
+              {{"actual_end_time", "2026-03-02T12:00:00"},
+               {"payment_status", "paid"},
+               {"total_amount", 10},
+               {"point_id", "p1"},
+               {"client_id", "c1"}});
+        write("cash/operations", "o1",
+              {{"type", "expense"}, {"amount", 3}, {"date", "2026-03-02"}, {"point_id", "p1"}});
+    }
+    std::int64_t tempRows() {
+        std::int64_t rows = 0;
+        for (const char* table : {"_next_analytics_contributions_stage_temp", "_next_analytics_daily_stage_temp",
+                                  "_next_analytics_switch_command_temp"}) {
+            rows += db().queryValue(std::string("SELECT COUNT(*) FROM temp.") + table).get<std::int64_t>();
+        }
+        return rows;
+    }
+    bool switchTriggerExists() {
+        return !db().query("SELECT name FROM sqlite_temp_master WHERE name = 'trg_next_analytics_switch_command_temp'")
+                    .empty();
+    }
+
+    ScriptedProjectionWorker script;
+    std::unique_ptr<PersistentWorkerClient> worker;
+    std::unique_ptr<AnalyticsSqlSupport> support;
+    std::vector<std::string> lines;
+    QtMessageHandler previousHandler = nullptr;
+};
+
+TEST_F(AnalyticsSqlSupportTest, EmptyCacheRebuildsToACurrentEmptyProjection) {
+    db().execute("INSERT INTO next_analytics_daily (business_date, point_id, updated_at) VALUES ('x', '', 'y')");
+    settle(support->ensureAnalyticsProjectionReady());
+    EXPECT_EQ(state()["dirty"], 0);
+    EXPECT_EQ(state()["projected_generation"], state()["source_generation"]);
+    EXPECT_TRUE(dailyRows().empty());
+    EXPECT_EQ(tempRows(), 0);
+    EXPECT_FALSE(switchTriggerExists());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("rebuild reason=ensure_ready attempt=1 source_rows=0 contributions=0 daily=0 ", 0), 0u)
+        << lines.back();
+    // Current now: a second ensure starts no worker task.
+    settle(support->ensureAnalyticsProjectionReady());
+    EXPECT_EQ(script.calls, 1);
+}
+
+TEST_F(AnalyticsSqlSupportTest, RebuildMatchesTheIncrementalProjection) {
+    settle(support->ensureAnalyticsProjectionReady());
+    seed();
+    EXPECT_EQ(state()["dirty"], 1);  // a rental point is a shared dependency
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1, dirty_reason = 'test'");
+    settle(support->ensureAnalyticsProjectionReady());
+    const auto rebuilt = dailyRows();
+    EXPECT_EQ(rebuilt.at("2026-03-02|p1").at("rental_revenue_minor"), 1000);
+    EXPECT_EQ(rebuilt.at("2026-03-02|p1").at("expense_minor"), 300);
+    EXPECT_EQ(rebuilt.at("2026-03-01|p1").at("clients_added"), 1);
+    EXPECT_EQ(db().queryValue("SELECT client_key FROM next_analytics_contributions WHERE source_type = 'client'"),
+              Json());
+    // Incremental writes from here keep the same figures as a fresh rebuild.
+    write("rentals", "r1",
+          {{"actual_end_time", "2026-03-04T12:00:00"},
+           {"payment_status", "paid"},
+           {"total_amount", 12},
+           {"point_id", "p1"}});
+    write("clients", "c2", {{"phone", "89001112233"}, {"created_at", "2026-03-04"}});
+    EXPECT_EQ(state()["dirty"], 0);
+    const auto incremental = dailyRows();
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+    settle(support->ensureAnalyticsProjectionReady());
+    EXPECT_EQ(dailyRows(), incremental);
+}
+
+TEST_F(AnalyticsSqlSupportTest, AWriteDuringTheCaptureIsRetried) {
+    seed();
+    testing::StartedTask<void> started(support->ensureAnalyticsProjectionReady());
+    testing::spinPending();
+    ASSERT_FALSE(started.done());  // waiting at the first page's yield
+    write("bikes", "b9", Json::object());
+    while (!started.done()) {
+        clock.runDue();
+        testing::spinUntil([&] { return started.done() || clock.pendingCalls() > 0; }, std::chrono::milliseconds(50));
+    }
+    started.result();
+    EXPECT_EQ(script.calls, 1);
+    EXPECT_EQ(lines.back().rfind("rebuild reason=ensure_ready attempt=2 ", 0), 0u) << lines.back();
+    EXPECT_EQ(state()["dirty"], 0);
+}
+
+TEST_F(AnalyticsSqlSupportTest, AWriteBeforeTheSwitchDiscardsTheResult) {
+    seed();
+    script.overtakeCalls = 1;
+    settle(support->ensureAnalyticsProjectionReady());
+    EXPECT_EQ(script.calls, 2);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("discarded stale generation=", 0), 0u);
+    EXPECT_NE(lines[lines.size() - 2].find(" attempt=1 reason=ensure_ready"), std::string::npos);
+    EXPECT_EQ(state()["dirty"], 0);
+    EXPECT_EQ(tempRows(), 0);
+    EXPECT_FALSE(switchTriggerExists());
+}
+
+TEST_F(AnalyticsSqlSupportTest, ThreeOvertakenAttemptsFail) {
+    seed();
+    settle(support->ensureAnalyticsProjectionReady());
+    const auto before = dailyRows();
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 1");
+    script.calls = 0;
+    script.overtakeCalls = 3;
+    try {
+        settle(support->ensureAnalyticsProjectionReady());
+        FAIL();
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), "Analytics source generation changed during rebuild (attempt 3).");
+    }
+    EXPECT_EQ(script.calls, 3);
+    EXPECT_EQ(state()["dirty_reason"], "detached_rebuild_error");
+    EXPECT_EQ(state()["last_error"], "Analytics source generation changed during rebuild (attempt 3).");
+    EXPECT_EQ(dailyRows(), before);
+    EXPECT_EQ(tempRows(), 0);
+}
+
+TEST_F(AnalyticsSqlSupportTest, TwoCallersShareOneRebuildAndItsFailure) {
+    seed();
+    script.fail = true;
+    testing::StartedTask<void> first(support->ensureAnalyticsProjectionReady());
+    testing::StartedTask<void> second(support->ensureAnalyticsProjectionReady());
+    EXPECT_TRUE(support->rebuildInFlight());
+    while (!first.done() || !second.done()) {
+        clock.runDue();
+        testing::spinUntil([&] { return (first.done() && second.done()) || clock.pendingCalls() > 0; },
+                           std::chrono::milliseconds(50));
+    }
+    EXPECT_THROW(first.result(), std::exception);
+    EXPECT_THROW(second.result(), std::exception);
+    EXPECT_EQ(script.calls, 1);
+    EXPECT_EQ(state()["dirty_reason"], "detached_rebuild_error");
+    EXPECT_NE(state()["last_error"].get<std::string>().find("worker broke"), std::string::npos);
+    EXPECT_FALSE(support->rebuildInFlight());
+    // The next ensure tries again.
+    script.fail = false;
+    settle(support->ensureAnalyticsProjectionReady());
+    EXPECT_EQ(state()["dirty"], 0);
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,364 @@
+#include "analytics/projection/contribution_rules.h"
+#include "core/errors/errors_compute.h"
+#include "core/json/lenient_values.h"
+
+#include <gtest/gtest.h>
+
+#include "projection_fixture.h"
+
+namespace nurv {
+namespace {
+
+using testing::factsOf;
+using testing::sourceRow;
+using Facts = std::map<std::string, std::int64_t>;
+
+Json paidRental(Json extra = Json::object()) {
+    Json rental = {{"start_time", "2026-03-02T10:00:00"},
+                   {"created_at", "2026-03-02T09:00:00"},
+                   {"actual_end_time", "2026-03-02T12:00:00"},
+                   {"status", "completed"},
+                   {"payment_status", "paid"},
+                   {"total_amount", 1000},
+                   {"point_id", "p1"}};
+    for (auto& [key, value] : extra.items()) rental[key] = value;
+    return rental;
+}
+
+RentalContributionContext livePoints(std::set<std::string> points = {"p1"}) {
+    RentalContributionContext context;
+    context.livePointIds = std::move(points);
+    return context;
+}
+
+std::vector<AnalyticsContribution> rentalOf(const Json& payload, const RentalContributionContext& context) {
+    const AnalyticsSourceRow rental = sourceRow("r1", payload);
+    return rentalContributions(nullptr, "r1", &rental, &context);
+}
+
+TEST(RentalContributionRule, RentalWithoutItemsIsItsOwnItem) {
+    const auto contributions = rentalOf(paidRental({{"payment_method", "card"}}), livePoints());
+    ASSERT_EQ(contributions.size(), 2u);
+    EXPECT_EQ(contributions[0].factKey, "item:parent");
+    EXPECT_EQ(contributions[0].businessDate, "2026-03-02");
+    EXPECT_EQ(contributions[0].pointId, "p1");
+    EXPECT_EQ(contributions[0].facts, (Facts{{"rental_count", 1}, {"rental_revenue_minor", 100000}}));
+    EXPECT_EQ(contributions[1].factKey, "payment:parent");
+    EXPECT_EQ(contributions[1].facts, (Facts{{"card_income_minor", 100000}}));
+}
+
+TEST(RentalContributionRule, PaymentStatusWordsAndEmptyMethodCountAsCash) {
+    struct Case {
+        Json paymentStatus;  // null: absent
+        bool paid;
+    };
+    for (const Case& c : {Case{Json("paid"), true}, Case{Json(""), true}, Case{Json(), false},
+                          Case{Json("Оплачено"), true}, Case{Json("unpaid"), false}}) {
+        Json payload = paidRental();
+        payload.erase("payment_status");
+        if (!c.paymentStatus.is_null()) payload["payment_status"] = c.paymentStatus;
+        const auto contributions = rentalOf(payload, livePoints());
+        const Facts item = factsOf(contributions, "item:parent");
+        EXPECT_EQ(item.contains("rental_revenue_minor"), c.paid) << c.paymentStatus.dump();
+        if (c.paid) {
+            // No income operation: the item's own (empty) method books as cash.
+            EXPECT_EQ(factsOf(contributions, "payment:parent"), (Facts{{"cash_income_minor", 100000}}));
+        } else {
+            EXPECT_EQ(contributions.size(), 1u);
+        }
+    }
+}
+
+TEST(RentalContributionRule, IncomeOperationsSplitByLargestRemainderOrFallBack) {
+    RentalContributionContext context = livePoints();
+    context.itemsByRental["r1"] = {sourceRow("i1", {{"price", 3}, {"actual_end_time", "2026-03-02T12:00:00"}}),
+                                   sourceRow("i2", {{"price", 7}, {"actual_end_time", "2026-03-02T12:00:00"}})};
+    // Totals agree: the operation's card label is split 300 / 700.
+    context.cashOperationsByRental["r1"] = {
+        sourceRow("c1", {{"type", "income"}, {"amount", 10}, {"payment_method", "card"}, {"entity_type", "rentals"}})};
+    auto contributions = rentalOf(paidRental({{"total_amount", 10}, {"payment_method", "transfer"}}), context);
+    EXPECT_EQ(factsOf(contributions, "payment:i1"), (Facts{{"card_income_minor", 300}}));
+    EXPECT_EQ(factsOf(contributions, "payment:i2"), (Facts{{"card_income_minor", 700}}));
+    EXPECT_EQ(factsOf(contributions, "item:i2").at("rental_revenue_minor"), 700);
+    // 998 kopecks against 1000: each item's own method.
+    context.cashOperationsByRental["r1"][0].payload["amount"] = 9.98;
+    contributions = rentalOf(paidRental({{"total_amount", 10}, {"payment_method", "transfer"}}), context);
+    EXPECT_EQ(factsOf(contributions, "payment:i1"), (Facts{{"transfer_income_minor", 300}}));
+    // Bonus money books no payment fact; the revenue stays.
+    context.cashOperationsByRental["r1"][0].payload["amount"] = 10;
+    context.cashOperationsByRental["r1"][0].payload["payment_method"] = "bonus";
+    contributions = rentalOf(paidRental({{"total_amount", 10}}), context);
+    EXPECT_EQ(contributions.size(), 2u);
+    EXPECT_EQ(factsOf(contributions, "item:i1").at("rental_revenue_minor"), 300);
+}
+
+TEST(RentalContributionRule, CancelledItemsAndDepositsAndPoints) {
+    RentalContributionContext context = livePoints({"p2", "p3"});
+    context.bikesById["b2"] = sourceRow("b2", {{"point_id", "p2"}});
+    context.bikesById["b3"] = sourceRow("b3", {{"point_id", "p3"}});
+    context.itemsByRental["r1"] = {
+        sourceRow("i1", {{"bike_id", "b2"}, {"price", 4}, {"actual_end_time", "2026-03-02T12:00:00"}}),
+        sourceRow("i2", {{"bike_id", "b3"}, {"price", 6}, {"actual_end_time", "2026-03-03T12:00:00"}}),
+        sourceRow("i3", {{"status", "Отменено"}, {"actual_end_time", "2026-03-03T12:00:00"}}),
+    };
+    // The rental's own point is deleted (not live): each item takes its bike's.
+    const auto contributions = rentalOf(paidRental({{"point_id", "gone"},
+                                                    {"deposit_amount", "500,50"},
+                                                    {"deposit_received_at", "2026-03-01T08:00:00"},
+                                                    {"deposit_status", "Forfeited"},
+                                                    {"deposit_resolved_at", "2026-03-04"},
+                                                    {"deposit_method", "card"}}),
+                                        context);
+    std::vector<std::string> keys;
+    for (const AnalyticsContribution& c : contributions) keys.push_back(c.factKey + "@" + c.pointId);
+    EXPECT_EQ(keys, (std::vector<std::string>{"item:i1@p2", "item:i2@p3", "payment:i1@p2", "payment:i2@p3",
+                                              "deposit:received@p2", "deposit:forfeited@p2"}));
+    EXPECT_EQ(factsOf(contributions, "deposit:forfeited"),
+              (Facts{{"deposit_forfeited_minor", 50050}, {"card_income_minor", 50050}}));
+    EXPECT_EQ(contributions[1].businessDate, "2026-03-03");
+    for (const AnalyticsContribution& c : contributions) EXPECT_EQ(c.clientKey, "");
+}
+
+TEST(RentalContributionRule, DepositEdgesAndTariffCounts) {
+    struct Case {
+        Json extra;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases = {
+        {{{"deposit_amount", 0}, {"deposit_received_at", "2026-03-01"}}, {"item:parent", "payment:parent"}},
+        {{{"deposit_amount", -5}, {"deposit_received_at", "2026-03-01"}}, {"item:parent", "payment:parent"}},
+        {{{"deposit_amount", 5}, {"deposit_status", "returned"}}, {"item:parent", "payment:parent"}},
+        {{{"deposit_amount", 5}, {"deposit_status", "returned"}, {"deposit_resolved_at", "2026-03-05"}},
+         {"item:parent", "payment:parent", "deposit:returned"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> keys;
+        for (const AnalyticsContribution& contribution : rentalOf(paidRental(c.extra), livePoints()))
+            keys.push_back(contribution.factKey);
+        EXPECT_EQ(keys, c.keys) << c.extra.dump();
+    }
+    const auto night = rentalOf(
+        paidRental({{"tariff_type", " Ночь "}, {"club_card_applied", "да"}, {"client_id", " 42 "}}), livePoints());
+    EXPECT_EQ(night[0].businessDate, "2026-03-02");
+    EXPECT_EQ(night[0].facts.at("night_rental_count"), 1);
+    EXPECT_EQ(night[0].facts.at("loyalty_rental_count"), 1);
+    EXPECT_EQ(night[0].clientKey, "id:" + std::to_string(stablePositiveHash31("42")));
+}
+
+Json repairPayload(Json extra = Json::object()) {
+    Json repair = {{"status", "completed"},
+                   {"payment_status", "paid"},
+                   {"payment_method", "card"},
+                   {"total_amount", 15},
+                   {"created_at", "2026-03-02T10:00:00"},
+                   {"closed_at", "2026-03-02T11:30:30"},
+                   {"point_id", "p1"},
+                   {"work_description", "KR_REPAIR_SPLIT labor=10 parts=5"}};
+    for (auto& [key, value] : extra.items()) repair[key] = value;
+    return repair;
+}
+
+TEST(RepairContributionRule, PaidRepairSplitsAndDuration) {
+    RepairContributionSources sources;
+    sources.repairs = {sourceRow("rp1", repairPayload())};
+    const auto contributions = repairContributions(sources);
+    ASSERT_EQ(contributions.size(), 1u);
+    EXPECT_EQ(contributions[0].sourceId, "rp1");
+    EXPECT_EQ(contributions[0].businessDate, "2026-03-02");
+    EXPECT_EQ(contributions[0].facts, (Facts{{"repair_count", 1},
+                                             {"paid_repair_count", 1},
+                                             {"repair_paid_minor", 1500},
+                                             {"repair_service_paid_minor", 1000},
+                                             {"repair_parts_paid_minor", 500},
+                                             {"card_income_minor", 1500},
+                                             {"repair_duration_count", 1},
+                                             {"repair_duration_minutes", 90}}));
+}
+
+TEST(RepairContributionRule, CancelledBackwardsAndDuplicateRepairs) {
+    RepairContributionSources sources;
+    sources.repairs = {sourceRow("a", repairPayload({{"status", "CANCELLED"}})),
+                       sourceRow("b", repairPayload({{"closed_at", "2026-03-02T09:00:00"},
+                                                     {"payment_status", "unpaid"},
+                                                     {"bike_description", "B"}})),
+                       // The same content twice, both closed: one survives.
+                       sourceRow("c", repairPayload({{"bike_description", "Same"}})),
+                       sourceRow("d", repairPayload({{"bike_description", "Same"}}))};
+    const auto contributions = repairContributions(sources);
+    ASSERT_EQ(contributions.size(), 2u);
+    EXPECT_EQ(contributions[0].sourceId, "b");
+    EXPECT_EQ(contributions[0].facts, (Facts{{"repair_count", 1}, {"repair_unpaid_minor", 1500}}));
+    EXPECT_EQ(contributions[1].facts.at("repair_count"), 1);
+}
+
+TEST(RepairAnalyticsView, AmountsFromLinesNotesAndTotals) {
+    struct Case {
+        Json repair;
+        std::vector<Json> services;
+        std::vector<Json> parts;
+        std::int64_t labour;
+        std::int64_t partsMinor;
+        bool explicitSplit;
+    };
+    const Json catalogue = {{"name", "Chain"}, {"price", 2}};
+    const std::vector<Case> cases = {
+        {{{"total_amount", 1000}},
+         {{{"service_name", "Fix"}, {"price", 300}}},
+         {{{"part_id", "pt"}, {"price", 400}}},
+         60000,
+         40000,
+         true},
+        {{{"total_amount", 0}},
+         {{{"service_name", "Fix"}, {"price", 300}}},
+         {{{"part_id", "pt"}, {"price", 400}}},
+         30000,
+         40000,
+         true},
+        {{{"total_amount", 500}}, {}, {}, 50000, 0, false},
+        {{{"total_amount", 1000}, {"work_description", "KR_REPAIR_SPLIT labor=0 parts=300\nnote"}},
+         {},
+         {},
+         70000,
+         30000,
+         true},
+        {{{"total_amount", 1000}, {"work_description", "KR_REPAIR_SPLIT labor=1200,50 parts=-3"}},
+         {},
+         {},
+         120050,
+         0,
+         true},
+        // A part missing from the catalogue adds nothing; a price of 0 takes the catalogue's.
+        {{{"total_amount", 0}},
+         {},
+         {{{"part_id", "missing"}, {"price", 9}}, {{"part_id", "pt"}, {"qty", 2000}}},
+         0,
+         199800,
+         true},
+    };
+    for (const Case& c : cases) {
+        std::vector<AnalyticsSourceRow> services;
+        std::vector<AnalyticsSourceRow> parts;
+        for (const Json& line : c.services) services.push_back(sourceRow("s" + std::to_string(services.size()), line));
+        for (const Json& line : c.parts) parts.push_back(sourceRow("l" + std::to_string(parts.size()), line));
+        std::vector<const AnalyticsSourceRow*> servicePointers;
+        std::vector<const AnalyticsSourceRow*> partPointers;
+        for (const AnalyticsSourceRow& row : services) servicePointers.push_back(&row);
+        for (const AnalyticsSourceRow& row : parts) partPointers.push_back(&row);
+        const RepairAnalyticsView view = buildRepairAnalyticsView(sourceRow("r", c.repair), servicePointers,
+                                                                  partPointers, {{"pt", &catalogue}}, {}, {}, {});
+        EXPECT_EQ(view.labourMinor, c.labour) << c.repair.dump();
+        EXPECT_EQ(view.partsMinor, c.partsMinor) << c.repair.dump();
+        EXPECT_EQ(view.repair.amount_split_explicit, c.explicitSplit) << c.repair.dump();
+    }
+    // Status "done" is issued; updated_at then stands for the completion.
+    const RepairAnalyticsView done = buildRepairAnalyticsView(
+        sourceRow("r", {{"status", "done"}, {"updated_at", "2026-04-05T10:00:00"}, {"created_at", "2026-04-01"}}), {},
+        {}, {}, {}, {}, {});
+    EXPECT_EQ(done.repair.status, "issued");
+    EXPECT_EQ(done.repair.closed_at, "2026-04-05T10:00:00");
+    EXPECT_EQ(done.businessDate, "2026-04-05");
+    EXPECT_EQ(buildRepairAnalyticsView(sourceRow("r", Json::object()), {}, {}, {}, {}, {}, {}).repair.status, "new");
+}
+
+TEST(ClientContributionRule, DeduplicationNamesAndClubCards) {
+    const std::vector<AnalyticsSourceRow> clients = {
+        sourceRow("c1", {{"phone", "8 (900) 111-22-33"},
+                         {"full_name", "A"},
+                         {"created_at", "2026-03-01"},
+                         {"photo_url", "x"},
+                         {"club_card", true}}),
+        sourceRow("c2", {{"phone", "+7 900 111 22 33"},
+                         {"full_name", "A"},
+                         {"created_at", "2026-03-02"},
+                         {"document_number", "1234"},
+                         {"registration_point_name", "Центр"}}),
+        sourceRow("c3", {{"created_at", "2026-03-01"}}),
+        sourceRow("c4", {{"phone", "123"}, {"created_at", "2026-03-03"}, {"club_card", "Да"}}),
+        sourceRow("c5", {{"last_name", "B"}, {"created_at", "2026-03-03"}, {"club_card", "нет"}}),
+    };
+    const auto contributions = clientContributions(clients);
+    ASSERT_EQ(contributions.size(), 3u);
+    EXPECT_EQ(contributions[0].sourceId, "c2");  // the document outweighs photo and card
+    EXPECT_EQ(contributions[0].pointId, "Центр");
+    EXPECT_EQ(contributions[0].facts, (Facts{{"clients_added", 1}}));
+    EXPECT_EQ(contributions[1].facts, (Facts{{"clients_added", 1}, {"club_cards_issued", 1}}));
+    EXPECT_EQ(contributions[2].sourceId, "c5");
+    EXPECT_EQ(contributions[2].facts, (Facts{{"clients_added", 1}}));
+    EXPECT_EQ(clientDedupKey(clients[0]), "phone:+79001112233");
+    EXPECT_EQ(clientDedupKey(clients[2]), "id:c3");
+    EXPECT_EQ(clientRowCompleteness(clients[0]), 4);
+    // Equal scores: the later creation wins, else the kept row stays.
+    const AnalyticsSourceRow early = sourceRow("e", {{"created_at", "2026-01-01"}});
+    const AnalyticsSourceRow late = sourceRow("l", {{"created_at", "2026-02-01"}});
+    const AnalyticsSourceRow none = sourceRow("n", Json::object());
+    EXPECT_TRUE(isBetterClientRow(late, early));
+    EXPECT_FALSE(isBetterClientRow(early, late));
+    EXPECT_FALSE(isBetterClientRow(none, none));
+    EXPECT_TRUE(isBetterClientRow(early, none));
+}
+
+TEST(CashOperationContributionRule, IncomeAndExpenseFacts) {
+    struct Case {
+        Json payload;
+        Facts facts;  // empty: no contribution
+    };
+    const std::vector<Case> cases = {
+        {{{"type", "income"},
+          {"category", "Продажа запчастей"},
+          {"payment_method", "Наличные"},
+          {"amount", 12},
+          {"date", "2026-03-02"}},
+         {{"manual_income_minor", 1200}, {"part_sales_minor", 1200}, {"cash_income_minor", 1200}}},
+        {{{"type", "income"}, {"amount", 12}, {"date", "2026-03-02"}, {"entity_type", "rentals"}, {"entity_id", "r1"}},
+         {}},
+        {{{"type", "expense"},
+          {"category", "Инкассация"},
+          {"payment_method", "cash"},
+          {"amount", 50},
+          {"date", "2026-03-02"}},
+         {{"encashment_minor", 5000}, {"cash_expense_minor", 5000}}},
+        {{{"type", "expense"}, {"category", "Хозтовары"}, {"amount", 5}, {"date", "2026-03-02"}},
+         {{"expense_minor", 500}, {"cash_expense_minor", 500}}},
+        {{{"type", "expense"}, {"amount", 5}, {"date", ""}, {"created_at", "2026-03-02"}}, {}},
+        {{{"type", "expense"}, {"amount", 0}, {"date", "2026-03-02"}}, {}},
+        {{{"type", "transfer"}, {"amount", 5}, {"date", "2026-03-02"}}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto contributions = cashOperationContributions(sourceRow("op", c.payload), {});
+        if (c.facts.empty()) {
+            EXPECT_TRUE(contributions.empty()) << c.payload.dump();
+            continue;
+        }
+        ASSERT_EQ(contributions.size(), 1u) << c.payload.dump();
+        EXPECT_EQ(contributions[0].facts, c.facts) << c.payload.dump();
+        EXPECT_EQ(contributions[0].factKey, "operation");
+    }
+}
+
+TEST(CashOperationContributionRule, AdvanceIsBookedToTheEmployeesPoint) {
+    const EmployeeShiftDirectory directory =
+        buildEmployeeShiftDirectory({sourceRow("e1", {{"name", "Иван  Петров"}, {"point_id", "p7"}})},
+                                    {sourceRow("s1", {{"employee_name", "иван петров"}})});
+    const auto contributions = cashOperationContributions(sourceRow("op", {{"type", "expense"},
+                                                                           {"category", "Аванс"},
+                                                                           {"amount", 100},
+                                                                           {"date", "2026-03-02"},
+                                                                           {"shift_id", "s1"},
+                                                                           {"point_id", "p1"},
+                                                                           {"payment_method", "card"}}),
+                                                          directory);
+    ASSERT_EQ(contributions.size(), 1u);
+    EXPECT_EQ(contributions[0].pointId, "p7");
+    // An advance is no encashment and no deposit return: an ordinary expense too.
+    EXPECT_EQ(contributions[0].facts, (Facts{{"expense_minor", 10000}, {"payroll_advance_minor", 10000}}));
+}
+
+TEST(ContributionRules, CancelledTokenStopsAtACheckpoint) {
+    CancellationToken token;
+    cancelOperationToken(token);
+    EXPECT_THROW(clientContributions({sourceRow("c", {{"phone", "1"}})}, &token), WorkerTaskCancelled);
+    EXPECT_NO_THROW(contributionCancellationCheckpoint(&token, 255));
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,167 @@
+#include "analytics/projection/incremental_projection.h"
+#include "core/base/errors.h"
+
+#include <gtest/gtest.h>
+
+#include "projection_fixture.h"
+
+namespace nurv {
+namespace {
+
+using Facts = std::map<std::string, std::int64_t>;
+
+class IncrementalProjectionTest : public testing::ProjectionDatabaseTest {
+protected:
+    Json rental(const std::string& end, Json extra = Json::object()) {
+        Json payload = {
+            {"actual_end_time", end}, {"payment_status", "paid"}, {"total_amount", 10}, {"status", "completed"}};
+        for (auto& [key, value] : extra.items()) payload[key] = value;
+        return payload;
+    }
+    std::int64_t contributionCount(const std::string& sourceType) {
+        return db()
+            .queryValue("SELECT COUNT(*) FROM next_analytics_contributions WHERE source_type = ?", {sourceType})
+            .get<std::int64_t>();
+    }
+};
+
+TEST_F(IncrementalProjectionTest, WithoutBaselineEveryChangeAsksForARebuild) {
+    write("rentals", "r1", rental("2026-03-02T12:00:00"));
+    EXPECT_EQ(state()["dirty_reason"], "baseline_required");
+    EXPECT_EQ(contributionCount("rental"), 0);
+}
+
+TEST_F(IncrementalProjectionTest, RentalMovesBetweenDatesAndStaysCurrent) {
+    makeBaseline();
+    write("rentals", "other", rental("2026-03-02T15:00:00"));
+    write("rentals", "r1", rental("2026-03-02T12:00:00"));
+    EXPECT_EQ(state()["dirty"], 0);
+    EXPECT_EQ(state()["projected_generation"], state()["source_generation"]);
+    EXPECT_EQ(dailyRows()["2026-03-02|"].at("rental_count"), 2);
+    write("rentals", "r1", rental("2026-03-05T12:00:00"));
+    const auto rows = dailyRows();
+    EXPECT_EQ(rows.at("2026-03-02|").at("rental_count"), 1);
+    EXPECT_EQ(rows.at("2026-03-02|").at("rental_revenue_minor"), 1000);
+    EXPECT_EQ(rows.at("2026-03-05|").at("rental_count"), 1);
+    EXPECT_EQ(state()["dirty"], 0);
+    // The newest row a delete: no contributions, its day re-derived away.
+    write("rentals", "r1", rental("2026-03-05T12:00:00"), "delete");
+    EXPECT_FALSE(dailyRows().contains("2026-03-05|"));
+    EXPECT_EQ(state()["dirty"], 0);
+}
+
+TEST_F(IncrementalProjectionTest, ItemMovedBetweenRentalsRecomputesBoth) {
+    makeBaseline();
+    write("rentals", "a", rental("2026-03-02T12:00:00", {{"tariff_type", "daily"}, {"start_time", "2026-03-02"}}));
+    write("rentals", "b", rental("2026-03-03T12:00:00", {{"tariff_type", "daily"}, {"start_time", "2026-03-03"}}));
+    write("rental_items", "i1", {{"rental_id", "a"}, {"price", 10}});
+    write("rental_items", "i2", {{"rental_id", "a"}, {"price", 10}});
+    EXPECT_EQ(dailyRows()["2026-03-02|"].at("rental_count"), 2);
+    write("rental_items", "i2", {{"rental_id", "b"}, {"price", 10}});
+    const auto rows = dailyRows();
+    EXPECT_EQ(rows.at("2026-03-02|").at("rental_count"), 1);
+    EXPECT_EQ(rows.at("2026-03-03|").at("rental_count"), 1);
+    EXPECT_EQ(rows.at("2026-03-03|").at("daily_rental_count"), 1);
+    EXPECT_EQ(state()["dirty"], 0);
+}
+
+TEST_F(IncrementalProjectionTest, CashOperationRelinkedFromRentalToRepair) {
+    makeBaseline();
+    write("rentals", "r1", rental("2026-03-02T12:00:00", {{"payment_method", "transfer"}}));
+    write("repairs", "rp1", {{"status", "new"}, {"created_at", "2026-03-04T10:00:00"}, {"total_amount", 5}});
+    write("cash_operations", "c1",
+          {{"type", "income"},
+           {"amount", 10},
+           {"payment_method", "card"},
+           {"entity_type", "rentals"},
+           {"entity_id", "r1"},
+           {"date", "2026-03-02"}});
+    EXPECT_EQ(dailyRows()["2026-03-02|"].at("card_income_minor"), 1000);
+    write("cash/operations", "c1",
+          {{"type", "income"},
+           {"amount", 10},
+           {"payment_method", "card"},
+           {"entity_type", "repairs"},
+           {"entity_id", "rp1"},
+           {"date", "2026-03-02"}});
+    const auto rows = dailyRows();
+    EXPECT_FALSE(rows.at("2026-03-02|").contains("card_income_minor"));
+    EXPECT_EQ(rows.at("2026-03-02|").at("transfer_income_minor"), 1000);
+    EXPECT_EQ(rows.at("2026-03-04|").at("repair_count"), 1);
+    EXPECT_EQ(state()["dirty"], 0);
+}
+
+TEST_F(IncrementalProjectionTest, SharedDependenciesAndGapsMarkTheProjectionDirty) {
+    struct Case {
+        std::string type;
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{"bikes", "shared_dependency:bikes"}, Case{"cash/shifts", "shared_dependency:cash_shifts"},
+          Case{"employees", "shared_dependency:employees"}}) {
+        makeBaseline();
+        write(c.type, "x", Json::object());
+        EXPECT_EQ(state()["dirty_reason"], c.reason);
+    }
+    makeBaseline();
+    db().execute("UPDATE next_entity_cache SET revision = revision + 1 WHERE entity_type = 'bikes'");
+    write("rentals", "r1", rental("2026-03-02T12:00:00"));
+    EXPECT_EQ(state()["dirty_reason"], "generation_gap");
+    // A type outside the sources reads and writes nothing.
+    makeBaseline();
+    const Json before = state();
+    write("settings", "s", Json::object());
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(IncrementalProjectionTest, ClientAndRepairChangesRecomputeTheirWholeType) {
+    makeBaseline();
+    write("clients", "c1", {{"full_name", "A"}, {"created_at", "2026-03-01"}, {"phone", "89001112233"}});
+    write("clients", "c2", {{"full_name", "A"}, {"created_at", "2026-03-01"}, {"phone", "+7 900 111 22 33"}});
+    EXPECT_EQ(dailyRows()["2026-03-01|"].at("clients_added"), 1);
+    write("repairs", "rp1",
+          {{"status", "done"},
+           {"created_at", "2026-03-04T10:00:00"},
+           {"total_amount", 5},
+           {"payment_status", "paid"},
+           {"updated_at", "2026-03-04T11:00:00"}});
+    write("repair_services", "s1", {{"repair_id", "rp1"}, {"service_name", "Fix"}, {"price", 5}});
+    const auto rows = dailyRows();
+    EXPECT_EQ(rows.at("2026-03-04|").at("repair_paid_minor"), 500);
+    EXPECT_EQ(rows.at("2026-03-04|").at("repair_service_paid_minor"), 500);
+    EXPECT_EQ(state()["dirty"], 0);
+}
+
+TEST_F(IncrementalProjectionTest, AFailedProjectionIsRecordedAndTheWriteSucceeds) {
+    makeBaseline();
+    write("rentals", "r1", rental("2026-03-02T12:00:00"));
+    db().execute("DROP TABLE next_analytics_daily");
+    write("rentals", "r2", rental("2026-03-03T12:00:00"));
+    EXPECT_EQ(state()["dirty_reason"], "incremental_error");
+    EXPECT_NE(state()["last_error"].get<std::string>().find("next_analytics_daily"), std::string::npos);
+    EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE entity_id = 'r2'"), 1);
+    // The half-done work was rolled back with its savepoint.
+    EXPECT_EQ(contributionCount("rental"), 2);
+    EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_analytics_contributions WHERE source_id = 'r2'"), 0);
+}
+
+TEST_F(IncrementalProjectionTest, ARefusedWriteLeavesTheAnalyticsTablesAsTheyWere) {
+    makeBaseline();
+    write("rentals", "r1", rental("2026-03-02T12:00:00"));
+    const auto daily = dailyRows();
+    const Json before = state();
+    const auto contributions = db().query("SELECT * FROM next_analytics_contributions");
+    EXPECT_THROW(store->runEntityCacheTransaction([&](SqliteDatabase& tx) {
+        store->upsertEntityCacheRow(tx, std::nullopt, "r1", "rentals", rental("2026-03-09T12:00:00"), std::nullopt);
+        store->upsertEntityCacheRow(tx, std::nullopt, "c1", "clients",
+                                    {{"full_name", "B"}, {"created_at", "2026-03-09"}}, std::nullopt);
+        throw StateError("refused");
+    }),
+                 StateError);
+    EXPECT_EQ(dailyRows(), daily);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(db().query("SELECT * FROM next_analytics_contributions"), contributions);
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,159 @@
+#include "analytics/projection/projection_rebuild_task.h"
+#include "analytics/projection/analytics_sql_support.h"
+#include "core/base/errors.h"
+#include "core/database/analytics_fact_keys.h"
+
+#include <gtest/gtest.h>
+
+#include "projection_fixture.h"
+#include "support/async_test.h"
+
+namespace nurv {
+namespace {
+
+using testing::runTask;
+
+std::int64_t packedFact(const Json::binary_t& buffer, std::size_t row, std::size_t fact) {
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | buffer[row * kPackedFactRowBytes + fact * 8 + i];
+    return static_cast<std::int64_t>(bits);
+}
+
+AnalyticsContribution packedContribution(std::string date, std::string point,
+                                         std::map<std::string, std::int64_t> facts) {
+    AnalyticsContribution contribution;
+    contribution.sourceType = "rental";
+    contribution.sourceId = "r";
+    contribution.factKey = "item:x";
+    contribution.businessDate = std::move(date);
+    contribution.pointId = std::move(point);
+    contribution.facts = std::move(facts);
+    return contribution;
+}
+
+Json capturedRow(const char* type, const char* id, Json payload, Json operation, Json revision, Json changedAt,
+                 Json cachedAt = Json()) {
+    return Json::array({type, id, payload.dump(), operation, revision, changedAt, Json(), cachedAt});
+}
+
+TEST(AnalyticsContributionPacker, ChunksOf512RowsInPackingOrder) {
+    AnalyticsContributionPacker packer;
+    for (int i = 0; i < 513; ++i)
+        packer.addAnalyticsContribution(packedContribution("2026-03-02", "p", {{"rental_count", i}}));
+    const Json::binary_t values = packer.finishContributionValues();
+    ASSERT_EQ(values.size(), 513u * kPackedFactRowBytes);
+    EXPECT_EQ(packedFact(values, 511, 2), 511);
+    EXPECT_EQ(packedFact(values, 512, 2), 512);
+    EXPECT_EQ(packer.texts().size(), 513u * 6);
+    EXPECT_THROW(packer.addAnalyticsContribution(packedContribution("2026-03-02", "p", {})), StateError);
+    const PackedDailyTotals daily = packer.packDailyTotals();
+    EXPECT_EQ(daily.count, 1);
+    EXPECT_EQ(packedFact(daily.values, 0, 2), 512 * 513 / 2);
+}
+
+TEST(AnalyticsContributionPacker, DailyTotalsSortedSignedAndUnknownKeysIgnored) {
+    AnalyticsContributionPacker packer;
+    packer.addAnalyticsContribution(packedContribution("2026-03-03", "a", {{"expense_minor", -250}, {"bogus", 7}}));
+    packer.addAnalyticsContribution(packedContribution("2026-03-02", "b", {{"repair_duration_minutes", 90}}));
+    packer.addAnalyticsContribution(packedContribution("2026-03-02", "a", {{"rental_count", 1}}));
+    packer.addAnalyticsContribution(packedContribution("2026-03-03", "a", {{"expense_minor", -50}}));
+    const PackedDailyTotals daily = packer.packDailyTotals();
+    EXPECT_EQ(daily.strings, (std::vector<std::string>{"2026-03-02", "a", "2026-03-02", "b", "2026-03-03", "a"}));
+    EXPECT_EQ(packedFact(daily.values, 2, 17), -300);  // expense_minor
+    EXPECT_EQ(packedFact(daily.values, 1, 28), 90);    // repair_duration_minutes
+    const Json::binary_t values = packer.finishContributionValues();
+    EXPECT_EQ(packedFact(values, 0, 17), -250);
+    for (std::size_t fact = 0; fact < 29; ++fact) {
+        if (fact != 17) {
+            EXPECT_EQ(packedFact(values, 0, fact), 0);
+        }
+    }
+}
+
+TEST(ProjectionRebuildTask, NoCapturedRowsGiveEmptyBuffers) {
+    const AnalyticsRebuildResult result =
+        runTask(computeAnalyticsProjection(AnalyticsRebuildRequest{}, ProjectionCheckpoint(), CancellationToken()));
+    EXPECT_EQ(result.contributionCount, 0);
+    EXPECT_EQ(result.dailyCount, 0);
+    EXPECT_TRUE(result.contributionValues.empty());
+    EXPECT_TRUE(result.dailyValues.empty());
+    EXPECT_NO_THROW(unpackAnalyticsRebuildResult(result));
+}
+
+TEST(ProjectionRebuildTask, AliasRowsAreOneEntityAndTheNewestWins) {
+    const Json newer = {{"type", "expense"}, {"amount", 2}, {"date", "2026-03-02"}};
+    const Json older = {{"type", "expense"}, {"amount", 1}, {"date", "2026-03-02"}};
+    struct Case {
+        Json rows;
+        std::int64_t expense;  // 0: nothing
+    };
+    const std::vector<Case> cases = {
+        {Json::array({capturedRow("cash/operations", "c", older, "upsert", 9, "2026-03-01T00:00:00Z"),
+                      capturedRow("cash_operations", "c", newer, "upsert", 1, "2026-03-02T00:00:00Z")}),
+         200},
+        {Json::array({capturedRow("cash_operations", "c", newer, "upsert", 2, "2026-03-02T00:00:00Z"),
+                      capturedRow("cash/operations", "c", older, "upsert", 1, "2026-03-02T00:00:00Z")}),
+         200},
+        {Json::array({capturedRow("cash_operations", "c", newer, "upsert", 2, Json()),
+                      capturedRow("cash/operations", "c", older, "upsert", 1, "2026-03-01T00:00:00Z")}),
+         100},
+        {Json::array({capturedRow("cash_operations", "c", newer, "upsert", 1, "2026-03-01T00:00:00Z"),
+                      capturedRow("cash/operations", "c", older, "delete", 2, "2026-03-02T00:00:00Z")}),
+         0},
+    };
+    for (const Case& c : cases) {
+        AnalyticsRebuildRequest request;
+        request.sourceRows = c.rows;
+        const AnalyticsRebuildResult result =
+            runTask(computeAnalyticsProjection(request, ProjectionCheckpoint(), CancellationToken()));
+        EXPECT_EQ(result.contributionCount, c.expense ? 1 : 0) << c.rows.dump();
+        if (c.expense) {
+            EXPECT_EQ(packedFact(result.contributionValues, 0, 17), c.expense);
+        }
+        EXPECT_EQ(result.sourceRowCount, 2);
+    }
+}
+
+TEST(ProjectionRebuildTask, CompareUtf8TextIsByteOrder) {
+    EXPECT_LT(compareUtf8Text("a", "b"), 0);
+    EXPECT_LT(compareUtf8Text("ab", "abc"), 0);
+    EXPECT_GT(compareUtf8Text("я", "z"), 0);
+    EXPECT_EQ(compareUtf8Text("", ""), 0);
+}
+
+TEST(ProjectionRebuildTask, RepliesAreReadAndChecked) {
+    AnalyticsRebuildResult result;
+    result.contributionCount = 1;
+    result.contributionStrings = {"rental", "r", "item:x", "2026-03-02", "", ""};
+    result.contributionValues.assign(kPackedFactRowBytes, 0);
+    const AnalyticsRebuildResult read = readAnalyticsRebuildResult(analyticsRebuildResultToMap(result));
+    EXPECT_EQ(read.contributionStrings, result.contributionStrings);
+    EXPECT_NO_THROW(unpackAnalyticsRebuildResult(read));
+    AnalyticsRebuildResult shortBuffer = read;
+    shortBuffer.contributionValues.pop_back();
+    EXPECT_THROW(unpackAnalyticsRebuildResult(shortBuffer), FormatError);
+    Json missing = analyticsRebuildResultToMap(result);
+    missing["daily_values"] = Json::array();
+    try {
+        readAnalyticsRebuildResult(missing);
+        FAIL();
+    } catch (const FormatError& error) {
+        EXPECT_STREQ(error.what(), "Missing packed analytics buffers.");
+    }
+    EXPECT_THROW(readAnalyticsRebuildResult(Json::array()), FormatError);
+    Json lenient = analyticsRebuildResultToMap(result);
+    lenient["contribution_count"] = "1";
+    lenient["daily_count"] = 0.9;
+    EXPECT_EQ(readAnalyticsRebuildResult(lenient).contributionCount, 1);
+    EXPECT_EQ(readAnalyticsRebuildResult(lenient).dailyCount, 0);
+}
+
+TEST(ProjectionRebuildTask, MillisecondFiguresKeepOneDecimal) {
+    EXPECT_EQ(formatMicrosAsMillis(5000), "5.0");
+    EXPECT_EQ(formatMicrosAsMillis(5123), "5.123");
+    EXPECT_EQ(formatMicrosAsMillis(5100), "5.1");
+    EXPECT_EQ(formatMicrosAsMillis(0), "0.0");
+}
+
+}  // namespace
+}  // namespace nurv
