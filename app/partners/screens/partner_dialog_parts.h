@@ -24,6 +24,10 @@ QIcon partnerPaymentsIcon(const QColor& color, int size = 18);
 // A card with a thin border and a vertical layout 6 px apart.
 QFrame* partnerCard(const QString& objectName, QVBoxLayout*& layout);
 
+// Makes the dialog at least as high as its content needs at its width (a
+// list that grew, a message that appeared).
+void growToContent(QDialog& dialog);
+
 // Shows the dialog window-modally over `context`'s window, `width` wide
 // at most and 24 px inside the window's edges, and awaits its result code
 // (0 when the context or the dialog is gone).

@@ -25,6 +25,7 @@ constexpr int kJournalWidth = 720;
 // scrolled to within 240 px of its end.
 constexpr int kJournalBatch = 30;
 constexpr int kJournalBuildAhead = 240;
+constexpr int kJournalListHeight = 460;
 
 QString journalText(const std::string& text) { return QString::fromStdString(text); }
 
@@ -34,8 +35,11 @@ QWidget* wrappingPair(const std::string& first, const std::string& second) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    layout->addWidget(cashTextLabel(journalText(first), QString(), colors.text, 13));
-    layout->addWidget(cashTextLabel(journalText(second), QString(), colors.text, 13));
+    for (const std::string* text : {&first, &second}) {
+        QLabel* label = cashTextLabel(journalText(*text), QString(), colors.text, 13);
+        label->setWordWrap(false);
+        layout->addWidget(label);
+    }
     layout->addStretch(1);
     return row;
 }
@@ -100,8 +104,7 @@ PartnerSettlementsJournal::Widgets PartnerSettlementsJournal::makeWidgets(const 
     w.operations->setSpacing(0);
     w.operations->addStretch(1);
     w.scroll = cashScrollArea(list);
-    w.scroll->setMinimumHeight(200);
-    w.scroll->setMaximumHeight(460);
+    w.scroll->setMaximumHeight(kJournalListHeight);
     layout->addWidget(w.scroll, 1);
     w.empty = cashTextLabel(QStringLiteral("Операций за этот период нет."), QStringLiteral("settlements-empty"),
                             colors.textSecondary, 13);
@@ -133,6 +136,7 @@ PartnerSettlementsJournal::PartnerSettlementsJournal(std::shared_ptr<PartnerSett
     setObjectName(QStringLiteral("partner-settlements-journal"));
     setWindowTitle(QStringLiteral("Расчёты · ") + journalText(state_->partnerName));
     setModal(true);
+    if (parent != nullptr) setFixedWidth(std::max(280, std::min(kJournalWidth, parent->window()->width() - 48)));
     QPointer<PartnerSettlementsJournal> self(this);
     connect(w_.close, &QPushButton::clicked, this, &QDialog::reject);
     connect(w_.more, &QPushButton::clicked, this, [self] { static_cast<void>(loadNextJournalPage(self)); });
@@ -151,14 +155,24 @@ void PartnerSettlementsJournal::buildMore(int count) {
     for (; built_ < until; ++built_) {
         // Before the stretch that closes the list.
         const int at = w_.operations->count() - 1;
-        if (built_ > 0) w_.operations->insertWidget(at, journalDivider());
-        w_.operations->insertWidget(w_.operations->count() - 1,
-                                    operationView(state_->operations[static_cast<std::size_t>(built_)], built_));
+        if (built_ > 0) {
+            QFrame* divider = journalDivider();
+            w_.operations->insertWidget(at, divider);
+            divider->show();
+        }
+        QWidget* operation = operationView(state_->operations[static_cast<std::size_t>(built_)], built_);
+        w_.operations->insertWidget(w_.operations->count() - 1, operation);
+        // Shown now, so that the list's height counts it at once.
+        operation->show();
     }
 }
 
 void PartnerSettlementsJournal::refresh() {
     const PartnerSettlementsJournalState& state = *state_;
+    // The list takes the height of its operations, up to 460.
+    QWidget* content = w_.scroll->widget();
+    content->adjustSize();
+    w_.scroll->setMinimumHeight(std::min(kJournalListHeight, content->sizeHint().height()));
     // Appended operations are built when the list has no more to scroll.
     const QScrollBar* bar = w_.scroll->verticalScrollBar();
     if (built_ < static_cast<int>(state.operations.size()) && bar->maximum() - bar->value() <= kJournalBuildAhead)
@@ -170,6 +184,7 @@ void PartnerSettlementsJournal::refresh() {
     w_.more->setVisible(state.hasMore);
     w_.more->setEnabled(!state.loading);
     w_.more->setText(state.loading ? QStringLiteral("Загружаем…") : QStringLiteral("Показать следующие операции"));
+    growToContent(*this);
 }
 
 QCoro::Task<void> showPartnerSettlementsJournal(QPointer<QWidget> context,

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace nurv {
@@ -84,10 +85,9 @@ PartnerWithdrawalRequestsWidgets makeRequestsWidgets() {
     w.list = new QVBoxLayout(listBody);
     w.list->setContentsMargins(0, 0, 0, 0);
     w.list->setSpacing(8);
-    QScrollArea* scroll = cashScrollArea(listBody);
-    scroll->setMaximumHeight(kRequestsListHeight);
-    scroll->setMinimumHeight(120);
-    layout->addWidget(scroll, 1);
+    w.listScroll = cashScrollArea(listBody);
+    w.listScroll->setMaximumHeight(kRequestsListHeight);
+    layout->addWidget(w.listScroll, 1);
     w.more = requestsButton("Ещё заявки", QStringLiteral("withdrawals-more"), AppButtonLook::outlined);
     layout->addWidget(w.more, 0, Qt::AlignLeft);
 
@@ -158,7 +158,8 @@ PartnerWithdrawalRequestsView::PartnerWithdrawalRequestsView(std::shared_ptr<Par
     setObjectName(QStringLiteral("partner-withdrawal-requests"));
     setWindowTitle(QStringLiteral("Заявки на выплату · ") + requestsText(card_->partner.name));
     setModal(true);
-    w_.body->setMaximumWidth(kRequestsContentWidth);
+    if (parent != nullptr)
+        setFixedWidth(std::max(280, std::min(kRequestsContentWidth + 48, parent->window()->width() - 48)));
     QPointer<PartnerWithdrawalRequestsView> self(this);
     card_->confirmRequest = [self](std::string question) {
         return confirmWithdrawalRequest(QPointer<QWidget>(self.data()), std::move(question));
@@ -217,10 +218,14 @@ void PartnerWithdrawalRequestsView::rebuildList() {
     }
     const PartnerWithdrawalRequestsState& card = *card_;
     if (card.requests.empty()) {
-        if (!card.busy)
-            w_.list->addWidget(cashTextLabel(QStringLiteral("Заявок пока нет."), QStringLiteral("withdrawals-empty"),
-                                             colors.textSecondary, 13));
+        if (!card.busy) {
+            QLabel* empty = cashTextLabel(QStringLiteral("Заявок пока нет."), QStringLiteral("withdrawals-empty"),
+                                          colors.textSecondary, 13);
+            w_.list->addWidget(empty);
+            empty->show();
+        }
         w_.list->addStretch(1);
+        fitListHeight();
         return;
     }
     QPointer<PartnerWithdrawalRequestsView> self(this);
@@ -259,8 +264,19 @@ void PartnerWithdrawalRequestsView::rebuildList() {
             layout->addLayout(row);
         }
         w_.list->addWidget(frame);
+        // Shown now, so that the list's height counts it at once.
+        frame->show();
     }
     w_.list->addStretch(1);
+    fitListHeight();
+}
+
+void PartnerWithdrawalRequestsView::fitListHeight() {
+    // The list takes the height of its cards, up to 500.
+    QWidget* content = w_.listScroll->widget();
+    content->adjustSize();
+    w_.listScroll->setMinimumHeight(std::min(kRequestsListHeight, content->sizeHint().height()));
+    growToContent(*this);
 }
 
 QCoro::Task<void> submitWithdrawalRequestForm(QPointer<PartnerWithdrawalRequestsView> view) {

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace nurv {
@@ -37,6 +38,7 @@ struct PartnerWithdrawalRequestsWidgets {
     QPushButton* closeRejected = nullptr;
     QLabel* message = nullptr;
     QVBoxLayout* list = nullptr;
+    QScrollArea* listScroll = nullptr;
     QPushButton* more = nullptr;
     QPushButton* refresh = nullptr;
     QPushButton* close = nullptr;
@@ -66,6 +68,7 @@ private:
     PartnerWithdrawalRequestsView(std::shared_ptr<PartnerWithdrawalRequestsState> card, PaymentMethodCatalog methods,
                                   PartnerWithdrawalRequestsWidgets widgets, QWidget* parent);
     void rebuildList();
+    void fitListHeight();
 
     std::shared_ptr<PartnerWithdrawalRequestsState> card_;
     PaymentMethodCatalog methods_;
