@@ -352,7 +352,8 @@ TEST_F(PartnerMoneyDialogsTest, APartnerRequestsAPayoutAndClosesTheRefusedAttemp
     QPushButton* send = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (send = shownChild<QPushButton>(QStringLiteral("withdrawal-confirm-send"))); }));
     EXPECT_EQ(shownChild<QLabel>(QStringLiteral("withdrawal-confirm-text"))->text(),
-              QStringLiteral("Сумма: 1500.50 ₽. Заявка отправится оператору. Деньги ещё не считаются "
+              QStringLiteral("Сумма: 1500.50 ₽. Заявка отправится оператору. Деньги ещё не "
+                             "считаются "
                              "выплаченными."));
     click(send);
     ASSERT_TRUE(
