@@ -68,6 +68,9 @@ struct PayoutReadiness {
     std::vector<std::string> blockers;
 };
 
+// The readiness as the payout requests and the cabinet name it.
+using PartnerPayoutReadiness = PayoutReadiness;
+
 // Settlement totals of a period and one page of its operations.
 struct PartnerSettlementPage {
     std::string paid_rent_net;
@@ -159,5 +162,8 @@ private:
     std::string baseAddress_;
     std::function<std::string()> loginScope_;
 };
+
+// The partner service as the partner screens name it.
+using PartnerRentalsApi = PartnerRentalsApiClient;
 
 }  // namespace nurv

@@ -5,30 +5,11 @@
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>
-#include <QPainter>
-#include <QPixmap>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace nurv {
-
-QIcon partnerPaymentsIcon(const QColor& color, int size) {
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size * 2 / 24.0, size * 2 / 24.0);
-    p.setPen(QPen(color, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(2, 6, 20, 12), 2, 2);
-    p.drawEllipse(QPointF(12, 12), 3, 3);
-    p.drawLine(QPointF(5, 9), QPointF(6, 9));
-    p.drawLine(QPointF(18, 15), QPointF(19, 15));
-    p.end();
-    pixmap.setDevicePixelRatio(2);
-    return QIcon(pixmap);
-}
 
 QFrame* partnerCard(const QString& objectName, QVBoxLayout*& layout) {
     const AppColors& colors = currentAppColors();

@@ -1,12 +1,11 @@
 #pragma once
-// The small view parts of the partner dialogs: the payments icon drawn in
-// one colour, a thin framed card, and running a dialog over a window as one
+// The small view parts of the partner dialogs: a thin framed card, growing
+// a dialog to its content, and running a dialog over a window as one
 // awaited step.
 
 #include <QColor>
 #include <QCoroTask>
 #include <QDialog>
-#include <QIcon>
 #include <QPointer>
 #include <QString>
 
@@ -17,9 +16,6 @@ class QVBoxLayout;
 class QWidget;
 
 namespace nurv {
-
-// A banknote with a coin drawn in one colour.
-QIcon partnerPaymentsIcon(const QColor& color, int size = 18);
 
 // A card with a thin border and a vertical layout 6 px apart.
 QFrame* partnerCard(const QString& objectName, QVBoxLayout*& layout);

@@ -135,7 +135,7 @@ PartnerPayoutDialog::PartnerPayoutDialog(std::shared_ptr<PartnerPayoutFormState>
                                          QWidget* parent)
     : BrandedDialog(BrandedDialogParts{QStringLiteral("Выплата · ") + payoutText(form->partnerName),
                                        QString(),
-                                       partnerPaymentsIcon(currentAppColors().primary, 24),
+                                       cashBanknoteIcon(currentAppColors().primary, 24),
                                        widgets.body,
                                        {widgets.close, widgets.confirm},
                                        std::nullopt},
@@ -207,7 +207,7 @@ void PartnerPayoutDialog::refresh() {
     w_.confirm->setText(pending ? QStringLiteral("Проверить и повторить")
                                 : QStringLiteral("Подтвердить фактическую выплату"));
     w_.confirm->setIcon(form.busy ? cashStandardIcon(QStyle::SP_BrowserReload)
-                                  : partnerPaymentsIcon(colors.onPrimary, 18));
+                                  : cashBanknoteIcon(colors.onPrimary, 18));
 }
 
 void PartnerPayoutDialog::reject() {

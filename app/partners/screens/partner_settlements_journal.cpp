@@ -126,7 +126,7 @@ PartnerSettlementsJournal::PartnerSettlementsJournal(std::shared_ptr<PartnerSett
                                                      Widgets widgets, QWidget* parent)
     : BrandedDialog(BrandedDialogParts{QStringLiteral("Расчёты · ") + journalText(state->partnerName),
                                        QString(),
-                                       partnerPaymentsIcon(currentAppColors().primary, 24),
+                                       cashBanknoteIcon(currentAppColors().primary, 24),
                                        widgets.body,
                                        {widgets.close},
                                        std::nullopt},

@@ -27,7 +27,7 @@ std::unique_ptr<QDialog> buildWithdrawalAlertDialog(const std::vector<Withdrawal
     std::unique_ptr<QDialog> dialog =
         cashBrandedDialog(BrandedDialogParts{QString::fromStdString(withdrawalAlertTitle(items.size())),
                                              QString(),
-                                             partnerPaymentsIcon(colors.primary, 24),
+                                             cashBanknoteIcon(colors.primary, 24),
                                              body,
                                              {later, open},
                                              colors.warning},

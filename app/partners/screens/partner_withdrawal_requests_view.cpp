@@ -68,7 +68,7 @@ PartnerWithdrawalRequestsWidgets makeRequestsWidgets() {
     own->addWidget(w.amount);
     auto* buttons = new QHBoxLayout;
     w.request = requestsButton("Запросить выплату", QStringLiteral("withdrawals-request"), AppButtonLook::filled);
-    w.request->setIcon(partnerPaymentsIcon(colors.onPrimary, 18));
+    w.request->setIcon(cashBanknoteIcon(colors.onPrimary, 18));
     w.closeRejected = requestsButton("Закрыть отклонённую попытку", QStringLiteral("withdrawals-close-rejected"),
                                      AppButtonLook::outlined);
     buttons->addWidget(w.request);
@@ -147,7 +147,7 @@ PartnerWithdrawalRequestsView::PartnerWithdrawalRequestsView(std::shared_ptr<Par
                                                              PartnerWithdrawalRequestsWidgets widgets, QWidget* parent)
     : BrandedDialog(BrandedDialogParts{QStringLiteral("Заявки на выплату · ") + requestsText(card->partner.name),
                                        QString(),
-                                       partnerPaymentsIcon(currentAppColors().primary, 24),
+                                       cashBanknoteIcon(currentAppColors().primary, 24),
                                        widgets.body,
                                        {widgets.refresh, widgets.close},
                                        std::nullopt},
@@ -297,7 +297,7 @@ QCoro::Task<bool> confirmWithdrawalRequest(QPointer<QWidget> context, std::strin
         requestsButton("Отправить заявку", QStringLiteral("withdrawal-confirm-send"), AppButtonLook::filled);
     std::unique_ptr<QDialog> dialog = cashBrandedDialog(BrandedDialogParts{QStringLiteral("Запросить выплату?"),
                                                                            QString(),
-                                                                           partnerPaymentsIcon(colors.primary, 24),
+                                                                           cashBanknoteIcon(colors.primary, 24),
                                                                            body,
                                                                            {cancel, send},
                                                                            std::nullopt},
