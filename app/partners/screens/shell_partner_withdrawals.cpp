@@ -63,16 +63,20 @@ std::vector<PartnerPayoutPoint> shellPayoutPoints(const AppShellState& shell) {
     return points;
 }
 
+// The pending requests of the tracker's last fetch.
+std::vector<WithdrawalAlertItem> currentPendingWithdrawals(const ShellPartnerWithdrawals& alerts) {
+    std::vector<WithdrawalAlertItem> pending;
+    for (const Json& item : alerts.announcedWithdrawalsStore->lastAlerts()) pending.push_back(withdrawalAlertOf(item));
+    return pending;
+}
+
 // Stores the new ids before anything is shown, then shows the alert while
 // the shell has no dialog over it; "Открыть заявки" opens the first
 // request's partner.
 QCoro::Task<void> announcePartnerWithdrawals(std::shared_ptr<ShellPartnerWithdrawals> alerts,
                                              std::vector<WithdrawalAlertItem> fresh) {
     if (alerts->view.isNull() || QApplication::activeModalWidget() != nullptr) co_return;
-    const std::string key = announcedKeyOf(*alerts);
-    std::set<std::string> announced = alerts->announcedWithdrawalsStore->announcedIds(key);
-    for (const WithdrawalAlertItem& item : fresh) announced.insert(item.id);
-    alerts->announcedWithdrawalsStore->storeAnnouncedIds(key, announced);
+    markWithdrawalsAnnounced(*alerts, fresh);
     const bool open = co_await showWithdrawalAlertDialog(alerts->view, fresh);
     if (open && !alerts->view.isNull()) co_await openPartnerWithdrawals(alerts, fresh.front().partner_id);
 }
@@ -90,6 +94,30 @@ QCoro::Task<std::optional<PartnerProfile>> findPartner(const PartnerRentalsApiCl
 
 }  // namespace
 
+std::set<std::string> loadAnnouncedWithdrawalIds(const ShellPartnerWithdrawals& alerts) {
+    return alerts.announcedWithdrawalsStore->announcedIds(announcedKeyOf(alerts));
+}
+
+void markWithdrawalsAnnounced(const ShellPartnerWithdrawals& alerts, const std::vector<WithdrawalAlertItem>& items) {
+    std::set<std::string> announced = loadAnnouncedWithdrawalIds(alerts);
+    for (const WithdrawalAlertItem& item : items) announced.insert(item.id);
+    alerts.announcedWithdrawalsStore->storeAnnouncedIds(announcedKeyOf(alerts), announced);
+}
+
+QCoro::Task<std::vector<WithdrawalAlertItem>> fetchNewPendingWithdrawals(
+    std::shared_ptr<ShellPartnerWithdrawals> alerts) {
+    co_await alerts->announcedWithdrawalsStore->refresh(nullptr);
+    const std::vector<WithdrawalAlertItem> pending = currentPendingWithdrawals(*alerts);
+    const std::set<std::string> announced = loadAnnouncedWithdrawalIds(*alerts);
+    WithdrawalAnnouncement announcement = announceNewWithdrawals(pending, announced);
+    // The stored ids never grow beyond the requests still pending.
+    std::set<std::string> stillPending = announcement.announced;
+    for (const WithdrawalAlertItem& item : announcement.fresh) stillPending.erase(item.id);
+    if (stillPending != announced)
+        alerts->announcedWithdrawalsStore->storeAnnouncedIds(announcedKeyOf(*alerts), stillPending);
+    co_return announcement.fresh;
+}
+
 QCoro::Task<void> checkPartnerWithdrawalAlerts(std::shared_ptr<ShellPartnerWithdrawals> alerts, bool force) {
     if (!alertCheckAllowed(*alerts)) co_return;
     AppShellState& shell = alerts->runtime->state;
@@ -99,30 +127,13 @@ QCoro::Task<void> checkPartnerWithdrawalAlerts(std::shared_ptr<ShellPartnerWithd
     alerts->lastCheck = now;
     const std::int64_t login = shell.loginGeneration();
     try {
-        co_await alerts->announcedWithdrawalsStore->refresh(nullptr);
+        std::vector<WithdrawalAlertItem> fresh = co_await fetchNewPendingWithdrawals(alerts);
         if (alerts->view.isNull() || shell.loginGeneration() != login) {
             alerts->inFlight = false;
             co_return;
         }
-        std::vector<WithdrawalAlertItem> pending;
-        for (const Json& item : alerts->announcedWithdrawalsStore->lastAlerts())
-            pending.push_back(withdrawalAlertOf(item));
-        // Announced ids no longer pending are dropped; the rest are new.
-        const std::string key = announcedKeyOf(*alerts);
-        const std::set<std::string> announced = alerts->announcedWithdrawalsStore->announcedIds(key);
-        std::set<std::string> stillPending;
-        std::vector<WithdrawalAlertItem> fresh;
-        for (const WithdrawalAlertItem& item : pending) {
-            if (announced.contains(item.id)) {
-                stillPending.insert(item.id);
-            } else {
-                fresh.push_back(item);
-            }
-        }
-        if (stillPending.size() != announced.size())
-            alerts->announcedWithdrawalsStore->storeAnnouncedIds(key, stillPending);
-        shell.applyChange([&alerts, &pending, login] {
-            alerts->pending = std::move(pending);
+        shell.applyChange([&alerts, login] {
+            alerts->pending = currentPendingWithdrawals(*alerts);
             alerts->pendingLogin = login;
         });
         if (!fresh.empty()) co_await announcePartnerWithdrawals(alerts, std::move(fresh));

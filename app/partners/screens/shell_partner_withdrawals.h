@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ struct ShellPartnerWithdrawals {
     std::vector<WithdrawalAlertItem> pending;
     std::int64_t pendingLogin = -1;
 };
+
+// The ids announced to the signed-in user on this server (none for a
+// stored value that is no list of texts).
+std::set<std::string> loadAnnouncedWithdrawalIds(const ShellPartnerWithdrawals& alerts);
+// Adds the requests' ids to them, stored as a sorted JSON list.
+void markWithdrawalsAnnounced(const ShellPartnerWithdrawals& alerts, const std::vector<WithdrawalAlertItem>& items);
+// Every pending request of the active partners, kept as the current list;
+// the announced ids no longer pending are dropped; returns the requests not
+// announced yet, in order.
+QCoro::Task<std::vector<WithdrawalAlertItem>> fetchNewPendingWithdrawals(
+    std::shared_ptr<ShellPartnerWithdrawals> alerts);
 
 // The check: only for a signed-in super-administrator of the next backend
 // while the server is not known to be offline, one at a time and, unless

@@ -56,6 +56,7 @@ protected:
     // its partner route and the alert check on its timer.
     void openShell() {
         buildBossShell([](SectionScreenRegistry&) {}, kAlertBoss, kAlertPoint, "7");
+        view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         server.route("GET", "/health", FakeResponse::json(200, Json{{"status", "ok"}}));
         routePartnerList(server,
                          {partnerRouteRecord(kPartnerA, "ИП Кузнецов"), partnerRouteRecord(kPartnerB, "ООО Велосклад"),
@@ -69,7 +70,7 @@ protected:
             },
             database.get(), [runtime] { return runtime->state.actorUserId.value_or(std::string()); }, server.baseUrl(),
             [runtime] { return shellPartnerLoginScope(*runtime); });
-        installPartnerWithdrawalAlerts(*view, client);
+        alerts = installPartnerWithdrawalAlerts(*view, client);
         signInBoss([this] {
             EntityCacheStore& store = view->runtime().services.entityCache.get();
             store.runEntityCacheTransaction([&](SqliteDatabase& db) {
@@ -97,6 +98,28 @@ protected:
     }
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
 
+    std::size_t partnerListings() const { return requestsTo("GET", "/api/partner-rentals/partners"); }
+    // Moves the clock by `seconds`, letting the workspace timer tick.
+    void advance(int seconds) {
+        // Each request is answered before the clock moves on, as a server
+        // on the same machine answers long before its deadline.
+        for (int i = 0; i < seconds; ++i) {
+            clock.advance(std::chrono::seconds(1));
+            spinPending();
+            spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; });
+            spinPending();
+        }
+    }
+    // Waits for the first alert and dismisses it.
+    void closeAlert() {
+        QDialog* alert = waitShown<QDialog>(QStringLiteral("partner-withdrawal-alert"));
+        ASSERT_NE(alert, nullptr);
+        alert->reject();
+        spinUntil([this] { return !alerts->inFlight; });
+        spinPending();
+    }
+
+    std::shared_ptr<ShellPartnerWithdrawals> alerts;
     std::shared_ptr<std::map<std::string, std::vector<Json>>> requests;
     std::string payoutPath = std::string("/api/partner-rentals/partners/") + kPartnerA + "/payouts";
 };
@@ -114,6 +137,8 @@ TEST_F(PartnerWithdrawalAlertWindowTest, TheTickAnnouncesTwoRequestsAndTheFirstI
     EXPECT_EQ(
         rows("select value from app_meta where key = 'partner.withdrawal.announced." + server.baseUrl() + "." + "41'"),
         (std::vector<std::string>{R"(["w-1","w-2"])"}));
+    // The quick actions count every pending request of the last check.
+    EXPECT_EQ(view->quickActionViews.pendingPartnerWithdrawals(), 2);
     click(alert->findChild<QPushButton*>(QStringLiteral("partner-withdrawal-alert-open")));
 
     QWidget* pay = waitShown(QStringLiteral("withdrawal-pay-0"));
@@ -171,6 +196,112 @@ TEST_F(PartnerWithdrawalAlertWindowTest, TheTickAnnouncesTwoRequestsAndTheFirstI
         EXPECT_EQ(request.target.find(kPartnerOff), std::string::npos) << request.target;
     EXPECT_EQ(rows("select value from app_meta where key like 'partner.withdrawal.announced.%'"),
               (std::vector<std::string>{R"(["w-1","w-2"])"}));
+}
+
+TEST_F(PartnerWithdrawalAlertWindowTest, ChecksRunEvery120SecondsUnlessForcedAndNeverOverADialog) {
+    ASSERT_NO_FATAL_FAILURE(closeAlert());
+    // After a tick that checks, the ticks 45 and 90 s later do nothing, the
+    // one at 135 s checks again.
+    const std::size_t first = partnerListings();
+    for (int second = 0; second < 300 && partnerListings() == first; ++second) advance(1);
+    const std::size_t start = partnerListings();
+    ASSERT_EQ(start, first + 1);
+    advance(45);
+    EXPECT_EQ(partnerListings(), start);
+    advance(45);
+    EXPECT_EQ(partnerListings(), start);
+    advance(45);
+    EXPECT_EQ(partnerListings(), start + 1);
+
+    // A forced check runs at once.
+    runTask(checkPartnerWithdrawalAlerts(alerts, true));
+    EXPECT_EQ(partnerListings(), start + 2);
+
+    // A request that is no longer pending leaves the stored list.
+    (*requests)[kPartnerB].front()["state"] = "paid";
+    runTask(checkPartnerWithdrawalAlerts(alerts, true));
+    EXPECT_EQ(rows("select value from app_meta where key like 'partner.withdrawal.announced.%'"),
+              (std::vector<std::string>{R"(["w-1"])"}));
+    EXPECT_EQ(view->quickActionViews.pendingPartnerWithdrawals(), 1);
+
+    // While another dialog is open a new request is not announced, nor
+    // stored; it comes at a later check.
+    (*requests)[kPartnerB].push_back(partnerWithdrawalItem("w-3", kPartnerB, "300.00"));
+    QDialog other(view->window());
+    other.setObjectName(QStringLiteral("other-dialog"));
+    other.open();
+    spinPending();
+    runTask(checkPartnerWithdrawalAlerts(alerts, true));
+    EXPECT_EQ(shown(QStringLiteral("partner-withdrawal-alert")), nullptr);
+    EXPECT_EQ(rows("select value from app_meta where key like 'partner.withdrawal.announced.%'"),
+              (std::vector<std::string>{R"(["w-1"])"}));
+    other.reject();
+    spinPending();
+    static_cast<void>(checkPartnerWithdrawalAlerts(alerts, true));
+    QDialog* alert = waitShown<QDialog>(QStringLiteral("partner-withdrawal-alert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("branded-dialog-title"))->text(),
+              QStringLiteral("Новая заявка партнёра на выплату"));
+    EXPECT_EQ(rows("select value from app_meta where key like 'partner.withdrawal.announced.%'"),
+              (std::vector<std::string>{R"(["w-1","w-3"])"}));
+    // "Позже" closes it and brings nothing back.
+    click(alert->findChild<QPushButton*>(QStringLiteral("partner-withdrawal-alert-later")));
+    spinPending();
+    runTask(checkPartnerWithdrawalAlerts(alerts, true));
+    EXPECT_EQ(shown(QStringLiteral("partner-withdrawal-alert")), nullptr);
+
+    // Offline, nothing is asked; the check's failures reach the log only.
+    const std::size_t before = server.requestCount();
+    view->state().apiStatus = ApiConnectionStatus::offline;
+    runTask(checkPartnerWithdrawalAlerts(alerts, true));
+    EXPECT_EQ(server.requestCount(), before);
+    view->state().apiStatus = ApiConnectionStatus::online;
+    server.route("GET", "/api/partner-rentals/partners", FakeResponse::json(502, Json::object()));
+    runTask(checkPartnerWithdrawalAlerts(alerts, true));
+    EXPECT_EQ(view->quickActionViews.pendingPartnerWithdrawals(), 2);
+    bool logged = false;
+    for (const std::string& line : log)
+        logged = logged || line.rfind("partner withdrawal alerts unavailable: ", 0) == 0;
+    EXPECT_TRUE(logged);
+}
+
+class PartnerWithdrawalAlertAdministratorTest : public PartnerWithdrawalAlertWindowTest {
+protected:
+    void SetUp() override {
+        AppShellViewTest::SetUp();
+        requests = std::make_shared<std::map<std::string, std::vector<Json>>>();
+        (*requests)[kPartnerA] = {partnerWithdrawalItem("w-1", kPartnerA, "2500.00")};
+    }
+};
+
+TEST_F(PartnerWithdrawalAlertAdministratorTest, AnAdministratorWhoIsNoSuperAdministratorGetsNoAlerts) {
+    buildBossShell([](SectionScreenRegistry&) {}, kAlertBoss, kAlertPoint, "8");
+    SessionUser admin;
+    admin.id = "42";
+    admin.login = "boss";
+    admin.role = "admin";
+    admin.fullName = "Егоров Павел";
+    admin.employeeText = kAlertBoss;
+    admin.employeeNumber = employeeNumberOfText(kAlertBoss);
+    admin.active = true;
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(admin)));
+    routePartnerList(server, {partnerRouteRecord(kPartnerA, "ИП Кузнецов")});
+    routePartnerWithdrawals(server, requests);
+    AppShellRuntime* runtime = &view->runtime();
+    auto client = std::make_shared<PartnerRentalsApiClient>(
+        [runtime](std::string method, std::string path, std::optional<Json> body) {
+            return shellPartnerRoute(runtime, std::move(method), std::move(path), std::move(body));
+        },
+        database.get(), [runtime] { return runtime->state.actorUserId.value_or(std::string()); }, server.baseUrl(),
+        [runtime] { return shellPartnerLoginScope(*runtime); });
+    alerts = installPartnerWithdrawalAlerts(*view, client);
+    signInBoss([] {});
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    advance(150);
+    runTask(checkPartnerWithdrawalAlerts(alerts, true));
+    EXPECT_EQ(partnerListings(), 0u);
+    EXPECT_EQ(shown(QStringLiteral("partner-withdrawal-alert")), nullptr);
+    EXPECT_EQ(view->quickActionViews.pendingPartnerWithdrawals(), 0);
 }
 
 }  // namespace
