@@ -76,6 +76,8 @@ public:
         table.add("GET", "/api/partner-rentals/settlements", signedIn,
                   [this](const RouteCall& c) { return settlements(c); });
         table.add("GET", "/api/partner-rentals/bikes", signedIn, [this](const RouteCall& c) { return bikes(c); });
+        table.add("GET", "/api/partner-rentals/dashboard", signedIn,
+                  [this](const RouteCall& c) { return dashboard(c); });
         table.add("GET", "/api/partner-rentals/rentals", signedIn,
                   [](const RouteCall& c) { return ServerResponse::json(200, pageOf({}, c)); });
         table.add("GET", "/api/partner-rentals/withdrawal-requests", signedIn,
@@ -290,6 +292,13 @@ private:
         page["unreconciled_count"] = 0;
         page["complete"] = true;
         return ServerResponse::json(200, page);
+    }
+
+    ServerResponse dashboard(const RouteCall& call) {
+        const std::string partnerId = partnerOfQuery(call);
+        return ServerResponse::json(200,
+                                    serving::partnerDashboardAnswer(partnerId, sumOf(payoutsOf(partnerId)),
+                                                                    static_cast<int>(partnerBikes(partnerId).size())));
     }
 
     Json partnerBikes(const std::string& partnerId) const {

@@ -277,6 +277,17 @@ QCoro::Task<Json> PartnerRentalsApiClient::fetchPartnerCapabilities() const {
     co_return decodeServerJsonObject(answer);
 }
 
+QCoro::Task<Json> PartnerRentalsApiClient::fetchPartnerDashboard(std::optional<Instant> from,
+                                                                 std::optional<std::string> partnerId,
+                                                                 std::optional<Instant> to) const {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    if (partnerId) pairs.emplace_back("partner_id", *partnerId);
+    if (from) pairs.emplace_back("from", utcText(*from));
+    if (to) pairs.emplace_back("to", utcText(*to));
+    Json answer = co_await send("GET", withQuery("/api/partner-rentals/dashboard", pairs), std::nullopt);
+    co_return answer;
+}
+
 QCoro::Task<Json> PartnerRentalsApiClient::fetchPartnerSettings() const {
     Json answer = co_await send("GET", "/api/partner-rentals/settings", std::nullopt);
     co_return decodeServerJsonObject(answer);

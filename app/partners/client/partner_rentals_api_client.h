@@ -151,6 +151,11 @@ public:
     // The answer's "items", each a JSON object.
     QCoro::Task<std::vector<Json>> fetchPartnerWithdrawalRequests(std::string partnerId, std::int64_t offset) const;
     QCoro::Task<Json> fetchPartnerCapabilities() const;
+    // The statistics dashboard of a period (each bound only when given, as
+    // UTC text) for the partner (none: the signed-in partner's own); the
+    // bare path without any of them.
+    QCoro::Task<Json> fetchPartnerDashboard(std::optional<Instant> from, std::optional<std::string> partnerId,
+                                            std::optional<Instant> to) const;
     QCoro::Task<Json> fetchPartnerSettings() const;
     QCoro::Task<PartnerProfile> updatePartnerRecord(std::string partnerId, Json body) const;
     QCoro::Task<PartnerProfile> createPartnerRecord(Json body) const;
