@@ -11,7 +11,7 @@
 namespace nurv::testing {
 namespace {
 
-Instant localNoon(int year, int month, int day) {
+Instant statisticsLocalNoon(int year, int month, int day) {
     CalendarFields fields;
     fields.year = year;
     fields.month = month;
@@ -20,7 +20,7 @@ Instant localNoon(int year, int month, int day) {
     return *Instant::fromLocalFields(fields);
 }
 
-std::string utcOfLocalDay(int year, int month, int day) {
+std::string statisticsUtcOfLocalDay(int year, int month, int day) {
     CalendarFields fields;
     fields.year = year;
     fields.month = month;
@@ -48,26 +48,26 @@ TEST_F(PartnerStatisticsStateTest, PeriodsAreSentAsUtcBoundsOrNotAtAll) {
     EXPECT_EQ(own->dashboard, (Json{{"complete", true}}));
     EXPECT_FALSE(own->loading);
 
-    clock.setNow(localNoon(2026, 1, 15));
+    clock.setNow(statisticsLocalNoon(2026, 1, 15));
     auto staff = page(std::string(kPartnerId));
     staff->period = PartnerStatisticsPeriod::lastMonth;
     run(loadPartnerStatistics(staff));
-    EXPECT_EQ(lastTarget(), std::string("/api/partner-rentals/dashboard?partner_id=") + kPartnerId +
-                                "&from=" + utcOfLocalDay(2025, 12, 1) + "&to=" + utcOfLocalDay(2026, 1, 1));
+    EXPECT_EQ(lastTarget(), std::string("/api/partner-rentals/dashboard?partner_id=") + kPartnerId + "&from=" +
+                                statisticsUtcOfLocalDay(2025, 12, 1) + "&to=" + statisticsUtcOfLocalDay(2026, 1, 1));
 
-    clock.setNow(localNoon(2026, 3, 10));
+    clock.setNow(statisticsLocalNoon(2026, 3, 10));
     staff->period = PartnerStatisticsPeriod::year;
     run(loadPartnerStatistics(staff));
     EXPECT_EQ(lastTarget(), std::string("/api/partner-rentals/dashboard?partner_id=") + kPartnerId +
-                                "&from=" + utcOfLocalDay(2025, 4, 1));
+                                "&from=" + statisticsUtcOfLocalDay(2025, 4, 1));
 
     staff->period = PartnerStatisticsPeriod::custom;
     run(loadPartnerStatistics(staff));
     EXPECT_EQ(lastTarget(), std::string("/api/partner-rentals/dashboard?partner_id=") + kPartnerId);
     staff->customRange = PartnerCustomRange{CalendarFields{2026, 3, 3}, CalendarFields{2026, 3, 3}};
     run(loadPartnerStatistics(staff));
-    EXPECT_EQ(lastTarget(), std::string("/api/partner-rentals/dashboard?partner_id=") + kPartnerId +
-                                "&from=" + utcOfLocalDay(2026, 3, 3) + "&to=" + utcOfLocalDay(2026, 3, 4));
+    EXPECT_EQ(lastTarget(), std::string("/api/partner-rentals/dashboard?partner_id=") + kPartnerId + "&from=" +
+                                statisticsUtcOfLocalDay(2026, 3, 3) + "&to=" + statisticsUtcOfLocalDay(2026, 3, 4));
 }
 
 TEST_F(PartnerStatisticsStateTest, AFailedRefreshKeepsTheFiguresAndOnlyTheLatestLoadCounts) {

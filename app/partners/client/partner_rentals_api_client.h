@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nurv {
@@ -99,6 +100,10 @@ PartnerPayoutPage readPartnerPayoutPage(const Json& object);
 // The money text of `key`: ^-?\d+\.\d{2}$, else FormatError "Некорректная
 // денежная сумма сервера".
 std::string requirePartnerMoneyText(const Json& object, const std::string& key);
+
+// The path followed by "?" and the ordered pairs, each key and value
+// percent-encoded; the bare path without pairs.
+std::string partnerRequestPath(const std::string& path, const std::vector<std::pair<std::string, std::string>>& pairs);
 
 // A partner or request id as one percent-encoded path segment; an empty id,
 // or one with "/", "\", a control character, or "." or ".." alone, is
