@@ -44,6 +44,7 @@
 #include "repairs/screens/editor/payment_composition_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
+#include "reports/scanning/passport_auto_crop.h"
 #include "settings/screens/control/settings_control_wiring.h"
 #include "settings/screens/knowledge_base_body.h"
 #include "settings/screens/workspace/settings_section_screens.h"
@@ -55,9 +56,11 @@
 #include "shop/screens/shell_shop_sale_host.h"
 #include "staff/screens/payroll/payroll_section_screen.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
+#include "staff/screens/points/points_section.h"
 #include "staff/screens/schedule_section.h"
 #include "staff/screens/staff_section_screen.h"
 #include "stock/screens/actions/shell_stock_actions.h"
+#include "stock/screens/list/parts_section_screen.h"
 #include "support/screens/diagnostics_section.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
@@ -238,10 +241,14 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerRentalManagementScreens(inputs.sectionScreens);
     registerBookingSectionScreens(inputs.sectionScreens, {}, bookingSlots);
     registerRepairSectionScreens(inputs.sectionScreens);
-    registerClientSectionScreens(inputs.sectionScreens);
+    // Every scanned passport page goes through the auto-crop.
+    registerClientSectionScreens(inputs.sectionScreens, [](PassportScanner& scanner) {
+        return std::unique_ptr<PassportScanner>(std::make_unique<AutoCroppingPassportScanner>(scanner));
+    });
     registerStaffSectionScreens(inputs.sectionScreens);
     registerDiagnosticsSectionScreens(inputs.sectionScreens);
     registerScheduleSectionScreen(inputs.sectionScreens);
+    registerPointsSectionScreen(inputs.sectionScreens);
     registerPayrollSectionScreen(inputs.sectionScreens);
     registerSettingsSectionScreens(inputs.sectionScreens);
     InventorySectionHooks inventoryHooks;
@@ -249,6 +256,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
         static_cast<void>(runBusinessAutoConfirmation(runtime.sync, std::move(operationId)));
     };
     registerInventorySectionScreens(inputs.sectionScreens, std::move(inventoryHooks));
+    registerPartsSectionScreen(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     // The partner payout requests' alert on the workspace timer and in the

@@ -1,7 +1,7 @@
 // The bookings section's writes on a season's bookings (20000 bookings with
 // 30000 items over 5000 bikes): a payment, a cancellation and a deletion of
-// a booking of two bikes, and the creation of one, beside plain sqlite3
-// calls writing the same rows in one transaction.
+// a booking of two bikes, and the creation of one over two free bikes,
+// beside plain sqlite3 calls writing the same rows in one transaction.
 
 #include "bookings/operations/booking_operation_store.h"
 #include "core/database/main_database.h"
@@ -28,10 +28,13 @@ const char* const kClient = "c1c1c1c1-0000-4000-8000-000000000001";
 const char* const kAt = "2026-06-01T10:00:00.000Z";
 constexpr int kBookings = 20000;
 constexpr int kBikes = 5000;
+// Free bikes outside the season's bookings, two for each creation.
+constexpr int kFreeBikes = 2000;
 
 std::string numbered(const char* head, int n) { return nurv::bench::numberedId(head, n); }
 std::string bookingId(int n) { return numbered("b0b0b0b0", n); }
 std::string bikeId(int n) { return numbered("b1b1b1b1", n % kBikes); }
+std::string freeBikeId(int n) { return numbered("b4b4b4b4", n % kFreeBikes); }
 
 struct Fixture {
     QTemporaryDir dir;
@@ -44,6 +47,8 @@ struct Fixture {
     // The next booking of the season each round takes; one of two bikes
     // below kBookings / 2 has a second item.
     int next = 0;
+    // The next pair of free bikes a creation reserves.
+    int nextCreation = 0;
 
     Fixture() {
         nurv::AppDataLocation location;
@@ -63,6 +68,9 @@ struct Fixture {
             for (int b = 0; b < kBikes; ++b)
                 seed(*db, "bikes", bikeId(b),
                      {{"id", bikeId(b)}, {"point_id", kPoint}, {"status", "reserved"}, {"revision", 1}});
+            for (int b = 0; b < kFreeBikes; ++b)
+                seed(*db, "bikes", freeBikeId(b),
+                     {{"id", freeBikeId(b)}, {"point_id", kPoint}, {"status", "available"}, {"revision", 1}});
             for (int n = 0; n < kBookings; ++n) {
                 const std::string booking = bookingId(n);
                 seed(*db, "bookings", booking,
@@ -105,14 +113,17 @@ struct Fixture {
         return booking;
     }
 
-    nurv::BookingCreateRequest creation(int n) const {
+    // A booking of the next two free bikes: a creation takes only bikes that
+    // are still available.
+    nurv::BookingCreateRequest creation() {
+        const int n = nextCreation++;
         nurv::BookingCreateRequest request;
         request.client = client;
         request.point = point;
         for (int i = 0; i < 2; ++i) {
             nurv::InventoryItemRecord bike;
-            bike.id = n % kBikes + i;
-            bike.local_ref = bikeId(n + i * 7);
+            bike.id = kBikes + (2 * n + i) % kFreeBikes;
+            bike.local_ref = freeBikeId(2 * n + i);
             bike.revision = 1;
             request.bikes.push_back(bike);
         }
@@ -142,7 +153,7 @@ void deletionOurs(benchmark::State& state) {
 }
 void creationOurs(benchmark::State& state) {
     Fixture& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(f.bookings->createNextBooking(f.creation(++f.next)));
+    for (auto _ : state) benchmark::DoNotOptimize(f.bookings->createNextBooking(f.creation()));
 }
 
 void upsertRow(sqlite3* db, const std::string& type, const std::string& id, const std::string& payload,

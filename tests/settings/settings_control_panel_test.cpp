@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -190,6 +191,30 @@ TEST_F(SettingsControlPanelTest, TopicsShowTheirParts) {
     QTest::mouseClick(find<QPushButton>(QStringLiteral("nurv_setting_rule_shadow_enabled_help")), Qt::LeftButton);
     QTest::mouseClick(find<QPushButton>(QStringLiteral("open_nurv_knowledge_base")), Qt::LeftButton);
     EXPECT_EQ(opened, (std::vector<std::string>{"safe_rule_check", "(all)"}));
+    // The tariff panel's "Как это работает" opens the tariffs topic.
+    opened.clear();
+    open(std::string("rental"));
+    // Every tariff card shows its whole title, lines and buttons.
+    int cards = 0;
+    for (QFrame* card : panel->findChildren<QFrame*>()) {
+        if (!card->objectName().startsWith(QStringLiteral("rental_tariff_")) || !card->isVisible()) continue;
+        ++cards;
+        for (QWidget* part : card->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(card) || (!qobject_cast<QLabel*>(part) && !qobject_cast<QPushButton*>(part)))
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(part)) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << card->objectName().toStdString();
+            }
+            EXPECT_TRUE(card->rect().contains(QRect(part->mapTo(card, QPoint(0, 0)), part->size())))
+                << card->objectName().toStdString();
+        }
+    }
+    EXPECT_GE(cards, 5);
+    auto* how = find<QPushButton>(QStringLiteral("rental_tariffs_help"));
+    ASSERT_NE(how, nullptr);
+    EXPECT_EQ(how->text(), QStringLiteral("Как это работает"));
+    QTest::mouseClick(how, Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<std::string>{"rental_tariffs"});
 }
 
 TEST_F(SettingsControlPanelTest, EnablingWhileBusyUnloadedAndInConflict) {

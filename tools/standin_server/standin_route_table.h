@@ -87,5 +87,7 @@ void addServiceReads(StandinRouteTable& table, StandinRouteContext& context);
 void addPartnerRoutes(StandinRouteTable& table, StandinRouteContext& context);
 void addRemoteSupportRoutes(StandinRouteTable& table, StandinRouteContext& context);
 void addPayrollReads(StandinRouteTable& table, StandinRouteContext& context);
+// The movement history and the supplier document import.
+void addStockReads(StandinRouteTable& table, StandinRouteContext& context);
 
 }  // namespace nurv::standin

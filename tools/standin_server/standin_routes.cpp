@@ -171,6 +171,7 @@ public:
         addPartnerRoutes(table_, context_);
         addRemoteSupportRoutes(table_, context_);
         addPayrollReads(table_, context_);
+        addStockReads(table_, context_);
     }
 
     ServerResponse answer(const ServerRequest& request) {

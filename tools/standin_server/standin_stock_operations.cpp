@@ -27,6 +27,32 @@ Json quantityJson(double value) {
     return Json(value);
 }
 
+// One line of the movement history that GET /api/stock/movements serves.
+void recordStockMovement(OperationRun& run, const StoredEntity& part, double before, double after,
+                         const std::string& kind) {
+    Json& items = run.state.section("stock_history")["items"];
+    if (!items.is_array()) items = Json::array();
+    const std::optional<StoredEntity> point =
+        liveEntity(run.state, "rental_points", operationText(part.payload, "point_id"));
+    items.push_back(Json{{"id", run.operationId + ":" + part.id},
+                         {"part_id", part.id},
+                         {"part_name", operationText(part.payload, "name")},
+                         {"sku", operationText(part.payload, "sku")},
+                         {"point_id", operationText(part.payload, "point_id")},
+                         {"point_name", point ? operationText(point->payload, "name") : std::string()},
+                         {"employee_name", std::string()},
+                         {"operation", kind == "stock_receipt"    ? "receipt"
+                                       : kind == "stock_writeoff" ? "manual_writeoff"
+                                                                  : "correction"},
+                         {"reason", operationText(run.payload, "reason")},
+                         {"reference_type", "business_operation"},
+                         {"reference_id", run.operationId},
+                         {"occurred_at", run.now.toUtc().toIso8601()},
+                         {"quantity_before", quantityJson(before)},
+                         {"quantity_after", quantityJson(after)},
+                         {"delta", quantityJson(after - before)}});
+}
+
 Json stockOperation(OperationRun& run, const std::string& kind) {
     const Json lines = operationMember(run.payload, "lines", Json::array());
     if (!lines.is_array() || lines.empty())
@@ -58,6 +84,7 @@ Json stockOperation(OperationRun& run, const std::string& kind) {
         result.push_back(Json{{"part_id", written.id},
                               {"qty", written.payload.value("qty", Json())},
                               {"stock_revision", change.stockRevision}});
+        recordStockMovement(run, written, partQuantity(change.part), change.after, kind);
     }
     return Json{{"parts", result}};
 }

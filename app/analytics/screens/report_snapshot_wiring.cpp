@@ -8,6 +8,7 @@
 #include "session/scope/point_scope.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/legacy_workspace_reload.h"
+#include "shell/state/report_section_load.h"
 
 #include <memory>
 #include <utility>
@@ -31,6 +32,20 @@ QCoro::Task<void> storeCurrentReportDrawer(std::shared_ptr<ShellReportDrawers> d
 QCoro::Task<void> storeHomeReportDrawer(std::shared_ptr<ShellReportDrawers> drawers, AppShellRuntime* owner) {
     ReportSnapshot snapshot = co_await refreshHomeReportDrawer(&drawers->sources);
     owner->lists.reportCache().todayReport = std::move(snapshot);
+}
+
+// The legacy report store over the legacy caches, made on first use.
+void ensureLegacyReportStore(ShellReportDrawers& drawers, MainDatabase& database) {
+    if (!drawers.legacyStore) drawers.legacyStore = std::make_unique<CatalogEngineStore>(database);
+    drawers.sources.legacyStore = drawers.legacyStore.get();
+}
+
+QCoro::Task<ReportSnapshot> currentReportOfDrawers(std::shared_ptr<ShellReportDrawers> drawers,
+                                                   AppShellRuntime* owner) {
+    if (owner->state.backend == BackendKind::legacy)
+        ensureLegacyReportStore(*drawers, *legacyWorkspaceReadersOf(owner->services).database);
+    ReportSnapshot snapshot = co_await refreshCurrentReportDrawer(&drawers->sources);
+    co_return snapshot;
 }
 
 QCoro::Task<int> closeStaleLegacyShifts(AppShellRuntime* owner) {
@@ -82,12 +97,23 @@ std::shared_ptr<AnalyticsFactsService> installReportSnapshots(AppShellRuntime& r
     std::shared_ptr<ShellReportDrawers> drawers = shellReportDrawers(runtime, service);
     runtime.state.reloadSteps.reloadLegacyWorkspace = [owner, drawers](bool staleShiftPass) {
         LegacyWorkspaceReaders readers = legacyWorkspaceReadersOf(owner->services);
-        if (!drawers->legacyStore) drawers->legacyStore = std::make_unique<CatalogEngineStore>(*readers.database);
-        drawers->sources.legacyStore = drawers->legacyStore.get();
+        ensureLegacyReportStore(*drawers, *readers.database);
         readers.refreshCurrentReportDrawer = [owner, drawers] { return storeCurrentReportDrawer(drawers, owner); };
         readers.refreshHomeReportDrawer = [owner, drawers] { return storeHomeReportDrawer(drawers, owner); };
         readers.closeStaleShifts = [owner] { return closeStaleLegacyShifts(owner); };
         return reloadLegacyWorkspace(owner->state, owner->lists, std::move(readers), staleShiftPass);
+    };
+    // Opening the reports section without a current report loads it once.
+    runtime.state.sectionHooks.reportDrawerLoaded = [owner] {
+        return owner->lists.reportCache().periodReport.has_value();
+    };
+    runtime.state.sectionHooks.loadReportsSection = [owner, drawers] {
+        ReportSectionLoad load;
+        load.shell = &owner->state;
+        load.reports = &owner->lists;
+        load.clock = &owner->state.clock();
+        load.currentReport = [owner, drawers] { return currentReportOfDrawers(drawers, owner); };
+        static_cast<void>(loadReportsOnSectionOpen(std::move(load)));
     };
     return service;
 }

@@ -251,20 +251,34 @@ ClientIdentityResult ClientIdentityService::buildClientResolveOrCreateCommand(
 std::optional<CachedEntityRecord> ClientIdentityService::findLiveClientByPhone(
     const std::string& phone, const std::optional<std::string>& excludedEntityId) {
     if (phone.empty()) return std::nullopt;
-    // SQLite walks the clients and reads the three phone members itself:
-    // a creation looks through every cached client, and parsing each
-    // payload here would cost far more than the write. Newest first, as the
-    // cache orders its rows; the first match wins.
+    // A client whose first phone member is already canonical is found
+    // through the phone index; only the clients the index leaves without a
+    // key (another spelling, an odd member, a payload that is no JSON) are
+    // read through the phone rule itself. Newest first, as the cache orders
+    // its rows; the first match wins.
     const std::shared_ptr<SqliteDatabase> db = store_.openPreparedDatabase();
     registerClientIdentityPhoneFunction(*db);
+    ensureClientPhoneIndex(*db);
+    const std::string key = kClientPhoneKeyExpression;
     const std::vector<Json> rows = db->query(
-        "SELECT entity_id FROM next_entity_cache WHERE entity_type = 'clients' AND operation <> 'delete' AND "
-        "entity_id <> ? AND json_valid(payload_json) AND nurv_client_identity_phone(json_extract(payload_json, "
-        "'$.normalized_phone'), json_extract(payload_json, '$.phone_normalized'), json_extract(payload_json, "
-        "'$.phone')) = ? ORDER BY changed_at DESC, revision DESC, cached_at DESC LIMIT 1",
+        "SELECT entity_id, changed_at, revision, cached_at FROM next_entity_cache INDEXED BY idx_next_client_phone "
+        "WHERE entity_type = 'clients' AND " +
+            key +
+            " = ?2 AND operation <> 'delete' AND entity_id <> ?1 UNION ALL SELECT entity_id, changed_at, revision, "
+            "cached_at FROM next_entity_cache INDEXED BY idx_next_client_phone WHERE entity_type = 'clients' AND " +
+            key +
+            " IS NULL AND operation <> 'delete' AND entity_id <> ?1 AND json_valid(payload_json) AND "
+            "nurv_client_identity_phone(json_extract(payload_json, '$.normalized_phone'), json_extract(payload_json, "
+            "'$.phone_normalized'), json_extract(payload_json, '$.phone')) = ?2 ORDER BY changed_at DESC, revision "
+            "DESC, cached_at DESC LIMIT 1",
         {excludedEntityId.value_or(std::string()), phone});
     if (rows.empty()) return std::nullopt;
     return store_.entityCache().findCachedEntityById("clients", clientIdentityMemberText(rows.front(), "entity_id"));
+}
+
+void ensureClientPhoneIndex(SqliteDatabase& db) {
+    db.execute(std::string("CREATE INDEX IF NOT EXISTS idx_next_client_phone ON next_entity_cache (") +
+               kClientPhoneKeyExpression + ") WHERE entity_type = 'clients'");
 }
 
 std::optional<Json> ClientIdentityService::readPendingClientEventPayload(SqliteDatabase& tx,

@@ -19,6 +19,23 @@ namespace nurv {
 
 class BusinessOperationStore;
 
+// The key a cached client is indexed on by phone: the first of its
+// normalized_phone, phone_normalized and phone members that is not null,
+// when that is already canonical ("+7" and ten digits), which the phone
+// rule then gives back unchanged; NULL for any other client, whose phone
+// only the rule itself can tell.
+inline constexpr const char* kClientPhoneKeyExpression =
+    "(CASE WHEN json_valid(payload_json) AND coalesce(json_extract(payload_json, '$.normalized_phone'), "
+    "json_extract(payload_json, '$.phone_normalized'), json_extract(payload_json, '$.phone')) GLOB "
+    "'+7[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]' THEN coalesce(json_extract(payload_json, "
+    "'$.normalized_phone'), json_extract(payload_json, '$.phone_normalized'), json_extract(payload_json, '$.phone')) "
+    "END)";
+
+// CREATE INDEX IF NOT EXISTS idx_next_client_phone over the clients rows of
+// the entity cache on kClientPhoneKeyExpression; idempotent. Without it a
+// client creation reads every cached client's payload.
+void ensureClientPhoneIndex(SqliteDatabase& db);
+
 struct ClientIdentityInput {
     std::string lastName;
     std::string firstName;

@@ -3,6 +3,7 @@
 #include "cache/records/table_rows/client_photo_queue_row.h"
 #include "cache/store/entity_cache_store.h"
 #include "clients/photos/client_photo_files.h"
+#include "clients/photos/client_photo_references.h"
 #include "clients/photos/photo_store.h"
 #include "core/async/background_worker_pool.h"
 #include "core/base/clock.h"
@@ -66,13 +67,6 @@ std::string dataUrlMimeOf(const std::string& mime) {
     return wellFormed ? text : std::string("image/jpeg");
 }
 
-Json encodeDataUrlJob(const Json& payload) {
-    const auto& data = payload.at("bytes").get_binary();
-    const QByteArray bytes(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-    return Json{
-        {"dataUrl", "data:" + payload.at("mimeType").get<std::string>() + ";base64," + bytes.toBase64().toStdString()}};
-}
-
 QCoro::Task<std::string> encodeDataUrlInWorker(std::string bytes, std::string mime, BackgroundWorkerPool* pool) {
     BackgroundWorkerPool& workers = pool != nullptr ? *pool : BackgroundWorkerPool::shared();
     Json payload = {{"bytes", Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))},
@@ -132,13 +126,6 @@ std::optional<std::string> serverClientIdOf(const ClientDocumentsService& servic
     std::optional<std::string> resolved = service.resolveServerClientId(client.id);
     if (resolved) *resolved = trimText(*resolved);
     return resolved;
-}
-
-int clientDocumentTypeRank(const std::string& type) {
-    const std::string kind = toLowerText(trimText(type));
-    if (kind == "face" || kind == "photo" || kind == "client_photo") return 0;
-    if (kind.rfind("passport", 0) == 0) return 1;
-    return 2;
 }
 
 QCoro::Task<std::vector<Json>> fetchClientDocumentList(ApiClient* api, std::string serverClientId, std::string deviceId,
@@ -271,9 +258,8 @@ QCoro::Task<std::vector<ClientPhotoOutboxRow>> syncServerClientPhotos(ClientDocu
         fromCache = true;
         if (service.entityCache != nullptr) documents = listCachedClientDocuments(*service.entityCache, *serverId);
     }
-    std::stable_sort(documents.begin(), documents.end(), [](const Json& a, const Json& b) {
-        return clientDocumentTypeRank(documentText(a, "type")) < clientDocumentTypeRank(documentText(b, "type"));
-    });
+    std::stable_sort(documents.begin(), documents.end(),
+                     [](const Json& a, const Json& b) { return comparePhotoDocumentsByKind(a, b) < 0; });
 
     ensureClientPhotoOutboxTable(*service.db);
     const Instant now = (service.clock != nullptr ? *service.clock : Clock::system()).now();

@@ -49,10 +49,6 @@ struct ClientDocumentsService {
 // The client's entity id, trimmed, else the resolved id of its numeric id.
 std::optional<std::string> serverClientIdOf(const ClientDocumentsService& service, const ClientRecord& client);
 
-// 0 for face, photo and client_photo; 1 for a type that begins with
-// "passport"; 2 otherwise (trimmed, lower-cased).
-int clientDocumentTypeRank(const std::string& type);
-
 // GET /api/clients/{id}/documents with the API's identification and the
 // device's headers, within 15 s: the "items" array, empty for a 404 or an
 // answer without one; any other status fails with its API error.

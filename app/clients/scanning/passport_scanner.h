@@ -8,6 +8,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,5 +28,9 @@ public:
     // ScanFailure.
     virtual QCoro::Task<std::optional<std::string>> scanDocument() = 0;
 };
+
+// Turns the computer's scanner into the one the client screens use (the
+// application adds the passport auto-crop); empty: the scanner as it is.
+using PassportScannerDecorator = std::function<std::unique_ptr<PassportScanner>(PassportScanner&)>;
 
 }  // namespace nurv

@@ -4,6 +4,8 @@
 #include "core/database/main_schema.h"
 #include "core/sqlite/sqlite_database.h"
 
+#include <algorithm>
+
 namespace nurv {
 
 std::string createTableSql(const MainSchemaTable& table) {
@@ -51,7 +53,13 @@ void createIndexes(SqliteDatabase& db, const MainSchemaTable& table) {
 
 void addColumnsIfMissing(SqliteDatabase& db, const MainSchemaTable& table,
                          const std::vector<std::string_view>& columns) {
+    // The table's columns are read once: the schema passes run before
+    // writes, and on a current file every column is there. Adding one column
+    // adds no other, so a column found missing here is still missing when
+    // its turn comes.
+    const std::vector<std::string> present = db.tableColumns(std::string(table.name));
     for (std::string_view column : columns) {
+        if (std::find(present.begin(), present.end(), column) != present.end()) continue;
         addMainSchemaColumnIfMissing(db, std::string(table.name), std::string(column),
                                      std::string(columnDeclaration(table, column)));
     }

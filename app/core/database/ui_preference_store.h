@@ -42,6 +42,8 @@ public:
     // Binds the preference user: the text trimmed, empty meaning nobody.
     // Binding a different user forgets the in-memory per-user values.
     void bindPreferenceUser(const std::optional<std::string>& userId);
+    // The same binding under the name the sign-in uses.
+    void setUiPreferenceUser(const std::optional<std::string>& userId) { bindPreferenceUser(userId); }
     const std::optional<std::string>& boundUser() const { return boundUser_; }
 
     // "user." + bound user + "." + name, or none while nobody is bound.

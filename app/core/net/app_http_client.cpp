@@ -18,7 +18,17 @@ namespace {
 
 const char* const tooLargeText = "Bounded API response is too large.";
 
-enum class Abort { none, timeout, headTimeout, stall, connectTimeout, tooLarge, crossOriginRedirect, sinkFailed };
+enum class Abort {
+    none,
+    timeout,
+    headTimeout,
+    bodyTimeout,
+    stall,
+    connectTimeout,
+    tooLarge,
+    crossOriginRedirect,
+    sinkFailed
+};
 
 // Requests of every client of the process not yet on a connection, and
 // those whose send has not returned; all clients live on the one GUI thread.
@@ -80,6 +90,33 @@ protected:
 
 private:
     QByteArray bytes_;
+    qint64 position_ = 0;
+};
+
+// A streamed body, readable once like `OneShotBody`: it pulls the bytes from
+// the request's reader as Qt asks for them, and fails the upload when the
+// reader fails or ends before the declared length.
+class StreamedBody : public QIODevice {
+public:
+    explicit StreamedBody(HttpStreamedBody body) : body_(std::move(body)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool atEnd() const override { return position_ >= body_.length && QIODevice::atEnd(); }
+    qint64 bytesAvailable() const override { return body_.length - position_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 wanted = std::min<qint64>(maxSize, body_.length - position_);
+        if (wanted <= 0) return position_ >= body_.length ? -1 : 0;
+        const std::int64_t count = body_.read ? body_.read(data, wanted) : -1;
+        if (count <= 0 || count > wanted) return -1;
+        position_ += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    HttpStreamedBody body_;
     qint64 position_ = 0;
 };
 
@@ -185,7 +222,15 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
 
     const QByteArray verb = QByteArray::fromStdString(request.method);
     QNetworkReply* raw = nullptr;
-    if (isNonIdempotentMethod(request.method)) {
+    if (request.streamedBody && isNonIdempotentMethod(request.method)) {
+        qtRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        qtRequest.setHeader(QNetworkRequest::ContentLengthHeader, static_cast<qint64>(request.streamedBody->length));
+        auto* body = new StreamedBody(std::move(*request.streamedBody));
+        raw = manager_->sendCustomRequest(qtRequest, verb, body);
+        body->setParent(raw);
+    } else if (request.streamedBody) {
+        throw ArgumentError("A streamed body is sent only with POST or PATCH.");
+    } else if (isNonIdempotentMethod(request.method)) {
         QByteArray bytes = request.body ? QByteArray::fromStdString(*request.body) : QByteArray();
         qtRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         qtRequest.setHeader(QNetworkRequest::ContentLengthHeader, static_cast<qint64>(bytes.size()));
@@ -235,22 +280,34 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
         });
     }
 
+    auto bodyTimer = std::make_shared<ScheduledCall>();
+    const std::optional<Duration> bodyTimeout = request.bodyTimeout;
+    auto armBodyTimer = [this, raw, state, bodyTimer, bodyTimeout] {
+        if (!bodyTimeout) return;
+        *bodyTimer =
+            ScheduledCall(*clock_, *bodyTimeout, [raw, state] { abortSoon(raw, state.get(), Abort::bodyTimeout); });
+    };
+
     ScheduledCall connectTimer(*clock_, settings_.connectTimeout, [raw, state] {
         if (!state->connected) abortSoon(raw, state.get(), Abort::connectTimeout);
     });
     auto markConnected = [state] { state->markConnected(); };
     QObject::connect(raw, &QNetworkReply::requestSent, raw, markConnected);
     QObject::connect(raw, &QNetworkReply::encrypted, raw, markConnected);
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [this, raw, state, limit, headTimer, armStallTimer] {
-        state->markConnected();
-        if (state->headSeen || !raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
-        state->headSeen = true;
-        headTimer->cancel();
-        armStallTimer();
-        if (watch_) watch_(responseHeaders(*raw));
-        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (limit && length.isValid() && length.toLongLong() > *limit) abortSoon(raw, state.get(), Abort::tooLarge);
-    });
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw,
+                     [this, raw, state, limit, headTimer, armStallTimer, armBodyTimer] {
+                         state->markConnected();
+                         if (state->headSeen || !raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                             return;
+                         state->headSeen = true;
+                         headTimer->cancel();
+                         armStallTimer();
+                         armBodyTimer();
+                         if (watch_) watch_(responseHeaders(*raw));
+                         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+                         if (limit && length.isValid() && length.toLongLong() > *limit)
+                             abortSoon(raw, state.get(), Abort::tooLarge);
+                     });
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [state, takeBody, armStallTimer] {
         state->markConnected();
         if (state->abort != Abort::none) return;
@@ -283,6 +340,7 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     state->markConnected();
     headTimer->cancel();
     stallTimer->cancel();
+    bodyTimer->cancel();
     if (state->abort == Abort::none && raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) takeBody();
 
     switch (state->abort) {
@@ -290,6 +348,8 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
             throw HttpTimeoutError("HTTP request timed out", *request.timeout);
         case Abort::headTimeout:
             throw HttpTimeoutError("HTTP response head timed out", *request.headTimeout);
+        case Abort::bodyTimeout:
+            throw HttpTimeoutError("HTTP response body timed out", *request.bodyTimeout);
         case Abort::stall:
             throw HttpTimeoutError("HTTP response body stalled", *request.stallTimeout);
         case Abort::sinkFailed:

@@ -25,11 +25,21 @@ void setHttpHeader(HttpHeaders& headers, const std::string& name, std::string va
 // The value of `name`, or nothing.
 std::optional<std::string> findHttpHeader(const HttpHeaders& headers, const std::string& name);
 
+// A request body read chunk by chunk while it is sent (an upload that never
+// sits whole in memory): its declared length and the reader, which fills up
+// to `size` bytes and returns how many it gave, 0 at the end, -1 on a failure.
+struct HttpStreamedBody {
+    std::int64_t length = 0;
+    std::function<std::int64_t(char* data, std::int64_t size)> read;
+};
+
 struct HttpRequest {
     std::string method;  // "GET", "POST", ...
     std::string url;     // absolute address
     HttpHeaders headers;
     std::optional<std::string> body;
+    // Sent instead of `body` when set (POST and PATCH only).
+    std::optional<HttpStreamedBody> streamedBody;
     // Deadline of this request on the client's clock; none: no deadline of its own.
     std::optional<Duration> timeout;
     // Reading stops and the request fails once the body exceeds this many bytes.
@@ -48,6 +58,8 @@ struct HttpRequest {
     std::optional<Duration> headTimeout;
     // At most this may pass without a byte of the body after the head.
     std::optional<Duration> stallTimeout;
+    // Reading the whole body after the head is limited to this.
+    std::optional<Duration> bodyTimeout;
     // When set, the body goes to the sink chunk by chunk as it arrives and
     // the answer's body stays empty (large downloads never sit in memory).
     // A false return stops the request with an error.

@@ -50,28 +50,39 @@ void cleanTempUpdateFiles(const fs::path& folder) {
     }
 }
 
-void pruneUpdateBackups(const fs::path& backupsFolder) {
-    std::error_code error;
-    if (!fs::is_directory(backupsFolder, error)) return;
+std::vector<std::string> orderUpdateBackupsForRemoval(const std::map<std::string, Instant>& folders) {
     struct Backup {
-        fs::path path;
-        fs::file_time_type time;
+        std::string path;
+        Instant time;
         std::string key;
     };
     std::vector<Backup> backups;
+    for (const auto& [path, time] : folders) backups.push_back({path, time, toLowerText(path)});
+    std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
+        if (a.time != b.time) return a.time > b.time;
+        return a.key > b.key;
+    });
+    std::vector<std::string> removed;
+    for (std::size_t i = 1; i < backups.size(); ++i) removed.push_back(backups[i].path);
+    return removed;
+}
+
+void pruneUpdateBackups(const fs::path& backupsFolder) {
+    std::error_code error;
+    if (!fs::is_directory(backupsFolder, error)) return;
+    std::map<std::string, Instant> backups;
     for (const fs::directory_entry& entry : fs::directory_iterator(backupsFolder)) {
         std::error_code kind;
         if (!entry.is_directory(kind) || !lowerName(entry.path()).starts_with("update_")) continue;
         std::error_code timeError;
         const fs::file_time_type time = fs::last_write_time(entry.path(), timeError);
         if (timeError) continue;
-        backups.push_back({entry.path(), time, toLowerText(entry.path().string())});
+        const auto system = std::chrono::file_clock::to_sys(time);
+        backups.emplace(entry.path().string(),
+                        Instant::fromMicrosSinceEpoch(
+                            std::chrono::duration_cast<std::chrono::microseconds>(system.time_since_epoch()).count()));
     }
-    std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
-        if (a.time != b.time) return a.time > b.time;
-        return a.key > b.key;
-    });
-    for (std::size_t i = 1; i < backups.size(); ++i) deleteDirectoryQuietly(backups[i].path);
+    for (const std::string& path : orderUpdateBackupsForRemoval(backups)) deleteDirectoryQuietly(path);
 }
 
 void cleanUpdateLeftovers(const fs::path& temporaryFolder, const fs::path& backupsFolder) {

@@ -3,7 +3,12 @@
 // folders, files of older download layouts and all but the newest database
 // backup of an update; and the location of the photo thumbnails folder.
 
+#include "core/base/instant.h"
+
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -24,6 +29,10 @@ void cleanTempUpdateFiles(const std::filesystem::path& folder);
 // modification time (ties: path lower-cased, descending) and deletes the
 // other update backups. Other folders are never touched.
 void pruneUpdateBackups(const std::filesystem::path& backupsFolder);
+// The update backup folders to remove, given each folder's last modification
+// time in UTC: all but the newest (ties: the lower-cased path descending),
+// in that order.
+std::vector<std::string> orderUpdateBackupsForRemoval(const std::map<std::string, Instant>& folders);
 
 // The start-up cleanup: the download folder, the leftovers of the temporary
 // folder, then the update backups.

@@ -7,6 +7,7 @@
 #include "core/net/api_client.h"
 #include "core/net/api_error_mapping.h"
 #include "core/net/app_http_client.h"
+#include "core/net/multipart_header.h"
 
 #include <QString>
 #include <QUrl>
@@ -25,16 +26,6 @@ std::string bikePhotoAddress(const std::string& baseUrl, const std::string& path
 
 std::string bikePhotosPath(const std::string& bikeServerId) {
     return "/api/bikes/" + bikePhotoPathSegment(trimText(bikeServerId)) + "/photos";
-}
-
-// Quotes, backslashes and line breaks would end the header value early.
-std::string bikePhotoHeaderSafeName(const std::string& name) {
-    std::string safe;
-    for (char c : name) {
-        if (c == '"' || c == '\r' || c == '\n' || c == '\\') continue;
-        safe += c;
-    }
-    return safe;
 }
 
 }  // namespace
@@ -157,7 +148,7 @@ std::string bikePhotoMultipartBody(const std::string& boundary, const std::strin
     }
     body += "--" + boundary + "\r\n";
     body +=
-        "Content-Disposition: form-data; name=\"upload\"; filename=\"" + bikePhotoHeaderSafeName(fileName) + "\"\r\n";
+        "Content-Disposition: form-data; name=\"upload\"; filename=\"" + multipartHeaderSafeName(fileName) + "\"\r\n";
     body += "Content-Type: " + bikePhotoMimeOf(fileName) + "\r\n\r\n";
     body += bytes + "\r\n";
     body += "--" + boundary + "--\r\n";

@@ -24,6 +24,9 @@ QCoro::Task<void> await(const std::function<QCoro::Task<void>()>& step) {
 
 void storePointKey(AppShellState& shell, std::string key) {
     shell.setSelectedPointKey(key);
+    // The workspace's copy of the stored choice, which the next full reload
+    // chooses its point by.
+    shell.workspace.rememberedPointText = key;
     if (shell.pointSwitch.preferences)
         saveUserViewPreference(*shell.pointSwitch.preferences, kWorkspacePointPreference, key);
 }

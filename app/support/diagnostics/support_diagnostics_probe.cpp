@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QString>
-#include <QSysInfo>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,21 +40,6 @@ std::string folderOfEntityType(std::string type) {
     return type;
 }
 
-// The system and the processor of the running build joined by "_"
-// ("windows_x64" for the Windows target), of which the part after the last
-// "." when it holds one; else PROCESSOR_ARCHITECTURE.
-std::string buildArchitecture() {
-    std::string system = QSysInfo::kernelType().toLower().toStdString();
-    if (system == "winnt") system = "windows";
-    std::string processor = QSysInfo::buildCpuArchitecture().toStdString();
-    if (processor == "x86_64") processor = "x64";
-    std::string name = system.empty() || processor.empty() ? std::string() : system + "_" + processor;
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
-    if (!name.empty()) return name;
-    const char* fromEnvironment = std::getenv("PROCESSOR_ARCHITECTURE");
-    return fromEnvironment != nullptr ? std::string(fromEnvironment) : std::string();
-}
-
 }  // namespace
 
 SupportDiagnosticsProbe makeSupportDiagnosticsProbe(MainDatabase& database) {
@@ -72,11 +56,11 @@ SupportDiagnosticsProbe makeSupportDiagnosticsProbe(MainDatabase& database) {
 }
 
 SystemIdentity readSystemIdentity() {
-    SystemIdentity identity;
-    identity.hostName = probeOr(std::string(), [] { return QSysInfo::machineHostName().toStdString(); });
-    identity.osVersion = probeOr(std::string(), [] { return QSysInfo::prettyProductName().toStdString(); });
-    identity.architecture = probeOr(std::string(), [] { return buildArchitecture(); });
-    return identity;
+    try {
+        return currentPlatformDescription();
+    } catch (...) {
+        return SystemIdentity{};
+    }
 }
 
 bool sqliteTableExists(SqliteDatabase& db, const std::string& table) {

@@ -5,6 +5,7 @@
 // so a broken database or an unreadable file never stops the heartbeat.
 
 #include "core/base/instant.h"
+#include "core/platform/platform_description.h"
 #include "rules/support/support_device_report.h"
 
 #include <cstdint>
@@ -29,12 +30,8 @@ struct SupportReportContext {
     std::optional<Instant> cashObservedAt;
 };
 
-struct SystemIdentity {
-    std::string hostName;
-    std::string platform = "windows";
-    std::string osVersion;
-    std::string architecture;
-};
+// The computer's description (core/platform).
+using SystemIdentity = PlatformDescription;
 
 struct SupportOutboxBuckets {
     std::int64_t pending = 0;

@@ -93,7 +93,8 @@ public:
     // Runs `marks`, the marks of one server answer, in one transaction of
     // the main connection: one commit for the batch instead of one per
     // event. A mark that throws undoes the batch; its events stay Sending
-    // and come back when their lease ends.
+    // and come back when their lease ends. The marks share one time, the
+    // moment the batch began.
     void writeAnswerMarks(const std::function<void()>& marks);
     bool markSendingReceiptIdentityMismatch(const OutboxEventRecord& record, const std::string& lastError,
                                             const std::optional<std::string>& serverResponse);
@@ -163,6 +164,8 @@ private:
     ActorUserIdProvider actorUserIdProvider_;
     Clock& clock_;
     std::weak_ptr<SqliteDatabase> schemaPreparedFor_;
+    // While writeAnswerMarks runs: the time its marks are stamped with.
+    std::optional<std::string> answerMarksTime_;
 };
 
 }  // namespace nurv

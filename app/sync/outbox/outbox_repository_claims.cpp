@@ -14,6 +14,7 @@
 #include "sync/outbox/outbox_time.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nurv {
 
@@ -241,8 +242,9 @@ bool OutboxRepository::finishSendingEvent(const OutboxEventRecord& record, const
         "UPDATE next_outbox_events SET status = ?, updated_at = ?, last_error = ?, server_response_json = ?, "
         "lease_expires_at = NULL, next_attempt_at = NULL, failure_class = NULL" +
         std::string(outboxIdentityWhere());
-    return db->execute(sql, withOutboxIdentity({std::string(status), nowText(), sqlText(storedFailureText(lastError)),
-                                                sqlText(serverResponse)},
+    std::string now = answerMarksTime_ ? *answerMarksTime_ : nowText();
+    return db->execute(sql, withOutboxIdentity({std::string(status), std::move(now),
+                                                sqlText(storedFailureText(lastError)), sqlText(serverResponse)},
                                                record, outbox::kSending)) == 1;
 }
 
@@ -251,7 +253,19 @@ bool OutboxRepository::markSendingApplied(const OutboxEventRecord& record,
     return finishSendingEvent(record, std::nullopt, serverResponse, outbox::kApplied);
 }
 
-void OutboxRepository::writeAnswerMarks(const std::function<void()>& marks) { openWithSchema()->transaction(marks); }
+void OutboxRepository::writeAnswerMarks(const std::function<void()>& marks) {
+    // One answer's marks are one transaction and one moment: the time is
+    // read once rather than once a row.
+    const std::optional<std::string> outer = answerMarksTime_;
+    if (!outer) answerMarksTime_ = nowText();
+    try {
+        openWithSchema()->transaction(marks);
+    } catch (...) {
+        answerMarksTime_ = outer;
+        throw;
+    }
+    answerMarksTime_ = outer;
+}
 
 bool OutboxRepository::markSendingReceiptIdentityMismatch(const OutboxEventRecord& record, const std::string& lastError,
                                                           const std::optional<std::string>& serverResponse) {

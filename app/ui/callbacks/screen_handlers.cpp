@@ -82,30 +82,33 @@ std::string pointComparisonDrillTitle(const std::string& rowName, PointCompariso
     return rowName + " · ремонты";
 }
 
-void deleteRentalPointAction(const RentalPointEntry& point, const PointsAdminHooks& hooks) {
+QCoro::Task<void> deleteRentalPointAction(RentalPointEntry point, PointsAdminHooks hooks) {
     const std::string text = "«" + point.name +
                              "» исчезнет из выбора для новых операций. Её ID и вся история останутся в базе. Если на "
                              "точке есть действующие прокаты, ремонты, сотрудники, устройства или остатки, сервер "
                              "безопасно отклонит удаление и покажет, что нужно перенести.";
-    if (hooks.confirm("Удалить точку из рабочих?", text, "Отмена", "Вывести из работы")) {
-        hooks.archiveRentalPoint(point.id);
-    }
+    QCoro::Task<bool> asked = hooks.confirm("Удалить точку из рабочих?", text, "Отмена", "Вывести из работы");
+    const bool confirmed = co_await std::move(asked);
+    if (confirmed) co_await hooks.archiveRentalPoint(point.id);
 }
 
-void renameRentalPointAction(const RentalPointEntry& point, const PointsAdminHooks& hooks) {
-    const auto name = hooks.askPointName("Переименовать точку", "Сохранить название",
-                                         "ID точки не изменится. Все старые прокаты, ремонты, кассовые и складские "
-                                         "операции останутся связаны с этой точкой.",
-                                         point.name);
+QCoro::Task<void> renameRentalPointAction(RentalPointEntry point, PointsAdminHooks hooks) {
+    QCoro::Task<std::optional<std::string>> asked =
+        hooks.askPointName("Переименовать точку", "Сохранить название",
+                           "ID точки не изменится. Все старые прокаты, ремонты, кассовые и складские "
+                           "операции останутся связаны с этой точкой.",
+                           point.name);
+    const std::optional<std::string> name = co_await std::move(asked);
     // A blank or unchanged name makes no call.
-    if (!name || trimText(*name).empty() || *name == point.name) return;
-    hooks.renameRentalPoint(point.id, *name);
+    if (!name || trimText(*name).empty() || *name == point.name) co_return;
+    co_await hooks.renameRentalPoint(point.id, *name);
 }
 
-void createRentalPointAction(const PointsAdminHooks& hooks) {
-    const auto name = hooks.askPointName("Новая точка", "Создать", "", "");
-    if (!name || trimText(*name).empty()) return;
-    hooks.createRentalPoint(*name);
+QCoro::Task<void> createRentalPointAction(PointsAdminHooks hooks) {
+    QCoro::Task<std::optional<std::string>> asked = hooks.askPointName("Новая точка", "Создать", "", "");
+    const std::optional<std::string> name = co_await std::move(asked);
+    if (!name || trimText(*name).empty()) co_return;
+    co_await hooks.createRentalPoint(*name);
 }
 
 }  // namespace nurv

@@ -71,19 +71,19 @@ struct RentalPointEntry {
 struct PointsAdminHooks {
     // Title, button, hint, prefilled name → the entered name, none when
     // cancelled.
-    std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&,
-                                             const std::string&)>
+    std::function<QCoro::Task<std::optional<std::string>>(std::string, std::string, std::string, std::string)>
         askPointName;
     // Title, text, cancel and confirm buttons → true only for an explicit
     // confirmation.
-    std::function<bool(const std::string&, const std::string&, const std::string&, const std::string&)> confirm;
-    std::function<void(std::int64_t)> archiveRentalPoint;
-    std::function<void(std::int64_t, const std::string&)> renameRentalPoint;
-    std::function<void(const std::string&)> createRentalPoint;
+    std::function<QCoro::Task<bool>(std::string, std::string, std::string, std::string)> confirm;
+    std::function<QCoro::Task<void>(std::int64_t)> archiveRentalPoint;
+    std::function<QCoro::Task<void>(std::int64_t, std::string)> renameRentalPoint;
+    std::function<QCoro::Task<void>(std::string)> createRentalPoint;
 };
 
-void deleteRentalPointAction(const RentalPointEntry& point, const PointsAdminHooks& hooks);
-void renameRentalPointAction(const RentalPointEntry& point, const PointsAdminHooks& hooks);
-void createRentalPointAction(const PointsAdminHooks& hooks);
+// Each completes when its dialog and the change it started are done.
+QCoro::Task<void> deleteRentalPointAction(RentalPointEntry point, PointsAdminHooks hooks);
+QCoro::Task<void> renameRentalPointAction(RentalPointEntry point, PointsAdminHooks hooks);
+QCoro::Task<void> createRentalPointAction(PointsAdminHooks hooks);
 
 }  // namespace nurv

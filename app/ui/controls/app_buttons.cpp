@@ -1,8 +1,10 @@
 #include "ui/controls/app_buttons.h"
 
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -83,6 +85,18 @@ QToolButton* makeAppIconButton(const QString& glyph, const QString& toolTip, con
                           QStringLiteral(" QToolButton { font-size: 16px; }"));
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+void setAppButtonIcon(QAbstractButton* button, const QIcon& icon, AppButtonLook look) {
+    const ButtonColours b = coloursOf(look);
+    constexpr int kSize = 16;
+    QIcon shown;
+    const QIcon normal = tintedIcon(icon, b.ink, kSize);
+    const QIcon muted = tintedIcon(icon, b.disabledInk, kSize);
+    if (!normal.isNull()) shown.addPixmap(normal.pixmap(kSize, kSize), QIcon::Normal);
+    if (!muted.isNull()) shown.addPixmap(muted.pixmap(kSize, kSize), QIcon::Disabled);
+    button->setIcon(shown);
+    button->setIconSize(QSize(kSize, kSize));
 }
 
 QPushButton* makeAppButton(const QString& text, const QString& objectName, AppButtonLook look, QWidget* parent) {

@@ -5,6 +5,7 @@
 // button reads the same in a dialog (a window of its own) as in the
 // workspace.
 
+#include <QIcon>
 #include <QString>
 
 class QAbstractButton;
@@ -25,6 +26,10 @@ QString appButtonStyleSheet(AppButtonLook look, const QString& widgetClass = QSt
 // Gives the button the look (its own style sheet, so it wins over the
 // theme's default button).
 void setAppButtonLook(QAbstractButton* button, AppButtonLook look);
+
+// Puts a drawn icon (app_icons) before the button's text, in the look's
+// text colour (muted while the button is disabled).
+void setAppButtonIcon(QAbstractButton* button, const QIcon& icon, AppButtonLook look);
 
 // A push button of the look with the object name; the filled one is the
 // dialog's default button (Enter presses it), the others never are.

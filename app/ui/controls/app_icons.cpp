@@ -14,6 +14,16 @@ QIcon appRefreshIcon() { return QIcon(QStringLiteral(":/nurv/assets/refresh.svg"
 
 QIcon appDownloadIcon() { return QIcon(QStringLiteral(":/nurv/assets/download.svg")); }
 
+QIcon appCardIcon() { return QIcon(QStringLiteral(":/nurv/assets/card.svg")); }
+
+QIcon appSaveIcon() { return QIcon(QStringLiteral(":/nurv/assets/save.svg")); }
+
+QIcon appLockIcon() { return QIcon(QStringLiteral(":/nurv/assets/lock.svg")); }
+
+QIcon appClockIcon() { return QIcon(QStringLiteral(":/nurv/assets/clock.svg")); }
+
+QIcon appEyeIcon() { return QIcon(QStringLiteral(":/nurv/assets/eye.svg")); }
+
 QIcon tintedIcon(const QIcon& icon, const QColor& color, int size) {
     if (icon.isNull() || size <= 0) return {};
     const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;

@@ -15,6 +15,13 @@ QIcon appRefreshIcon();
 // The download icon (an arrow down onto a line).
 QIcon appDownloadIcon();
 
+// A bank card, a floppy disk (save), a padlock, a clock face and an eye
+// (view only): drawn instead of emoji, which not every system's fonts have.
+QIcon appCardIcon();
+QIcon appSaveIcon();
+QIcon appLockIcon();
+QIcon appClockIcon();
+QIcon appEyeIcon();
 // The icon's shape filled with one colour at the given size (device pixel
 // ratio of the screen); an empty icon gives an empty icon.
 QIcon tintedIcon(const QIcon& icon, const QColor& color, int size);

@@ -122,11 +122,16 @@ void BrandedDialog::showEvent(QShowEvent* event) {
     // Wrapped texts are measured again once the dialog is polished and has
     // its own width: a height taken before (other fonts, another width)
     // would squeeze the content into itself.
-    if (layout() != nullptr && layout()->hasHeightForWidth()) {
-        const int needed = layout()->totalHeightForWidth(width());
-        if (height() < needed) resize(width(), needed);
-    }
+    growToContent();
     QDialog::showEvent(event);
+}
+
+void BrandedDialog::growToContent() {
+    if (layout() == nullptr) return;
+    layout()->activate();
+    const int needed =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
+    if (height() < needed) resize(width(), needed);
 }
 
 void BrandedDialog::setAccent(const QColor& accent) {

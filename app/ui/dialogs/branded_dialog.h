@@ -38,6 +38,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Makes the dialog tall enough for its content at its width (after a
+    // line appeared or a text grew), never smaller.
+    void growToContent();
 
 private:
     void tintIcon();

@@ -1,13 +1,13 @@
 #include "ui/dialogs/text_entry_dialog.h"
 
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/lines_text_field.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
 #include <QCoroSignal>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -19,7 +19,7 @@ namespace nurv {
 // The widgets the dialog keeps, made before its frame is.
 struct TextEntryDialog::Parts {
     BrandedDialogParts frame;
-    QLineEdit* field = nullptr;
+    LinesTextField* field = nullptr;
     QLabel* error = nullptr;
     QPushButton* cancel = nullptr;
     QPushButton* proceed = nullptr;
@@ -47,14 +47,14 @@ TextEntryDialog::Parts buildTextEntryParts(const QString& title, const QString& 
                                .arg(colors.textSecondary.name()));
     column->addSpacing(6);
     column->addWidget(caption);
-    parts.field = new QLineEdit;
+    parts.field = new LinesTextField(2, 4, kTextEntryMaxLength);
     parts.field->setObjectName(QStringLiteral("textEntryField"));
-    parts.field->setMaxLength(kTextEntryMaxLength);
     column->addWidget(parts.field);
     parts.error = new QLabel;
     parts.error->setObjectName(QStringLiteral("textEntryError"));
     parts.error->setStyleSheet(
         QStringLiteral("color: %1; background: transparent; font-size: 12px;").arg(colors.danger.name()));
+    parts.error->setWordWrap(true);
     parts.error->setVisible(false);
     column->addWidget(parts.error);
     parts.cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("textEntryCancel"), AppButtonLook::text);
@@ -91,8 +91,11 @@ TextEntryDialog::TextEntryDialog(Parts parts, QWidget* parent)
     parts.proceed->setDefault(true);
     connect(parts.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(parts.proceed, &QPushButton::clicked, this, &TextEntryDialog::tryContinue);
-    connect(field_, &QLineEdit::returnPressed, this, &TextEntryDialog::tryContinue);
-    connect(field_, &QLineEdit::textEdited, this, [this] { error_->setVisible(false); });
+    connect(field_, &LinesTextField::submitted, this, &TextEntryDialog::tryContinue);
+    connect(field_, &QPlainTextEdit::textChanged, this, [this] {
+        if (error_->isHidden()) return;
+        error_->setVisible(false);
+    });
     field_->setFocus();
 }
 
@@ -101,6 +104,8 @@ void TextEntryDialog::tryContinue() {
     if (!text) {
         error_->setText(QStringLiteral("Кратко укажите причину"));
         error_->setVisible(true);
+        // The dialog grows by the error line instead of squeezing the field.
+        growToContent();
         return;
     }
     entered_ = *text;

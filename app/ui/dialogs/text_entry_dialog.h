@@ -1,6 +1,7 @@
 #pragma once
 // The reason prompt of repair and rental operations: a title, a message, a
-// "Причина" field of at most 500 characters, "Отмена" and "Продолжить". A
+// "Причина" field of 2 to 4 lines and at most 500 characters (Enter is
+// "Продолжить", Shift+Enter a new line), "Отмена" and "Продолжить". A
 // click outside does not close it; "Продолжить" answers only a trimmed text
 // of more than 2 characters, otherwise the field shows "Кратко укажите
 // причину".
@@ -15,10 +16,11 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace nurv {
+
+class LinesTextField;
 
 inline constexpr int kTextEntryDialogWidth = 430;
 inline constexpr int kTextEntryMaxLength = 500;
@@ -39,7 +41,7 @@ private:
     TextEntryDialog(Parts parts, QWidget* parent);
     void tryContinue();
 
-    QLineEdit* field_ = nullptr;
+    LinesTextField* field_ = nullptr;
     QLabel* error_ = nullptr;
     QString entered_;
 };

@@ -1,5 +1,6 @@
 #include "ui/kit/row_context_menu.h"
 
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace nurv {
@@ -50,6 +53,15 @@ QString menuStyle() {
 // shows entry hints on hover after 350 ms.
 class ContextSubmenu final : public QMenu {
 public:
+    // Follows the nested menu of an entry: open while it is shown.
+    void trackEntry(QAction* entry, const RowContextAction& action) {
+        QMenu* nested = entry->menu();
+        connect(nested, &QMenu::aboutToShow, this,
+                [this, entry, action] { openNestedActionMenu(entries_[entry], action); });
+        // Cleared only while this menu is still shown.
+        connect(nested, &QMenu::aboutToHide, this, [this, entry] { entries_[entry].open = false; });
+    }
+
     explicit ContextSubmenu(QWidget* parent) : QMenu(parent) {
         setMinimumWidth(kContextMenuMinWidth);
         setMaximumWidth(kContextMenuMaxWidth);
@@ -68,6 +80,64 @@ public:
     }
 
 protected:
+    // Entries with nested actions take the submenu entry's own look over
+    // the toolkit's item: the action's icon, its label on one line, the
+    // chevron, the danger colour only while destructive and enabled, and
+    // 45 % opacity while disabled (the toolkit then opens nothing).
+    void paintEvent(QPaintEvent* event) override {
+        QMenu::paintEvent(event);
+        const AppColors& c = currentAppColors();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (QAction* action : actions()) {
+            if (action->menu() == nullptr || !action->isVisible()) continue;
+            const QRect box = actionGeometry(action);
+            if (!box.intersects(event->rect())) continue;
+            PopupSubmenuEntry entry;
+            entry.action.label = action->text();
+            entry.action.icon = action->icon();
+            entry.action.enabled = action->isEnabled();
+            entry.action.destructive = action->property("destructive").toBool();
+            PopupSubmenuEntryState& state = entries_[action];
+            state.hovered = action == hovered_ || action == activeAction();
+            const PopupSubmenuEntryLook look = popupSubmenuEntryLook(entry, state, c.danger, c.surfaceMuted);
+            p.fillRect(box, look.background.value_or(c.surface));
+            p.setOpacity(look.opacity);
+            const QColor ink = look.content.value_or(c.text);
+            int x = box.left() + kSubmenuEntryPadding;
+            const int middle = box.center().y();
+            if (look.showsIcon) {
+                const QIcon icon = look.content ? tintedIcon(action->icon(), ink, kSubmenuEntryIcon) : action->icon();
+                icon.paint(&p, QRect(x, middle - kSubmenuEntryIcon / 2, kSubmenuEntryIcon, kSubmenuEntryIcon));
+                x += kSubmenuEntryIcon + kSubmenuEntryGap;
+            }
+            const int chevronLeft = box.right() - kSubmenuEntryPadding - kSubmenuEntryIcon;
+            const QRect label(x, box.top(), chevronLeft - kSubmenuEntryGap - x, box.height());
+            p.setPen(ink);
+            p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
+                       fontMetrics().elidedText(action->text(), Qt::ElideRight, label.width()));
+            QPainterPath chevron;
+            chevron.moveTo(chevronLeft + 7, middle - 5);
+            chevron.lineTo(chevronLeft + 12, middle);
+            chevron.lineTo(chevronLeft + 7, middle + 5);
+            p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPath(chevron);
+            p.setOpacity(1.0);
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        QMenu::mouseMoveEvent(event);
+        QAction* over = actionAt(event->position().toPoint());
+        if (over != hovered_) {
+            hovered_ = over;
+            update();
+        }
+    }
+    void leaveEvent(QEvent* event) override {
+        QMenu::leaveEvent(event);
+        hovered_ = nullptr;
+        update();
+    }
     void showEvent(QShowEvent* event) override {
         QMenu::showEvent(event);
         QWidget* overlay = topMenu(this)->property("overlay").value<QWidget*>();
@@ -99,8 +169,11 @@ private:
         });
     }
 
+private:
     QTimer hintTimer_;
     QPointer<QAction> hinted_;
+    QPointer<QAction> hovered_;
+    std::map<QAction*, PopupSubmenuEntryState> entries_;
 };
 
 // An entry drawn in a role colour (danger for destructive, primary on a
@@ -169,7 +242,24 @@ int contextSubmenuTop(int entryTop, int menuHeight, int overlayHeight) {
     return std::max(0, overlayHeight - menuHeight);
 }
 
-void buildContextMenuEntries(QMenu* menu, const std::vector<RowContextAction>& actions) {
+PopupSubmenuEntryLook popupSubmenuEntryLook(const PopupSubmenuEntry& entry, const PopupSubmenuEntryState& state,
+                                            QColor danger, QColor hover) {
+    PopupSubmenuEntryLook look;
+    if (entry.action.destructive && entry.action.enabled) look.content = danger;
+    if (state.hovered) look.background = hover;
+    look.opacity = entry.action.enabled ? 1.0 : 0.45;
+    look.clickable = entry.action.enabled;
+    look.showsIcon = !entry.action.icon.isNull();
+    return look;
+}
+
+bool openNestedActionMenu(PopupSubmenuEntryState& state, const RowContextAction& action) {
+    if (state.open || !action.enabled || action.nested.empty()) return false;
+    state.open = true;
+    return true;
+}
+
+void buildRowActionMenuEntries(QMenu* menu, const std::vector<RowContextAction>& actions) {
     const AppColors& c = currentAppColors();
     for (const RowContextAction& action : actions) {
         if (action.dividerBefore && !menu->actions().isEmpty()) menu->addSeparator();
@@ -179,10 +269,12 @@ void buildContextMenuEntries(QMenu* menu, const std::vector<RowContextAction>& a
             submenu->setIcon(action.icon);
             submenu->setStyleSheet(menuStyle());
             submenu->setObjectName(QStringLiteral("context-submenu-") + action.id);
-            buildContextMenuEntries(submenu, action.nested);
+            buildRowActionMenuEntries(submenu, action.nested);
             QAction* entry = menu->addMenu(submenu);
             entry->setEnabled(action.enabled);
             entry->setProperty(kActionId, action.id);
+            entry->setProperty("destructive", action.destructive);
+            if (auto* owner = dynamic_cast<ContextSubmenu*>(menu)) owner->trackEntry(entry, action);
             continue;
         }
         const bool coloured = action.enabled && (action.destructive || action.emphasised);
@@ -220,7 +312,7 @@ QMenu* showRowContextMenu(const std::vector<RowContextAction>& actions, QWidget*
     menu->setProperty("overlay", QVariant::fromValue(overlay));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(menuStyle());
-    buildContextMenuEntries(menu, actions);
+    buildRowActionMenuEntries(menu, actions);
     // A clicked entry hides the menu before it triggers, so the choice is
     // read after the hide, once the triggered entry has been told.
     auto chosen = std::make_shared<QString>();

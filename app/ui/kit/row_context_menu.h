@@ -5,11 +5,13 @@
 
 #include "ui/kit/row_context_action.h"
 
+#include <QColor>
 #include <QMenu>
 #include <QPoint>
 #include <QSize>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace nurv {
@@ -28,9 +30,43 @@ int contextSubmenuLeft(int entryLeft, int entryWidth, int overlayWidth);
 // up when its bottom would pass the window's lower edge, never above the top.
 int contextSubmenuTop(int entryTop, int menuHeight, int overlayHeight);
 
+// The entry of a row menu that stands for an action with nested actions.
+struct PopupSubmenuEntry {
+    RowContextAction action;
+};
+
+struct PopupSubmenuEntryState {
+    bool hovered = false;  // the pointer is over the entry
+    bool open = false;     // its nested menu is shown
+};
+
+// How the entry draws now: its content colour (none: the menu's default),
+// the hover background, the opacity, and whether a click opens the menu.
+struct PopupSubmenuEntryLook {
+    std::optional<QColor> content;
+    std::optional<QColor> background;
+    double opacity = 1.0;
+    bool clickable = true;
+    bool showsIcon = false;
+};
+inline constexpr int kSubmenuEntryPadding = 16;
+inline constexpr int kSubmenuEntryIcon = 18;
+inline constexpr int kSubmenuEntryGap = 10;
+
+// Danger colour only while destructive and enabled; the hover background
+// while hovered; 45 % opacity and no click while disabled.
+PopupSubmenuEntryLook popupSubmenuEntryLook(const PopupSubmenuEntry& entry, const PopupSubmenuEntryState& state,
+                                            QColor danger, QColor hover);
+// Whether the nested menu may open now: not while it is open, for a
+// disabled action or one without nested actions. Sets `open` when it may.
+bool openNestedActionMenu(PopupSubmenuEntryState& state, const RowContextAction& action);
+
 // Fills `menu` with the entries of `actions` (dividers, submenus); a chosen
 // entry sets the menu's "chosenId" property on the top menu.
-void buildContextMenuEntries(QMenu* menu, const std::vector<RowContextAction>& actions);
+void buildRowActionMenuEntries(QMenu* menu, const std::vector<RowContextAction>& actions);
+inline void buildContextMenuEntries(QMenu* menu, const std::vector<RowContextAction>& actions) {
+    buildRowActionMenuEntries(menu, actions);
+}
 
 using ContextActionHandler = std::function<void(const QString& id)>;
 

@@ -189,5 +189,68 @@ TEST_F(ClientIdentityServiceTest, FindingByPhoneReadsTheStoredPhoneMembersInOrde
     EXPECT_FALSE(identity->findLiveClientByPhone("+79161234567"));
 }
 
+// Canonical phones are found through the phone index, every other spelling
+// through the phone rule, and the newest match wins across both.
+TEST_F(ClientIdentityServiceTest, FindingByPhoneTakesTheIndexForCanonicalPhonesAndTheRuleForTheRest) {
+    const struct {
+        const char* name;
+        Json payload;
+        bool indexed;
+    } cases[] = {
+        {"a canonical phone", {{"phone", "+79161234567"}}, true},
+        {"a null normalized_phone before a canonical phone",
+         {{"normalized_phone", nullptr}, {"phone", "+79161234567"}},
+         true},
+        {"a canonical normalized_phone over a typed phone",
+         {{"normalized_phone", "+79161234567"}, {"phone", "8 916 123-45-67"}},
+         true},
+        {"a blank normalized_phone before a canonical phone",
+         {{"normalized_phone", ""}, {"phone", "+79161234567"}},
+         false},
+        {"a canonical phone with blanks around it", {{"phone", " +79161234567 "}}, false},
+        {"a typed phone", {{"phone", "8 (916) 123-45-67"}}, false},
+        {"a phone stored as a number", {{"phone", 79161234567LL}}, false},
+    };
+    for (const auto& c : cases) {
+        db().execute("DELETE FROM next_entity_cache WHERE entity_type = 'clients'");
+        seedRow("clients", "c-other", {{"phone", "+79990000000"}});
+        seedRow("clients", "c-1", c.payload);
+        const std::optional<CachedEntityRecord> found = identity->findLiveClientByPhone("+79161234567");
+        ASSERT_TRUE(found.has_value()) << c.name;
+        EXPECT_EQ(found->entity_id, "c-1") << c.name;
+        EXPECT_EQ(sql("SELECT COUNT(*) FROM next_entity_cache INDEXED BY idx_next_client_phone WHERE entity_type = "
+                      "'clients' AND " +
+                      std::string(kClientPhoneKeyExpression) + " = '+79161234567'"),
+                  c.indexed ? "1" : "0")
+            << c.name;
+        EXPECT_FALSE(identity->findLiveClientByPhone("+79161234567", std::string("c-1"))) << c.name;
+    }
+
+    // An indexed and an unindexed client of one phone: the later changed wins
+    // whichever way each is found.
+    for (const bool typedIsNewer : {false, true}) {
+        db().execute("DELETE FROM next_entity_cache WHERE entity_type = 'clients'");
+        seedRow("clients", "c-canonical", {{"phone", "+79161234567"}});
+        seedRow("clients", "c-typed", {{"phone", "8 916 123 45 67"}});
+        db().execute("UPDATE next_entity_cache SET changed_at = ? WHERE entity_id = ?",
+                     {std::string("2026-02-01T00:00:00.000Z"), std::string(typedIsNewer ? "c-typed" : "c-canonical")});
+        const std::optional<CachedEntityRecord> found = identity->findLiveClientByPhone("+79161234567");
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->entity_id, typedIsNewer ? "c-typed" : "c-canonical");
+    }
+
+    // A deleted client is not found, and a client written by another
+    // connection (the sqlite3 tool here) is indexed as well.
+    db().execute("DELETE FROM next_entity_cache WHERE entity_type = 'clients'");
+    seedRow("clients", "c-gone", {{"phone", "+79161234567"}}, 2, "delete");
+    EXPECT_FALSE(identity->findLiveClientByPhone("+79161234567"));
+    sql("INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, operation, revision, changed_at, "
+        "cached_at) VALUES ('clients', 'c-tool', json_object('phone', '+79161234567'), 'upsert', 1, "
+        "'2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')");
+    const std::optional<CachedEntityRecord> written = identity->findLiveClientByPhone("+79161234567");
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->entity_id, "c-tool");
+}
+
 }  // namespace
 }  // namespace nurv::testing

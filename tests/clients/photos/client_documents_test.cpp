@@ -1,6 +1,7 @@
 #include "clients/photos/client_documents.h"
 #include "clients/photos/client_photo_deletion.h"
 #include "clients/photos/client_photo_files.h"
+#include "clients/photos/client_photo_references.h"
 #include "clients/photos/photo_store.h"
 
 #include "cache/store/entity_cache_store.h"
@@ -398,10 +399,11 @@ TEST_F(ClientDocumentsTest, TheCachedListKeepsTheClientsLiveDocumentsOncePerObje
 
 TEST(ClientDocumentTypeRank, FacesThenPassportsThenTheRest) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"face", 0},      {" Photo ", 0}, {"CLIENT_PHOTO", 0}, {"passport", 1}, {"passport_back", 1},
-        {"passports", 1}, {"profile", 2}, {"document", 2},     {"", 2},         {"client_face", 2},
+        {"face", 0},          {" Photo ", 0},         {"CLIENT_PHOTO", 0}, {"passport", 1}, {"passport_back", 1},
+        {"passports", 1},     {"profile", 2},         {"document", 2},     {"", 2},         {"client_face", 2},
+        {"scan_passport", 1}, {" PASSPORT_BACK ", 1}, {"contract", 2},
     };
-    for (const auto& [type, rank] : cases) EXPECT_EQ(clientDocumentTypeRank(type), rank) << type;
+    for (const auto& [type, rank] : cases) EXPECT_EQ(photoKindRank(type), rank) << type;
 }
 
 }  // namespace client_documents_tests

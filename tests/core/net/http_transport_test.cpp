@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include "http_test_support.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
@@ -190,6 +194,72 @@ TEST_F(HttpTransportTest, ANonIdempotentRequestIsAnsweredAsBeforeWithItsWholeBod
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, std::to_string(body.size()));
     EXPECT_EQ(server.requests().at(0).header("content-length"), std::to_string(body.size()));
+}
+
+TEST_F(HttpTransportTest, AStreamedBodyIsReadChunkByChunkUnderItsDeclaredLength) {
+    std::string source(300000, '\0');
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i % 251);
+    server.route("POST", "/upload", [](const RecordedRequest& request) {
+        return FakeResponse::text(200, std::to_string(request.body.size()));
+    });
+    auto offset = std::make_shared<std::size_t>(0);
+    auto reads = std::make_shared<int>(0);
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server.baseUrl() + "/upload";
+    HttpStreamedBody body;
+    body.length = static_cast<std::int64_t>(source.size());
+    body.read = [source, offset, reads](char* data, std::int64_t size) -> std::int64_t {
+        const std::size_t count =
+            std::min<std::size_t>({static_cast<std::size_t>(size), 7000, source.size() - *offset});
+        std::memcpy(data, source.data() + *offset, count);
+        *offset += count;
+        ++*reads;
+        return static_cast<std::int64_t>(count);
+    };
+    request.streamedBody = std::move(body);
+    const RawHttpResponse response = runTask(client.send(request));
+    EXPECT_EQ(response.body, std::to_string(source.size()));
+    EXPECT_EQ(server.requests().at(0).body.toStdString(), source);
+    EXPECT_EQ(server.requests().at(0).header("content-length"), std::to_string(source.size()));
+    EXPECT_GT(*reads, 40) << "the body is pulled in pieces, never copied whole";
+}
+
+TEST_F(HttpTransportTest, AStreamedBodyThatFailsEndsTheRequestWithAnError) {
+    server.route("POST", "/upload", FakeResponse::text(200, "ok"));
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server.baseUrl() + "/upload";
+    HttpStreamedBody body;
+    body.length = 100000;
+    auto given = std::make_shared<std::int64_t>(0);
+    body.read = [given](char* data, std::int64_t size) -> std::int64_t {
+        if (*given >= 30000) return -1;  // the staged file went away
+        const std::int64_t count = std::min<std::int64_t>(size, 30000 - *given);
+        std::memset(data, 'x', static_cast<std::size_t>(count));
+        *given += count;
+        return count;
+    };
+    request.streamedBody = std::move(body);
+    EXPECT_ANY_THROW(runTask(client.send(request)));
+    HttpRequest get = request;
+    get.method = "GET";
+    EXPECT_THROW(runTask(client.send(get)), ArgumentError);
+}
+
+TEST_F(HttpTransportTest, TheBodyTimeOutCountsFromTheHead) {
+    server.route("GET", "/slow-body", FakeResponse::streamed(200, QByteArray(10, 'x')));
+    HttpRequest request = get(server.baseUrl() + "/slow-body");
+    request.headTimeout = 90s;
+    request.bodyTimeout = 90s;
+    StartedTask<RawHttpResponse> task(client.send(request));
+    ASSERT_TRUE(spinUntil([&] { return heads.size() == 1; }));
+    clock.advance(89s);
+    spinPending();
+    ASSERT_FALSE(task.done());
+    clock.advance(1s);
+    ASSERT_TRUE(spinUntil([&] { return task.done(); }));
+    EXPECT_EQ(errorText<HttpTimeoutError>(task), "HTTP response body timed out");
 }
 
 }  // namespace

@@ -122,6 +122,40 @@ TEST(CloseRentalDialogModel, AmountsTypedAndChosen) {
     EXPECT_DOUBLE_EQ(closeRefundAmount(unpaid, state), 0);
 }
 
+// The close's money in whole kopecks: a kopeck either way is neither a
+// refund nor a surcharge, at any amount, and the dialog asks a refund or
+// surcharge method by the same rule.
+TEST(CloseRentalDialogModel, RefundAndSurchargeInWholeKopecks) {
+    struct Case {
+        double planned;
+        double charge;
+        std::int64_t refund;
+        std::int64_t surcharge;
+    };
+    for (const Case& c : std::vector<Case>{{2500, 2499.99, 0, 0},
+                                           {1200, 1199.99, 0, 0},
+                                           {2500, 2500.01, 0, 0},
+                                           {0.3, 0.1 + 0.2, 0, 0},
+                                           {2500, 2499.98, 2, 0},
+                                           {2500, 2500.02, 0, 2},
+                                           {1000, 800, 20000, 0},
+                                           {99.9, 100, 0, 10}}) {
+        SCOPED_TRACE(std::to_string(c.planned) + " " + std::to_string(c.charge));
+        EXPECT_EQ(closeRefundKopecks(c.planned, c.charge), c.refund);
+        EXPECT_EQ(closeSurchargeKopecks(c.planned, c.charge), c.surcharge);
+    }
+    const CloseRentalDialogInput input = closeInput(2500, true);
+    CloseRentalDialogState state = initCloseRentalDialog(input);
+    typeCloseAmount(state, "2499,99");
+    EXPECT_FALSE(closeNeedsRefundMethod(input, state));
+    EXPECT_DOUBLE_EQ(closeRefundAmount(input, state), 0);
+    typeCloseAmount(state, "2500.01");
+    EXPECT_FALSE(closeNeedsSurchargeMethod(input, state));
+    typeCloseAmount(state, "2499,98");
+    EXPECT_TRUE(closeNeedsRefundMethod(input, state));
+    EXPECT_DOUBLE_EQ(closeRefundAmount(input, state), 0.02);
+}
+
 TEST(CloseRentalDialogModel, WhenCloseMayBePressed) {
     struct Case {
         const char* what;

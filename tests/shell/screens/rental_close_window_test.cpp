@@ -15,6 +15,7 @@
 #include "rentals/changes/screens/partial_return_dialog.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
+#include "ui/controls/lines_text_field.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/theme/app_colors.h"
@@ -174,7 +175,7 @@ protected:
             reasonDialog = shown<QWidget>(QStringLiteral("textEntryDialog"));
             return reasonDialog != nullptr;
         })) << view->state().statusMessage();
-        auto* reason = reasonDialog->findChild<QLineEdit*>(QStringLiteral("textEntryField"));
+        auto* reason = reasonDialog->findChild<LinesTextField*>(QStringLiteral("textEntryField"));
         ASSERT_NE(reason, nullptr);
         reason->setText(text);
         QTest::keyClick(reason, Qt::Key_Return);

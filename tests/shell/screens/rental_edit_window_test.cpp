@@ -15,6 +15,7 @@
 #include "navigation/next_frame/shell_search_field.h"
 #include "rentals/screens/edit/rental_edit_dialog.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
+#include "ui/controls/lines_text_field.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
@@ -192,7 +193,7 @@ protected:
         QDialog* prompt = nullptr;
         if (!runUntil([&] { return (prompt = shown<QDialog>(QStringLiteral("textEntryDialog"))) != nullptr; }))
             return false;
-        auto* field = prompt->findChild<QLineEdit*>(QStringLiteral("textEntryField"));
+        auto* field = prompt->findChild<LinesTextField*>(QStringLiteral("textEntryField"));
         if (field == nullptr) return false;
         field->setText(reason);
         QTest::keyClick(field, Qt::Key_Return);
@@ -394,7 +395,7 @@ TEST_F(RentalEditWindowTest, AConfirmedCorrectionIsStagedOnceAndASyncPushesIt) {
     QDialog* reason = nullptr;
     ASSERT_TRUE(runUntil([&] { return (reason = shown<QDialog>(QStringLiteral("textEntryDialog"))) != nullptr; }))
         << shownWindows();
-    auto* field = reason->findChild<QLineEdit*>(QStringLiteral("textEntryField"));
+    auto* field = reason->findChild<LinesTextField*>(QStringLiteral("textEntryField"));
     ASSERT_NE(field, nullptr);
     field->setText(QStringLiteral("Клиент продлил прокат на час"));
     QTest::keyClick(field, Qt::Key_Return);

@@ -32,22 +32,6 @@ QCoro::Task<std::optional<InventoryItemRecord>> pickedBike(std::optional<Invento
 
 class StockActionsWindowTest : public StockScreensFixture {
 protected:
-    // Pictures of a stock dialog in both modes: the dialog is made anew in
-    // each, as it takes its colours when it is made.
-    template <typename Make>
-    void dialogShots(const QString& name, Make make) {
-        for (const bool dark : {false, true}) {
-            setAppDarkMode(dark);
-            for (int turn = 0; turn < 3; ++turn) spinPending();
-            std::unique_ptr<QDialog> dialog(make());
-            dialog->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-            for (int turn = 0; turn < 3; ++turn) spinPending();
-            EXPECT_TRUE(saveScreenshot(*dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
-        }
-        setAppDarkMode(false);
-        for (int turn = 0; turn < 3; ++turn) spinPending();
-    }
     // Pictures of the shown action dialog in both modes, rebuilt in each.
     void actionDialogShots(const QString& name) {
         for (const bool dark : {false, true}) {

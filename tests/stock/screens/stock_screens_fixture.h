@@ -1,5 +1,5 @@
 #pragma once
-// The shell screen with the services section and the stock actions against
+// The shell screen with the services and parts sections and the stock actions against
 // the fake server, as the stock window tests share it: the signed-in
 // administrator Ирина of every point («Центр» and «Набережная», both with
 // server ids), cached parts at «Центр», a bike of ours, and the sqlite3
@@ -12,6 +12,7 @@
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/state/app_shell_runtime.h"
 #include "stock/screens/actions/shell_stock_actions.h"
+#include "stock/screens/list/parts_section_screen.h"
 
 #include "app_shell_view_fixture.h"
 #include "core/sqlite/sqlite_database.h"
@@ -66,6 +67,7 @@ protected:
         in.tours = &tours;
         registerRentalSectionScreens(in.sectionScreens);
         registerRepairSectionScreens(in.sectionScreens);
+        registerPartsSectionScreen(in.sectionScreens, partsHooks);
         view = std::make_unique<AppShell>(std::move(in));
         view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         host.reset(wrapApplicationContent(view.get()));
@@ -184,6 +186,23 @@ protected:
         spinPending();
     }
 
+    // Pictures of a dialog in both modes: the dialog is made anew in each, as
+    // it takes its colours when it is made.
+    template <typename Make>
+    void dialogShots(const QString& name, Make make) {
+        for (const bool dark : {false, true}) {
+            setAppDarkMode(dark);
+            for (int turn = 0; turn < 3; ++turn) spinPending();
+            std::unique_ptr<QDialog> dialog(make());
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+            for (int turn = 0; turn < 3; ++turn) spinPending();
+            EXPECT_TRUE(saveScreenshot(*dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+        }
+        setAppDarkMode(false);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+    }
+
     std::shared_ptr<ShellStockActions> actions() { return stockActionsOf(view->runtime()); }
     QPointer<QWidget> context() { return QPointer<QWidget>(view.get()); }
     PartStockRecord loadedPart(const char* ref) {
@@ -237,6 +256,8 @@ protected:
                               R"("services":{"access":true,"create":true,"edit":true,"delete":true},)"
                               R"("inventory":{"access":true,"create":true,"edit":true}})";
     StockSyncSteps sync;
+    // The parts section's import hooks: a test's preset document.
+    PartsSectionHooks partsHooks;
     std::unique_ptr<UiPreferenceStore> preferences;
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
 };

@@ -1,3 +1,4 @@
+#include "core/base/errors.h"
 #include "sync/outbox/named_argument_error.h"
 #include "sync/outbox/outbox_repository.h"
 #include "sync/outbox/outbox_retry_delay.h"
@@ -183,6 +184,32 @@ TEST_F(OutboxClaimsTest, TwoEventsOfOneEntityNeverTravelInOneClaim) {
     ASSERT_TRUE(outbox->markSendingApplied(record("e1"), std::nullopt));
     ASSERT_TRUE(outbox->markSendingApplied(first[2], std::nullopt));
     EXPECT_EQ(claimIds(true), (std::vector<std::string>{"e2", "e5"}));
+}
+
+// One answer's marks share the moment the batch began, in one transaction;
+// a throwing mark undoes the batch, and a mark outside a batch takes the
+// time of its own.
+TEST_F(OutboxClaimsTest, OneAnswersMarksShareOneTimeAndOneTransaction) {
+    for (int i = 1; i <= 3; ++i) enqueue("bikes", "b" + std::to_string(i), "e" + std::to_string(i), {{"i", i}});
+    const std::vector<OutboxEventRecord> claimed = outbox->claimOutboxBatch(true, 10, "legacy_sync");
+    ASSERT_EQ(claimed.size(), 3u);
+    const std::string start = nowPlus(0s);
+    outbox->writeAnswerMarks([&] {
+        EXPECT_TRUE(outbox->markSendingApplied(claimed[0], std::nullopt));
+        clock.advance(5s);
+        EXPECT_TRUE(outbox->markSendingApplied(claimed[1], std::nullopt));
+    });
+    EXPECT_EQ(column("e1", "updated_at"), start);
+    EXPECT_EQ(column("e2", "updated_at"), start);
+    EXPECT_THROW(outbox->writeAnswerMarks([&] {
+        EXPECT_TRUE(outbox->markSendingApplied(claimed[2], std::nullopt));
+        throw StateError("answer unreadable");
+    }),
+                 StateError);
+    EXPECT_EQ(status("e3"), "Sending");
+    clock.advance(5s);
+    ASSERT_TRUE(outbox->markSendingApplied(claimed[2], std::nullopt));
+    EXPECT_EQ(column("e3", "updated_at"), nowPlus(0s));
 }
 
 TEST_F(OutboxClaimsTest, ClaimsFollowTheLocalOrderAndTheLimit) {

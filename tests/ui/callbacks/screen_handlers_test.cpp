@@ -129,40 +129,53 @@ TEST_F(CsvExportTest, SignedPartnerContract) {
     EXPECT_EQ(pointComparisonDrillTitle("Парк", PointComparisonMetric::repairs), "Парк · ремонты");
 }
 
+template <typename T>
+QCoro::Task<T> answered(T value) {
+    co_return value;
+}
+
+QCoro::Task<void> finishedStep() { co_return; }
+
 TEST(PointsAdminActions, OnlyRealChangesAndExplicitConfirmationsCall) {
     std::vector<std::string> calls;
     std::optional<std::string> answer;
     bool confirmed = false;
     PointsAdminHooks hooks;
-    hooks.askPointName = [&](const std::string& title, const std::string&, const std::string&,
-                             const std::string& prefill) {
+    hooks.askPointName = [&](std::string title, std::string, std::string, std::string prefill) {
         calls.push_back("ask " + title + " [" + prefill + "]");
-        return answer;
+        return answered(answer);
     };
-    hooks.confirm = [&](const std::string& title, const std::string& text, const std::string&, const std::string& ok) {
+    hooks.confirm = [&](std::string title, std::string text, std::string, std::string ok) {
         calls.push_back("confirm " + title + " " + ok + " " + text.substr(0, text.find(' ')));
-        return confirmed;
+        return answered(confirmed);
     };
-    hooks.archiveRentalPoint = [&](std::int64_t id) { calls.push_back("archive " + std::to_string(id)); };
-    hooks.renameRentalPoint = [&](std::int64_t id, const std::string& n) {
+    hooks.archiveRentalPoint = [&](std::int64_t id) {
+        calls.push_back("archive " + std::to_string(id));
+        return finishedStep();
+    };
+    hooks.renameRentalPoint = [&](std::int64_t id, std::string n) {
         calls.push_back("rename " + std::to_string(id) + " " + n);
+        return finishedStep();
     };
-    hooks.createRentalPoint = [&](const std::string& n) { calls.push_back("create " + n); };
+    hooks.createRentalPoint = [&](std::string n) {
+        calls.push_back("create " + n);
+        return finishedStep();
+    };
     const RentalPointEntry point{7, "Набережная"};
 
     answer = "Набережная";
-    renameRentalPointAction(point, hooks);
+    testing::runTask(renameRentalPointAction(point, hooks));
     answer = "  ";
-    renameRentalPointAction(point, hooks);
+    testing::runTask(renameRentalPointAction(point, hooks));
     answer = "Парк";
-    renameRentalPointAction(point, hooks);
-    deleteRentalPointAction(point, hooks);
+    testing::runTask(renameRentalPointAction(point, hooks));
+    testing::runTask(deleteRentalPointAction(point, hooks));
     confirmed = true;
-    deleteRentalPointAction(point, hooks);
+    testing::runTask(deleteRentalPointAction(point, hooks));
     answer = std::nullopt;
-    createRentalPointAction(hooks);
+    testing::runTask(createRentalPointAction(hooks));
     answer = "Вокзал";
-    createRentalPointAction(hooks);
+    testing::runTask(createRentalPointAction(hooks));
     EXPECT_EQ(calls,
               (std::vector<std::string>{"ask Переименовать точку [Набережная]", "ask Переименовать точку [Набережная]",
                                         "ask Переименовать точку [Набережная]", "rename 7 Парк",

@@ -1,10 +1,10 @@
 #include "ui/dialogs/text_entry_dialog.h"
+#include "ui/controls/lines_text_field.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 #include "ui_screenshots.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -37,7 +37,7 @@ struct ReasonPromptRun {
             [&] { return window.findChild<TextEntryDialog*>(QStringLiteral("textEntryDialog")) != nullptr; }));
         dialog = window.findChild<TextEntryDialog*>(QStringLiteral("textEntryDialog"));
     }
-    QLineEdit* field() const { return dialog->findChild<QLineEdit*>(QStringLiteral("textEntryField")); }
+    LinesTextField* field() const { return dialog->findChild<LinesTextField*>(QStringLiteral("textEntryField")); }
     QLabel* error() const { return dialog->findChild<QLabel*>(QStringLiteral("textEntryError")); }
     void press(const char* button) const {
         QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromUtf8(button)), Qt::LeftButton);
@@ -53,7 +53,7 @@ TEST(TextEntryDialogTest, ContinueAnswersTheTrimmedReasonOfMoreThanTwoCharacters
     ASSERT_NE(run.dialog, nullptr);
     EXPECT_EQ(run.dialog->windowTitle(), QString::fromUtf8(kReasonTitle));
     EXPECT_EQ(run.dialog->width(), kTextEntryDialogWidth);
-    EXPECT_EQ(run.field()->maxLength(), kTextEntryMaxLength);
+    EXPECT_EQ(run.field()->maximumLength(), kTextEntryMaxLength);
 
     typeReason(run.field(), QStringLiteral("  ок "));
     run.press("textEntryContinue");
@@ -65,6 +65,44 @@ TEST(TextEntryDialogTest, ContinueAnswersTheTrimmedReasonOfMoreThanTwoCharacters
     EXPECT_TRUE(run.error()->isHidden());
     QTest::keyClick(run.field(), Qt::Key_Return);
     EXPECT_EQ(run.answer(), std::optional<QString>(QStringLiteral("ок клиент вернул велосипед")));
+}
+
+// The field is 2 to 4 lines high, keeps 500 characters, takes Shift+Enter
+// as a new line; the error line makes the dialog taller, never squeezes
+// the message or the field.
+TEST(TextEntryDialogTest, TheFieldHasTwoToFourLinesAndTheErrorMakesRoom) {
+    ReasonPromptRun run;
+    ASSERT_NE(run.dialog, nullptr);
+    LinesTextField* field = run.field();
+    const int line = field->fontMetrics().lineSpacing();
+    const int empty = field->height();
+    EXPECT_GE(empty, 2 * line);
+
+    auto* message = run.dialog->findChild<QLabel*>(QStringLiteral("textEntryMessage"));
+    const int messageHeight = message->height();
+    typeReason(field, QStringLiteral("аб"));
+    run.press("textEntryContinue");
+    ASSERT_TRUE(testing::spinUntil([&] { return run.error()->isVisible(); }));
+    EXPECT_GE(message->height(), messageHeight);
+    EXPECT_GE(field->height(), empty);
+    // Field, error and buttons one below the other inside the dialog.
+    const auto top = [&](QWidget* w) { return w->mapTo(run.dialog, QPoint(0, 0)).y(); };
+    auto* proceed = run.dialog->findChild<QPushButton*>(QStringLiteral("textEntryContinue"));
+    EXPECT_GE(top(run.error()), top(field) + field->height());
+    EXPECT_GE(top(proceed), top(run.error()) + run.error()->height());
+    EXPECT_LE(top(proceed) + proceed->height(), run.dialog->height());
+    EXPECT_GE(run.error()->height(), run.error()->heightForWidth(run.error()->width()));
+
+    for (int i = 0; i < 6; ++i) {
+        typeReason(field, QStringLiteral("строка причины"));
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    }
+    EXPECT_FALSE(run.asked->done());
+    EXPECT_EQ(field->height(), empty + 2 * line);
+    field->setText(QString(600, QChar(u'я')));
+    EXPECT_EQ(field->text().size(), kTextEntryMaxLength);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(run.answer(), std::optional<QString>(QString(kTextEntryMaxLength, QChar(u'я'))));
 }
 
 TEST(TextEntryDialogTest, CancelEscapeAndNoContextAnswerNothing) {
@@ -108,6 +146,10 @@ TEST(TextEntryDialogTest, Screenshots) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         EXPECT_TRUE(testing::saveScreenshot(
             dialog, dark ? QStringLiteral("reason_prompt_dark") : QStringLiteral("reason_prompt_light")));
+        dialog.findChild<LinesTextField*>(QStringLiteral("textEntryField"))->setText(QStringLiteral("аб"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("textEntryContinue")), Qt::LeftButton);
+        EXPECT_TRUE(testing::saveScreenshot(
+            dialog, dark ? QStringLiteral("reason_prompt_error_dark") : QStringLiteral("reason_prompt_error_light")));
     }
     setAppDarkMode(false);
 }

@@ -1,7 +1,9 @@
 #include "ui/kit/row_context_menu.h"
 #include "support/async_test.h"
 
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QTest>
 #include <QWidget>
 #include <QWidgetAction>
@@ -42,6 +44,84 @@ TEST(RowContextMenuChoice, EveryEntryKindReachesTheHandler) {
         ASSERT_TRUE(testing::spinUntil([&] { return closed; }));
         EXPECT_EQ(received, chosen.id);
     }
+}
+
+// The submenu entry's look: the danger colour only while destructive and
+// enabled, the hover background, 45 % opacity and no click while disabled,
+// the icon only when the action has one.
+TEST(PopupSubmenuEntryLook, ColourOpacityAndClickFollowTheAction) {
+    const QColor danger(200, 40, 40), hover(240, 240, 240);
+    QPixmap pixmap(8, 8);
+    pixmap.fill(Qt::black);
+    struct Case {
+        bool enabled;
+        bool destructive;
+        bool hovered;
+        bool withIcon;
+        std::optional<QColor> content;
+        std::optional<QColor> background;
+        double opacity;
+    };
+    const Case cases[] = {
+        {true, true, false, true, danger, std::nullopt, 1.0},
+        {false, true, false, true, std::nullopt, std::nullopt, 0.45},
+        {false, false, true, false, std::nullopt, hover, 0.45},
+        {true, false, true, false, std::nullopt, hover, 1.0},
+    };
+    for (const Case& c : cases) {
+        PopupSubmenuEntry entry;
+        entry.action.enabled = c.enabled;
+        entry.action.destructive = c.destructive;
+        if (c.withIcon) entry.action.icon = QIcon(pixmap);
+        PopupSubmenuEntryState state;
+        state.hovered = c.hovered;
+        const PopupSubmenuEntryLook look = popupSubmenuEntryLook(entry, state, danger, hover);
+        EXPECT_EQ(look.content, c.content);
+        EXPECT_EQ(look.background, c.background);
+        EXPECT_DOUBLE_EQ(look.opacity, c.opacity);
+        EXPECT_EQ(look.clickable, c.enabled);
+        EXPECT_EQ(look.showsIcon, c.withIcon);
+    }
+}
+
+TEST(PopupSubmenuEntryLook, TheNestedMenuOpensOnceAndNeverForADisabledOrEmptyAction) {
+    RowContextAction status{.id = QStringLiteral("status"), .label = QStringLiteral("Статус")};
+    status.nested = {{.id = QStringLiteral("status_repair"), .label = QStringLiteral("В ремонте")}};
+    PopupSubmenuEntryState state;
+    EXPECT_TRUE(openNestedActionMenu(state, status));
+    EXPECT_TRUE(state.open);
+    EXPECT_FALSE(openNestedActionMenu(state, status)) << "no second menu while open";
+    PopupSubmenuEntryState closed;
+    RowContextAction disabled = status;
+    disabled.enabled = false;
+    EXPECT_FALSE(openNestedActionMenu(closed, disabled));
+    RowContextAction empty = status;
+    empty.nested.clear();
+    EXPECT_FALSE(openNestedActionMenu(closed, empty));
+    EXPECT_FALSE(closed.open);
+}
+
+// A disabled entry with nested actions answers no click: its menu stays shut.
+TEST(PopupSubmenuEntryLook, ADisabledSubmenuEntryOpensNoMenu) {
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    RowContextAction status{.id = QStringLiteral("status"), .label = QStringLiteral("Статус"), .enabled = false};
+    status.nested = {{.id = QStringLiteral("status_repair"), .label = QStringLiteral("В ремонте")}};
+    QString received;
+    QMenu* menu = showRowContextMenu(
+        {status}, &window, [&](const QString& id) { received = id; }, window.mapToGlobal(QPoint(20, 20)));
+    ASSERT_NE(menu, nullptr);
+    QMenu* submenu = menu->findChild<QMenu*>(QStringLiteral("context-submenu-status"));
+    ASSERT_NE(submenu, nullptr);
+    const QPoint at = menu->actionGeometry(submenu->menuAction()).center();
+    QTest::mouseMove(menu, at);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+    testing::spinPending();
+    EXPECT_FALSE(submenu->isVisible());
+    menu->close();
+    testing::spinPending();
+    EXPECT_TRUE(received.isEmpty());
 }
 
 }  // namespace

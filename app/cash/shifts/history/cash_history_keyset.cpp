@@ -72,7 +72,11 @@ CashHistoryKeysetPage loadCashHistoryPage(EntityCacheStore& store, const std::st
             params.push_back(trimText(fromDate));
         }
         if (!trimText(toDate).empty()) {
-            sql += " AND business_date <= ?";
+            // After a cursor the row value is the upper bound the index
+            // seeks to; the end date (which every row before the cursor
+            // met) is then only checked on the rows read, so that a later
+            // page does not read the earlier pages' rows again.
+            sql += cursor ? " AND +business_date <= ?" : " AND business_date <= ?";
             params.push_back(trimText(toDate));
         }
         if (cursor) {
@@ -87,8 +91,18 @@ CashHistoryKeysetPage loadCashHistoryPage(EntityCacheStore& store, const std::st
             " ORDER BY business_date DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_type DESC, "
             "entity_id DESC LIMIT ?";
         params.push_back(pageSize + 1);
+        // One query's rows need a cursor only for the page's last kept row;
+        // rows of several queries are merged by theirs.
+        const bool everyPosition = queries.size() > 1;
+        std::size_t rowIndex = 0;
         db->forEachStatementRow(sql, params, [&](const SqliteStatement& row) {
             CachedEntityRecord record = readEntityCacheColumns(row);
+            const bool positioned = everyPosition || rowIndex + 1 == static_cast<std::size_t>(pageSize);
+            ++rowIndex;
+            if (!positioned) {
+                merged.emplace_back(CashHistoryCursor(), std::move(record));
+                return;
+            }
             // The cursor holds the columns' own texts (null as empty), as the
             // keyset condition compares them.
             const auto textAt = [&row](int index) {

@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 namespace nurv {
@@ -15,8 +16,8 @@ std::vector<CachedEntityRecord> loadCashShiftHistoryRows(EntityCacheStore& store
                                                          std::optional<int> limit) {
     std::vector<CachedEntityRecord> rows;
     if (limit && *limit < 1) return rows;
-    std::set<std::string> ids;
-    std::set<std::string> usedCursors;
+    std::unordered_set<std::string> ids;
+    std::unordered_set<std::string> usedCursors;
     std::optional<CashHistoryCursor> cursor;
     const auto full = [&] { return limit && rows.size() >= static_cast<std::size_t>(*limit); };
     while (!full()) {

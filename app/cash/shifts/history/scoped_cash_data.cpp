@@ -35,11 +35,17 @@ bool scopedCashIsActive(const EmployeeShiftRecord& shift) { return scopedCashLow
 std::string scopedCashLocalId(const EmployeeShiftRecord& shift) { return trimText(shift.local_shift_id.value_or("")); }
 
 // The drawers of the load and whether they are the server's (or the stored
-// complete ones), with the rows a computed drawer and the shift sums read.
+// complete ones), with the rows a computed drawer and the shift sums read:
+// the load's operation rows unless a dated load without a stored drawer had
+// to read all of them (kept here then, so the common case copies nothing).
 struct ScopedCashDrawers {
     std::map<std::string, CashDrawerSnapshot> byPoint;
     bool authoritative = false;
-    std::vector<CachedEntityRecord> rows;
+    std::optional<std::vector<CachedEntityRecord>> allRows;
+
+    const std::vector<CachedEntityRecord>& rows(const std::vector<CachedEntityRecord>& operationRows) const {
+        return allRows ? *allRows : operationRows;
+    }
 };
 
 std::vector<RentalPoint> scopedCashPointsOf(const std::map<std::string, RentalPoint>& map) {
@@ -65,16 +71,16 @@ QCoro::Task<ScopedCashDrawers> scopedCashLoadDrawers(ScopedCashSources& sources,
         drawers.byPoint =
             co_await sources.drawers.fetchCashDrawerStatesForScope(options.point, scopedCashPointsOf(pointMap));
         drawers.authoritative = true;
-        drawers.rows = operationRows;
         co_return drawers;
     }
     if (options.point) {
         const std::optional<CashDrawerSnapshot> cached =
             sources.drawers.loadCompleteCachedDrawerSnapshot(*options.point);
-        drawers.rows = !cached && limited ? scopedCashAllOperationRows(sources.store, options.pointMap, options.point)
-                                          : operationRows;
+        if (!cached && limited) {
+            drawers.allRows = scopedCashAllOperationRows(sources.store, options.pointMap, options.point);
+        }
         const CashDrawerSnapshot drawer =
-            cached ? *cached : sources.drawers.computeLocalCashDrawerState(*options.point, drawers.rows);
+            cached ? *cached : sources.drawers.computeLocalCashDrawerState(*options.point, drawers.rows(operationRows));
         drawers.authoritative = cached.has_value();
         if (!trimText(drawer.point_id).empty()) drawers.byPoint[drawer.point_id] = drawer;
         co_return drawers;
@@ -95,16 +101,16 @@ QCoro::Task<ScopedCashDrawers> scopedCashLoadDrawers(ScopedCashSources& sources,
         }
     }
     drawers.authoritative = !groups.empty() && missing.empty();
-    drawers.rows = !missing.empty() && limited
-                       ? scopedCashAllOperationRows(sources.store, options.pointMap, std::nullopt)
-                       : operationRows;
+    if (!missing.empty() && limited) {
+        drawers.allRows = scopedCashAllOperationRows(sources.store, options.pointMap, std::nullopt);
+    }
     for (const std::string& id : missing) {
         std::set<std::string> keys;
         for (const auto& [key, point] : pointMap) {
             if (!trimText(key).empty() && trimText(point.external_id.value_or("")) == id) keys.insert(trimText(key));
         }
         std::vector<CachedEntityRecord> rows;
-        for (const CachedEntityRecord& row : drawers.rows) {
+        for (const CachedEntityRecord& row : drawers.rows(operationRows)) {
             if (keys.count(trimText(row.point_id.value_or(""))) > 0) rows.push_back(row);
         }
         const CashDrawerSnapshot drawer = sources.drawers.computeLocalCashDrawerState(groups.at(id), rows);
@@ -250,7 +256,7 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
 
     std::vector<CachedEntityRecord> operationRows;
     if (options.operationRows) {
-        operationRows = *options.operationRows;
+        operationRows = std::move(*options.operationRows);
     } else {
         CashOperationFilter filter;
         filter.dateFrom = fromDate;
@@ -260,7 +266,7 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
     }
     std::vector<CachedEntityRecord> periodShiftRows;
     if (options.shiftRows) {
-        periodShiftRows = *options.shiftRows;
+        periodShiftRows = std::move(*options.shiftRows);
     } else if (dated) {
         periodShiftRows = queryPointCashShifts(sources.store, fromDate, toDate, options.point, pointMap);
     }
@@ -273,7 +279,6 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
         listOpenCashShifts(sources.store, options.point, pointMap, identifiers);
 
     ScopedCashDrawers drawers;
-    drawers.rows = operationRows;
     bool withDrawer = options.withDrawer;
     if (withDrawer && options.drawerFailure != nullptr) {
         std::exception_ptr failure;
@@ -286,7 +291,6 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
             *options.drawerFailure = failure;
             withDrawer = false;
             drawers = ScopedCashDrawers{};
-            drawers.rows = operationRows;
         }
     } else if (withDrawer) {
         drawers = co_await scopedCashLoadDrawers(sources, options, pointMap, operationRows, limited);
@@ -342,10 +346,10 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
                     drawerForShiftPoint(drawers.byPoint, points, options.point, shift);
                 if (drawer) shift.cash_expected = drawer->current_amount;
             } else {
-                shift.cash_expected =
-                    cashKopecksToRoubles(cashAmountKopecks(shift.cash_start) +
-                                         cashAmountKopecks(sumShiftCashRows(shift, drawers.rows, "income")) -
-                                         cashAmountKopecks(sumShiftCashRows(shift, drawers.rows, "expense")));
+                shift.cash_expected = cashKopecksToRoubles(
+                    cashAmountKopecks(shift.cash_start) +
+                    cashAmountKopecks(sumShiftCashRows(shift, drawers.rows(operationRows), "income")) -
+                    cashAmountKopecks(sumShiftCashRows(shift, drawers.rows(operationRows), "expense")));
             }
         }
     }
@@ -366,17 +370,19 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
                                       : findActiveShiftOfEmployee(candidates, options.employeeId);
 
     if (withDrawer) {
-        std::vector<CachedEntityRecord> sumRows = drawers.rows;
+        const std::vector<CachedEntityRecord>* sumRows = &drawers.rows(operationRows);
+        std::vector<CachedEntityRecord> activeShiftRows;
         const std::string activeId = bundle.current_shift ? scopedCashLocalId(*bundle.current_shift) : std::string();
         if (limited && drawers.authoritative && !activeId.empty()) {
             CashOperationFilter filter;
             filter.point = options.point;
             filter.cashShiftId = activeId;
-            sumRows = queryCachedCashOperations(sources.store, options.pointMap, filter);
+            activeShiftRows = queryCachedCashOperations(sources.store, options.pointMap, filter);
+            sumRows = &activeShiftRows;
         }
-        bundle.current_shift_cash_income = sumShiftCashRows(bundle.current_shift, sumRows, "income");
-        bundle.current_shift_cash_expense = sumShiftCashRows(bundle.current_shift, sumRows, "expense");
-        bundle.current_shift_encashment = sumShiftCashRows(bundle.current_shift, sumRows, "expense", true);
+        bundle.current_shift_cash_income = sumShiftCashRows(bundle.current_shift, *sumRows, "income");
+        bundle.current_shift_cash_expense = sumShiftCashRows(bundle.current_shift, *sumRows, "expense");
+        bundle.current_shift_encashment = sumShiftCashRows(bundle.current_shift, *sumRows, "expense", true);
     }
     co_return bundle;
 }

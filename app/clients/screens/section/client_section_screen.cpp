@@ -21,18 +21,20 @@ namespace {
 // The section's shell side of one runtime, made at its first use.
 class ClientCardsHolder {
 public:
-    explicit ClientCardsHolder(AppShellRuntime& runtime) : runtime_(runtime) {}
+    ClientCardsHolder(AppShellRuntime& runtime, PassportScannerDecorator decorateScanner)
+        : runtime_(runtime), decorateScanner_(std::move(decorateScanner)) {}
     bool ready() const {
         return runtime_.services.listReader.isSet() && runtime_.services.syncTransport.isSet() &&
                runtime_.services.entityCache.isSet();
     }
     ShellClientCards& cards() {
-        if (!cards_) cards_ = std::make_unique<ShellClientCards>(runtime_);
+        if (!cards_) cards_ = std::make_unique<ShellClientCards>(runtime_, decorateScanner_);
         return *cards_;
     }
 
 private:
     AppShellRuntime& runtime_;
+    PassportScannerDecorator decorateScanner_;
     std::unique_ptr<ShellClientCards> cards_;
 };
 
@@ -69,9 +71,9 @@ std::shared_ptr<ClientShadowRefresher> makeShellClientShadowController(AppShellR
     return std::make_shared<ClientShadowReadController>(std::move(api), key, clock);
 }
 
-SectionScreenBuilder clientSectionScreenOver(AppShellRuntime& runtime) {
+SectionScreenBuilder clientSectionScreenOver(AppShellRuntime& runtime, PassportScannerDecorator decorateScanner) {
     AppShellRuntime* owner = &runtime;
-    auto holder = std::make_shared<ClientCardsHolder>(runtime);
+    auto holder = std::make_shared<ClientCardsHolder>(runtime, std::move(decorateScanner));
     runtime.newClientRoad = [holder](QPointer<QWidget> context, std::string formPointId) {
         return createThroughHolder(holder, std::move(context), std::move(formPointId));
     };
@@ -131,8 +133,10 @@ SectionScreenBuilder clientSectionScreenOver(AppShellRuntime& runtime) {
 
 }  // namespace
 
-void registerClientSectionScreens(SectionScreenRegistry& registry) {
-    registry.add(AppSection::clients, [](AppShellRuntime& runtime) { return clientSectionScreenOver(runtime); });
+void registerClientSectionScreens(SectionScreenRegistry& registry, PassportScannerDecorator decorateScanner) {
+    registry.add(AppSection::clients, [decorateScanner](AppShellRuntime& runtime) {
+        return clientSectionScreenOver(runtime, decorateScanner);
+    });
 }
 
 }  // namespace nurv

@@ -73,7 +73,8 @@ QtProgramRunner& scannerRunner() {
 
 }  // namespace
 
-ShellClientCards::ShellClientCards(AppShellRuntime& runtime) : runtime_(runtime) {
+ShellClientCards::ShellClientCards(AppShellRuntime& runtime, PassportScannerDecorator decorateScanner)
+    : runtime_(runtime) {
     AppShellState* state = &runtime_.state;
     MainDatabase& database = runtime_.services.syncTransport.get().database();
     store_ = std::make_unique<BusinessOperationStore>(
@@ -82,6 +83,7 @@ ShellClientCards::ShellClientCards(AppShellRuntime& runtime) : runtime_(runtime)
     legacyWriter_ = std::make_unique<LegacyClientWriter>(database, state->clock());
     scanner_ =
         std::make_unique<SanePassportScanner>(scannerRunner(), state->clock(), appDataDirectory(database.location()));
+    if (decorateScanner) decoratedScanner_ = decorateScanner(*scanner_);
     picker_ = std::make_unique<QtPassportImagePicker>([this] { return dialogContext(); }, state->clock(),
                                                       appDataDirectory(database.location()));
     // The organisation's referral source catalogue of the signed-in user;
@@ -524,7 +526,9 @@ QCoro::Task<std::optional<std::string>> ShellClientCards::pickClientImageFile() 
 }
 
 PassportScanner& ShellClientCards::passportScanner() {
-    return scannerInUse_ != nullptr ? *scannerInUse_ : static_cast<PassportScanner&>(*scanner_);
+    if (scannerInUse_ != nullptr) return *scannerInUse_;
+    if (decoratedScanner_) return *decoratedScanner_;
+    return *scanner_;
 }
 
 PassportImagePicker& ShellClientCards::passportImagePicker() {

@@ -55,7 +55,7 @@ struct ClientsSectionState {
 
 class ShellClientCards final : public ClientEditorShell, public PassportCaptureShell {
 public:
-    explicit ShellClientCards(AppShellRuntime& runtime);
+    explicit ShellClientCards(AppShellRuntime& runtime, PassportScannerDecorator decorateScanner = {});
     ~ShellClientCards() override;
 
     ClientsSectionState& section() { return section_; }
@@ -208,6 +208,8 @@ private:
     std::unique_ptr<PassportImagePicker> picker_;
     PassportImagePicker* pickerInUse_ = nullptr;
     PassportScanner* scannerInUse_ = nullptr;
+    // The computer's scanner as the application wraps it (auto-crop).
+    std::unique_ptr<PassportScanner> decoratedScanner_;
     std::unique_ptr<PhotoStore> photoStore_;
     std::shared_ptr<DeferredImageCache> cardPhotoImages_;
 };

@@ -52,6 +52,12 @@ std::string rentalRefundOperationKey(std::string_view rentalId, std::int64_t rev
            "|items:" + joinTexts(itemIds, ",") + "|kopecks:" + std::to_string(std::llround(refund * 100));
 }
 
+std::string rentalCardRefundKey(std::string_view rentalId, std::vector<std::string> itemIds, double refund) {
+    std::sort(itemIds.begin(), itemIds.end());
+    return "rental:" + std::string(rentalId) + "|items:" + joinTexts(itemIds, ",") +
+           "|kopecks:" + std::to_string(std::llround(refund * 100));
+}
+
 bool isStaleContractIntent(const RentalContractIntent& intent, const Instant& now) {
     if (intent.offer && isContractSignedOrApplied(*intent.offer)) return false;
     if (intent.state == "queued" || intent.state == "cancelled" || intent.state == "cancelled_release_pending")

@@ -32,6 +32,11 @@ bool clearSelectedRentalIfDeleted(std::optional<RentalRecord>& selected, std::st
 // "rental:<id>|revision:<n>|items:<sorted ids>|kopecks:<refund>".
 std::string rentalRefundOperationKey(std::string_view rentalId, std::int64_t revision, std::vector<std::string> itemIds,
                                      double refund);
+// The terminal's key of a card refund: "rental:<id>|items:<sorted ids>|
+// kopecks:<refund>", without the revision, so that a retry after a sync
+// changed the rental asks the terminal with the same key and the money
+// leaves once.
+std::string rentalCardRefundKey(std::string_view rentalId, std::vector<std::string> itemIds, double refund);
 
 // Unsigned, not queued or cancelled, and last touched at least 2 hours
 // before `now`.

@@ -4,6 +4,7 @@
 #include "rentals/operations/rules/format_amount_trimmed.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_deposits.h"
+#include "rentals/operations/rules/rental_money.h"
 
 #include <algorithm>
 #include <charconv>
@@ -75,14 +76,24 @@ double enteredCloseAmount(const CloseRentalDialogState& state) {
     return std::isfinite(value) ? value : 0;
 }
 
+std::int64_t closeRefundKopecks(double planned, double charge) {
+    const std::int64_t difference = moneyKopecks(planned) - moneyKopecks(charge);
+    return difference > 1 ? difference : 0;
+}
+
+std::int64_t closeSurchargeKopecks(double planned, double charge) {
+    const std::int64_t difference = moneyKopecks(charge) - moneyKopecks(planned);
+    return difference > 1 ? difference : 0;
+}
+
 double closeRefundAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
     if (!input.isPaid) return 0;
-    return std::max(0.0, input.plannedTotal - enteredCloseAmount(state));
+    return kopecksToRoubles(closeRefundKopecks(input.plannedTotal, enteredCloseAmount(state)));
 }
 
 double closeSurchargeAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
     if (!input.isPaid) return 0;
-    return std::max(0.0, enteredCloseAmount(state) - input.plannedTotal);
+    return kopecksToRoubles(closeSurchargeKopecks(input.plannedTotal, enteredCloseAmount(state)));
 }
 
 void chooseCloseAmountBasis(const CloseRentalDialogInput& input, CloseRentalDialogState& state,
@@ -103,11 +114,11 @@ void setCloseSendToDebt(CloseRentalDialogState& state, bool on) {
 }
 
 bool closeNeedsSurchargeMethod(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
-    return input.isPaid && closeSurchargeAmount(input, state) > 0.01;
+    return input.isPaid && closeSurchargeAmount(input, state) > 0;
 }
 
 bool closeNeedsRefundMethod(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
-    return input.isPaid && closeRefundAmount(input, state) > 0.01;
+    return input.isPaid && closeRefundAmount(input, state) > 0;
 }
 
 bool closeOffersDebt(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
@@ -120,12 +131,12 @@ bool canSubmitCloseRental(const CloseRentalDialogInput& input, const CloseRental
     const double amount = closeAmountNumber(state.amountText).value_or(0);
     if (!std::isfinite(amount) || amount < 0) return false;
     if (!state.sendToDebt && !input.isPaid && !isMeaningfulChoice(state.paymentType)) return false;
-    if (!state.sendToDebt && closeSurchargeAmount(input, state) > 0.01 &&
+    if (!state.sendToDebt && closeSurchargeAmount(input, state) > 0 &&
         !isMeaningfulChoice(state.surchargePaymentType)) {
         return false;
     }
     if (state.sendToDebt && trimText(state.debtReason).empty()) return false;
-    if (closeRefundAmount(input, state) > 0.01 && trimText(state.refundMethod).empty()) return false;
+    if (closeRefundAmount(input, state) > 0 && trimText(state.refundMethod).empty()) return false;
     if (!closeDepositHeld(input)) return true;
     if (state.depositAction == "return") return closeReturnMethodValid(state.depositReturnMethod);
     if (state.depositAction == "forfeit") return !trimText(state.depositForfeitReason).empty();
@@ -140,10 +151,10 @@ std::optional<CloseRentalDialogResult> submitCloseRental(const CloseRentalDialog
     result.amount = enteredCloseAmount(state);
     result.paymentType = trimText(state.paymentType);
     const std::string surcharge = trimText(state.surchargePaymentType);
-    if (input.isPaid && !surcharge.empty() && closeSurchargeAmount(input, state) > 0.01) {
+    if (input.isPaid && !surcharge.empty() && closeSurchargeAmount(input, state) > 0) {
         result.surchargePaymentType = surcharge;
     }
-    if (input.isPaid && closeRefundAmount(input, state) > 0.01) result.refundMethod = trimText(state.refundMethod);
+    if (input.isPaid && closeRefundAmount(input, state) > 0) result.refundMethod = trimText(state.refundMethod);
     if (closeDepositHeld(input)) {
         result.depositAction = state.depositAction;
         if (state.depositAction == "forfeit") result.depositForfeitReason = trimText(state.depositForfeitReason);

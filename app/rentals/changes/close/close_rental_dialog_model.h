@@ -6,6 +6,7 @@
 #include "cache/records/rental_record.h"
 #include "rentals/changes/close/rental_close_group.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,13 @@ CloseRentalDialogState initCloseRentalDialog(const CloseRentalDialogInput& input
 
 // The amount field trimmed, "," read as "."; text that is no number gives 0.
 double enteredCloseAmount(const CloseRentalDialogState& state);
+// The one rule of a close's money, in whole kopecks: a planned amount above
+// the charge by more than one kopeck is a refund, a charge above the planned
+// amount by more than one kopeck a surcharge; a kopeck either way is neither.
+// The dialog, the preparation of the close and each group's path use it.
+std::int64_t closeRefundKopecks(double planned, double charge);
+std::int64_t closeSurchargeKopecks(double planned, double charge);
+// The dialog's refund and surcharge of a paid rental by that rule (0 unpaid).
 double closeRefundAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
 double closeSurchargeAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
 // Choosing a basis: actual and planned put their total into the field.

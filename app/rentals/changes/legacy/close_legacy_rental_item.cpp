@@ -100,12 +100,21 @@ Json legacyRentalCloseFields(const Instant& closeTime, const std::string& paymen
     return fields;
 }
 
-std::optional<std::int64_t> findLegacyRentalServerIdByGroup(SqliteDatabase& db, const std::string& groupId) {
+std::optional<std::int64_t> findLegacyRentalServerIdByGroup(SqliteDatabase& db, const std::string& groupId,
+                                                            std::optional<std::int64_t> inventoryId) {
     const std::string group = trimText(groupId);
     if (group.empty()) return std::nullopt;
-    if (const std::optional<Json> row = db.queryOne(
-            "SELECT id FROM rental_cache WHERE id > 0 AND COALESCE(group_id, '') = ? ORDER BY id DESC LIMIT 1",
-            {group})) {
+    // A group of several bikes has one server rental per bike: the bike's own
+    // row (or answer) is the match; a row or answer without a bike still
+    // matches by group alone.
+    std::string sql = "SELECT id FROM rental_cache WHERE id > 0 AND COALESCE(group_id, '') = ?";
+    SqlParams params{group};
+    if (inventoryId) {
+        sql += " AND (inventory_id IS NULL OR inventory_id = ?)";
+        params.push_back(*inventoryId);
+    }
+    sql += " ORDER BY id DESC LIMIT 1";
+    if (const std::optional<Json> row = db.queryOne(sql, params)) {
         if (const std::optional<std::int64_t> id = positiveLegacyId(row->value("id", Json()))) return id;
     }
     for (const Json& row : db.query(
@@ -117,6 +126,10 @@ std::optional<std::int64_t> findLegacyRentalServerIdByGroup(SqliteDatabase& db, 
         if (!answer.is_object()) continue;
         const Json item = answer.value("item", Json());
         if (!item.is_object() || trimText(jsonTextForm(item.value("group_id", Json()))) != group) continue;
+        if (inventoryId) {
+            const Json bike = item.value("inventory_id", Json());
+            if (!bike.is_null() && positiveLegacyId(bike) != inventoryId) continue;
+        }
         if (const std::optional<std::int64_t> id = positiveLegacyId(item.value("id", Json()))) return id;
     }
     return std::nullopt;
@@ -146,7 +159,7 @@ void closeLegacyRentalItem(const LegacyRentalCloseContext& context, const Instan
             if (row.inventory_id) fold["inventory_id"] = *row.inventory_id;
             folded = mergePendingLegacyRentalCreate(*db, *context.clock, groupId, fold);
             if (!folded) {
-                serverId = findLegacyRentalServerIdByGroup(*db, groupId);
+                serverId = findLegacyRentalServerIdByGroup(*db, groupId, row.inventory_id);
                 if (serverId) enqueueLegacyRentalClose(*db, *context.clock, deviceId, fields, *serverId);
             }
         } else {

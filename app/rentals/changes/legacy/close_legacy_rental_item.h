@@ -30,10 +30,13 @@ struct LegacyRentalCloseContext {
 // "paid" only for a non-empty payment type.
 Json legacyRentalCloseFields(const Instant& closeTime, const std::string& paymentType, double price);
 
-// The server id of the group's rental: a cached row with a positive id, else
-// an applied "rental.create" whose answer's item has the group; none
-// otherwise (malformed answers are skipped).
-std::optional<std::int64_t> findLegacyRentalServerIdByGroup(SqliteDatabase& db, const std::string& groupId);
+// The server id of the group's rental for one bike: a cached row with a
+// positive id, else an applied "rental.create" whose answer's item has the
+// group; with a bike given, rows and answers of another bike of the group
+// are passed over (one naming no bike still matches). None otherwise
+// (malformed answers are skipped).
+std::optional<std::int64_t> findLegacyRentalServerIdByGroup(SqliteDatabase& db, const std::string& groupId,
+                                                            std::optional<std::int64_t> inventoryId = std::nullopt);
 
 // Inserts the "rental.close" row {id, rental_id, close fields...} for the
 // server id with the caller's executor.

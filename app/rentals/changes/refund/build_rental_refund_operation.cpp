@@ -292,10 +292,12 @@ std::vector<Json> loadLiveRentalRefundRows(SqliteDatabase& tx, const std::string
     return refunds;
 }
 
-QCoro::Task<std::string> buildRentalRefundOperation(BusinessOperationStore* store, RentalRefundInputs inputs) {
-    const RentalRefundInputs& in = inputs;
+namespace {
+
+// The refund's checked inputs; the command points at the caller's inputs.
+RentalRefundCommand prepareRentalRefundCommand(BusinessOperationStore* store, const RentalRefundInputs& in) {
     RentalRefundCommand c;
-    c.in = &inputs;
+    c.in = &in;
     c.rentalId = requireServerIdText(in.rentalId, "проката");
     c.clientId = requireServerIdText(in.clientId, "клиента");
     c.pointId = requireServerIdText(in.point.external_id.value_or(std::string()), "точки");
@@ -328,7 +330,28 @@ QCoro::Task<std::string> buildRentalRefundOperation(BusinessOperationStore* stor
     c.eventId = newBusinessOperationUuid();
     c.at = in.occurredAt.toUtc().toIso8601();
     c.payload = refundPayload(c);
+    return c;
+}
 
+// Thrown inside the checking transaction so that it rolls back.
+struct RentalRefundCheckPassed {};
+
+}  // namespace
+
+void checkRentalRefundOperation(BusinessOperationStore* store, const RentalRefundInputs& inputs) {
+    const RentalRefundCommand c = prepareRentalRefundCommand(store, inputs);
+    const std::shared_ptr<SqliteDatabase> db = store->openPreparedDatabase();
+    try {
+        db->transaction([&] {
+            applyRentalRefund(*store, *db, c);
+            throw RentalRefundCheckPassed{};
+        });
+    } catch (const RentalRefundCheckPassed&) {
+    }
+}
+
+QCoro::Task<std::string> buildRentalRefundOperation(BusinessOperationStore* store, RentalRefundInputs inputs) {
+    const RentalRefundCommand c = prepareRentalRefundCommand(store, inputs);
     const std::shared_ptr<SqliteDatabase> db = store->openPreparedDatabase();
     db->transaction([&] { applyRentalRefund(*store, *db, c); });
     co_return c.operationId;

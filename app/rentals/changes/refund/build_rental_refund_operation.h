@@ -63,4 +63,9 @@ std::vector<Json> loadLiveRentalRefundRows(SqliteDatabase& tx, const std::string
 // other refusal is a StateError and nothing is written.
 QCoro::Task<std::string> buildRentalRefundOperation(BusinessOperationStore* store, RentalRefundInputs inputs);
 
+// Every check of buildRentalRefundOperation, its whole write included, in a
+// transaction that is rolled back: its refusal is raised and nothing is
+// written either way. A card refund runs it before the money leaves.
+void checkRentalRefundOperation(BusinessOperationStore* store, const RentalRefundInputs& inputs);
+
 }  // namespace nurv

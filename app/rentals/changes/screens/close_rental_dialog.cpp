@@ -253,9 +253,9 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
         frame->setObjectName(QStringLiteral("rental-close-deposit"));
         depositBlock_ = frame;
         auto* depositColumn = new QVBoxLayout(frame);
-        depositColumn->addWidget(changeDialogTextLine(
-            QStringLiteral("🔒 У клиента денежный залог ") + changeDialogMoney(held->deposit_amount),
-            QStringLiteral("rental-close-deposit-amount"), false, true));
+        depositColumn->addWidget(
+            changeDialogTextLine(QStringLiteral("У клиента денежный залог ") + changeDialogMoney(held->deposit_amount),
+                                 QStringLiteral("rental-close-deposit-amount"), false, true));
         depositColumn->addWidget(
             changeDialogTextLine(QStringLiteral("Закрытие невозможно, пока не указано, что сделано с "
                                                 "залогом."),
@@ -311,9 +311,7 @@ void CloseRentalDialog::refresh() {
     const double refund = closeRefundAmount(input_, state_);
     const double surcharge = closeSurchargeAmount(input_, state_);
     summary_->setVisible(input_.isPaid);
-    const QString mark = surcharge > 0 ? QStringLiteral("💳 ")
-                         : refund > 0  ? QStringLiteral("₽ ")
-                                       : QStringLiteral("✓ ");
+    const QString mark = surcharge > 0 ? QString() : refund > 0 ? QStringLiteral("₽ ") : QStringLiteral("✓ ");
     summary_->setText(mark + (refund > 0 ? QStringLiteral("Возврат клиенту: ") + changeDialogMoney(refund)
                                          : QStringLiteral("Доплата к получению: ") + changeDialogMoney(surcharge)));
     summary_->setStyleSheet(

@@ -10,6 +10,7 @@
 #include "rentals/screens/selection/tariff_check_dialog.h"
 #include "shell/screens/outside_press_dismissal.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/forms/form_layout_blocks.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
@@ -158,8 +159,9 @@ void RentalEditDialog::buildFrame() {
     root->addWidget(problem_, 1);
 
     auto* header = new QHBoxLayout();
-    auto* icon =
-        editDialogText(view_.readOnlyCard ? QStringLiteral("👁") : QStringLiteral("✎"), 18, 700, c.primary, this);
+    auto* icon = editDialogText(view_.readOnlyCard ? QString() : QStringLiteral("✎"), 18, 700, c.primary, this);
+    icon->setObjectName(QStringLiteral("rental-edit-mode-icon"));
+    if (view_.readOnlyCard) icon->setPixmap(tintedIcon(appEyeIcon(), c.primary, 20).pixmap(20, 20));
     header->addWidget(icon);
     title_ = editDialogText(toQString(rentalEditDialogTitle(view_)), 18, 800, c.text, this);
     title_->setObjectName(QStringLiteral("rental-edit-title"));
@@ -284,8 +286,8 @@ void RentalEditDialog::buildFrame() {
                                  QStringLiteral("rental-edit-cancel"), AppButtonLook::outlined, this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     footer->addWidget(cancel);
-    save_ =
-        makeAppButton(QStringLiteral("💾 Сохранить"), QStringLiteral("rental-edit-save"), AppButtonLook::filled, this);
+    save_ = makeAppButton(QStringLiteral("Сохранить"), QStringLiteral("rental-edit-save"), AppButtonLook::filled, this);
+    setAppButtonIcon(save_, appSaveIcon(), AppButtonLook::filled);
     save_->setVisible(!view_.readOnlyCard);
     connect(save_, &QPushButton::clicked, this, [this] { static_cast<void>(saveRentalEdit()); });
     footer->addWidget(save_);
@@ -363,11 +365,11 @@ void RentalEditDialog::drawParameters() {
                                    }),
                             1);
     }
-    QString chipText = QStringLiteral("💳 Клубная карта");
-    if (!view_.superAdministrator) chipText += QStringLiteral(" 🔒");
+    const AppButtonLook clubLook = state_.terms.clubCardDiscount ? AppButtonLook::filled : AppButtonLook::outlined;
     auto* club =
-        makeAppButton(chipText, QStringLiteral("rental-edit-club-card"),
-                      state_.terms.clubCardDiscount ? AppButtonLook::filled : AppButtonLook::outlined, pickers_);
+        makeAppButton(QStringLiteral("Клубная карта"), QStringLiteral("rental-edit-club-card"), clubLook, pickers_);
+    // A padlock where only a super-administrator may switch it.
+    setAppButtonIcon(club, view_.superAdministrator ? appCardIcon() : appLockIcon(), clubLook);
     club->setEnabled(open && view_.superAdministrator);
     connect(club, &QPushButton::clicked, this,
             [this] { applyChange([](RentalEditDialogState& s) { toggleEditedRentalClubCard(s); }); });
@@ -404,7 +406,7 @@ void RentalEditDialog::drawParameters() {
                }));
     if (!view_.paymentEditable) {
         layout->addWidget(editDialogText(
-            QStringLiteral("🕒 30 минут с момента создания проката истекли. Первоначальный способ оплаты может "
+            QStringLiteral("30 минут с момента создания проката истекли. Первоначальный способ оплаты может "
                            "исправить администратор; при перекате способ оплаты выбирается отдельно для доплаты."),
             12, 500, c.warning, pickers_));
     }

@@ -755,6 +755,7 @@ QCoro::Task<void> NewRentalForm::openRentalItemPicker() {
     request.client = state_.client;
     request.clubCardApplied = state_.clubCardDiscount;
     request.busy = context_.busy;
+    request.tariffLine = itemTariffSummary;
     const std::optional<std::vector<InventoryItemRecord>> chosen = co_await callbacks_.pickItems(this, request);
     if (guard.isNull() || !chosen) co_return;
     applyChange([&chosen](NewRentalFormState& s) { applyPickedRentalItems(s, *chosen); });

@@ -206,7 +206,13 @@ QWidget* RentalScheduleBoard::buildToolbar() {
     // A booking is offered only where the bookings road is there to take it.
     if (actions_.newBookingFromSlot) kinds.push_back({QStringLiteral("booking"), QStringLiteral("Новая бронь")});
     kind_ = new ListFilterDropdown(
-        QStringLiteral("rental"), kinds, [this](const QString& value) { createKind_ = toStdString(value); }, true, 150);
+        QStringLiteral("rental"), kinds,
+        [this](const QString& value) {
+            // The field shows what a drag now creates.
+            createKind_ = toStdString(value);
+            kind_->setValue(QVariant(value));
+        },
+        true, 150);
     kind_->setObjectName(QStringLiteral("rental-board-create-kind"));
     row->addWidget(kind_);
     hint_ = new QLabel;

@@ -225,7 +225,13 @@ PickerUnitTile::PickerUnitTile(const PickerUnitTileState& tile, const QString& k
     QLabel* mark = pickerLabel(tile.chosen ? QStringLiteral("✓") : QString(), colors.primary, 18, true, button);
     mark->setFixedWidth(20);
     row->addWidget(mark, 0, Qt::AlignVCenter);
-    button->setMinimumHeight(std::max(kInventoryPickerTileMinHeight, row->sizeHint().height()));
+    // The application's button rule sets a 40 px minimum and a padding
+    // through the style sheet, which outranks a minimum set in code: the
+    // tile's own rule says its height.
+    const int height = std::max(kInventoryPickerTileMinHeight, row->sizeHint().height());
+    button->setStyleSheet(button->styleSheet() +
+                          QStringLiteral(" QPushButton { min-height: %1px; padding: 0; min-width: 0; }").arg(height));
+    button->setMinimumHeight(height);
 }
 
 InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWidget* parent)

@@ -99,7 +99,11 @@ QWidget* tariffCard(const TariffDefinition& tariff, bool readOnly, const std::op
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(6);
     auto* top = new QHBoxLayout;
-    top->addWidget(headingLabel(qtText(tariff.title), 14));
+    // One line: a wrapped title made the card measure one line and cut its
+    // second line and the buttons below.
+    QLabel* title = headingLabel(qtText(tariff.title), 14);
+    title->setWordWrap(false);
+    top->addWidget(title);
     top->addWidget(chip(tariff.enabled ? QStringLiteral("✓ Активен") : QStringLiteral("В архиве")));
     top->addWidget(chip(qtText(label.value_or(audienceLabel(tariff.audience)))));
     if (tariff.booking_allowed) top->addWidget(chip(QStringLiteral("Доступен для брони")));
@@ -235,6 +239,13 @@ QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
     QLabel* heading = headingLabel(QStringLiteral("Тарифы проката и бронирования"), 16);
     heading->setWordWrap(false);
     header->addWidget(heading);
+    if (inputs.openHelp) {
+        QPushButton* how = makeAppButton(QStringLiteral("Как это работает"), QStringLiteral("rental_tariffs_help"),
+                                         AppButtonLook::text);
+        const std::function<void()> open = inputs.openHelp;
+        QObject::connect(how, &QPushButton::clicked, panel, [open] { open(); });
+        header->addWidget(how);
+    }
     QPushButton* create =
         makeAppButton(QStringLiteral("Создать тариф"), QStringLiteral("create_rental_tariff"), AppButtonLook::filled);
     QPushButton* reset = makeAppButton(QStringLiteral("Стандартные тарифы"), QStringLiteral("reset_rental_tariffs"),

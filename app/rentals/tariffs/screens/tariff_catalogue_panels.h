@@ -35,6 +35,9 @@ struct TariffCataloguePanelInputs {
     std::function<QCoro::Task<void>()> retryPendingSave;
     // The 4-second notice.
     std::function<void(const std::string&)> notice;
+    // Opens the help topic "rental_tariffs"; none: "Как это работает" is not
+    // offered.
+    std::function<void()> openHelp;
     // The dialogs; the real ones by default.
     std::function<std::optional<TariffEditorResult>(QWidget*, TariffEditorInputs)> editTariff;
     std::function<std::optional<TariffDefinition>(QWidget*, const TariffDefinition&)> editClubPrices;

@@ -424,14 +424,14 @@ QWidget* SettingsControlPanel::buildForm() {
             settings.rentalTariffs = std::move(catalogue);
             changeEditor(std::move(settings));
         };
+        QPointer<SettingsControlPanel> self(this);
+        tariffs.openHelp = [self] {
+            if (!self.isNull()) self->help("rental_tariffs");
+        };
         tariffs = withDefaultTariffDialogs(std::move(tariffs));
         if (topic == "loyalty") {
             column->addWidget(new ClubPriceTestPanel(tariffs));
         } else {
-            QPushButton* tariffHelp = makeAppButton(QStringLiteral("Как работают тарифы"),
-                                                    QStringLiteral("nurv_rental_tariffs_help"), AppButtonLook::text);
-            connect(tariffHelp, &QPushButton::clicked, this, [this] { help("rental_tariffs"); });
-            column->addWidget(tariffHelp, 0, Qt::AlignLeft);
             column->addWidget(new TariffSettingsPanel(tariffs));
         }
     }

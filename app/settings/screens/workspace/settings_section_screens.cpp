@@ -5,6 +5,7 @@
 #include "navigation/frame/section_screen_switch.h"
 #include "session/access/quick_actions.h"
 #include "settings/screens/knowledge_base_body.h"
+#include "settings/screens/sections/settings_cards.h"
 #include "shell/frame/section_screen_registry.h"
 #include "shell/frame/shell_section_forwarding.h"
 #include "shell/home/quick_actions_menu.h"

@@ -1,10 +1,13 @@
 #include "cash/shifts/history/cash_history_pages.h"
 
+#include "cash/shifts/history/point_cash_shifts.h"
+
 #include "core/base/errors.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "cash_shifts_fixture.h"
@@ -177,6 +180,33 @@ TEST_F(CashHistoryPagesTest, ShiftPagesOfFifty) {
     EXPECT_FALSE(second.hasMore);
     EXPECT_EQ(first.items[0].point_name, "Центр");
     EXPECT_EQ(first.items[0].status, "completed");
+}
+
+// A walk over more shifts than one keyset page holds: the later pages seek
+// to the cursor, and the period's end still holds on them.
+TEST_F(CashHistoryPagesTest, AShiftWalkOverSeveralPagesKeepsThePeriod) {
+    const char* const dates[] = {"2026-04-30", "2026-05-01", "2026-05-02", "2026-05-03", "2026-05-04"};
+    for (int n = 0; n < 1500; ++n) {
+        const std::string date = dates[n % 5];
+        char at[32];
+        std::snprintf(at, sizeof at, "T%02d:%02d:00Z", n / 60 % 24, n % 60);
+        putRow("cash_shifts", pagesRowId(n),
+               {{"status", "closed"}, {"point_id", kPagesPoint}, {"date", date}, {"opened_at", date + at}});
+    }
+    const std::vector<CachedEntityRecord> rows =
+        queryPointCashShifts(*store, "2026-05-03", "2026-05-01", kPagesRentalPoint, points);
+    ASSERT_EQ(rows.size(), 900U);
+    std::set<std::string> ids;
+    std::string previous = "9999";
+    for (const CachedEntityRecord& row : rows) {
+        const std::string date = row.payload.value("date", std::string());
+        EXPECT_GE(date, "2026-05-01") << row.entity_id;
+        EXPECT_LE(date, "2026-05-03") << row.entity_id;
+        EXPECT_LE(date, previous) << row.entity_id;
+        previous = date;
+        EXPECT_TRUE(ids.insert(row.entity_id).second) << row.entity_id;
+    }
+    EXPECT_EQ(loadCashShiftHistoryRows(*store, {kPagesPoint}, "2026-05-01", "2026-05-03", 750).size(), 750U);
 }
 
 }  // namespace

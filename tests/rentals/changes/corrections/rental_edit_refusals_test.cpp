@@ -9,6 +9,7 @@
 #include "core/errors/errors_revision.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/screens/corrections/edit_rental_group.h"
+#include "rentals/changes/screens/corrections/legacy_rental_edit.h"
 #include "rentals/changes/screens/corrections/rental_correction_shell.h"
 
 #include <gtest/gtest.h>
@@ -494,6 +495,67 @@ TEST_F(RentalEditRefusalTest, AStagingRefusalIsShownAndWritesNothing) {
     EXPECT_EQ(dump(), dumped);
     EXPECT_TRUE(confirmations.empty());
     EXPECT_EQ(openEditors, 0);
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// The legacy edit keeps its reasons only in the application's log: a
+// reason is logged once the edit is stored, never for an edit that failed,
+// and the prompt promises no rental history the legacy server does not keep.
+TEST_F(RentalEditRefusalTest, ALegacyEditLogsItsReasonsOnlyOnceStored) {
+    backend = BackendKind::legacy;
+    for (const auto& [id, bike] : {std::pair<int, int>{41, 17}, {42, 18}}) {
+        db().execute(
+            "INSERT INTO inventory_cache (id, name, category, point_name, status, cached_at) VALUES (?, ?, "
+            "'adult', 'Центр', 'rented', '2025-05-01T00:00:00Z')",
+            {bike, "Stels " + std::to_string(bike)});
+        db().execute(
+            "INSERT INTO rental_cache (id, client_id, client_name, inventory_id, inventory_name, point_name, "
+            "employee_id, tariff_type, hours, half_hours, days, has_card, price, payment_type, payment_status, "
+            "status, start_time, created_at, group_id, local_state, cached_at) VALUES (?, 3, "
+            "'Кузнецов', ?, ?, 'Центр', 7, 'hourly', 1, 0, 0, 0, 450, 'Наличные', 'paid', 'active', "
+            "'2026-01-01T10:00:00Z', '2026-01-01T10:00:00Z', 'g-1', '', '2026-01-01T10:00:00Z')",
+            {id, bike, "Stels " + std::to_string(bike)});
+    }
+    std::vector<RentalRecord> rows;
+    for (const auto& [id, bike] : {std::pair<std::int64_t, std::int64_t>{41, 17}, {42, 18}}) {
+        RentalRecord row;
+        row.id = id;
+        row.inventory_id = bike;
+        row.inventory_name = "Stels " + std::to_string(bike);
+        row.status = "active";
+        row.group_id = "g-1";
+        row.start_time = "2026-01-01T10:00:00Z";
+        row.tariff_type = "hourly";
+        row.price = 450;
+        rows.push_back(row);
+    }
+    RentalEditDialogResult result;
+    InventoryItemRecord kept;
+    kept.id = 17;
+    kept.name = "Stels 17";
+    result.items = {kept};
+    result.start = *Instant::parseIso8601("2026-01-01T10:00:00Z");
+    result.tariffKind = "hourly";
+    result.hours = 1;
+
+    // The edit fails: the reason is asked but not logged.
+    db().execute("CREATE TRIGGER fail_edit BEFORE UPDATE ON rental_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    runTask(editLegacyRentalGroup(this, rows, result, &applied));
+    EXPECT_EQ(reasonPrompts, std::vector<std::string>{"Причина частичной отмены проката"});
+    EXPECT_EQ(reasonMessages, std::vector<std::string>{"Укажите, почему клиент отказался от выбранного инвентаря."});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(logs.empty());
+
+    db().execute("DROP TRIGGER fail_edit");
+    errors.clear();
+    runTask(editLegacyRentalGroup(this, rows, result, &applied));
+    EXPECT_TRUE(errors.empty()) << errorText();
+    EXPECT_EQ(logs, std::vector<std::string>{"rental.partial_cancel rows=42 reason=Клиент вернул раньше"});
 }
 
 }  // namespace

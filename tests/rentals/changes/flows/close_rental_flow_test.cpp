@@ -115,6 +115,29 @@ TEST_F(CloseRentalFlowTest, OneKopeckBelowThePlanTakesTheClosePathAndAsksTheReas
     EXPECT_EQ(dump(), before);
 }
 
+// A kopeck below the plan is no refund whatever the amount: the same path
+// for a 1200 and a 2500 rental (2500 − 2499.99 is a hair above 0.01 in
+// binary, 1200 − 1199.99 a hair below).
+TEST_F(CloseRentalFlowTest, OneKopeckBelowThePlanIsNoRefundAtAnyAmount) {
+    for (const double planned : {1200.0, 2500.0, 4999.0}) {
+        SCOPED_TRACE(planned);
+        seedRunningRental(Json::object({{"total_amount", planned}}), planned);
+        seedItem(kSeedItemA, kSeedBikeA, planned / 2, "active");
+        seedItem(kSeedItemB, kSeedBikeB, planned / 2, "active");
+        errors.clear();
+        reasonPrompts.clear();
+        const std::string before = dump();
+        closeAnswer = decision(CloseAmountBasis::custom, planned - 0.01, std::string("cash"));
+        close(listRows());
+
+        EXPECT_EQ(reasonPrompts, std::vector<std::string>{"Причина уменьшения суммы проката"});
+        EXPECT_TRUE(kassa.refunds.empty());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].first, "Прокат не закрыт");
+        EXPECT_EQ(dump(), before);
+    }
+}
+
 TEST_F(CloseRentalFlowTest, ACardPaymentIsReversedWhenTheCloseOrItsContractFails) {
     struct Case {
         const char* name;
@@ -249,9 +272,12 @@ TEST_F(CloseRentalFlowTest, ARefundForTimeNotRiddenStopsAtItsNoticeWithNothingWr
 
 TEST_F(CloseRentalFlowTest, ACardRefundThatWasNotRecordedSaysSoAndARetryRefundsOnce) {
     kassa.binding = KassaBinding{"kassa-1"};
-    db().execute(
-        "CREATE TRIGGER fail_refund BEFORE INSERT ON next_entity_cache WHEN NEW.entity_type = 'cash_operations' "
-        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    // The write fails only after the terminal has given the money back.
+    kassa.duringRefund = [this] {
+        db().execute(
+            "CREATE TRIGGER IF NOT EXISTS fail_refund BEFORE INSERT ON next_entity_cache WHEN NEW.entity_type = "
+            "'cash_operations' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    };
     const std::string before = dump();
     closeAnswer = decision(CloseAmountBasis::custom, 1000, std::string("card"));
     close(listRows());
@@ -266,11 +292,18 @@ TEST_F(CloseRentalFlowTest, ACardRefundThatWasNotRecordedSaysSoAndARetryRefundsO
     EXPECT_EQ(errors[0].second.rfind("Деньги уже возвращены на карту клиента, но возврат не записан: ", 0), 0u)
         << errors[0].second;
     EXPECT_NE(errors[0].second.find("повторно деньги не вернутся"), std::string::npos) << errors[0].second;
-    EXPECT_EQ(dump(), before);
 
-    // The retry asks the terminal with the same key: the money is not
-    // refunded twice, and the refund is recorded once.
+    // Meanwhile a sync moved the rental to another revision. The retry asks
+    // the terminal with the same key: the money is not refunded twice, and
+    // the refund is recorded once.
+    kassa.duringRefund = nullptr;
     db().execute("DROP TRIGGER fail_refund");
+    EXPECT_EQ(dump(), before);
+    Json moved = Json::parse(
+        sqlite3Output(file(), "SELECT payload_json FROM next_entity_cache WHERE entity_type='rentals' AND entity_id='" +
+                                  std::string(kSeedRental) + "'"));
+    moved["revision"] = 6;
+    seedRow("rentals", kSeedRental, moved, 6);
     errors.clear();
     close(listRows());
     EXPECT_TRUE(errors.empty()) << errorText();
@@ -283,6 +316,26 @@ TEST_F(CloseRentalFlowTest, ACardRefundThatWasNotRecordedSaysSoAndARetryRefundsO
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
     EXPECT_EQ(kassa.shown, std::vector<std::string>{"refund-op-1"});
     EXPECT_EQ(lastStatus(), "Закрытие проката поставлено в очередь");
+}
+
+// A card refund that the refund operation would refuse (here more than a
+// promotion rental's paid amount) never reaches the terminal: no money
+// leaves.
+TEST_F(CloseRentalFlowTest, ACardRefundTheOperationWouldRefuseNeverReachesTheTerminal) {
+    kassa.binding = KassaBinding{"kassa-1"};
+    seedRunningRental(Json::object({{"promotion", {{"code", "ВЕСНА"}}}, {"paid_amount", 100.0}}));
+    const std::string before = dump();
+    closeAnswer = decision(CloseAmountBasis::custom, 1000, std::string("card"));
+    close(listRows());
+
+    EXPECT_TRUE(kassa.refunds.empty());
+    EXPECT_EQ(kassa.moneyRefunds, 0);
+    ASSERT_EQ(errors.size(), 1u) << lastStatus();
+    EXPECT_EQ(errors[0].first, "Прокат не закрыт");
+    EXPECT_EQ(errors[0].second,
+              "Возврат по промокоду превышает оплаченную стоимость выбранного инвентаря с учётом скидки.");
+    EXPECT_EQ(dump(), before);
+    EXPECT_FALSE(applied.applied());
 }
 
 TEST_F(CloseRentalFlowTest, AFailingDebtStepAfterTheStoredCloseIsReportedAsItself) {

@@ -148,6 +148,22 @@ TEST_F(PartialCloseFlowTest, ARefundToTheBalanceAsksNoRegister) {
     EXPECT_EQ(nextRuns.size(), 1u);
 }
 
+// A card refund of a partial return that the refund operation refuses (a
+// reason over 500 characters) is refused before the terminal is asked.
+TEST_F(PartialCloseFlowTest, ARefusedCardRefundNeverReachesTheTerminal) {
+    kassa.binding = KassaBinding{"kassa-1"};
+    partialAnswer = choiceOf({kThirdItem}, std::string(501, 'r'));
+    partialAnswer->refundAmount = 150;
+    partialAnswer->refundMethod = "card";
+    const std::string before = dump();
+    partialClose(listRows());
+
+    EXPECT_TRUE(kassa.refunds.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "Инвентарь не возвращён");
+    EXPECT_EQ(dump(), before);
+}
+
 TEST_F(PartialCloseFlowTest, RefusalsLeaveTheFileAsItWas) {
     struct Case {
         const char* name;

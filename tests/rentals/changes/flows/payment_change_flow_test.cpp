@@ -131,6 +131,36 @@ TEST_F(PaymentChangeFlowTest, TheAllocationStagesTheSplitAlone) {
     EXPECT_EQ(nextRuns.size(), 1U);
 }
 
+// A reload that fails after the change was stored reports the stored change
+// (with the saved-anyway sentence), never "not changed": the change itself
+// and the allocation alike.
+TEST_F(PaymentChangeFlowTest, AFailingReloadAfterAStoredChangeSaysTheChangeIsKept) {
+    seedRunningRental(Json::object(), 0);
+    reloadFails = true;
+    change(listRows(), "Карта");
+    EXPECT_TRUE(errors.empty()) << errorText();
+    EXPECT_EQ(stagedKinds(), "rental_update");
+    EXPECT_EQ(lastStatus(),
+              "Оплата проката обновлена локально и поставлена в очередь. Операция уже сохранена; данные экрана "
+              "обновятся после синхронизации.");
+    EXPECT_EQ(logs, std::vector<std::string>{"rental_payment_change:post_commit_refresh error=Нет связи с сервером"});
+}
+
+TEST_F(PaymentChangeFlowTest, AFailingReloadAfterAStoredAllocationSaysTheAllocationIsKept) {
+    std::vector<RentalRecord> rows = listRows();
+    for (RentalRecord& row : rows) row.employee_id = employee.id;
+    compositionAnswer = std::vector<PaymentMethodAmount>{{"cash", 700}, {"card", 500}};
+    reloadFails = true;
+    change(rows, "payment_allocation");
+    EXPECT_TRUE(errors.empty()) << errorText();
+    EXPECT_EQ(stagedKinds(), "rental_admin_correction");
+    EXPECT_EQ(lastStatus(),
+              "Распределение оплаты сохранено локально и ожидает синхронизации. Операция уже сохранена; данные "
+              "экрана обновятся после синхронизации.");
+    EXPECT_EQ(logs,
+              std::vector<std::string>{"rental_payment_allocation:post_commit_refresh error=Нет связи с сервером"});
+}
+
 TEST(PresetPaymentProposalTest, TheBalancePartIsKept) {
     const std::vector<PaymentMethodAmount> current = {{"cash", 800}, {"client_balance", 400}};
     const std::vector<PaymentMethodAmount> proposal = presetPaymentProposal(current, "card", 1200);
@@ -179,6 +209,39 @@ TEST_F(LegacyPaymentPatchTest, ARowOnTheServerIsPatchedAndAnOfflineRowFoldsIntoI
     EXPECT_EQ(out("SELECT group_concat(id || ':' || payment_type || ':' || payment_status || ':' || local_state, ',') "
                   "FROM (SELECT * FROM rental_cache ORDER BY id)"),
               "-3:Наличные:paid:pending_create,41:Карта:paid:pending_patch");
+}
+
+// Two bikes rented offline as one group: each bike's pending create takes
+// the payment change of its own row, through the flow.
+TEST_F(LegacyPaymentPatchTest, EachBikeOfAnOfflineGroupTakesTheChange) {
+    backend = BackendKind::legacy;
+    for (const auto& [id, bike] : {std::pair<std::int64_t, int>{-3, 17}, {-4, 18}}) {
+        db().execute(
+            "INSERT INTO rental_cache (id, client_name, inventory_id, inventory_name, tariff_type, price, "
+            "payment_type, payment_status, status, start_time, created_at, group_id, local_state, cached_at) VALUES "
+            "(?, 'Кузнецов', ?, 'Stels', 'hourly', 450, 'Наличные', 'unpaid', 'active', '2025-06-01T10:00:00Z', "
+            "'2025-06-01T10:00:00Z', 'g-2', 'pending_create', '2025-06-01T10:00:00Z')",
+            {id, bike});
+        db().transaction([&] {
+            queueLegacyRentalCreate(db(), clock(), "dev-1",
+                                    Json::object({{"group_id", "g-2"}, {"inventory_id", bike}}));
+        });
+    }
+    std::vector<RentalRecord> rows;
+    for (const auto& [id, bike] : {std::pair<std::int64_t, std::int64_t>{-3, 17}, {-4, 18}}) {
+        RentalRecord r = row(id, "g-2");
+        r.inventory_id = bike;
+        r.status = "active";
+        r.payment_status = "unpaid";
+        rows.push_back(r);
+    }
+    RentalPaymentChangeHooks hooks;
+    runTask(changeRentalPaymentFromList(this, std::move(hooks), rows, "Карта", &applied));
+    EXPECT_TRUE(errors.empty()) << errorText();
+    EXPECT_EQ(out("SELECT group_concat(bike || ':' || kind, ',') FROM (SELECT json_extract(payload_json, "
+                  "'$.inventory_id') AS bike, json_extract(payload_json, '$.payment_type') AS kind FROM "
+                  "outbox_operations WHERE operation_type = 'rental.create' ORDER BY bike)"),
+              "17:Карта,18:Карта");
 }
 
 TEST_F(LegacyPaymentPatchTest, AFailingCacheRowLeavesNoQueuedPatch) {

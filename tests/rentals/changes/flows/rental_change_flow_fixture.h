@@ -43,6 +43,8 @@ public:
     std::optional<KassaBinding> binding;
     std::optional<std::string> cardAnswer = std::string("card-op-1");
     std::optional<std::string> refundAnswer = std::string("refund-op-1");
+    // Runs once the terminal has refunded (a failure after the money left).
+    std::function<void()> duringRefund;
     std::vector<RentalKassaSubjectPayment> payments;
     std::vector<RentalKassaPaymentRequest> cardPayments;
     std::vector<RentalKassaRefundRequest> refunds;
@@ -75,6 +77,7 @@ public:
                                                                      RentalKassaRefundRequest request) override {
         refunds.push_back(request);
         if (refundAnswer && refundedKeys.insert(request.idempotencyKey).second) ++moneyRefunds;
+        if (duringRefund) duringRefund();
         co_return std::optional<std::string>(refundAnswer);
     }
     QCoro::Task<std::vector<RentalKassaSubjectPayment>> queryCardTerminalOperations(std::string kind,
@@ -269,8 +272,9 @@ protected:
         receiptQuestions.push_back(refund);
         co_return receiptAnswer;
     }
-    QCoro::Task<std::optional<std::string>> promptReason(std::string, std::string title) override {
+    QCoro::Task<std::optional<std::string>> promptReason(std::string message, std::string title) override {
         reasonPrompts.push_back(title);
+        reasonMessages.push_back(message);
         if (reasonAnswers.empty()) co_return std::optional<std::string>("Клиент вернул раньше");
         std::optional<std::string> answer = reasonAnswers.front();
         reasonAnswers.pop_front();
@@ -329,6 +333,7 @@ protected:
     // "Пробить чек возврата" when true, else "Без чека".
     bool receiptAnswer = false;
     std::vector<std::string> reasonPrompts;
+    std::vector<std::string> reasonMessages;
     std::vector<std::string> statuses;
     std::vector<std::string> logs;
     std::vector<std::pair<std::string, std::string>> errors;

@@ -112,6 +112,36 @@ TEST_F(LegacyRentalChangeRowsTest, AnOfflineRowWhoseCreateWasAppliedMovesToItsSe
               std::string("812|completed|pending_close|") + kLegacyGroup);
 }
 
+// Two bikes of one offline group whose creates were applied as two server
+// rentals: each close goes to its own bike's server id and both rows stay.
+TEST_F(LegacyRentalChangeRowsTest, EachBikeOfAnAppliedOfflineGroupClosesItsOwnServerRental) {
+    db().execute(
+        "INSERT INTO inventory_cache (id, name, category, point_name, status, cached_at) VALUES (18, 'Forward', "
+        "'adult', 'Центр', 'rented', '2025-05-01T00:00:00Z')");
+    int n = 0;
+    for (const auto& [server, bike] : {std::pair<int, int>{812, 17}, {813, 18}}) {
+        db().execute(
+            "INSERT INTO outbox_operations (id, device_id, operation_type, table_name, payload_json, status, "
+            "created_at, updated_at, attempt_count, server_response_json) VALUES (?, 'dev-1', 'rental.create', "
+            "'rentals', '{}', 'Applied', '2025-06-01T10:00:00Z', ?, 1, ?)",
+            {"a" + std::to_string(server), "2025-06-01T10:0" + std::to_string(++n) + ":00Z",
+             Json::object(
+                 {{"item", {{"id", std::to_string(server)}, {"group_id", kLegacyGroup}, {"inventory_id", bike}}}})
+                 .dump()});
+    }
+    const RentalRecord first = seedLegacyRow(-5, 17);
+    const RentalRecord second = seedLegacyRow(-6, 18);
+    close(first);
+    close(second);
+    EXPECT_EQ(out("SELECT group_concat(row_id, ',') FROM (SELECT row_id FROM outbox_operations WHERE operation_type = "
+                  "'rental.close' ORDER BY row_id)"),
+              "812,813");
+    EXPECT_EQ(out("SELECT group_concat(id || ':' || inventory_id || ':' || status, ',') FROM (SELECT * FROM "
+                  "rental_cache ORDER BY id)"),
+              "812:17:completed,813:18:completed");
+    EXPECT_EQ(out("SELECT group_concat(status, ',') FROM inventory_cache ORDER BY id"), "free,free");
+}
+
 TEST_F(LegacyRentalChangeRowsTest, RowsWithoutAKnownServerIdOrBikeOrPaymentType) {
     // No pending and no applied create: completed locally, nothing queued.
     close(seedLegacyRow(-5));

@@ -205,6 +205,42 @@ TEST_F(RentalEditDialogTest, AClosedCardClosesByAPressBesideItAndTheEditDoesNot)
     }
 }
 
+// No text of the dialog needs an emoji font (outside the basic plane): the
+// save button, the club card chip and the closed card's mark are drawn
+// icons.
+TEST_F(RentalEditDialogTest, NoTextNeedsAnEmojiFont) {
+    const auto emojiFree = [](QWidget* dialog) {
+        QStringList texts;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) texts << button->text();
+        for (const QString& text : texts) {
+            for (const QChar c : text) {
+                if (c.isSurrogate()) {
+                    ADD_FAILURE() << text.toStdString();
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    const InventoryItemRecord bike = editUnit(5, "Forward Sporting 29", "Горные");
+    auto edit = makeDialog(opening({editRow(41, bike)}, {bike}, false));
+    EXPECT_TRUE(emojiFree(edit.get()));
+    auto* save = edit->findChild<QAbstractButton*>(QStringLiteral("rental-edit-save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text(), QStringLiteral("Сохранить"));
+    EXPECT_FALSE(save->icon().isNull());
+    auto* club = edit->findChild<QAbstractButton*>(QStringLiteral("rental-edit-club-card"));
+    ASSERT_NE(club, nullptr);
+    EXPECT_EQ(club->text(), QStringLiteral("Клубная карта"));
+    EXPECT_FALSE(club->icon().isNull());
+    auto card = makeDialog(opening({editRow(43, bike, "completed")}, {bike}, true));
+    EXPECT_TRUE(emojiFree(card.get()));
+    auto* mark = card->findChild<QLabel*>(QStringLiteral("rental-edit-mode-icon"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->pixmap().isNull());
+}
+
 TEST_F(RentalEditDialogTest, ScreenshotsOfAGroupEditAndAClosedCard) {
     const InventoryItemRecord first = editUnit(5, "Forward Sporting 29", "Горные");
     const InventoryItemRecord second = editUnit(6, "Stels Miss 6100", "Горные");

@@ -6,6 +6,7 @@
 #include "local_time.h"
 #include "rentals/screens/form/new_rental_form.h"
 #include "rentals/screens/form/rental_terms_panel.h"
+#include "rentals/screens/form/rental_terms_texts.h"
 #include "rentals/screens/submission/new_rental_dialogs.h"
 #include "ui/dialogs/confirm_discard_dialog.h"
 #include "ui/theme/app_colors.h"
@@ -311,6 +312,28 @@ TEST_F(NewRentalFormViewTest, EscapeAsksBeforeClosingAndFailedSubmitsKeepTheAtte
     EXPECT_NE(form->state().attemptId, attempt);
     EXPECT_EQ(submitted.size(), 2u);
     EXPECT_TRUE(form->isVisible());
+}
+
+// The form's picker shows each unit's tariff line (the terms summary).
+TEST_F(NewRentalFormViewTest, ThePickerIsGivenEachUnitsTariffLine) {
+    std::optional<InventoryMultiPickerInput> asked;
+    NewRentalFormCallbacks callbacks;
+    callbacks.pickItems =
+        [&asked](QWidget*,
+                 InventoryMultiPickerInput input) -> QCoro::Task<std::optional<std::vector<InventoryItemRecord>>> {
+        asked = input;
+        co_return std::nullopt;
+    };
+    auto form = makeForm(true, std::move(callbacks));
+    form->show();
+    spin();
+    QTest::mouseClick(form->findChild<QAbstractButton*>(QStringLiteral("new-rental-items-choose")), Qt::LeftButton);
+    spin();
+    ASSERT_TRUE(asked.has_value());
+    ASSERT_FALSE(asked->units.empty());
+    ASSERT_TRUE(static_cast<bool>(asked->tariffLine));
+    EXPECT_EQ(asked->tariffLine(asked->units.front()), itemTariffSummary(asked->units.front()));
+    EXPECT_FALSE(asked->tariffLine(asked->units.front()).empty());
 }
 
 TEST_F(NewRentalFormViewTest, TheClubCardChipWithoutAClientShowsItsToast) {

@@ -19,7 +19,9 @@
 
 #include <memory>
 
+#include "settings/settings_select_choice.h"
 #include "support/fake_clock.h"
+#include "ui_screenshots.h"
 
 namespace nurv {
 namespace {
@@ -40,7 +42,8 @@ protected:
         setAppDarkMode(GetParam());
         RentalScheduleBoardActions actions;
         actions.newRental = [] {};
-        actions.newBookingFromSlot = [](const NewBookingSlot&) {};
+        actions.newBookingFromSlot = [this](const NewBookingSlot&) { created.push_back("booking"); };
+        actions.newRentalFromSlot = [this](const NewRentalSlot&) { created.push_back("rental"); };
         board = new RentalScheduleBoard(std::move(actions), clock);
         RentalScheduleBoardInputs inputs = board->inputs();
         auto handOver = std::make_shared<RentalBoardHandOver>();
@@ -63,6 +66,7 @@ protected:
     }
 
     testing::FakeClock clock;
+    std::vector<std::string> created;
     RentalScheduleBoard* board = nullptr;
     std::unique_ptr<ApplicationContent> content;
 };
@@ -102,6 +106,35 @@ TEST_P(RentalScheduleBoardTest, TheToolbarStripAndTheRowsAreaShowThePageBackgrou
     auto* bikes = board->findChild<QScrollArea*>(QStringLiteral("rental-schedule-bikes-area"));
     ASSERT_NE(bikes, nullptr);
     EXPECT_EQ(pixelAt(bikes->viewport(), QPoint(20, bikes->viewport()->height() - 20)).name(), page.name());
+}
+
+// The create-kind field shows the kind chosen, and a drag creates that kind.
+TEST_P(RentalScheduleBoardTest, TheChosenCreateKindIsShownAndADragCreatesIt) {
+    auto* kind = board->findChild<SelectField*>(QStringLiteral("rental-board-create-kind"));
+    ASSERT_NE(kind, nullptr);
+    const InventoryItemRecord bike = board->bikes().front();
+    for (const auto& [index, expected] : {std::pair<int, const char*>{1, "booking"}, {0, "rental"}}) {
+        SCOPED_TRACE(expected);
+        created.clear();
+        ASSERT_TRUE(testing::chooseSelectEntry(kind, index));
+        ASSERT_TRUE(kind->value().has_value());
+        EXPECT_EQ(kind->value()->toString(), QString::fromUtf8(expected));
+        EXPECT_EQ(board->createKind(), expected);
+        if (index == 1) {
+            // The strip scrolled to its end, where the field is.
+            for (QWidget* up = kind->parentWidget(); up != nullptr; up = up->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+                    break;
+                }
+            }
+            EXPECT_TRUE(testing::saveScreenshot(*content, GetParam()
+                                                              ? QStringLiteral("rental_board_new_booking_dark")
+                                                              : QStringLiteral("rental_board_new_booking_light")));
+        }
+        board->startNewPeriod(bike, 20, 4);
+        EXPECT_EQ(created, std::vector<std::string>{expected});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, RentalScheduleBoardTest, ::testing::Bool(),

@@ -2,6 +2,7 @@
 #include "local_time.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
+#include "ui/theme/app_theme.h"
 #include "ui_screenshots.h"
 
 #include <QLabel>
@@ -204,6 +205,44 @@ TEST(InventoryMultiPickerRules, CategoryOptionsAndFilter) {
 }
 
 void flushPickerDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// Under the application's theme (whose button rule has a 40 px minimum) a
+// tile keeps its 78 px, its name whole and the tariff line it is given.
+TEST(InventoryMultiPickerView, TilesKeepTheirHeightNameAndTariffUnderTheTheme) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        QWidget window;
+        window.resize(1280, 900);
+        registerAppPalette(&window, dark);
+        applyActiveTheme(&window);
+        InventoryMultiPickerInput input = pickerInput();
+        input.units[0].name = "Stels Navigator 700 MD 27.5 V020 рама 19";
+        input.tariffLine = [](const InventoryItemRecord& unit) {
+            return "Час " + std::to_string(unit.id * 100) + " ₽";
+        };
+        InventoryMultiPicker picker(input, &window);
+        picker.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        QCoreApplication::processEvents();
+        auto* tile = picker.findChild<QPushButton*>(QStringLiteral("inventoryPickerTile_1"));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_GE(tile->height(), 78);
+        auto* tariff = picker.findChild<QLabel*>(QStringLiteral("inventoryPickerTileTariff_1"));
+        ASSERT_NE(tariff, nullptr);
+        EXPECT_TRUE(tariff->isVisible());
+        EXPECT_EQ(tariff->text(), QStringLiteral("Час 100 ₽"));
+        // Every label of the tile fits inside it.
+        for (QLabel* label : tile->findChildren<QLabel*>()) {
+            const QRect inTile(label->mapTo(tile, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(tile->rect().contains(inTile)) << label->text().toStdString();
+            EXPECT_GE(label->height(), label->fontMetrics().height()) << label->text().toStdString();
+        }
+        EXPECT_TRUE(testing::saveScreenshot(picker, dark ? QStringLiteral("inventory_picker_tiles_dark")
+                                                         : QStringLiteral("inventory_picker_tiles_light")));
+    }
+    setAppDarkMode(false);
+}
 
 TEST(InventoryMultiPickerView, TapChooseAndAnswer) {
     QWidget window;

@@ -100,6 +100,8 @@ TEST_F(RentalManagementPageTest, TheCheckOfAKeptCategorySaveRunsFromTheTariffSet
     inputs.retryPendingSave = [&checks] { return failingPendingSaveCheck(&checks); };
     {
         TariffSettingsPanel panel(inputs);
+        // No help opener given: "Как это работает" is not offered.
+        EXPECT_EQ(panel.findChild<QPushButton*>(QStringLiteral("rental_tariffs_help")), nullptr);
         auto* retry = panel.findChild<QPushButton*>(QStringLiteral("retry_pending_category_save"));
         ASSERT_NE(retry, nullptr);
         EXPECT_EQ(retry->text(), QStringLiteral("Проверить сохранение"));

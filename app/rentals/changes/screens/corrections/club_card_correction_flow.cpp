@@ -110,9 +110,9 @@ QCoro::Task<void> performRentalClubCardToggle(RentalCorrectionShell* shell, std:
     in.shift = scope.shift;
     run->operationId = co_await buildRentalAmountCorrectionOperation(&shell->operationStore(), std::move(in));
     markProtectedActionApplied(run->applied);
-    co_await shell->reloadWorkspaceData();
-    shell->postStatus(next ? "Клубная карта включена; изменение поставлено в очередь"
-                           : "Клубная карта выключена; изменение поставлено в очередь");
+    co_await refreshAfterCommit(shell, "rental_club_card_change",
+                                next ? "Клубная карта включена; изменение поставлено в очередь"
+                                     : "Клубная карта выключена; изменение поставлено в очередь");
 }
 
 }  // namespace

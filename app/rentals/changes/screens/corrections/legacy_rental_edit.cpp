@@ -13,6 +13,8 @@
 #include <exception>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -43,13 +45,16 @@ QCoro::Task<void> editLegacyRentalGroup(RentalCorrectionShell* shell, std::vecto
                                         RentalEditDialogResult result, ProtectedActionAppliedMarker* applied) {
     if (rows.empty()) co_return;
     bool reasonGiven = false;
+    // The legacy rows carry no reason: the application's log keeps each one
+    // with the rows it concerns, once the edit is stored.
+    std::vector<std::string> reasonLines;
     if (std::any_of(rows.begin(), rows.end(), legacyRowWasReopened)) {
         const std::optional<std::string> reason =
             co_await shell->promptReason("Этот прокат уже закрывали и возвращали в работу. Укажите причину изменения.",
                                          "Причина изменения возобновлённого проката");
         if (!reason || !shell->viewShown()) co_return;
         reasonGiven = true;
-        shell->appendDebugLog("rental.edit reopened rental=" + std::to_string(rows.front().id) + " reason=" + *reason);
+        reasonLines.push_back("rental.edit reopened rental=" + std::to_string(rows.front().id) + " reason=" + *reason);
     }
     const RentalRecord& first = rows.front();
     std::optional<Instant> storedStart = parseDateTextLocal(first.start_time);
@@ -79,14 +84,13 @@ QCoro::Task<void> editLegacyRentalGroup(RentalCorrectionShell* shell, std::vecto
     }
     if (!in->removed.empty() && !reasonGiven) {
         const std::optional<std::string> reason = co_await shell->promptReason(
-            "Укажите, почему клиент отказался от выбранного инвентаря. Причина сохранится в истории проката.",
-            "Причина частичной отмены проката");
+            // The legacy server keeps no reason, so the prompt promises no
+            // history.
+            "Укажите, почему клиент отказался от выбранного инвентаря.", "Причина частичной отмены проката");
         if (!reason || !shell->viewShown()) co_return;
-        // The legacy rows carry no reason: the application's log keeps it
-        // with the rows it concerns.
         std::string ids;
         for (const RentalRecord& row : in->removed) ids += (ids.empty() ? "" : ",") + std::to_string(row.id);
-        shell->appendDebugLog("rental.partial_cancel rows=" + ids + " reason=" + *reason);
+        reasonLines.push_back("rental.partial_cancel rows=" + ids + " reason=" + *reason);
     }
     in->keepsItems = !result.items.empty() && (!in->retained.empty() || !in->added.empty());
     if (in->retained.empty() && !in->keepsItems) {
@@ -105,7 +109,9 @@ QCoro::Task<void> editLegacyRentalGroup(RentalCorrectionShell* shell, std::vecto
         return writeLegacyRentalEdit(shell, in, done, applied);
     };
     co_await shell->runExclusiveBusyAction(std::move(action), kLegacyEditTitle);
-    if (!*done || !shell->viewShown()) co_return;
+    if (!*done) co_return;
+    for (const std::string& line : reasonLines) shell->appendDebugLog(line);
+    if (!shell->viewShown()) co_return;
     shell->selectRental(selected);
     co_await shell->reloadWorkspaceData();
     shell->postStatus("Прокат обновлен локально и поставлен в очередь");

@@ -168,9 +168,12 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
         markProtectedActionApplied(run->applied);
     }
     if (run->hooks.selectRental) run->hooks.selectRental(first);
-    co_await shell->reloadWorkspaceData();
-    shell->postStatus(run->rows.size() == 1 ? "Оплата проката обновлена локально и поставлена в очередь"
-                                            : "Оплата группового проката обновлена локально и поставлена в очередь");
+    // The change is stored: a failing reload only says so, it does not
+    // report the change as not made.
+    co_await refreshAfterCommit(shell, "rental_payment_change",
+                                run->rows.size() == 1
+                                    ? "Оплата проката обновлена локально и поставлена в очередь"
+                                    : "Оплата группового проката обновлена локально и поставлена в очередь");
 }
 
 struct AllocationRun {
@@ -238,8 +241,8 @@ QCoro::Task<void> performRentalPaymentAllocation(RentalChangeShell* shell, std::
     run->operationId =
         (co_await buildRentalAdminCorrectionOperation(&shell->operationStore(), std::move(in))).operationId;
     markProtectedActionApplied(run->applied);
-    co_await shell->reloadWorkspaceData();
-    shell->postStatus("Распределение оплаты сохранено локально и ожидает синхронизации");
+    co_await refreshAfterCommit(shell, "rental_payment_allocation",
+                                "Распределение оплаты сохранено локально и ожидает синхронизации");
 }
 
 QCoro::Task<void> refuse(RentalChangeShell* shell, std::string text) {
@@ -271,7 +274,11 @@ void patchLegacyRentalPayment(MainDatabase& database, const Clock& clock, const 
     // row leaves neither.
     db->transaction([&] {
         if (row.id < 1) {
-            if (!groupId.empty()) mergePendingLegacyRentalCreate(*db, clock, groupId, patch);
+            // Each bike of an offline group has its own pending create: the
+            // bike's row takes the patch.
+            Json fold = patch;
+            if (row.inventory_id) fold["inventory_id"] = *row.inventory_id;
+            if (!groupId.empty()) mergePendingLegacyRentalCreate(*db, clock, groupId, fold);
         } else {
             queueTablePatch(*db, clock, deviceId, patch, row.id, "rentals");
         }

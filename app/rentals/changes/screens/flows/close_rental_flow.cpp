@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "rentals/changes/actions/rental_change_pieces.h"
+#include "rentals/changes/close/close_rental_dialog_model.h"
 #include "rentals/changes/legacy/close_legacy_rental_item.h"
 #include "rentals/changes/refund/build_rental_refund_operation.h"
 #include "rentals/changes/screens/flows/cash_refund_receipt.h"
@@ -109,20 +110,6 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     RentalRegisterPort& port = shell->registerPort();
     std::optional<KassaBinding> binding;
     if (method != "balance") binding = port.findKassaBindingForPoint(scope.point);
-    std::optional<std::string> terminal;
-    if (binding && method == "card") {
-        RentalKassaRefundRequest request;
-        request.idempotencyKey = rentalRefundOperationKey(rentalId, rental.revision, itemIds, refund);
-        request.subjectId = rentalId;
-        request.subjectKind = "rental";
-        request.amount = refund;
-        request.cancelText = "Не закрывать прокат";
-        terminal = co_await port.refundToCardThroughKassa(*binding, request);
-        if (!terminal) {
-            shell->postStatus("Возврат на карту не сделан — прокат не закрыт.");
-            co_return false;
-        }
-    }
     RentalRefundInputs in;
     in.login = shell->loginRecord();
     const auto reason = run->reasons.find(rentalId);
@@ -142,6 +129,23 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     if (run->decision.depositAction) {
         in.deposit = RentalCloseDepositResolution{*run->decision.depositAction, run->decision.depositForfeitReason,
                                                   run->decision.depositReturnMethod};
+    }
+    std::optional<std::string> terminal;
+    if (binding && method == "card") {
+        // The refund's own checks run before the money leaves: a refund the
+        // operation would refuse never reaches the terminal.
+        checkRentalRefundOperation(&shell->operationStore(), in);
+        RentalKassaRefundRequest request;
+        request.idempotencyKey = rentalCardRefundKey(rentalId, itemIds, refund);
+        request.subjectId = rentalId;
+        request.subjectKind = "rental";
+        request.amount = refund;
+        request.cancelText = "Не закрывать прокат";
+        terminal = co_await port.refundToCardThroughKassa(*binding, request);
+        if (!terminal) {
+            shell->postStatus("Возврат на карту не сделан — прокат не закрыт.");
+            co_return false;
+        }
     }
     try {
         co_await buildRentalRefundOperation(&shell->operationStore(), std::move(in));
@@ -265,7 +269,7 @@ QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalC
     }
     const std::vector<double> allocation = allocateRentalPaymentOverItems(prices, total);
     if (run->perItem) total = kopecksToRoubles(moneyKopecks(total) + moneyKopecks(returnedItemsTotal(rental)));
-    const bool noSurcharge = !(surcharge > kMoneyTolerance);
+    const bool noSurcharge = !(surcharge > 0);
     const bool sendToDebt = run->decision.sendToDebt;
     const RentalCollectAmount collect =
         computeRentalCollectAmount(rental.payload, run->dueType, !sendToDebt, total, sendToDebt);
@@ -350,10 +354,10 @@ QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<R
             const double planned = std::max(group.plannedTotal, 0.0);
             const double charge = run->charges[g];
             const bool paid = groupIsPaid(group);
-            const double surcharge = paid ? std::max(charge - planned, 0.0) : 0.0;
-            const double refund = paid ? std::max(planned - charge, 0.0) : 0.0;
+            const double surcharge = paid ? kopecksToRoubles(closeSurchargeKopecks(planned, charge)) : 0.0;
+            const double refund = paid ? kopecksToRoubles(closeRefundKopecks(planned, charge)) : 0.0;
             bool goOn = false;
-            if (refund > 0.01) {
+            if (refund > 0) {
                 goOn = co_await refundOnClose(shell, run, g, std::move(scope), std::move(rental), refund);
             } else {
                 goOn = co_await closeOnClose(shell, run, g, std::move(scope), std::move(rental), surcharge);
@@ -465,14 +469,14 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
     bool surchargeDue = false;
     for (std::size_t g = 0; g < run->groups.size(); ++g) {
         anyPaid = anyPaid || groupIsPaid(run->groups[g]);
-        if (run->charges[g] > std::max(run->groups[g].plannedTotal, 0.0) + 0.01) surchargeDue = true;
+        if (closeSurchargeKopecks(std::max(run->groups[g].plannedTotal, 0.0), run->charges[g]) > 0) surchargeDue = true;
     }
     surchargeDue = surchargeDue && anyPaid;
     run->legacyType = surchargeDue ? run->decision.paymentType : run->dueType;
 
     std::vector<std::size_t> refundGroups;
     for (std::size_t g = 0; g < run->groups.size(); ++g) {
-        if (groupIsPaid(run->groups[g]) && run->groups[g].plannedTotal > run->charges[g] + 0.01)
+        if (groupIsPaid(run->groups[g]) && closeRefundKopecks(run->groups[g].plannedTotal, run->charges[g]) > 0)
             refundGroups.push_back(g);
     }
     if (!next && !refundGroups.empty()) {

@@ -63,20 +63,6 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
     RentalRegisterPort& port = shell->registerPort();
     std::optional<KassaBinding> binding;
     if (method != "balance") binding = port.findKassaBindingForPoint(scope.point);
-    std::optional<std::string> terminal;
-    if (method == "card" && binding) {
-        RentalKassaRefundRequest request;
-        request.idempotencyKey = rentalRefundOperationKey(run->rentalId, rental.revision, itemIds, amount);
-        request.subjectId = run->rentalId;
-        request.subjectKind = "rental";
-        request.amount = amount;
-        request.cancelText = "Не возвращать инвентарь";
-        terminal = co_await port.refundToCardThroughKassa(*binding, request);
-        if (!terminal) {
-            shell->postStatus("Возврат на карту не сделан — инвентарь не возвращён.");
-            co_return false;
-        }
-    }
     RentalRefundInputs in;
     in.login = shell->loginRecord();
     if (!run->choice.reason.empty()) in.auditReason = run->choice.reason;
@@ -91,6 +77,22 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
     in.point = scope.point;
     in.odometerReadings = std::move(readings);
     in.rentalRevision = rental.revision;
+    std::optional<std::string> terminal;
+    if (method == "card" && binding) {
+        // The refund's own checks run before the money leaves.
+        checkRentalRefundOperation(&shell->operationStore(), in);
+        RentalKassaRefundRequest request;
+        request.idempotencyKey = rentalCardRefundKey(run->rentalId, itemIds, amount);
+        request.subjectId = run->rentalId;
+        request.subjectKind = "rental";
+        request.amount = amount;
+        request.cancelText = "Не возвращать инвентарь";
+        terminal = co_await port.refundToCardThroughKassa(*binding, request);
+        if (!terminal) {
+            shell->postStatus("Возврат на карту не сделан — инвентарь не возвращён.");
+            co_return false;
+        }
+    }
     try {
         run->operationId = co_await buildRentalRefundOperation(&shell->operationStore(), std::move(in));
     } catch (const std::exception& error) {

@@ -1,0 +1,209 @@
+#include "reports/export/analytics_pdf.h"
+
+#include "core/async/background_worker_pool.h"
+#include "core/json/lenient_values.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QFont>
+#include <QFontDatabase>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace nurv {
+
+namespace {
+
+constexpr double kPdfMarginPoints = 56.69291338582677;  // 2 cm
+constexpr int kPdfBodyPointSize = 10;
+
+Json snapshotRow(const std::string& label, const ReportSnapshot& s) {
+    const std::int64_t checks = s.rental_count + s.paid_repair_count;
+    const double average = checks > 0 ? (s.rental_revenue + s.repair_paid) / static_cast<double>(checks) : 0.0;
+    return Json::array({label, s.income_total, s.expense_total, s.income_total - s.expense_total, s.rental_count,
+                        average, s.repair_count});
+}
+
+QString pdfCellText(const Json& value, std::size_t column) {
+    if (column == 1 || column == 2 || column == 3 || column == 5)
+        return QString::fromStdString(analyticsPdfMoneyText(toDoubleLenient(value)));
+    if (column == 4 || column == 6) return QString::number(toIntLenient(value));
+    return QString::fromStdString(value.is_string() ? value.get<std::string>() : jsonTextForm(value));
+}
+
+QString payloadText(const Json& payload, const char* key) {
+    const auto found = payload.find(key);
+    if (found == payload.end() || found->is_null()) return {};
+    return QString::fromStdString(found->is_string() ? found->get<std::string>() : jsonTextForm(*found));
+}
+
+QByteArray fontBytesOf(const Json& payload) {
+    const auto found = payload.find("fontBytes");
+    if (found == payload.end()) return {};
+    if (found->is_binary()) {
+        const auto& data = found->get_binary();
+        return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+    }
+    QByteArray bytes;
+    if (found->is_array())
+        for (const Json& value : *found) bytes.append(static_cast<char>(toIntLenient(value) & 0xff));
+    return bytes;
+}
+
+// An application font for the life of one document.
+class ScopedApplicationFont {
+public:
+    explicit ScopedApplicationFont(const QByteArray& bytes) : id_(QFontDatabase::addApplicationFontFromData(bytes)) {
+        if (id_ < 0) throw std::runtime_error("the font cannot be read");
+        const QStringList families = QFontDatabase::applicationFontFamilies(id_);
+        if (families.isEmpty()) throw std::runtime_error("the font names no family");
+        family_ = families.front();
+    }
+    ~ScopedApplicationFont() { QFontDatabase::removeApplicationFont(id_); }
+    ScopedApplicationFont(const ScopedApplicationFont&) = delete;
+    ScopedApplicationFont& operator=(const ScopedApplicationFont&) = delete;
+    const QString& family() const { return family_; }
+
+private:
+    int id_;
+    QString family_;
+};
+
+}  // namespace
+
+std::string analyticsPdfMoneyText(double value) {
+    const double rounded = std::round(value);  // halves away from zero
+    return std::to_string(static_cast<long long>(rounded == 0 ? 0 : rounded)) + " руб.";
+}
+
+Json analyticsPdfRows(const PointSnapshotList& comparison, const ReportSnapshot& current) {
+    Json rows = Json::array();
+    rows.push_back(Json::array({"Точка", "Выручка", "Расходы", "Прибыль", "Прокаты", "Средний чек", "Ремонты"}));
+    rows.push_back(snapshotRow("Все точки", current));
+    PointSnapshotList sorted = comparison;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return a.second.income_total - a.second.expense_total > b.second.income_total - b.second.expense_total;
+    });
+    for (const auto& [point, snapshot] : sorted) rows.push_back(snapshotRow(point.name, snapshot));
+    return rows;
+}
+
+QByteArray buildAnalyticsPdf(const Json& payload) {
+    const Json rowsValue = payload.is_object() && payload.contains("rows") ? payload.at("rows") : Json();
+    if (!rowsValue.is_array()) throw std::runtime_error("rows is not a list");
+    for (const Json& row : rowsValue)
+        if (!row.is_array()) throw std::runtime_error("a row is not a list");
+    const QString periodTitle = payloadText(payload, "periodTitle");
+    QString pointName = payloadText(payload, "pointName");
+    if (pointName.isEmpty()) pointName = QStringLiteral("Все точки");
+
+    const ScopedApplicationFont font(fontBytesOf(payload));
+    QFont bodyFont(font.family());
+    bodyFont.setPointSize(kPdfBodyPointSize);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setCreator(QStringLiteral("NURV"));
+    writer.setTitle(QStringLiteral("NURV · Аналитика"));
+    // One unit of the layout is one point of the page.
+    writer.setResolution(72);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints),
+                                     QPageLayout::Point));
+
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&writer);
+    document.setDefaultFont(bodyFont);
+    document.setDocumentMargin(0);
+    // A page size of its own keeps the layout's pages as they are: no page
+    // numbers and no margins added when printing.
+    document.setPageSize(QSizeF(writer.width(), writer.height()));
+
+    QTextCursor cursor(&document);
+    // One edit block: the layout runs once, not after every cell.
+    cursor.beginEditBlock();
+    QTextBlockFormat titleBlock;
+    titleBlock.setBottomMargin(4);
+    cursor.setBlockFormat(titleBlock);
+    QTextCharFormat titleChars;
+    titleChars.setFontFamilies({font.family()});
+    titleChars.setFontWeight(QFont::Bold);
+    titleChars.setFontPointSize(20);
+    cursor.insertText(QStringLiteral("NURV · Аналитика"), titleChars);
+
+    QTextBlockFormat subtitleBlock;
+    subtitleBlock.setBottomMargin(14);
+    QTextCharFormat bodyChars;
+    bodyChars.setFontFamilies({font.family()});
+    bodyChars.setFontPointSize(kPdfBodyPointSize);
+    cursor.insertBlock(subtitleBlock, bodyChars);
+    cursor.insertText(periodTitle + QStringLiteral(" · ") + pointName, bodyChars);
+
+    const int columns = 7;
+    const int rowCount = static_cast<int>(rowsValue.size());
+    if (rowCount > 0) {
+        QTextTableFormat tableFormat;
+        tableFormat.setBorder(1);
+        tableFormat.setBorderBrush(QBrush(Qt::black));
+        tableFormat.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        tableFormat.setBorderCollapse(true);
+        tableFormat.setCellPadding(6);
+        tableFormat.setCellSpacing(0);
+        tableFormat.setHeaderRowCount(1);
+        tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        QTextTable* table = cursor.insertTable(rowCount, columns, tableFormat);
+        QTextCharFormat headerChars = bodyChars;
+        headerChars.setFontWeight(QFont::Bold);
+        for (int r = 0; r < rowCount; ++r) {
+            const Json& row = rowsValue[static_cast<std::size_t>(r)];
+            for (int c = 0; c < columns; ++c) {
+                // Cells align their text at the top by default.
+                QTextCursor at = table->cellAt(r, c).firstCursorPosition();
+                QTextBlockFormat align;
+                align.setAlignment(r == 0 ? Qt::AlignHCenter : Qt::AlignLeft);
+                at.setBlockFormat(align);
+                const auto column = static_cast<std::size_t>(c);
+                const Json value = column < row.size() ? row[column] : Json();
+                if (r == 0)
+                    at.insertText(
+                        QString::fromStdString(value.is_string() ? value.get<std::string>() : jsonTextForm(value)),
+                        headerChars);
+                else
+                    at.insertText(pdfCellText(value, column), bodyChars);
+            }
+        }
+    }
+
+    cursor.endEditBlock();
+    document.print(&writer);
+    buffer.close();
+    if (bytes.isEmpty()) throw std::runtime_error("the PDF writer gave no bytes");
+    return bytes;
+}
+
+Json analyticsPdfJob(const Json& payload) {
+    const QByteArray bytes = buildAnalyticsPdf(payload);
+    return Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+Completion<Json> startAnalyticsPdfJob(BackgroundWorkerPool& pool, const QByteArray& fontBytes,
+                                      const std::string& periodTitle, const std::string& pointName, Json rows) {
+    Json payload = {{"rows", std::move(rows)},
+                    {"periodTitle", periodTitle},
+                    {"pointName", pointName},
+                    {"fontBytes", Json::binary(std::vector<std::uint8_t>(fontBytes.begin(), fontBytes.end()))}};
+    return pool.submitKeyedWorkerJob(analyticsPdfJob, BackgroundComputePriority::interactive, std::move(payload),
+                                     workerJobKey(kAnalyticsPdfJobKind, std::nullopt), kAnalyticsPdfJobLabel);
+}
+
+}  // namespace nurv

@@ -1,0 +1,47 @@
+#pragma once
+// The one-table analytics PDF: revenue, expenses, profit, rentals, average
+// check and repairs for all points and for each point. The rows are made on
+// the interface side from the report snapshots; the document is laid out in
+// a pool worker with the embedded TrueType font.
+
+#include "cache/lists/report_snapshot.h"
+#include "cache/store/rental_point.h"
+#include "core/async/async_completion.h"
+#include "core/base/json.h"
+
+#include <QByteArray>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nurv {
+
+class BackgroundWorkerPool;
+
+inline constexpr char kAnalyticsPdfJobKind[] = "analytics-pdf";
+inline constexpr char kAnalyticsPdfJobLabel[] = "NURV analytics PDF";
+
+using PointSnapshotList = std::vector<std::pair<RentalPoint, ReportSnapshot>>;
+
+// Header row, the "Все точки" row of the current snapshot, then the points
+// by profit, highest first.
+Json analyticsPdfRows(const PointSnapshotList& comparison, const ReportSnapshot& current);
+
+// "1500 руб.": rounded to whole roubles, halves away from zero.
+std::string analyticsPdfMoneyText(double value);
+
+// The PDF bytes of a payload (`rows`, `periodTitle`, `pointName`,
+// `fontBytes`). Throws when the font cannot be read or the rows are not a
+// list of lists.
+QByteArray buildAnalyticsPdf(const Json& payload);
+
+// The worker job: the PDF bytes as a JSON binary value.
+Json analyticsPdfJob(const Json& payload);
+
+// Submits the build at interactive priority under a fresh key: PDF jobs are
+// never shared.
+Completion<Json> startAnalyticsPdfJob(BackgroundWorkerPool& pool, const QByteArray& fontBytes,
+                                      const std::string& periodTitle, const std::string& pointName, Json rows);
+
+}  // namespace nurv

@@ -1,0 +1,110 @@
+#pragma once
+// The control centre's records read from the server's answers: one
+// employee's control figures for a period with its recent cancellations and
+// audited changes, and the activity journal's entries. The readers are
+// lenient: a missing, null or ill-typed value gives its default. Also the
+// texts the rows show: an entry's description, money and times.
+
+#include "core/base/instant.h"
+#include "core/base/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+struct RecentCancellation {
+    std::string operationId;
+    std::string kind;  // "rental_cancel", "repair_cancel" or another
+    std::string entityType;
+    std::string entityId;
+    std::optional<Instant> occurredAt;  // local
+    std::string paymentMethod;
+    double amount = 0;
+    bool isCash = false;
+};
+
+struct ActivityJournalEntry {
+    std::int64_t id = 0;
+    std::optional<Instant> occurredAt;  // local
+    std::optional<Instant> receivedAt;  // local
+    std::string actorName;
+    std::string actorRole;
+    std::string pointName;
+    std::string action;
+    std::string object;
+    std::string result;
+    std::string description;
+    std::string explanation;  // collapsed: trimmed, white-space runs one blank
+    std::string reason;
+    std::string auditReason;
+    std::string comment;  // the first non-empty of comment, audit_comment, change_comment
+    std::string searchText;
+    std::string objectLabel;
+    std::string objectName;
+    std::string entityType;
+    std::string entityId;
+    std::string idText;
+    std::string kind;
+};
+
+struct EmployeeControlStats {
+    std::string employeeId;  // employee_id, else user_id
+    std::string employeeName;
+    std::string pointName;
+    std::int64_t operations = 0;
+    std::int64_t changes = 0;
+    std::int64_t cancellations = 0;
+    double cancellationAmount = 0;
+    std::int64_t cashCancellations = 0;
+    double cashCancellationAmount = 0;
+    double cashCancellationShare = 0;  // 0..1
+    std::vector<RecentCancellation> recentCancellations;
+    std::int64_t refunds = 0;
+    std::int64_t amountCorrections = 0;
+    std::int64_t paymentCorrections = 0;
+    std::int64_t reopenings = 0;
+    std::int64_t stockControls = 0;
+    std::int64_t riskScore = 0;
+    std::string riskLevel = "normal";  // as sent, trimmed: "normal", "warning", "critical"
+    std::vector<std::string> riskReasons;
+    std::string lastAction;
+    std::optional<Instant> lastActionAt;  // local
+    std::string userId;
+    std::vector<ActivityJournalEntry> reviewItems;
+};
+
+// The staff review's names for the same records.
+using EmployeeReviewSummary = EmployeeControlStats;
+using EmployeeCancellationItem = RecentCancellation;
+using EmployeeAuditEntry = ActivityJournalEntry;
+
+RecentCancellation readRecentCancellation(const Json& value);
+ActivityJournalEntry readActivityJournalEntry(const Json& value);
+EmployeeControlStats readEmployeeControlStats(const Json& value);
+
+inline EmployeeReviewSummary readEmployeeReviewSummary(const Json& value) { return readEmployeeControlStats(value); }
+inline EmployeeAuditEntry readEmployeeAuditEntry(const Json& value) { return readActivityJournalEntry(value); }
+inline EmployeeCancellationItem readEmployeeCancellationItem(const Json& value) {
+    return readRecentCancellation(value);
+}
+
+// An entry without a description: its action and object joined by " · "
+// as far as they say something the other does not; "Изменение без
+// описания" when both are empty.
+std::string summariseAuditEntry(const ActivityJournalEntry& entry);
+// The first non-empty of object label and object name, collapsed.
+std::string activityJournalObjectLabel(const ActivityJournalEntry& entry);
+// The description (with the object label when it does not name it), else
+// the summary.
+std::string activityJournalDescription(const ActivityJournalEntry& entry);
+
+// Whole roubles (halves away from zero), grouped by three, "-" for a
+// negative amount, then " ₽".
+std::string formatRoubles(double amount);
+// DD.MM HH:MM of the local time; "—" without a time.
+std::string formatDayMonthTime(const std::optional<Instant>& moment);
+
+}  // namespace nurv

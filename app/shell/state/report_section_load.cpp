@@ -1,0 +1,51 @@
+#include "shell/state/report_section_load.h"
+
+#include "cache/lists/report_cache_refresh.h"
+#include "shell/state/app_shell_state.h"
+
+#include <memory>
+
+namespace nurv {
+namespace {
+
+bool sameLocalDay(const Instant& moment, const Instant& day) {
+    const CalendarFields a = moment.toLocal().fields();
+    const CalendarFields b = day.toLocal().fields();
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+struct ReportLoadStart {
+    std::int64_t generation = 0;
+    std::optional<RentalPoint> point;
+    std::optional<Instant> from;
+    std::optional<Instant> to;
+};
+
+QCoro::Task<void> applyReportLoad(ReportSectionLoad load, ReportLoadStart start) {
+    QCoro::Task<ReportSnapshot> reading = load.currentReport();
+    ReportSnapshot report = co_await std::move(reading);
+    if (!isCurrentPointScopeRequest(*load.reports, start.from, start.to, start.generation, start.point)) co_return;
+    ReportCacheState& cache = load.reports->reportCache();
+    const Instant today = startOfToday(*load.clock);
+    const bool isToday = start.from && start.to && sameLocalDay(*start.from, today) && sameLocalDay(*start.to, today);
+    if (isToday) cache.todayReport = report;
+    cache.periodReport = std::move(report);
+    cache.reportStale = !isToday;
+    load.shell->postStatus(kReportLoadedNotice);
+}
+
+}  // namespace
+
+QCoro::Task<void> loadReportsOnSectionOpen(ReportSectionLoad load) {
+    ReportCacheState& cache = load.reports->reportCache();
+    ReportLoadStart start;
+    start.generation = ++cache.reportGeneration;
+    start.point = load.reports->scopedPointOfReports();
+    start.from = cache.periodFrom;
+    start.to = cache.periodTo;
+    cache.reportStale = true;
+    std::function<QCoro::Task<void>()> action = [load, start] { return applyReportLoad(load, start); };
+    co_await load.shell->runExclusiveBusyAction(std::move(action));
+}
+
+}  // namespace nurv

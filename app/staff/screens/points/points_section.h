@@ -1,0 +1,54 @@
+#pragma once
+// The points section's shell side: creating, renaming and retiring a rental
+// point as the workspace's guarded action (a super-administrator on the
+// next backend only), the panel's inputs from the shell, and the section's
+// screen, which on the next backend reads the cached open rentals, bikes and
+// open repairs once per change of the shell's lists.
+
+#include "cache/store/rental_point.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace nurv {
+
+class AppShellRuntime;
+class SectionScreenRegistry;
+struct PointsAdminPanelInputs;
+
+inline constexpr const char* kPointNotCreatedTitle = "Точка не создана";
+inline constexpr const char* kPointNotRenamedTitle = "Точка не переименована";
+inline constexpr const char* kPointNotRetiredTitle = "Точка не удалена";
+inline constexpr const char* kPointsSuperAdminOnly = "Управление точками доступно только суперадминистратору.";
+
+class ShellRentalPoints {
+public:
+    explicit ShellRentalPoints(AppShellRuntime& runtime) : runtime_(runtime) {}
+
+    AppShellRuntime& runtime() const { return runtime_; }
+
+    QCoro::Task<void> createRentalPoint(std::string name);
+    QCoro::Task<void> renameRentalPoint(RentalPoint point, std::string name);
+    QCoro::Task<void> archiveRentalPoint(RentalPoint point);
+    // The next backend and a signed-in super-administrator.
+    bool mayManagePoints() const;
+    PointsAdminPanelInputs panelInputs();
+    // The loader's key: "points-loads:" and the shell's list generation.
+    std::string loadsKey() const;
+
+private:
+    enum class Change { create, rename, archive };
+    QCoro::Task<void> guarded(Change change, RentalPoint point, std::string name);
+    QCoro::Task<void> runChange(Change change, RentalPoint point, std::string name);
+
+    AppShellRuntime& runtime_;
+};
+
+QWidget* buildPointsSection(const std::shared_ptr<ShellRentalPoints>& points);
+void registerPointsSectionScreen(SectionScreenRegistry& registry);
+
+}  // namespace nurv

@@ -1,0 +1,97 @@
+#pragma once
+// The supplier document import as the server rates it: the rated lines,
+// the preview, the apply answer with its summary, the user's decision of a
+// line, and the lenient readers the answers go through (numbers as numbers
+// or texts with blanks, commas and the rouble sign, yes/no words, error
+// lists of texts or objects).
+
+#include "core/base/json.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+struct StockImportLine {
+    std::string lineId;
+    std::string productCode;
+    std::string name;
+    std::string category;
+    std::int64_t quantity = 0;
+    double discountedUnitPrice = 0;
+    std::string action;  // "create", "increment", "update", "skip", "forced_skip", ...
+    std::int64_t quantityBefore = 0;
+    std::vector<std::string> errors;
+    std::vector<std::string> blockingErrors;
+    bool canInclude = true;
+};
+
+struct GaleonImportPreview {
+    std::string previewHash;
+    std::string fileName;
+    std::string pointName;
+    std::string documentNumber;
+    std::string documentDate;
+    std::string priceColumn;
+    std::vector<StockImportLine> lines;
+    std::vector<std::string> documentErrors;
+    bool alreadyApplied = false;
+    bool duplicate = false;
+};
+
+struct GaleonImportSummary {
+    std::int64_t positions = 0;
+    std::int64_t totalQuantity = 0;
+    double totalDiscountedCost = 0;
+    std::int64_t createdCount = 0;
+    std::int64_t updatedCount = 0;
+};
+
+struct GaleonImportApplyResult {
+    bool duplicate = false;
+    GaleonImportSummary summary;
+};
+
+struct StockImportLineDecision {
+    std::string lineId;
+    bool include = false;
+    std::int64_t quantity = 0;
+    std::string category;
+    std::string name;
+    double discountedUnitPrice = 0;
+};
+
+// Missing or null: ""; any other value its text form, trimmed.
+std::string textOrEmptyTrimmed(const Json* value);
+// An integer itself; another number rounded half away from zero; a text
+// without blanks, "," read as ".", as an integer or a rounded decimal; else
+// the fallback.
+std::int64_t parseIntLoose(const Json* value, std::int64_t fallback);
+// A number itself; a text without white space, U+00A0 and "₽", "," read as
+// ".", as a decimal; else the fallback.
+double parseMoneyLoose(const Json* value, double fallback);
+// A boolean itself; "true", "1", "yes", "да" / "false", "0", "no", "нет"
+// (trimmed, any case); else nothing.
+std::optional<bool> parseBoolWord(const Json* value);
+// An object itself, anything else an empty object.
+Json asStringKeyedMap(const Json* value);
+// For an object the first present of message, detail, error, code; else
+// the value; trimmed text.
+std::string errorTextOf(const Json& value);
+// Nothing: empty; a list: the non-empty texts of its elements; another
+// value: its text when not empty.
+std::vector<std::string> parseErrorTexts(const Json* value);
+
+StockImportLine parseStockImportLine(const Json& line);
+GaleonImportPreview parseGaleonImportPreview(const Json& answer);
+// The summary's keys, each falling back to a figure over `lines`.
+GaleonImportSummary parseGaleonImportSummary(const Json& summary, const std::vector<StockImportLine>& lines);
+GaleonImportApplyResult parseGaleonImportApplyResult(const Json& answer);
+
+// The JSON array text of the decisions, keys in the sent order.
+std::string stockImportDecisionsJson(const std::vector<StockImportLineDecision>& decisions);
+
+}  // namespace nurv

@@ -1,0 +1,42 @@
+#pragma once
+// Shared by the export tests: reading a ZIP archive's entries back, and
+// running a checking program when it is installed.
+
+#include <QByteArray>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv::testing {
+
+struct ZipEntryInfo {
+    std::string name;
+    QByteArray bytes;
+    int method = 0;             // 8: deflate
+    unsigned externalMode = 0;  // the Unix mode in the external attributes
+    unsigned dosTime = 0;
+    unsigned dosDate = 0;
+};
+
+// The archive's entries in order; throws when it does not read.
+std::vector<ZipEntryInfo> readZipEntries(const QByteArray& archive);
+
+// The text of one entry; empty when it is missing.
+std::string zipEntryText(const std::vector<ZipEntryInfo>& entries, const std::string& name);
+
+// The system's Python, for which the setup installs python3-openpyxl (a
+// Python of the user's own earlier on the PATH may lack it).
+std::string systemPython();
+
+// Whether a program is on the PATH.
+bool programInstalled(const std::string& program);
+
+// Runs a program with arguments; the standard output, or nothing when it
+// failed to start or ended with an error.
+std::optional<std::string> runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                      int timeoutMs = 120000);
+
+}  // namespace nurv::testing

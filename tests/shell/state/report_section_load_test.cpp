@@ -1,0 +1,113 @@
+// Opening the reports section loads the period's report once: today's
+// period sets both reports and clears the refresh flag, another day (or a
+// missing end) keeps the flag, a period changed during the load wins, and a
+// busy shell loads nothing.
+
+#include "shell/state/report_section_load.h"
+
+#include "cache/lists/report_cache_refresh.h"
+#include "core/async/async_completion.h"
+#include "shell/state/app_shell_runtime.h"
+
+#include "services_fixture.h"
+
+#include <chrono>
+#include <memory>
+
+namespace nurv::testing {
+namespace {
+
+QCoro::Task<ReportSnapshot> reportNamed(std::string title) {
+    ReportSnapshot snapshot;
+    snapshot.period_title = std::move(title);
+    co_return snapshot;
+}
+
+QCoro::Task<ReportSnapshot> reportWhenReleased(Completion<void> release, int* calls) {
+    ++*calls;
+    co_await release;
+    ReportSnapshot snapshot;
+    snapshot.period_title = "позже";
+    co_return snapshot;
+}
+
+class ReportSectionLoadTest : public AppShellServicesTest {
+protected:
+    void SetUp() override {
+        AppShellServicesTest::SetUp();
+        clock.setNow(*Instant::parseIso8601("2026-03-05T09:00:00Z"));
+        runtime = std::make_unique<AppShellRuntime>(clock);
+    }
+    void TearDown() override {
+        runtime.reset();
+        AppShellServicesTest::TearDown();
+    }
+    ReportCacheState& cache() { return runtime->lists.reportCache(); }
+    ReportSectionLoad loadOf(std::function<QCoro::Task<ReportSnapshot>()> report) {
+        ReportSectionLoad load;
+        load.shell = &runtime->state;
+        load.reports = &runtime->lists;
+        load.clock = &clock;
+        load.currentReport = std::move(report);
+        return load;
+    }
+
+    std::unique_ptr<AppShellRuntime> runtime;
+};
+
+TEST_F(ReportSectionLoadTest, TodayOtherDayAndMissingEnd) {
+    const Instant today = startOfToday(clock);
+    struct Case {
+        const char* what;
+        std::optional<Instant> from;
+        std::optional<Instant> to;
+        bool today;
+    } cases[] = {
+        {"today", today, today + std::chrono::hours(20), true},
+        {"another day", today - std::chrono::hours(24), today, false},
+        {"no end", today, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        cache() = ReportCacheState{};
+        cache().periodFrom = c.from;
+        cache().periodTo = c.to;
+        const std::int64_t counter = runtime->state.statusChangeCount();
+        settleOnClock(clock, loadReportsOnSectionOpen(loadOf([] { return reportNamed("период"); })));
+        ASSERT_TRUE(cache().periodReport.has_value()) << c.what;
+        EXPECT_EQ(cache().periodReport->period_title, "период") << c.what;
+        EXPECT_EQ(cache().todayReport.has_value(), c.today) << c.what;
+        EXPECT_EQ(cache().reportStale, !c.today) << c.what;
+        EXPECT_EQ(cache().reportGeneration, 1) << c.what;
+        EXPECT_EQ(runtime->state.statusMessage(), kReportLoadedNotice) << c.what;
+        EXPECT_EQ(runtime->state.statusChangeCount(), counter + 1) << c.what;
+    }
+}
+
+TEST_F(ReportSectionLoadTest, APeriodChangedDuringTheLoadWins) {
+    cache().periodFrom = startOfToday(clock);
+    cache().periodTo = startOfToday(clock);
+    Completion<void> release;
+    int calls = 0;
+    StartedTask<void> load(loadReportsOnSectionOpen(loadOf([&] { return reportWhenReleased(release, &calls); })));
+    ASSERT_EQ(calls, 1);
+    cache().periodFrom = startOfToday(clock) - std::chrono::hours(24 * 7);
+    release.setValue();
+    ASSERT_TRUE(spinUntil([&] { return load.done(); }));
+    EXPECT_FALSE(cache().periodReport.has_value());
+    EXPECT_FALSE(cache().todayReport.has_value());
+    EXPECT_TRUE(cache().reportStale);
+    EXPECT_NE(runtime->state.statusMessage(), kReportLoadedNotice);
+}
+
+TEST_F(ReportSectionLoadTest, ABusyShellLoadsNothing) {
+    runtime->state.busy = true;
+    int calls = 0;
+    Completion<void> release;
+    settleOnClock(clock, loadReportsOnSectionOpen(loadOf([&] { return reportWhenReleased(release, &calls); })));
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(cache().periodReport.has_value());
+    EXPECT_TRUE(cache().reportStale);
+}
+
+}  // namespace
+}  // namespace nurv::testing

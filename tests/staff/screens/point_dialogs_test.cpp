@@ -1,0 +1,197 @@
+// The point dialogs driven by their keys: the name dialog's cleaning and its
+// refusal of one letter, and the hours editor: 9 and 18.30 stored as 09:00
+// and 18:30, "55,75" as 55.75, 60 special-day rows, an empty date, the
+// missing second coordinate, unknown keys kept; with screenshots of both
+// dialogs and of the point card.
+
+#include "staff/screens/points/point_hours_editor.h"
+#include "staff/screens/points/point_name_dialog.h"
+#include "staff/screens/points/points_admin_panel.h"
+
+#include "dialog_screenshots.h"
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+void typeInto(QLineEdit* field, const QString& text) {
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+template <typename T = QWidget>
+T* keyed(QWidget* dialog, const QString& key) {
+    T* found = dialog->findChild<T*>(key);
+    EXPECT_NE(found, nullptr) << key.toStdString();
+    return found;
+}
+
+TEST(PointNameDialogTest, CleansTheNameAndRefusesOneLetter) {
+    EXPECT_EQ(cleanPointDialogName(QStringLiteral(" \tПарк \n  Горького ")),
+              std::optional<std::string>("Парк Горького"));
+    EXPECT_EQ(cleanPointDialogName(QStringLiteral(" П ")), std::nullopt);
+    PointNameDialog dialog(QStringLiteral("Переименовать точку"), QStringLiteral("Сохранить название"),
+                           QStringLiteral("Центральная"), QStringLiteral("ID точки не изменится."));
+    auto* field = keyed<QLineEdit>(&dialog, QStringLiteral("rental_point_name_field"));
+    EXPECT_EQ(field->text(), QStringLiteral("Центральная"));
+    EXPECT_EQ(field->maxLength(), 160);
+    typeInto(field, QStringLiteral("Ц"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(dialog.result().has_value());
+    EXPECT_EQ(dialog.state().errorText, QStringLiteral("Введите не менее 2 символов"));
+    typeInto(field, QStringLiteral("  Центральная  "));
+    keyed<QAbstractButton>(&dialog, QStringLiteral("rental_point_name_confirm"))->click();
+    EXPECT_EQ(dialog.result(), std::optional<std::string>("Центральная"));
+}
+
+class PointHoursEditorTest : public ::testing::Test {
+protected:
+    CatalogEntry entry() const {
+        CatalogEntry e;
+        e.title = "Центральная";
+        e.properties = Json{{"timezone", "Europe/Moscow"},
+                            {"weekly", Json{{"mon", Json{{"open", "10:00"}, {"close", "21:00"}}}}},
+                            {"exceptions", Json::array({Json{{"date", "2026-05-09"}, {"closed", true}}})},
+                            {"address", "ул. Ленина, 1"},
+                            {"site_color", "#00aa00"}};
+        return e;
+    }
+    testing::FakeClock clock;
+};
+
+TEST_F(PointHoursEditorTest, KeysDriveTheEditorToNewProperties) {
+    PointHoursEditor editor(entry(), clock);
+    // No window of its own yet: the window block stays off, missing days
+    // are closed.
+    EXPECT_FALSE(keyed<QCheckBox>(&editor, QStringLiteral("point-window-own"))->isChecked());
+    EXPECT_FALSE(keyed<QCheckBox>(&editor, QStringLiteral("point-weekly-open-tue"))->isChecked());
+    EXPECT_EQ(keyed<QLineEdit>(&editor, QStringLiteral("point-special-date-0"))->text(), QStringLiteral("09.05.2026"));
+    keyed<QCheckBox>(&editor, QStringLiteral("point-weekly-open-tue"))->setChecked(true);
+    EXPECT_EQ(keyed<QLineEdit>(&editor, QStringLiteral("point-weekly-from-tue"))->text(), QStringLiteral("10:00"));
+    typeInto(keyed<QLineEdit>(&editor, QStringLiteral("point-weekly-from-tue")), QStringLiteral("9"));
+    typeInto(keyed<QLineEdit>(&editor, QStringLiteral("point-weekly-to-tue")), QStringLiteral("18.30"));
+    typeInto(keyed<QLineEdit>(&editor, QStringLiteral("point-latitude")), QStringLiteral("55,75"));
+    // The second coordinate missing: the validation's message.
+    keyed<QAbstractButton>(&editor, QStringLiteral("point-done"))->click();
+    EXPECT_EQ(keyed<QLabel>(&editor, QStringLiteral("point-error"))->text(),
+              QStringLiteral("«Центральная»: координаты нужны обе — широта и долгота — или ни одной."));
+    EXPECT_FALSE(editor.result().has_value());
+    typeInto(keyed<QLineEdit>(&editor, QStringLiteral("point-longitude")), QStringLiteral("37"));
+    keyed<QAbstractButton>(&editor, QStringLiteral("point-window-own"))->click();
+    keyed<QAbstractButton>(&editor, QStringLiteral("point-done"))->click();
+    ASSERT_TRUE(editor.result().has_value()) << editor.state().errorText.toStdString();
+    const Json& result = *editor.result();
+    EXPECT_EQ(result["weekly"]["tue"], (Json{{"open", "09:00"}, {"close", "18:30"}}));
+    EXPECT_EQ(result["weekly"]["wed"], Json());
+    EXPECT_EQ(result["latitude"], Json(55.75));
+    EXPECT_EQ(result["longitude"], Json(37));
+    EXPECT_TRUE(result["longitude"].is_number_integer());
+    EXPECT_EQ(result["timezone"], "Europe/Moscow");
+    EXPECT_EQ(result["site_color"], "#00aa00");
+    EXPECT_EQ(result["booking_window"]["weekly"]["mon"], (Json{{"open", "10:00"}, {"close", "21:00"}}));
+    EXPECT_EQ(result["exceptions"], Json::array({Json{{"date", "2026-05-09"}, {"closed", true}}}));
+}
+
+TEST_F(PointHoursEditorTest, SixtyRowsDisableAddingAndAnEmptyDateStops) {
+    PointHoursEditor editor(entry(), clock);
+    auto* add = keyed<QAbstractButton>(&editor, QStringLiteral("point-special-add"));
+    while (editor.state().specialDayRows.size() < 60) add->click();
+    EXPECT_FALSE(add->isEnabled());
+    keyed<QAbstractButton>(&editor, QStringLiteral("point-special-remove-59"))->click();
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_EQ(editor.state().specialDayRows.size(), 59u);
+    keyed<QAbstractButton>(&editor, QStringLiteral("point-done"))->click();
+    EXPECT_EQ(editor.state().errorText,
+              QStringLiteral("«Центральная»: дата особого дня пишется как ДД.ММ.ГГГГ, например 31.12.2026."));
+    EXPECT_FALSE(editor.result().has_value());
+}
+
+// The special day's calendar opens on the field's date, or today; a pick
+// writes DD.MM.YYYY, a cancel leaves the field.
+TEST_F(PointHoursEditorTest, SpecialDayPickerOpensOnTheFieldsDate) {
+    const auto picker = []() -> QDialog* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("point-special-date-picker") && top->isVisible())
+                return qobject_cast<QDialog*>(top);
+        return nullptr;
+    };
+    struct Case {
+        const char* typed;
+        QDate opens;
+        bool pick;
+        const char* after;
+    } cases[] = {
+        {"7.3.2025", QDate(2025, 3, 7), true, "07.03.2025"},
+        {"31.02.2025", QDate(2026, 1, 1), false, "31.02.2025"},
+        {"завтра", QDate(2026, 1, 1), true, "01.01.2026"},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.show();
+        auto* field = new QLineEdit(QString::fromUtf8(c.typed), &window);
+        testing::StartedTask<void> pick(pickSpecialDayDate(QPointer<QLineEdit>(field), &clock));
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(testing::spinUntil([&] { return (dialog = picker()) != nullptr; })) << c.typed;
+        auto* calendar = dialog->findChild<QCalendarWidget*>();
+        ASSERT_NE(calendar, nullptr);
+        EXPECT_EQ(calendar->selectedDate(), c.opens) << c.typed;
+        EXPECT_EQ(calendar->minimumDate(), QDate(2025, 1, 1));
+        EXPECT_EQ(calendar->maximumDate(), QDate(2029, 1, 1));
+        if (c.pick)
+            dialog->accept();
+        else
+            dialog->reject();
+        ASSERT_TRUE(testing::spinUntil([&] { return pick.done(); }));
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.after)) << c.typed;
+    }
+}
+
+TEST_F(PointHoursEditorTest, Screenshots) {
+    testing::saveDialogScreenshots(
+        [this](QWidget* window) {
+            auto editor = std::make_unique<PointHoursEditor>(entry(), clock, window);
+            keyed<QCheckBox>(editor.get(), QStringLiteral("point-weekly-open-sat"))->setChecked(true);
+            editor->resize(800, 900);
+            return std::unique_ptr<QDialog>(editor.release());
+        },
+        QStringLiteral("point_hours_editor"));
+    testing::saveDialogScreenshots(
+        [](QWidget* window) {
+            return std::unique_ptr<QDialog>(new PointNameDialog(QStringLiteral("Новая точка"),
+                                                                QStringLiteral("Создать"),
+                                                                QStringLiteral("Парк Горького"), QString(), window));
+        },
+        QStringLiteral("point_name_dialog"));
+    testing::saveDialogScreenshots(
+        [](QWidget* window) {
+            auto dialog = std::make_unique<QDialog>(window);
+            auto* card = new PointCard(true, dialog.get());
+            InventoryItemRecord bike;
+            bike.point_id = 1;
+            bike.status = "free";
+            RentalRecord rental;
+            rental.point_name = "Центральная";
+            rental.status = "active";
+            card->setPoint(RentalPoint{1, "Центральная", std::string("p-1")}, {bike, bike}, {rental}, {});
+            card->resize(420, 300);
+            dialog->resize(440, 320);
+            return dialog;
+        },
+        QStringLiteral("point_card"));
+}
+
+}  // namespace
+}  // namespace nurv

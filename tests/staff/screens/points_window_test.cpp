@@ -1,0 +1,210 @@
+// «Точки» on the shell screen: the section replaces its placeholder; a
+// super-administrator creates «Парк Горького» (one rental_points row at
+// revision 1 and one Pending event), a sync sends it, the point is chosen
+// and renamed, a sync, and it is retired: a tombstone, the workspace on all
+// points, and the fake server's push log holds the create, the rename and
+// the delete of one id.
+
+#include "navigation/next_frame/main_window_frame.h"
+#include "staff/screens/points/point_name_dialog.h"
+#include "staff/screens/points/points_admin_panel.h"
+#include "staff/screens/points/points_section.h"
+#include "ui/kit/data_list_view.h"
+#include "ui/kit/metric_tile_group.h"
+
+#include "staff_window_fixture.h"
+#include "support/settle_task.h"
+#include "support/sqlite3_cli.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace nurv::testing {
+namespace {
+
+constexpr const char* kPointsCentre = "7c2e0000-0000-4000-8000-0000000000d1";
+constexpr const char* kPointsBoss = "7c2e0000-0000-4000-8000-0000000000d3";
+
+class PointsWindowTest : public StaffWindowTest {
+protected:
+    void SetUp() override {
+        AppShellViewTest::SetUp();
+        buildBossShell(registerPointsSectionScreen, kPointsBoss, kPointsCentre, "7");
+        server.route("POST", "/api/sync/push", [this](const RecordedRequest& request) {
+            Json applied = Json::array();
+            const Json body = request.json();
+            for (const Json& event : body["events"]) {
+                applied.push_back(event["id"]);
+                if (event["entity_type"] == "rental_points")
+                    pushed.push_back(event["operation"].get<std::string>() + "|" +
+                                     event["entity_id"].get<std::string>());
+            }
+            return FakeResponse::json(200, Json{{"applied", applied}});
+        });
+    }
+    void seed() {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const auto put = [&](const char* type, const std::string& id, Json payload) {
+                payload["id"] = id;
+                cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
+            };
+            put("rental_points", kPointsCentre, {{"name", "Центральная"}});
+            put("employees", kPointsBoss, {{"name", "Егоров Павел"}, {"point_id", kPointsCentre}});
+            put("bikes", "7c2e0000-0000-4000-8000-0000000000e1",
+                {{"name", "Stels Navigator 500"}, {"point_id", kPointsCentre}, {"status", "free"}});
+            put("bikes", "7c2e0000-0000-4000-8000-0000000000e2",
+                {{"name", "Forward Sporting 27,5"}, {"point_id", kPointsCentre}, {"status", "free"}});
+        });
+    }
+    void signIn() {
+        signInBoss([this] { seed(); });
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(runUntil([this] {
+            const std::string status = view->state().statusMessage();
+            return status == backgroundRefreshDoneNotice(0) || status == kBackgroundRetryNotice;
+        })) << view->state().statusMessage();
+    }
+    static void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
+    PointsAdminPanel* panel() const {
+        MainWindowFrame* frame = view->workspaceFrame();
+        if (frame == nullptr) return nullptr;
+        for (PointsAdminPanel* found : frame->findChildren<PointsAdminPanel*>(QStringLiteral("points-section")))
+            if (found->isVisible()) return found;
+        return nullptr;
+    }
+    QAbstractButton* enabledButton(const QString& key) {
+        QAbstractButton* button = nullptr;
+        EXPECT_TRUE(runUntil([&] {
+            button = panel() == nullptr ? nullptr : panel()->findChild<QAbstractButton*>(key);
+            return button != nullptr && button->isVisible() && button->isEnabled() && !view->state().busy;
+        })) << key.toStdString();
+        return button;
+    }
+    void waitForStatus(const std::string& status) {
+        ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == status && !view->state().busy; }))
+            << view->state().statusMessage();
+    }
+    void sync() {
+        ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
+        settleOnClock(clock, view->runtime().triggers.runManualSync());
+        ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
+    }
+    // Types the name into the shown name dialog and confirms it.
+    void enterName(const QString& name, const QString& confirmLabel) {
+        PointNameDialog* dialog = nullptr;
+        ASSERT_TRUE(runUntil(
+            [&] { return (dialog = shown<PointNameDialog>(QStringLiteral("rental_point_name_dialog"))) != nullptr; }));
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("rental_point_name_field"));
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        for (const QChar c : name)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("rental_point_name_confirm"));
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_EQ(confirm->text(), confirmLabel);
+        click(confirm);
+    }
+
+    std::vector<std::string> pushed;
+};
+
+TEST_F(PointsWindowTest, CreateRenameAndRetireOnePointThroughTheSync) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    QWidget* group = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (group = shown<QWidget>(QStringLiteral("nurv3-nav-grp_admin"))) != nullptr; }));
+    click(group);
+    QWidget* tab = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (tab = shown<QWidget>(QStringLiteral("nurv3-screen-points"))) != nullptr; }));
+    click(tab);
+    ASSERT_TRUE(runUntil([&] { return panel() != nullptr && !panel()->inputs().loading; }));
+    EXPECT_EQ(shown<QWidget>(QStringLiteral("section_placeholder_points")), nullptr);
+    ASSERT_EQ(panel()->inputs().points.size(), 1u);
+    auto* tiles = panel()->findChild<MetricTileGroup*>();
+    ASSERT_NE(tiles, nullptr);
+    EXPECT_EQ(tiles->valueText(0), QStringLiteral("1"));
+    EXPECT_EQ(tiles->valueText(1), QStringLiteral("2"));
+    // One point: it cannot be retired.
+    EXPECT_FALSE(panel()->findChild<QAbstractButton*>(QStringLiteral("points-delete"))->isEnabled());
+
+    // «Добавить точку», the name with stray blanks, «Создать».
+    click(enabledButton(QStringLiteral("points-add")));
+    ASSERT_NO_FATAL_FAILURE(enterName(QStringLiteral("  Парк   Горького "), QStringLiteral("Создать")));
+    ASSERT_NO_FATAL_FAILURE(waitForStatus("Точка создана локально и поставлена в очередь синхронизации"));
+    const std::vector<std::string> created = rows(
+        "SELECT entity_id || '|' || revision || '|' || json_extract(payload_json,'$.name') FROM "
+        "next_entity_cache WHERE entity_type='rental_points' AND entity_id <> '" +
+        std::string(kPointsCentre) + "'");
+    ASSERT_EQ(created.size(), 1u);
+    const std::string id = created[0].substr(0, created[0].find('|'));
+    EXPECT_EQ(created[0], id + "|1|Парк Горького");
+    EXPECT_EQ(rows("SELECT entity_type || '|' || entity_id || '|' || status FROM next_outbox_events"),
+              std::vector<std::string>{"rental_points|" + id + "|Pending"});
+    ASSERT_TRUE(runUntil([&] { return panel() != nullptr && panel()->inputs().points.size() == 2u; }));
+    saveShots(QStringLiteral("points_admin"));
+    setAppDarkMode(false);
+    for (int turn = 0; turn < 3; ++turn) spinPending();
+    ASSERT_NO_FATAL_FAILURE(sync());
+
+    // The new point's row makes it the workspace's point.
+    int rowIndex = -1;
+    ASSERT_TRUE(runUntil([&] {
+        const std::vector<RentalPoint>& points = panel()->inputs().points;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (points[i].external_id == id) rowIndex = static_cast<int>(i);
+        return rowIndex >= 0 && !view->state().busy;
+    }));
+    DataListView* list = panel()->list();
+    const QRect rect = list->visualRect(list->model()->index(rowIndex, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_TRUE(runUntil([&] {
+        return panel() != nullptr && panel()->inputs().selectedPoint &&
+               panel()->inputs().selectedPoint->external_id == id && !view->state().busy;
+    })) << view->state().statusMessage()
+        << " "
+        << (panel()->inputs().selectedPoint ? panel()->inputs().selectedPoint->external_id.value_or("-") +
+                                                  std::to_string(panel()->inputs().selectedPoint->id)
+                                            : std::string("none"))
+        << " " << (view->state().selectedPoint ? view->state().selectedPoint->external_id.value_or("-") : "none");
+
+    // «Переименовать» with the new name.
+    click(enabledButton(QStringLiteral("points-rename")));
+    ASSERT_NO_FATAL_FAILURE(enterName(QStringLiteral("Парк Горького, вход 2"), QStringLiteral("Сохранить название")));
+    // The switch's background refresh may report after the rename's notice.
+    ASSERT_TRUE(runUntil([&] {
+        const std::string status = view->state().statusMessage();
+        return !view->state().busy && (status == "Название изменено. ID точки и вся история операций сохранены" ||
+                                       status == "Данные обновлены с сервера.");
+    })) << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT revision || '|' || json_extract(payload_json,'$.name') FROM next_entity_cache WHERE "
+                   "entity_id='" +
+                   id + "'"),
+              std::vector<std::string>{"2|Парк Горького, вход 2"});
+    ASSERT_NO_FATAL_FAILURE(sync());
+
+    // «Удалить точку», «Вывести из работы»: a tombstone; the workspace on all
+    // points.
+    click(enabledButton(QStringLiteral("points-delete")));
+    QWidget* retire = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (retire = shown<QWidget>(QStringLiteral("point-retire-dialog"))) != nullptr; }));
+    click(retire->findChild<QAbstractButton*>(QStringLiteral("point-retire-confirm")));
+    ASSERT_NO_FATAL_FAILURE(
+        waitForStatus("Точка выведена из работы локально. История сохранена, изменение поставлено в очередь"));
+    EXPECT_EQ(rows("SELECT operation || '|' || revision FROM next_entity_cache WHERE entity_id='" + id + "'"),
+              std::vector<std::string>{"delete|3"});
+    EXPECT_EQ(view->state().selectedPointKey(), "*");
+    ASSERT_NO_FATAL_FAILURE(sync());
+    EXPECT_EQ(pushed, (std::vector<std::string>{"upsert|" + id, "upsert|" + id, "delete|" + id}));
+    EXPECT_EQ(rows("SELECT count(*) FROM next_outbox_events WHERE entity_id='" + id + "' AND status='Pending'"),
+              std::vector<std::string>{"0"});
+}
+
+}  // namespace
+}  // namespace nurv::testing
