@@ -23,15 +23,6 @@ QFrame* partnerCard(const QString& objectName, QVBoxLayout*& layout) {
     return card;
 }
 
-void growToContent(QDialog& dialog) {
-    QLayout* layout = dialog.layout();
-    if (layout == nullptr) return;
-    layout->activate();
-    int needed = layout->totalMinimumSize().height();
-    if (layout->hasHeightForWidth()) needed = std::max(needed, layout->totalHeightForWidth(dialog.width()));
-    if (dialog.height() < needed) dialog.resize(dialog.width(), needed);
-}
-
 QCoro::Task<int> runPartnerDialog(QPointer<QWidget> context, std::unique_ptr<QDialog> dialog, int width) {
     if (context.isNull() || !dialog) co_return 0;
     QWidget* window = context->window();

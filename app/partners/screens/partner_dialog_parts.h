@@ -1,7 +1,6 @@
 #pragma once
-// The small view parts of the partner dialogs: a thin framed card, growing
-// a dialog to its content, and running a dialog over a window as one
-// awaited step.
+// The small view parts of the partner dialogs: a thin framed card and
+// running a dialog over a window as one awaited step.
 
 #include <QColor>
 #include <QCoroTask>
@@ -19,10 +18,6 @@ namespace nurv {
 
 // A card with a thin border and a vertical layout 6 px apart.
 QFrame* partnerCard(const QString& objectName, QVBoxLayout*& layout);
-
-// Makes the dialog at least as high as its content needs at its width (a
-// list that grew, a message that appeared).
-void growToContent(QDialog& dialog);
 
 // Shows the dialog window-modally over `context`'s window, `width` wide
 // at most and 24 px inside the window's edges, and awaits its result code

@@ -184,7 +184,7 @@ void PartnerSettlementsJournal::refresh() {
     w_.more->setVisible(state.hasMore);
     w_.more->setEnabled(!state.loading);
     w_.more->setText(state.loading ? QStringLiteral("Загружаем…") : QStringLiteral("Показать следующие операции"));
-    growToContent(*this);
+    growToContent();
 }
 
 QCoro::Task<void> showPartnerSettlementsJournal(QPointer<QWidget> context,

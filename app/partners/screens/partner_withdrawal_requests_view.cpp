@@ -276,7 +276,7 @@ void PartnerWithdrawalRequestsView::fitListHeight() {
     QWidget* content = w_.listScroll->widget();
     content->adjustSize();
     w_.listScroll->setMinimumHeight(std::min(kRequestsListHeight, content->sizeHint().height()));
-    growToContent(*this);
+    growToContent();
 }
 
 QCoro::Task<void> submitWithdrawalRequestForm(QPointer<PartnerWithdrawalRequestsView> view) {

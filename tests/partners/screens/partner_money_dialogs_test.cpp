@@ -5,7 +5,6 @@
 // partner's own view (a blocked request, a refused one recorded and closed
 // into the archive) and in the operator's view; screenshots light and dark.
 
-#include "partners/screens/partner_dialog_parts.h"
 #include "partners/screens/partner_payout_dialog.h"
 #include "partners/screens/partner_settlements_journal.h"
 #include "partners/screens/partner_withdrawal_alert_dialog.h"
@@ -57,7 +56,6 @@ T* shownChild(const QString& name) {
 // The dialog rendered on the page background, as name_light/_dark.png.
 void renderDialog(QDialog& dialog, const QString& name) {
     spinPending();
-    growToContent(dialog);
     QImage image(dialog.size() + QSize(40, 40), QImage::Format_ARGB32);
     image.fill(currentAppColors().pageBackground);
     QPainter painter(&image);
