@@ -37,6 +37,7 @@
 #include "inventory/screens/section/inventory_section_screen.h"
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "partners/client/partner_rentals_api_client.h"
+#include "partners/screens/shell_partner_withdrawals.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "rentals/screens/workspace/shell_operational_deletion.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
@@ -177,7 +178,8 @@ void bindCashNoticeFollowUps(ShellCashShiftFlows& flows, AppShellRuntime& runtim
 // The one partner rentals client of the shell: its requests go through the
 // shell's partner route, its stores open the shell's main database; the
 // partner routes of the runtime (the bike owner change) send through it.
-void installPartnerRentalsClient(AppShellRuntime& runtime, MainDatabase* database, std::string baseAddress) {
+std::shared_ptr<PartnerRentalsApiClient> installPartnerRentalsClient(AppShellRuntime& runtime, MainDatabase* database,
+                                                                     std::string baseAddress) {
     AppShellRuntime* shellRuntime = &runtime;
     auto client = std::make_shared<PartnerRentalsApiClient>(
         [shellRuntime](std::string method, std::string path, std::optional<Json> body) {
@@ -188,6 +190,7 @@ void installPartnerRentalsClient(AppShellRuntime& runtime, MainDatabase* databas
     runtime.partnerRequest = [client](std::string method, std::string path, std::optional<Json> body) {
         return client->send(std::move(method), std::move(path), std::move(body));
     };
+    return client;
 }
 
 // A shop sale's card step at the point's stored register.
@@ -261,7 +264,10 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerPartsSectionScreen(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
-    installPartnerRentalsClient(shell->runtime(), &app->shellDatabase, serverBaseAddress);
+    // The partner payout requests' alert on the workspace timer and in the
+    // quick actions.
+    installPartnerWithdrawalAlerts(
+        *shell, installPartnerRentalsClient(shell->runtime(), &app->shellDatabase, serverBaseAddress));
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);
     // The report cache's figures come from the report worker.
     installReportSnapshots(shell->runtime(), [cash] { return cash->sources(); });

@@ -127,7 +127,7 @@ TEST_F(PartnerWithdrawalsCardTest, ARefusedRequestIsResentUnchangedAndItsClosing
     run(submitOwnWithdrawalRequest(own));
     EXPECT_EQ(own->error,
               "Сервер отклонил заявку: договор о партнёрском прокате не подписан. Подпиши договор и отправь заявку "
-              "заново.");
+              "заново. Отклонённую попытку можно закрыть.");
     ASSERT_TRUE(own->pendingIntent.has_value());
     // The saved request is sent again whatever the field now says.
     own->amount = "99";
@@ -273,6 +273,62 @@ TEST_F(PartnerWithdrawalsCardTest, ThePayoutFormResendsAfterAFailureAndStartsAne
     EXPECT_NE(server.requests().back().json().value("operation_id", ""), kept);
     EXPECT_EQ(server.requests().back().json().value("amount", ""), "1.00");
     EXPECT_EQ(form->closedWith, true);
+}
+
+TEST(PartnerTypedAmountTest, DigitsWithAtMostTwoDecimalsAboveZero) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"1500", "1500.00"},     {"1500,5", "1500.50"},   {"1500.50", "1500.50"}, {"12,5", "12.50"},
+        {"0.05", "0.05"},        {" 7 ", "7.00"},         {"0", std::nullopt},    {"0,00", std::nullopt},
+        {"-5", std::nullopt},    {"1,234", std::nullopt}, {"12.", std::nullopt},  {",5", std::nullopt},
+        {"1 500", std::nullopt}, {"1e3", std::nullopt},   {"", std::nullopt}};
+    for (const auto& [typed, money] : cases) EXPECT_EQ(partnerTypedAmount(typed), money) << typed;
+}
+
+TEST(PartnerWithdrawalTextsTest, StatesRequisitesAndTheBlockedNotice) {
+    EXPECT_EQ(withdrawalStateLabel("pending"), "Ожидает выплаты");
+    EXPECT_EQ(withdrawalStateLabel("paid"), "Выплачено");
+    EXPECT_EQ(withdrawalStateLabel("rejected"), "Отклонено");
+    EXPECT_EQ(withdrawalStateLabel("approved"), "approved");
+    EXPECT_EQ(withdrawalRequisiteLabel("correspondent_account"), "Корр. счёт");
+    EXPECT_EQ(withdrawalRequisiteLabel("recipient"), "Получатель");
+    EXPECT_EQ(withdrawalRequisiteLabel("swift"), "swift");
+    PayoutReadiness readiness;
+    readiness.blockers = {"partner_requisites_required", "partner_agreement_required"};
+    EXPECT_EQ(withdrawalBlockedNotice(readiness),
+              "Запросить выплату пока нельзя. Нужно заполнить реквизиты и подписать договор.");
+    readiness.blockers = {"partner_balance_frozen"};
+    EXPECT_EQ(withdrawalBlockedNotice(readiness),
+              "Запросить выплату пока нельзя. Нужно выполнить условие сервера (partner_balance_frozen).");
+}
+
+TEST_F(PartnerWithdrawalsCardTest, ReadinessBlocksOnlyANewOwnRequest) {
+    server.route("GET", "/api/partner-rentals/payout-readiness",
+                 FakeResponse::json(200, Json{{"agreement", Json::object()},
+                                              {"can_request_withdrawal", false},
+                                              {"blockers", {"partner_requisites_required"}}}));
+    auto own = card(false);
+    run(loadPartnerWithdrawalRequests(own));
+    ASSERT_TRUE(own->readiness.has_value());
+    EXPECT_TRUE(withdrawalRequestBlocked(*own));
+    own->pendingIntent = Json{{"amount", "10.00"}};
+    EXPECT_FALSE(withdrawalRequestBlocked(*own));
+    auto staff = card(true);
+    staff->readiness = own->readiness;
+    EXPECT_FALSE(withdrawalRequestBlocked(*staff));
+}
+
+TEST_F(PartnerWithdrawalsCardTest, NinetyNineRequestsAskForNoMoreAndRequisitesMustBeAnObject) {
+    server.route("GET", "/api/partner-rentals/withdrawal-requests", FakeResponse::json(200, itemsPage(99)));
+    auto staff = card(true);
+    run(loadPartnerWithdrawalRequests(staff));
+    EXPECT_EQ(staff->requests.size(), 99u);
+    EXPECT_FALSE(staff->hasMore);
+    Json page = itemsPage(1);
+    page["items"][0]["requisites"] = "Сбербанк";
+    server.route("GET", "/api/partner-rentals/withdrawal-requests", FakeResponse::json(200, page));
+    run(loadPartnerWithdrawalRequests(staff));
+    EXPECT_EQ(staff->error, "Не удалось загрузить заявки. Их статус нужно подтвердить через интернет.");
+    EXPECT_EQ(staff->requests.size(), 99u);
 }
 
 }  // namespace

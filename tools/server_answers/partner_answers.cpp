@@ -25,6 +25,17 @@ Json partnerWithdrawalRequestAnswer(const Json& body, const std::string& partner
                 {"occurred_at", body.value("occurred_at", Json())}};
 }
 
+Json partnerDashboardAnswer(const std::string& partnerId, const std::string& paidOut, int bikes) {
+    return Json{{"totals", {{"rentals", 0}, {"revenue", "0.00"}, {"partner_accrued", "0.00"}}},
+                {"balance", {{"paid_out", paidOut}, {"outstanding", "0.00"}}},
+                {"fleet", {{"bikes", bikes}}},
+                {"partner", {{"id", partnerId}}},
+                {"complete", true},
+                {"months", Json::array()},
+                {"bikes", Json::array()},
+                {"recent_payouts", Json::array()}};
+}
+
 Json partnerRefusalAnswer(const std::string& code, const std::string& message) {
     return Json{{"detail", {{"code", code}, {"message", message}}}};
 }

@@ -16,6 +16,9 @@ Json partnerPayoutReceiptAnswer(const Json& body, const std::string& partnerId, 
 // A withdrawal request as it is created and listed: its id is the body's
 // operation id.
 Json partnerWithdrawalRequestAnswer(const Json& body, const std::string& partnerId, const std::string& state);
+// GET /api/partner-rentals/dashboard: the statistics of a period with the
+// partner's paid-out total and bike count.
+Json partnerDashboardAnswer(const std::string& partnerId, const std::string& paidOut, int bikes);
 // {"detail": {"code", "message"}}.
 Json partnerRefusalAnswer(const std::string& code, const std::string& message);
 

@@ -76,6 +76,9 @@ public:
         table.add("GET", "/api/partner-rentals/settlements", signedIn,
                   [this](const RouteCall& c) { return settlements(c); });
         table.add("GET", "/api/partner-rentals/bikes", signedIn, [this](const RouteCall& c) { return bikes(c); });
+        table.add("GET", "/api/partner-rentals/fleet", signedIn, [this](const RouteCall& c) { return fleet(c); });
+        table.add("GET", "/api/partner-rentals/dashboard", signedIn,
+                  [this](const RouteCall& c) { return dashboard(c); });
         table.add("GET", "/api/partner-rentals/rentals", signedIn,
                   [](const RouteCall& c) { return ServerResponse::json(200, pageOf({}, c)); });
         table.add("GET", "/api/partner-rentals/withdrawal-requests", signedIn,
@@ -290,6 +293,25 @@ private:
         page["unreconciled_count"] = 0;
         page["complete"] = true;
         return ServerResponse::json(200, page);
+    }
+
+    // The partner's bikes, each with the figures of the period (none taken).
+    ServerResponse fleet(const RouteCall& call) {
+        std::vector<Json> items;
+        for (Json bike : partnerBikes(partnerOfQuery(call))) {
+            bike["rentals"] = 0;
+            bike["revenue"] = "0.00";
+            bike["partner_amount"] = "0.00";
+            items.push_back(std::move(bike));
+        }
+        return ServerResponse::json(200, pageOf(items, call));
+    }
+
+    ServerResponse dashboard(const RouteCall& call) {
+        const std::string partnerId = partnerOfQuery(call);
+        return ServerResponse::json(200,
+                                    serving::partnerDashboardAnswer(partnerId, sumOf(payoutsOf(partnerId)),
+                                                                    static_cast<int>(partnerBikes(partnerId).size())));
     }
 
     Json partnerBikes(const std::string& partnerId) const {

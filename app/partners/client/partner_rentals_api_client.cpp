@@ -64,8 +64,11 @@ std::vector<Json> requiredObjectList(const Json& object, const char* key) {
     return items;
 }
 
-// The path with a query built from the ordered pairs, standard URI encoding.
-std::string withQuery(const std::string& path, const std::vector<std::pair<std::string, std::string>>& pairs) {
+std::string utcText(const Instant& instant) { return instant.toUtc().toIso8601(); }
+
+}  // namespace
+
+std::string partnerRequestPath(const std::string& path, const std::vector<std::pair<std::string, std::string>>& pairs) {
     if (pairs.empty()) return path;
     std::string text = path;
     char separator = '?';
@@ -80,10 +83,6 @@ std::string withQuery(const std::string& path, const std::vector<std::pair<std::
     }
     return text;
 }
-
-std::string utcText(const Instant& instant) { return instant.toUtc().toIso8601(); }
-
-}  // namespace
 
 void requirePagedAnswerShape(const Json& answer) {
     if (!answer.is_object() || !answer.contains("items") || !answer.at("items").is_array())
@@ -213,7 +212,7 @@ std::string PartnerRentalsApiClient::loginScope() const { return loginScope_ ? l
 
 QCoro::Task<PagedItems<PartnerProfile>> PartnerRentalsApiClient::fetchPartnersPage(std::int64_t offset) const {
     const std::string path =
-        withQuery("/api/partner-rentals/partners", {{"limit", "100"}, {"offset", std::to_string(offset)}});
+        partnerRequestPath("/api/partner-rentals/partners", {{"limit", "100"}, {"offset", std::to_string(offset)}});
     const Json answer = co_await send("GET", path, std::nullopt);
     co_return readPagedItems<PartnerProfile>(answer, [](const Json& item) { return readPartnerProfile(item); });
 }
@@ -225,7 +224,7 @@ QCoro::Task<PartnerProfile> PartnerRentalsApiClient::fetchMyPartnerProfile() con
 
 QCoro::Task<PayoutReadiness> PartnerRentalsApiClient::fetchPayoutReadiness(std::optional<std::string> partnerId) const {
     std::string path = "/api/partner-rentals/payout-readiness";
-    if (partnerId) path = withQuery(path, {{"partner_id", *partnerId}});
+    if (partnerId) path = partnerRequestPath(path, {{"partner_id", *partnerId}});
     const Json answer = co_await send("GET", path, std::nullopt);
     co_return readPayoutReadiness(answer);
 }
@@ -238,7 +237,7 @@ QCoro::Task<PartnerSettlementPage> PartnerRentalsApiClient::fetchPartnerSettleme
     pairs.emplace_back("limit", std::to_string(query.limit));
     pairs.emplace_back("offset", std::to_string(query.offset));
     if (partnerId) pairs.emplace_back("partner_id", *partnerId);
-    const std::string path = withQuery("/api/partner-rentals/settlements", pairs);
+    const std::string path = partnerRequestPath("/api/partner-rentals/settlements", pairs);
     const Json answer = co_await send("GET", path, std::nullopt);
     co_return readPartnerSettlementPage(answer);
 }
@@ -249,7 +248,7 @@ QCoro::Task<PagedItems<Json>> PartnerRentalsApiClient::fetchPartnerFleetPage(std
     if (kind != "bikes" && kind != "rentals") throw ArgumentError("Unsupported partner fleet kind: " + kind);
     std::vector<std::pair<std::string, std::string>> pairs{{"limit", "100"}, {"offset", std::to_string(offset)}};
     if (partnerId) pairs.emplace_back("partner_id", *partnerId);
-    const std::string path = withQuery("/api/partner-rentals/" + kind, pairs);
+    const std::string path = partnerRequestPath("/api/partner-rentals/" + kind, pairs);
     const Json answer = co_await send("GET", path, std::nullopt);
     co_return readPagedItems<Json>(answer, [](const Json& item) { return item; });
 }
@@ -258,7 +257,7 @@ QCoro::Task<PartnerPayoutPage> PartnerRentalsApiClient::fetchPartnerPayoutsPage(
     std::int64_t offset, std::optional<std::string> partnerId) const {
     std::vector<std::pair<std::string, std::string>> pairs{{"limit", "100"}, {"offset", std::to_string(offset)}};
     if (partnerId) pairs.emplace_back("partner_id", *partnerId);
-    const std::string path = withQuery("/api/partner-rentals/payouts", pairs);
+    const std::string path = partnerRequestPath("/api/partner-rentals/payouts", pairs);
     const Json answer = co_await send("GET", path, std::nullopt);
     co_return readPartnerPayoutPage(answer);
 }
@@ -266,8 +265,8 @@ QCoro::Task<PartnerPayoutPage> PartnerRentalsApiClient::fetchPartnerPayoutsPage(
 QCoro::Task<std::vector<Json>> PartnerRentalsApiClient::fetchPartnerWithdrawalRequests(std::string partnerId,
                                                                                        std::int64_t offset) const {
     const std::string path =
-        withQuery("/api/partner-rentals/withdrawal-requests",
-                  {{"partner_id", partnerId}, {"limit", "100"}, {"offset", std::to_string(offset)}});
+        partnerRequestPath("/api/partner-rentals/withdrawal-requests",
+                           {{"partner_id", partnerId}, {"limit", "100"}, {"offset", std::to_string(offset)}});
     const Json answer = co_await send("GET", path, std::nullopt);
     co_return requiredObjectList(decodeServerJsonObject(answer), "items");
 }
@@ -275,6 +274,17 @@ QCoro::Task<std::vector<Json>> PartnerRentalsApiClient::fetchPartnerWithdrawalRe
 QCoro::Task<Json> PartnerRentalsApiClient::fetchPartnerCapabilities() const {
     Json answer = co_await send("GET", "/api/partner-rentals/capabilities", std::nullopt);
     co_return decodeServerJsonObject(answer);
+}
+
+QCoro::Task<Json> PartnerRentalsApiClient::fetchPartnerDashboard(std::optional<Instant> from,
+                                                                 std::optional<std::string> partnerId,
+                                                                 std::optional<Instant> to) const {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    if (partnerId) pairs.emplace_back("partner_id", *partnerId);
+    if (from) pairs.emplace_back("from", utcText(*from));
+    if (to) pairs.emplace_back("to", utcText(*to));
+    Json answer = co_await send("GET", partnerRequestPath("/api/partner-rentals/dashboard", pairs), std::nullopt);
+    co_return answer;
 }
 
 QCoro::Task<Json> PartnerRentalsApiClient::fetchPartnerSettings() const {

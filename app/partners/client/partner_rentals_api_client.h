@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nurv {
@@ -68,6 +69,9 @@ struct PayoutReadiness {
     std::vector<std::string> blockers;
 };
 
+// The readiness as the payout requests and the cabinet name it.
+using PartnerPayoutReadiness = PayoutReadiness;
+
 // Settlement totals of a period and one page of its operations.
 struct PartnerSettlementPage {
     std::string paid_rent_net;
@@ -96,6 +100,10 @@ PartnerPayoutPage readPartnerPayoutPage(const Json& object);
 // The money text of `key`: ^-?\d+\.\d{2}$, else FormatError "Некорректная
 // денежная сумма сервера".
 std::string requirePartnerMoneyText(const Json& object, const std::string& key);
+
+// The path followed by "?" and the ordered pairs, each key and value
+// percent-encoded; the bare path without pairs.
+std::string partnerRequestPath(const std::string& path, const std::vector<std::pair<std::string, std::string>>& pairs);
 
 // A partner or request id as one percent-encoded path segment; an empty id,
 // or one with "/", "\", a control character, or "." or ".." alone, is
@@ -148,6 +156,11 @@ public:
     // The answer's "items", each a JSON object.
     QCoro::Task<std::vector<Json>> fetchPartnerWithdrawalRequests(std::string partnerId, std::int64_t offset) const;
     QCoro::Task<Json> fetchPartnerCapabilities() const;
+    // The statistics dashboard of a period (each bound only when given, as
+    // UTC text) for the partner (none: the signed-in partner's own); the
+    // bare path without any of them.
+    QCoro::Task<Json> fetchPartnerDashboard(std::optional<Instant> from, std::optional<std::string> partnerId,
+                                            std::optional<Instant> to) const;
     QCoro::Task<Json> fetchPartnerSettings() const;
     QCoro::Task<PartnerProfile> updatePartnerRecord(std::string partnerId, Json body) const;
     QCoro::Task<PartnerProfile> createPartnerRecord(Json body) const;
@@ -159,5 +172,8 @@ private:
     std::string baseAddress_;
     std::function<std::string()> loginScope_;
 };
+
+// The partner service as the partner screens name it.
+using PartnerRentalsApi = PartnerRentalsApiClient;
 
 }  // namespace nurv

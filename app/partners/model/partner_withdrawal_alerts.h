@@ -26,6 +26,9 @@ struct PendingWithdrawalAlert {
     std::string occurred_at;
 };
 
+// One line of the alert of new requests.
+using WithdrawalAlertItem = PendingWithdrawalAlert;
+
 // Every partner page, then the first page of requests of each active
 // partner: its items in state "pending" that name that partner. Any failing
 // request or malformed answer fails the whole call.

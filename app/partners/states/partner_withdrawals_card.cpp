@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "partners/model/partner_text_formats.h"
 #include "partners/stores/partner_withdrawal_intents.h"
 
 #include <utility>
@@ -54,6 +55,37 @@ std::optional<std::string> withdrawalRejectionReasonError(const std::string& rea
     return std::nullopt;
 }
 
+bool withdrawalRequestBlocked(const PartnerWithdrawalsCard& card) {
+    return !card.staffView && !card.pendingIntent && card.readiness && !card.readiness->can_request_withdrawal;
+}
+
+std::string withdrawalBlockedNotice(const PayoutReadiness& readiness) {
+    std::string phrases;
+    for (const std::string& phrase : describePayoutBlockers(readiness.blockers))
+        phrases += (phrases.empty() ? "" : " и ") + phrase;
+    return "Запросить выплату пока нельзя. Нужно " + phrases + ".";
+}
+
+std::string withdrawalStateLabel(const Json& state) {
+    if (state == Json("pending")) return "Ожидает выплаты";
+    if (state == Json("paid")) return "Выплачено";
+    if (state == Json("rejected")) return "Отклонено";
+    return jsonIdText(state);
+}
+
+std::string withdrawalRequisiteLabel(const std::string& key) {
+    static const std::pair<const char*, const char*> labels[] = {{"recipient", "Получатель"},
+                                                                 {"bank_name", "Банк"},
+                                                                 {"account", "Счёт"},
+                                                                 {"bic", "БИК"},
+                                                                 {"tax_id", "ИНН"},
+                                                                 {"address", "Адрес"},
+                                                                 {"correspondent_account", "Корр. счёт"}};
+    for (const auto& [code, label] : labels)
+        if (key == code) return label;
+    return key;
+}
+
 QCoro::Task<void> loadPartnerWithdrawalRequests(std::shared_ptr<PartnerWithdrawalsCard> card, bool append) {
     card->busy = true;
     try {
@@ -78,6 +110,8 @@ QCoro::Task<void> loadPartnerWithdrawalRequests(std::shared_ptr<PartnerWithdrawa
         std::vector<Json> items = co_await card->client->fetchPartnerWithdrawalRequests(card->partner.id, offset);
         for (const Json& item : items) {
             if (item.value("partner_id", Json()) != Json(card->partner.id)) throw FormatError("Неверный партнёр");
+            if (item.contains("requisites") && !item.at("requisites").is_object())
+                throw FormatError("Некорректный ответ сервера");
         }
         if (cardStillCurrent(*card)) {
             card->hasMore = items.size() == 100;
@@ -128,9 +162,13 @@ QCoro::Task<void> submitOwnWithdrawalRequest(std::shared_ptr<PartnerWithdrawalsC
             card->pendingIntent = readPendingWithdrawalIntent(cardService(*card));
         } catch (...) {
         }
-        card->error = withdrawalRejectionMessage(failure).value_or(
-            "Заявка не подтверждена. Повтор сохранит её сумму и номер. Если сервер отказал из-за реквизитов, "
-            "договора или остатка, можно закрыть отклонённую попытку.");
+        // A refusal the server stated can be closed by the partner.
+        const std::optional<std::string> refusal = withdrawalRejectionMessage(failure);
+        card->error = refusal ? *refusal + " Отклонённую попытку можно закрыть."
+                              : std::string(
+                                    "Заявка не подтверждена. Повтор сохранит её сумму и номер. Если сервер "
+                                    "отказал из-за реквизитов, договора или остатка, можно закрыть "
+                                    "отклонённую попытку.");
     }
     if (card->mounted) card->busy = false;
 }

@@ -60,6 +60,21 @@ std::shared_ptr<PartnerWithdrawalsCard> makePartnerWithdrawalsCard(const Partner
 // "Укажи причину (не менее 3 символов)".
 std::optional<std::string> withdrawalRejectionReasonError(const std::string& reason);
 
+// The partner's own view with no saved request, whose loaded readiness
+// says a request cannot be made yet.
+bool withdrawalRequestBlocked(const PartnerWithdrawalsCard& card);
+// "Запросить выплату пока нельзя. Нужно " + the blockers' phrases joined by
+// " и " + ".".
+std::string withdrawalBlockedNotice(const PayoutReadiness& readiness);
+// "Ожидает выплаты", "Выплачено", "Отклонено"; another state as its text.
+std::string withdrawalStateLabel(const Json& state);
+// The label of a requisite of a request ("Получатель", …); another key as
+// itself.
+std::string withdrawalRequisiteLabel(const std::string& key);
+
+// Every item names the card's partner (FormatError "Неверный партнёр") and
+// carries its requisites, when present, as an object (FormatError
+// "Некорректный ответ сервера").
 QCoro::Task<void> loadPartnerWithdrawalRequests(std::shared_ptr<PartnerWithdrawalsCard> card, bool append = false);
 QCoro::Task<void> submitOwnWithdrawalRequest(std::shared_ptr<PartnerWithdrawalsCard> card);
 QCoro::Task<void> closeRejectedWithdrawalAttempt(std::shared_ptr<PartnerWithdrawalsCard> card);

@@ -11,8 +11,10 @@ QCoro::Task<void> fetchOdometerCapability(OdometerCapabilityProbe probe) {
     const Json answer = co_await probe.request();
     if (probe.accountKey() != account) co_return;
     const Json* version = answer.is_object() ? findMember(answer, "odometer_version") : nullptr;
-    const bool second = version != nullptr && version->is_number() && version->get<double>() == 2.0;
-    writeAppMetaValue(*probe.database, odometerCapabilityKey(probe.serverBaseAddress), second ? "1" : "0");
+    // Version 1 is the one whose readings the sync push delivers; any other
+    // version collects none.
+    const bool first = version != nullptr && version->is_number() && version->get<double>() == 1.0;
+    writeAppMetaValue(*probe.database, odometerCapabilityKey(probe.serverBaseAddress), first ? "1" : "0");
 }
 
 }  // namespace nurv

@@ -26,7 +26,7 @@ struct OdometerCapabilityProbe {
     std::string serverBaseAddress;
 };
 
-// Writes "1" for "odometer_version" 2 and "0" for any other answer, when
+// Writes "1" for "odometer_version" 1 and "0" for any other answer, when
 // the signed-in user is still the one who asked; a failure leaves the kept
 // value as it was and reaches the caller.
 QCoro::Task<void> fetchOdometerCapability(OdometerCapabilityProbe probe);

@@ -393,6 +393,7 @@ QWidget* AppShell::buildQuickActionsMenu() {
     inputs.openTasks = openShellTaskCount(runtime_.get());
     if (quickActionViews.passportNotices.notices)
         inputs.passportNotices = static_cast<int>(quickActionViews.passportNotices.notices().size());
+    if (quickActionViews.pendingPartnerWithdrawals) inputs.payoutAlerts = quickActionViews.pendingPartnerWithdrawals();
     AppShellRuntime* runtime = runtime_.get();
     QPointer<QWidget> context(this);
     auto choose = [runtime, context, views = quickActionViews](const QString& value) {

@@ -143,7 +143,8 @@ QuickActionsMenuHandlers quickActionMenuHandlers(AppShellRuntime* runtime, QPoin
     handlers.openKnowledgeBase = [context, views] {
         static_cast<void>(showKnowledgeBaseDialog(context, views->knowledgeBase));
     };
-    handlers.openFirstWithdrawal = later("Заявки партнёров на выплату");
+    handlers.openFirstWithdrawal =
+        views->openFirstWithdrawal ? views->openFirstWithdrawal : later("Заявки партнёров на выплату");
     handlers.showPassportNotices = [state, context, views] {
         static_cast<void>(
             refreshThenShowPassportNotices(state, context, views->refreshPassportNotices, views->passportNotices));

@@ -31,6 +31,10 @@ struct QuickActionViews {
     // The forced refresh of the unread passport change notices.
     std::function<QCoro::Task<void>()> refreshPassportNotices;
     PassportNoticesShell passportNotices;
+    // The pending partner payout requests the menu counts, and the opening
+    // of the first one's partner; none: "later".
+    std::function<int()> pendingPartnerWithdrawals;
+    std::function<void()> openFirstWithdrawal;
 };
 
 // "«<label>» появится в следующих версиях программы."

@@ -184,6 +184,11 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
             if (passportNoticesTick) passportNoticesTick();
         };
     }
+    if (!start.workspaceTick.partnerWithdrawalAlerts) {
+        start.workspaceTick.partnerWithdrawalAlerts = [this] {
+            if (partnerWithdrawalAlertsTick) partnerWithdrawalAlertsTick();
+        };
+    }
     if (!start.workspaceTick.autoSyncFlush)
         start.workspaceTick.autoSyncFlush = [flush] { static_cast<void>(flush->autoSyncFlush()); };
     start.updates = updates_.get();

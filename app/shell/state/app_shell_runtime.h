@@ -189,6 +189,9 @@ public:
     // The passport change notices step of the 45 s tick, set by the client
     // screens; empty: nothing is fetched.
     std::function<void()> passportNoticesTick;
+    // The partner withdrawal alerts' step of the same timer, set when the
+    // partner screens are installed.
+    std::function<void()> partnerWithdrawalAlertsTick;
     // The confirmation of a staged business operation to the user (push,
     // then its server answer in the status line), set by the cash shifts;
     // true when the server applied it. Empty: it leaves with the next sync.

@@ -319,13 +319,13 @@ TEST_F(AppShellStandinTest, ARentalIssuedWhileTheServerIsDownIsDeliveredWhenItIs
     EXPECT_EQ(rows("SELECT json_extract(value,'$.revision') FROM app_meta WHERE key='" +
                    std::string(kInventoryCategoryRegistryKeyV2) + "'"),
               std::vector<std::string>{std::to_string(revision)});
-    // The odometer capability probe ran beside it: the stand-in takes no
-    // odometer readings.
+    // The odometer capability probe ran beside it: the stand-in takes
+    // odometer readings of version 1.
     ASSERT_TRUE(runWhileServed([this] {
         return !rows("SELECT value FROM app_meta WHERE key='" + odometerCapabilityKey(serverBaseUrl) + "'").empty();
     }));
     EXPECT_EQ(rows("SELECT value FROM app_meta WHERE key='" + odometerCapabilityKey(serverBaseUrl) + "'"),
-              std::vector<std::string>{"0"});
+              std::vector<std::string>{"1"});
 
     // The server goes; the rental is issued to Морозова all the same.
     standin.stop();

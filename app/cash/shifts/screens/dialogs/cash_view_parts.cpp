@@ -76,6 +76,15 @@ QIcon cashCalendarIcon(const QColor& color, int size) {
     });
 }
 
+QIcon cashBanknoteIcon(const QColor& color, int size) {
+    return cashDrawnIcon(color, size, [](QPainter& p, const QColor&) {
+        p.drawRoundedRect(QRectF(2, 6, 20, 12), 2, 2);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        p.drawLine(QPointF(5, 9), QPointF(6, 9));
+        p.drawLine(QPointF(18, 15), QPointF(19, 15));
+    });
+}
+
 QIcon cashPersonIcon(const QColor& color, int size) {
     return cashDrawnIcon(color, size, [](QPainter& p, const QColor&) {
         p.drawEllipse(QPointF(12, 8), 4, 4);

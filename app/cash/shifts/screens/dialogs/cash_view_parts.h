@@ -34,6 +34,8 @@ QIcon cashStandardIcon(QStyle::StandardPixmap pixmap);
 QIcon cashCalendarIcon(const QColor& color, int size = 16);
 // A head and shoulders drawn in one colour.
 QIcon cashPersonIcon(const QColor& color, int size = 20);
+// A banknote with a coin drawn in one colour (payments).
+QIcon cashBanknoteIcon(const QColor& color, int size = 18);
 // The modal branded dialog keyed `objectName`, its title as window title.
 std::unique_ptr<QDialog> cashBrandedDialog(BrandedDialogParts parts, const QString& objectName, QWidget* parent);
 

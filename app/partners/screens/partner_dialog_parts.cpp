@@ -1,0 +1,36 @@
+#include "partners/screens/partner_dialog_parts.h"
+
+#include "ui/dialogs/branded_dialog.h"
+#include "ui/dialogs/dialog_run.h"
+#include "ui/theme/app_colors.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace nurv {
+
+QFrame* partnerCard(const QString& objectName, QVBoxLayout*& layout) {
+    const AppColors& colors = currentAppColors();
+    auto* card = new QFrame;
+    card->setObjectName(objectName);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                            .arg(objectName, colors.surface.name(), colors.border.name()));
+    layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(6);
+    return card;
+}
+
+QCoro::Task<int> runPartnerDialog(QPointer<QWidget> context, std::unique_ptr<QDialog> dialog, int width) {
+    if (context.isNull() || !dialog) co_return 0;
+    QWidget* window = context->window();
+    dialog->setParent(window, dialog->windowFlags());
+    dialog->setFixedWidth(std::max(280, std::min(width, window->width() - 2 * kBrandedDialogEdge)));
+    const QPointer<QDialog> shown = dialog.release();
+    const int result = co_await runDialogUntilFinished(shown);
+    co_return result;
+}
+
+}  // namespace nurv

@@ -1,0 +1,34 @@
+#include "partners/states/partner_statistics_state.h"
+
+#include "partners/client/partner_rentals_api_client.h"
+
+#include <utility>
+
+namespace nurv {
+
+std::shared_ptr<PartnerStatisticsState> makePartnerStatisticsState(const PartnerRentalsApiClient* client,
+                                                                   std::optional<std::string> partnerId, bool ownView) {
+    auto state = std::make_shared<PartnerStatisticsState>();
+    state->client = client;
+    state->partnerId = std::move(partnerId);
+    state->ownView = ownView;
+    return state;
+}
+
+QCoro::Task<void> loadPartnerStatistics(std::shared_ptr<PartnerStatisticsState> state) {
+    const std::int64_t load = ++state->loadCounter;
+    state->loading = true;
+    state->message.reset();
+    const auto latest = [&state, load] { return state->mounted && state->loadCounter == load; };
+    try {
+        const std::pair<std::optional<Instant>, std::optional<Instant>> bounds =
+            partnerStatisticsPeriodRange(state->period, state->clock->now(), state->customRange);
+        Json dashboard = co_await state->client->fetchPartnerDashboard(bounds.first, state->partnerId, bounds.second);
+        if (latest()) state->dashboard = std::move(dashboard);
+    } catch (...) {
+        if (latest()) state->message = "Статистика не загрузилась. Проверь подключение и нажми «Обновить».";
+    }
+    if (latest()) state->loading = false;
+}
+
+}  // namespace nurv

@@ -1,0 +1,51 @@
+#pragma once
+// The statistics page of a partner: the dashboard of the chosen period,
+// loaded when the page opens, on "Обновить" and after every change of the
+// period, with only the latest load changing the page.
+
+#include "core/base/clock.h"
+#include "core/base/json.h"
+#include "partners/model/partner_statistics_period.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+class PartnerRentalsApiClient;
+
+enum class PartnerStatisticsMetric { rentals, revenue, hours };
+
+struct PartnerStatisticsState {
+    const PartnerRentalsApiClient* client = nullptr;
+    // None in the partner's own cabinet.
+    std::optional<std::string> partnerId;
+    bool ownView = false;
+    std::function<void()> openPayoutHistory;
+    const Clock* clock = &Clock::system();
+
+    PartnerStatisticsPeriod period = PartnerStatisticsPeriod::all;
+    std::optional<PartnerCustomRange> customRange;
+    std::optional<Json> dashboard;
+    bool loading = false;
+    std::optional<std::string> message;
+    std::int64_t loadCounter = 0;
+    PartnerStatisticsMetric chartMetric = PartnerStatisticsMetric::rentals;
+    bool bikesExpanded = false;
+    bool mounted = true;
+};
+
+std::shared_ptr<PartnerStatisticsState> makePartnerStatisticsState(const PartnerRentalsApiClient* client,
+                                                                   std::optional<std::string> partnerId, bool ownView);
+
+// The dashboard of the state's period; a failure keeps the figures shown
+// and sets "Статистика не загрузилась. Проверь подключение и нажми
+// «Обновить».".
+QCoro::Task<void> loadPartnerStatistics(std::shared_ptr<PartnerStatisticsState> state);
+
+}  // namespace nurv
