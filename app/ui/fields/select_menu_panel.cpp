@@ -16,11 +16,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace nurv {
 
@@ -106,7 +108,9 @@ private:
         const QFontMetrics fm(font());
         const QRect r =
             fm.boundingRect(QRect(0, 0, std::max(1, width), 10000), Qt::TextWordWrap, elidedToThreeLines(width));
-        return std::min(r.height(), 3 * fm.lineSpacing());
+        // The text is cut to three lines already; their whole height counts
+        // (three line spacings would clip the last line's descenders).
+        return r.height();
     }
     QString elidedToThreeLines(int width) const {
         const QFontMetrics fm(font());
@@ -183,7 +187,7 @@ SelectMenuPanel::SelectMenuPanel(QWidget* overlay, QRect anchor, std::optional<Q
     layout->setContentsMargins(0, 6, 0, 6);
     layout->setSpacing(0);
     const int inner = std::max(1, static_cast<int>(std::lround(placement_.width)));
-    int contentHeight = 12;
+    std::vector<SelectMenuRow*> rows;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const bool current = currentValue.has_value() && items[i].value == *currentValue;
         auto* row = new SelectMenuRow(items[i], current, column);
@@ -193,8 +197,24 @@ SelectMenuPanel::SelectMenuPanel(QWidget* overlay, QRect anchor, std::optional<Q
             if (!closing_ && onChosen) onChosen(index);
         });
         layout->addWidget(row);
-        contentHeight += row->heightForWidth(inner);
+        rows.push_back(row);
     }
+    // Each row is as high as its wrapped text needs at the list's width: the
+    // layout alone would give every row its 40 px hint and cut the second
+    // and third lines. When the rows overflow the list, the scroll bar takes
+    // its width from them.
+    const auto heightAt = [&rows](int width) {
+        int total = 12;
+        for (SelectMenuRow* row : rows) total += row->heightForWidth(width);
+        return total;
+    };
+    int rowWidth = inner;
+    int contentHeight = heightAt(rowWidth);
+    if (contentHeight > static_cast<int>(std::floor(placement_.maxHeight))) {
+        rowWidth = std::max(1, inner - scroll_->verticalScrollBar()->sizeHint().width());
+        contentHeight = heightAt(rowWidth);
+    }
+    for (SelectMenuRow* row : rows) row->setFixedHeight(row->heightForWidth(rowWidth));
     scroll_->setWidget(column);
     fullHeight_ = std::min(contentHeight, static_cast<int>(std::floor(placement_.maxHeight)));
 

@@ -1,13 +1,17 @@
 #include "ui/fields/select_field.h"
 #include "ui/fields/select_menu_overlay.h"
 #include "ui/fields/select_menu_panel.h"
+#include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 #include "ui_screenshots.h"
 
 #include "support/stepped_animation_driver.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QWidget>
 
@@ -181,6 +185,49 @@ TEST_F(SelectFieldTest, DisabledFieldDoesNotOpenAndDisposalClosesTheMenu) {
     EXPECT_TRUE(selectMenuIsOpen());
     delete field;
     EXPECT_FALSE(selectMenuIsOpen());
+}
+
+// The tariff picker of the booking and rental forms, as narrow as there,
+// under the application's theme: every entry of the open list stands whole
+// (all of its lines inside its row, every row inside the list).
+TEST_F(SelectFieldTest, TheTariffListShowsEveryEntryWholeUnderTheTheme) {
+    const std::vector<ChoiceOption> tariffs{
+        {QStringLiteral("hourly"), QStringLiteral("Почасовой · тарифы категорий")},
+        {QStringLiteral("daily"), QStringLiteral("Посуточный · тарифы категорий")},
+        {QStringLiteral("night"), QStringLiteral("Ночь · тарифы категорий")},
+        {QStringLiteral("mixed"), QStringLiteral("Основные / сохранённые тарифы категорий")},
+    };
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        applyActiveTheme(window.get());
+        auto* field = new LabeledChoiceField(
+            "Тариф", "hourly", tariffs, true, [](const std::string&) {}, window.get());
+        field->setGeometry(20, 20, 196, 66);
+        field->show();
+        QTest::mouseClick(field->dropDown(), Qt::LeftButton);
+        driver.advanceMs(400);
+        ASSERT_NE(panel(), nullptr);
+        auto* list = panel()->findChild<QScrollArea*>(QStringLiteral("select-menu-list"));
+        ASSERT_NE(list, nullptr);
+        for (std::size_t i = 0; i < tariffs.size(); ++i) {
+            auto* row = panel()->findChild<QAbstractButton*>(QStringLiteral("select-menu-item-%1").arg(i));
+            ASSERT_NE(row, nullptr) << i;
+            const QFontMetrics metrics(row->font());
+            const QRect text =
+                metrics.boundingRect(QRect(0, 0, row->width() - 24, 10000), Qt::TextWordWrap, tariffs[i].label);
+            EXPECT_LE(text.height() + 20, row->height()) << i << " " << tariffs[i].label.toStdString();
+            EXPECT_LE(text.width(), row->width() - 24) << i;
+            const QRect shown(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+            EXPECT_TRUE(list->viewport()->rect().contains(shown)) << i;
+        }
+        window->resize(280, 360);
+        EXPECT_TRUE(testing::saveScreenshot(
+            *window, dark ? QStringLiteral("select_menu_tariffs_dark") : QStringLiteral("select_menu_tariffs_light")));
+        dismissActiveDropdownMenu();
+        driver.advanceMs(400);
+        delete field;
+    }
+    window->setStyleSheet(QString());
 }
 
 TEST_F(SelectFieldTest, ScreenshotsOfAnOpenMenu) {
