@@ -62,14 +62,14 @@ TEST(PartsListRights, TheLegacyBackendOffersNoReceiptMoveOrImport) {
     PartStockRecord part;
     part.quantity = 0;
     std::vector<std::string> ids;
-    for (const PartRowActionSpec& action : partRowActions(screen, part)) ids.push_back(action.id);
+    for (const PartRowActionEntry& action : partRowActions(screen, part)) ids.push_back(action.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"new", "open", "write_off", "delete", "refresh"}));
 
     screen.canReceive = true;
     screen.canTransfer = true;
     screen.busy = true;
     std::vector<std::pair<std::string, bool>> enabled;
-    for (const PartRowActionSpec& action : partRowActions(screen, part))
+    for (const PartRowActionEntry& action : partRowActions(screen, part))
         enabled.emplace_back(action.id, action.enabled);
     EXPECT_EQ(enabled, (std::vector<std::pair<std::string, bool>>{{"new", true},
                                                                   {"open", true},

@@ -122,19 +122,19 @@ DataListRow partRow(const PartsListScreen& screen, const PartStockRecord& part, 
     row.onDoubleTap = [current, part] {
         if (const auto s = current(); s && !s->busy && s->canOpenFromRow && s->onOpen) s->onOpen(part);
     };
-    for (const PartRowActionSpec& spec : partRowActions(screen, part)) {
+    for (const PartRowActionEntry& entry : partRowActions(screen, part)) {
         RowContextAction action;
-        action.id = partText(spec.id);
-        action.label = partText(spec.label);
-        action.enabled = spec.enabled;
-        action.destructive = spec.destructive;
+        action.id = partText(entry.id);
+        action.label = partText(entry.label);
+        action.enabled = entry.enabled;
+        action.destructive = entry.destructive;
         row.contextActions.push_back(action);
     }
     row.onContextAction = [current, part](const QString& id) {
         const auto s = current();
         if (!s) return;
-        for (const PartRowActionSpec& spec : partRowActions(*s, part))
-            if (partText(spec.id) == id && spec.enabled) runRowAction(*s, id, part);
+        for (const PartRowActionEntry& entry : partRowActions(*s, part))
+            if (partText(entry.id) == id && entry.enabled) runRowAction(*s, id, part);
     };
     return row;
 }
@@ -156,9 +156,9 @@ QToolButton* trailingButton(const QString& label, const QString& name, const QIc
 
 }  // namespace
 
-std::vector<PartRowActionSpec> partRowActions(const PartsListScreen& screen, const PartStockRecord& part) {
+std::vector<PartRowActionEntry> partRowActions(const PartsListScreen& screen, const PartStockRecord& part) {
     const bool idle = !screen.busy;
-    std::vector<PartRowActionSpec> actions;
+    std::vector<PartRowActionEntry> actions;
     if (screen.canCreate) actions.push_back({"new", "Новая запчасть", true, false});
     actions.push_back({"open", "Открыть запчасть", true, false});
     if (screen.canWriteOff) actions.push_back({"write_off", "Списать запчасть", idle && part.quantity > 0, false});

@@ -61,13 +61,13 @@ struct PartsListScreen {
 };
 
 // The row menu's actions of a part, in order, as shown and enabled now.
-struct PartRowActionSpec {
+struct PartRowActionEntry {
     std::string id;
     std::string label;
     bool enabled = true;
     bool destructive = false;
 };
-std::vector<PartRowActionSpec> partRowActions(const PartsListScreen& screen, const PartStockRecord& part);
+std::vector<PartRowActionEntry> partRowActions(const PartsListScreen& screen, const PartStockRecord& part);
 
 class PartsListView : public QWidget {
     Q_OBJECT
