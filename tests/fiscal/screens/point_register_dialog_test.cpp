@@ -13,6 +13,7 @@
 #include "ui/theme/app_theme.h"
 
 #include "support/async_test.h"
+#include "support/shown_widget.h"
 #include "ui_screenshots.h"
 
 #include <gtest/gtest.h>
@@ -30,20 +31,7 @@
 namespace nurv {
 namespace {
 
-template <typename T>
-T* visibleWidget(const QString& name) {
-    T* found = nullptr;
-    testing::spinUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == name && top->isVisible()) found = qobject_cast<T*>(top);
-            if (found == nullptr)
-                if (T* child = top->findChild<T*>(name); child != nullptr && child->isVisible()) found = child;
-            if (found != nullptr) return true;
-        }
-        return false;
-    });
-    return found;
-}
+using testing::shownWidget;
 
 const Json kAnswer = {
     {"devices",
@@ -157,7 +145,7 @@ protected:
 TEST_F(PointRegisterDialogTest, ARegisterAtThePointSetsPatentAndIsReturned) {
     testing::StartedTask<std::optional<Json>> choosing(buildPointKassaDialog(
         window.get(), "pt_centre", "Центр", Json{{"device", nullptr}, {"note", "keep"}}, scripted()));
-    auto* device = visibleWidget<QComboBox>(QStringLiteral("kassa-device"));
+    auto* device = shownWidget<QComboBox>(QStringLiteral("kassa-device"));
     ASSERT_NE(device, nullptr);
     auto* model = qobject_cast<QStandardItemModel*>(device->model());
     ASSERT_NE(model, nullptr);
@@ -166,13 +154,13 @@ TEST_F(PointRegisterDialogTest, ARegisterAtThePointSetsPatentAndIsReturned) {
     EXPECT_EQ(model->item(2)->text(), QStringLiteral("Касса …7766 — уже у точки «Набережная»"));
     EXPECT_FALSE(model->item(2)->isEnabled());
     EXPECT_EQ(model->item(3)->text(), QStringLiteral("Облачная касса · CL-0001 · облачная: чек уходит покупателю"));
-    EXPECT_NE(visibleWidget<QLabel>(QStringLiteral("kassa-devices-problem")), nullptr);
-    auto* save = visibleWidget<QPushButton>(QStringLiteral("kassa-save"));
+    EXPECT_NE(shownWidget<QLabel>(QStringLiteral("kassa-devices-problem")), nullptr);
+    auto* save = shownWidget<QPushButton>(QStringLiteral("kassa-save"));
     EXPECT_TRUE(save->isEnabled());  // no register: device null
     device->setCurrentIndex(1);
     emit device->activated(1);
-    ASSERT_NE(visibleWidget<QComboBox>(QStringLiteral("kassa-tax-system-32")), nullptr);
-    EXPECT_EQ(visibleWidget<QComboBox>(QStringLiteral("kassa-tax-system-32"))->currentText(), QStringLiteral("Патент"));
+    ASSERT_NE(shownWidget<QComboBox>(QStringLiteral("kassa-tax-system-32")), nullptr);
+    EXPECT_EQ(shownWidget<QComboBox>(QStringLiteral("kassa-tax-system-32"))->currentText(), QStringLiteral("Патент"));
     ASSERT_TRUE(save->isEnabled());
     save->click();
     ASSERT_TRUE(testing::spinUntil([&] { return choosing.done(); }));
@@ -189,12 +177,12 @@ TEST_F(PointRegisterDialogTest, AFailedListKeepsTheStoredRegister) {
     testing::StartedTask<std::optional<Json>> choosing(
         buildPointKassaDialog(window.get(), "pt_centre", "Центр",
                               Json{{"device", {{"id", 44}, {"serial", "S-44"}}}, {"tax_system", 1}}, failing));
-    auto* error = visibleWidget<QLabel>(QStringLiteral("kassa-devices-error"));
+    auto* error = shownWidget<QLabel>(QStringLiteral("kassa-devices-error"));
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->text(), QStringLiteral("Список касс не получен: нет связи с сервером."));
-    auto* device = visibleWidget<QComboBox>(QStringLiteral("kassa-device"));
+    auto* device = shownWidget<QComboBox>(QStringLiteral("kassa-device"));
     EXPECT_EQ(device->currentText(), QStringLiteral("Касса S-44 — сейчас у этой точки (нет в списке касс)"));
-    visibleWidget<QPushButton>(QStringLiteral("kassa-save"))->click();
+    shownWidget<QPushButton>(QStringLiteral("kassa-save"))->click();
     ASSERT_TRUE(testing::spinUntil([&] { return choosing.done(); }));
     EXPECT_EQ(choosing.result()->at("device").at("id"), 44);
 }
@@ -208,9 +196,9 @@ TEST_F(PointRegisterDialogTest, Screenshots) {
             window.get(), "pt_centre", "Центр",
             Json{{"device", {{"id", 7}, {"provider", "aqsi"}, {"serial", "00112233"}}}, {"tax_system", 2}},
             scripted()));
-        auto* dialog = visibleWidget<QDialog>(QStringLiteral("kassa-point-dialog"));
+        auto* dialog = shownWidget<QDialog>(QStringLiteral("kassa-point-dialog"));
         ASSERT_NE(dialog, nullptr);
-        ASSERT_NE(visibleWidget<QComboBox>(QStringLiteral("kassa-device")), nullptr);
+        ASSERT_NE(shownWidget<QComboBox>(QStringLiteral("kassa-device")), nullptr);
         testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
         EXPECT_TRUE(testing::saveScreenshot(
             *dialog, dark ? QStringLiteral("kassa_point_dialog_dark") : QStringLiteral("kassa_point_dialog_light")));

@@ -12,6 +12,7 @@
 
 #include "rentals/tariffs/screens/typed_text.h"
 #include "support/async_test.h"
+#include "support/shown_widget.h"
 #include "ui_screenshots.h"
 
 #include <gtest/gtest.h>
@@ -32,20 +33,7 @@ namespace {
 // A valid twelve-digit number: both check digits computed from the others.
 const std::string kValidInn = "500100732259";
 
-template <typename T>
-T* openWidget(const QString& name) {
-    T* found = nullptr;
-    testing::spinUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == name && top->isVisible()) found = qobject_cast<T*>(top);
-            if (found == nullptr)
-                if (T* child = top->findChild<T*>(name); child != nullptr && child->isVisible()) found = child;
-            if (found != nullptr) return true;
-        }
-        return false;
-    });
-    return found;
-}
+using testing::shownWidget;
 
 TEST(RegisterReceiptSettings, PersonalTaxNumbers) {
     ASSERT_TRUE(isValidPersonalTaxNumber(kValidInn));
@@ -115,17 +103,17 @@ protected:
 TEST_F(ReceiptSettingsDialogsTest, TheCashierIsReturnedNormalised) {
     const Json data = {{"name", ""}, {"inn", nullptr}, {"extra", 7}};
     testing::StartedTask<std::optional<Json>> editing(buildKassaCashierDialog(window.get(), data));
-    auto* name = openWidget<QLineEdit>(QStringLiteral("kassa-cashier-name"));
+    auto* name = shownWidget<QLineEdit>(QStringLiteral("kassa-cashier-name"));
     ASSERT_NE(name, nullptr);
-    auto* save = openWidget<QPushButton>(QStringLiteral("kassa-cashier-save"));
+    auto* save = shownWidget<QPushButton>(QStringLiteral("kassa-cashier-save"));
     EXPECT_FALSE(save->isEnabled());  // an empty name
     testing::typeText(name, QStringLiteral("Иванов"));
     EXPECT_FALSE(save->isEnabled());
-    EXPECT_EQ(openWidget<QLabel>(QStringLiteral("kassa-cashier-name-error"))->text(),
+    EXPECT_EQ(shownWidget<QLabel>(QStringLiteral("kassa-cashier-name-error"))->text(),
               QStringLiteral("Нужен пробел между словами: так их принимает касса."));
     name->clear();
     testing::typeText(name, QStringLiteral("  ИП   Иванов  "));
-    auto* inn = openWidget<QLineEdit>(QStringLiteral("kassa-cashier-inn"));
+    auto* inn = shownWidget<QLineEdit>(QStringLiteral("kassa-cashier-inn"));
     testing::typeText(inn, QStringLiteral("5001 0073 2259"));
     ASSERT_TRUE(save->isEnabled());
     save->click();
@@ -137,7 +125,7 @@ TEST_F(ReceiptSettingsDialogsTest, TheCashierIsReturnedNormalised) {
 TEST_F(ReceiptSettingsDialogsTest, AnEmptyNumberIsNullAndAValidOneIsKept) {
     testing::StartedTask<std::optional<Json>> editing(
         buildKassaCashierDialog(window.get(), Json{{"name", "Кассир Петров"}, {"inn", kValidInn}}));
-    auto* save = openWidget<QPushButton>(QStringLiteral("kassa-cashier-save"));
+    auto* save = shownWidget<QPushButton>(QStringLiteral("kassa-cashier-save"));
     ASSERT_NE(save, nullptr);
     ASSERT_TRUE(save->isEnabled());
     save->click();
@@ -145,12 +133,12 @@ TEST_F(ReceiptSettingsDialogsTest, AnEmptyNumberIsNullAndAValidOneIsKept) {
     EXPECT_EQ(editing.result()->at("inn"), kValidInn);
     testing::StartedTask<std::optional<Json>> clearing(
         buildKassaCashierDialog(window.get(), Json{{"name", "Кассир Петров"}, {"inn", kValidInn}}));
-    openWidget<QLineEdit>(QStringLiteral("kassa-cashier-inn"))->clear();
-    openWidget<QPushButton>(QStringLiteral("kassa-cashier-save"))->click();
+    shownWidget<QLineEdit>(QStringLiteral("kassa-cashier-inn"))->clear();
+    shownWidget<QPushButton>(QStringLiteral("kassa-cashier-save"))->click();
     ASSERT_TRUE(testing::spinUntil([&] { return clearing.done(); }));
     EXPECT_TRUE(clearing.result()->at("inn").is_null());
     testing::StartedTask<std::optional<Json>> cancelled(buildKassaCashierDialog(window.get(), Json::object()));
-    openWidget<QPushButton>(QStringLiteral("kassa-cashier-cancel"))->click();
+    shownWidget<QPushButton>(QStringLiteral("kassa-cashier-cancel"))->click();
     ASSERT_TRUE(testing::spinUntil([&] { return cancelled.done(); }));
     EXPECT_FALSE(cancelled.result());
 }
@@ -158,7 +146,7 @@ TEST_F(ReceiptSettingsDialogsTest, AnEmptyNumberIsNullAndAValidOneIsKept) {
 TEST_F(ReceiptSettingsDialogsTest, AReceiptLineKeepsACodeOutsideItsTable) {
     const Json data = {{"line", " Прокат  велосипеда "}, {"subject", 4}, {"vat", 3}, {"method", 4}};
     testing::StartedTask<std::optional<Json>> editing(receiptLineDialog(window.get(), "Наличные", data));
-    auto* dialog = openWidget<QDialog>(QStringLiteral("receipt-line-dialog"));
+    auto* dialog = shownWidget<QDialog>(QStringLiteral("receipt-line-dialog"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Строка чека: Наличные"));
     EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("receipt-line-vat"))->currentIndex(), -1);
@@ -173,7 +161,7 @@ TEST_F(ReceiptSettingsDialogsTest, AReceiptLineKeepsACodeOutsideItsTable) {
     // Without a method the line cannot be confirmed until one is picked.
     testing::StartedTask<std::optional<Json>> picking(
         receiptLineDialog(window.get(), "Карта", Json{{"line", "Прокат"}, {"subject", 4}, {"vat", 6}}));
-    dialog = openWidget<QDialog>(QStringLiteral("receipt-line-dialog"));
+    dialog = shownWidget<QDialog>(QStringLiteral("receipt-line-dialog"));
     save = dialog->findChild<QPushButton*>(QStringLiteral("receipt-line-save"));
     EXPECT_FALSE(save->isEnabled());
     auto* method = dialog->findChild<QComboBox*>(QStringLiteral("receipt-line-method"));
@@ -193,14 +181,14 @@ TEST_F(ReceiptSettingsDialogsTest, Screenshots) {
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
         testing::StartedTask<std::optional<Json>> cashier(
             buildKassaCashierDialog(window.get(), Json{{"name", "ИП Иванов И. И."}, {"inn", "5001007322"}}));
-        auto* dialog = openWidget<QDialog>(QStringLiteral("kassa-cashier-dialog"));
+        auto* dialog = shownWidget<QDialog>(QStringLiteral("kassa-cashier-dialog"));
         ASSERT_NE(dialog, nullptr);
         testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
         EXPECT_TRUE(testing::saveScreenshot(*dialog, QStringLiteral("kassa_cashier_dialog") + suffix));
         dialog->reject();
         testing::StartedTask<std::optional<Json>> line(receiptLineDialog(
             window.get(), "Наличные", Json{{"line", "Прокат велосипеда"}, {"subject", 4}, {"vat", 6}, {"method", 4}}));
-        dialog = openWidget<QDialog>(QStringLiteral("receipt-line-dialog"));
+        dialog = shownWidget<QDialog>(QStringLiteral("receipt-line-dialog"));
         ASSERT_NE(dialog, nullptr);
         testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
         EXPECT_TRUE(testing::saveScreenshot(*dialog, QStringLiteral("kassa_receipt_line_dialog") + suffix));

@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "support/shown_widget.h"
+
 namespace nurv {
 namespace {
 
@@ -40,20 +42,7 @@ using testing::catalogDocumentJson;
 using testing::catalogRecord;
 using testing::FakeResponse;
 
-template <typename T>
-T* shownWidget(const QString& name) {
-    T* found = nullptr;
-    testing::spinUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == name && top->isVisible()) found = qobject_cast<T*>(top);
-            if (found == nullptr)
-                if (T* child = top->findChild<T*>(name); child != nullptr && child->isVisible()) found = child;
-            if (found != nullptr) return true;
-        }
-        return false;
-    });
-    return found;
-}
+using testing::shownWidget;
 
 Json engineRecord(const std::string& id, const std::string& title, Json parent = nullptr, bool system = false,
                   Json properties = Json::object()) {

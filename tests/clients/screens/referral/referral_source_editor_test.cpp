@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "support/shown_widget.h"
+
 namespace nurv {
 namespace {
 
@@ -103,20 +105,7 @@ TEST(CatalogTitleRules, AnyFieldOrOrderChangeIsAChange) {
     EXPECT_TRUE(changed(loaded, longer));
 }
 
-template <typename T>
-T* shownWidget(const QString& name) {
-    T* found = nullptr;
-    testing::spinUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == name && top->isVisible()) found = qobject_cast<T*>(top);
-            if (found == nullptr)
-                if (T* child = top->findChild<T*>(name); child != nullptr && child->isVisible()) found = child;
-            if (found != nullptr) return true;
-        }
-        return false;
-    });
-    return found;
-}
+using testing::shownWidget;
 
 class ReferralSourceEditorTest : public testing::CatalogEngineTest {
 protected:
