@@ -98,7 +98,7 @@ WindowsTableHeader::WindowsTableHeader(WindowsTableHeaderOptions options, QWidge
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 1, 0, 1);
     row_->setSpacing(0);
-    if (parent != nullptr) build();
+    if (parent != nullptr) buildWindowsTableHeader();
 }
 
 std::vector<int> WindowsTableHeader::flexes() const {
@@ -116,7 +116,7 @@ std::vector<int> WindowsTableHeader::shownWidths() const {
 void WindowsTableHeader::showEvent(QShowEvent* event) {
     // The scope is found through the parents, which a header built without
     // a parent gets only when it is placed.
-    if (!built_) build();
+    if (!built_) buildWindowsTableHeader();
     QWidget::showEvent(event);
 }
 
@@ -127,7 +127,7 @@ void WindowsTableHeader::refresh() {
     for (std::size_t i = 0; i < cells_.size(); ++i) row_->setStretch(row_->indexOf(cells_[i]), std::max(1, widths[i]));
 }
 
-void WindowsTableHeader::build() {
+void WindowsTableHeader::buildWindowsTableHeader() {
     built_ = true;
     while (QLayoutItem* item = row_->takeAt(0)) {
         delete item->widget();

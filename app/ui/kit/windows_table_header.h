@@ -78,7 +78,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void build();
+    // Lays the band out anew: the leading box and the cells at the widths
+    // the interface layout stores for the table.
+    void buildWindowsTableHeader();
     double availableColumnsWidth() const;
 
     WindowsTableHeaderOptions options_;
