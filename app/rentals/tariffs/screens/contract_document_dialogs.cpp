@@ -178,6 +178,10 @@ void ContractProfileEditor::rebuild() {
     add->setObjectName(QStringLiteral("add_contract_parameter"));
     add->setText(QStringLiteral("Добавить условие"));
     add->setPopupMode(QToolButton::InstantPopup);
+    // The kit's outlined look: a bare tool button drew black text in the
+    // light theme.
+    add->setStyleSheet(appButtonStyleSheet(AppButtonLook::outlined, QStringLiteral("QToolButton")));
+    add->setCursor(Qt::PointingHandCursor);
     auto* menu = new QMenu(add);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
@@ -198,7 +202,12 @@ void ContractProfileEditor::rebuild() {
     add->setMenu(menu);
     rowColumn->addWidget(add, 0, Qt::AlignLeft);
     rowColumn->addStretch(1);
-    column->addWidget(scrolled(rows), 1);
+    // The list takes half of the free height with the terms below: at least
+    // its rows and the add button, up to 240 px, then it scrolls.
+    QScrollArea* parameters = scrolled(rows);
+    parameters->setObjectName(QStringLiteral("contract_parameters_list"));
+    parameters->setMinimumHeight(std::min(rows->sizeHint().height(), 240));
+    column->addWidget(parameters, 1);
 
     auto* chips = new QHBoxLayout;
     std::vector<std::string> codes = itemContractVariableCodes();

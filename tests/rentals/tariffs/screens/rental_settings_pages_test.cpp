@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -260,6 +261,16 @@ TEST_F(RentalSettingsPagesTest, Screenshots) {
         shoot(club, QStringLiteral("club_price_dialog"));
         ContractProfileEditor profile(profiles[0]);
         shoot(profile, QStringLiteral("contract_profile_editor"));
+        // The parameter list shows its first row whole and the add button.
+        auto* list = profile.findChild<QScrollArea*>(QStringLiteral("contract_parameters_list"));
+        ASSERT_NE(list, nullptr);
+        auto* add = profile.findChild<QToolButton*>(QStringLiteral("add_contract_parameter"));
+        ASSERT_NE(add, nullptr);
+        profile.show();
+        flushDeletions();
+        const int addBottom = add->mapTo(list->widget(), QPoint(0, add->height())).y();
+        EXPECT_LE(addBottom, list->viewport()->height()) << addBottom << " " << list->viewport()->height();
+        profile.reject();
         CategoryDocumentRuleDialog rule("adult", "Взрослые", profiles, rules[0]);
         shoot(rule, QStringLiteral("category_document_rule"));
         ContractPreviewDialog preview(sampleDocuments()["base_template"], profiles, rules, {{"adult", "Взрослые"}});
