@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,6 +85,14 @@ TEST(CloseRentalDialogTest, AnUnpaidRentalGoesToDebtWithAReason) {
     debt->click();
     auto* reason = testing::changeDialogPart<QPlainTextEdit>(dialog, "rental-close-debt-reason");
     EXPECT_FALSE(reason->isHidden());
+    // The field is captioned above it while the switch is on.
+    auto* caption = testing::changeDialogPart<QLabel>(dialog, "rental-close-debt-reason-caption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("Почему клиент не оплатил"));
+    EXPECT_FALSE(caption->isHidden());
+    ASSERT_EQ(caption->parentWidget(), reason->parentWidget());
+    QLayout* column = reason->parentWidget()->layout();
+    EXPECT_EQ(column->indexOf(caption) + 1, column->indexOf(reason));
     EXPECT_FALSE(submit->isEnabled()) << "a reason is needed";
     reason->setPlainText(QStringLiteral("Клиент отказался доплачивать за опоздание"));
     EXPECT_TRUE(submit->isEnabled());

@@ -213,6 +213,9 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
         changeDialogTextLine(QStringLiteral("Прокат закроется, а долг останется в карточке клиента и будет "
                                             "предложен к оплате при следующем заказе."),
                              QStringLiteral("rental-close-send-to-debt-hint"), true));
+    debtReasonCaption_ = changeDialogTextLine(QStringLiteral("Почему клиент не оплатил"),
+                                              QStringLiteral("rental-close-debt-reason-caption"), false, true);
+    debtColumn->addWidget(debtReasonCaption_);
     debtReason_ = new QPlainTextEdit;
     debtReason_->setObjectName(QStringLiteral("rental-close-debt-reason"));
     debtReason_->setPlaceholderText(QStringLiteral("Например: клиент отказался доплачивать за опоздание"));
@@ -329,6 +332,7 @@ void CloseRentalDialog::refresh() {
         true);
     debtBlock_->setVisible(closeOffersDebt(input_, state_));
     sendToDebt_->setChecked(state_.sendToDebt);
+    debtReasonCaption_->setVisible(state_.sendToDebt);
     debtReason_->setVisible(state_.sendToDebt);
     refundBlock_->setVisible(closeNeedsRefundMethod(input_, state_));
     // The picked methods are shown back in their fields.

@@ -56,6 +56,7 @@ private:
     LabeledChoiceField* surchargeType_ = nullptr;
     QWidget* debtBlock_ = nullptr;
     QCheckBox* sendToDebt_ = nullptr;
+    QLabel* debtReasonCaption_ = nullptr;
     QPlainTextEdit* debtReason_ = nullptr;
     QWidget* refundBlock_ = nullptr;
     LabeledChoiceField* refundMethod_ = nullptr;
