@@ -40,6 +40,7 @@ public:
     // Saves and checks; the result once both succeeded, else the error
     // stays in the form.
     QCoro::Task<std::optional<KassaConnectionCheck>> saveAndCheckKassaConnection();
+    QCoro::Task<std::optional<KassaConnectionCheck>> saveAndCheckConnection() { return saveAndCheckKassaConnection(); }
 
 private:
     // The input of one field: a drop-down for choices, a multi-line input

@@ -131,7 +131,7 @@ QCoro::Task<std::pair<std::vector<KassaProvider>, std::vector<KassaConnection>>>
     co_return std::make_pair(std::move(providers), std::move(connections));
 }
 
-QCoro::Task<void> KassaConnectionsScreen::connectKassaProvider(std::string code) {
+QCoro::Task<void> KassaConnectionsScreen::openProviderConnectionDialog(std::string code) {
     QPointer<KassaConnectionsScreen> self(this);
     std::optional<KassaProvider> provider;
     for (const KassaProvider& offered : state_.providers)
@@ -209,7 +209,7 @@ QWidget* KassaConnectionsScreen::buildKassaConnectionCard(const KassaProvider& p
         QPushButton* keys = makeAppButton(label, cardKey(code, "-keys"), AppButtonLook::filled, box);
         keys->setEnabled(!busy);
         connect(keys, &QPushButton::clicked, this, [self, code] {
-            if (!self.isNull()) static_cast<void>(self->connectKassaProvider(code));
+            if (!self.isNull()) static_cast<void>(self->openProviderConnectionDialog(code));
         });
         buttons->addWidget(keys);
     }

@@ -54,13 +54,16 @@ public:
     QCoro::Task<void> reloadKassaConnections();
     // Runs one card action for the provider: check, switch or remove.
     QCoro::Task<void> runKassaConnectionAction(std::string code, std::string action);
+    QCoro::Task<void> runRegisterProviderAction(std::string code, std::string action) {
+        return runKassaConnectionAction(std::move(code), std::move(action));
+    }
     // The three actions; each gives the card's message.
     QCoro::Task<std::string> checkKassaConnectionAction(std::string code);
     QCoro::Task<std::string> toggleKassaConnectionAction(KassaConnection connection);
     QCoro::Task<std::string> removeKassaConnectionAction(KassaConnection connection, std::size_t fieldCount);
     void showKassaHowTo(const std::string& code);
     // The connect form of the provider; its check result becomes the note.
-    QCoro::Task<void> connectKassaProvider(std::string code);
+    QCoro::Task<void> openProviderConnectionDialog(std::string code);
 
 private:
     void buildKassaConnectionsView();
@@ -75,6 +78,11 @@ private:
 // The providers, then the connections.
 QCoro::Task<std::pair<std::vector<KassaProvider>, std::vector<KassaConnection>>> loadKassaConnectionsScreen(
     KassaConnectionsCatalog catalog);
+
+inline QCoro::Task<std::pair<std::vector<KassaProvider>, std::vector<KassaConnection>>> loadRegisterConnections(
+    KassaConnectionsCatalog catalog) {
+    return loadKassaConnectionsScreen(std::move(catalog));
+}
 
 QWidget* makeKassaConnectionsScreen(KassaConnectionsCatalog catalog);
 

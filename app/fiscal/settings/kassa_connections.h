@@ -62,6 +62,12 @@ struct KassaConnectionCheck {
     std::optional<std::string> problem;
 };
 
+// The register settings page's actions name the same records so.
+using RegisterProvider = KassaProvider;
+using ProviderField = KassaProviderField;
+using ProviderConnection = KassaConnection;
+using ConnectionCheck = KassaConnectionCheck;
+
 KassaProviderField readKassaProviderField(const Json& value);
 KassaProvider readKassaProvider(const Json& value);
 KassaConnection readKassaConnection(const Json& value);
@@ -75,6 +81,9 @@ std::optional<std::string> kassaConnectionCheckText(const KassaConnection& conne
 std::string kassaCheckResultText(const KassaConnectionCheck& check);
 // The failure's short text without a final point.
 std::string kassaErrorText(const std::exception_ptr& failure);
+// The card messages under the page actions' names.
+inline std::string describeConnectionCheck(const ConnectionCheck& check) { return kassaCheckResultText(check); }
+inline std::string shortErrorText(const std::exception_ptr& failure) { return kassaErrorText(failure); }
 
 // A failure that mapServerError reads as a register refusal is raised as
 // that refusal (code and message); other failures pass unchanged.

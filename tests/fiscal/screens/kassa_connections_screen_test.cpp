@@ -313,7 +313,7 @@ TEST_F(KassaConnectionsScreenTest, Screenshots) {
         howTo->reject();
         for (const bool wide : {false, true}) {
             screen->resize(wide ? 1200 : 760, 640);
-            testing::StartedTask<void> connecting(screen->connectKassaProvider("orange_data"));
+            testing::StartedTask<void> connecting(screen->openProviderConnectionDialog("orange_data"));
             QDialog* form = shownDialog(QStringLiteral("kassa-connect-dialog"));
             ASSERT_NE(form, nullptr);
             testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
