@@ -10,6 +10,7 @@
 #include "core/base/instant.h"
 #include "reports/export/csv_encoding.h"
 #include "reports/export/financial_workbook.h"
+#include "reports/export/xlsx_package.h"
 #include "reports/export/zip_archive.h"
 #include "reports/scanning/passport_auto_crop.h"
 
@@ -84,8 +85,9 @@ void workbookOurs(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(nurv::buildFinancialWorkbook(payload, now));
 }
 
-// The operation rows of every sheet that lists them, as plain inline-string
-// and number cells, through QXmlStreamWriter, packed the same way.
+// The operation rows of every sheet that lists them, as inline-string and
+// number cells with their references and styles, through QXmlStreamWriter,
+// packed the same way.
 void workbookRaw(benchmark::State& state) {
     const nurv::Json& payload = seasonPayload();
     const nurv::Instant now = nurv::Instant::fromMillisSinceEpoch(1761991200000);
@@ -105,9 +107,15 @@ void workbookRaw(benchmark::State& state) {
                     if (flag.is_boolean() ? !flag.get<bool>() : flag.get<std::string>() != "Проверить") continue;
                 }
                 writer.writeStartElement("row");
-                writer.writeAttribute("r", QString::number(row++));
+                const QString rowNumber = QString::number(row++);
+                writer.writeAttribute("r", rowNumber);
+                int column = 0;
                 for (const auto& [key, value] : op.items()) {
+                    // Each cell carries its reference and a style, as a sheet
+                    // that a spreadsheet program formats does.
                     writer.writeStartElement("c");
+                    writer.writeAttribute("r", QString::fromStdString(nurv::xlsxColumnLetters(++column)) + rowNumber);
+                    writer.writeAttribute("s", value.is_number() ? QStringLiteral("5") : QStringLiteral("4"));
                     if (value.is_number()) {
                         writer.writeTextElement("v", QString::number(value.get<double>() / 100.0));
                     } else {
