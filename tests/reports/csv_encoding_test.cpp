@@ -75,11 +75,10 @@ TEST_F(CsvFile, ASpreadsheetReadsGuardedFormulasAsText) {
         file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
     const std::string outDir = tempPath("xlsx").string();
-    ASSERT_TRUE(testing::runProgram("soffice",
-                                    {"-env:UserInstallation=file://" + tempPath("lo-profile").string(), "--headless",
-                                     "--infilter=CSV:59,34,76", "--convert-to", "xlsx", "--outdir", outDir, path},
-                                    180000)
-                    .has_value());
+    ASSERT_TRUE(
+        testing::runOfficeConversion(tempPath("lo-profile").string(),
+                                     {"--infilter=CSV:59,34,76", "--convert-to", "xlsx", "--outdir", outDir, path})
+            .has_value());
     const char* script = R"PY(
 import sys
 try:

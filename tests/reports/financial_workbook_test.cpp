@@ -271,11 +271,9 @@ print(ops.max_column, ops["F5"].value, ops["F5"].number_format)
     }
     if (programInstalled("soffice")) {
         const std::string outDir = tempPath("csv").string();
-        const std::optional<std::string> converted =
-            runProgram("soffice",
-                       {"-env:UserInstallation=file://" + tempPath("lo-profile").string(), "--headless", "--convert-to",
-                        "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", outDir, path},
-                       180000);
+        const std::optional<std::string> converted = runOfficeConversion(
+            tempPath("lo-profile").string(),
+            {"--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", outDir, path});
         ASSERT_TRUE(converted.has_value());
         std::ifstream csv(outDir + "/NURV_PnL_CashFlow_2025-03-01_2025-04-30.csv");
         std::vector<std::string> lines;

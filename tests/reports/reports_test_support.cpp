@@ -7,6 +7,7 @@
 
 #include <zip.h>
 
+#include <iostream>
 #include <stdexcept>
 
 namespace nurv::testing {
@@ -85,8 +86,23 @@ std::optional<std::string> runProgram(const std::string& program, const std::vec
         process.waitForFinished();
         return std::nullopt;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::cerr << program << " ended with " << process.exitCode() << ": "
+                  << process.readAllStandardError().toStdString() << "\n";
+        return std::nullopt;
+    }
     return process.readAllStandardOutput().toStdString();
+}
+
+std::optional<std::string> runOfficeConversion(const std::string& profileFolder,
+                                               const std::vector<std::string>& arguments, int timeoutMs) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<std::string> all{"-env:UserInstallation=file://" + profileFolder + "-" + std::to_string(attempt),
+                                     "--headless"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        if (std::optional<std::string> out = runProgram("soffice", all, timeoutMs)) return out;
+    }
+    return std::nullopt;
 }
 
 }  // namespace nurv::testing

@@ -39,4 +39,11 @@ bool programInstalled(const std::string& program);
 std::optional<std::string> runProgram(const std::string& program, const std::vector<std::string>& arguments,
                                       int timeoutMs = 120000);
 
+// LibreOffice headless over a profile folder of its own with the given
+// conversion arguments. A headless start that fails on a profile it is still
+// creating is tried once more over a fresh profile; each failure's exit code
+// and error output are printed.
+std::optional<std::string> runOfficeConversion(const std::string& profileFolder,
+                                               const std::vector<std::string>& arguments, int timeoutMs = 180000);
+
 }  // namespace nurv::testing
