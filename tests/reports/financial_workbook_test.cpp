@@ -15,6 +15,7 @@ namespace {
 
 using testing::programInstalled;
 using testing::readZipEntries;
+using testing::runOfficeConversion;
 using testing::runProgram;
 using testing::zipEntryText;
 
