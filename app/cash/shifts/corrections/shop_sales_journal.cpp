@@ -17,19 +17,27 @@ namespace nurv {
 
 namespace {
 
+// The member's value, or none; one look-up (the payload's members are kept
+// in their order, so each look-up is a scan).
+const Json* journalMember(const Json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
 std::string journalKey(const Json& object, const char* key) {
-    if (!object.is_object() || !object.contains(key)) return std::string();
-    return toLowerText(trimText(jsonTextForm(object.at(key))));
+    const Json* value = journalMember(object, key);
+    return value == nullptr ? std::string() : toLowerText(trimText(jsonTextForm(*value)));
 }
 
 std::string journalText(const Json& object, const char* key) {
-    if (!object.is_object() || !object.contains(key)) return std::string();
-    return trimText(jsonTextForm(object.at(key)));
+    const Json* value = journalMember(object, key);
+    return value == nullptr ? std::string() : trimText(jsonTextForm(*value));
 }
 
 bool present(const Json& object, const char* key) {
-    return object.is_object() && object.contains(key) && !object.at(key).is_null() &&
-           !trimText(jsonTextForm(object.at(key))).empty();
+    const Json* value = journalMember(object, key);
+    return value != nullptr && !value->is_null() && !trimText(jsonTextForm(*value)).empty();
 }
 
 // The first present key's value.
@@ -180,22 +188,44 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         if (!id.empty()) deliveryStatus.emplace(id, outboxEventStatus(row));
     }
 
+    // What the journal keeps of a sale or correction row: its ids, the view
+    // of its payload, the stored status and, for a correction, its result.
     struct LiveOperation {
-        Json row;
+        std::string entityId;
+        std::string rowPointId;
         Json view;
-        Json stored;
+        std::string storedStatus;
+        Json result;
     };
     std::vector<LiveOperation> operations;
-    for (Json& row : db.query("SELECT entity_id, point_id, payload_json FROM next_entity_cache WHERE entity_type = "
-                              "'business_operations' AND operation <> 'delete'")) {
-        Json stored = journalPayload(row);
-        Json view = entityPayloadOrRowFields(stored);
-        // Only sales and their corrections are kept: the scan holds one
-        // other operation at a time.
-        const std::string kind = journalKey(view, "kind");
-        if (kind != "shop_sale" && kind != "shop_sale_correction") continue;
-        operations.push_back({std::move(row), std::move(view), std::move(stored)});
-    }
+    db.forEachStatementRow(
+        "SELECT entity_id, point_id, payload_json FROM next_entity_cache WHERE entity_type = "
+        "'business_operations' AND operation <> 'delete'",
+        {}, [&](const SqliteStatement& row) {
+            Json stored =
+                row.columnIsNull(2) ? decodeEntityPayloadText("{}") : decodeEntityPayloadText(row.columnText(2));
+            // Only sales and their corrections are kept; a row whose own
+            // fields are the payload is told by its kind before any copy.
+            if (!stored.contains("payload_json")) {
+                const std::string kind = journalKey(stored, "kind");
+                if (kind != "shop_sale" && kind != "shop_sale_correction") return;
+            }
+            LiveOperation op;
+            op.storedStatus = journalKey(stored, "status");
+            // A correction's result is read from the stored row, before the
+            // view takes the row apart.
+            Json result = stored.contains("result_json") || stored.contains("result")
+                              ? decodeOperationResultPayload(stored)
+                              : Json(Json::object());
+            Json view = entityPayloadOrRowFields(std::move(stored));
+            const std::string kind = journalKey(view, "kind");
+            if (kind != "shop_sale" && kind != "shop_sale_correction") return;
+            if (kind == "shop_sale_correction") op.result = std::move(result);
+            op.entityId = toLowerText(trimText(std::string(row.columnText(0))));
+            op.rowPointId = toLowerText(trimText(std::string(row.columnText(1))));
+            op.view = std::move(view);
+            operations.push_back(std::move(op));
+        });
 
     std::map<std::string, std::vector<Json>> correctionsBySale;
     for (LiveOperation& op : operations) {
@@ -205,10 +235,9 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         const std::string id = journalKey(op.view, "id");
         Json correction = std::move(op.view);
         op.view = Json();
-        correction["_result"] = decodeOperationResultPayload(op.stored);
-        correction["_operation_id"] = id.empty() ? journalKey(op.row, "entity_id") : id;
-        const std::string storedStatus = journalKey(op.stored, "status");
-        correction["_stored_status"] = storedStatus.empty() ? std::string("pending") : storedStatus;
+        correction["_result"] = std::move(op.result);
+        correction["_operation_id"] = id.empty() ? op.entityId : id;
+        correction["_stored_status"] = op.storedStatus.empty() ? std::string("pending") : op.storedStatus;
         correctionsBySale[saleId].push_back(std::move(correction));
     }
     for (auto& [sale, list] : correctionsBySale) {
@@ -223,12 +252,12 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         const Json& view = op.view;
         if (view.is_null() || journalKey(view, "kind") != "shop_sale") continue;
         std::string id = journalKey(view, "id");
-        if (id.empty()) id = journalKey(op.row, "entity_id");
+        if (id.empty()) id = op.entityId;
         if (id.empty() || !saleIds.insert(id).second) continue;
         ShopSaleJournalEntry entry;
         entry.id = id;
         entry.pointId = journalKey(view, "point_id");
-        if (entry.pointId.empty()) entry.pointId = journalKey(op.row, "point_id");
+        if (entry.pointId.empty()) entry.pointId = op.rowPointId;
         if (!pointFilter.empty() && entry.pointId != pointFilter) continue;
         const std::optional<Instant> at = localTime(journalText(view, "occurred_at"));
         if (!at || !inPeriod(*at, from, to)) continue;
@@ -247,7 +276,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         entry.sellerId = journalKey(view, "employee_id");
         entry.clientId = journalKey(view, "client_id");
         std::string operationId = id;
-        std::string baseStatus = journalKey(op.stored, "status");
+        std::string baseStatus = op.storedStatus;
         if (baseStatus.empty()) baseStatus = "pending";
         const auto corrections = correctionsBySale.find(id);
         if (corrections != correctionsBySale.end()) {

@@ -3,11 +3,11 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 
+#include <optional>
+
 namespace nurv {
 
-Json decodeEntityPayload(const Json& row) {
-    const auto found = row.find("payload_json");
-    const std::string text = found == row.end() || found->is_null() ? std::string("{}") : found->get<std::string>();
+Json decodeEntityPayloadText(std::string_view text) {
     Json decoded;
     try {
         decoded = Json::parse(text);
@@ -18,20 +18,41 @@ Json decodeEntityPayload(const Json& row) {
     return decoded;
 }
 
-Json entityPayloadOrRowFields(const Json& storedPayload) {
+Json decodeEntityPayload(const Json& row) {
+    const auto found = row.find("payload_json");
+    if (found == row.end() || found->is_null()) return decodeEntityPayloadText("{}");
+    return decodeEntityPayloadText(found->get_ref<const std::string&>());
+}
+
+namespace {
+
+// An embedded payload_json's object, when it holds one; none when the row's
+// own fields are the payload.
+std::optional<Json> embeddedPayloadOf(const Json& storedPayload) {
     const auto embedded = storedPayload.find("payload_json");
-    if (embedded != storedPayload.end()) {
-        if (embedded->is_object()) return *embedded;
-        if (embedded->is_string() && !isBlank(embedded->get_ref<const std::string&>())) {
-            try {
-                Json decoded = Json::parse(embedded->get<std::string>());
-                if (decoded.is_object()) return decoded;
-            } catch (const Json::parse_error&) {
-                return Json::object();
-            }
+    if (embedded == storedPayload.end()) return std::nullopt;
+    if (embedded->is_object()) return *embedded;
+    if (embedded->is_string() && !isBlank(embedded->get_ref<const std::string&>())) {
+        try {
+            Json decoded = Json::parse(embedded->get_ref<const std::string&>());
+            if (decoded.is_object()) return decoded;
+        } catch (const Json::parse_error&) {
+            return Json::object();
         }
     }
-    Json copy = storedPayload;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Json entityPayloadOrRowFields(const Json& storedPayload) {
+    if (std::optional<Json> embedded = embeddedPayloadOf(storedPayload)) return std::move(*embedded);
+    return entityPayloadOrRowFields(Json(storedPayload));
+}
+
+Json entityPayloadOrRowFields(Json&& storedPayload) {
+    if (std::optional<Json> embedded = embeddedPayloadOf(storedPayload)) return std::move(*embedded);
+    Json copy = std::move(storedPayload);
     Json commandStatus;
     if (copy.contains("command_status")) commandStatus = copy["command_status"];
     copy.erase("command_status");

@@ -4,6 +4,8 @@
 
 #include "core/base/json.h"
 
+#include <string_view>
+
 namespace nurv {
 
 // The row's payload_json ("{}" when null) as an object; text that is not JSON
@@ -13,6 +15,10 @@ Json decodeEntityPayload(const Json& row);
 // decoding to one; undecodable text gives {}), else a copy without the row's
 // decorations, with status restored from command_status.
 Json entityPayloadOrRowFields(const Json& storedPayload);
+// The same, taking the stored payload apart instead of copying it.
+Json entityPayloadOrRowFields(Json&& storedPayload);
+// A stored payload_json text as decodeEntityPayload reads it.
+Json decodeEntityPayloadText(std::string_view text);
 // The result_json member of an operation payload, else result: a map as
 // it is, a non-empty text decoded as a JSON object; else an empty map.
 Json decodeOperationResultPayload(const Json& payload);
