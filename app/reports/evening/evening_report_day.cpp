@@ -11,14 +11,14 @@
 namespace nurv {
 namespace {
 
-std::optional<Instant> readMoment(const std::optional<std::string>& text, const Clock& clock) {
+std::optional<Instant> readShiftMoment(const std::optional<std::string>& text, const Clock& clock) {
     if (!text) return std::nullopt;
     return parseFlexibleDate(std::string_view(*text), clock);
 }
 
-bool isOpenShift(const EmployeeShiftRecord& shift) { return toLowerText(trimText(shift.status)) == "active"; }
+bool isOpenEveningShift(const EmployeeShiftRecord& shift) { return toLowerText(trimText(shift.status)) == "active"; }
 
-std::string shiftKey(const EmployeeShiftRecord& shift) {
+std::string eveningShiftKey(const EmployeeShiftRecord& shift) {
     const std::string local = trimText(shift.local_shift_id.value_or(""));
     if (!local.empty()) return local;
     return std::to_string(shift.id) + "|" + shift.point_name + "|" + shift.date + "|" + shift.started_at.value_or("");
@@ -26,7 +26,7 @@ std::string shiftKey(const EmployeeShiftRecord& shift) {
 
 // Newest first; a shift without a readable moment sorts last.
 template <typename MomentOf>
-void sortNewestFirst(std::vector<EmployeeShiftRecord>& shifts, MomentOf momentOf) {
+void sortEveningShiftsNewestFirst(std::vector<EmployeeShiftRecord>& shifts, MomentOf momentOf) {
     std::stable_sort(shifts.begin(), shifts.end(), [&](const EmployeeShiftRecord& a, const EmployeeShiftRecord& b) {
         const std::optional<Instant> x = momentOf(a);
         const std::optional<Instant> y = momentOf(b);
@@ -58,22 +58,22 @@ Instant pickEveningReportDay(const Instant& now, const std::string& pointName,
     std::vector<EmployeeShiftRecord> closedLately;
     for (const EmployeeShiftRecord& shift : shifts) {
         if (normaliseWordKey(shift.point_name) != point) continue;
-        if (isOpenShift(shift)) {
+        if (isOpenEveningShift(shift)) {
             open.push_back(shift);
             continue;
         }
-        const std::optional<Instant> completed = readMoment(shift.completed_at, clock);
+        const std::optional<Instant> completed = readShiftMoment(shift.completed_at, clock);
         if (completed && *completed <= now && now - *completed <= std::chrono::hours(8)) closedLately.push_back(shift);
     }
     std::vector<EmployeeShiftRecord>* chosen = &open;
     if (open.empty()) {
         if (now.toLocal().fields().hour > 5) return today;
         chosen = &closedLately;
-        sortNewestFirst(closedLately, [&](const EmployeeShiftRecord& s) { return readMoment(s.completed_at, clock); });
+        sortEveningShiftsNewestFirst(closedLately, [&](const EmployeeShiftRecord& s) { return readShiftMoment(s.completed_at, clock); });
     } else {
-        sortNewestFirst(open, [&](const EmployeeShiftRecord& s) {
-            const std::optional<Instant> started = readMoment(s.started_at, clock);
-            return started ? started : readMoment(std::optional<std::string>(s.date), clock);
+        sortEveningShiftsNewestFirst(open, [&](const EmployeeShiftRecord& s) {
+            const std::optional<Instant> started = readShiftMoment(s.started_at, clock);
+            return started ? started : readShiftMoment(std::optional<std::string>(s.date), clock);
         });
     }
     if (chosen->empty()) return today;
@@ -85,7 +85,7 @@ std::vector<EmployeeShiftRecord> mergeEveningReportShifts(const std::vector<Empl
     std::vector<EmployeeShiftRecord> merged;
     std::map<std::string, std::size_t> placeOf;
     const auto put = [&](const EmployeeShiftRecord& shift) {
-        const std::string key = shiftKey(shift);
+        const std::string key = eveningShiftKey(shift);
         const auto found = placeOf.find(key);
         if (found != placeOf.end()) {
             merged[found->second] = shift;

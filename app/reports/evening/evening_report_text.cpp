@@ -10,13 +10,13 @@
 namespace nurv {
 namespace {
 
-std::string wholeRoubles(double amount) {
+std::string eveningWholeRoubles(double amount) {
     // std::round rounds halves away from zero; "-0" never shows.
     const long long whole = static_cast<long long>(std::round(amount));
     return std::to_string(whole);
 }
 
-std::string twoDigits(int value) {
+std::string stampTwoDigits(int value) {
     char text[8];
     std::snprintf(text, sizeof text, "%02d", value);
     return text;
@@ -24,12 +24,12 @@ std::string twoDigits(int value) {
 
 }  // namespace
 
-std::string formatEveningReportMoney(double amount) { return wholeRoubles(amount) + " ₽"; }
+std::string formatEveningReportMoney(double amount) { return eveningWholeRoubles(amount) + " ₽"; }
 
 std::string formatReportStampTime(const Instant& moment) {
     const CalendarFields local = moment.toLocal().fields();
-    return twoDigits(local.day) + "." + twoDigits(local.month) + "." + std::to_string(local.year) + ", " +
-           twoDigits(local.hour) + ":" + twoDigits(local.minute);
+    return stampTwoDigits(local.day) + "." + stampTwoDigits(local.month) + "." + std::to_string(local.year) + ", " +
+           stampTwoDigits(local.hour) + ":" + stampTwoDigits(local.minute);
 }
 
 std::string buildEveningReportText(const ReportSnapshot& s, const Clock& clock) {

@@ -52,9 +52,9 @@ QCoro::Task<EveningSyncWait> waitForEveningSync(Clock* clock, Completion<void> s
     co_return result;
 }
 
-bool sameReportDay(const Instant& a, const Instant& b) { return localDayStart(a) == localDayStart(b); }
+bool sameEveningReportDay(const Instant& a, const Instant& b) { return localDayStart(a) == localDayStart(b); }
 
-bool samePointScope(const std::optional<RentalPoint>& a, const std::optional<RentalPoint>& b) {
+bool sameEveningPointScope(const std::optional<RentalPoint>& a, const std::optional<RentalPoint>& b) {
     if (!a || !b) return !a && !b;
     return pointMatchesSelection(*a, *b);
 }
@@ -62,7 +62,7 @@ bool samePointScope(const std::optional<RentalPoint>& a, const std::optional<Ren
 // The run's request: same generation and same reports point.
 bool eveningRequestStands(AppShellRuntime* runtime, std::int64_t generation, const std::optional<RentalPoint>& point) {
     return runtime->lists.reportCache().reportGeneration == generation &&
-           samePointScope(runtime->lists.scopedPointOfReports(), point);
+           sameEveningPointScope(runtime->lists.scopedPointOfReports(), point);
 }
 
 bool eveningRequestCurrent(AppShellRuntime* runtime, const Instant& day, std::int64_t generation,
@@ -75,7 +75,7 @@ bool eveningRequestCurrent(AppShellRuntime* runtime, const Instant& day, std::in
 void applyEveningSnapshot(AppShellRuntime* runtime, const Instant& day, const ReportSnapshot& snapshot) {
     ReportCacheState& cache = runtime->lists.reportCache();
     cache.periodReport = snapshot;
-    if (sameReportDay(day, startOfToday(runtime->state.clock()))) {
+    if (sameEveningReportDay(day, startOfToday(runtime->state.clock()))) {
         cache.todayReport = snapshot;
         cache.reportStale = false;
     }

@@ -14,19 +14,19 @@
 namespace nurv {
 namespace {
 
-std::optional<Instant> calendarDateOf(const std::optional<Instant>& moment) {
+std::optional<Instant> periodCalendarDateOf(const std::optional<Instant>& moment) {
     if (!moment) return std::nullopt;
     return localDayStart(*moment);
 }
 
-void endRecalculation(AppShellState& shell) {
+void endPeriodRecalculation(AppShellState& shell) {
     shell.applyChange([&shell] {
         shell.lastGuardedActionEndedAt = shell.clock().now().toLocal();
         shell.busy = false;
     });
 }
 
-std::optional<QDate> localDateOf(const std::optional<Instant>& date) {
+std::optional<QDate> periodPreferenceDateOf(const std::optional<Instant>& date) {
     if (!date) return std::nullopt;
     return date->toLocal().toQDateTime().date();
 }
@@ -34,15 +34,15 @@ std::optional<QDate> localDateOf(const std::optional<Instant>& date) {
 }  // namespace
 
 void storeReportPeriod(UiPreferenceStore& store, const std::optional<Instant>& from, const std::optional<Instant>& to) {
-    store.persistListFilterValue("reports.date.from", formatPeriodPreferenceDate(localDateOf(from)));
-    store.persistListFilterValue("reports.date.to", formatPeriodPreferenceDate(localDateOf(to)));
+    store.persistListFilterValue("reports.date.from", formatPeriodPreferenceDate(periodPreferenceDateOf(from)));
+    store.persistListFilterValue("reports.date.to", formatPeriodPreferenceDate(periodPreferenceDateOf(to)));
 }
 
 QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppShellRuntime* runtime,
                                                                           std::optional<Instant> from,
                                                                           std::optional<Instant> to) {
-    from = calendarDateOf(from);
-    to = calendarDateOf(to);
+    from = periodCalendarDateOf(from);
+    to = periodCalendarDateOf(to);
     if (from && to && *from > *to) std::swap(from, to);
     AppShellState& shell = runtime->state;
     if (!shell.mounted() || shell.busy) co_return std::nullopt;
@@ -65,7 +65,7 @@ QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppSh
     try {
         ReportSnapshot report = co_await loadCurrentReportSnapshot(runtime);
         if (!isCurrentPointScopeRequest(runtime->lists, from, to, generation, point)) {
-            endRecalculation(shell);
+            endPeriodRecalculation(shell);
             co_return std::nullopt;
         }
         const Instant today = startOfToday(shell.clock());
@@ -83,7 +83,7 @@ QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppSh
                 shell.appendDebugLog(std::string("report period:preference ") + error.what());
             }
         }
-        endRecalculation(shell);
+        endPeriodRecalculation(shell);
         co_return report;
     } catch (...) {
         failure = failureText(std::current_exception());
@@ -99,7 +99,7 @@ QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppSh
         });
     }
     shell.appendDebugLog("report period:error " + failure);
-    endRecalculation(shell);
+    endPeriodRecalculation(shell);
     co_return std::nullopt;
 }
 
