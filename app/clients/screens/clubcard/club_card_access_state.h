@@ -5,13 +5,15 @@
 
 #include "cache/records/client_record.h"
 #include "core/base/json.h"
+#include "core/enums/enums_business.h"
 
 #include <cstdint>
 #include <string>
 
 namespace nurv {
 
-enum class ClubCardActivationResult { activated, blocked, continued };
+// ClubCardActivationResult (activated, blocked, continued) is the core
+// enumeration of core/enums.
 
 // The status trimmed and lower-cased (empty when absent).
 std::string clubCardAccessStatusOf(const Json& state);

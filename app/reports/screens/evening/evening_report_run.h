@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace nurv {
 
 class AppShellRuntime;
@@ -34,6 +36,9 @@ struct ReportsSectionContext {
     ReportClipboard* clipboard = nullptr;
     // A 4-second message over the shell's window; may be empty.
     std::function<void(const std::string&)> showSnack;
+    // The screen shown now hands itself here (the messages float over its
+    // window); may be empty.
+    std::function<void(QWidget*)> snackHost;
     // The run in progress, shared by all callers.
     InFlightJoin<void> eveningReportInFlight;
 };

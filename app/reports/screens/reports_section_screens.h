@@ -1,0 +1,20 @@
+#pragma once
+// Mounts the reports section (its screen, the evening report run of the home
+// quick action and the shift close) and the export section in the shell's
+// section registry.
+
+#include <functional>
+
+namespace nurv {
+
+class ReportClipboard;
+class SectionScreenRegistry;
+
+struct ReportsSectionOptions {
+    // Where report texts go; none: the system clipboard.
+    ReportClipboard* clipboard = nullptr;
+};
+
+void registerReportsSectionScreens(SectionScreenRegistry& registry, ReportsSectionOptions options = {});
+
+}  // namespace nurv
