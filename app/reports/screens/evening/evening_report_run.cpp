@@ -173,7 +173,9 @@ QCoro::Task<void> buildEveningReport(ReportsSectionContext* context) {
     std::optional<Completion<void>> background;
     if (shell.backend == BackendKind::next) {
         Completion<void> sync;
-        static_cast<void>(completeFrom(syncBeforeEveningReport(runtime), sync));
+        QCoro::Task<void> syncing =
+            context->syncBeforeReport ? context->syncBeforeReport() : syncBeforeEveningReport(runtime);
+        static_cast<void>(completeFrom(std::move(syncing), sync));
         const EveningSyncWait waited = co_await waitForEveningSync(&shell.clock(), sync);
         if (waited.outcome == EveningSyncOutcome::stillRunning) {
             shell.appendDebugLog("evening_report sync continues in background after timeout");

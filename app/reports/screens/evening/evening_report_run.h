@@ -39,6 +39,8 @@ struct ReportsSectionContext {
     // The screen shown now hands itself here (the messages float over its
     // window); may be empty.
     std::function<void(QWidget*)> snackHost;
+    // The sync before the report; none: syncBeforeEveningReport.
+    std::function<QCoro::Task<void>()> syncBeforeReport;
     // The run in progress, shared by all callers.
     InFlightJoin<void> eveningReportInFlight;
 };
