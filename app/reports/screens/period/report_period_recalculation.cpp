@@ -2,12 +2,10 @@
 
 #include "cache/lists/report_cache_refresh.h"
 #include "core/database/ui_preference_store.h"
-#include "navigation/workspace/period_preference_date.h"
+#include "reports/screens/period/report_period_preference.h"
 #include "reports/evening/evening_report_day.h"
 #include "reports/screens/evening/evening_report_run.h"
 #include "shell/state/app_shell_runtime.h"
-
-#include <QDate>
 
 #include <exception>
 
@@ -26,17 +24,7 @@ void endPeriodRecalculation(AppShellState& shell) {
     });
 }
 
-std::optional<QDate> periodPreferenceDateOf(const std::optional<Instant>& date) {
-    if (!date) return std::nullopt;
-    return date->toLocal().toQDateTime().date();
-}
-
 }  // namespace
-
-void storeReportPeriod(UiPreferenceStore& store, const std::optional<Instant>& from, const std::optional<Instant>& to) {
-    store.persistListFilterValue("reports.date.from", formatPeriodPreferenceDate(periodPreferenceDateOf(from)));
-    store.persistListFilterValue("reports.date.to", formatPeriodPreferenceDate(periodPreferenceDateOf(to)));
-}
 
 QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppShellRuntime* runtime,
                                                                           std::optional<Instant> from,

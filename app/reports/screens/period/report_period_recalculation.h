@@ -15,12 +15,8 @@
 namespace nurv {
 
 class AppShellRuntime;
-class UiPreferenceStore;
 
 inline constexpr const char* kReportPeriodAppliedText = "Отчеты пересчитаны за выбранный период";
-
-// Stores both bounds as their local dates (formatPeriodPreferenceDate).
-void storeReportPeriod(UiPreferenceStore& store, const std::optional<Instant>& from, const std::optional<Instant>& to);
 
 // The new report, or none when nothing was applied (not mounted, busy,
 // superseded, failed: the failure goes to the status line and the log).
