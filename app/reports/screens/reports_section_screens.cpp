@@ -6,6 +6,7 @@
 #include "reports/screens/evening/evening_report_run.h"
 #include "reports/screens/evening/report_clipboard.h"
 #include "reports/screens/export/csv_export_panel.h"
+#include "reports/screens/period/report_period_restore.h"
 #include "reports/screens/reports_screen.h"
 #include "session/records/role_words.h"
 #include "shell/frame/section_screen_registry.h"
@@ -47,6 +48,8 @@ std::shared_ptr<ReportsSectionContext> reportsContextOf(AppShellRuntime& runtime
 }
 
 QWidget* reportsScreenOver(const std::shared_ptr<ReportsSectionContext>& context) {
+    // Built when the section opens, before its first load.
+    adoptRestoredReportPeriod(*context->runtime, context->restoredPeriodLogin);
     auto* screen = new ReportsScreen(context);
     if (context->snackHost) context->snackHost(screen);
     QPointer<ReportsScreen> shown(screen);
@@ -56,7 +59,7 @@ QWidget* reportsScreenOver(const std::shared_ptr<ReportsSectionContext>& context
     return screen;
 }
 
-CsvExportPanelInputs exportInputsOf(AppShellRuntime* runtime, const std::shared_ptr<SystemSaveFileDialog>& dialog) {
+CsvExportPanelInputs exportInputsOf(AppShellRuntime* runtime, const std::shared_ptr<SaveFileDialog>& dialog) {
     AppShellState& shell = runtime->state;
     CsvExportPanelInputs in;
     in.clients = shell.lists.clients;
@@ -83,13 +86,16 @@ CsvExportPanelInputs exportInputsOf(AppShellRuntime* runtime, const std::shared_
     return in;
 }
 
-QWidget* exportPanelOver(AppShellRuntime* runtime) {
+QWidget* exportPanelOver(AppShellRuntime* runtime, SaveFileDialog* given) {
     // The client list and the cash lists are the administrators' alone.
     const std::optional<LoginRecord>& login = runtime->state.loginRecord();
     if (!isAdministratorLogin(login ? &*login : nullptr)) return nullptr;
-    auto dialog = std::make_shared<std::shared_ptr<SystemSaveFileDialog>>();
+    auto dialog = std::make_shared<std::shared_ptr<SaveFileDialog>>();
     auto* panel = new CsvExportPanel(CsvExportPanelInputs{});
-    *dialog = std::make_shared<SystemSaveFileDialog>(panel);
+    if (given != nullptr)
+        *dialog = std::shared_ptr<SaveFileDialog>(given, [](SaveFileDialog*) {});
+    else
+        *dialog = std::make_shared<SystemSaveFileDialog>(panel);
     panel->setInputs(exportInputsOf(runtime, *dialog));
     QPointer<CsvExportPanel> shown(panel);
     setSectionScreenRefresh(panel, [shown, runtime, dialog] {
@@ -108,9 +114,10 @@ void registerReportsSectionScreens(SectionScreenRegistry& registry, ReportsSecti
         runtime.runEveningReportOnce = [context] { return runEveningReportOnce(context.get()); };
         return [context](const WindowsSectionFrame&) -> QWidget* { return reportsScreenOver(context); };
     });
-    registry.add(AppSection::export_, [](AppShellRuntime& runtime) -> SectionScreenBuilder {
+    SaveFileDialog* saveDialog = options.saveDialog;
+    registry.add(AppSection::export_, [saveDialog](AppShellRuntime& runtime) -> SectionScreenBuilder {
         AppShellRuntime* owner = &runtime;
-        return [owner](const WindowsSectionFrame&) -> QWidget* { return exportPanelOver(owner); };
+        return [owner, saveDialog](const WindowsSectionFrame&) -> QWidget* { return exportPanelOver(owner, saveDialog); };
     });
 }
 

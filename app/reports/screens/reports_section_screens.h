@@ -8,11 +8,14 @@
 namespace nurv {
 
 class ReportClipboard;
+class SaveFileDialog;
 class SectionScreenRegistry;
 
 struct ReportsSectionOptions {
     // Where report texts go; none: the system clipboard.
     ReportClipboard* clipboard = nullptr;
+    // Where the CSV exports ask for their path; none: the system dialog.
+    SaveFileDialog* saveDialog = nullptr;
 };
 
 void registerReportsSectionScreens(SectionScreenRegistry& registry, ReportsSectionOptions options = {});

@@ -41,6 +41,8 @@ struct ReportsSectionContext {
     std::function<void(QWidget*)> snackHost;
     // The sync before the report; none: syncBeforeEveningReport.
     std::function<QCoro::Task<void>()> syncBeforeReport;
+    // The sign-in whose restored period the reports took already.
+    std::int64_t restoredPeriodLogin = -1;
     // The run in progress, shared by all callers.
     InFlightJoin<void> eveningReportInFlight;
 };

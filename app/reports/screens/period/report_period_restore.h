@@ -1,0 +1,15 @@
+#pragma once
+// Once per sign-in, the period restored from the UI preferences
+// ("reports.date.*", read into the workspace state at sign-in) becomes the
+// report period, before the reports section loads its first report.
+
+#include <cstdint>
+
+namespace nurv {
+
+class AppShellRuntime;
+
+// `adoptedLogin` remembers the sign-in whose period was taken already.
+void adoptRestoredReportPeriod(AppShellRuntime& runtime, std::int64_t& adoptedLogin);
+
+}  // namespace nurv
