@@ -115,7 +115,9 @@ std::shared_ptr<AnalyticsFactsService> installReportSnapshots(AppShellRuntime& r
         load.currentReport = [owner, drawers] { return currentReportOfDrawers(drawers, owner); };
         static_cast<void>(loadReportsOnSectionOpen(std::move(load)));
     };
-    runtime.state.sectionHooks.currentReportDrawer = [owner, drawers] { return currentReportOfDrawers(drawers, owner); };
+    runtime.state.sectionHooks.currentReportDrawer = [owner, drawers] {
+        return currentReportOfDrawers(drawers, owner);
+    };
     return service;
 }
 

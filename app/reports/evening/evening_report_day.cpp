@@ -69,7 +69,8 @@ Instant pickEveningReportDay(const Instant& now, const std::string& pointName,
     if (open.empty()) {
         if (now.toLocal().fields().hour > 5) return today;
         chosen = &closedLately;
-        sortEveningShiftsNewestFirst(closedLately, [&](const EmployeeShiftRecord& s) { return readShiftMoment(s.completed_at, clock); });
+        sortEveningShiftsNewestFirst(
+            closedLately, [&](const EmployeeShiftRecord& s) { return readShiftMoment(s.completed_at, clock); });
     } else {
         sortEveningShiftsNewestFirst(open, [&](const EmployeeShiftRecord& s) {
             const std::optional<Instant> started = readShiftMoment(s.started_at, clock);

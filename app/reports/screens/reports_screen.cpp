@@ -137,9 +137,9 @@ QWidget* ReportsScreen::buildStatusRow() {
         line->addWidget(reportsText(
             QStringLiteral("касса ") + QString::fromStdString(formatRublesWhole(report->cash_closing_balance)),
             c.textSecondary, 13, false, row));
-        line->addWidget(reportsText(
-            QStringLiteral("кэш ") + QString::fromStdString(formatShortLocalDateTime(std::string_view(report->last_cache_at))),
-            c.textMuted, 13, false, row));
+        line->addWidget(reportsText(QStringLiteral("кэш ") + QString::fromStdString(formatShortLocalDateTime(
+                                                                 std::string_view(report->last_cache_at))),
+                                    c.textMuted, 13, false, row));
     } else {
         line->addWidget(reportsText(QStringLiteral("локальный кэш"), c.textMuted, 13, false, row));
     }
@@ -202,9 +202,9 @@ QWidget* ReportsScreen::buildToolbar() {
             if (!self.isNull()) run(self.data());
         };
     };
-    items.push_back(reportsToolbarAction(QStringLiteral("reports-form-and-copy"), QStringLiteral("Сформировать и скопировать"),
-                                         busy, true, act([](ReportsScreen* s) { static_cast<void>(s->formAndCopyReport()); }),
-                                         nullptr));
+    items.push_back(reportsToolbarAction(
+        QStringLiteral("reports-form-and-copy"), QStringLiteral("Сформировать и скопировать"), busy, true,
+        act([](ReportsScreen* s) { static_cast<void>(s->formAndCopyReport()); }), nullptr));
     items.push_back(reportsToolbarAction(QStringLiteral("reports-all-sections"), QStringLiteral("Все разделы"), busy,
                                          false, act([](ReportsScreen* s) { s->selectSection(QString()); }), nullptr));
     items.push_back(reportsToolbarAction(QStringLiteral("reports-issues"), QStringLiteral("Проблемы"), busy, false,
@@ -218,22 +218,22 @@ QWidget* ReportsScreen::buildToolbar() {
         const std::optional<ReportSnapshot>& report = s->context_->runtime->lists.reportCache().periodReport;
         if (report) static_cast<void>(s->copyReportWithPartnerSummary(*report));
     };
-    items.push_back(reportsToolbarAction(QStringLiteral("reports-evening-report"), QStringLiteral("Вечерний отчет"), busy,
-                                         false, act(copyShown), nullptr));
+    items.push_back(reportsToolbarAction(QStringLiteral("reports-evening-report"), QStringLiteral("Вечерний отчет"),
+                                         busy, false, act(copyShown), nullptr));
     items.push_back(reportsToolbarAction(QStringLiteral("reports-copy"), QStringLiteral("Скопировать"), busy, false,
                                          act(copyShown), nullptr));
     items.push_back(reportsToolbarAction(
         QStringLiteral("reports-history"), QStringLiteral("История"), busy, false, act([](ReportsScreen* s) {
             AppShellRuntime* runtime = s->context_->runtime;
             if (!runtime->services.syncTransport.isSet()) return;
-            static_cast<void>(showRecordLocalChanges(QPointer<QWidget>(s),
-                                                     runtime->services.syncTransport.get().database().location(),
-                                                     runtime->state.backend, "отчеты", "", "",
-                                                     runtime->state.clock().now()));
+            static_cast<void>(showRecordLocalChanges(
+                QPointer<QWidget>(s), runtime->services.syncTransport.get().database().location(),
+                runtime->state.backend, "отчеты", "", "", runtime->state.clock().now()));
         }),
         nullptr));
     items.push_back(reportsToolbarAction(QStringLiteral("reports-refresh"), QStringLiteral("Обновить"), busy, false,
-                                         act([](ReportsScreen* s) { static_cast<void>(s->refreshReport()); }), nullptr));
+                                         act([](ReportsScreen* s) { static_cast<void>(s->refreshReport()); }),
+                                         nullptr));
     return new SectionToolbar(std::move(items), QStringLiteral("reports_toolbar"));
 }
 
@@ -328,8 +328,8 @@ QWidget* ReportsScreen::buildContent(int width) {
         column->addWidget(progress);
         column->addWidget(reportsText(QStringLiteral("Загружаю отчёт…"), c.textMuted, 13, false, content));
     } else {
-        column->addWidget(reportsText(QStringLiteral("Не удалось автоматически загрузить отчёт"), c.textMuted, 14, false,
-                                      content));
+        column->addWidget(
+            reportsText(QStringLiteral("Не удалось автоматически загрузить отчёт"), c.textMuted, 14, false, content));
         auto* load = new QPushButton(QStringLiteral("Загрузить отчёт"), content);
         load->setObjectName(QStringLiteral("reports-load"));
         QPointer<ReportsScreen> self(this);
@@ -379,10 +379,10 @@ void ReportsScreen::pickReportPeriodBound(bool start) {
     const std::optional<Instant> typed = typedReportBound(start ? state_.startField : state_.endField, clock);
     const Instant initial = typed.value_or(clock.now()).toLocal();
     const CalendarFields day = initial.fields();
-    QDialog* dialog = makeDatePickerDialog(QStringLiteral("reports-date-picker"),
-                                           start ? QStringLiteral("Начало периода") : QStringLiteral("Конец периода"),
-                                           QDate(2020, 1, 1), QDate(2100, 1, 1), QDate(day.year, day.month, day.day),
-                                           this);
+    QDialog* dialog =
+        makeDatePickerDialog(QStringLiteral("reports-date-picker"),
+                             start ? QStringLiteral("Начало периода") : QStringLiteral("Конец периода"),
+                             QDate(2020, 1, 1), QDate(2100, 1, 1), QDate(day.year, day.month, day.day), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ReportsScreen> self(this);
     QPointer<QDialog> shown(dialog);

@@ -57,7 +57,8 @@ ReportPresetPeriod reportPresetPeriod(const QString& key, const Clock& clock) {
 QString reportPeriodKey(const QString& startField, const QString& endField, const Clock& clock) {
     const std::optional<Instant> from = parsedPeriodField(startField, clock);
     const std::optional<Instant> to = parsedPeriodField(endField, clock);
-    if (!from && !to && startField.trimmed().isEmpty()) return endField.trimmed().isEmpty() ? QStringLiteral("all") : QString();
+    if (!from && !to && startField.trimmed().isEmpty())
+        return endField.trimmed().isEmpty() ? QStringLiteral("all") : QString();
     for (const auto& [key, label] : reportPeriodPresets()) {
         if (key == QStringLiteral("all")) continue;
         const ReportPresetPeriod preset = reportPresetPeriod(key, clock);
@@ -81,17 +82,23 @@ int reportMetricColumns(int contentWidth) {
 std::vector<ReportBlockFigures> reportMetricBlocks(const ReportSnapshot& r) {
     const std::int64_t queue = reportQueueCount(r);
     return {
-        {QStringLiteral("cash"), QStringLiteral("Касса"),
+        {QStringLiteral("cash"),
+         QStringLiteral("Касса"),
          {{QStringLiteral("Остаток наличных"), figureMoney(r.cash_closing_balance), signTone(r.cash_closing_balance),
            appCardIcon()}}},
-        {QStringLiteral("rental"), QStringLiteral("Прокат"),
+        {QStringLiteral("rental"),
+         QStringLiteral("Прокат"),
          {{QStringLiteral("Прокат"), figureMoney(r.rental_revenue), ReportTone::accent, appClockIcon()}}},
-        {QStringLiteral("service"), QStringLiteral("Сервис"),
-         {{QStringLiteral("Сервис"), figureMoney(r.repair_paid + r.repair_unpaid), ReportTone::warning, appSaveIcon()}}},
-        {QStringLiteral("stock"), QStringLiteral("Склад"),
+        {QStringLiteral("service"),
+         QStringLiteral("Сервис"),
+         {{QStringLiteral("Сервис"), figureMoney(r.repair_paid + r.repair_unpaid), ReportTone::warning,
+           appSaveIcon()}}},
+        {QStringLiteral("stock"),
+         QStringLiteral("Склад"),
          {{QStringLiteral("Склад"), QStringLiteral("%1/%2").arg(r.inventory_free).arg(r.inventory_total),
            ReportTone::neutral, appLockIcon()}}},
-        {QStringLiteral("queue"), QStringLiteral("Очередь"),
+        {QStringLiteral("queue"),
+         QStringLiteral("Очередь"),
          {{QStringLiteral("Очередь"), figureCount(queue), queue > 0 ? ReportTone::warning : ReportTone::positive,
            appRefreshIcon()}}},
     };
@@ -103,19 +110,22 @@ std::vector<ReportBlockFigures> reportSectionBlocks(const ReportSnapshot& r) {
         {QStringLiteral("Расходы"), figureMoney(r.expense_total), ReportTone::negative, appCardIcon()},
     };
     if (r.encashment_total > 0)
-        cash.push_back({QStringLiteral("Инкассация"), figureMoney(r.encashment_total), ReportTone::warning, appLockIcon()});
+        cash.push_back(
+            {QStringLiteral("Инкассация"), figureMoney(r.encashment_total), ReportTone::warning, appLockIcon()});
     if (r.payroll_advance_total > 0)
-        cash.push_back({QStringLiteral("Авансы"), figureMoney(r.payroll_advance_total), ReportTone::warning, appCardIcon()});
+        cash.push_back(
+            {QStringLiteral("Авансы"), figureMoney(r.payroll_advance_total), ReportTone::warning, appCardIcon()});
     const double net = r.income_total - r.expense_total;
     cash.push_back({QStringLiteral("Итог за период"), figureMoney(net), signTone(net), appEyeIcon()});
     cash.push_back({QStringLiteral("Движение наличных за период"),
                     figureMoney(r.cash_income_total - r.cash_expense_total + r.cash_movement_outside_revenue),
                     ReportTone::neutral, appRefreshIcon()});
-    cash.push_back({QStringLiteral("Текущий остаток наличных"), figureMoney(r.cash_closing_balance), ReportTone::neutral,
-                    appSaveIcon()});
+    cash.push_back({QStringLiteral("Текущий остаток наличных"), figureMoney(r.cash_closing_balance),
+                    ReportTone::neutral, appSaveIcon()});
     return {
         {QStringLiteral("cash"), QStringLiteral("Касса"), std::move(cash)},
-        {QStringLiteral("rental"), QStringLiteral("Прокат"),
+        {QStringLiteral("rental"),
+         QStringLiteral("Прокат"),
          {{QStringLiteral("Оплаченные аренды"), figureMoney(r.rental_revenue), ReportTone::accent, appCardIcon()},
           {QStringLiteral("Активные"), figureCount(r.active_rentals), ReportTone::accent, appClockIcon()},
           {QStringLiteral("На ночь"), figureCount(r.night_rental_bikes), ReportTone::neutral, appClockIcon()},
@@ -123,7 +133,8 @@ std::vector<ReportBlockFigures> reportSectionBlocks(const ReportSnapshot& r) {
           {QStringLiteral("Свободно"), QStringLiteral("%1/%2").arg(r.inventory_free).arg(r.inventory_total),
            ReportTone::positive, appEyeIcon()},
           {QStringLiteral("Занято"), figureCount(r.inventory_busy), ReportTone::warning, appLockIcon()}}},
-        {QStringLiteral("service"), QStringLiteral("Сервис"),
+        {QStringLiteral("service"),
+         QStringLiteral("Сервис"),
          {{QStringLiteral("Оплачено"), figureMoney(r.repair_paid), ReportTone::positive, appCardIcon()},
           {QStringLiteral("Услуги"), figureMoney(r.repair_service_paid), ReportTone::neutral, appSaveIcon()},
           {QStringLiteral("Запчасти"), figureMoney(r.repair_parts_paid), ReportTone::warning, appSaveIcon()},
@@ -131,14 +142,16 @@ std::vector<ReportBlockFigures> reportSectionBlocks(const ReportSnapshot& r) {
           {QStringLiteral("Открыто"), figureCount(r.open_repairs), ReportTone::warning, appClockIcon()},
           {QStringLiteral("Всего сервис"), figureMoney(r.repair_paid + r.repair_unpaid), ReportTone::text,
            appEyeIcon()}}},
-        {QStringLiteral("stock"), QStringLiteral("Склад"),
+        {QStringLiteral("stock"),
+         QStringLiteral("Склад"),
          {{QStringLiteral("Запчасти"), figureCount(r.parts_total), ReportTone::accent, appSaveIcon()},
           {QStringLiteral("Мало остатков"), figureCount(r.parts_low),
            r.parts_low > 0 ? ReportTone::warning : ReportTone::positive, appLockIcon()},
           {QStringLiteral("На сумму"), figureMoney(r.parts_retail_value), ReportTone::positive, appCardIcon()},
           {QStringLiteral("Продажи велосипедов"), figureMoney(r.shop_bike_sales), ReportTone::neutral, appCardIcon()},
           {QStringLiteral("Велосипеды"), figureCount(r.inventory_total), ReportTone::neutral, appEyeIcon()}}},
-        {QStringLiteral("shifts"), QStringLiteral("Смены"),
+        {QStringLiteral("shifts"),
+         QStringLiteral("Смены"),
          {{QStringLiteral("Активные"), figureCount(r.active_shifts), ReportTone::accent, appClockIcon()},
           {QStringLiteral("На начало"), figureMoney(r.shift_cash_start), ReportTone::text, appCardIcon()},
           {QStringLiteral("Ожидается"), figureMoney(r.shift_cash_expected), ReportTone::warning, appCardIcon()},

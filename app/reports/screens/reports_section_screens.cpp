@@ -117,7 +117,8 @@ void registerReportsSectionScreens(SectionScreenRegistry& registry, ReportsSecti
     SaveFileDialog* saveDialog = options.saveDialog;
     registry.add(AppSection::export_, [saveDialog](AppShellRuntime& runtime) -> SectionScreenBuilder {
         AppShellRuntime* owner = &runtime;
-        return [owner, saveDialog](const WindowsSectionFrame&) -> QWidget* { return exportPanelOver(owner, saveDialog); };
+        return
+            [owner, saveDialog](const WindowsSectionFrame&) -> QWidget* { return exportPanelOver(owner, saveDialog); };
     });
 }
 

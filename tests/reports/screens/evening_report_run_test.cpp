@@ -69,7 +69,8 @@ protected:
         if (!drawerFailure.empty()) throw StateError(drawerFailure);
         const ReportCacheState& cache = runtime->lists.reportCache();
         ReportSnapshot report;
-        report.period_title = cache.periodFrom ? "с " + cache.periodFrom->toLocal().toIso8601().substr(0, 10) : "всё время";
+        report.period_title =
+            cache.periodFrom ? "с " + cache.periodFrom->toLocal().toIso8601().substr(0, 10) : "всё время";
         report.income_total = 1000.0 * drawerCalls;
         co_return report;
     }
@@ -182,8 +183,8 @@ TEST_F(EveningReportRunTest, OutcomesOfTheClipboardTheSyncAndTheReport) {
          "evening_report clipboard skipped: clipboard is owned by another program"},
         {"sync failed", false, true, "", "Вечерний отчёт за с 2025-06-02 сформирован и скопирован",
          "evening_report sync skipped: sync refused"},
-        {"report failed", false, false, "Нет данных кэша",
-         "Не удалось сформировать вечерний отчёт: Нет данных кэша", "evening_report failed: Нет данных кэша\n"},
+        {"report failed", false, false, "Нет данных кэша", "Не удалось сформировать вечерний отчёт: Нет данных кэша",
+         "evening_report failed: Нет данных кэша\n"},
     };
     for (const Case& c : table) {
         log.clear();
@@ -210,20 +211,22 @@ TEST_F(EveningReportRunTest, NothingHappensWhileTheViewIsNotMounted) {
     EXPECT_EQ(drawerCalls, 0);
 }
 
-std::optional<Instant> moscowDay(const char* iso) { return *Instant::parseIso8601(std::string(iso) + "T00:00:00+03:00"); }
+std::optional<Instant> moscowDay(const char* iso) {
+    return *Instant::parseIso8601(std::string(iso) + "T00:00:00+03:00");
+}
 
 TEST_F(EveningReportRunTest, RecalculationGuardSwapTodayAndTheStoredPeriod) {
     // Busy: ignored, nothing changes.
     runtime->state.busy = true;
-    EXPECT_FALSE(settleOnClock(clock, formatPeriodReportRecalculation(runtime.get(), moscowDay("2025-06-01"),
-                                                                      moscowDay("2025-06-02"))));
+    EXPECT_FALSE(settleOnClock(
+        clock, formatPeriodReportRecalculation(runtime.get(), moscowDay("2025-06-01"), moscowDay("2025-06-02"))));
     EXPECT_EQ(drawerCalls, 0);
     EXPECT_FALSE(cache().periodFrom);
     runtime->state.busy = false;
 
     // Reversed bounds are swapped; a week leaves the reports stale.
     const std::optional<ReportSnapshot> week = settleOnClock(
-        clock, formatPeriodReportRecalculation(runtime.get(), moscowDay("2025-06-02") .value() + std::chrono::hours(15),
+        clock, formatPeriodReportRecalculation(runtime.get(), moscowDay("2025-06-02").value() + std::chrono::hours(15),
                                                moscowDay("2025-05-27")));
     ASSERT_TRUE(week);
     EXPECT_EQ(cache().periodFrom, moscowDay("2025-05-27"));
@@ -237,8 +240,8 @@ TEST_F(EveningReportRunTest, RecalculationGuardSwapTodayAndTheStoredPeriod) {
     EXPECT_EQ(preferences->readListFilterValue("reports.date.to"), std::optional<std::string>("2025-06-02"));
 
     // Today alone is today's report too.
-    const std::optional<ReportSnapshot> today =
-        settleOnClock(clock, formatPeriodReportRecalculation(runtime.get(), moscowDay("2025-06-02"), moscowDay("2025-06-02")));
+    const std::optional<ReportSnapshot> today = settleOnClock(
+        clock, formatPeriodReportRecalculation(runtime.get(), moscowDay("2025-06-02"), moscowDay("2025-06-02")));
     ASSERT_TRUE(today);
     EXPECT_EQ(cache().todayReport, today);
     EXPECT_FALSE(cache().reportStale);
@@ -251,18 +254,19 @@ TEST_F(EveningReportRunTest, RecalculationGuardSwapTodayAndTheStoredPeriod) {
 
 TEST_F(EveningReportRunTest, AFailedRecalculationKeepsTheReportAndThePeriod) {
     drawerFailure = "База занята";
-    EXPECT_FALSE(settleOnClock(clock, formatPeriodReportRecalculation(runtime.get(), moscowDay("2025-06-01"),
-                                                                      moscowDay("2025-06-02"))));
+    EXPECT_FALSE(settleOnClock(
+        clock, formatPeriodReportRecalculation(runtime.get(), moscowDay("2025-06-01"), moscowDay("2025-06-02"))));
     EXPECT_EQ(status(), "Не удалось применить выбранный период. Отчёт не изменён: База занята");
     EXPECT_FALSE(cache().periodFrom);
     EXPECT_TRUE(logged("report period:error База занята"));
     EXPECT_FALSE(runtime->state.busy);
 
     drawerFailure.clear();
-    const std::optional<ReportSnapshot> shown =
-        settleOnClock(clock, formatPeriodReportRecalculation(runtime.get(), moscowDay("2025-06-02"), moscowDay("2025-06-02")));
+    const std::optional<ReportSnapshot> shown = settleOnClock(
+        clock, formatPeriodReportRecalculation(runtime.get(), moscowDay("2025-06-02"), moscowDay("2025-06-02")));
     drawerFailure = "База занята";
-    settleOnClock(clock, formatPeriodReportRecalculation(runtime.get(), moscowDay("2025-05-01"), moscowDay("2025-05-31")));
+    settleOnClock(clock,
+                  formatPeriodReportRecalculation(runtime.get(), moscowDay("2025-05-01"), moscowDay("2025-05-31")));
     EXPECT_EQ(status(), "Не удалось применить выбранный период. Показан предыдущий отчёт: База занята");
     EXPECT_EQ(cache().periodReport, shown);
     EXPECT_EQ(cache().periodFrom, moscowDay("2025-06-02"));

@@ -47,12 +47,18 @@ TEST(ReportCards, WhatMakesTheDayNeedALook) {
     unpaid.repair_unpaid = 1250;
     unpaid.parts_low = 3;
     const std::vector<Case> table = {
-        {"nothing pending", ReportSnapshot{}, false, {QStringLiteral("Критичных стоп-факторов для вечернего отчета нет.")}},
-        {"one active shift", shift, true,
-         {QStringLiteral("Активные смены: 1. Перед закрытием дня проверьте кассу.")}},
-        {"two photos queued", photos, true,
+        {"nothing pending",
+         ReportSnapshot{},
+         false,
+         {QStringLiteral("Критичных стоп-факторов для вечернего отчета нет.")}},
+        {"one active shift", shift, true, {QStringLiteral("Активные смены: 1. Перед закрытием дня проверьте кассу.")}},
+        {"two photos queued",
+         photos,
+         true,
          {QStringLiteral("В очереди синхронизации: 2. Отчет можно смотреть, но день лучше закрывать после синха.")}},
-        {"unpaid repairs and low stock", unpaid, true,
+        {"unpaid repairs and low stock",
+         unpaid,
+         true,
          {QStringLiteral("Неоплаченные ремонты: %1.").arg(rub(1250)), QStringLiteral("Низкие остатки запчастей: 3.")}},
     };
     for (const Case& c : table) {
@@ -79,13 +85,16 @@ TEST(ReportCards, ControlListOfTheQueueStockAndRepairs) {
     EXPECT_TRUE(checks[2].fine);
     EXPECT_EQ(checks[2].title, QStringLiteral("Неоплаченных ремонтов по кэшу нет"));
     ReportControlList list(photos);
-    EXPECT_EQ(list.findChild<QLabel*>(QStringLiteral("report-control-queue-status"))->text(), QStringLiteral("Внимание"));
-    EXPECT_EQ(list.findChild<QLabel*>(QStringLiteral("report-control-stock-status"))->text(), QStringLiteral("В порядке"));
+    EXPECT_EQ(list.findChild<QLabel*>(QStringLiteral("report-control-queue-status"))->text(),
+              QStringLiteral("Внимание"));
+    EXPECT_EQ(list.findChild<QLabel*>(QStringLiteral("report-control-stock-status"))->text(),
+              QStringLiteral("В порядке"));
 }
 
 TEST(ReportCards, DepositRowsComeTogether) {
     ReportSnapshot none;
-    for (const QString& label : rowLabels(none)) EXPECT_FALSE(label.startsWith(QStringLiteral("Залоги"))) << label.toStdString();
+    for (const QString& label : rowLabels(none))
+        EXPECT_FALSE(label.startsWith(QStringLiteral("Залоги"))) << label.toStdString();
     ReportSnapshot returned;
     returned.deposit_returned = 500;
     EXPECT_EQ(rowValue(returned, QStringLiteral("Залоги получено")), rub(0));
@@ -127,8 +136,8 @@ TEST(ReportCards, SectionGridColumnsAndWidths) {
 }
 
 TEST(ReportCards, OnlyTheSelectedQuickSectionIsFilled) {
-    EveningReportCard card(EveningReportCardInputs{ReportSnapshot{}, QStringLiteral("stock"), false,
-                                                   [](const QString&) {}, [] {}, [] {}});
+    EveningReportCard card(
+        EveningReportCardInputs{ReportSnapshot{}, QStringLiteral("stock"), false, [](const QString&) {}, [] {}, [] {}});
     for (const char* key : {"all", "cash", "rental", "service", "stock", "issues"}) {
         auto* button = card.findChild<ReportQuickActionButton*>(QStringLiteral("evening-report-section-") + key);
         ASSERT_NE(button, nullptr) << key;
@@ -136,8 +145,10 @@ TEST(ReportCards, OnlyTheSelectedQuickSectionIsFilled) {
         EXPECT_TRUE(button->isEnabled()) << key;
         EXPECT_EQ(button->width(), kReportQuickButtonWidth);
     }
-    EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("evening-report-cache"))->text(), QStringLiteral("по локальному кэшу"));
-    EveningReportCard busy(EveningReportCardInputs{ReportSnapshot{}, QString(), true, [](const QString&) {}, [] {}, [] {}});
+    EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("evening-report-cache"))->text(),
+              QStringLiteral("по локальному кэшу"));
+    EveningReportCard busy(
+        EveningReportCardInputs{ReportSnapshot{}, QString(), true, [](const QString&) {}, [] {}, [] {}});
     EXPECT_FALSE(busy.findChild<ReportQuickActionButton*>(QStringLiteral("evening-report-copy"))->isEnabled());
     EXPECT_FALSE(busy.findChild<ReportQuickActionButton*>(QStringLiteral("evening-report-section-all"))->isEnabled());
 }
@@ -178,10 +189,10 @@ TEST(ReportFigures, SectionsShownForTheSelectedKey) {
     report.expense_total = 300;
     std::vector<QString> captions;
     for (const ReportFigure& f : reportSectionBlocks(report).front().figures) captions.push_back(f.caption);
-    EXPECT_EQ(captions, (std::vector<QString>{QStringLiteral("Доходы"), QStringLiteral("Расходы"),
-                                              QStringLiteral("Итог за период"),
-                                              QStringLiteral("Движение наличных за период"),
-                                              QStringLiteral("Текущий остаток наличных")}));
+    EXPECT_EQ(captions,
+              (std::vector<QString>{QStringLiteral("Доходы"), QStringLiteral("Расходы"),
+                                    QStringLiteral("Итог за период"), QStringLiteral("Движение наличных за период"),
+                                    QStringLiteral("Текущий остаток наличных")}));
     EXPECT_EQ(reportSectionBlocks(report).front().figures[2].tone, ReportTone::negative);
     EXPECT_EQ(reportMetricColumns(1281), 5);
     EXPECT_EQ(reportMetricColumns(1280), 3);

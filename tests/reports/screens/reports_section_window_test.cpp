@@ -133,7 +133,8 @@ protected:
         server.route("GET", "/health", FakeResponse::json(200, Json{{"status", "ok"}}));
         server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
             PushOutcome outcome;
-            for (const Json& event : request.json()["events"]) outcome.applied.push_back(event["id"].get<std::string>());
+            for (const Json& event : request.json()["events"])
+                outcome.applied.push_back(event["id"].get<std::string>());
             return FakeResponse::json(200, pushAnswer(outcome));
         });
         server.route("GET", "/api/sync/pull", FakeResponse::json(200, feedPageAnswer(40, {})));
@@ -217,7 +218,8 @@ protected:
     // The home's quick actions menu, then the entry by keyboard.
     void chooseQuickAction(const QString& label) {
         QuickActionsButton* quick = nullptr;
-        ASSERT_TRUE(runUntil([&] { return (quick = shown<QuickActionsButton>(QStringLiteral("nurv3-quick-actions"))); }));
+        ASSERT_TRUE(
+            runUntil([&] { return (quick = shown<QuickActionsButton>(QStringLiteral("nurv3-quick-actions"))); }));
         bool found = false;
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -269,11 +271,13 @@ TEST_F(ReportsSectionWindowTest, TheCashiersEveningReportFromHome) {
     EXPECT_EQ(text, buildEveningReportText(shownReport(), clock));
     EXPECT_TRUE(text.starts_with("КАРИСТ - ВЕЧЕРНИЙ ОТЧЁТ\nПериод: Сегодня\nПункт: Набережная\n")) << text;
     EXPECT_TRUE(text.ends_with("\n\n02.06.2025, 19:00")) << text;
-    EXPECT_EQ(view->state().statusMessage(), "Вечерний отчёт за " + shownReport().period_title + " сформирован и скопирован");
+    EXPECT_EQ(view->state().statusMessage(),
+              "Вечерний отчёт за " + shownReport().period_title + " сформирован и скопирован");
     saveShots(QStringLiteral("reports_evening_report"));
 
     // The pull held 10 s: the report after 3 s, the background line later.
-    server.route("GET", "/api/sync/pull", FakeResponse::json(200, feedPageAnswer(41, {})).withDelay(std::chrono::seconds(10)));
+    server.route("GET", "/api/sync/pull",
+                 FakeResponse::json(200, feedPageAnswer(41, {})).withDelay(std::chrono::seconds(10)));
     clipboard.texts.clear();
     view->state().applyChange([&] { view->state().selectedSection = AppSection::home; });
     spinPending();

@@ -25,7 +25,8 @@ protected:
         h.encodeCsvRows = [this](Json rows) -> QCoro::Task<std::string> {
             ++encodings;
             std::string text;
-            for (const Json& row : rows) text += row.at(0).get<std::string>() + ";" + row.at(1).get<std::string>() + "\n";
+            for (const Json& row : rows)
+                text += row.at(0).get<std::string>() + ";" + row.at(1).get<std::string>() + "\n";
             co_return text;
         };
         h.showNotice = [this](const std::string& text) { notices.push_back(text); };

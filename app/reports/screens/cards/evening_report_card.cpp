@@ -40,7 +40,8 @@ std::vector<std::pair<QString, QString>> eveningReportCardRows(const ReportSnaps
     std::vector<std::pair<QString, QString>> rows;
     const auto add = [&rows](const char* label, QString value) { rows.emplace_back(QString::fromUtf8(label), value); };
     add("Период", QString::fromStdString(r.period_title));
-    add("Выручка", eveningMoney(r.rental_revenue + r.repair_paid + r.part_sales + r.shop_bike_sales + r.deposit_forfeited));
+    add("Выручка",
+        eveningMoney(r.rental_revenue + r.repair_paid + r.part_sales + r.shop_bike_sales + r.deposit_forfeited));
     add("Итог за период", eveningMoney(r.income_total - r.expense_total));
     add("Движение наличных за период",
         eveningMoney(r.cash_income_total - r.cash_expense_total + r.cash_movement_outside_revenue));
@@ -65,14 +66,17 @@ std::vector<std::pair<QString, QString>> eveningReportCardRows(const ReportSnaps
 
 std::vector<QString> eveningReportCardNotices(const ReportSnapshot& r) {
     std::vector<QString> notices;
-    if (!reportNeedsAttention(r)) notices.push_back(QStringLiteral("Критичных стоп-факторов для вечернего отчета нет."));
+    if (!reportNeedsAttention(r))
+        notices.push_back(QStringLiteral("Критичных стоп-факторов для вечернего отчета нет."));
     if (r.active_shifts > 0)
-        notices.push_back(QStringLiteral("Активные смены: %1. Перед закрытием дня проверьте кассу.").arg(r.active_shifts));
+        notices.push_back(
+            QStringLiteral("Активные смены: %1. Перед закрытием дня проверьте кассу.").arg(r.active_shifts));
     if (reportQueueCount(r) > 0)
         notices.push_back(QStringLiteral("В очереди синхронизации: %1. Отчет можно смотреть, но день лучше закрывать "
                                          "после синха.")
                               .arg(reportQueueCount(r)));
-    if (r.repair_unpaid > 0) notices.push_back(QStringLiteral("Неоплаченные ремонты: %1.").arg(eveningMoney(r.repair_unpaid)));
+    if (r.repair_unpaid > 0)
+        notices.push_back(QStringLiteral("Неоплаченные ремонты: %1.").arg(eveningMoney(r.repair_unpaid)));
     if (r.parts_low > 0) notices.push_back(QStringLiteral("Низкие остатки запчастей: %1.").arg(r.parts_low));
     return notices;
 }
@@ -118,7 +122,8 @@ EveningReportCard::EveningReportCard(EveningReportCardInputs in, QWidget* parent
     cache->setObjectName(QStringLiteral("evening-report-cache"));
     titles->addWidget(cache);
     header->addLayout(titles, 1);
-    QLabel* chip = reportStatusChip(attention ? QStringLiteral("проверить") : QStringLiteral("готов"), !attention, this);
+    QLabel* chip =
+        reportStatusChip(attention ? QStringLiteral("проверить") : QStringLiteral("готов"), !attention, this);
     chip->setObjectName(QStringLiteral("evening-report-state"));
     header->addWidget(chip, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -148,11 +153,12 @@ EveningReportCard::EveningReportCard(EveningReportCardInputs in, QWidget* parent
         };
         auto* button = new ReportQuickActionButton(label, QIcon(), key == in.selectedSection,
                                                    enabledUnlessBusy(std::move(choose)), buttons);
-        button->setObjectName(QStringLiteral("evening-report-section-") + (key.isEmpty() ? QStringLiteral("all") : key));
+        button->setObjectName(QStringLiteral("evening-report-section-") +
+                              (key.isEmpty() ? QStringLiteral("all") : key));
         wrap->addWidget(button);
     }
-    auto* copy = new ReportQuickActionButton(QStringLiteral("Скопировать"), QIcon(), false,
-                                             enabledUnlessBusy(in.copy), buttons);
+    auto* copy =
+        new ReportQuickActionButton(QStringLiteral("Скопировать"), QIcon(), false, enabledUnlessBusy(in.copy), buttons);
     copy->setObjectName(QStringLiteral("evening-report-copy"));
     wrap->addWidget(copy);
     auto* refresh = new ReportQuickActionButton(QStringLiteral("Обновить"), appRefreshIcon(), false,

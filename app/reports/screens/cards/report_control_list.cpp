@@ -35,13 +35,15 @@ std::vector<ReportControlCheck> reportControlChecks(const ReportSnapshot& r) {
     const bool repairsFine = r.repair_unpaid <= 0;
     return {
         {QStringLiteral("queue"), queueFine,
-         queueFine ? QStringLiteral("Очередь синхронизации пустая") : QStringLiteral("Есть несинхронизированные операции"),
+         queueFine ? QStringLiteral("Очередь синхронизации пустая")
+                   : QStringLiteral("Есть несинхронизированные операции"),
          QStringLiteral("операции: %1, фото: %2").arg(r.pending_operations).arg(r.pending_photos)},
         {QStringLiteral("stock"), stockFine,
          stockFine ? QStringLiteral("Критичных остатков нет") : QStringLiteral("Есть низкие остатки запчастей"),
          QStringLiteral("позиций с остатком 0-1: %1").arg(r.parts_low)},
         {QStringLiteral("repairs"), repairsFine,
-         repairsFine ? QStringLiteral("Неоплаченных ремонтов по кэшу нет") : QStringLiteral("Есть неоплаченные ремонты"),
+         repairsFine ? QStringLiteral("Неоплаченных ремонтов по кэшу нет")
+                     : QStringLiteral("Есть неоплаченные ремонты"),
          QStringLiteral("сумма: ") + QString::fromStdString(formatRublesWhole(r.repair_unpaid))},
     };
 }
@@ -65,7 +67,8 @@ ReportControlList::ReportControlList(const ReportSnapshot& report, QWidget* pare
     for (const ReportControlCheck& check : reportControlChecks(report)) {
         const ReportTone tone = check.fine ? ReportTone::positive : ReportTone::warning;
         auto* icon = new QLabel(this);
-        icon->setPixmap(tintedIcon(check.fine ? appEyeIcon() : appClockIcon(), reportToneColor(tone), 18).pixmap(18, 18));
+        icon->setPixmap(
+            tintedIcon(check.fine ? appEyeIcon() : appClockIcon(), reportToneColor(tone), 18).pixmap(18, 18));
         grid->addWidget(icon, row, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(1);
@@ -76,7 +79,8 @@ ReportControlList::ReportControlList(const ReportSnapshot& report, QWidget* pare
         detail->setObjectName(QStringLiteral("report-control-") + check.key + QStringLiteral("-detail"));
         texts->addWidget(detail);
         grid->addLayout(texts, row, 1);
-        QLabel* chip = reportStatusChip(check.fine ? QStringLiteral("В порядке") : QStringLiteral("Внимание"), check.fine, this);
+        QLabel* chip =
+            reportStatusChip(check.fine ? QStringLiteral("В порядке") : QStringLiteral("Внимание"), check.fine, this);
         chip->setObjectName(QStringLiteral("report-control-") + check.key + QStringLiteral("-status"));
         grid->addWidget(chip, row, 2, Qt::AlignVCenter);
         ++row;

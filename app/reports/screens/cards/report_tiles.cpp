@@ -24,11 +24,7 @@ QColor faintToneColor(ReportTone tone, int alpha) {
 }
 
 QString rgbaText(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
 
 QLabel* toneIconSquare(const QIcon& icon, ReportTone tone, int side, QWidget* parent) {
@@ -36,7 +32,8 @@ QLabel* toneIconSquare(const QIcon& icon, ReportTone tone, int side, QWidget* pa
     square->setFixedSize(side, side);
     square->setAlignment(Qt::AlignCenter);
     const QColor color = reportToneColor(tone);
-    square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(rgbaText(faintToneColor(tone, 40))));
+    square->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 8px;").arg(rgbaText(faintToneColor(tone, 40))));
     const QIcon shown = icon.isNull() ? appClockIcon() : icon;
     square->setPixmap(tintedIcon(shown, color, side - 12).pixmap(side - 12, side - 12));
     return square;
@@ -85,9 +82,9 @@ int reportSectionTileWidth(int innerWidth) {
 ReportFigureTile::ReportFigureTile(const ReportFigure& figure, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("report-summary-") + figure.caption);
     setFixedHeight(kFigureTileHeight);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                      .arg(objectName(), rgbaText(faintToneColor(figure.tone, 18)),
-                           rgbaText(faintToneColor(figure.tone, 70))));
+    setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+            .arg(objectName(), rgbaText(faintToneColor(figure.tone, 18)), rgbaText(faintToneColor(figure.tone, 70))));
     const AppColors& c = currentAppColors();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
@@ -104,8 +101,8 @@ ReportFigureTile::ReportFigureTile(const ReportFigure& figure, QWidget* parent) 
 
 QString ReportFigureTile::valueText() const { return value_->text(); }
 
-ReportSectionCard::ReportSectionCard(const QString& key, const QString& title,
-                                     const std::vector<ReportFigure>& figures, QWidget* parent)
+ReportSectionCard::ReportSectionCard(const QString& key, const QString& title, const std::vector<ReportFigure>& figures,
+                                     QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("report-section-") + key);
     const AppColors& c = currentAppColors();
@@ -149,8 +146,7 @@ void ReportSectionCard::resizeEvent(QResizeEvent* event) {
     arrange(event->size().width(), true);
 }
 
-ReportMetricTile::ReportMetricTile(const QString& key, const ReportFigure& figure, QWidget* parent)
-    : QFrame(parent) {
+ReportMetricTile::ReportMetricTile(const QString& key, const ReportFigure& figure, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("report-metric-") + key);
     const AppColors& c = currentAppColors();
     setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")

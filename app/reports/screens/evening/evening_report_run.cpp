@@ -67,8 +67,7 @@ bool eveningRequestStands(AppShellRuntime* runtime, std::int64_t generation, con
 
 bool eveningRequestCurrent(AppShellRuntime* runtime, const Instant& day, std::int64_t generation,
                            const std::optional<RentalPoint>& point) {
-    return runtime->state.mounted() &&
-           isCurrentPointScopeRequest(runtime->lists, day, day, generation, point);
+    return runtime->state.mounted() && isCurrentPointScopeRequest(runtime->lists, day, day, generation, point);
 }
 
 // The snapshot becomes the shown report, and today's report for today.

@@ -2,9 +2,9 @@
 
 #include "cache/lists/report_cache_refresh.h"
 #include "core/database/ui_preference_store.h"
-#include "reports/screens/period/report_period_preference.h"
 #include "reports/evening/evening_report_day.h"
 #include "reports/screens/evening/evening_report_run.h"
+#include "reports/screens/period/report_period_preference.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <exception>
@@ -27,8 +27,8 @@ void endPeriodRecalculation(AppShellState& shell) {
 }  // namespace
 
 QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppShellRuntime* runtime,
-                                                                          std::optional<Instant> from,
-                                                                          std::optional<Instant> to) {
+                                                                           std::optional<Instant> from,
+                                                                           std::optional<Instant> to) {
     from = periodCalendarDateOf(from);
     to = periodCalendarDateOf(to);
     if (from && to && *from > *to) std::swap(from, to);

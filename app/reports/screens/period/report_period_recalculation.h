@@ -21,7 +21,7 @@ inline constexpr const char* kReportPeriodAppliedText = "Отчеты перес
 // The new report, or none when nothing was applied (not mounted, busy,
 // superseded, failed: the failure goes to the status line and the log).
 QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppShellRuntime* runtime,
-                                                                          std::optional<Instant> from,
-                                                                          std::optional<Instant> to);
+                                                                           std::optional<Instant> from,
+                                                                           std::optional<Instant> to);
 
 }  // namespace nurv
