@@ -132,12 +132,12 @@ protected:
                      FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
         server.route("GET", "/health", FakeResponse::json(200, Json{{"status", "ok"}}));
         server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
-            PushOutcome outcome;
+            serving::PushOutcome outcome;
             for (const Json& event : request.json()["events"])
                 outcome.applied.push_back(event["id"].get<std::string>());
-            return FakeResponse::json(200, pushAnswer(outcome));
+            return FakeResponse::json(200, serving::pushAnswer(outcome));
         });
-        server.route("GET", "/api/sync/pull", FakeResponse::json(200, feedPageAnswer(40, {})));
+        server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(40, {})));
     }
     void TearDown() override {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -277,7 +277,7 @@ TEST_F(ReportsSectionWindowTest, TheCashiersEveningReportFromHome) {
 
     // The pull held 10 s: the report after 3 s, the background line later.
     server.route("GET", "/api/sync/pull",
-                 FakeResponse::json(200, feedPageAnswer(41, {})).withDelay(std::chrono::seconds(10)));
+                 FakeResponse::json(200, serving::feedPageAnswer(41, {})).withDelay(std::chrono::seconds(10)));
     clipboard.texts.clear();
     view->state().applyChange([&] { view->state().selectedSection = AppSection::home; });
     spinPending();
@@ -291,7 +291,7 @@ TEST_F(ReportsSectionWindowTest, TheCashiersEveningReportFromHome) {
         << view->state().statusMessage();
     EXPECT_GE(clock.now() - pressed, std::chrono::seconds(10));
     EXPECT_EQ(clipboard.texts.size(), 1u);
-    server.route("GET", "/api/sync/pull", FakeResponse::json(200, feedPageAnswer(41, {})));
+    server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(41, {})));
 
     // "Неделя", then "Сформировать и скопировать": the partner block ends it.
     auto* presets = shown<SegmentedChoice>(QStringLiteral("reports-period-presets"));
