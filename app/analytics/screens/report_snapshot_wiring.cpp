@@ -44,6 +44,10 @@ QCoro::Task<ReportSnapshot> currentReportOfDrawers(std::shared_ptr<ShellReportDr
                                                    AppShellRuntime* owner) {
     if (owner->state.backend == BackendKind::legacy)
         ensureLegacyReportStore(*drawers, *legacyWorkspaceReadersOf(owner->services).database);
+    // The entity cache opens with the session: the run reads the one open
+    // now, also when no report cache refresh has set it before.
+    if (owner->state.backend == BackendKind::next && owner->services.entityCache.isSet())
+        drawers->sources.service->reportSources.store = &owner->services.entityCache.get();
     ReportSnapshot snapshot = co_await refreshCurrentReportDrawer(&drawers->sources);
     co_return snapshot;
 }

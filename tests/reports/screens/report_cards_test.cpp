@@ -11,6 +11,7 @@
 #include "core/text/money_format.h"
 #include "support/fake_clock.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,8 @@ TEST(ReportCards, SectionGridColumnsAndWidths) {
                            {{QStringLiteral("Доходы"), QStringLiteral("1 ₽"), ReportTone::positive, QIcon()},
                             {QStringLiteral("Расходы"), QStringLiteral("2 ₽"), ReportTone::negative, QIcon()}});
     card.resize(1028, card.heightForWidth(1028));
+    card.show();
+    QCoreApplication::processEvents();
     ASSERT_EQ(card.tiles().size(), 2u);
     EXPECT_EQ(card.tiles()[0]->width(), 244);
     EXPECT_EQ(card.tiles()[1]->x() - card.tiles()[0]->x(), 252);
@@ -188,12 +191,13 @@ TEST(ReportFigures, SectionsShownForTheSelectedKey) {
     report.income_total = 100;
     report.expense_total = 300;
     std::vector<QString> captions;
-    for (const ReportFigure& f : reportSectionBlocks(report).front().figures) captions.push_back(f.caption);
+    const std::vector<ReportBlockFigures> blocks = reportSectionBlocks(report);
+    for (const ReportFigure& f : blocks.front().figures) captions.push_back(f.caption);
     EXPECT_EQ(captions,
               (std::vector<QString>{QStringLiteral("Доходы"), QStringLiteral("Расходы"),
                                     QStringLiteral("Итог за период"), QStringLiteral("Движение наличных за период"),
                                     QStringLiteral("Текущий остаток наличных")}));
-    EXPECT_EQ(reportSectionBlocks(report).front().figures[2].tone, ReportTone::negative);
+    EXPECT_EQ(blocks.front().figures[2].tone, ReportTone::negative);
     EXPECT_EQ(reportMetricColumns(1281), 5);
     EXPECT_EQ(reportMetricColumns(1280), 3);
     EXPECT_EQ(reportMetricColumns(901), 3);

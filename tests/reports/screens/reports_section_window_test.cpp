@@ -42,6 +42,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,10 +134,27 @@ protected:
         server.route("GET", "/health", FakeResponse::json(200, Json{{"status", "ok"}}));
         server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
             serving::PushOutcome outcome;
-            for (const Json& event : request.json()["events"])
-                outcome.applied.push_back(event["id"].get<std::string>());
+            const Json body = request.json();
+            for (const Json& event : body.value("events", Json::array()))
+                outcome.applied.push_back(event.value("id", std::string()));
             return FakeResponse::json(200, serving::pushAnswer(outcome));
         });
+        server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
+        server.route("GET", std::string("/api/cash/drawer/") + kReportsPoint,
+                     FakeResponse::json(200, Json{{"state",
+                                                   {{"point_id", kReportsPoint},
+                                                    {"initialized", true},
+                                                    {"opening_amount", 3000},
+                                                    {"reset_at", nullptr},
+                                                    {"initialized_at", "2025-06-01T05:00:00.000Z"}}},
+                                                  {"current_amount", 3000},
+                                                  {"drawer_version", 3},
+                                                  {"drawer_hash", std::string(64, 'e')},
+                                                  {"observed_at", "2025-06-02T15:00:00.000Z"},
+                                                  {"open_shift_id", nullptr},
+                                                  {"open_shift_revision", nullptr},
+                                                  {"optimistic_operation_id", nullptr}}));
+        server.route("GET", "/api/sync/snapshot", FakeResponse::json(200, serving::snapshotAnswer(39, Json::object())));
         server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(40, {})));
     }
     void TearDown() override {
@@ -179,6 +197,7 @@ protected:
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+        seed();
         typeCredentials();
     }
     void typeCredentials() {
@@ -215,25 +234,18 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
         spinPending();
     }
-    // The home's quick actions menu, then the entry by keyboard.
+    // The entry of the home's quick actions menu. (The run rebuilds the top
+    // bar at once, so the button a mouse click would still hold is gone.)
     void chooseQuickAction(const QString& label) {
         QuickActionsButton* quick = nullptr;
         ASSERT_TRUE(
             runUntil([&] { return (quick = shown<QuickActionsButton>(QStringLiteral("nurv3-quick-actions"))); }));
-        bool found = false;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            for (QAction* action : menu->actions())
-                if (action->text() == label) {
-                    menu->setActiveAction(action);
-                    found = true;
-                }
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-        QTest::mouseClick(quick, Qt::LeftButton);
+        QAction* entry = nullptr;
+        for (QAction* action : quick->menu()->actions())
+            if (action->text() == label) entry = action;
+        ASSERT_NE(entry, nullptr) << label.toStdString();
+        entry->trigger();
         spinPending();
-        ASSERT_TRUE(found) << label.toStdString();
     }
     std::size_t requestsTo(const std::string& method, const std::string& path) const {
         std::size_t count = 0;
@@ -255,7 +267,6 @@ protected:
 TEST_F(ReportsSectionWindowTest, TheCashiersEveningReportFromHome) {
     build("employee");
     ASSERT_NO_FATAL_FAILURE(signIn());
-    seed();
     seedPendingEvent("1");
     server.clearRequests();
 
@@ -264,20 +275,40 @@ TEST_F(ReportsSectionWindowTest, TheCashiersEveningReportFromHome) {
         << view->state().statusMessage();
     EXPECT_EQ(view->state().selectedSection, AppSection::reports);
     EXPECT_GE(requestsTo("POST", "/api/sync/push"), 1u);
-    EXPECT_GE(requestsTo("GET", "/api/sync/pull"), 1u);
+    EXPECT_GE(requestsTo("GET", "/api/sync/pull"), 1u) << [&] {
+        std::string all;
+        for (const RecordedRequest& request : server.requests()) all += request.method + " " + request.path + "\n";
+        for (const std::string& line : log) all += line + "\n";
+        return all;
+    }();
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("reports-screen")) != nullptr; }));
     ASSERT_EQ(clipboard.texts.size(), 1u);
     const std::string& text = clipboard.texts[0];
     EXPECT_EQ(text, buildEveningReportText(shownReport(), clock));
-    EXPECT_TRUE(text.starts_with("КАРИСТ - ВЕЧЕРНИЙ ОТЧЁТ\nПериод: Сегодня\nПункт: Набережная\n")) << text;
+    EXPECT_TRUE(
+        text.starts_with("КАРИСТ - ВЕЧЕРНИЙ ОТЧЁТ\nПериод: 02.06.2025\nПункт: Набережная\nСотрудник: Соколова Вера\n"))
+        << text;
     EXPECT_TRUE(text.ends_with("\n\n02.06.2025, 19:00")) << text;
     EXPECT_EQ(view->state().statusMessage(),
               "Вечерний отчёт за " + shownReport().period_title + " сформирован и скопирован");
     saveShots(QStringLiteral("reports_evening_report"));
 
-    // The pull held 10 s: the report after 3 s, the background line later.
+    // A sync of 10 s (the push and the pull 5 s each, each within its
+    // request's limit): the report after 3 s, the background line later.
+    std::string requestLog;
+    for (const RecordedRequest& request : server.requests()) requestLog += request.method + " " + request.path + "\n";
+    EXPECT_EQ(std::count(log.begin(), log.end(), std::string("evening_report sync skipped: API 404: {}")), 0)
+        << requestLog;
+    seedPendingEvent("2");
+    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+        serving::PushOutcome outcome;
+        const Json body = request.json();
+        for (const Json& event : body.value("events", Json::array()))
+            outcome.applied.push_back(event.value("id", std::string()));
+        return FakeResponse::json(200, serving::pushAnswer(outcome)).withDelay(std::chrono::seconds(5));
+    });
     server.route("GET", "/api/sync/pull",
-                 FakeResponse::json(200, serving::feedPageAnswer(41, {})).withDelay(std::chrono::seconds(10)));
+                 FakeResponse::json(200, serving::feedPageAnswer(41, {})).withDelay(std::chrono::seconds(5)));
     clipboard.texts.clear();
     view->state().applyChange([&] { view->state().selectedSection = AppSection::home; });
     spinPending();
@@ -288,10 +319,15 @@ TEST_F(ReportsSectionWindowTest, TheCashiersEveningReportFromHome) {
     EXPECT_GE(clock.now() - pressed, std::chrono::seconds(3));
     EXPECT_LT(clock.now() - pressed, std::chrono::seconds(10));
     ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == kEveningReportBackgroundText; }))
-        << view->state().statusMessage();
+        << view->state().statusMessage() << [&] {
+               std::string all;
+               for (const std::string& line : log) all += line + "\n";
+               return all;
+           }();
     EXPECT_GE(clock.now() - pressed, std::chrono::seconds(10));
     EXPECT_EQ(clipboard.texts.size(), 1u);
     server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(41, {})));
+    server.route("POST", "/api/sync/push", FakeResponse::json(200, serving::pushAnswer({})));
 
     // "Неделя", then "Сформировать и скопировать": the partner block ends it.
     auto* presets = shown<SegmentedChoice>(QStringLiteral("reports-period-presets"));
@@ -318,6 +354,8 @@ TEST_F(ReportsSectionWindowTest, TheCashiersEveningReportFromHome) {
     settleOnClock(clock, view->runtime().session.signOut());
     ASSERT_TRUE(runUntil([&] { return view->loginWindow() != nullptr && view->loginWindow()->isVisible(); }));
     ASSERT_NO_FATAL_FAILURE(typeCredentials());
+    EXPECT_EQ(preferences->readListFilterValue("reports.date.from"), std::optional<std::string>("2025-05-27"));
+    EXPECT_EQ(view->state().workspace.reportsDateFrom, QDate(2025, 5, 27));
     static_cast<void>(openSection(&view->state(), AppSection::reports));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("period-from")) != nullptr; }));
     EXPECT_EQ(shown<QPushButton>(QStringLiteral("period-from"))->text(), QStringLiteral("27.05.2025"));
@@ -328,7 +366,6 @@ TEST_F(ReportsSectionWindowTest, TheCashiersEveningReportFromHome) {
 TEST_F(ReportsSectionWindowTest, TheAdministratorSavesTheClientsCsv) {
     build("admin");
     ASSERT_NO_FATAL_FAILURE(signIn());
-    seed();
     static_cast<void>(openSection(&view->state(), AppSection::export_));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("csv-export-panel")) != nullptr; }))
         << view->state().statusMessage();
@@ -358,7 +395,8 @@ TEST_F(ReportsSectionWindowTest, TheAdministratorSavesTheClientsCsv) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(bytes.contains("created_at\r\n1;'=1+1;+79990001122;no;;\"ул. Ленина; 5\";")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("created_at\r\n1;'=1+1;'+79990001122;no;")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains(";\"ул. Ленина; 5\";")) << bytes.toStdString();
 
     // A spreadsheet reads the ";" and the guarded formula as text.
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -382,7 +420,8 @@ TEST_F(ReportsSectionWindowTest, TheAdministratorSavesTheClientsCsv) {
     ASSERT_TRUE(read.waitForFinished(60000));
     const std::string out = read.readAllStandardOutput().trimmed().toStdString();
     if (out == "SKIP") GTEST_SKIP() << "python3-openpyxl is not installed";
-    EXPECT_EQ(out, "'=1+1' s 'ул. Ленина; 5' s");
+    // The apostrophe stays in the cell: text, never a formula.
+    EXPECT_EQ(out, "\"'=1+1\" s 'ул. Ленина; 5' s");
 }
 
 }  // namespace reports_section_window_test

@@ -19,10 +19,15 @@ void adoptRestoredReportPeriod(AppShellRuntime& runtime, std::int64_t& adoptedLo
     if (!shell.loginRecord() || shell.loginGeneration() == adoptedLogin) return;
     adoptedLogin = shell.loginGeneration();
     ReportCacheState& cache = runtime.lists.reportCache();
-    // A report already shown (an evening report run) keeps its period.
-    if (cache.periodReport) return;
-    cache.periodFrom = restoredPeriodBound(shell.workspace.reportsDateFrom);
-    cache.periodTo = restoredPeriodBound(shell.workspace.reportsDateTo);
+    const std::optional<Instant> from = restoredPeriodBound(shell.workspace.reportsDateFrom);
+    const std::optional<Instant> to = restoredPeriodBound(shell.workspace.reportsDateTo);
+    if (from == cache.periodFrom && to == cache.periodTo) return;
+    // A report of another period is not shown for this one: the section's
+    // opening loads the restored period's report.
+    cache.periodFrom = from;
+    cache.periodTo = to;
+    cache.periodReport.reset();
+    cache.reportStale = true;
 }
 
 }  // namespace nurv
