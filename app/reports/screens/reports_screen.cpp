@@ -48,16 +48,6 @@ std::optional<long long> boundMicros(const std::optional<Instant>& bound) {
     return bound->microsSinceEpoch();
 }
 
-QLabel* reportsText(const QString& text, const QColor& color, int size, bool bold, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(size);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return label;
-}
-
 std::optional<Instant> typedReportBound(const QString& text, const Clock& clock) {
     const std::string typed = text.trimmed().toStdString();
     return parseFlexibleDate(std::string_view(typed), clock);
@@ -133,15 +123,15 @@ QWidget* ReportsScreen::buildStatusRow() {
     line->setSpacing(14);
     const std::optional<ReportSnapshot>& report = context_->runtime->lists.reportCache().periodReport;
     if (report && !report->last_cache_at.empty()) {
-        line->addWidget(reportsText(QString::fromStdString(report->period_title), c.text, 13, true, row));
-        line->addWidget(reportsText(
+        line->addWidget(reportText(QString::fromStdString(report->period_title), c.text, 13, true, row));
+        line->addWidget(reportText(
             QStringLiteral("касса ") + QString::fromStdString(formatRublesWhole(report->cash_closing_balance)),
             c.textSecondary, 13, false, row));
-        line->addWidget(reportsText(QStringLiteral("кэш ") + QString::fromStdString(formatShortLocalDateTime(
-                                                                 std::string_view(report->last_cache_at))),
-                                    c.textMuted, 13, false, row));
+        line->addWidget(reportText(QStringLiteral("кэш ") + QString::fromStdString(formatShortLocalDateTime(
+                                                                std::string_view(report->last_cache_at))),
+                                   c.textMuted, 13, false, row));
     } else {
-        line->addWidget(reportsText(QStringLiteral("локальный кэш"), c.textMuted, 13, false, row));
+        line->addWidget(reportText(QStringLiteral("локальный кэш"), c.textMuted, 13, false, row));
     }
     line->addStretch(1);
     return row;
@@ -311,7 +301,7 @@ QWidget* ReportsScreen::buildContent(int width) {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
-    column->addWidget(reportsText(QStringLiteral("Отчеты"), c.text, 22, true, content));
+    column->addWidget(reportText(QStringLiteral("Отчеты"), c.text, 22, true, content));
     column->addWidget(buildStatusRow());
     column->addWidget(buildPeriodRow());
     const std::optional<ReportSnapshot>& report = context_->runtime->lists.reportCache().periodReport;
@@ -326,10 +316,10 @@ QWidget* ReportsScreen::buildContent(int width) {
         progress->setRange(0, 0);
         progress->setMaximumWidth(320);
         column->addWidget(progress);
-        column->addWidget(reportsText(QStringLiteral("Загружаю отчёт…"), c.textMuted, 13, false, content));
+        column->addWidget(reportText(QStringLiteral("Загружаю отчёт…"), c.textMuted, 13, false, content));
     } else {
         column->addWidget(
-            reportsText(QStringLiteral("Не удалось автоматически загрузить отчёт"), c.textMuted, 14, false, content));
+            reportText(QStringLiteral("Не удалось автоматически загрузить отчёт"), c.textMuted, 14, false, content));
         auto* load = new QPushButton(QStringLiteral("Загрузить отчёт"), content);
         load->setObjectName(QStringLiteral("reports-load"));
         QPointer<ReportsScreen> self(this);

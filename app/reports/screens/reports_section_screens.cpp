@@ -11,10 +11,12 @@
 #include "session/records/role_words.h"
 #include "shell/frame/section_screen_registry.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/section_opening.h"
 #include "ui/dialogs/system_save_file_dialog.h"
 #include "ui/status/floating_snack_bar.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -49,8 +51,21 @@ std::shared_ptr<ReportsSectionContext> reportsContextOf(AppShellRuntime& runtime
 
 QWidget* reportsScreenOver(const std::shared_ptr<ReportsSectionContext>& context) {
     // Built when the section opens, before its first load.
-    adoptRestoredReportPeriod(*context->runtime, context->restoredPeriodLogin);
+    const bool restored = adoptRestoredReportPeriod(*context->runtime, context->restoredPeriodLogin);
     auto* screen = new ReportsScreen(context);
+    if (restored) {
+        // After the opening's own steps: a refresh already running was for
+        // the period before, so the restored one is loaded as the newest.
+        // An evening report run that opened the section brings its own.
+        std::weak_ptr<ReportsSectionContext> weak = context;
+        QTimer::singleShot(0, screen, [weak] {
+            const std::shared_ptr<ReportsSectionContext> shown = weak.lock();
+            if (!shown || shown->eveningReportInFlight.inFlight()) return;
+            AppShellRuntime* runtime = shown->runtime;
+            const SectionOpeningHooks& hooks = runtime->state.sectionHooks;
+            if (!runtime->lists.reportCache().periodReport && hooks.loadReportsSection) hooks.loadReportsSection();
+        });
+    }
     if (context->snackHost) context->snackHost(screen);
     QPointer<ReportsScreen> shown(screen);
     setSectionScreenRefresh(screen, [shown] {

@@ -10,12 +10,19 @@
 #include "core/database/ui_preference_store.h"
 #include "reports/evening/evening_report_text.h"
 #include "reports/screens/period/report_period_recalculation.h"
+#include "reports/screens/reports_screen.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/partner_point_summary.h"
 
 #include "recording_report_clipboard.h"
 #include "services_fixture.h"
 #include "support/async_test.h"
 #include "support/settle_task.h"
+#include "ui/ui_screenshots.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +52,7 @@ protected:
         settleOnClock(clock, runtime->initialize(std::move(in)));
         runtime->state.setMounted(true);
         preferences = std::make_unique<UiPreferenceStore>(*database);
+        preferences->bindPreferenceUser(std::string("7"));
         runtime->session.preferences = preferences.get();
         context.runtime = runtime.get();
         context.clipboard = &clipboard;
@@ -271,6 +279,71 @@ TEST_F(EveningReportRunTest, AFailedRecalculationKeepsTheReportAndThePeriod) {
     EXPECT_EQ(cache().periodReport, shown);
     EXPECT_EQ(cache().periodFrom, moscowDay("2025-06-02"));
     EXPECT_FALSE(cache().reportStale);
+}
+
+TEST_F(EveningReportRunTest, TheScreenSwapsTypedBoundsAndCopiesTheReportWithThePartnerBlock) {
+    auto context = std::make_shared<ReportsSectionContext>();
+    context->runtime = runtime.get();
+    context->clipboard = &clipboard;
+    context->showSnack = [this](const std::string& text) { snacks.push_back(text); };
+    ReportsScreen screen(context);
+    screen.resize(1300, 900);
+    screen.show();
+    screen.screenState().startField = QStringLiteral("10.06.2025");
+    screen.screenState().endField = QStringLiteral("01.06.2025");
+    settleOnClock(clock, screen.formAndCopyReport());
+    EXPECT_EQ(screen.screenState().startField, QStringLiteral("01.06.2025"));
+    EXPECT_EQ(screen.screenState().endField, QStringLiteral("10.06.2025"));
+    EXPECT_EQ(cache().periodFrom, moscowDay("2025-06-01"));
+    EXPECT_EQ(cache().periodTo, moscowDay("2025-06-10"));
+    ASSERT_EQ(clipboard.texts.size(), 1u);
+    EXPECT_EQ(clipboard.texts[0],
+              buildEveningReportText(*cache().periodReport, clock) + "\n\n" + loadPartnerPointSummary(*runtime));
+    EXPECT_EQ(snacks.back(), kEveningReportCopiedText);
+
+    // While busy nothing is recalculated and nothing copied.
+    runtime->state.busy = true;
+    settleOnClock(clock, screen.formAndCopyReport());
+    EXPECT_EQ(snacks.back(), kReportNotFormedCopyCancelled);
+    EXPECT_EQ(clipboard.texts.size(), 1u);
+    runtime->state.busy = false;
+
+    // "Сегодня" is today's report too; a refused clipboard says so.
+    settleOnClock(clock, screen.applyReportPeriodPreset(QStringLiteral("today")));
+    EXPECT_EQ(screen.screenState().startField, QStringLiteral("02.06.2025"));
+    EXPECT_EQ(cache().todayReport, cache().periodReport);
+    clipboard.refuse = true;
+    settleOnClock(clock, screen.copyReportWithPartnerSummary(*cache().periodReport));
+    EXPECT_EQ(snacks.back(), kClipboardUnavailableText);
+}
+
+TEST_F(EveningReportRunTest, AFailedFirstLoadOffersToLoadTheReport) {
+    auto context = std::make_shared<ReportsSectionContext>();
+    context->runtime = runtime.get();
+    context->clipboard = &clipboard;
+    drawerFailure = "Кэш недоступен";
+    ReportsScreen screen(context);
+    fillWithPageBackground(screen);
+    screen.resize(1000, 500);
+    screen.show();
+    settleOnClock(clock, screen.refreshReport());
+    EXPECT_EQ(status(), "Не удалось применить выбранный период. Отчёт не изменён: Кэш недоступен");
+    screen.refreshFromShell();
+    auto* load = screen.findChild<QPushButton*>(QStringLiteral("reports-load"));
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->text(), QStringLiteral("Загрузить отчёт"));
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        screen.refreshFromShell();
+        fillWithPageBackground(screen);
+        EXPECT_TRUE(
+            saveScreenshot(screen, dark ? QStringLiteral("reports_none_dark") : QStringLiteral("reports_none_light")));
+    }
+    setAppDarkMode(false);
+    drawerFailure.clear();
+    QTest::mouseClick(screen.findChild<QPushButton*>(QStringLiteral("reports-load")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return cache().periodReport.has_value(); }));
+    EXPECT_EQ(status(), kReportPeriodAppliedText);
 }
 
 }  // namespace evening_report_run_test

@@ -8,9 +8,9 @@
 #include "ui/controls/app_icons.h"
 #include "ui/controls/labeled_value.h"
 #include "ui/kit/inline_notice.h"
-#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -19,16 +19,6 @@ namespace nurv {
 namespace {
 
 QString eveningMoney(double amount) { return QString::fromStdString(formatRublesWhole(amount)); }
-
-QLabel* eveningCardText(const QString& text, const QColor& color, int size, bool bold, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(size);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return label;
-}
 
 }  // namespace
 
@@ -117,8 +107,8 @@ EveningReportCard::EveningReportCard(EveningReportCardInputs in, QWidget* parent
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(eveningCardText(QStringLiteral("Вечерний отчет"), c.text, 16, true, this));
-    QLabel* cache = eveningCardText(eveningReportCacheText(in.report), c.textMuted, 12, false, this);
+    titles->addWidget(reportText(QStringLiteral("Вечерний отчет"), c.text, 16, true, this));
+    QLabel* cache = reportText(eveningReportCacheText(in.report), c.textMuted, 12, false, this);
     cache->setObjectName(QStringLiteral("evening-report-cache"));
     titles->addWidget(cache);
     header->addLayout(titles, 1);
@@ -141,9 +131,17 @@ EveningReportCard::EveningReportCard(EveningReportCardInputs in, QWidget* parent
         column->addWidget(notice);
     }
 
-    column->addWidget(eveningCardText(QStringLiteral("Быстрые действия"), c.text, 13, true, this));
+    column->addWidget(reportText(QStringLiteral("Быстрые действия"), c.text, 13, true, this));
     auto* buttons = new QWidget(this);
-    auto* wrap = new WrapLayout(buttons, 8);
+    // Two 172-wide buttons a row: the card stands 390 wide beside the report.
+    auto* wrap = new QGridLayout(buttons);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setSpacing(8);
+    int placed = 0;
+    const auto place = [wrap, &placed](QWidget* button) {
+        wrap->addWidget(button, placed / 2, placed % 2, Qt::AlignLeft);
+        ++placed;
+    };
     const auto enabledUnlessBusy = [busy = in.busy](std::function<void()> action) {
         return busy ? std::function<void()>() : std::move(action);
     };
@@ -155,16 +153,16 @@ EveningReportCard::EveningReportCard(EveningReportCardInputs in, QWidget* parent
                                                    enabledUnlessBusy(std::move(choose)), buttons);
         button->setObjectName(QStringLiteral("evening-report-section-") +
                               (key.isEmpty() ? QStringLiteral("all") : key));
-        wrap->addWidget(button);
+        place(button);
     }
     auto* copy =
         new ReportQuickActionButton(QStringLiteral("Скопировать"), QIcon(), false, enabledUnlessBusy(in.copy), buttons);
     copy->setObjectName(QStringLiteral("evening-report-copy"));
-    wrap->addWidget(copy);
+    place(copy);
     auto* refresh = new ReportQuickActionButton(QStringLiteral("Обновить"), appRefreshIcon(), false,
                                                 enabledUnlessBusy(in.refresh), buttons);
     refresh->setObjectName(QStringLiteral("evening-report-refresh"));
-    wrap->addWidget(refresh);
+    place(refresh);
     column->addWidget(buttons);
 }
 

@@ -11,19 +11,6 @@
 #include <QVBoxLayout>
 
 namespace nurv {
-namespace {
-
-QLabel* controlListText(const QString& text, const QColor& color, int size, bool bold, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(size);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return label;
-}
-
-}  // namespace
 
 std::int64_t reportQueueCount(const ReportSnapshot& report) {
     return report.pending_operations + report.pending_photos;
@@ -56,12 +43,12 @@ ReportControlList::ReportControlList(const ReportSnapshot& report, QWidget* pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(8);
-    column->addWidget(controlListText(QStringLiteral("Контроль"), c.text, 15, true, this));
+    column->addWidget(reportText(QStringLiteral("Контроль"), c.text, 15, true, this));
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
-    grid->addWidget(controlListText(QStringLiteral("Проверка"), c.textMuted, 12, true, this), 0, 0, 1, 2);
-    grid->addWidget(controlListText(QStringLiteral("Статус"), c.textMuted, 12, true, this), 0, 2);
+    grid->addWidget(reportText(QStringLiteral("Проверка"), c.textMuted, 12, true, this), 0, 0, 1, 2);
+    grid->addWidget(reportText(QStringLiteral("Статус"), c.textMuted, 12, true, this), 0, 2);
     grid->setColumnStretch(1, 1);
     int row = 1;
     for (const ReportControlCheck& check : reportControlChecks(report)) {
@@ -72,10 +59,10 @@ ReportControlList::ReportControlList(const ReportSnapshot& report, QWidget* pare
         grid->addWidget(icon, row, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(1);
-        QLabel* title = controlListText(check.title, c.text, 13, true, this);
+        QLabel* title = reportText(check.title, c.text, 13, true, this);
         title->setObjectName(QStringLiteral("report-control-") + check.key + QStringLiteral("-title"));
         texts->addWidget(title);
-        QLabel* detail = controlListText(check.detail, c.textMuted, 12, false, this);
+        QLabel* detail = reportText(check.detail, c.textMuted, 12, false, this);
         detail->setObjectName(QStringLiteral("report-control-") + check.key + QStringLiteral("-detail"));
         texts->addWidget(detail);
         grid->addLayout(texts, row, 1);

@@ -39,17 +39,17 @@ QLabel* toneIconSquare(const QIcon& icon, ReportTone tone, int side, QWidget* pa
     return square;
 }
 
-QLabel* tileText(const QString& text, const QColor& color, int size, bool bold, QWidget* parent) {
+}  // namespace
+
+QLabel* reportText(const QString& text, const QColor& color, int pixelSize, bool bold, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
-    font.setPixelSize(size);
+    font.setPixelSize(pixelSize);
     font.setBold(bold);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
     return label;
 }
-
-}  // namespace
 
 QColor reportToneColor(ReportTone tone) {
     const AppColors& c = currentAppColors();
@@ -92,8 +92,8 @@ ReportFigureTile::ReportFigureTile(const ReportFigure& figure, QWidget* parent) 
     row->addWidget(toneIconSquare(figure.icon, figure.tone, 28, this), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(tileText(figure.caption, c.textMuted, 12, false, this));
-    value_ = tileText(figure.value, reportToneColor(figure.tone), 16, true, this);
+    texts->addWidget(reportText(figure.caption, c.textMuted, 12, false, this));
+    value_ = reportText(figure.value, reportToneColor(figure.tone), 16, true, this);
     value_->setObjectName(objectName() + QStringLiteral("-value"));
     texts->addWidget(value_);
     row->addLayout(texts, 1);
@@ -108,7 +108,7 @@ ReportSectionCard::ReportSectionCard(const QString& key, const QString& title, c
     const AppColors& c = currentAppColors();
     setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                       .arg(objectName(), c.surface.name(), c.border.name()));
-    title_ = tileText(title, c.text, 15, true, this);
+    title_ = reportText(title, c.text, 15, true, this);
     for (const ReportFigure& figure : figures) tiles_.push_back(new ReportFigureTile(figure, this));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -157,11 +157,11 @@ ReportMetricTile::ReportMetricTile(const QString& key, const ReportFigure& figur
     row->addWidget(toneIconSquare(figure.icon, figure.tone, 30, this), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    QLabel* caption = tileText(figure.caption, c.textMuted, 12, false, this);
+    QLabel* caption = reportText(figure.caption, c.textMuted, 12, false, this);
     caption->setWordWrap(true);
     caption->setMaximumHeight(2 * caption->fontMetrics().lineSpacing());
     texts->addWidget(caption);
-    value_ = tileText(figure.value, c.text, 17, true, this);
+    value_ = reportText(figure.value, c.text, 17, true, this);
     value_->setObjectName(objectName() + QStringLiteral("-value"));
     value_->setWordWrap(true);
     value_->setMaximumHeight(2 * value_->fontMetrics().lineSpacing());

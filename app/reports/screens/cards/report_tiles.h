@@ -19,6 +19,10 @@ enum class ReportTone { positive, negative, warning, accent, neutral, text };
 
 QColor reportToneColor(ReportTone tone);
 
+// A label of the report cards: the text in the colour at the pixel size,
+// bold when asked, on no background of its own.
+QLabel* reportText(const QString& text, const QColor& color, int pixelSize, bool bold, QWidget* parent);
+
 struct ReportFigure {
     QString caption;
     QString value;

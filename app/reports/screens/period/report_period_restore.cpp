@@ -14,20 +14,21 @@ std::optional<Instant> restoredPeriodBound(const std::optional<QDate>& date) {
 
 }  // namespace
 
-void adoptRestoredReportPeriod(AppShellRuntime& runtime, std::int64_t& adoptedLogin) {
+bool adoptRestoredReportPeriod(AppShellRuntime& runtime, std::int64_t& adoptedLogin) {
     AppShellState& shell = runtime.state;
-    if (!shell.loginRecord() || shell.loginGeneration() == adoptedLogin) return;
+    if (!shell.loginRecord() || shell.loginGeneration() == adoptedLogin) return false;
     adoptedLogin = shell.loginGeneration();
     ReportCacheState& cache = runtime.lists.reportCache();
     const std::optional<Instant> from = restoredPeriodBound(shell.workspace.reportsDateFrom);
     const std::optional<Instant> to = restoredPeriodBound(shell.workspace.reportsDateTo);
-    if (from == cache.periodFrom && to == cache.periodTo) return;
+    if (from == cache.periodFrom && to == cache.periodTo) return false;
     // A report of another period is not shown for this one: the section's
     // opening loads the restored period's report.
     cache.periodFrom = from;
     cache.periodTo = to;
     cache.periodReport.reset();
     cache.reportStale = true;
+    return true;
 }
 
 }  // namespace nurv

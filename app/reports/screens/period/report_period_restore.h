@@ -10,7 +10,8 @@ namespace nurv {
 
 class AppShellRuntime;
 
-// `adoptedLogin` remembers the sign-in whose period was taken already.
-void adoptRestoredReportPeriod(AppShellRuntime& runtime, std::int64_t& adoptedLogin);
+// `adoptedLogin` remembers the sign-in whose period was taken already; true
+// when the period changed (the report of the new one is still to load).
+bool adoptRestoredReportPeriod(AppShellRuntime& runtime, std::int64_t& adoptedLogin);
 
 }  // namespace nurv
