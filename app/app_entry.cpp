@@ -46,6 +46,7 @@
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "reports/scanning/passport_auto_crop.h"
+#include "reports/screens/reports_section_screens.h"
 #include "settings/screens/catalogs/control_centre_catalogues.h"
 #include "settings/screens/control/settings_control_wiring.h"
 #include "settings/screens/knowledge_base_body.h"
@@ -262,6 +263,8 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     };
     registerInventorySectionScreens(inputs.sectionScreens, std::move(inventoryHooks));
     registerPartsSectionScreen(inputs.sectionScreens);
+    // The reports section with the evening report, and the CSV exports.
+    registerReportsSectionScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     // The partner payout requests' alert on the workspace timer and in the

@@ -44,6 +44,10 @@ QCoro::Task<ReportSnapshot> currentReportOfDrawers(std::shared_ptr<ShellReportDr
                                                    AppShellRuntime* owner) {
     if (owner->state.backend == BackendKind::legacy)
         ensureLegacyReportStore(*drawers, *legacyWorkspaceReadersOf(owner->services).database);
+    // The entity cache opens with the session: the run reads the one open
+    // now, also when no report cache refresh has set it before.
+    if (owner->state.backend == BackendKind::next && owner->services.entityCache.isSet())
+        drawers->sources.service->reportSources.store = &owner->services.entityCache.get();
     ReportSnapshot snapshot = co_await refreshCurrentReportDrawer(&drawers->sources);
     co_return snapshot;
 }
@@ -114,6 +118,9 @@ std::shared_ptr<AnalyticsFactsService> installReportSnapshots(AppShellRuntime& r
         load.clock = &owner->state.clock();
         load.currentReport = [owner, drawers] { return currentReportOfDrawers(drawers, owner); };
         static_cast<void>(loadReportsOnSectionOpen(std::move(load)));
+    };
+    runtime.state.sectionHooks.currentReportDrawer = [owner, drawers] {
+        return currentReportOfDrawers(drawers, owner);
     };
     return service;
 }

@@ -33,7 +33,12 @@ void UiPreferenceStore::bindPreferenceUser(const std::optional<std::string>& use
         std::string trimmed = trimText(*userId);
         if (!trimmed.empty()) next = std::move(trimmed);
     }
-    if (next != boundUser_) listFilters_.clear();
+    // Signing out binds nobody and keeps them: the same user signing in
+    // again in this run finds them; another user never does.
+    if (next && next != filtersUser_) {
+        listFilters_.clear();
+        filtersUser_ = next;
+    }
     boundUser_ = std::move(next);
 }
 
@@ -72,7 +77,7 @@ bool UiPreferenceStore::saveUserViewPreferences(const std::map<std::string, std:
 }
 
 std::optional<std::string> UiPreferenceStore::readListFilterValue(const std::string& name) const {
-    if (!boundUser_) return std::nullopt;
+    if (!boundUser_ || boundUser_ != filtersUser_) return std::nullopt;
     auto it = listFilters_.find(name);
     if (it == listFilters_.end()) return std::nullopt;
     return it->second;

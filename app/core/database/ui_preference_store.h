@@ -4,7 +4,8 @@
 // the keys it needs. A write updates memory at once and then the row, so the
 // last value written is the one stored. Per-user preferences are the keys
 // "user.<bound user>.<name>"; list filters of the bound user live in memory
-// only and are forgotten when another user is bound.
+// only and are forgotten when another user is bound (a sign-out between two
+// sign-ins of the same user keeps them).
 
 #include "core/database/main_database.h"
 
@@ -68,6 +69,7 @@ private:
     std::map<std::string, std::string> values_;
     std::optional<std::string> boundUser_;
     std::map<std::string, std::string> listFilters_;
+    std::optional<std::string> filtersUser_;  // the user the list filters are of
 };
 
 // The factor of a scale label: "%" removed, trimmed, read as a number and a

@@ -75,4 +75,11 @@ Completion<Json> startCsvEncodeJob(BackgroundWorkerPool& pool, Json rows) {
                                      workerJobKey(kCsvEncodeJobKind, std::nullopt), kCsvEncodeJobLabel);
 }
 
+QCoro::Task<std::string> csvFileBytes(BackgroundWorkerPool& pool, Json rows) {
+    Completion<Json> job = startCsvEncodeJob(pool, std::move(rows));
+    const Json bytes = co_await job;
+    const Json::binary_t& binary = bytes.get_binary();
+    co_return std::string(binary.begin(), binary.end());
+}
+
 }  // namespace nurv

@@ -35,4 +35,7 @@ Json csvEncodeJob(const Json& rows);
 // ":auto:" + a counter): CSV jobs are never shared.
 Completion<Json> startCsvEncodeJob(BackgroundWorkerPool& pool, Json rows);
 
+// The file bytes of the rows, encoded by `startCsvEncodeJob`.
+QCoro::Task<std::string> csvFileBytes(BackgroundWorkerPool& pool, Json rows);
+
 }  // namespace nurv

@@ -55,17 +55,18 @@ Json partsCsvRows(const std::vector<PartStockRecord>& parts) {
     return rows;
 }
 
+std::string employeeNameById(const std::vector<EmployeeRecord>& employees, std::optional<std::int64_t> id) {
+    if (!id) return {};
+    for (const EmployeeRecord& employee : employees)
+        if (employee.id == *id) return employee.name;
+    return {};
+}
+
 std::string expenseEmployeeName(const CashOperationRecord& expense, const std::vector<EmployeeRecord>& employees) {
-    if (expense.employee_id) {
-        for (const EmployeeRecord& employee : employees) {
-            if (employee.id != *expense.employee_id) continue;
-            const std::string name = trimText(employee.name);
-            if (!name.empty()) return name;
-            break;
-        }
-        return "Сотрудник #" + std::to_string(*expense.employee_id);
-    }
-    return expense.shift_employee_name;
+    if (!expense.employee_id) return expense.shift_employee_name;
+    const std::string name = trimText(employeeNameById(employees, expense.employee_id));
+    if (!name.empty()) return name;
+    return "Сотрудник #" + std::to_string(*expense.employee_id);
 }
 
 Json expensesCsvRows(const std::vector<CashOperationRecord>& expenses, const std::vector<EmployeeRecord>& employees) {

@@ -11,6 +11,9 @@
 #include "cache/records/service_record.h"
 #include "core/base/json.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace nurv {
@@ -29,6 +32,10 @@ Json servicesCsvRows(const std::vector<ServiceRecord>& services);
 // "id", "name", "sku", "category", "point", "quantity", "purchase",
 // "selling".
 Json partsCsvRows(const std::vector<PartStockRecord>& parts);
+
+// The name of the first employee with the id; empty for none or an id that
+// no employee has.
+std::string employeeNameById(const std::vector<EmployeeRecord>& employees, std::optional<std::int64_t> id);
 
 // The expense's employee: the trimmed name of the employee of its id, else
 // the name stored on the expense when it has no employee id, else

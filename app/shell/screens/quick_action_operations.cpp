@@ -97,7 +97,15 @@ QuickActionsMenuHandlers quickActionMenuHandlers(AppShellRuntime* runtime, QPoin
         return [notice, label = std::move(label)] { notice(comingInLaterVersionNotice(label)); };
     };
     QuickActionOperations& actions = handlers.actions;
-    actions[QuickActionId::eveningReport] = later(std::string(quickActionRow(QuickActionId::eveningReport).label));
+    // «Вечерний отчёт» runs the reports section's run where it is installed.
+    actions[QuickActionId::eveningReport] =
+        [runtime, notice = later(std::string(quickActionRow(QuickActionId::eveningReport).label))] {
+            if (!runtime->runEveningReportOnce) {
+                notice();
+                return;
+            }
+            static_cast<void>(runtime->runEveningReportOnce());
+        };
     // «Продажи» opens the sale of goods where the shop's dialogs are installed.
     actions[QuickActionId::sellPart] = [runtime,
                                         notice = later(std::string(quickActionRow(QuickActionId::sellPart).label))] {

@@ -3,6 +3,7 @@
 // section the user may see is selected (a refused one falls back with a
 // notice) and its own loads are started.
 
+#include "cache/lists/report_snapshot.h"
 #include "core/enums/enums_navigation.h"
 #include "navigation/frame/payroll_notice.h"
 
@@ -27,6 +28,9 @@ struct SectionOpeningHooks {
     std::function<void()> refreshReportCache;  // rebuilds when done
     std::function<void()> loadReportsSection;
     std::function<bool()> reportDrawerLoaded;
+    // The report of the shell's period for the reports' point (the reports
+    // drawer), for the reports section and the evening report.
+    std::function<QCoro::Task<ReportSnapshot>()> currentReportDrawer;
     // The payroll section data's state for the section frame; none: not loaded.
     std::function<PayrollLoadState()> payrollLoadState;
 };

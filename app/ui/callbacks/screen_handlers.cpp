@@ -20,14 +20,14 @@ void writeFlushed(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-QCoro::Task<void> saveCsvExport(CsvExportHooks hooks, std::string exportName,
-                                std::function<QCoro::Task<CsvRows>()> rows) {
+QCoro::Task<void> saveCsvExport(CsvExportHooks hooks, std::string exportName, std::function<Json()> rows) {
     const std::optional<std::string> path = hooks.choosePath("Сохранить CSV", "nurv_" + exportName + ".csv", "csv");
     if (!path) co_return;
     std::string failure;
     try {
-        const CsvRows table = co_await rows();
-        writeFlushed(*path, hooks.encodeCsvRows(table));
+        QCoro::Task<std::string> encoding = hooks.encodeCsvRows(rows());
+        const std::string bytes = co_await std::move(encoding);
+        writeFlushed(*path, bytes);
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (...) {
@@ -43,11 +43,13 @@ QCoro::Task<void> saveCsvExport(CsvExportHooks hooks, std::string exportName,
 }
 
 QCoro::Task<void> exportInventoryCsv(CsvExportHooks hooks, InventoryExportSource source) {
-    auto rows = [source = std::move(source)]() -> QCoro::Task<CsvRows> {
-        if (!source.loadInventory) co_return source.inventoryCsvRows(source.shown);
-        const std::vector<InventoryItemRecord> items = co_await source.loadInventory();
-        co_return source.inventoryCsvRows(items);
-    };
+    std::vector<InventoryItemRecord> items = source.shown;
+    if (source.loadInventory) {
+        QCoro::Task<std::vector<InventoryItemRecord>> loading = source.loadInventory();
+        items = co_await std::move(loading);
+    }
+    if (hooks.isMounted && !hooks.isMounted()) co_return;
+    std::function<Json()> rows = [items = std::move(items), build = source.inventoryCsvRows] { return build(items); };
     co_await saveCsvExport(std::move(hooks), "inventory", std::move(rows));
 }
 

@@ -5,6 +5,7 @@
 // work.
 
 #include "cache/records/inventory_item_record.h"
+#include "core/base/json.h"
 
 #include <QCoroTask>
 
@@ -16,35 +17,36 @@
 
 namespace nurv {
 
-using CsvRows = std::vector<std::vector<std::string>>;
-
 struct CsvExportHooks {
     // The save-file dialog: title, suggested name, allowed extension; none
     // when cancelled.
     std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)> choosePath;
-    std::function<std::string(const CsvRows&)> encodeCsvRows;
+    // The file bytes of the rows (row 0 the column names), encoded in the
+    // worker pool.
+    std::function<QCoro::Task<std::string>(Json rows)> encodeCsvRows;
     std::function<void(const std::string&)> showNotice;
     std::function<void(const std::string&)> debugLog;
     // False once the view that asked has gone away: nothing is shown then.
     std::function<bool()> isMounted;
 };
 
-// "nurv_" + name + ".csv" suggested; the rows encoded and written flushed;
-// "CSV сохранен: " + path, or the failure notice with the error in the debug
-// log. Cancelling writes and shows nothing.
-QCoro::Task<void> saveCsvExport(CsvExportHooks hooks, std::string exportName,
-                                std::function<QCoro::Task<CsvRows>()> rows);
+// "nurv_" + name + ".csv" suggested; after the path is chosen the rows are
+// built, encoded and written flushed; "CSV сохранен: " + path, or the
+// failure notice with the error in the debug log. Cancelling writes and
+// shows nothing.
+QCoro::Task<void> saveCsvExport(CsvExportHooks hooks, std::string exportName, std::function<Json()> rows);
 
 struct InventoryExportSource {
     // The fresh list of every point's items; none: the shown list is saved.
     std::function<QCoro::Task<std::vector<InventoryItemRecord>>()> loadInventory;
     std::vector<InventoryItemRecord> shown;
     // The export's rows with their header.
-    std::function<CsvRows(const std::vector<InventoryItemRecord>&)> inventoryCsvRows;
+    std::function<Json(const std::vector<InventoryItemRecord>&)> inventoryCsvRows;
 };
 
-// `saveCsvExport` of "inventory" with the loader's items, else the shown
-// ones; a failing loader is reported as the export's failure.
+// The loader's items are awaited first (a failing loader fails the action
+// before any dialog opens), else the shown ones are taken; then, while the
+// view is still there, `saveCsvExport` of "inventory".
 QCoro::Task<void> exportInventoryCsv(CsvExportHooks hooks, InventoryExportSource source);
 
 struct ContractSaveHooks {

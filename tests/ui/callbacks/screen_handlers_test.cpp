@@ -10,11 +10,8 @@
 namespace nurv {
 namespace {
 
-QCoro::Task<CsvRows> twoRows() { co_return CsvRows{{"id", "name"}, {"1", "Stels"}}; }
-QCoro::Task<CsvRows> failingRows() {
-    throw std::runtime_error("database is locked");
-    co_return CsvRows{};
-}
+Json twoRows() { return Json::array({Json::array({"id", "name"}), Json::array({"1", "Stels"})}); }
+Json failingRows() { throw std::runtime_error("database is locked"); }
 
 class CsvExportTest : public testing::TempDirTest {
 protected:
@@ -24,10 +21,13 @@ protected:
             asked.push_back(title + "|" + name + "|" + ext);
             return path;
         };
-        h.encodeCsvRows = [](const CsvRows& rows) {
+        // Stands in for the worker's encoder: one line per row.
+        h.encodeCsvRows = [this](Json rows) -> QCoro::Task<std::string> {
+            ++encodings;
             std::string text;
-            for (const auto& row : rows) text += row.at(0) + ";" + row.at(1) + "\n";
-            return text;
+            for (const Json& row : rows)
+                text += row.at(0).get<std::string>() + ";" + row.at(1).get<std::string>() + "\n";
+            co_return text;
         };
         h.showNotice = [this](const std::string& text) { notices.push_back(text); };
         h.debugLog = [this](const std::string& text) { logs.push_back(text); };
@@ -35,6 +35,7 @@ protected:
         return h;
     }
     std::vector<std::string> asked, notices, logs;
+    int encodings = 0;
     bool mounted = true;
 };
 
@@ -47,9 +48,16 @@ TEST_F(CsvExportTest, SavesCancelsAndReportsFailures) {
     EXPECT_EQ(file.readAll(), QByteArray("id;name\n1;Stels\n"));
     EXPECT_EQ(notices, (std::vector<std::string>{"CSV сохранен: " + path}));
 
+    // A cancelled dialog builds no rows and shows nothing.
     notices.clear();
-    testing::runTask(saveCsvExport(hooks(std::nullopt), "inventory", twoRows));  // cancelled
+    int built = 0;
+    testing::runTask(saveCsvExport(hooks(std::nullopt), "inventory", [&built] {
+        ++built;
+        return twoRows();
+    }));
     EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(built, 0);
+    EXPECT_EQ(encodings, 1);
 
     testing::runTask(saveCsvExport(hooks((tempDir() / "x.csv").string()), "cash", failingRows));
     EXPECT_EQ(notices, (std::vector<std::string>{"Не удалось сохранить CSV. Попробуйте ещё раз."}));
@@ -71,8 +79,8 @@ TEST_F(CsvExportTest, InventoryExportPrefersTheFreshList) {
     freshItem.id = 2;
     freshItem.name = "Fresh";
     const auto rowsOf = [](const std::vector<InventoryItemRecord>& items) {
-        CsvRows rows{{"id", "name"}};
-        for (const InventoryItemRecord& item : items) rows.push_back({std::to_string(item.id), item.name});
+        Json rows = Json::array({Json::array({"id", "name"})});
+        for (const InventoryItemRecord& item : items) rows.push_back(Json::array({std::to_string(item.id), item.name}));
         return rows;
     };
     const auto read = [](const std::string& path) {
@@ -93,13 +101,15 @@ TEST_F(CsvExportTest, InventoryExportPrefersTheFreshList) {
     EXPECT_EQ(read(path), QByteArray("id;name\n2;Fresh\n"));
     EXPECT_EQ(asked.back(), "Сохранить CSV|nurv_inventory.csv|csv");
 
+    // A failing loader fails the action before any dialog opens.
+    const std::size_t dialogs = asked.size();
     loaded.loadInventory = []() -> QCoro::Task<std::vector<InventoryItemRecord>> {
         throw std::runtime_error("cache closed");
         co_return std::vector<InventoryItemRecord>{};
     };
-    testing::runTask(exportInventoryCsv(hooks((tempDir() / "failed.csv").string()), loaded));
-    EXPECT_EQ(notices.back(), "Не удалось сохранить CSV. Попробуйте ещё раз.");
-    EXPECT_EQ(logs.back(), "CSV export failed: cache closed");
+    EXPECT_THROW(testing::runTask(exportInventoryCsv(hooks((tempDir() / "failed.csv").string()), loaded)),
+                 std::runtime_error);
+    EXPECT_EQ(asked.size(), dialogs);
     EXPECT_FALSE(QFile::exists(QString::fromStdString((tempDir() / "failed.csv").string())));
 }
 

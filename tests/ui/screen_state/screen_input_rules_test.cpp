@@ -70,6 +70,16 @@ TEST_F(RentalFiltersSaveTest, SavesPerUserValuesAndKeepsDatesInMemory) {
     fresh.loadUserViewPreferences({"rental.status", "rental.date.from"});
     EXPECT_EQ(fresh.readUserViewPreference("rental.status"), "rental_active");
     EXPECT_EQ(fresh.readUserViewPreference("rental.date.from"), std::nullopt);
+    // Signed out and in again: the dates are back; another user has none.
+    store.bindPreferenceUser(std::nullopt);
+    EXPECT_EQ(store.readListFilterValue("rental.date.from"), std::nullopt);
+    store.bindPreferenceUser(std::string("12"));
+    EXPECT_EQ(store.readListFilterValue("rental.date.from"), "01.02.2026");
+    store.bindPreferenceUser(std::nullopt);
+    store.bindPreferenceUser(std::string("13"));
+    EXPECT_EQ(store.readListFilterValue("rental.date.from"), std::nullopt);
+    store.bindPreferenceUser(std::string("12"));
+    EXPECT_EQ(store.readListFilterValue("rental.date.from"), std::nullopt);
 }
 
 TEST(ScreenInputRules, ClientPickerText) {

@@ -1,0 +1,94 @@
+#include "reports/screens/period/report_period_recalculation.h"
+
+#include "cache/lists/report_cache_refresh.h"
+#include "core/database/ui_preference_store.h"
+#include "reports/evening/evening_report_day.h"
+#include "reports/screens/evening/evening_report_run.h"
+#include "reports/screens/period/report_period_preference.h"
+#include "shell/state/app_shell_runtime.h"
+
+#include <exception>
+
+namespace nurv {
+namespace {
+
+std::optional<Instant> periodCalendarDateOf(const std::optional<Instant>& moment) {
+    if (!moment) return std::nullopt;
+    return localDayStart(*moment);
+}
+
+void endPeriodRecalculation(AppShellState& shell) {
+    shell.applyChange([&shell] {
+        shell.lastGuardedActionEndedAt = shell.clock().now().toLocal();
+        shell.busy = false;
+    });
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppShellRuntime* runtime,
+                                                                           std::optional<Instant> from,
+                                                                           std::optional<Instant> to) {
+    from = periodCalendarDateOf(from);
+    to = periodCalendarDateOf(to);
+    if (from && to && *from > *to) std::swap(from, to);
+    AppShellState& shell = runtime->state;
+    if (!shell.mounted() || shell.busy) co_return std::nullopt;
+
+    ReportCacheState& cache = runtime->lists.reportCache();
+    const std::optional<Instant> previousFrom = cache.periodFrom;
+    const std::optional<Instant> previousTo = cache.periodTo;
+    const bool previousStale = cache.reportStale;
+    const bool hadReport = cache.periodReport.has_value();
+    const std::int64_t generation = ++cache.reportGeneration;
+    shell.applyChange([&] {
+        cache.periodFrom = from;
+        cache.periodTo = to;
+        cache.reportStale = true;
+        shell.busy = true;
+    });
+    const std::optional<RentalPoint> point = runtime->lists.scopedPointOfReports();
+
+    std::string failure;
+    try {
+        ReportSnapshot report = co_await loadCurrentReportSnapshot(runtime);
+        if (!isCurrentPointScopeRequest(runtime->lists, from, to, generation, point)) {
+            endPeriodRecalculation(shell);
+            co_return std::nullopt;
+        }
+        const Instant today = startOfToday(shell.clock());
+        const bool todayOnly = from && to && *from == today && *to == today;
+        shell.applyChange([&] {
+            cache.periodReport = report;
+            if (todayOnly) cache.todayReport = report;
+            cache.reportStale = !todayOnly;
+            shell.postStatus(kReportPeriodAppliedText);
+        });
+        if (UiPreferenceStore* store = runtime->session.preferences) {
+            try {
+                storeReportPeriod(*store, from, to);
+            } catch (const std::exception& error) {
+                shell.appendDebugLog(std::string("report period:preference ") + error.what());
+            }
+        }
+        endPeriodRecalculation(shell);
+        co_return report;
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (isCurrentPointScopeRequest(runtime->lists, from, to, generation, point)) {
+        shell.applyChange([&] {
+            cache.periodFrom = previousFrom;
+            cache.periodTo = previousTo;
+            cache.reportStale = previousStale;
+            shell.postStatus((hadReport ? "Не удалось применить выбранный период. Показан предыдущий отчёт: "
+                                        : "Не удалось применить выбранный период. Отчёт не изменён: ") +
+                             failure);
+        });
+    }
+    shell.appendDebugLog("report period:error " + failure);
+    endPeriodRecalculation(shell);
+    co_return std::nullopt;
+}
+
+}  // namespace nurv

@@ -1,0 +1,159 @@
+// The evening report's text of one snapshot: its line order, the optional
+// lines, the money format and the closing time stamp.
+
+#include "reports/evening/evening_report_text.h"
+
+#include "support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+// 05.06.2025 21:07 in Moscow (the tests' zone).
+Instant eveningStamp() { return *Instant::parseIso8601("2025-06-05T18:07:30Z"); }
+
+ReportSnapshot fullEveningSnapshot() {
+    ReportSnapshot s;
+    s.point_name = "  Набережная ";
+    s.period_title = "05.06.2025";
+    s.operator_name = " Вера Соколова ";
+    s.income_total = 12400.5;
+    s.expense_total = 1800;
+    s.payroll_advance_total = 1000;
+    s.encashment_total = 5000;
+    s.payroll_advance_lines = {{"Лебедев Игорь", 600.5}, {"Соколова Вера", 399.4}};
+    s.cash_income_total = 7000;
+    s.card_income_total = 4000;
+    s.transfer_income_total = 1400.5;
+    s.bonus_income_total = 300;
+    s.deposit_received = 4000;
+    s.deposit_returned = 2000;
+    s.deposit_forfeited = 500;
+    s.deposit_held = 1500;
+    s.clients_added = 3;
+    s.club_cards = 1;
+    s.rental_revenue = 9000;
+    s.repair_service_paid = 1500;
+    s.repair_parts_paid = 900;
+    s.part_sales = 700;
+    s.shop_bike_sales = 25000;
+    s.active_rentals = 4;
+    s.late_rentals = 1;
+    s.night_rental_bikes = 2;
+    s.daily_rental_bikes = 1;
+    s.open_repairs = 5;
+    s.inventory_free = 17;
+    s.inventory_repair = 2;
+    s.cash_closing_balance = 15230.4;
+    return s;
+}
+
+TEST(EveningReportText, AFullDayInItsOrder) {
+    testing::FakeClock clock(eveningStamp());
+    EXPECT_EQ(buildEveningReportText(fullEveningSnapshot(), clock),
+              "КАРИСТ - ВЕЧЕРНИЙ ОТЧЁТ\n"
+              "Период: 05.06.2025\n"
+              "Пункт: Набережная\n"
+              "Сотрудник: Вера Соколова\n"
+              "\n"
+              "ФИНАНСЫ\n"
+              "- Выручка: 12401 ₽\n"
+              "- Расходы: 1800 ₽\n"
+              "- Авансы: 1000 ₽\n"
+              "- Инкассация: 5000 ₽\n"
+              "- Чистая прибыль: 10601 ₽\n"
+              "\n"
+              "АВАНСЫ\n"
+              "- Лебедев Игорь: 601 ₽\n"
+              "- Соколова Вера: 399 ₽\n"
+              "\n"
+              "ОПЛАТЫ\n"
+              "- Наличные: 7000 ₽\n"
+              "- Безнал: 5401 ₽\n"
+              "  - Карта: 4000 ₽\n"
+              "  - Перевод: 1401 ₽\n"
+              "- Бонусы: 300 ₽\n"
+              "\n"
+              "ДЕНЕЖНЫЕ ЗАЛОГИ\n"
+              "- Получено: 4000 ₽\n"
+              "- Возвращено: 2000 ₽\n"
+              "- Удержано в выручку: 500 ₽\n"
+              "- Сейчас на руках: 1500 ₽\n"
+              "\n"
+              "КЛИЕНТЫ\n"
+              "- Новые клиенты: 3\n"
+              "- Выдано клубных карт: 1\n"
+              "\n"
+              "НАПРАВЛЕНИЯ\n"
+              "- Прокат: 9000 ₽\n"
+              "- Услуги ремонта: 1500 ₽\n"
+              "- Запчасти ремонта: 900 ₽\n"
+              "- Продажи запчастей: 700 ₽\n"
+              "- Продажи велосипедов магазина: 25000 ₽\n"
+              "\n"
+              "ОПЕРАЦИИ\n"
+              "- Активные прокаты: 4\n"
+              "- Просрочены: 1\n"
+              "- Велосипеды на ночь: 2\n"
+              "- Велосипеды на сутки: 1\n"
+              "- Открытые заявки: 5\n"
+              "- Свободный инвентарь: 17 шт.\n"
+              "- Инвентарь в ремонте: 2\n"
+              "\n"
+              "ИТОГ ПО КАССЕ\n"
+              "- Текущий остаток наличных: 15230 ₽\n"
+              "\n"
+              "05.06.2025, 21:07");
+}
+
+TEST(EveningReportText, OptionalLinesAndTheAllPointsScope) {
+    testing::FakeClock clock(eveningStamp());
+    struct Case {
+        const char* name;
+        std::string point;
+        std::string operatorName;
+        double advances, encashment, bonus, partSales, shopBikes;
+    };
+    const std::vector<Case> table = {
+        {"empty point, no operator", "", "", 0, 0, 0, 0, 0},
+        {"blank point, blank operator", "   ", "  ", -5, -1, 0, -2, 0},
+    };
+    for (const Case& c : table) {
+        ReportSnapshot s;
+        s.period_title = "Сегодня";
+        s.point_name = c.point;
+        s.operator_name = c.operatorName;
+        s.payroll_advance_total = c.advances;
+        s.encashment_total = c.encashment;
+        s.bonus_income_total = c.bonus;
+        s.part_sales = c.partSales;
+        s.shop_bike_sales = c.shopBikes;
+        s.income_total = 1000;
+        s.expense_total = 2500;
+        const std::string text = buildEveningReportText(s, clock);
+        EXPECT_NE(text.find("Период: Сегодня\nПункт: Все точки\n\nФИНАНСЫ\n"), std::string::npos) << c.name;
+        for (const char* absent : {"Сотрудник", "Авансы", "АВАНСЫ", "Инкассация", "Бонусы", "Продажи"})
+            EXPECT_EQ(text.find(absent), std::string::npos) << c.name << ": " << absent;
+        EXPECT_NE(text.find("- Чистая прибыль: -1500 ₽\n"), std::string::npos) << c.name;
+        // Zeros stay on the lines that are always there.
+        EXPECT_NE(text.find("- Удержано в выручку: 0 ₽\n"), std::string::npos) << c.name;
+        EXPECT_NE(text.find("- Свободный инвентарь: 0 шт.\n"), std::string::npos) << c.name;
+        EXPECT_TRUE(text.ends_with("0 ₽\n\n05.06.2025, 21:07")) << c.name;
+    }
+}
+
+TEST(EveningReportText, MoneyIsWholeRoublesWithoutGrouping) {
+    const std::vector<std::pair<double, std::string>> table = {
+        {1234.5, "1235 ₽"}, {-80.4, "-80 ₽"}, {0.4, "0 ₽"},           {0.5, "1 ₽"},
+        {-0.5, "-1 ₽"},     {-0.4, "0 ₽"},    {1000000, "1000000 ₽"}, {-1500, "-1500 ₽"}};
+    for (const auto& [amount, text] : table) EXPECT_EQ(formatEveningReportMoney(amount), text) << amount;
+}
+
+TEST(EveningReportText, TheStampIsPaddedExceptTheYear) {
+    EXPECT_EQ(formatReportStampTime(*Instant::parseIso8601("2025-01-02T00:04:00Z")), "02.01.2025, 03:04");
+    EXPECT_EQ(formatReportStampTime(*Instant::parseIso8601("2025-11-30T20:59:00Z")), "30.11.2025, 23:59");
+}
+
+}  // namespace
+}  // namespace nurv
