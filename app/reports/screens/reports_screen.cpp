@@ -75,6 +75,8 @@ ReportsScreen::ReportsScreen(std::shared_ptr<ReportsSectionContext> context, QWi
     scroll_->setObjectName(QStringLiteral("reports-scroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The section's own background shows through in both modes.
+    scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_);
     refreshFromShell();
 }
@@ -298,6 +300,7 @@ QWidget* ReportsScreen::buildContent(int width) {
     const AppColors& c = currentAppColors();
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("reports-content"));
+    content->setStyleSheet(QStringLiteral("QWidget#reports-content { background: transparent; }"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
