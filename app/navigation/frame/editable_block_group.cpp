@@ -18,9 +18,12 @@ namespace {
 constexpr int kHandleTop = 30;     // the content sits below the drag label
 constexpr int kHandleBottom = 16;  // and leaves room for the height drag
 
+// A block never gets less than its content's minimum height (a content of
+// fixed height keeps it even when its layout asks for less).
 int naturalHeight(const QWidget* child, int width) {
     if (child == nullptr) return 0;
-    return child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
+    const int natural = child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
+    return std::max(natural, child->minimumHeight());
 }
 
 }  // namespace

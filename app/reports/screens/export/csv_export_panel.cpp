@@ -151,7 +151,12 @@ void CsvExportPanel::rebuild() {
         cardViews_.emplace_back(card);
         blocks.push_back({row.key, row.blockTitle, holder, share});
     }
+    std::vector<QWidget*> holders;
+    for (const EditableBlock& block : blocks) holders.push_back(block.child);
     cards_ = new EditableBlockGroup("export_cards", std::move(blocks), 12, 12, this);
+    // The block's scroll body fills its content with the window colour; the
+    // rounded cards show the page around their corners instead.
+    for (QWidget* holder : holders) holder->setAutoFillBackground(false);
     column->insertWidget(2, cards_);
     if (column->count() == 3) column->addStretch(1);
 }
