@@ -9,6 +9,8 @@
 
 #include "partners/stores/partner_agreement_copies.h"
 #include "partners/stores/partner_online_operations.h"
+#include "rentals/operations/contracts/rental_contract_intent.h"
+#include "server_answers/partner_answers.h"
 
 #include "partner_agreement_answers.h"
 #include "support/sqlite3_cli.h"
@@ -144,7 +146,9 @@ TEST_F(PartnerAgreementEditorTest, PreparationNeedsTheTickAHundredCharactersAndN
         state->identityConfirmed = c.ticked;
         run(prepareAgreementForSigning(state));
         EXPECT_EQ(state->preparedAgreement.has_value(), c.sent) << c.text;
-        if (!c.sent) EXPECT_EQ(state->message, "Проверь полный текст и подтверди проверку личности.");
+        if (!c.sent) {
+            EXPECT_EQ(state->message, "Проверь полный текст и подтверди проверку личности.");
+        }
     }
     ASSERT_EQ(preparations().size(), 1U);
     const Json body = preparations()[0];
