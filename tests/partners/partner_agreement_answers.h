@@ -15,6 +15,10 @@ namespace nurv::testing {
 
 inline constexpr const char* kAccountSite = "https://account.example";
 inline constexpr const char* kPreparedContractId = "5a1c2e3f-4b5d-4e6f-8a7b-9c0d1e2f3a4b";
+// A full agreement text of more than 100 characters.
+inline const std::string kSignedAgreementText =
+    "Договор о партнёрском прокате велосипедов. Оператор передаёт в прокат велосипеды партнёра, партнёр получает "
+    "долю оплаченного проката.";
 
 inline std::string agreementTemplateText() {
     return "ДОГОВОР О ПАРТНЁРСКОМ ПРОКАТЕ\n{{operator_legal_name}}, ИНН {{operator_tax_id}}, {{operator_address}}, "

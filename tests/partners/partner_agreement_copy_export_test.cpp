@@ -17,13 +17,10 @@
 namespace nurv::testing {
 namespace {
 
-const std::string kSignedText =
-    "Договор о партнёрском прокате велосипедов. Оператор передаёт в прокат велосипеды партнёра, партнёр получает "
-    "долю оплаченного проката.";
 
 class PartnerAgreementCopyExportTest : public PartnerClientTest {
 protected:
-    Json signedAnswer() { return signedAgreementAnswer(preparedAgreementAnswer(kSignedText)); }
+    Json signedAnswer() { return signedAgreementAnswer(preparedAgreementAnswer(kSignedAgreementText)); }
     std::shared_ptr<PartnerAgreementCopyStore> store() {
         auto made = makePartnerAgreementCopyStore(client.get(), kPartnerId);
         made->clock = &clock;
@@ -86,7 +83,7 @@ TEST_F(PartnerAgreementCopyExportTest, ExportIsTheSameOnlineAndOfflineAndItsDige
     const std::string digest = record.document_sha256;
     EXPECT_EQ(text.substr(text.size() - digest.size() - 10), "SHA-256: " + digest + "\n");
     EXPECT_NE(text.find("}\nSHA-256: "), std::string::npos);
-    EXPECT_EQ(text.find("Договор о партнёрском прокате, редакция 2\nВерсия 2\n\n" + kSignedText +
+    EXPECT_EQ(text.find("Договор о партнёрском прокате, редакция 2\nВерсия 2\n\n" + kSignedAgreementText +
                         "\n\nЗафиксированные реквизиты и имущество:\n{\n  \"type\": \"partner_agreement.v1\",\n"),
               0U);
     EXPECT_NE(text.find("\n\nПодтверждение:\n{\n  \"id\": \"aaaaaaaa-bbbb-4ccc-8ddd-000000000001\",\n"),
@@ -143,7 +140,7 @@ TEST_F(PartnerAgreementCopyExportTest, ListsOfAHundredOfferMoreAndNinetyNineDoNo
     for (const std::size_t count : {std::size_t{100}, std::size_t{99}}) {
         Json items = Json::array();
         for (std::size_t i = 0; i < count; ++i) {
-            Json item = preparedAgreementAnswer(kSignedText);
+            Json item = preparedAgreementAnswer(kSignedAgreementText);
             item["version"] = static_cast<int>(i + 1);
             items.push_back(item);
         }

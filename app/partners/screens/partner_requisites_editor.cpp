@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -176,13 +177,15 @@ void PartnerRequisitesEditor::reject() {
 
 void PartnerRequisitesEditor::readFields() {
     const PartnerRequisitesDialog& form = *form_;
-    if (form.busy || form.loading || form.pendingBody || !form.staffView) return;
+    if (refreshing_ || form.busy || form.loading || form.pendingBody || !form.staffView) return;
     for (const auto& [key, input] : w_.inputs) form_->setField(key, requisitesInputText(input).toStdString());
 }
 
 void PartnerRequisitesEditor::refresh() {
     const PartnerRequisitesDialog& form = *form_;
     const bool saved = form.pendingBody.has_value();
+    // Filling the fields from the form must not copy half-filled fields back.
+    const QScopedValueRollback<bool> filling(refreshing_, true);
     w_.progress->setVisible(form.loading || form.busy);
     w_.formBox->setVisible(!form.loading);
     for (const auto& [key, input] : w_.inputs) {

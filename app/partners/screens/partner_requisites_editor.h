@@ -59,6 +59,7 @@ private:
     std::shared_ptr<PartnerRequisitesDialog> form_;
     Widgets w_;
     bool fieldErrorsShown_ = false;
+    bool refreshing_ = false;
 };
 
 // The main button: the field check, then savePartnerRequisites.
