@@ -22,6 +22,8 @@ namespace nurv {
 
 namespace {
 
+constexpr int kAgreementViewWidth = 820 + 2 * kBrandedDialogEdge;
+
 QWidget* agreementViewBody(const PartnerAgreementReadResult& result) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
@@ -80,6 +82,8 @@ PartnerAgreementView::PartnerAgreementView(PartnerAgreementReadResult result,
       result_(std::move(result)),
       saveHooks_(std::move(saveHooks)) {
     setObjectName(QStringLiteral("partner-agreement-view"));
+    // The 820 px column and the frame's edges: wider than the other dialogs.
+    setFixedWidth(kAgreementViewWidth);
     setWindowTitle(QStringLiteral("Подписанный партнёрский договор"));
     setModal(true);
     auto* save = findChild<QPushButton*>(QStringLiteral("agreement-view-save"));
@@ -128,7 +132,7 @@ void agreementSaveFailedDialog(QWidget* parent) {
 QCoro::Task<void> showPartnerAgreementView(QPointer<QWidget> parent, PartnerAgreementReadResult result,
                                            std::optional<ContractSaveHooks> saveHooks) {
     auto view = std::make_unique<PartnerAgreementView>(std::move(result), std::move(saveHooks));
-    co_await runPartnerDialog(parent, std::move(view), 900);
+    co_await runPartnerDialog(parent, std::move(view), kAgreementViewWidth);
 }
 
 }  // namespace nurv

@@ -179,8 +179,10 @@ PartnerReadinessCard::PartnerReadinessCard(PartnerPayoutReadiness readiness, boo
     layout->setSpacing(0);
 
     std::vector<QWidget*> items;
-    items.push_back(cashTextLabel(QStringLiteral("Договор и реквизиты"), QStringLiteral("partner-readiness-title"),
-                                  colors.text, 15, 700));
+    QLabel* title = cashTextLabel(QStringLiteral("Договор и реквизиты"), QStringLiteral("partner-readiness-title"),
+                                  colors.text, 15, 700);
+    title->setWordWrap(false);
+    items.push_back(title);
     items.push_back(new ReadinessChip(r.requisites_filled, false,
                                       r.requisites_filled ? QStringLiteral("Реквизиты заполнены")
                                                           : QStringLiteral("Реквизиты не заполнены"),
