@@ -24,7 +24,8 @@ inline std::string agreementTemplateText() {
     return "ДОГОВОР О ПАРТНЁРСКОМ ПРОКАТЕ\n{{operator_legal_name}}, ИНН {{operator_tax_id}}, {{operator_address}}, "
            "в лице {{operator_signatory}} ({{operator_authority}}), и {{partner_legal_name}} договорились.\n"
            "Доля партнёра {{partner_share_percent}}%. Возражения {{report_objection_days}} дн., выплата "
-           "{{payout_business_days}} раб. дн., ремонт от {{repair_approval_threshold_rub}} ₽, уведомление "
+           "{{payout_business_days}} раб. дн., ремонт от {{repair_approval_threshold_rub}} ₽, "
+           "уведомление "
            "{{termination_notice_days}} дн.\nОператор: {{operator_requisites}}\nПартнёр: {{partner_requisites}}\n"
            "Проверка: {{identity_check_note}}";
 }
@@ -96,8 +97,12 @@ inline PartnerProfile agreementPartner() {
     partner.share_bps = 2550;
     partner.revision = 4;
     partner.is_active = true;
-    partner.requisites = Json{{"recipient", "ИП Кузнецов А. В."}, {"tax_id", "771234567890"}, {"address", nullptr},
-                              {"bank_name", "Т-Банк"},            {"bic", "044525974"},        {"account", "40802810900000000001"}};
+    partner.requisites = Json{{"recipient", "ИП Кузнецов А. В."},
+                              {"tax_id", "771234567890"},
+                              {"address", nullptr},
+                              {"bank_name", "Т-Банк"},
+                              {"bic", "044525974"},
+                              {"account", "40802810900000000001"}};
     return partner;
 }
 

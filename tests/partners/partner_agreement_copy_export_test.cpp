@@ -17,7 +17,6 @@
 namespace nurv::testing {
 namespace {
 
-
 class PartnerAgreementCopyExportTest : public PartnerClientTest {
 protected:
     Json signedAnswer() { return signedAgreementAnswer(preparedAgreementAnswer(kSignedAgreementText)); }
@@ -66,7 +65,10 @@ TEST_F(PartnerAgreementCopyExportTest, RequisitesBlockTable) {
     EXPECT_EQ(block(Json{{"name", "A"},
                          {"share_bps", 5000},
                          {"requisites",
-                          {{"bic", "044525974"}, {"bank_name", nullptr}, {"account", ""}, {"swift", "TICSRUMM"},
+                          {{"bic", "044525974"},
+                           {"bank_name", nullptr},
+                           {"account", ""},
+                           {"swift", "TICSRUMM"},
                            {"tax_id", 7712345678}}}}),
               "A\nДоля партнёра: 50.00%\nБИК: 044525974\nswift: TICSRUMM\nИНН: 7712345678");
     EXPECT_THROW(block(Json{{"name", "A"}, {"share_bps", 1}, {"requisites", "none"}}), FormatError);

@@ -23,14 +23,17 @@ TEST(PartnerHistoryLines, Table) {
     Json withRequisites = before;
     withRequisites["requisites"] = {{"a", 1}, {"b", 2}};
     const std::vector<Case> cases{
-        {"share", Json{{"action", "partner_patch"}, {"result", {{"share_bps", 5000}, {"previous", before}}}},
+        {"share",
+         Json{{"action", "partner_patch"}, {"result", {{"share_bps", 5000}, {"previous", before}}}},
          {"Доля партнёра: 50.0%"}},
         {"share 12.5 and 33.33",
          Json{{"action", "partner_create"}, {"result", {{"share_bps", 1250}, {"name", "Веломир"}}}},
          {"Название: Веломир", "Доля партнёра: 12.5%"}},
-        {"active", Json{{"action", "partner_patch"}, {"result", {{"is_active", true}, {"previous", before}}}},
+        {"active",
+         Json{{"action", "partner_patch"}, {"result", {{"is_active", true}, {"previous", before}}}},
          {"Активен: true"}},
-        {"null", Json{{"action", "partner_patch"}, {"result", {{"phone", nullptr}, {"previous", before}}}},
+        {"null",
+         Json{{"action", "partner_patch"}, {"result", {{"phone", nullptr}, {"previous", before}}}},
          {"Телефон: —"}},
         {"unchanged field and reordered requisites",
          Json{{"action", "partner_patch"},

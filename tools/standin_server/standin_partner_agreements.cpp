@@ -86,9 +86,8 @@ private:
         std::vector<Json> items;
         for (const auto& [id, agreement] : agreements().items())
             if (operationText(agreement, "partner_id") == partnerId) items.push_back(listed(agreement));
-        std::sort(items.begin(), items.end(), [](const Json& a, const Json& b) {
-            return a.value("version", 0) > b.value("version", 0);
-        });
+        std::sort(items.begin(), items.end(),
+                  [](const Json& a, const Json& b) { return a.value("version", 0) > b.value("version", 0); });
         Json page = Json::array();
         for (Json& item : items) page.push_back(std::move(item));
         return ServerResponse::json(200, Json{{"items", page}, {"limit", 100}, {"offset", 0}});
@@ -144,8 +143,8 @@ private:
             {"state", "awaiting_signature"},
             {"document", document},
             {"document_sha256", sha256HexOfText(canonicalJsonText(document, CanonicalJsonRules::sortedKeys))},
-            {"signing_url", std::string(NURV_ACCOUNT_SITE_ADDRESS) + "/account/partner-agreement#token=" +
-                                randomHexString(32)},
+            {"signing_url",
+             std::string(NURV_ACCOUNT_SITE_ADDRESS) + "/account/partner-agreement#token=" + randomHexString(32)},
             {"pin", sixDigitPin()},
             {"issued_at", context_.clock.now().toUtc().toIso8601()},
             {"expires_at", (context_.clock.now() + std::chrono::hours(24)).toUtc().toIso8601()}};

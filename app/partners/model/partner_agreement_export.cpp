@@ -25,13 +25,14 @@ std::string exportSharePercent(const Json& shareBps) {
 }  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& requisiteFieldLabels() {
-    static const std::vector<std::pair<std::string, std::string>> labels{{"recipient", "Получатель"},
-                                                                         {"bank_name", "Банк"},
-                                                                         {"account", "Счёт"},
-                                                                         {"bic", "БИК"},
-                                                                         {"tax_id", "ИНН"},
-                                                                         {"address", "Адрес"},
-                                                                         {"correspondent_account", "Корреспондентский счёт"}};
+    static const std::vector<std::pair<std::string, std::string>> labels{
+        {"recipient", "Получатель"},
+        {"bank_name", "Банк"},
+        {"account", "Счёт"},
+        {"bic", "БИК"},
+        {"tax_id", "ИНН"},
+        {"address", "Адрес"},
+        {"correspondent_account", "Корреспондентский счёт"}};
     return labels;
 }
 

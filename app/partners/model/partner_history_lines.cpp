@@ -57,7 +57,8 @@ std::vector<std::string> partnerHistoryChangeLines(const Json& entry, const std:
     const Json action = entry.value("action", Json());
     std::vector<std::string> lines;
     if (action == Json("bike_assignment")) {
-        lines.push_back("Велосипед № " + historyEntryText(result, "inventory_number", "—") + " · " + historyEntryText(result, "name", ""));
+        lines.push_back("Велосипед № " + historyEntryText(result, "inventory_number", "—") + " · " +
+                        historyEntryText(result, "name", ""));
         lines.push_back(result.value("partner_id", Json()) == Json(partnerId) ? "Закреплён за этим партнёром"
                                                                               : "Передан другому владельцу");
         return lines;

@@ -65,14 +65,14 @@ NewPartnerForm::NewPartnerForm(std::shared_ptr<PartnerFormState> form, bool newP
 
 NewPartnerForm::NewPartnerForm(std::shared_ptr<PartnerFormState> form, bool newPartner, Widgets widgets,
                                QWidget* parent)
-    : BrandedDialog(BrandedDialogParts{newPartner ? QStringLiteral("Новый партнёр")
-                                                  : QStringLiteral("Условия партнёра"),
-                                       QString(),
-                                       appCardIcon(),
-                                       widgets.body,
-                                       {widgets.cancel, widgets.save},
-                                       std::nullopt},
-                    parent),
+    : BrandedDialog(
+          BrandedDialogParts{newPartner ? QStringLiteral("Новый партнёр") : QStringLiteral("Условия партнёра"),
+                             QString(),
+                             appCardIcon(),
+                             widgets.body,
+                             {widgets.cancel, widgets.save},
+                             std::nullopt},
+          parent),
       form_(std::move(form)),
       w_(widgets) {
     setObjectName(QStringLiteral("new-partner-form"));

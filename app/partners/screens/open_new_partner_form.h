@@ -16,8 +16,7 @@ namespace nurv {
 
 // The form over `form` (a new partner when `newPartner`); true after a save
 // the server accepted.
-QCoro::Task<bool> showNewPartnerForm(QPointer<QWidget> parent, std::shared_ptr<PartnerFormState> form,
-                                     bool newPartner);
+QCoro::Task<bool> showNewPartnerForm(QPointer<QWidget> parent, std::shared_ptr<PartnerFormState> form, bool newPartner);
 
 // openPartnerForm with this form as its view (unless the opening brings its
 // own): the same ids for every save of the opening, the page reloaded after

@@ -88,8 +88,7 @@ PartnerAgreementEditorDialog::Widgets PartnerAgreementEditorDialog::makeWidgets(
     w.fullText->setTabChangesFocus(true);
     setLinesHigh(w.fullText, 20);
     layout->addWidget(w.fullText);
-    w.identity =
-        new QCheckBox(QStringLiteral("Личность и полномочия партнёра проверены; документ готов к подписанию"));
+    w.identity = new QCheckBox(QStringLiteral("Личность и полномочия партнёра проверены; документ готов к подписанию"));
     w.identity->setObjectName(QStringLiteral("agreement-identity"));
     layout->addWidget(w.identity);
 
@@ -153,8 +152,7 @@ PartnerAgreementEditorDialog::PartnerAgreementEditorDialog(std::shared_ptr<Partn
     connect(w_.close, &QPushButton::clicked, this, [this] {
         if (!state_->busy) BrandedDialog::reject();
     });
-    connect(w_.main, &QPushButton::clicked, this,
-            [self] { static_cast<void>(runPartnerAgreementEditorAction(self)); });
+    connect(w_.main, &QPushButton::clicked, this, [self] { static_cast<void>(runPartnerAgreementEditorAction(self)); });
     connect(w_.closeRejected, &QPushButton::clicked, this, [this] {
         closeRejectedAgreementAttempt(*state_);
         if (state_->closed) {
@@ -223,9 +221,8 @@ void PartnerAgreementEditorDialog::refresh() {
         w_.signingNote->setText(signedNow ? QStringLiteral("Подписание подтверждено сервером")
                                           : QStringLiteral("Партнёр сканирует QR, вводит PIN и подтверждает полный "
                                                            "текст договора."));
-        w_.signingNote->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 14px; font-weight: 600;")
-                .arg((signedNow ? colors.success : colors.text).name()));
+        w_.signingNote->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;")
+                                          .arg((signedNow ? colors.success : colors.text).name()));
         const std::string signingUrl = preparedMember(answer, "signing_url");
         if (signingUrl != shownQr_) {
             shownQr_ = signingUrl;
@@ -249,7 +246,8 @@ void PartnerAgreementEditorDialog::refresh() {
     if (prepared) {
         w_.main->setText(QStringLiteral("Проверить подпись"));
     } else if (state.draftFilled) {
-        w_.main->setText(stored ? QStringLiteral("Проверить подготовку") : QStringLiteral("Показать QR для подписания"));
+        w_.main->setText(stored ? QStringLiteral("Проверить подготовку")
+                                : QStringLiteral("Показать QR для подписания"));
     } else {
         w_.main->setText(QStringLiteral("Просмотреть договор"));
     }

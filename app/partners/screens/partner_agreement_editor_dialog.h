@@ -64,8 +64,7 @@ private:
         QPushButton* close = nullptr;
         QPushButton* main = nullptr;
     };
-    PartnerAgreementEditorDialog(std::shared_ptr<PartnerAgreementEditorState> state, Widgets widgets,
-                                 QWidget* parent);
+    PartnerAgreementEditorDialog(std::shared_ptr<PartnerAgreementEditorState> state, Widgets widgets, QWidget* parent);
     static Widgets makeWidgets(const PartnerAgreementEditorState& state);
     friend QCoro::Task<void> runPartnerAgreementEditorAction(QPointer<PartnerAgreementEditorDialog> dialog);
 

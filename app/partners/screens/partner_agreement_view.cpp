@@ -49,16 +49,16 @@ QWidget* agreementViewBody(const PartnerAgreementReadResult& result) {
             const Json number = bike.is_object() ? bike.value("inventory_number", Json()) : Json();
             const QString numberText = number.is_null() ? QStringLiteral("—") : partnerQText(jsonTextForm(number));
             const Json name = bike.is_object() ? bike.value("name", Json()) : Json();
-            layout->addWidget(partnerIconRow(pickerBikeIcon(colors.textSecondary, 20),
-                                             partnerQText(jsonTextForm(name)), QStringLiteral("№ ") + numberText,
+            layout->addWidget(partnerIconRow(pickerBikeIcon(colors.textSecondary, 20), partnerQText(jsonTextForm(name)),
+                                             QStringLiteral("№ ") + numberText,
                                              QStringLiteral("agreement-view-bike-%1").arg(n++)));
         }
     }
     layout->addWidget(partnerSelectableText(partnerQText(signedAgreementRequisitesText(result)),
                                             QStringLiteral("agreement-view-requisites")));
-    layout->addWidget(partnerSelectableText(QStringLiteral("SHA-256: ") +
-                                                partnerQText(result.agreement.document_sha256),
-                                            QStringLiteral("agreement-view-digest")));
+    layout->addWidget(
+        partnerSelectableText(QStringLiteral("SHA-256: ") + partnerQText(result.agreement.document_sha256),
+                              QStringLiteral("agreement-view-digest")));
     layout->addStretch(1);
     QScrollArea* scroll = cashScrollArea(column);
     scroll->setFixedSize(820, 620);
@@ -117,8 +117,8 @@ void PartnerAgreementView::saveSignedAgreementCopy() {
 }
 
 void agreementSaveFailedDialog(QWidget* parent) {
-    auto* ok = makeAppButton(QStringLiteral("Понятно"), QStringLiteral("agreement-save-failed-ok"),
-                             AppButtonLook::filled);
+    auto* ok =
+        makeAppButton(QStringLiteral("Понятно"), QStringLiteral("agreement-save-failed-ok"), AppButtonLook::filled);
     QLabel* text = cashTextLabel(
         QStringLiteral("Выбери другую папку и повтори. Подписанный договор остаётся доступен в программе."),
         QStringLiteral("agreement-save-failed-text"), currentAppColors().text, 13);

@@ -29,9 +29,12 @@ QString agreementStateText(const std::string& state) {
 }
 
 Json agreementRecordJson(const PartnerAgreementRecord& record) {
-    return Json{{"contract_type", "partner_agreement.v1"}, {"contract_id", record.contract_id},
-                {"partner_id", record.partner_id},         {"version", record.version},
-                {"state", record.state},                   {"document_sha256", record.document_sha256}};
+    return Json{{"contract_type", "partner_agreement.v1"},
+                {"contract_id", record.contract_id},
+                {"partner_id", record.partner_id},
+                {"version", record.version},
+                {"state", record.state},
+                {"document_sha256", record.document_sha256}};
 }
 
 }  // namespace
@@ -73,10 +76,8 @@ PartnerAgreementsDialog::PartnerAgreementsDialog(const PartnerRentalsApiClient* 
 PartnerAgreementsDialog::PartnerAgreementsDialog(const PartnerRentalsApiClient* client, PartnerProfile partner,
                                                  bool staffView, Widgets widgets, QWidget* parent)
     : BrandedDialog(
-          BrandedDialogParts{QStringLiteral("Договоры · ") + partnerQText(partner.name),
-                             QString(),
-                             partnerStateIcon("document", currentAppColors().primary),
-                             widgets.body,
+          BrandedDialogParts{QStringLiteral("Договоры · ") + partnerQText(partner.name), QString(),
+                             partnerStateIcon("document", currentAppColors().primary), widgets.body,
                              widgets.prepare ? std::vector<QWidget*>{widgets.refresh, widgets.prepare, widgets.close}
                                              : std::vector<QWidget*>{widgets.refresh, widgets.close},
                              std::nullopt},
@@ -143,8 +144,7 @@ QCoro::Task<PartnerAgreementScreenRead> PartnerAgreementsDialog::readPartnerAgre
 }
 
 QCoro::Task<void> PartnerAgreementsDialog::showPartnerAgreementView(PartnerAgreementScreenRead result) {
-    PartnerAgreementReadResult read{result.agreement, !result.fromServer,
-                                    readPartnerAgreementRecord(result.agreement)};
+    PartnerAgreementReadResult read{result.agreement, !result.fromServer, readPartnerAgreementRecord(result.agreement)};
     co_await nurv::showPartnerAgreementView(QPointer<QWidget>(this), std::move(read), saveHooks_);
 }
 

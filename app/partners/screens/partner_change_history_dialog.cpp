@@ -21,9 +21,9 @@ namespace nurv {
 
 std::string partnerHistoryEntryDetails(const Json& entry, const std::string& partnerId) {
     const Json actor = entry.value("actor_name", Json());
-    std::string text = jsonTextForm(entry.value("received_at", Json())) + " · " +
-                       (actor.is_string() && !actor.get<std::string>().empty() ? actor.get<std::string>()
-                                                                              : std::string("Сотрудник"));
+    std::string text =
+        jsonTextForm(entry.value("received_at", Json())) + " · " +
+        (actor.is_string() && !actor.get<std::string>().empty() ? actor.get<std::string>() : std::string("Сотрудник"));
     std::vector<std::string> lines;
     try {
         lines = partnerHistoryChangeLines(entry, partnerId);
@@ -50,8 +50,8 @@ PartnerChangeHistoryDialog::Widgets PartnerChangeHistoryDialog::makeWidgets() {
     w.entries->setContentsMargins(0, 0, 0, 0);
     w.entries->setSpacing(6);
     layout->addWidget(entries);
-    w.empty = cashTextLabel(QStringLiteral("Записей пока нет."), QStringLiteral("history-empty"), colors.textSecondary,
-                            13);
+    w.empty =
+        cashTextLabel(QStringLiteral("Записей пока нет."), QStringLiteral("history-empty"), colors.textSecondary, 13);
     layout->addWidget(w.empty);
     w.more = makeAppButton(QStringLiteral("Ещё записи"), QStringLiteral("history-more"), AppButtonLook::text);
     layout->addWidget(w.more, 0, Qt::AlignLeft);

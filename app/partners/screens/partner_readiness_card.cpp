@@ -104,8 +104,7 @@ ReadinessChip::ReadinessChip(bool done, bool pending, const QString& text, const
     layout->addWidget(label);
 }
 
-ReadinessNotice::ReadinessNotice(const char* icon, ReadinessTone tone, const QString& text,
-                                 const QString& objectName) {
+ReadinessNotice::ReadinessNotice(const char* icon, ReadinessTone tone, const QString& text, const QString& objectName) {
     setObjectName(objectName);
     const QColor color = readinessToneColor(tone);
     auto* layout = new QHBoxLayout(this);
@@ -183,10 +182,10 @@ PartnerReadinessCard::PartnerReadinessCard(PartnerPayoutReadiness readiness, boo
                                   colors.text, 15, 700);
     title->setWordWrap(false);
     items.push_back(title);
-    items.push_back(new ReadinessChip(r.requisites_filled, false,
-                                      r.requisites_filled ? QStringLiteral("Реквизиты заполнены")
-                                                          : QStringLiteral("Реквизиты не заполнены"),
-                                      QStringLiteral("partner-readiness-requisites")));
+    items.push_back(new ReadinessChip(
+        r.requisites_filled, false,
+        r.requisites_filled ? QStringLiteral("Реквизиты заполнены") : QStringLiteral("Реквизиты не заполнены"),
+        QStringLiteral("partner-readiness-requisites")));
     items.push_back(new ReadinessChip(r.agreement_state == "signed", r.agreement_state == "awaiting_signature",
                                       partnerQText(agreementStatusText(r)),
                                       QStringLiteral("partner-readiness-agreement")));
@@ -197,9 +196,8 @@ PartnerReadinessCard::PartnerReadinessCard(PartnerPayoutReadiness readiness, boo
         auto* button = makeAppButton(text, QStringLiteral("partner-readiness-equipment"), AppButtonLook::tonal);
         button->setIcon(pickerBikeIcon(colors.primary, 18));
         QPointer<QWidget> self(this);
-        connect(button, &QPushButton::clicked, this, [self, this] {
-            static_cast<void>(openPartnerReadinessEquipmentDialog(self, readiness_));
-        });
+        connect(button, &QPushButton::clicked, this,
+                [self, this] { static_cast<void>(openPartnerReadinessEquipmentDialog(self, readiness_)); });
         items.push_back(button);
     }
     layout->addWidget(new ReadinessFlowRow(std::move(items)));
@@ -230,8 +228,8 @@ QWidget* equipmentBody(const PartnerPayoutReadiness& r) {
         QStringLiteral("equipment-intro"), currentAppColors().textSecondary, 13));
     if (present) {
         layout->addWidget(new PartnerBikeGroup(QStringLiteral("В договоре"), r.agreement_bikes,
-                                               QStringLiteral("В договоре техника не указана."),
-                                               ReadinessTone::normal, QStringLiteral("equipment-group-main")));
+                                               QStringLiteral("В договоре техника не указана."), ReadinessTone::normal,
+                                               QStringLiteral("equipment-group-main")));
     } else {
         layout->addWidget(new PartnerBikeGroup(QStringLiteral("Сейчас у партнёра"), r.current_bikes,
                                                QStringLiteral("Техники у партнёра нет."), ReadinessTone::normal,

@@ -39,8 +39,8 @@ public:
 class PartnerBikeGroup final : public QWidget {
     Q_OBJECT
 public:
-    PartnerBikeGroup(const QString& title, const std::vector<PartnerBikeRef>& bikes,
-                     std::optional<QString> emptyText, ReadinessTone tone, const QString& objectName);
+    PartnerBikeGroup(const QString& title, const std::vector<PartnerBikeRef>& bikes, std::optional<QString> emptyText,
+                     ReadinessTone tone, const QString& objectName);
 };
 
 // Keys: "partner-readiness-card", "partner-readiness-requisites",

@@ -63,9 +63,9 @@ PartnerRequisitesEditor::Widgets PartnerRequisitesEditor::makeWidgets(const Part
     layout->addWidget(w.progress);
     if (form.partner.created_at) {
         const std::string& created = *form.partner.created_at;
-        layout->addWidget(cashTextLabel(QStringLiteral("Подключён: ") +
-                                            partnerQText(created.substr(0, created.find('T'))),
-                                        QStringLiteral("requisites-connected"), colors.textSecondary, 13));
+        layout->addWidget(
+            cashTextLabel(QStringLiteral("Подключён: ") + partnerQText(created.substr(0, created.find('T'))),
+                          QStringLiteral("requisites-connected"), colors.textSecondary, 13));
     }
     layout->addWidget(cashTextLabel(
         QStringLiteral("Реквизиты сохраняются в каждой заявке на выплату и в подписанной версии договора."),
@@ -120,12 +120,8 @@ PartnerRequisitesEditor::PartnerRequisitesEditor(std::shared_ptr<PartnerRequisit
 
 PartnerRequisitesEditor::PartnerRequisitesEditor(std::shared_ptr<PartnerRequisitesDialog> dialog, Widgets widgets,
                                                  QWidget* parent)
-    : BrandedDialog(BrandedDialogParts{QStringLiteral("Реквизиты · ") + partnerQText(dialog->partner.name),
-                                       QString(),
-                                       appCardIcon(),
-                                       widgets.body,
-                                       widgets.actions,
-                                       std::nullopt},
+    : BrandedDialog(BrandedDialogParts{QStringLiteral("Реквизиты · ") + partnerQText(dialog->partner.name), QString(),
+                                       appCardIcon(), widgets.body, widgets.actions, std::nullopt},
                     parent),
       form_(std::move(dialog)),
       w_(std::move(widgets)) {

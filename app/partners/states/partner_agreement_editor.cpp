@@ -91,10 +91,13 @@ const std::vector<AgreementTemplateField>& agreementTemplateFields() {
 }
 
 const std::vector<std::pair<std::string, std::string>>& partnerRequisiteShortLabels() {
-    static const std::vector<std::pair<std::string, std::string>> labels{
-        {"recipient", "Получатель"}, {"tax_id", "ИНН"}, {"address", "Адрес"},
-        {"bank_name", "Банк"},       {"bic", "БИК"},    {"account", "Счёт"},
-        {"correspondent_account", "Корр. счёт"}};
+    static const std::vector<std::pair<std::string, std::string>> labels{{"recipient", "Получатель"},
+                                                                         {"tax_id", "ИНН"},
+                                                                         {"address", "Адрес"},
+                                                                         {"bank_name", "Банк"},
+                                                                         {"bic", "БИК"},
+                                                                         {"account", "Счёт"},
+                                                                         {"correspondent_account", "Корр. счёт"}};
     return labels;
 }
 
@@ -236,8 +239,8 @@ QCoro::Task<void> prepareAgreementForSigning(std::shared_ptr<PartnerAgreementEdi
             return acceptPreparedAgreement(*held, answer, body);
         };
         const std::string kind = kPartnerAgreementOperation;
-        Json answer =
-            co_await state->store->submitPartnerOperation(kind, "POST", "/api/partner-agreements/prepare", body, accept);
+        Json answer = co_await state->store->submitPartnerOperation(kind, "POST", "/api/partner-agreements/prepare",
+                                                                    body, accept);
         if (editorSameAccount(*state)) {
             state->preparedAgreement = std::move(answer);
             // The server holds the preparation now: nothing is stored for it.
@@ -245,7 +248,8 @@ QCoro::Task<void> prepareAgreementForSigning(std::shared_ptr<PartnerAgreementEdi
         }
     } catch (...) {
         if (editorShown(*state))
-            state->message = "Сервер не подтвердил подготовку. Повтори ту же операцию; сохранённый запрос не потеряется.";
+            state->message =
+                "Сервер не подтвердил подготовку. Повтори ту же операцию; сохранённый запрос не потеряется.";
     }
     if (editorShown(*state)) state->busy = false;
 }

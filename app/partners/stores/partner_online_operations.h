@@ -39,8 +39,7 @@ inline std::string partnerOnlineOperationKey(const PartnerRentalsApiClient& clie
                                              const std::string& kind) {
     return partnerOperationKey(client, partnerId, kind);
 }
-inline std::optional<Json> readSavedOnlineOperation(const PartnerOnlineOperationStore& store,
-                                                    const std::string& kind) {
+inline std::optional<Json> readSavedOnlineOperation(const PartnerOnlineOperationStore& store, const std::string& kind) {
     return store.readPendingPartnerOperation(kind);
 }
 inline QCoro::Task<Json> submitSavedOnlineOperation(const PartnerOnlineOperationStore& store, std::string kind,

@@ -30,7 +30,6 @@
 namespace nurv::testing {
 namespace {
 
-
 std::string savedFileText(const std::string& path) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return "<missing>";
@@ -141,8 +140,7 @@ TEST_F(PartnerAgreementDialogsTest, TheEditorFromTheElevenFieldsToTheQrCodeAndTh
     EXPECT_EQ(main->text(), QStringLiteral("Проверить подпись"));
     shootEditor(state, QStringLiteral("partner_agreement_editor_qr"));
 
-    server.route("GET", contractPath(),
-                 FakeResponse::json(200, signedAgreementAnswer(*state->preparedAgreement)));
+    server.route("GET", contractPath(), FakeResponse::json(200, signedAgreementAnswer(*state->preparedAgreement)));
     pressPart(main);
     ASSERT_TRUE(spinUntil([&] { return !state->busy; }));
     EXPECT_EQ(dialogPart<QLabel>(dialog, QStringLiteral("agreement-signing-note"))->text(),
@@ -159,14 +157,14 @@ TEST_F(PartnerAgreementDialogsTest, TheAgreementsDialogOnlineOfflineAndTheSavedC
     auto* dialog = new PartnerAgreementsDialog(client.get(), partner(), true, &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const std::string copyFile = (tempDir() / "copy.txt").string();
-    dialog->setSaveHooks(ContractSaveHooks{
-        [copyFile](const std::string& title, const std::string& name, const std::string& extension) {
-            EXPECT_EQ(title, "Сохранить подписанный договор");
-            EXPECT_EQ(name, "Договор_партнёра_v2.txt");
-            EXPECT_EQ(extension, "txt");
-            return std::optional<std::string>(copyFile);
-        },
-        {}});
+    dialog->setSaveHooks(
+        ContractSaveHooks{[copyFile](const std::string& title, const std::string& name, const std::string& extension) {
+                              EXPECT_EQ(title, "Сохранить подписанный договор");
+                              EXPECT_EQ(name, "Договор_партнёра_v2.txt");
+                              EXPECT_EQ(extension, "txt");
+                              return std::optional<std::string>(copyFile);
+                          },
+                          {}});
     dialog->setFixedWidth(620);
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -218,16 +216,16 @@ TEST_F(PartnerAgreementDialogsTest, TheAgreementsDialogOnlineOfflineAndTheSavedC
     EXPECT_EQ(server.requestCount(contractPath()), reads);
     EXPECT_EQ(dialogPart<QLabel>(view, QStringLiteral("agreement-view-source-title"))->text(),
               QStringLiteral("Сохранённая подписанная копия"));
-    EXPECT_EQ(dialogPart<QLabel>(view, QStringLiteral("agreement-view-bike-1-subtitle"))->text(), QStringLiteral("№ —"));
+    EXPECT_EQ(dialogPart<QLabel>(view, QStringLiteral("agreement-view-bike-1-subtitle"))->text(),
+              QStringLiteral("№ —"));
     pressPart(dialogPart<QPushButton>(view, QStringLiteral("agreement-view-save")));
-    const std::string golden = savedFileText(std::string(NURV_PARTNER_SCREENS_TEST_DIR) + "/signed_agreement_copy.golden.txt");
+    const std::string golden =
+        savedFileText(std::string(NURV_PARTNER_SCREENS_TEST_DIR) + "/signed_agreement_copy.golden.txt");
     EXPECT_EQ(savedFileText(copyFile), golden);
     pressPart(dialogPart<QPushButton>(view, QStringLiteral("agreement-view-save")));  // saved again: the same file
     EXPECT_EQ(savedFileText(copyFile), golden);
     saveDialogScreenshots(
-        [&](QWidget* parent) {
-            return std::make_unique<PartnerAgreementView>(view->result(), std::nullopt, parent);
-        },
+        [&](QWidget* parent) { return std::make_unique<PartnerAgreementView>(view->result(), std::nullopt, parent); },
         QStringLiteral("partner_agreement_view"));
     pressPart(dialogPart<QPushButton>(view, QStringLiteral("agreement-view-close")));
     ASSERT_TRUE(spinUntil([&] { return !dialog->state()->loading; }));
@@ -269,13 +267,12 @@ TEST_F(PartnerAgreementDialogsTest, AFailedSaveShowsItsDialogAndCancellingWrites
         EXPECT_FALSE(top->isVisible() && top->objectName() == QStringLiteral("agreement-save-failed"));
 
     const std::string unwritable = (tempDir() / "missing" / "copy.txt").string();
-    PartnerAgreementView failing(
-        read,
-        ContractSaveHooks{[&](const std::string&, const std::string&, const std::string&) {
-                              return std::optional<std::string>(unwritable);
-                          },
-                          {}},
-        &window);
+    PartnerAgreementView failing(read,
+                                 ContractSaveHooks{[&](const std::string&, const std::string&, const std::string&) {
+                                                       return std::optional<std::string>(unwritable);
+                                                   },
+                                                   {}},
+                                 &window);
     failing.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&failing));
     failing.saveSignedAgreementCopy();

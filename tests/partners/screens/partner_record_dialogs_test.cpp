@@ -199,8 +199,10 @@ TEST_F(PartnerRecordDialogsTest, TheTermsFormStartsFromTheShareAndResendsTheSame
     share->selectAll();
     typeInPart(share, QStringLiteral("100,5"));
     pressPart(save);
-    EXPECT_EQ(shownLabelText(form, QStringLiteral("partner-form-name-error")), QStringLiteral("Укажи название партнёра"));
-    EXPECT_EQ(shownLabelText(form, QStringLiteral("partner-form-share-error")), QStringLiteral("Укажи долю от 0 до 100%"));
+    EXPECT_EQ(shownLabelText(form, QStringLiteral("partner-form-name-error")),
+              QStringLiteral("Укажи название партнёра"));
+    EXPECT_EQ(shownLabelText(form, QStringLiteral("partner-form-share-error")),
+              QStringLiteral("Укажи долю от 0 до 100%"));
     typeInPart(dialogPart(form, QStringLiteral("partner-form-name")), QStringLiteral("Веломир"));
     share->selectAll();
     typeInPart(share, QStringLiteral("12.5"));
@@ -343,7 +345,8 @@ TEST_F(PartnerRecordDialogsTest, TheReadinessCardTable) {
     none.current_bikes = readinessBikes(2);
     none.can_request_withdrawal = true;
     PartnerReadinessCard card(none, false);
-    EXPECT_EQ(shownLabelText(&card, QStringLiteral("partner-readiness-agreement-text")), QStringLiteral("Договора нет"));
+    EXPECT_EQ(shownLabelText(&card, QStringLiteral("partner-readiness-agreement-text")),
+              QStringLiteral("Договора нет"));
     EXPECT_EQ(dialogPart(&card, QStringLiteral("partner-readiness-agreement"))->property("tone").toString(),
               QStringLiteral("missing"));
     EXPECT_EQ(dialogPart<QPushButton>(&card, QStringLiteral("partner-readiness-equipment"))->text(),

@@ -83,7 +83,8 @@ TEST_F(StandinPartnerAgreementsTest, APreparationIsAnsweredOnceWithACheckableDoc
     EXPECT_EQ(document.value("text", ""), text);
     EXPECT_EQ(prepared.body.value("document_sha256", ""),
               sha256HexOfText(canonicalJsonText(document, CanonicalJsonRules::sortedKeys)));
-    EXPECT_EQ(prepared.body.value("signing_url", "").rfind("https://account.standin.local/account/partner-agreement#token=", 0),
+    EXPECT_EQ(prepared.body.value("signing_url", "")
+                  .rfind("https://account.standin.local/account/partner-agreement#token=", 0),
               0U);
     EXPECT_TRUE(std::regex_match(prepared.body.value("pin", ""), std::regex("^\\d{6}$")));
     EXPECT_EQ(call("POST", "/api/partner-agreements/prepare", current, admin).body, prepared.body);
