@@ -36,23 +36,8 @@ std::string savedFileText(const std::string& path) {
     return file.readAll().toStdString();
 }
 
-class PartnerAgreementDialogsTest : public PartnerClientTest {
+class PartnerAgreementDialogsTest : public PartnerDialogWindowTest {
 protected:
-    void SetUp() override {
-        PartnerClientTest::SetUp();
-        window.resize(1280, 900);
-        registerAppPalette(&window, false);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    void TearDown() override {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
-                dialog->done(QDialog::Rejected);
-        spinPending();
-        setAppDarkMode(false);
-        PartnerClientTest::TearDown();
-    }
     PartnerProfile partner() const { return agreementPartner(); }
     void routePreparation() {
         server.route("GET", "/api/partner-agreements/template",
@@ -85,8 +70,6 @@ protected:
             name);
         state->mounted = true;
     }
-
-    QWidget window;
 };
 
 TEST_F(PartnerAgreementDialogsTest, TheEditorFromTheElevenFieldsToTheQrCodeAndTheSignedCopy) {

@@ -1,8 +1,16 @@
 #pragma once
 // Driving the partner agreement and record dialogs by mouse and keyboard:
-// a press on a shown, enabled widget, typing into a field, a part by its
-// key and the text of a shown label.
+// a shown themed window over the partner client, a press on a shown,
+// enabled widget, typing into a field, a part by its key and the text of a
+// shown label.
 
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_palette.h"
+
+#include "partner_fixture.h"
+
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QString>
 #include <QTest>
@@ -11,6 +19,29 @@
 #include <gtest/gtest.h>
 
 namespace nurv::testing {
+
+// The partner client and a shown light window; dialogs still open at the
+// end are closed and the light set is restored.
+class PartnerDialogWindowTest : public PartnerClientTest {
+protected:
+    void SetUp() override {
+        PartnerClientTest::SetUp();
+        window.resize(1280, 900);
+        registerAppPalette(&window, false);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        spinPending();
+        setAppDarkMode(false);
+        PartnerClientTest::TearDown();
+    }
+
+    QWidget window;
+};
 
 inline void pressPart(QWidget* widget) {
     ASSERT_NE(widget, nullptr);

@@ -47,23 +47,8 @@ PartnerProfile requisitesPartner() {
     return partner;
 }
 
-class PartnerRecordDialogsTest : public PartnerClientTest {
+class PartnerRecordDialogsTest : public PartnerDialogWindowTest {
 protected:
-    void SetUp() override {
-        PartnerClientTest::SetUp();
-        window.resize(1280, 900);
-        registerAppPalette(&window, false);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    void TearDown() override {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
-                dialog->done(QDialog::Rejected);
-        spinPending();
-        setAppDarkMode(false);
-        PartnerClientTest::TearDown();
-    }
     std::shared_ptr<PartnerRequisitesDialog> requisitesForm(bool staffView) {
         auto form = makePartnerRequisitesDialog(client.get(), requisitesPartner(), staffView);
         form->newId = [] { return std::string("9b2e1c3d-5555-4a2b-8c3d-000000000001"); };
@@ -91,8 +76,6 @@ protected:
         form->mounted = true;
         static_cast<void>(staffView);
     }
-
-    QWidget window;
 };
 
 TEST_F(PartnerRecordDialogsTest, RequisitesAreCheckedSavedUnchangedAndARefusalIsClosed) {
