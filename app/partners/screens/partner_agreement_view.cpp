@@ -28,9 +28,12 @@ QWidget* agreementViewBody(const PartnerAgreementReadResult& result) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
     QWidget* column = cashDialogColumn(layout);
+    // What was checked is the server's receipt and the digest, not a
+    // signature: the line says no more.
     layout->addWidget(partnerIconRow(partnerCheckIcon(colors.success),
-                                     result.fromSavedCopy ? QStringLiteral("Сохранённая подписанная копия")
-                                                          : QStringLiteral("Подпись и контрольная сумма проверены"),
+                                     result.fromSavedCopy
+                                         ? QStringLiteral("Сохранённая подписанная копия")
+                                         : QStringLiteral("Квитанция подписания и контрольная сумма проверены"),
                                      QString(), QStringLiteral("agreement-view-source")));
     layout->addWidget(cashTextLabel(partnerQText(signedAgreementVersionLine(result)),
                                     QStringLiteral("agreement-view-version"), colors.textSecondary, 13));

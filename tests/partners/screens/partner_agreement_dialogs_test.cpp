@@ -169,7 +169,7 @@ TEST_F(PartnerAgreementDialogsTest, TheAgreementsDialogOnlineOfflineAndTheSavedC
     auto* view = shownWidget<PartnerAgreementView>(QStringLiteral("partner-agreement-view"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(dialogPart<QLabel>(view, QStringLiteral("agreement-view-source-title"))->text(),
-              QStringLiteral("Подпись и контрольная сумма проверены"));
+              QStringLiteral("Квитанция подписания и контрольная сумма проверены"));
     pressPart(dialogPart<QPushButton>(view, QStringLiteral("agreement-view-close")));
     ASSERT_TRUE(spinUntil([&] { return !dialog->state()->loading; }));
     ASSERT_EQ(copyValues().size(), 1U);
@@ -227,6 +227,27 @@ TEST_F(PartnerAgreementDialogsTest, TheAgreementsDialogOnlineOfflineAndTheSavedC
     EXPECT_EQ(dialogPart<QLabel>(dialog, QStringLiteral("agreements-error"))->text(),
               QStringLiteral("Не удалось проверить подпись договора. Повтори при наличии связи."));
     EXPECT_EQ(copyValues(), before);
+}
+
+TEST_F(PartnerAgreementDialogsTest, TheOwnViewOffersNoPreparationAndOnlySignedRowsOpen) {
+    Json awaiting = preparedAgreementAnswer(kSignedAgreementText);
+    awaiting.erase("document");
+    Json superseded = awaiting;
+    superseded["version"] = 1;
+    superseded["state"] = "superseded";
+    server.route("GET", "/api/partner-agreements",
+                 FakeResponse::json(200, Json{{"items", Json::array({awaiting, superseded})}}));
+    PartnerAgreementsDialog own(client.get(), partner(), false, &window);
+    own.show();
+    run(own.loadPage(false));
+    spinPending();
+    EXPECT_EQ(dialogPart(&own, QStringLiteral("agreements-prepare")), nullptr);
+    EXPECT_EQ(dialogPart<QPushButton>(&own, QStringLiteral("agreement-row-2")), nullptr);
+    EXPECT_EQ(shownLabelText(&own, QStringLiteral("agreement-row-2-subtitle")), QStringLiteral("Ожидает подписи"));
+    EXPECT_EQ(shownLabelText(&own, QStringLiteral("agreement-row-1-subtitle")),
+              QStringLiteral("Заменён новым предложением"));
+    EXPECT_FALSE(dialogPart(&own, QStringLiteral("agreements-empty"))->isVisible());
+    EXPECT_FALSE(dialogPart(&own, QStringLiteral("agreements-more"))->isVisible());
 }
 
 TEST_F(PartnerAgreementDialogsTest, AFailedSaveShowsItsDialogAndCancellingWritesNothing) {
