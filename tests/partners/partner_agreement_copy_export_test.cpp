@@ -9,10 +9,12 @@
 #include "partners/stores/partner_online_operations.h"
 
 #include "partner_agreement_answers.h"
+#include "support/failure_text.h"
 #include "support/sqlite3_cli.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QString>
 
 namespace nurv::testing {
 namespace {
@@ -122,7 +124,9 @@ TEST_F(PartnerAgreementCopyExportTest, A401KeepsTheCopyOnTheReadAndTheListWhile4
         run(readPartnerAgreement(store(), record, true));
         ASSERT_EQ(copies().size(), 1U);
         server.route("GET", path(), FakeResponse::json(c.status, Json{{"detail", "no"}}));
-        EXPECT_FALSE(failureOf(readPartnerAgreement(store(), record, true)).empty());
+        const std::string failure = failureOf(readPartnerAgreement(store(), record, true));
+        EXPECT_NE(failure, "none");
+        EXPECT_EQ(failure == "Договор недоступен. Сохранённая копия удалена.", !c.kept) << failure;
         EXPECT_EQ(copies().size(), c.kept ? 1U : 0U) << "read " << c.status;
 
         server.route("GET", path(), FakeResponse::json(200, signedAnswer()));
@@ -136,6 +140,55 @@ TEST_F(PartnerAgreementCopyExportTest, A401KeepsTheCopyOnTheReadAndTheListWhile4
             EXPECT_TRUE(readCachedPartnerAgreements(*list->copies).empty());
         }
     }
+}
+
+TEST_F(PartnerAgreementCopyExportTest, RecordChecksAndOneCharacterOfText) {
+    const std::string refused = "Некорректные реквизиты партнёрского договора.";
+    const std::vector<std::pair<std::function<void(Json&)>, bool>> records{
+        {[](Json& a) {
+             a["document_sha256"] =
+                 QString::fromStdString(a["document_sha256"].get<std::string>()).toUpper().toStdString();
+         },
+         false},
+        {[](Json& a) { a["contract_id"] = "5A1C2E3F-4B5D-4E6F-8A7B-9C0D1E2F3A4B"; }, true},
+        {[](Json& a) { a["version"] = 1.5; }, false},
+        {[](Json& a) { a["version"] = 0; }, false},
+        {[](Json& a) { a.erase("contract_type"); }, false},
+        {[](Json& a) { a["partner_id"] = "not-a-uuid"; }, false}};
+    for (const auto& [change, passes] : records) {
+        Json answer = signedAnswer();
+        change(answer);
+        EXPECT_EQ(failureText([&] { readPartnerAgreementRecord(answer); }), passes ? "none" : refused) << answer.dump();
+    }
+    Json oneCharacter = signedAnswer();
+    std::string text = oneCharacter["document"]["text"].get<std::string>();
+    text.back() = '!';
+    oneCharacter["document"]["text"] = text;
+    EXPECT_EQ(
+        failureText([&] { verifySignedPartnerAgreement(readPartnerAgreementRecord(signedAnswer()), oneCharacter); }),
+        "Не удалось подтвердить подпись и содержимое партнёрского договора.");
+}
+
+TEST_F(PartnerAgreementCopyExportTest, ARefusedOverwriteKeepsTheFirstCopyForOfflineAndOtherServersSeeNone) {
+    const PartnerAgreementRecord record = readPartnerAgreementRecord(signedAnswer());
+    server.route("GET", path(), FakeResponse::json(200, signedAnswer()));
+    run(readPartnerAgreement(store(), record, true));
+    server.route("GET", path(),
+                 FakeResponse::json(200, signedAgreementAnswer(preparedAgreementAnswer(kSignedAgreementText),
+                                                               "2026-12-29T12:00:00Z")));
+    EXPECT_EQ(failureOf(readPartnerAgreement(store(), record, true)),
+              "Подписанная копия изменилась. Перезапись запрещена.");
+    const PartnerAgreementReadResult offline = run(readPartnerAgreement(store(), record, false));
+    EXPECT_EQ(offline.document.at("issued_at"), "2026-12-29T10:00:00Z");
+
+    PartnerRentalsApiClient otherServer(
+        [this](std::string method, std::string path, std::optional<Json> body) {
+            return fixturePartnerRoute(&route, std::move(method), std::move(path), std::move(body));
+        },
+        database.get(), [this] { return actor; }, "https://other.example", [this] { return loginScope(); });
+    EXPECT_TRUE(listSavedPartnerAgreements(*makePartnerAgreementCopyStore(&otherServer, kPartnerId)).empty());
+    EXPECT_EQ(failureOf(readPartnerAgreement(makePartnerAgreementCopyStore(&otherServer, kPartnerId), record, false)),
+              "Подписанная копия ещё не сохранена. Открой договор через интернет.");
 }
 
 TEST_F(PartnerAgreementCopyExportTest, ListsOfAHundredOfferMoreAndNinetyNineDoNot) {
