@@ -14,6 +14,7 @@
 #include "dialog_screenshots.h"
 #include "partner_agreement_answers.h"
 #include "partner_dialog_driving.h"
+#include "server_answers/partner_answers.h"
 #include "support/qr_image_scan.h"
 #include "support/shown_widget.h"
 #include "support/sqlite3_cli.h"
@@ -132,6 +133,42 @@ TEST_F(PartnerAgreementDialogsTest, TheEditorFromTheElevenFieldsToTheQrCodeAndTh
     EXPECT_EQ(copyValues().size(), 1U);
     shootEditor(state, QStringLiteral("partner_agreement_editor_signed"));
     pressPart(dialogPart<QPushButton>(dialog, QStringLiteral("agreement-close")));
+}
+
+TEST_F(PartnerAgreementDialogsTest, AStoredPreparationReopensReadOnlyAndItsRefusalCloses) {
+    server.route("POST", "/api/partner-agreements/prepare",
+                 FakeResponse::json(409, serving::partnerRefusalAnswer("contract_identity_required", "Нет проверки.")));
+    auto first = makePartnerAgreementEditorState(client.get(), partner());
+    first->busy = false;
+    first->draftFilled = true;
+    first->identityConfirmed = true;
+    first->agreementText = kSignedAgreementText;
+    run(prepareAgreementForSigning(first));
+    ASSERT_TRUE(first->storedRequest);
+
+    auto state = makePartnerAgreementEditorState(client.get(), partner());
+    auto* dialog = new PartnerAgreementEditorDialog(state, &window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    run(loadAgreementDraft(state));
+    dialog->refresh();
+    spinPending();
+    EXPECT_EQ(server.requestCount("/api/partner-agreements/template"), 0U);
+    auto* fullText = dialogPart<QPlainTextEdit>(dialog, QStringLiteral("agreement-full-text"));
+    EXPECT_EQ(fullText->toPlainText().toStdString(), kSignedAgreementText);
+    EXPECT_TRUE(fullText->isReadOnly());
+    auto* identity = dialogPart<QCheckBox>(dialog, QStringLiteral("agreement-identity"));
+    EXPECT_TRUE(identity->isChecked());
+    EXPECT_FALSE(identity->isEnabled());
+    EXPECT_EQ(dialogPart<QPushButton>(dialog, QStringLiteral("agreement-main"))->text(),
+              QStringLiteral("Проверить подготовку"));
+    QPointer<PartnerAgreementEditorDialog> open(dialog);
+    pressPart(dialogPart(dialog, QStringLiteral("agreement-close-rejected")));
+    spinPending();
+    EXPECT_TRUE(open.isNull() || !open->isVisible());
+    EXPECT_EQ(sqlite3Lines(*database->filePath(),
+                           "select count(*) from app_meta where key like 'partner.online.v1.%.archive.%'"),
+              (std::vector<std::string>{"1"}));
 }
 
 TEST_F(PartnerAgreementDialogsTest, TheAgreementsDialogOnlineOfflineAndTheSavedCopy) {
