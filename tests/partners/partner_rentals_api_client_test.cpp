@@ -56,6 +56,9 @@ TEST_F(PartnerRentalsApiClientTest, PartnerRecordsAreReadStrictly) {
         {{{"revision", 0}}, "Некорректные условия партнёра"},
         {{{"terms_version", 0}}, "Некорректные условия партнёра"},
         {{{"revision", "3"}}, "Некорректные условия партнёра"},
+        // A real beyond any integer is refused, not cast.
+        {{{"revision", 1e300}}, "Некорректные условия партнёра"},
+        {{{"share_bps", -1e19}}, "Некорректные условия партнёра"},
         {{{"name", "  "}}, "Отсутствует поле name"},
         {{{"id", nullptr}}, "Отсутствует поле id"},
     };

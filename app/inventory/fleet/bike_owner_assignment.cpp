@@ -63,19 +63,6 @@ bool assignmentMentionsBike(const Json& value, const std::string& bikeRef) {
     return false;
 }
 
-std::int64_t partnerIntegerField(const Json& object, const char* key) {
-    const Json value = object.value(key, Json());
-    if (!value.is_number()) throw FormatError("Некорректные условия партнёра");
-    return value.is_number_integer() ? value.get<std::int64_t>() : static_cast<std::int64_t>(value.get<double>());
-}
-
-// A text field that may be absent: its text when it is one, else none.
-std::optional<std::string> partnerOptionalText(const Json& object, const char* key) {
-    const Json value = object.value(key, Json());
-    if (!value.is_string()) return std::nullopt;
-    return value.get<std::string>();
-}
-
 // The answer confirms the request: same bike, the asked owner, a newer
 // revision and a name.
 bool answerConfirmsAssignment(const Json& answer, const PartnerBikeAssignmentIntent& intent) {
@@ -90,28 +77,6 @@ bool answerConfirmsAssignment(const Json& answer, const PartnerBikeAssignmentInt
 }
 
 }  // namespace
-
-PartnerProfile readPartnerProfile(const Json& object) {
-    if (!object.is_object()) throw FormatError("Некорректный ответ сервера");
-    PartnerProfile partner;
-    partner.id = requireJsonTextField(object, "id");
-    partner.name = requireJsonTextField(object, "name");
-    partner.user_id = partnerOptionalText(object, "user_id");
-    partner.phone = partnerOptionalText(object, "phone");
-    partner.contact_details = partnerOptionalText(object, "contact_details");
-    partner.admin_comment = partnerOptionalText(object, "admin_comment");
-    partner.created_at = partnerOptionalText(object, "created_at");
-    const Json requisites = object.value("requisites", Json());
-    if (requisites.is_object()) partner.requisites = requisites;
-    partner.share_bps = partnerIntegerField(object, "share_bps");
-    partner.revision = partnerIntegerField(object, "revision");
-    partner.terms_version = partnerIntegerField(object, "terms_version");
-    const Json active = object.value("is_active", Json());
-    partner.is_active = active.is_boolean() && active.get<bool>();
-    if (partner.share_bps < 0 || partner.share_bps > 10000 || partner.revision <= 0 || partner.terms_version <= 0)
-        throw FormatError("Некорректные условия партнёра");
-    return partner;
-}
 
 std::string bikeOwnerLabel(const std::optional<PartnerProfile>& owner) {
     return owner ? "Партнёр: " + owner->name : std::string(kOwnBikeLabel);

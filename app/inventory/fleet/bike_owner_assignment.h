@@ -9,6 +9,7 @@
 #include "cache/records/inventory_item_record.h"
 #include "core/base/clock.h"
 #include "core/base/json.h"
+#include "inventory/fleet/partner_profile.h"
 
 #include <QCoroTask>
 
@@ -37,25 +38,6 @@ inline constexpr const char* kOwnerNotConfirmedText = "Сервер не под�
 inline constexpr const char* kEarlierBikeChangesText =
     "Сначала синхронизируй прежние изменения велосипеда, затем повтори сохранённый запрос назначения владельца.";
 
-// A partner as the partner endpoints return it.
-struct PartnerProfile {
-    std::string id;
-    std::string name;
-    std::int64_t share_bps = 0;
-    std::int64_t revision = 0;
-    std::int64_t terms_version = 0;
-    bool is_active = false;
-    // The linked user account (role partner), the contacts and the record's
-    // creation time as sent; none when absent.
-    std::optional<std::string> user_id;
-    std::optional<std::string> phone;
-    std::optional<std::string> contact_details;
-    std::optional<std::string> admin_comment;
-    std::optional<std::string> created_at;
-    // The payment requisites; none when absent.
-    std::optional<Json> requisites;
-};
-
 // One stored request: its row's ids and the body it sends.
 struct PartnerBikeAssignmentIntent {
     std::string operation_id;
@@ -65,10 +47,6 @@ struct PartnerBikeAssignmentIntent {
     Json body = Json::object();
 };
 
-// Id and name through requireJsonTextField ("Отсутствует поле <key>");
-// FormatError "Некорректные условия партнёра" for shares outside 0..10000,
-// a revision or terms version below 1, or numbers that are not numbers.
-PartnerProfile readPartnerProfile(const Json& object);
 // "Свой велосипед" or "Партнёр: " + name.
 std::string bikeOwnerLabel(const std::optional<PartnerProfile>& owner);
 
