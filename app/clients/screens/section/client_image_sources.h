@@ -37,7 +37,7 @@ using ClientImageSource =
 
 // What the sources read of the shell.
 struct ClientPhotoContext {
-    PhotoStore* store = nullptr;
+    PhotoStoreRef store;
     ApiClient* api = nullptr;
     Clock* clock = nullptr;
     ClientPhotoBytesLoader fullImage;
