@@ -59,6 +59,8 @@ class ClientsSectionWindowTest : public AppShellViewTest {
 protected:
     void SetUp() override {
         AppShellViewTest::SetUp();
+        // Each test's lists load the face previews afresh.
+        forgetClientFacePreviews();
         view.reset();
         host.reset();
         AppShellViewInputs in;
@@ -188,6 +190,16 @@ protected:
         static_cast<void>(openSection(&view->state(), AppSection::clients));
         ASSERT_TRUE(runUntil([this] { return screen() != nullptr && !screen()->rows().empty(); }))
             << view->state().statusMessage();
+    }
+
+    // The list shows the shell's photo rows again and its rows' face
+    // previews have loaded.
+    void settleRowAvatars() {
+        ASSERT_NE(screen(), nullptr);
+        screen()->refresh();
+        for (int i = 0; i < static_cast<int>(screen()->rows().size()); ++i)
+            static_cast<void>(screen()->table()->listModel()->rowAt(i));
+        ASSERT_TRUE(runUntil([] { return !clientFacePreviewsLoading(); }));
     }
 
     // The shown screen (a rebuilt frame leaves the old one for deletion).

@@ -170,6 +170,13 @@ std::optional<DeferredFileImage> clientHoverPhotoSource(const ClientRecord& clie
     return facePreviewSource(client, rows, context, true);
 }
 
+std::optional<DeferredFileImage> clientRowAvatarSource(const ClientRecord& client,
+                                                       const std::vector<ClientPhotoOutboxRow>& rows,
+                                                       const ClientPhotoContext& context) {
+    if (!context.facePreview) return std::nullopt;
+    return facePreviewSource(client, rows, context, true);
+}
+
 std::optional<DeferredFileImage> clientCardPhotoSource(const ClientRecord& client,
                                                        const std::vector<ClientPhotoOutboxRow>& rows,
                                                        const ClientPhotoContext& context) {
