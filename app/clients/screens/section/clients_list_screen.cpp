@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 
@@ -222,14 +223,22 @@ std::set<std::string>& loadingClientFacePreviews() {
     static std::set<std::string> loading;
     return loading;
 }
+// Raised when the previews are forgotten: a load started before records
+// nothing (its store may have ended with the shell it served).
+std::uint64_t& clientFacePreviewGeneration() {
+    static std::uint64_t generation = 0;
+    return generation;
+}
 
 }  // namespace
 
 bool isFailedClientFacePreview(const std::string& key) { return failedClientFacePreviews().count(key) != 0; }
 
 void forgetClientFacePreviews() {
+    ++clientFacePreviewGeneration();
     failedClientFacePreviews().clear();
     loadedClientFacePreviews().clear();
+    loadingClientFacePreviews().clear();
 }
 
 bool clientFacePreviewsLoading() { return !loadingClientFacePreviews().empty(); }
@@ -250,10 +259,12 @@ QIcon ClientsListScreen::rowAvatar(const ClientRecord& client, bool selected, in
 
 QCoro::Task<void> ClientsListScreen::loadRowAvatar(QPointer<ClientsListScreen> self, DeferredFileImage source) {
     const std::string key = source.key;
+    const std::uint64_t generation = clientFacePreviewGeneration();
     const std::shared_ptr<DeferredImageCache> cache = self->avatarCache_;
     ClientPhotoContext context = clientPhotoContextOf(self->cards_);
     ClientImageSource wrapped{std::move(source)};
     const QImage image = co_await loadClientImage(std::move(wrapped), cache, std::move(context));
+    if (generation != clientFacePreviewGeneration()) co_return;
     // Kept also when the list has gone meanwhile: the next one shows it.
     loadingClientFacePreviews().erase(key);
     cache->evict(key);
