@@ -1,10 +1,10 @@
 #include "clients/photos/client_photo_deletion.h"
 
 #include "cache/store/entity_cache_store.h"
-#include "clients/photos/photo_store.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/net/api_client.h"
+#include "core/photos/photo_store.h"
 #include "core/sqlite/sqlite_database.h"
 #include "sync/transport/client_document_upload.h"
 

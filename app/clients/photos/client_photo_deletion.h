@@ -3,7 +3,7 @@
 // removed from the local queue; an uploaded one is deleted on the server
 // first, and only then are its local mirror rows dropped.
 
-#include "clients/photos/photo_store.h"
+#include "core/photos/photo_store.h"
 
 #include <QCoroTask>
 

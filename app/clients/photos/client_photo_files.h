@@ -4,10 +4,10 @@
 // thumbnail, the face preview (avatar, face photo, or the face cut from a
 // passport scan) and the thumbnail of the client's photo address.
 
-#include "clients/photos/photo_store.h"
 #include "core/base/clock.h"
 #include "core/net/http_types.h"
 #include "core/photos/client_photo_selection.h"
+#include "core/photos/photo_store.h"
 
 #include <QCoroTask>
 

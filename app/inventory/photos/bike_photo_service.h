@@ -7,9 +7,9 @@
 // only as one checked, percent-encoded path segment.
 
 #include "cache/records/inventory_item_record.h"
-#include "clients/photos/photo_store.h"
 #include "core/base/json.h"
 #include "core/photos/bike_photo_entry.h"
+#include "core/photos/photo_store.h"
 #include "session/records/device_session.h"
 
 #include <QCoroTask>

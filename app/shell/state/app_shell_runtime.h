@@ -154,9 +154,8 @@ public:
     // The client card of a global search hit, set by the client screens;
     // empty: such a hit opens nothing.
     std::function<QCoro::Task<void>(FoundRecord record)> foundClientEditor;
-    // The one store of photo thumbnails and previews (clients' and bikes'),
-    // set by the client screens; none while they have none (no catalog, no
-    // files kept).
+    // The one store of photo thumbnails and previews (clients' and bikes'):
+    // the service set's; none before initialisation.
     std::function<PhotoStore*()> photoStore;
     // Selects the client (its form and photos) and shows the clients
     // section, set by the client screens; empty: not offered.
@@ -276,9 +275,9 @@ public:
     OrganizationSettingsService* organizationSettings() const { return organizationSettings_.get(); }
 
 private:
-    // The settings request of the organisation settings service, sent with
-    // the rule-centre device credentials.
-    QCoro::Task<Json> requestOrganizationSettings(std::string method, std::string path);
+    // A request under "/api/rental-promotions" with the rule-centre device
+    // credentials: the organisation settings service's request function.
+    QCoro::Task<Json> requestRentalPromotionsApi(std::string method, std::string path, std::optional<Json> body);
     // Once the database is ready: the stored category registry and the
     // category contract rules become current (a failure is only logged).
     void loadStoredCategories();

@@ -2,7 +2,7 @@
 // still ends (nothing written, no file given) without touching the ended
 // store, whichever step it waited on.
 #include "clients/photos/client_photo_files.h"
-#include "clients/photos/photo_store.h"
+#include "core/photos/photo_store.h"
 
 #include "core/async/background_worker_pool.h"
 #include "core/photos/client_photo_ranking.h"

@@ -5,12 +5,12 @@
 // clients, and the helpers the section's window tests share.
 
 #include "clients/flow/passport_capture.h"
-#include "clients/photos/photo_store.h"
 #include "clients/screens/section/client_section_screen.h"
 #include "clients/screens/section/clients_list_screen.h"
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/async/background_worker_pool.h"
 #include "core/database/ui_preference_store.h"
+#include "core/photos/photo_store.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"

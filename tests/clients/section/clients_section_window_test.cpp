@@ -5,12 +5,12 @@
 // administrator charges a debt and is asked before a passport is erased.
 
 #include "clients/flow/passport_capture.h"
-#include "clients/photos/photo_store.h"
 #include "clients/screens/section/client_section_screen.h"
 #include "clients/screens/section/clients_list_screen.h"
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/async/background_worker_pool.h"
 #include "core/database/ui_preference_store.h"
+#include "core/photos/photo_store.h"
 #include "rentals/operations/promotions/organization_settings_service.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "session/records/auth_session.h"

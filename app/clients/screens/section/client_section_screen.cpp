@@ -85,9 +85,6 @@ SectionScreenBuilder clientSectionScreenOver(AppShellRuntime& runtime, PassportS
         holder->cards().selectClientAndLoadPhotos(client);
         static_cast<void>(openSection(&owner->state, AppSection::clients));
     };
-    runtime.photoStore = [holder]() -> PhotoStore* {
-        return holder->ready() ? &holder->cards().photoStore() : nullptr;
-    };
     runtime.state.session.clientShadowRefresherFactory =
         [owner](const AuthSession& session, const DeviceSession& device, const ClientShadowRefreshKey& key,
                 Clock& clock) { return makeShellClientShadowController(*owner, session, device, key, clock); };

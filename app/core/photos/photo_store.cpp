@@ -1,4 +1,4 @@
-#include "clients/photos/photo_store.h"
+#include "core/photos/photo_store.h"
 
 #include "core/base/clock.h"
 #include "core/base/errors.h"

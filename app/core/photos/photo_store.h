@@ -109,6 +109,8 @@ public:
     }
 
     std::size_t jobsInFlight() const { return inFlight_->size(); }
+    // The store's settings as built (folder provider, clock, limits).
+    const PhotoStoreSettings& photoStoreSettings() const { return settings_; }
     std::filesystem::path photoStoreTempFile(const std::filesystem::path& target) const;
 
 private:
