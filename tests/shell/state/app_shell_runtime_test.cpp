@@ -428,6 +428,7 @@ TEST_F(AppShellRuntimeTest, APromotionsRequestToASilentServerFailsAfterOneSixSec
 TEST_F(AppShellRuntimeTest, EveryPhotoUserSharesTheServiceSetsOneStore) {
     EXPECT_EQ(runtime->photoStore(), nullptr);
     initialize();
+    ASSERT_TRUE(checkedFeed(1));
     PhotoStore* shared = &runtime->services.photoStore.get();
     EXPECT_EQ(runtime->photoStore(), shared);
     ShellClientCards cards(*runtime);
