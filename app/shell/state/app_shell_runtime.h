@@ -157,6 +157,10 @@ public:
     // The one store of photo thumbnails and previews (clients' and bikes'):
     // the service set's; none before initialisation.
     std::function<PhotoStore*()> photoStore;
+    // A chosen client's photo rows for the new-rental form (the queue's, with
+    // the server's on the current backend), set by the client screens;
+    // empty: the form keeps the rows it opened with.
+    std::function<QCoro::Task<std::vector<ClientPhotoOutboxRow>>(ClientRecord client)> loadClientPhotoRows;
     // Selects the client (its form and photos) and shows the clients
     // section, set by the client screens; empty: not offered.
     std::function<void(ClientRecord client)> openClientInSection;
