@@ -9,16 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
-
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "held_photo_loader.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
+#include "support/test_images.h"
 
 namespace nurv {
 namespace {
@@ -27,28 +26,7 @@ namespace fs = std::filesystem;
 using testing::spinUntil;
 using testing::StartedTask;
 
-std::string endedStorePng(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkYellow);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
-// A loader held until the test answers it.
-struct HeldBytesLoader {
-    std::shared_ptr<int> calls = std::make_shared<int>(0);
-    Completion<std::optional<std::string>> gate;
-
-    PhotoBytesLoader loader() const {
-        return [calls = calls, gate = gate] {
-            ++*calls;
-            return gate.wait();
-        };
-    }
-};
+std::string endedStorePng(int width, int height) { return testing::filledImageBytes(width, height, Qt::darkYellow); }
 
 class PhotoStoreLifetimeTest : public testing::TempDirTest {
 protected:
@@ -83,7 +61,7 @@ protected:
 // What each case starts, and what it holds back until the store has ended.
 struct EndedStoreCase {
     const char* name;
-    std::function<std::vector<std::unique_ptr<StartedTask<PhotoFile>>>(PhotoStore&, HeldBytesLoader&)> start;
+    std::function<std::vector<std::unique_ptr<StartedTask<PhotoFile>>>(PhotoStore&, testing::HeldPhotoLoader&)> start;
 };
 
 std::unique_ptr<StartedTask<PhotoFile>> startedJob(QCoro::Task<PhotoFile> task) {
@@ -94,34 +72,34 @@ TEST_F(PhotoStoreLifetimeTest, EveryJobInFlightEndsWithNoFileOnceTheStoreHasEnde
     const std::string png = endedStorePng(600, 400);
     const std::vector<EndedStoreCase> cases = {
         {"a stored image waiting for its bytes",
-         [](PhotoStore& photos, HeldBytesLoader& held) {
+         [](PhotoStore& photos, testing::HeldPhotoLoader& held) {
              std::vector<std::unique_ptr<StartedTask<PhotoFile>>> tasks;
              tasks.push_back(
                  startedJob(photos.getOrCreateStoredImage(held.loader(), "client-face-preview", "s:1", "v")));
              return tasks;
          }},
         {"a loader's thumbnail waiting for its bytes",
-         [](PhotoStore& photos, HeldBytesLoader& held) {
+         [](PhotoStore& photos, testing::HeldPhotoLoader& held) {
              std::vector<std::unique_ptr<StartedTask<PhotoFile>>> tasks;
              tasks.push_back(
                  startedJob(photos.getOrBuildThumbnailFromLoader(held.loader(), "client-photo", "local:2", "v")));
              return tasks;
          }},
         {"a thumbnail being made in the worker pool",
-         [png](PhotoStore& photos, HeldBytesLoader&) {
+         [png](PhotoStore& photos, testing::HeldPhotoLoader&) {
              std::vector<std::unique_ptr<StartedTask<PhotoFile>>> tasks;
              tasks.push_back(startedJob(photos.thumbnailFromBytes(png, "client-photo", "local:3", "v")));
              return tasks;
          }},
         {"a loader's thumbnail whose bytes came, then the worker",
-         [png](PhotoStore& photos, HeldBytesLoader& held) {
+         [png](PhotoStore& photos, testing::HeldPhotoLoader& held) {
              std::vector<std::unique_ptr<StartedTask<PhotoFile>>> tasks;
              tasks.push_back(startedJob(photos.getOrBuildThumbnailFromLoader(held.loader(), "bike-photo", "b:4", "v")));
              held.gate.setValue(png);  // the job is in the worker now
              return tasks;
          }},
         {"jobs waiting for a job slot behind two held ones",
-         [](PhotoStore& photos, HeldBytesLoader& held) {
+         [](PhotoStore& photos, testing::HeldPhotoLoader& held) {
              std::vector<std::unique_ptr<StartedTask<PhotoFile>>> tasks;
              for (int i = 0; i < 4; ++i) {
                  tasks.push_back(startedJob(photos.getOrCreateStoredImage(held.loader(), "client-face-preview",
@@ -130,7 +108,7 @@ TEST_F(PhotoStoreLifetimeTest, EveryJobInFlightEndsWithNoFileOnceTheStoreHasEnde
              return tasks;
          }},
         {"a cached file check waiting behind the key's earlier action",
-         [](PhotoStore& photos, HeldBytesLoader& held) {
+         [](PhotoStore& photos, testing::HeldPhotoLoader& held) {
              const std::string key = photoStoreKey("client-face-preview", "s:6");
              Completion<std::optional<std::string>> gate = held.gate;
              static_cast<void>(
@@ -144,7 +122,7 @@ TEST_F(PhotoStoreLifetimeTest, EveryJobInFlightEndsWithNoFileOnceTheStoreHasEnde
     int n = 0;
     for (const EndedStoreCase& c : cases) {
         makeStore("case-" + std::to_string(++n));
-        HeldBytesLoader held;
+        testing::HeldPhotoLoader held;
         std::vector<std::unique_ptr<StartedTask<PhotoFile>>> tasks = c.start(*store, held);
         for (const auto& task : tasks) ASSERT_FALSE(task->done()) << c.name;
         store.reset();
@@ -175,7 +153,7 @@ TEST_F(PhotoStoreLifetimeTest, ACatalogWriteWaitingForItsTurnWritesNothingOnceTh
 // The face preview's chain of ways asks the store again after each one: an
 // ended store stops the chain, and no row's bytes are read for it.
 TEST_F(PhotoStoreLifetimeTest, TheFacePreviewChainStopsOnceTheStoreHasEnded) {
-    HeldBytesLoader avatar;
+    testing::HeldPhotoLoader avatar;
     auto rowReads = std::make_shared<int>(0);
     ClientFacePreviewInputs inputs;
     inputs.store = store.get();

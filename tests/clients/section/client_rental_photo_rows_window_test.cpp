@@ -10,24 +10,12 @@
 #include "clients_section_fixture.h"
 #include "support/async_test.h"
 #include "support/client_documents_routes.h"
-
-#include <QBuffer>
-#include <QImage>
+#include "support/test_images.h"
 
 #include <algorithm>
 
 namespace nurv::testing {
 namespace {
-
-std::string rentalPhotoPngBytes() {
-    QImage image(30, 20, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
 
 std::vector<std::string> rentalRowIds(const std::vector<ClientPhotoOutboxRow>& rows, std::int64_t clientId) {
     std::vector<std::string> ids;
@@ -43,7 +31,7 @@ TEST_F(ClientsSectionWindowTest, TheRentalFormsPhotoRowsMergeTheServersAndReplac
         if (client.last_name == "Кузнецов") known = client;
     ASSERT_TRUE(known);
     ASSERT_TRUE(view->runtime().loadClientPhotoRows);
-    const std::string bytes = rentalPhotoPngBytes();
+    const std::string bytes = filledImageBytes(30, 20, Qt::darkGreen);
     {
         std::shared_ptr<SqliteDatabase> db = database->open();
         db->execute(
