@@ -1,10 +1,10 @@
 #include "clients/photos/client_photo_deletion.h"
 
 #include "cache/store/entity_cache_store.h"
-#include "clients/photos/photo_store.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/net/api_client.h"
+#include "core/photos/photo_store.h"
 #include "core/sqlite/sqlite_database.h"
 #include "sync/transport/client_document_upload.h"
 
@@ -75,19 +75,21 @@ std::vector<std::string> dropMirrorRowsOfDocument(SqliteDatabase& db, const std:
     return dropped;
 }
 
-QCoro::Task<void> invalidateLocalClientPhoto(PhotoStore* photos, std::string localId) {
+QCoro::Task<void> invalidateLocalClientPhoto(PhotoStoreRef photos, std::string localId) {
     const std::string id = trimText(localId);
-    if (photos == nullptr || id.empty()) co_return;
-    co_await photos->invalidatePhotoKey(kClientPhotoScope, "local:" + id);
+    PhotoStore* store = photos.get();
+    if (store == nullptr || id.empty()) co_return;
+    co_await store->invalidatePhotoKey(kClientPhotoScope, "local:" + id);
 }
 
-QCoro::Task<void> invalidateServerClientPhoto(PhotoStore* photos, std::string documentId) {
+QCoro::Task<void> invalidateServerClientPhoto(PhotoStoreRef photos, std::string documentId) {
     const std::string id = trimText(documentId);
-    if (photos == nullptr || id.empty()) co_return;
-    co_await photos->invalidatePhotoKey(kClientPhotoScope, "server:" + id);
+    PhotoStore* store = photos.get();
+    if (store == nullptr || id.empty()) co_return;
+    co_await store->invalidatePhotoKey(kClientPhotoScope, "server:" + id);
 }
 
-QCoro::Task<bool> deleteLocalClientPhotoAndThumbnails(SqliteDatabase* db, PhotoStore* photos, std::string localId) {
+QCoro::Task<bool> deleteLocalClientPhotoAndThumbnails(SqliteDatabase* db, PhotoStoreRef photos, std::string localId) {
     const bool removed = deleteLocalClientPhoto(*db, localId);
     if (removed) co_await invalidateLocalClientPhoto(photos, localId);
     co_return removed;
@@ -95,7 +97,7 @@ QCoro::Task<bool> deleteLocalClientPhotoAndThumbnails(SqliteDatabase* db, PhotoS
 
 QCoro::Task<void> deleteServerClientPhoto(ApiClient* api, SqliteDatabase* db, std::string ownerServerId,
                                           std::string documentId, std::optional<std::string> deviceId,
-                                          std::optional<std::string> deviceKey, PhotoStore* photos,
+                                          std::optional<std::string> deviceKey, PhotoStoreRef photos,
                                           EntityCacheStore* entityCache) {
     const std::string document = trimText(documentId);
     if (document.empty()) co_return;

@@ -3,6 +3,8 @@
 // removed from the local queue; an uploaded one is deleted on the server
 // first, and only then are its local mirror rows dropped.
 
+#include "core/photos/photo_store.h"
+
 #include <QCoroTask>
 
 #include <optional>
@@ -13,7 +15,6 @@ namespace nurv {
 
 class ApiClient;
 class EntityCacheStore;
-class PhotoStore;
 class SqliteDatabase;
 
 // Removes the queued row of that local id; a mirror row ("srv:…") or a
@@ -25,11 +26,11 @@ std::vector<std::string> dropMirrorRowsOfDocument(SqliteDatabase& db, const std:
 
 // The thumbnails of a queued photo ("local:" + id) and of a server
 // document ("server:" + id); nothing for a blank id or without a store.
-QCoro::Task<void> invalidateLocalClientPhoto(PhotoStore* photos, std::string localId);
-QCoro::Task<void> invalidateServerClientPhoto(PhotoStore* photos, std::string documentId);
+QCoro::Task<void> invalidateLocalClientPhoto(PhotoStoreRef photos, std::string localId);
+QCoro::Task<void> invalidateServerClientPhoto(PhotoStoreRef photos, std::string documentId);
 
 // deleteLocalClientPhoto, then the photo's thumbnails when a row went.
-QCoro::Task<bool> deleteLocalClientPhotoAndThumbnails(SqliteDatabase* db, PhotoStore* photos, std::string localId);
+QCoro::Task<bool> deleteLocalClientPhotoAndThumbnails(SqliteDatabase* db, PhotoStoreRef photos, std::string localId);
 
 // DELETE /api/clients/{owner}/documents/{document} with the device's
 // headers; the deleted document the server answers goes to the entity cache
@@ -40,7 +41,7 @@ QCoro::Task<bool> deleteLocalClientPhotoAndThumbnails(SqliteDatabase* db, PhotoS
 // accepted.
 QCoro::Task<void> deleteServerClientPhoto(ApiClient* api, SqliteDatabase* db, std::string ownerServerId,
                                           std::string documentId, std::optional<std::string> deviceId,
-                                          std::optional<std::string> deviceKey, PhotoStore* photos = nullptr,
+                                          std::optional<std::string> deviceKey, PhotoStoreRef photos = {},
                                           EntityCacheStore* entityCache = nullptr);
 
 }  // namespace nurv

@@ -46,9 +46,10 @@ QCoro::Task<PhotoFile> passportFacePreviewFile(ClientFacePreviewInputs inputs, C
     if (!bytes || bytes->empty()) co_return std::nullopt;
     std::string key = scope + ":" + version;
     const std::optional<std::string> face = co_await requestPassportFacePreview(*bytes, std::move(key));
-    if (!face || face->empty()) co_return std::nullopt;
-    co_return co_await inputs.store->thumbnailFromBytes(*face, kClientFacePreviewScope, scope, version,
-                                                        kClientFacePreviewSize, BackgroundComputePriority::interactive);
+    PhotoStore* store = inputs.store.get();
+    if (!face || face->empty() || store == nullptr) co_return std::nullopt;
+    co_return co_await store->thumbnailFromBytes(*face, kClientFacePreviewScope, scope, version, kClientFacePreviewSize,
+                                                 BackgroundComputePriority::interactive);
 }
 
 }  // namespace
@@ -100,32 +101,38 @@ QCoro::Task<std::optional<std::string>> fetchServerClientAvatar(ApiClient* api, 
     co_return co_await downloadWithDeviceHeaders(api, std::move(url), std::move(headers), std::chrono::seconds(15));
 }
 
-QCoro::Task<PhotoFile> resolveImageFile(PhotoStore* store, ClientPhotoBytesLoader fullImage, ClientPhotoOutboxRow row) {
+QCoro::Task<PhotoFile> resolveImageFile(PhotoStoreRef store, ClientPhotoBytesLoader fullImage,
+                                        ClientPhotoOutboxRow row) {
+    PhotoStore* photos = store.get();
+    if (photos == nullptr) co_return std::nullopt;
     const std::string id = clientPhotoIdentityKey(row);
     const std::string variant = imageIdentityKey(row);
     PhotoBytesLoader loader = [fullImage, row] { return rowBytesOf(fullImage, row); };
-    co_return co_await store->getOrBuildThumbnailFromLoader(std::move(loader), kClientPhotoStoreScope, id, variant,
-                                                            BackgroundComputePriority::interactive);
+    co_return co_await photos->getOrBuildThumbnailFromLoader(std::move(loader), kClientPhotoStoreScope, id, variant,
+                                                             BackgroundComputePriority::interactive);
 }
 
 QCoro::Task<PhotoFile> resolveClientFacePreviewFile(ClientFacePreviewInputs inputs, ClientPhotoOwner client,
                                                     std::vector<ClientPhotoOutboxRow> rows) {
-    if (inputs.store == nullptr) co_return std::nullopt;
+    // The store may end while a way is tried: each step asks for it again.
+    if (inputs.store.get() == nullptr) co_return std::nullopt;
     const std::vector<ClientPhotoOutboxRow> candidates = rankedClientPhotoRows(client, rows);
     const std::string scope = clientAvatarCacheScope(client);
     const std::string version = clientAvatarCacheVersion(candidates);
     if (inputs.serverAvatar) {
         QCoro::Task<PhotoFile> avatar =
-            inputs.store->getOrCreateStoredImage(inputs.serverAvatar, kClientFacePreviewScope, scope, version);
+            inputs.store.get()->getOrCreateStoredImage(inputs.serverAvatar, kClientFacePreviewScope, scope, version);
         const PhotoFile file = co_await quietly(std::move(avatar));
         if (file) co_return file;
     }
     for (const ClientPhotoOutboxRow& row : candidates) {
+        if (inputs.store.get() == nullptr) co_return std::nullopt;
         if (clientPhotoKindRank(row.photo_kind) == 1) {
             QCoro::Task<PhotoFile> face = passportFacePreviewFile(inputs, row, scope, version);
             const PhotoFile file = co_await quietly(std::move(face));
             if (file) co_return file;
         }
+        if (inputs.store.get() == nullptr) co_return std::nullopt;
         QCoro::Task<PhotoFile> own = resolveImageFile(inputs.store, inputs.fullImage, row);
         const PhotoFile file = co_await quietly(std::move(own));
         if (file) co_return file;
@@ -133,12 +140,13 @@ QCoro::Task<PhotoFile> resolveClientFacePreviewFile(ClientFacePreviewInputs inpu
     co_return std::nullopt;
 }
 
-QCoro::Task<PhotoFile> fetchRemoteClientThumbnail(PhotoStore* store, PhotoBytesLoader download,
+QCoro::Task<PhotoFile> fetchRemoteClientThumbnail(PhotoStoreRef store, PhotoBytesLoader download,
                                                   std::int64_t clientLocalId, std::string url) {
-    if (store == nullptr) co_return std::nullopt;
+    PhotoStore* photos = store.get();
+    if (photos == nullptr) co_return std::nullopt;
     std::string id = "client:" + std::to_string(clientLocalId);
-    co_return co_await store->getOrBuildThumbnailFromLoader(std::move(download), kClientRemotePhotoScope, std::move(id),
-                                                            std::move(url));
+    co_return co_await photos->getOrBuildThumbnailFromLoader(std::move(download), kClientRemotePhotoScope,
+                                                             std::move(id), std::move(url));
 }
 
 }  // namespace nurv

@@ -4,10 +4,10 @@
 // thumbnail, the face preview (avatar, face photo, or the face cut from a
 // passport scan) and the thumbnail of the client's photo address.
 
-#include "clients/photos/photo_store.h"
 #include "core/base/clock.h"
 #include "core/net/http_types.h"
 #include "core/photos/client_photo_selection.h"
+#include "core/photos/photo_store.h"
 
 #include <QCoroTask>
 
@@ -49,10 +49,11 @@ using ClientPhotoBytesLoader = std::function<QCoro::Task<std::optional<std::stri
 
 // The row's cached 360-pixel thumbnail (scope "client-photo"), else one made
 // from its full-size bytes at interactive priority.
-QCoro::Task<PhotoFile> resolveImageFile(PhotoStore* store, ClientPhotoBytesLoader fullImage, ClientPhotoOutboxRow row);
+QCoro::Task<PhotoFile> resolveImageFile(PhotoStoreRef store, ClientPhotoBytesLoader fullImage,
+                                        ClientPhotoOutboxRow row);
 
 struct ClientFacePreviewInputs {
-    PhotoStore* store = nullptr;
+    PhotoStoreRef store;
     ClientPhotoBytesLoader fullImage;
     // The server's avatar; none without a server id or a registered device.
     PhotoBytesLoader serverAvatar;
@@ -68,7 +69,7 @@ QCoro::Task<PhotoFile> resolveClientFacePreviewFile(ClientFacePreviewInputs inpu
 // The stored thumbnail of the client's server photo (scope
 // "client-remote-photo", id "client:" + local id, the address as variant),
 // downloaded with `download` when missing.
-QCoro::Task<PhotoFile> fetchRemoteClientThumbnail(PhotoStore* store, PhotoBytesLoader download,
+QCoro::Task<PhotoFile> fetchRemoteClientThumbnail(PhotoStoreRef store, PhotoBytesLoader download,
                                                   std::int64_t clientLocalId, std::string url);
 
 }  // namespace nurv

@@ -2,25 +2,25 @@
 
 namespace nurv {
 
-QCoro::Task<void> PhotoJobSlots::acquire() {
-    if (state_->running < kPhotoJobSlotCount && state_->waiting.empty()) {
-        ++state_->running;
+QCoro::Task<void> PhotoJobSlots::acquire(std::shared_ptr<State> state) {
+    if (state->running < kPhotoJobSlotCount && state->waiting.empty()) {
+        ++state->running;
         co_return;
     }
     Completion<void> turn;
-    state_->waiting.push_back(turn);
+    state->waiting.push_back(turn);
     co_await turn;  // the slot was handed over by the release
 }
 
-void PhotoJobSlots::release() {
-    if (state_->waiting.empty()) {
-        --state_->running;
+void PhotoJobSlots::release(State& state) {
+    if (state.waiting.empty()) {
+        --state.running;
         return;
     }
     // Hand the slot straight to the first waiter, so the count never drops
     // and a newcomer cannot overtake the queue.
-    Completion<void> next = state_->waiting.front();
-    state_->waiting.pop_front();
+    Completion<void> next = state.waiting.front();
+    state.waiting.pop_front();
     next.setValue();
 }
 

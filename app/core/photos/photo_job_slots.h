@@ -27,11 +27,13 @@ struct TaskResult<QCoro::Task<T>> {
 class PhotoJobSlots {
 public:
     // Runs `action()` (a callable giving a QCoro::Task) in a slot and gives
-    // its result; the slot is freed however the action ends.
+    // its result; the slot is freed however the action ends. The run holds
+    // the slots' shared state, so it may outlive the slots' owner.
     template <typename Action>
     auto runInPhotoJobSlots(Action action) -> decltype(action()) {
         using Result = typename TaskResult<decltype(action())>::type;
-        co_await acquire();
+        const std::shared_ptr<State> state = state_;
+        co_await acquire(state);
         std::exception_ptr failure;
         if constexpr (std::is_void_v<Result>) {
             try {
@@ -39,7 +41,7 @@ public:
             } catch (...) {
                 failure = std::current_exception();
             }
-            release();
+            release(*state);
             if (failure) std::rethrow_exception(failure);
         } else {
             std::optional<Result> result;
@@ -48,7 +50,7 @@ public:
             } catch (...) {
                 failure = std::current_exception();
             }
-            release();
+            release(*state);
             if (failure) std::rethrow_exception(failure);
             co_return std::move(*result);
         }
@@ -62,8 +64,8 @@ private:
         std::size_t running = 0;
         std::deque<Completion<void>> waiting;
     };
-    QCoro::Task<void> acquire();
-    void release();
+    static QCoro::Task<void> acquire(std::shared_ptr<State> state);
+    static void release(State& state);
 
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -30,9 +30,10 @@ std::string bikePhotosPath(const std::string& bikeServerId) {
 
 }  // namespace
 
-QCoro::Task<void> invalidateStoredPhoto(PhotoStore* photoStore, std::string scope, std::string id) {
-    if (photoStore == nullptr || scope.empty() || id.empty()) co_return;
-    co_await photoStore->invalidatePhotoKey(std::move(scope), std::move(id));
+QCoro::Task<void> invalidateStoredPhoto(PhotoStoreRef photoStore, std::string scope, std::string id) {
+    PhotoStore* store = photoStore.get();
+    if (store == nullptr || scope.empty() || id.empty()) co_return;
+    co_await store->invalidatePhotoKey(std::move(scope), std::move(id));
 }
 
 namespace {
@@ -44,7 +45,7 @@ std::string bikePhotoMimeOf(const std::string& fileName) {
     return "image/jpeg";
 }
 
-QCoro::Task<void> invalidateBikePhotoKeys(PhotoStore* photos, std::string storeId) {
+QCoro::Task<void> invalidateBikePhotoKeys(PhotoStoreRef photos, std::string storeId) {
     co_await invalidateStoredPhoto(photos, kBikePhotoScope, storeId);
     co_await invalidateStoredPhoto(photos, kBikePhotoPreviewScope, storeId);
 }
@@ -198,15 +199,15 @@ QCoro::Task<std::vector<BikePhotoEntry>> loadBikePhotoList(BikePhotoService serv
     }
     if (!fetched) {
         std::vector<Json> catalog;
-        if (service.photos != nullptr) catalog = co_await service.photos->readBikePhotoCatalog(bikeId);
+        if (service.photos.get() != nullptr) catalog = co_await service.photos.get()->readBikePhotoCatalog(bikeId);
         if (catalog.empty()) std::rethrow_exception(failure);
         co_return bikePhotoEntriesOf(catalog);
     }
-    if (service.photos != nullptr) {
+    if (service.photos.get() != nullptr) {
         std::vector<Json> entries;
         for (const BikePhotoEntry& entry : *fetched) entries.push_back(bikePhotoEntryToJson(entry));
         try {
-            co_await service.photos->writeBikePhotoCatalog(bikeId, std::move(entries));
+            co_await service.photos.get()->writeBikePhotoCatalog(bikeId, std::move(entries));
         } catch (const std::exception&) {
             // The list on screen is the server's; the catalog is written again next time.
         }
@@ -225,21 +226,21 @@ QCoro::Task<std::optional<std::string>> downloadRecordPhotoBytes(BikePhotoServic
 
 QCoro::Task<PhotoFile> loadCachedBikePhotoFile(BikePhotoService service, InventoryItemRecord bike,
                                                BikePhotoEntry entry) {
-    if (service.photos == nullptr || photoRecordRef(entry).empty()) co_return std::nullopt;
+    if (service.photos.get() == nullptr || photoRecordRef(entry).empty()) co_return std::nullopt;
     std::string id = bikePhotoStoreId(requireBikeServerId(bike), entry);
     std::string variant = entry.source_version;
     PhotoBytesLoader loader = [service, bike, entry] { return downloadRecordPhotoBytes(service, bike, entry); };
-    co_return co_await service.photos->getOrBuildThumbnailFromLoader(std::move(loader), kBikePhotoScope, std::move(id),
-                                                                     std::move(variant));
+    co_return co_await service.photos.get()->getOrBuildThumbnailFromLoader(std::move(loader), kBikePhotoScope,
+                                                                           std::move(id), std::move(variant));
 }
 
 QCoro::Task<PhotoFile> bikePhotoPreviewFile(BikePhotoService service, InventoryItemRecord bike, BikePhotoEntry entry) {
-    if (service.photos == nullptr || photoRecordRef(entry).empty()) co_return std::nullopt;
+    if (service.photos.get() == nullptr || photoRecordRef(entry).empty()) co_return std::nullopt;
     std::string id = bikePhotoStoreId(requireBikeServerId(bike), entry);
     std::string variant = entry.source_version;
     PhotoBytesLoader loader = [service, bike, entry] { return downloadRecordPhotoBytes(service, bike, entry); };
-    co_return co_await service.photos->getOrCreateStoredImage(std::move(loader), kBikePhotoPreviewScope, std::move(id),
-                                                              std::move(variant));
+    co_return co_await service.photos.get()->getOrCreateStoredImage(std::move(loader), kBikePhotoPreviewScope,
+                                                                    std::move(id), std::move(variant));
 }
 
 QCoro::Task<PhotoFile> loadBikePhotoFile(BikePhotoService service, InventoryItemRecord bike) {

@@ -7,9 +7,9 @@
 // only as one checked, percent-encoded path segment.
 
 #include "cache/records/inventory_item_record.h"
-#include "clients/photos/photo_store.h"
 #include "core/base/json.h"
 #include "core/photos/bike_photo_entry.h"
+#include "core/photos/photo_store.h"
 #include "session/records/device_session.h"
 
 #include <QCoroTask>
@@ -36,7 +36,7 @@ inline constexpr int kBikePhotoUploadSeconds = 60;
 // What the bike photo operations need of the application.
 struct BikePhotoService {
     ApiClient* api = nullptr;
-    PhotoStore* photos = nullptr;  // none: no catalog and no files
+    PhotoStoreRef photos;  // none: no catalog and no files
     // Registers the sync device when needed, then gives its stored session;
     // none when the device has none.
     std::function<QCoro::Task<std::optional<DeviceSession>>()> deviceSession;
@@ -104,7 +104,7 @@ std::string bikePhotoStoreId(const std::string& bikeServerId, const BikePhotoEnt
 // The store's entries of (scope, id) made stale: its change counter raised
 // and its files deleted as a job of that key; nothing for an empty scope or
 // id, or without a store.
-QCoro::Task<void> invalidateStoredPhoto(PhotoStore* photoStore, std::string scope, std::string id);
+QCoro::Task<void> invalidateStoredPhoto(PhotoStoreRef photoStore, std::string scope, std::string id);
 
 // Deletes the photo on the server and both of its store entries; an empty
 // reference does nothing.

@@ -11,8 +11,8 @@
 
 namespace nurv {
 
-QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* services,
-                                     AppShellServiceInputs serviceInputs, AppShellStartInputs start) {
+QCoro::Task<void> initAppShellState(AppShellState* shell, AppShellServices* services,
+                                    AppShellServiceInputs serviceInputs, AppShellStartInputs start) {
     const BackendConfig config = serviceInputs.config;
     MainDatabase* database = serviceInputs.database;
     services->initialize(std::move(serviceInputs));

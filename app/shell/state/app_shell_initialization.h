@@ -46,8 +46,8 @@ struct AppShellStartInputs {
 // Returns the running bootstrap; a caller may drop it (it reports through
 // the busy guard; a failure it still raises comes after the follow-up). A second call fails with
 // LateInitializationError before anything starts.
-QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* services,
-                                     AppShellServiceInputs serviceInputs, AppShellStartInputs start);
+QCoro::Task<void> initAppShellState(AppShellState* shell, AppShellServices* services,
+                                    AppShellServiceInputs serviceInputs, AppShellStartInputs start);
 
 // Ends the shell's lifecycle observation and cancels every timer slot;
 // after it no timer of the shell fires. Detaches the shell from the window

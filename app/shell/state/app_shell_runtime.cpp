@@ -123,6 +123,7 @@ AppShellRuntime::AppShellRuntime(Clock& clock)
         return self->catalogEngine.catalogEngineClientForCurrentUser() ? &self->catalogEngine : nullptr;
     };
     state.catalogEngineClient = [self] { return self->catalogEngine.catalogEngineClientForCurrentUser(); };
+    photoStore = [set]() -> PhotoStore* { return set->photoStore.isSet() ? &set->photoStore.get() : nullptr; };
     lists.hooks.loadGlobalSettingsCategories = [flow] { flow->loadLocalCatalogCategories(); };
     lists.hooks.signOutForced = [flow] { return flow->signOut(true); };
     // Opening the home or report section with a stale report rebuilds it.
@@ -146,8 +147,7 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     AppShellState* shell = &state;
     serviceInputs.setSyncRunning = [shell](bool running) { shell->syncRunning = running; };
     serviceInputs.cashDrawerRefreshNeeded = &state.refreshState.cashDrawerRefreshNeeded;
-    if (!serviceInputs.actorUserId)
-        serviceInputs.actorUserId = [shell]() -> std::optional<std::string> { return shell->actorUserId; };
+    if (!serviceInputs.actorUserId) serviceInputs.actorUserId = [shell] { return shell->currentUserIdText(); };
     serviceInputs.candidateRules =
         shadowCandidateEvaluator([shell] { return shell->shadowSampling; },
                                  [shell]() -> HeldRuleSnapshotSource* {
@@ -210,16 +210,15 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
         return shell->loginRecord().has_value() && signedIn->ruleShadowEvaluationEnabled();
     };
 
-    if (serviceInputs.database != nullptr) {
-        categories_ = std::make_shared<StoredInventoryCategoryRegistry>(*serviceInputs.database);
-        AppShellRuntime* self = this;
-        organizationSettings_ = std::make_shared<OrganizationSettingsService>(
-            *serviceInputs.database, [self](std::string method, std::string path) {
-                return self->requestOrganizationSettings(std::move(method), std::move(path));
-            });
-    }
+    AppShellRuntime* self = this;
+    serviceInputs.requestRentalPromotionsApi = [self](std::string method, std::string path) {
+        return self->requestRentalPromotionsApi(std::move(method), std::move(path), std::nullopt);
+    };
     serverBaseAddress_ = serviceInputs.config.baseUrl();
-    QCoro::Task<void> running = initializeAppShell(&state, &services, std::move(serviceInputs), std::move(start));
+    // The service set is built before the set-up's first wait.
+    QCoro::Task<void> running = initAppShellState(&state, &services, std::move(serviceInputs), std::move(start));
+    categories_ = services.categoryRegistry;
+    organizationSettings_ = services.organizationSettings;
     // The synced tables reach the scoped refresh.
     ScopedRefreshScheduler* refresh = &sync.scopedRefresh();
     services.syncTransport.get().applySyncedScopes = [refresh](const std::set<std::string>& names) {
@@ -231,7 +230,8 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     if (organizationSettings_) organizationSettings_->loadStoredOrganizationSettings();
 }
 
-QCoro::Task<Json> AppShellRuntime::requestOrganizationSettings(std::string method, std::string path) {
+QCoro::Task<Json> AppShellRuntime::requestRentalPromotionsApi(std::string method, std::string path,
+                                                              std::optional<Json> body) {
     if (!settingsClient_) {
         ShellSignIn* signIn = &session;
         AuthSessionStore* sessions = &services.authSessions.get();
@@ -240,7 +240,7 @@ QCoro::Task<Json> AppShellRuntime::requestOrganizationSettings(std::string metho
             [] { return std::string(); });
     }
     const std::shared_ptr<RentalPromotionsClient> client = settingsClient_;
-    co_return co_await client->requestRentalPromotionsJson(std::move(method), std::move(path), std::nullopt);
+    co_return co_await client->requestRentalPromotionsJson(std::move(method), std::move(path), std::move(body));
 }
 
 void AppShellRuntime::loadStoredCategories() {
@@ -265,6 +265,7 @@ void AppShellRuntime::dispose() {
     // flight finds no store.
     if (categories_) categories_->dispose();
     categories_.reset();
+    services.categoryRegistry.reset();
     if (organizationSettings_) organizationSettings_->dispose();
 }
 

@@ -154,10 +154,13 @@ public:
     // The client card of a global search hit, set by the client screens;
     // empty: such a hit opens nothing.
     std::function<QCoro::Task<void>(FoundRecord record)> foundClientEditor;
-    // The one store of photo thumbnails and previews (clients' and bikes'),
-    // set by the client screens; none while they have none (no catalog, no
-    // files kept).
+    // The one store of photo thumbnails and previews (clients' and bikes'):
+    // the service set's; none before initialisation.
     std::function<PhotoStore*()> photoStore;
+    // A chosen client's photo rows for the new-rental form (the queue's, with
+    // the server's on the current backend), set by the client screens;
+    // empty: the form keeps the rows it opened with.
+    std::function<QCoro::Task<std::vector<ClientPhotoOutboxRow>>(ClientRecord client)> loadClientPhotoRows;
     // Selects the client (its form and photos) and shows the clients
     // section, set by the client screens; empty: not offered.
     std::function<void(ClientRecord client)> openClientInSection;
@@ -276,9 +279,9 @@ public:
     OrganizationSettingsService* organizationSettings() const { return organizationSettings_.get(); }
 
 private:
-    // The settings request of the organisation settings service, sent with
-    // the rule-centre device credentials.
-    QCoro::Task<Json> requestOrganizationSettings(std::string method, std::string path);
+    // A request under "/api/rental-promotions" with the rule-centre device
+    // credentials: the organisation settings service's request function.
+    QCoro::Task<Json> requestRentalPromotionsApi(std::string method, std::string path, std::optional<Json> body);
     // Once the database is ready: the stored category registry and the
     // category contract rules become current (a failure is only logged).
     void loadStoredCategories();

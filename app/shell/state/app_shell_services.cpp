@@ -1,11 +1,21 @@
 #include "shell/state/app_shell_services.h"
 
 #include "core/base/errors.h"
+#include "core/update/update_housekeeping.h"
 #include "sync/runs/sync_run_phases.h"
 
 #include <utility>
 
 namespace nurv {
+
+namespace {
+
+QCoro::Task<Json> noSettingsRequest(std::string, std::string) {
+    throw StateError("Organization settings request is not configured");
+    co_return Json();
+}
+
+}  // namespace
 
 ResponseHeadWatch demoEpochHeadWatch(DemoEpochState& state) {
     DemoEpochState* target = &state;
@@ -40,15 +50,34 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
         entityCache.set(std::make_unique<EntityCacheStore>(database, clock, std::move(inputs.analyticsProjection)));
     OutboxRepository& queue = outbox.set(std::make_unique<OutboxRepository>(database, inputs.actorUserId, clock));
     listReader.set(std::make_unique<EntityCacheListReader>(cache));
+    PhotoStoreSettings photos;
+    MainDatabase* databasePtr = &database;
+    photos.folder = inputs.photoFolder ? inputs.photoFolder : [databasePtr] {
+        // <data>/KaristoNext/NURVConstructor/photo_thumbnails_v1, <data> above the database's folder.
+        return thumbnailsDirectory(databasePtr->expectedFilePath().parent_path().parent_path());
+    };
+    photos.clock = &clock;
+    photoStore.set(std::make_unique<PhotoStore>(std::move(photos)));
+
+    // The workspace services, in their order.
+    OrganizationSettingsService::SettingsRequest settingsRequest =
+        inputs.requestRentalPromotionsApi ? std::move(inputs.requestRentalPromotionsApi)
+                                          : OrganizationSettingsService::SettingsRequest(noSettingsRequest);
+    organizationSettings = std::make_shared<OrganizationSettingsService>(database, std::move(settingsRequest));
+    workspaceServiceOrder.push_back("OrganizationSettingsService");
+    categoryRegistry = std::make_shared<StoredInventoryCategoryRegistry>(database);
+    workspaceServiceOrder.push_back("InventoryCategoryRegistryStore");
     deviceRegistrar.set(std::make_unique<SyncDeviceRegistrar>(api, sessions, clock));
-    catalogLearning.set(std::make_unique<CatalogSearchLearningStore>(database, api, sessions, clock));
     SyncTransportService& transport =
         syncTransport.set(std::make_unique<SyncTransportService>(api, sessions, cache, queue, clock));
     OperationCapabilityCache& capabilities =
         operationCapabilities.set(std::make_unique<OperationCapabilityCache>(api, clock));
     // The cash register's drawer refresher is not part of this build.
     outboxPusher.set(std::make_unique<OutboxPusher>(transport, capabilities, nullptr, inputs.cashDrawerRefreshNeeded));
-    photoUploader.set(std::make_unique<ClientPhotoUploader>(photoApi.get(), sessions, cache, queue, clock));
+    photoUploader.set(std::make_unique<ClientPhotoService>(photoApi.get(), sessions, cache, queue, clock));
+    workspaceServiceOrder.push_back("ClientPhotoService");
+    catalogLearning.set(std::make_unique<CatalogSearchLearningStore>(database, api, sessions, clock));
+    workspaceServiceOrder.push_back("CatalogSearchLearningStore");
     SyncRunServices* runServices = inputs.runServices;
     SyncRunCoalescer::Runner runner = [runServices](SyncRunRequest request, RunBudget budget,
                                                     SyncPhaseListener listener) {
@@ -65,6 +94,7 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
     legacyCash.set(std::make_unique<LegacyCashCache>(database, legacy, clock));
     legacyServices.set(std::make_unique<LegacyServicesCache>(database, legacy, clock));
     legacyPhotoOutbox.set(std::make_unique<LegacyClientPhotoOutbox>(database, legacy, clock));
+    workspaceServiceOrder.push_back("LegacyClientPhotoOutbox");
     legacyClients.set(std::make_unique<LegacyClientsCache>(database, legacy, clock));
     repairCache.set(std::make_unique<RepairCacheRepository>(database, legacy, clock));
     LegacyRentalInventoryCache& rentals =

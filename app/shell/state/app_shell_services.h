@@ -2,7 +2,11 @@
 // The composition root of the shell: the services that exist in this build,
 // created once, in a fixed order, over the one main database holder and the
 // backend configuration. Creating them opens neither the database nor a
-// connection; the services open the database on first use.
+// connection; the services open the database on first use. The shared
+// collaborators come first (clients, session store, entity cache, outbox,
+// list reader, the one photo store), then the workspace services in their
+// order: organisation settings, category registry, client photo service,
+// catalogue search learning, legacy photo queue.
 
 #include "cache/legacy/legacy_bookings_cache.h"
 #include "cache/legacy/legacy_cash_cache.h"
@@ -13,14 +17,17 @@
 #include "cache/legacy/legacy_staff_cache.h"
 #include "cache/legacy/repair_cache_repository.h"
 #include "cache/lists/entity_cache_list_reader.h"
+#include "cache/records/projections/stored_inventory_category_registry.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/base/clock.h"
 #include "core/database/main_database.h"
 #include "core/net/api_client.h"
 #include "core/net/backend_config.h"
 #include "core/net/legacy_api_client.h"
+#include "core/photos/photo_store.h"
 #include "core/platform/data_protector.h"
 #include "core/startup/demo_epoch.h"
+#include "rentals/operations/promotions/organization_settings_service.h"
 #include "rules/audit/protected_action_guard.h"
 #include "rules/outbox/shadow_observation_outbox.h"
 #include "session/signin/legacy_login.h"
@@ -42,6 +49,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -69,7 +77,17 @@ struct AppShellServiceInputs {
     // What the entity cache store calls after every write of an analytics
     // source row; the cache's own default only marks the projection dirty.
     AnalyticsProjectionHook analyticsProjection = applyEntityChangesToAnalyticsProjection;
+    // The request function of the organisation settings service (the
+    // shell's `requestRentalPromotionsApi`); none: every request fails.
+    OrganizationSettingsService::SettingsRequest requestRentalPromotionsApi;
+    // The photo store's folder; none: "photo_thumbnails_v1" of the
+    // application data folder above the main database's folder.
+    std::function<std::filesystem::path()> photoFolder;
 };
+
+// The client photo service of the workspace: the landed uploader of the
+// client photo queue over a client of its own.
+using ClientPhotoService = ClientPhotoUploader;
 
 class AppShellServices {
 public:
@@ -97,7 +115,7 @@ public:
     ServiceSlot<SyncTransportService> syncTransport{"syncTransport"};
     ServiceSlot<OperationCapabilityCache> operationCapabilities{"operationCapabilities"};
     ServiceSlot<OutboxPusher> outboxPusher{"outboxPusher"};
-    ServiceSlot<ClientPhotoUploader> photoUploader{"photoUploader"};
+    ServiceSlot<ClientPhotoService> photoUploader{"photoUploader"};
     ServiceSlot<SyncRunCoalescer> syncCoalescer{"syncCoalescer"};
 
     // The legacy backend's caches and queues.
@@ -115,6 +133,16 @@ public:
     // observations.
     ServiceSlot<ShadowObservationOutbox> shadowOutbox{"shadowOutbox"};
     ServiceSlot<ProtectedActionGuard> protectedActionGuard{"protectedActionGuard"};
+
+    // The one photo store of the process's photo users (client and bike
+    // photos): every user is handed this one.
+    ServiceSlot<PhotoStore> photoStore{"photoStore"};
+    // The organisation's promotion settings and the inventory category
+    // registry held from the settings table; the runtime disposes them.
+    std::shared_ptr<OrganizationSettingsService> organizationSettings;
+    std::shared_ptr<StoredInventoryCategoryRegistry> categoryRegistry;
+    // The workspace services' names in the order they were built.
+    std::vector<std::string> workspaceServiceOrder;
 };
 
 }  // namespace nurv

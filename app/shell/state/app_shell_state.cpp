@@ -27,7 +27,12 @@ std::string AppShellState::sessionKey() const {
     return *actorUserId + ":" + std::to_string(session.loginGeneration);
 }
 
-std::string AppShellState::currentUserIdOrEmpty() const { return actorUserId ? trimText(*actorUserId) : std::string(); }
+std::optional<std::string> AppShellState::currentUserIdText() const {
+    if (!actorUserId || isBlank(*actorUserId)) return std::nullopt;
+    return trimText(*actorUserId);
+}
+
+std::string AppShellState::currentUserIdOrEmpty() const { return currentUserIdText().value_or(std::string()); }
 
 ShellPointScope AppShellState::pointScope() const {
     ShellPointScope scope;

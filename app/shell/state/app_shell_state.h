@@ -132,8 +132,11 @@ public:
     std::string legacyApiKey;
     const std::optional<LoginRecord>& loginRecord() const { return session.loginRecord; }
     std::optional<std::string> actorUserId;  // the signed-in server user id
-    // The signed-in user's id trimmed, empty while nobody is signed in: the
-    // actor id of the category registry and the contract services.
+    // The signed-in user's id trimmed, none while nobody is signed in: the
+    // outbox's provider of the acting user.
+    std::optional<std::string> currentUserIdText() const;
+    // The same, empty while nobody is signed in: the actor id of the
+    // category registry and the contract services.
     std::string currentUserIdOrEmpty() const;
     std::int64_t loginGeneration() const { return session.loginGeneration; }
     std::int64_t pointGeneration = 0;

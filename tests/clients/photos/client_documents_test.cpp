@@ -2,7 +2,7 @@
 #include "clients/photos/client_photo_deletion.h"
 #include "clients/photos/client_photo_files.h"
 #include "clients/photos/client_photo_references.h"
-#include "clients/photos/photo_store.h"
+#include "core/photos/photo_store.h"
 
 #include "cache/store/entity_cache_store.h"
 #include "core/base/errors.h"

@@ -1,6 +1,6 @@
 #include "clients/photos/client_photo_files.h"
 #include "clients/photos/client_photo_deletion.h"
-#include "clients/photos/photo_store.h"
+#include "core/photos/photo_store.h"
 
 #include "core/base/errors.h"
 #include "core/net/api_client.h"

@@ -1,4 +1,4 @@
-#include "clients/photos/photo_store.h"
+#include "core/photos/photo_store.h"
 
 #include "core/base/errors.h"
 
@@ -12,9 +12,11 @@
 #include <fstream>
 #include <memory>
 
+#include "held_photo_loader.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
+#include "support/test_images.h"
 
 namespace nurv {
 namespace {
@@ -34,28 +36,7 @@ void writeText(const fs::path& file, const std::string& text) {
     out << text;
 }
 
-std::string pngOf(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
-// A loader that waits for the test to answer it and counts its calls.
-struct GatedLoader {
-    std::shared_ptr<int> calls = std::make_shared<int>(0);
-    Completion<std::optional<std::string>> gate;
-
-    PhotoBytesLoader loader() const {
-        return [calls = calls, gate = gate] {
-            ++*calls;
-            return gate.wait();
-        };
-    }
-};
+std::string pngOf(int width, int height) { return testing::filledImageBytes(width, height, Qt::darkCyan); }
 
 PhotoBytesLoader answering(std::optional<std::string> bytes, std::shared_ptr<int> calls = nullptr) {
     return [bytes, calls]() -> QCoro::Task<std::optional<std::string>> {
@@ -158,7 +139,7 @@ TEST_F(PhotoStoreTest, BlankScopeOrIdAsksNothingAndTouchesNoFolder) {
 }
 
 TEST_F(PhotoStoreTest, TwoRequestsShareOneJobAndTheFileIsReusedAfterwards) {
-    GatedLoader gated;
+    testing::HeldPhotoLoader gated;
     StartedTask<PhotoFile> first(
         store->getOrCreateStoredImage(gated.loader(), "client-face-preview", "server:c1", "v"));
     StartedTask<PhotoFile> second(
@@ -210,7 +191,7 @@ TEST_F(PhotoStoreTest, LoaderAnswersThatGiveNoFile) {
 }
 
 TEST_F(PhotoStoreTest, AnInvalidationWhileLoadingStoresNothingAndTheNextRequestMakesItAnew) {
-    GatedLoader gated;
+    testing::HeldPhotoLoader gated;
     StartedTask<PhotoFile> pending(store->getOrCreateStoredImage(gated.loader(), "client-photo", "local:5", "v"));
     const std::string key = photoStoreKey("client-photo", "local:5");
     EXPECT_EQ(store->photoStoreVersionOf(key), 0u);
@@ -270,7 +251,7 @@ TEST_F(PhotoStoreTest, AReusedFileIsTouchedOnlyWhenItIsOlderThanFortyFiveMinutes
 }
 
 TEST_F(PhotoStoreTest, TheTwentyFifthJobInFlightGetsNoFileAtOnce) {
-    std::vector<GatedLoader> loaders(kPhotoStoreMaxInFlight);
+    std::vector<testing::HeldPhotoLoader> loaders(kPhotoStoreMaxInFlight);
     std::vector<std::unique_ptr<StartedTask<PhotoFile>>> tasks;
     for (std::size_t i = 0; i < loaders.size(); ++i) {
         tasks.push_back(std::make_unique<StartedTask<PhotoFile>>(store->getOrCreateStoredImage(
@@ -281,7 +262,7 @@ TEST_F(PhotoStoreTest, TheTwentyFifthJobInFlightGetsNoFileAtOnce) {
     EXPECT_FALSE(
         runTask(store->getOrCreateStoredImage(answering("x", calls), "client-face-preview", "server:25", "v")));
     EXPECT_EQ(*calls, 0);
-    for (GatedLoader& loader : loaders) loader.gate.setValue(std::string("p"));
+    for (testing::HeldPhotoLoader& loader : loaders) loader.gate.setValue(std::string("p"));
     ASSERT_TRUE(spinUntil(
         [&] { return std::all_of(tasks.begin(), tasks.end(), [](const auto& task) { return task->done(); }); }));
     for (const auto& task : tasks) EXPECT_TRUE(task->result());
@@ -353,7 +334,7 @@ TEST_F(PhotoStoreTest, TrimmingKeepsTheNewestFilesAndSparesJobsInFlight) {
     resetStore(512, kPhotoStoreMaxBytes);
     fs::create_directories(folder());
     // A job in flight whose target is among the oldest files.
-    GatedLoader gated;
+    testing::HeldPhotoLoader gated;
     StartedTask<PhotoFile> pending(store->getOrCreateStoredImage(gated.loader(), "client-photo", "local:busy", "v"));
     const fs::path busy = store->storedImageFile("client-photo", "local:busy", "v");
     writeText(busy, "partial");

@@ -5,12 +5,12 @@
 // clients, and the helpers the section's window tests share.
 
 #include "clients/flow/passport_capture.h"
-#include "clients/photos/photo_store.h"
 #include "clients/screens/section/client_section_screen.h"
 #include "clients/screens/section/clients_list_screen.h"
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/async/background_worker_pool.h"
 #include "core/database/ui_preference_store.h"
+#include "core/photos/photo_store.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
@@ -59,6 +59,8 @@ class ClientsSectionWindowTest : public AppShellViewTest {
 protected:
     void SetUp() override {
         AppShellViewTest::SetUp();
+        // Each test's lists load the face previews afresh.
+        forgetClientFacePreviews();
         view.reset();
         host.reset();
         AppShellViewInputs in;
@@ -188,6 +190,16 @@ protected:
         static_cast<void>(openSection(&view->state(), AppSection::clients));
         ASSERT_TRUE(runUntil([this] { return screen() != nullptr && !screen()->rows().empty(); }))
             << view->state().statusMessage();
+    }
+
+    // The list shows the shell's photo rows again and its rows' face
+    // previews have loaded.
+    void settleRowAvatars() {
+        ASSERT_NE(screen(), nullptr);
+        screen()->refresh();
+        for (int i = 0; i < static_cast<int>(screen()->rows().size()); ++i)
+            static_cast<void>(screen()->table()->listModel()->rowAt(i));
+        ASSERT_TRUE(runUntil([] { return !clientFacePreviewsLoading(); }));
     }
 
     // The shown screen (a rebuilt frame leaves the old one for deletion).

@@ -5,12 +5,12 @@
 // administrator charges a debt and is asked before a passport is erased.
 
 #include "clients/flow/passport_capture.h"
-#include "clients/photos/photo_store.h"
 #include "clients/screens/section/client_section_screen.h"
 #include "clients/screens/section/clients_list_screen.h"
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/async/background_worker_pool.h"
 #include "core/database/ui_preference_store.h"
+#include "core/photos/photo_store.h"
 #include "rentals/operations/promotions/organization_settings_service.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "session/records/auth_session.h"
@@ -23,6 +23,7 @@
 #include "ui/kit/data_list_view.h"
 
 #include "app_shell_view_fixture.h"
+#include "clients/screens/section/client_image_sources.h"
 #include "clients/screens/section/client_photo_hover_preview.h"
 #include "core/sqlite/sqlite_database.h"
 #include "scripted_passport_devices.h"
@@ -603,6 +604,13 @@ TEST_F(ClientsSectionWindowTest, TheCardShowsTheClientsPhotosAndTheGalleryDelete
     view->runtime().state.lists.workspace.clientPhotoQueue = view->runtime().lists.listClientPhotoOutbox();
     server.route("DELETE", std::string("/api/clients/") + kKnownClient + "/documents/" + kDocument,
                  FakeResponse::json(200, Json{{"ok", true}}));
+    const std::string avatarPath = std::string("/api/clients/") + kKnownClient + "/avatar";
+    // The list's row takes its face preview of the new photos first.
+    ASSERT_TRUE(runUntil([] { return !clientFacePreviewsLoading(); }));
+    ASSERT_NO_FATAL_FAILURE(settleRowAvatars());
+    const auto askedBeforeCard =
+        std::count_if(server.requests().begin(), server.requests().end(),
+                      [&](const RecordedRequest& request) { return request.target == avatarPath; });
 
     static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
     ASSERT_TRUE(runUntil([] { return card() != nullptr; }));
@@ -617,10 +625,10 @@ TEST_F(ClientsSectionWindowTest, TheCardShowsTheClientsPhotosAndTheGalleryDelete
     EXPECT_EQ(inCard<ClientPhotoMagnifier>(QStringLiteral("client-card-photo-view"))->image().size(), QSize(60, 40));
     // The face preview asked the server's avatar first (there is none),
     // then took the face photo's stored thumbnail.
-    const std::string avatarPath = std::string("/api/clients/") + kKnownClient + "/avatar";
     const auto avatarRequests = [&] {
         return std::count_if(server.requests().begin(), server.requests().end(),
-                             [&](const RecordedRequest& request) { return request.target == avatarPath; });
+                             [&](const RecordedRequest& request) { return request.target == avatarPath; }) -
+               askedBeforeCard;
     };
     EXPECT_EQ(avatarRequests(), 1);
     const auto storedFiles = [&] {
@@ -787,7 +795,15 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
     }
     view->runtime().state.lists.workspace.clientPhotoQueue = view->runtime().lists.listClientPhotoOutbox();
     const std::string avatarPath = std::string("/api/clients/") + kKnownClient + "/avatar";
+    // The rows' first loads (there was no avatar yet) have ended.
+    ASSERT_TRUE(runUntil([] { return !clientFacePreviewsLoading(); }));
+    const auto askedBeforeServed =
+        std::count_if(server.requests().begin(), server.requests().end(),
+                      [&](const RecordedRequest& request) { return request.target == avatarPath; });
     server.route("GET", avatarPath, FakeResponse::text(200, serverAvatarJpeg(), "image/jpeg"));
+    // The list's row takes the face preview of the new photo set first: the
+    // server's avatar, stored.
+    ASSERT_NO_FATAL_FAILURE(settleRowAvatars());
     const QString popupName = QStringLiteral("client-photo-hover-popup-") + QString::fromUtf8(kKnownClient);
 
     const auto hoverKnown = [&]() -> ClientPhotoHoverCard* {
@@ -841,9 +857,12 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
     // The server's avatar, stored once: its yellow corner and its size.
     EXPECT_EQ(popup->image().size(), QSize(120, 120));
     EXPECT_GT(qRed(popup->image().pixel(5, 5)), 200);
+    // Asked once since it is served: by the list's row; the hover shows the
+    // stored file.
     const auto avatarRequests = [&] {
         return std::count_if(server.requests().begin(), server.requests().end(),
-                             [&](const RecordedRequest& request) { return request.target == avatarPath; });
+                             [&](const RecordedRequest& request) { return request.target == avatarPath; }) -
+               askedBeforeServed;
     };
     ASSERT_EQ(avatarRequests(), 1);
     EXPECT_EQ(server.requests().back().header("x-device-id"), "windows-desk-3");
@@ -907,6 +926,67 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
     for (int turn = 0; turn < 3; ++turn) spinPending();
     card()->done(QDialog::Accepted);
     ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+}
+
+// The rows lead with the client's face: the server's avatar for a client
+// who has one; a client whose preview fails keeps the initial and is never
+// asked again, in either look.
+TEST_F(ClientsSectionWindowTest, TheListRowsShowTheFacePreviewAndKeepTheInitialWhereItFails) {
+    const std::string knownAvatar = std::string("/api/clients/") + kKnownClient + "/avatar";
+    const std::string listedAvatar = std::string("/api/clients/") + kListedClient + "/avatar";
+    server.route("GET", knownAvatar, FakeResponse::text(200, serverAvatarJpeg(), "image/jpeg"));
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    const auto requestsTo = [&](const std::string& path) {
+        return std::count_if(server.requests().begin(), server.requests().end(),
+                             [&](const RecordedRequest& request) { return request.target == path; });
+    };
+    const auto clientNamed = [this](const std::string& lastName) -> std::optional<ClientRecord> {
+        for (const ClientRecord& client : screen()->rows())
+            if (client.last_name == lastName) return client;
+        return std::nullopt;
+    };
+    // The row's avatar as drawn; the face's yellow corner at (8, 8).
+    const auto avatarOf = [this](const std::string& lastName) -> QImage {
+        ClientsListScreen* list = screen();
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i)
+            if (list->rows()[static_cast<std::size_t>(i)].last_name == lastName) {
+                const DataListRow* row = list->table()->listModel()->rowAt(i);
+                return row == nullptr ? QImage() : row->leading.pixmap(36, 36).toImage();
+            }
+        return QImage();
+    };
+    const auto showsFace = [](const QImage& avatar) {
+        if (avatar.isNull()) return false;
+        const QColor corner = avatar.pixelColor(8, 8);
+        return corner.red() > 200 && corner.green() > 160 && corner.blue() < 120;
+    };
+    const std::optional<ClientRecord> listed = clientNamed("Петров");
+    ASSERT_TRUE(listed);
+    const std::optional<DeferredFileImage> listedSource = clientRowAvatarSource(
+        *listed, screen()->cards().clientPhotoRows(*listed), clientPhotoContextOf(screen()->cards()));
+    ASSERT_TRUE(listedSource) << "a client with a server id is offered a face preview";
+
+    ASSERT_TRUE(runUntil([&] { return showsFace(avatarOf("Кузнецов")); }));
+    ASSERT_TRUE(runUntil([&] { return isFailedClientFacePreview(listedSource->key); }));
+    const QImage initial = avatarOf("Петров");
+    ASSERT_FALSE(initial.isNull());
+    EXPECT_FALSE(showsFace(initial));
+    EXPECT_EQ(requestsTo(knownAvatar), 1);
+    EXPECT_EQ(requestsTo(listedAvatar), 1);
+    ASSERT_TRUE(saveScreenshot(*host, QStringLiteral("clients_list_face_avatars_light")));
+
+    // The dark look rebuilds the rows: the stored preview is shown again and
+    // the failed one is not tried again.
+    setAppDarkMode(true);
+    for (int turn = 0; turn < 3; ++turn) spinPending();
+    ASSERT_TRUE(runUntil([&] { return screen() != nullptr && showsFace(avatarOf("Кузнецов")); }));
+    EXPECT_FALSE(showsFace(avatarOf("Петров")));
+    host->repaint();
+    EXPECT_TRUE(saveScreenshot(*host, QStringLiteral("clients_list_face_avatars_dark")));
+    EXPECT_EQ(requestsTo(knownAvatar), 1);
+    EXPECT_EQ(requestsTo(listedAvatar), 1);
+    setAppDarkMode(false);
+    for (int turn = 0; turn < 3; ++turn) spinPending();
 }
 
 TEST_F(ClientsSectionWindowTest, TheGalleryDeletesAServerPhotoOnTheServerAndDropsItsMirror) {

@@ -5,7 +5,7 @@
 // new bike's card (zbarimg) and adds a photo in its gallery, whose
 // thumbnail reads back as a small JPEG.
 
-#include "clients/photos/photo_store.h"
+#include "core/photos/photo_store.h"
 #include "inventory/card/bike_card_save.h"
 #include "inventory/photos/bike_photo_service.h"
 #include "inventory/screens/photos/bike_photo_gallery_host.h"

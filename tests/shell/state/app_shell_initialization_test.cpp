@@ -29,7 +29,7 @@ protected:
     void initialize() {
         AppShellStartInputs start;
         start.firstSection = AppSection::rental;
-        settleOnClock(clock, initializeAppShell(shell.get(), services.get(), inputs(), std::move(start)));
+        settleOnClock(clock, initAppShellState(shell.get(), services.get(), inputs(), std::move(start)));
     }
 
     // Turns the event loop, moving the clock through the request's back-off,
@@ -85,7 +85,7 @@ TEST_F(AppShellInitializationTest, TheStartArmsTheDailyShiftCloseOnlyForTheLegac
                 QTimeZone::utc());
         };
         clock.setNow(Instant::fromMillisSinceEpoch(1767225600000 + (23 * 3600 + 59 * 60) * 1000LL));  // 23:59:00
-        settleOnClock(clock, initializeAppShell(&state, &set, std::move(in), std::move(start)));
+        settleOnClock(clock, initAppShellState(&state, &set, std::move(in), std::move(start)));
         EXPECT_EQ(state.backend == BackendKind::legacy, legacy);
         EXPECT_EQ(state.shiftAutoCloseTimer.active(), legacy);
         clock.advance(std::chrono::seconds(6));
@@ -117,7 +117,7 @@ TEST_F(AppShellInitializationTest, InitialisingTwiceFailsBeforeAnythingStarts) {
     initialize();
     const std::size_t lines = log.size();
     AppShellStartInputs start;
-    EXPECT_THROW(settleOnClock(clock, initializeAppShell(shell.get(), services.get(), inputs(), std::move(start))),
+    EXPECT_THROW(settleOnClock(clock, initAppShellState(shell.get(), services.get(), inputs(), std::move(start))),
                  LateInitializationError);
     EXPECT_EQ(log.size(), lines);
     EXPECT_EQ(shell->selectedSection, AppSection::rental);

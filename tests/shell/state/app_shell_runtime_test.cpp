@@ -4,6 +4,7 @@
 
 #include "shell/state/app_shell_runtime.h"
 
+#include "clients/screens/section/shell_client_cards.h"
 #include "core/base/errors.h"
 #include "rentals/operations/promotions/rental_promotions_client.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
@@ -420,6 +421,24 @@ TEST_F(AppShellRuntimeTest, APromotionsRequestToASilentServerFailsAfterOneSixSec
         EXPECT_EQ(sent.header("x-device-id"), "dev-1");
         EXPECT_EQ(sent.header("x-device-key"), "device-secret-1");
     }
+}
+
+// Every photo user of the shell gets the service set's one store, and the
+// runtime's settings and registry are the service set's.
+TEST_F(AppShellRuntimeTest, EveryPhotoUserSharesTheServiceSetsOneStore) {
+    EXPECT_EQ(runtime->photoStore(), nullptr);
+    initialize();
+    ASSERT_TRUE(checkedFeed(1));
+    PhotoStore* shared = &runtime->services.photoStore.get();
+    EXPECT_EQ(runtime->photoStore(), shared);
+    ShellClientCards cards(*runtime);
+    EXPECT_EQ(&cards.photoStore(), shared);
+    EXPECT_EQ(runtime->organizationSettings(), runtime->services.organizationSettings.get());
+    EXPECT_EQ(runtime->categoryRegistry(), runtime->services.categoryRegistry.get());
+    runtime->dispose();
+    EXPECT_EQ(runtime->categoryRegistry(), nullptr);
+    EXPECT_EQ(runtime->services.categoryRegistry, nullptr);
+    EXPECT_TRUE(runtime->organizationSettings()->disposed());
 }
 
 }  // namespace nurv::testing

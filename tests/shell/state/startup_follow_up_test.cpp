@@ -77,7 +77,7 @@ TEST_F(StartupFollowUpTest, ItRunsAfterAFailedBootstrapAndStoresTheNotes) {
     AppShellStartInputs start;
     start.bootstrap.loadRememberedLogin = failingRememberedLogin;
     start.releaseNotes = notes.source();
-    settleOnClock(clock, initializeAppShell(shell.get(), services.get(), inputs(), std::move(start)));
+    settleOnClock(clock, initAppShellState(shell.get(), services.get(), inputs(), std::move(start)));
     EXPECT_EQ(shell->statusMessage(), "Не удалось прочитать сохранённый логин") << "the bootstrap failed";
     EXPECT_EQ(notes.asked, 1);
     EXPECT_EQ(shell->releaseNotes, notes.notes);

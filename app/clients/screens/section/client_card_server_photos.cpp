@@ -1,17 +1,23 @@
 #include "clients/screens/section/client_card_server_photos.h"
 
 #include "clients/photos/client_documents.h"
+#include "clients/photos/client_photo_references.h"
 #include "clients/screens/section/shell_client_cards.h"
+#include "core/async/async_time.h"
 #include "core/database/main_database.h"
+#include "core/photos/client_photo_form_rows.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 
 namespace nurv {
 
 namespace {
+
+constexpr auto kRentalPhotoRowsTimeout = std::chrono::seconds(15);
 
 ClientDocumentsService clientDocumentsServiceOf(ShellClientCards* cards, SqliteDatabase* db) {
     AppShellRuntime& runtime = cards->runtime();
@@ -52,6 +58,34 @@ QCoro::Task<void> mirrorClientServerPhotos(ShellClientCards* cards, ClientRecord
                             [&row](const ClientPhotoOutboxRow& held) { return held.local_id == row.local_id; });
     });
     if (arrived) cards->reloadClientPhotoQueue();
+}
+
+QCoro::Task<std::vector<ClientPhotoOutboxRow>> loadClientPhotoRows(ShellClientCards* cards, ClientRecord client) {
+    std::vector<ClientPhotoOutboxRow> own;
+    try {
+        own = cards->clientPhotoRows(client);
+        if (cards->backendKind() != BackendKind::next) co_return own;
+        // Held for the whole mirror: the service keeps a plain pointer.
+        const std::shared_ptr<SqliteDatabase> db = cards->mainDatabase().open();
+        Clock* clock = &cards->runtime().state.clock();
+        QCoro::Task<std::vector<ClientPhotoOutboxRow>> mirror =
+            syncServerClientPhotos(clientDocumentsServiceOf(cards, db.get()), client);
+        std::string what = "Client photo rows deadline exceeded.";
+        const std::vector<ClientPhotoOutboxRow> server =
+            co_await withDeadline(clock, kRentalPhotoRowsTimeout, std::move(mirror), std::move(what));
+        if (server.empty()) co_return own;
+        std::vector<ClientPhotoOutboxRow> merged = mergeClientPhotoRowsByLocalId(own, server);
+        AppShellState* shell = &cards->runtime().state;
+        shell->applyChange([shell, &client, &merged] {
+            std::vector<ClientPhotoOutboxRow>& queue = shell->lists.workspace.clientPhotoQueue;
+            queue = replaceClientPhotoRows(queue, client, merged);
+        });
+        co_return merged;
+    } catch (const std::exception& error) {
+        cards->appendDebugLog("rental_client_photo:load_error client_id=" + std::to_string(client.id) + " " +
+                              error.what());
+    }
+    co_return own;
 }
 
 }  // namespace nurv

@@ -2,7 +2,6 @@
 
 #include "clients/photos/client_photo_data_url.h"
 #include "clients/photos/client_photo_deletion.h"
-#include "clients/photos/photo_store.h"
 #include "clients/screens/section/client_image_sources.h"
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/base/text.h"
@@ -10,6 +9,7 @@
 #include "core/net/api_client.h"
 #include "core/photos/client_photo_ranking.h"
 #include "core/photos/client_photo_sources.h"
+#include "core/photos/photo_store.h"
 #include "core/sqlite/sqlite_database.h"
 #include "shell/state/app_shell_runtime.h"
 #include "ui/controls/app_buttons.h"

@@ -55,13 +55,13 @@ QCoro::Task<std::optional<std::string>> networkPhotoText(ApiClient* api, Clock* 
     co_return bytes->toStdString();
 }
 
-QCoro::Task<PhotoFile> remoteThumbnailFile(PhotoStore* store, ApiClient* api, Clock* clock, std::int64_t clientId,
+QCoro::Task<PhotoFile> remoteThumbnailFile(PhotoStoreRef store, ApiClient* api, Clock* clock, std::int64_t clientId,
                                            std::string url, HttpHeaders headers) {
     PhotoBytesLoader download = [api, clock, url, headers] { return networkPhotoText(api, clock, url, headers); };
     co_return co_await fetchRemoteClientThumbnail(store, std::move(download), clientId, std::move(url));
 }
 
-QCoro::Task<PhotoFile> facePreviewOf(PhotoStore* store, ApiClient* api, AuthSessionStore* sessions,
+QCoro::Task<PhotoFile> facePreviewOf(PhotoStoreRef store, ApiClient* api, AuthSessionStore* sessions,
                                      ClientPhotoBytesLoader fullImage, ClientRecord client,
                                      std::vector<ClientPhotoOutboxRow> rows) {
     const ClientPhotoOwner owner = clientPhotoOwnerOf(client);
@@ -88,7 +88,7 @@ ClientPhotoContext clientPhotoContextOf(ShellClientCards& cards) {
     MainDatabase* database = &cards.mainDatabase();
     context.fullImage = [database](ClientPhotoOutboxRow row) { return storedRowBytes(database, std::move(row)); };
     if (cards.backendKind() == BackendKind::next) {
-        PhotoStore* store = context.store;
+        PhotoStoreRef store = context.store;
         ApiClient* api = context.api;
         AuthSessionStore* sessions = &cards.runtime().services.authSessions.get();
         ClientPhotoBytesLoader fullImage = context.fullImage;
@@ -117,7 +117,7 @@ std::optional<ClientImageSource> clientFullPhotoSource(const ClientRecord& clien
 }
 
 DeferredFileImage clientRowThumbnailSource(const ClientPhotoOutboxRow& row, const ClientPhotoContext& context) {
-    PhotoStore* store = context.store;
+    PhotoStoreRef store = context.store;
     ClientPhotoBytesLoader fullImage = context.fullImage;
     return DeferredFileImage{clientPhotoCacheKey(row, "thumbnail"),
                              [store, fullImage, row] { return resolveImageFile(store, fullImage, row); }};
@@ -131,7 +131,7 @@ std::optional<DeferredFileImage> remoteClientThumbnailSource(const ClientRecord&
     if (context.api == nullptr) return std::nullopt;
     const std::optional<HttpRequest> request = clientAvatarFallbackRequest(context.api->config(), client.photo_url);
     if (!request) return std::nullopt;
-    PhotoStore* store = context.store;
+    PhotoStoreRef store = context.store;
     ApiClient* api = context.api;
     Clock* clock = context.clock;
     const std::int64_t clientId = client.id;
@@ -167,6 +167,13 @@ std::optional<DeferredFileImage> clientHoverPhotoSource(const ClientRecord& clie
                                                         const std::vector<ClientPhotoOutboxRow>& rows,
                                                         const ClientPhotoContext& context) {
     if (!context.facePreview) return remoteClientThumbnailSource(client, rows, context);
+    return facePreviewSource(client, rows, context, true);
+}
+
+std::optional<DeferredFileImage> clientRowAvatarSource(const ClientRecord& client,
+                                                       const std::vector<ClientPhotoOutboxRow>& rows,
+                                                       const ClientPhotoContext& context) {
+    if (!context.facePreview) return std::nullopt;
     return facePreviewSource(client, rows, context, true);
 }
 

@@ -37,7 +37,7 @@ using ClientImageSource =
 
 // What the sources read of the shell.
 struct ClientPhotoContext {
-    PhotoStore* store = nullptr;
+    PhotoStoreRef store;
     ApiClient* api = nullptr;
     Clock* clock = nullptr;
     ClientPhotoBytesLoader fullImage;
@@ -71,6 +71,13 @@ std::optional<DeferredFileImage> remoteClientThumbnailSource(const ClientRecord&
 std::optional<DeferredFileImage> clientHoverPhotoSource(const ClientRecord& client,
                                                         const std::vector<ClientPhotoOutboxRow>& rows,
                                                         const ClientPhotoContext& context);
+
+// The list row's avatar: the face preview on the current backend (when the
+// client has live rows, a photo address or a server id); none on the legacy
+// backend or when there is nothing to show.
+std::optional<DeferredFileImage> clientRowAvatarSource(const ClientRecord& client,
+                                                       const std::vector<ClientPhotoOutboxRow>& rows,
+                                                       const ClientPhotoContext& context);
 
 // The card's photo panel: the face preview on the current backend (when the
 // client has live rows or a photo address), else the small photo; none

@@ -1,6 +1,7 @@
 #include "clients/screens/section/client_section_screen.h"
 
 #include "clients/pilot/client_shadow_read_controller.h"
+#include "clients/screens/section/client_card_server_photos.h"
 #include "clients/screens/section/clients_list_screen.h"
 #include "clients/screens/section/clients_section_view.h"
 #include "clients/screens/section/shell_client_cards.h"
@@ -49,6 +50,12 @@ QCoro::Task<void> openFoundThroughHolder(std::shared_ptr<ClientCardsHolder> hold
     co_await holder->cards().openFoundClient(record.id, record.source == "next");
 }
 
+QCoro::Task<std::vector<ClientPhotoOutboxRow>> photoRowsThroughHolder(std::shared_ptr<ClientCardsHolder> holder,
+                                                                      ClientRecord client) {
+    if (!holder->ready()) co_return std::vector<ClientPhotoOutboxRow>{};
+    co_return co_await loadClientPhotoRows(&holder->cards(), std::move(client));
+}
+
 // The shell's client shadow controller for a session and its device: the
 // main API client, a token of that login only, the device's credentials.
 std::shared_ptr<ClientShadowRefresher> makeShellClientShadowController(AppShellRuntime& runtime,
@@ -85,8 +92,8 @@ SectionScreenBuilder clientSectionScreenOver(AppShellRuntime& runtime, PassportS
         holder->cards().selectClientAndLoadPhotos(client);
         static_cast<void>(openSection(&owner->state, AppSection::clients));
     };
-    runtime.photoStore = [holder]() -> PhotoStore* {
-        return holder->ready() ? &holder->cards().photoStore() : nullptr;
+    runtime.loadClientPhotoRows = [holder](ClientRecord client) {
+        return photoRowsThroughHolder(holder, std::move(client));
     };
     runtime.state.session.clientShadowRefresherFactory =
         [owner](const AuthSession& session, const DeviceSession& device, const ClientShadowRefreshKey& key,

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -30,7 +31,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <memory>
+#include <set>
 
 namespace nurv {
 
@@ -176,7 +179,121 @@ QIcon clientInitialAvatar(const ClientRecord& client, bool selected) {
     return QIcon(picture);
 }
 
+// The row's avatar with a face preview: the photo filling the circle, ringed
+// in the selection's colour on the selected row.
+QIcon clientFaceAvatar(const QImage& face, bool selected) {
+    const AppColors& colors = currentAppColors();
+    constexpr int kSide = 36;  // as the initial's circle
+    QPixmap picture(kSide, kSide);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, kSide, kSide));
+    painter.setClipPath(circle);
+    const QImage filled = face.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    painter.drawImage(QPoint((kSide - filled.width()) / 2, (kSide - filled.height()) / 2), filled);
+    painter.setClipping(false);
+    if (selected) {
+        painter.setPen(QPen(colors.primary, 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(1.5, 1.5, kSide - 3, kSide - 3));
+    }
+    painter.end();
+    return QIcon(picture);
+}
+
+// The face previews that failed to load, for the life of the program.
+std::set<std::string>& failedClientFacePreviews() {
+    static std::set<std::string> failed;
+    return failed;
+}
+
+// The loaded face previews at the avatar's size, and the ones loading now,
+// shared by every list the program builds: a rebuilt list (another look, a
+// reload) shows them without asking again.
+constexpr int kAvatarSide = 36;
+constexpr std::size_t kLoadedAvatarsKept = 1000;
+std::map<std::string, QImage>& loadedClientFacePreviews() {
+    static std::map<std::string, QImage> loaded;
+    return loaded;
+}
+std::set<std::string>& loadingClientFacePreviews() {
+    static std::set<std::string> loading;
+    return loading;
+}
+// Raised when the previews are forgotten: a load started before records
+// nothing (its store may have ended with the shell it served).
+std::uint64_t& clientFacePreviewGeneration() {
+    static std::uint64_t generation = 0;
+    return generation;
+}
+
 }  // namespace
+
+bool isFailedClientFacePreview(const std::string& key) { return failedClientFacePreviews().count(key) != 0; }
+
+void forgetClientFacePreviews() {
+    ++clientFacePreviewGeneration();
+    failedClientFacePreviews().clear();
+    loadedClientFacePreviews().clear();
+    loadingClientFacePreviews().clear();
+}
+
+bool clientFacePreviewsLoading() { return !loadingClientFacePreviews().empty(); }
+
+QIcon ClientsListScreen::rowAvatar(const ClientRecord& client, bool selected, int index) {
+    const std::optional<DeferredFileImage> source =
+        clientRowAvatarSource(client, cards_.clientPhotoRows(client), clientPhotoContextOf(cards_));
+    if (!source || isFailedClientFacePreview(source->key)) return clientInitialAvatar(client, selected);
+    avatarRows_[source->key].push_back(index);
+    const std::map<std::string, QImage>& loaded = loadedClientFacePreviews();
+    // A load that ends at once (a preview already on disk) is seen below.
+    if (loaded.count(source->key) == 0 && loadingClientFacePreviews().insert(source->key).second)
+        static_cast<void>(loadRowAvatar(QPointer<ClientsListScreen>(this), *source));
+    if (const auto found = loaded.find(source->key); found != loaded.end())
+        return clientFaceAvatar(found->second, selected);
+    return clientInitialAvatar(client, selected);
+}
+
+QCoro::Task<void> ClientsListScreen::loadRowAvatar(QPointer<ClientsListScreen> self, DeferredFileImage source) {
+    const std::string key = source.key;
+    const std::uint64_t generation = clientFacePreviewGeneration();
+    const std::shared_ptr<DeferredImageCache> cache = self->avatarCache_;
+    ClientPhotoContext context = clientPhotoContextOf(self->cards_);
+    ClientImageSource wrapped{std::move(source)};
+    const QImage image = co_await loadClientImage(std::move(wrapped), cache, std::move(context));
+    if (generation != clientFacePreviewGeneration()) co_return;
+    // Kept also when the list has gone meanwhile: the next one shows it.
+    loadingClientFacePreviews().erase(key);
+    cache->evict(key);
+    if (image.isNull()) {
+        failedClientFacePreviews().insert(key);
+    } else {
+        std::map<std::string, QImage>& loaded = loadedClientFacePreviews();
+        if (loaded.size() >= kLoadedAvatarsKept) loaded.clear();
+        loaded[key] = image.scaled(kAvatarSide, kAvatarSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    }
+    if (self.isNull()) co_return;
+    self->showRowAvatar(key);
+}
+
+void ClientsListScreen::showRowAvatar(const std::string& key) {
+    const auto rows = avatarRows_.find(key);
+    if (rows == avatarRows_.end() || !built_) return;
+    const std::map<std::string, QImage>& loaded = loadedClientFacePreviews();
+    const auto image = loaded.find(key);
+    for (const int index : rows->second) {
+        if (index < 0 || index >= static_cast<int>(built_->size()) || index >= static_cast<int>(rows_.size())) continue;
+        const std::unique_ptr<DataListRow>& slot = (*built_)[static_cast<std::size_t>(index)];
+        if (!slot) continue;
+        const ClientRecord& client = rows_[static_cast<std::size_t>(index)];
+        slot->leading = image == loaded.end() ? clientInitialAvatar(client, slot->selected)
+                                              : clientFaceAvatar(image->second, slot->selected);
+    }
+    table_->viewport()->update();
+}
 
 void ClientsListScreen::buildHeader() {
     WindowsTableHeaderOptions options;
@@ -267,12 +384,16 @@ void ClientsListScreen::refresh() {
         placeholder_->setAccessibleName(toQString(texts.title));
         placeholderBox_->layout()->addWidget(placeholder_);
         stack_->setCurrentWidget(placeholderBox_);
+        built_.reset();
+        avatarRows_.clear();
         table_->listModel()->setRows({});
         return;
     }
     stack_->setCurrentWidget(table_);
     const auto shared = std::make_shared<std::vector<ClientRecord>>(rows_);
     const auto built = std::make_shared<std::vector<std::unique_ptr<DataListRow>>>(shared->size());
+    built_ = built;
+    avatarRows_.clear();
     const std::int64_t selectedId = state.selected ? state.selected->id : -1;
     const bool deleteRight = cards_.canDeleteClients();
     const bool blacklistRight = cards_.canBlacklist();
@@ -287,7 +408,8 @@ void ClientsListScreen::refresh() {
             row->key = rowKey(client);
             row->tableKey = QStringLiteral("clients");
             row->selected = client.id == selectedId;
-            row->leading = clientInitialAvatar(client, row->selected);
+            row->leading = self.isNull() ? clientInitialAvatar(client, row->selected)
+                                         : self->rowAvatar(client, row->selected, index);
             const std::string name = trimText(clientDisplayName(client));
             row->cells.push_back(
                 DataListCell{cellTitleSubtitle(toQString(name.empty() ? std::string("Без имени") : name),

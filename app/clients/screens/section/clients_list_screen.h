@@ -6,9 +6,17 @@
 // the section's state so that it survives a rebuild).
 
 #include "cache/records/client_record.h"
+#include "ui/deferred_image.h"
 
+#include <QCoroTask>
+#include <QIcon>
+#include <QImage>
+#include <QPointer>
 #include <QWidget>
 
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -25,6 +33,15 @@ class EmptyStatePlaceholder;
 class ClientPhotoHoverPreview;
 class ShellClientCards;
 class WindowsTableHeader;
+struct DataListRow;
+
+// Whether a face preview failed to load in this run: such a preview is
+// never tried again while the program lives.
+bool isFailedClientFacePreview(const std::string& key);
+// Forgets the failed and the loaded face previews (a test's fresh start).
+void forgetClientFacePreviews();
+// Whether a list's face preview is loading now.
+bool clientFacePreviewsLoading();
 
 class ClientsListScreen final : public QWidget {
     Q_OBJECT
@@ -47,6 +64,11 @@ private:
     void newClient();
     void openClient(const ClientRecord& client);
     void selectRow(const ClientRecord& client);
+    // The row's leading avatar: the face preview once loaded, else the
+    // initial (while it loads, when it failed, or without one).
+    QIcon rowAvatar(const ClientRecord& client, bool selected, int index);
+    static QCoro::Task<void> loadRowAvatar(QPointer<ClientsListScreen> self, DeferredFileImage source);
+    void showRowAvatar(const std::string& key);
 
     ShellClientCards& cards_;
     QVBoxLayout* column_ = nullptr;
@@ -68,6 +90,11 @@ private:
     QWidget* placeholderBox_ = nullptr;
     std::vector<ClientRecord> rows_;
     ClientPhotoHoverPreview* photoHover_ = nullptr;
+    // The rows built for the table now and the rows that show each face
+    // preview key.
+    std::shared_ptr<std::vector<std::unique_ptr<DataListRow>>> built_;
+    std::shared_ptr<DeferredImageCache> avatarCache_ = std::make_shared<DeferredImageCache>();
+    std::map<std::string, std::vector<int>> avatarRows_;
 };
 
 }  // namespace nurv

@@ -12,7 +12,6 @@
 #include "clients/identity/client_identity_service.h"
 #include "clients/legacy/legacy_client_writer.h"
 #include "clients/photos/client_photo_queue_reads.h"
-#include "clients/photos/photo_store.h"
 #include "clients/records/client_duplicate_phone.h"
 #include "clients/records/client_phone_rules.h"
 #include "clients/records/found_client_lookup.h"
@@ -31,8 +30,8 @@
 #include "core/base/text.h"
 #include "core/database/ui_preference_store.h"
 #include "core/files/app_data_directory.h"
+#include "core/photos/photo_store.h"
 #include "core/update/run_taskkill.h"
-#include "core/update/update_housekeeping.h"
 #include "navigation/catalog/catalog_picker_dialog.h"
 #include "rentals/operations/promotions/organization_settings_service.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -123,19 +122,7 @@ void ShellClientCards::followBusyFlag() {
 
 ShellClientCards::~ShellClientCards() = default;
 
-PhotoStore& ShellClientCards::photoStore() {
-    if (!photoStore_) {
-        PhotoStoreSettings settings;
-        MainDatabase* database = &mainDatabase();
-        // The folder beside the main database's: <data>/KaristoNext/NURVConstructor/photo_thumbnails_v1.
-        settings.folder = [database] {
-            return thumbnailsDirectory(database->expectedFilePath().parent_path().parent_path());
-        };
-        settings.clock = &runtime_.state.clock();
-        photoStore_ = std::make_unique<PhotoStore>(std::move(settings));
-    }
-    return *photoStore_;
-}
+PhotoStore& ShellClientCards::photoStore() { return runtime_.services.photoStore.get(); }
 
 std::shared_ptr<DeferredImageCache> ShellClientCards::cardPhotoImages() {
     if (!cardPhotoImages_) cardPhotoImages_ = std::make_shared<DeferredImageCache>();

@@ -111,7 +111,7 @@ public:
     bool busy() const;
     bool canBlacklist() const;
     bool passportScanRunning(std::int64_t clientId) const { return scanning_.count(clientId) != 0; }
-    // The photo store of the application's data folder, made on first use.
+    // The shell's one photo store.
     PhotoStore& photoStore();
     // The images of the card's photo panel, shared by its redraws.
     std::shared_ptr<DeferredImageCache> cardPhotoImages();
@@ -210,7 +210,6 @@ private:
     PassportScanner* scannerInUse_ = nullptr;
     // The computer's scanner as the application wraps it (auto-crop).
     std::unique_ptr<PassportScanner> decoratedScanner_;
-    std::unique_ptr<PhotoStore> photoStore_;
     std::shared_ptr<DeferredImageCache> cardPhotoImages_;
 };
 

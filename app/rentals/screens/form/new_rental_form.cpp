@@ -3,6 +3,7 @@
 #include "cache/records/projections/inventory_category_registry.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/photos/client_photo_form_rows.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/rules/bike_availability.h"
@@ -679,8 +680,48 @@ void NewRentalForm::showToast(const QString& text) {
     });
 }
 
+// The form as the target of a chosen client's photo rows.
+class NewRentalFormPhotoRows final : public ClientPhotoFormTarget {
+public:
+    explicit NewRentalFormPhotoRows(QPointer<NewRentalForm> form) : form_(std::move(form)) {}
+    bool formOpen() override { return !form_.isNull() && !form_->closed_; }
+    std::vector<ClientPhotoOutboxRow> formPhotoRows() override { return form_->state_.clientPhotos; }
+    void setFormPhotoRows(std::vector<ClientPhotoOutboxRow> rows) override {
+        form_->applyChange([&rows](NewRentalFormState& s) { s.clientPhotos = std::move(rows); });
+    }
+    std::optional<std::int64_t> photosLoadingClientId() override { return form_->state_.photosLoadingClientId; }
+    void setPhotosLoadingClientId(std::optional<std::int64_t> clientId) override {
+        form_->applyChange([clientId](NewRentalFormState& s) { s.photosLoadingClientId = clientId; });
+    }
+
+private:
+    QPointer<NewRentalForm> form_;
+};
+
+namespace {
+
+// The chosen client's rows into the form; a failure (already logged by the
+// loader) leaves the form's rows as they are.
+QCoro::Task<void> loadRentalFormClientPhotos(
+    std::shared_ptr<ClientPhotoFormTarget> form,
+    std::function<QCoro::Task<std::vector<ClientPhotoOutboxRow>>(ClientRecord)> load, ClientRecord client) {
+    const std::int64_t clientId = client.id;
+    ClientPhotoRowsLoader rows = [load, client](std::int64_t) { return load(client); };
+    try {
+        co_await loadClientPhotosIntoForm(std::move(form), clientId, std::move(rows));
+    } catch (const std::exception&) {
+        // The rows the form opened with stay.
+    }
+}
+
+}  // namespace
+
 void NewRentalForm::selectRentalClient(const ClientRecord& client) {
     applyChange([&client](NewRentalFormState& s) { chooseRentalClient(s, client); });
+    if (callbacks_.loadClientPhotoRows) {
+        static_cast<void>(loadRentalFormClientPhotos(std::make_shared<NewRentalFormPhotoRows>(self()),
+                                                     callbacks_.loadClientPhotoRows, client));
+    }
     static_cast<void>(prefillRentalPromoCode(client));
     static_cast<void>(runClientFollowUp(client));
 }

@@ -71,6 +71,9 @@ struct NewRentalFormCallbacks {
     // The chosen client's own promo code from the promotions server (its
     // local id text); asked only while promo codes are on. Absent: none.
     std::function<QCoro::Task<std::string>(std::string clientId)> fetchClientCode;
+    // A chosen client's photo rows, merged into the form's while it shows
+    // none of that client's. Absent: the form keeps the rows it opened with.
+    std::function<QCoro::Task<std::vector<ClientPhotoOutboxRow>>(ClientRecord)> loadClientPhotoRows;
 };
 
 class NewRentalForm : public QDialog {
@@ -126,6 +129,7 @@ private:
     // still empty and the same client is still chosen.
     QCoro::Task<void> prefillRentalPromoCode(ClientRecord client);
     friend class NewRentalClientChecks;
+    friend class NewRentalFormPhotoRows;
 
     NewRentalFormState state_;
     NewRentalFormContext context_;

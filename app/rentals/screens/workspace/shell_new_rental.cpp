@@ -485,6 +485,8 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
         promotionsClient_->setPromotionSettings(settings->promotionsEnabled(), settings->settingsRevision());
     }
     context.promotionsEnabled = promotionsClient_->enabled();
+    // The chosen client's photo rows come from the client screens.
+    callbacks.loadClientPhotoRows = runtime_.loadClientPhotoRows;
     callbacks.fetchClientCode = [promotions = promotionsClient_.get()](std::string clientId) {
         return promotions->fetchClientCode(std::move(clientId));
     };

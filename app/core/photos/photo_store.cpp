@@ -1,4 +1,4 @@
-#include "clients/photos/photo_store.h"
+#include "core/photos/photo_store.h"
 
 #include "core/base/clock.h"
 #include "core/base/errors.h"
@@ -36,6 +36,11 @@ bool acceptableImageSize(const std::optional<std::string>& bytes) {
 }
 
 QCoro::Task<bool> readyFlag(bool value) { co_return value; }
+QCoro::Task<PhotoFile> noPhotoFile() { co_return std::nullopt; }
+QCoro::Task<std::vector<Json>> noCatalogEntries() { co_return std::vector<Json>{}; }
+QCoro::Task<void> nothingToDo() { co_return; }
+
+using StoreLife = std::weak_ptr<const void>;
 
 // Clears the table entry (when it still holds this job) before the waiters
 // resume, so that a waiter asking again starts a fresh job.
@@ -92,6 +97,9 @@ PhotoStore::PhotoStore(PhotoStoreSettings settings)
     if (settings_.clock == nullptr) settings_.clock = &Clock::system();
     if (settings_.processId == 0) settings_.processId = QCoreApplication::applicationPid();
 }
+
+// The jobs in flight see the store's end at their next step.
+PhotoStore::~PhotoStore() { life_.reset(); }
 
 std::uint64_t PhotoStore::photoChangeCounter(const std::string& photoKey) const {
     const auto it = counters_.find(photoKey);
@@ -197,7 +205,8 @@ bool PhotoStore::writePhotoFile(const fs::path& file, const std::string& bytes) 
 QCoro::Task<bool> PhotoStore::writeStoredImage(fs::path file, std::string bytes, std::uint64_t counter,
                                                std::string key) {
     checkInsideFolder(file);
-    auto write = [this, file, bytes = std::move(bytes), counter, key] {
+    auto write = [this, life = StoreLife(life_), file, bytes = std::move(bytes), counter, key] {
+        if (life.expired()) return readyFlag(false);
         return readyFlag(writeStoredImageNow(file, bytes, counter, key));
     };
     QCoro::Task<bool> serialized = runPhotoStoreSerialized<bool>(key, std::move(write));
@@ -219,7 +228,10 @@ QCoro::Task<PhotoFile> PhotoStore::findCachedNow(fs::path file, std::string key,
 }
 
 QCoro::Task<PhotoFile> PhotoStore::findCachedPhotoFile(fs::path file, std::string key, std::uint64_t counter) {
-    auto find = [this, file, key, counter] { return findCachedNow(file, key, counter); };
+    auto find = [this, life = StoreLife(life_), file, key, counter] {
+        if (life.expired()) return noPhotoFile();
+        return findCachedNow(file, key, counter);
+    };
     QCoro::Task<PhotoFile> serialized = runPhotoStoreSerialized<PhotoFile>(key, std::move(find));
     co_return co_await std::move(serialized);
 }
@@ -247,21 +259,23 @@ QCoro::Task<PhotoFile> PhotoStore::runTrackedJob(std::string inFlightKey, std::f
 
 QCoro::Task<PhotoFile> PhotoStore::finishPhotoJob(PhotoFile file, std::string key, std::uint64_t counter) {
     if (!file || photoChangeCounter(key) != counter) co_return std::nullopt;
+    const StoreLife life = life_;
     try {
         co_await trimPhotoStoreOnce();
     } catch (const std::exception&) {
         // A pass that could not list the folder ends; the next job tries again.
     }
-    if (photoChangeCounter(key) != counter) co_return std::nullopt;
+    if (life.expired() || photoChangeCounter(key) != counter) co_return std::nullopt;
     co_return nonEmptyFileOrNull(*file);
 }
 
 QCoro::Task<PhotoFile> PhotoStore::storedImageJob(PhotoBytesLoader loader, fs::path file, std::string key,
                                                   std::uint64_t counter) {
+    const StoreLife life = life_;
     try {
         if (photoChangeCounter(key) != counter) co_return std::nullopt;
         const std::optional<std::string> bytes = co_await loader();
-        if (!acceptableImageSize(bytes) || photoChangeCounter(key) != counter) co_return std::nullopt;
+        if (life.expired() || !acceptableImageSize(bytes) || photoChangeCounter(key) != counter) co_return std::nullopt;
         const bool written = co_await writeStoredImage(file, *bytes, counter, key);
         if (!written) co_return std::nullopt;
         co_return file;
@@ -276,26 +290,33 @@ QCoro::Task<PhotoFile> PhotoStore::getOrCreateStoredImage(PhotoBytesLoader loade
     const std::string key = photoStoreKey(scope, id);
     const std::uint64_t counter = photoChangeCounter(key);
     const fs::path file = storedImageFile(scope, id, variant);
+    const StoreLife life = life_;
     const PhotoFile cached = co_await findCachedPhotoFile(file, key, counter);
-    if (cached) co_return cached;
+    if (cached || life.expired()) co_return cached;
     if (photoChangeCounter(key) != counter) co_return std::nullopt;
-    std::function<QCoro::Task<PhotoFile>()> start = [this, loader, file, key, counter] {
-        auto job = [this, loader, file, key, counter] { return storedImageJob(loader, file, key, counter); };
+    std::function<QCoro::Task<PhotoFile>()> start = [this, life, loader, file, key, counter] {
+        auto job = [this, life, loader, file, key, counter] {
+            if (life.expired()) return noPhotoFile();
+            return storedImageJob(loader, file, key, counter);
+        };
         return slots_.runInPhotoJobSlots(std::move(job));
     };
     std::string inFlightKey = file.string() + "@" + std::to_string(counter);
     const PhotoFile made = co_await runTrackedJob(std::move(inFlightKey), std::move(start), {});
+    if (life.expired()) co_return std::nullopt;
     co_return co_await finishPhotoJob(made, key, counter);
 }
 
 QCoro::Task<PhotoFile> PhotoStore::buildAndStoreThumbnail(std::string bytes, fs::path file, int maxDimension,
                                                           BackgroundComputePriority priority, std::string key,
                                                           std::uint64_t counter) {
+    const StoreLife life = life_;
     try {
         if (photoChangeCounter(key) != counter) co_return std::nullopt;
         if (bytes.empty()) throw FormatError("Photo is empty");
         const std::string rendered =
             co_await makeThumbnailInWorker(std::move(bytes), file.string(), maxDimension, priority, settings_.pool);
+        if (life.expired()) co_return std::nullopt;
         const bool written = co_await writeStoredImage(file, rendered, counter, key);
         if (!written) co_return std::nullopt;
         co_return file;
@@ -314,31 +335,35 @@ QCoro::Task<PhotoFile> PhotoStore::thumbnailFromBytes(std::string bytes, std::st
     const std::string key = photoStoreKey(scope, id);
     const std::uint64_t counter = photoChangeCounter(key);
     const fs::path file = photoThumbnailFile(maxDimension, scope, id, variant);
+    const StoreLife life = life_;
     const PhotoFile cached = co_await findCachedPhotoFile(file, key, counter);
-    if (cached) co_return cached;
+    if (cached || life.expired()) co_return cached;
     if (photoChangeCounter(key) != counter) co_return std::nullopt;
     std::shared_ptr<int> running = byteThumbnailBuilds_;
     std::function<bool()> allowed = [running] { return *running < kPhotoStoreMaxByteThumbnailBuilds; };
-    std::function<QCoro::Task<PhotoFile>()> start = [this, bytes = std::move(bytes), file, maxDimension, priority, key,
-                                                     counter, running] {
+    std::function<QCoro::Task<PhotoFile>()> start = [this, life, bytes = std::move(bytes), file, maxDimension, priority,
+                                                     key, counter, running] {
         ++*running;
-        auto job = [this, bytes, file, maxDimension, priority, key, counter] {
+        auto job = [this, life, bytes, file, maxDimension, priority, key, counter] {
+            if (life.expired()) return noPhotoFile();
             return buildAndStoreThumbnail(bytes, file, maxDimension, priority, key, counter);
         };
         return countedThumbnailBuild(slots_.runInPhotoJobSlots(std::move(job)), running);
     };
     std::string inFlightKey = file.string() + "@" + std::to_string(counter);
     const PhotoFile made = co_await runTrackedJob(std::move(inFlightKey), std::move(start), std::move(allowed));
+    if (life.expired()) co_return std::nullopt;
     co_return co_await finishPhotoJob(made, key, counter);
 }
 
 QCoro::Task<PhotoFile> PhotoStore::loaderThumbnailJob(PhotoBytesLoader loader, fs::path file,
                                                       BackgroundComputePriority priority, std::string key,
                                                       std::uint64_t counter) {
+    const StoreLife life = life_;
     try {
         if (photoChangeCounter(key) != counter) co_return std::nullopt;
         const std::optional<std::string> bytes = co_await loader();
-        if (!acceptableImageSize(bytes) || photoChangeCounter(key) != counter) co_return std::nullopt;
+        if (life.expired() || !acceptableImageSize(bytes) || photoChangeCounter(key) != counter) co_return std::nullopt;
         co_return co_await buildAndStoreThumbnail(*bytes, file, kDefaultPhotoThumbnailSize, priority, key, counter);
     } catch (const std::exception&) {
         co_return std::nullopt;
@@ -352,17 +377,20 @@ QCoro::Task<PhotoFile> PhotoStore::getOrBuildThumbnailFromLoader(PhotoBytesLoade
     const std::string key = photoStoreKey(scope, id);
     const std::uint64_t counter = photoChangeCounter(key);
     const fs::path file = photoThumbnailFile(kDefaultPhotoThumbnailSize, scope, id, variant);
+    const StoreLife life = life_;
     const PhotoFile cached = co_await findCachedPhotoFile(file, key, counter);
-    if (cached) co_return cached;
+    if (cached || life.expired()) co_return cached;
     if (photoChangeCounter(key) != counter) co_return std::nullopt;
-    std::function<QCoro::Task<PhotoFile>()> start = [this, loader, file, priority, key, counter] {
-        auto job = [this, loader, file, priority, key, counter] {
+    std::function<QCoro::Task<PhotoFile>()> start = [this, life, loader, file, priority, key, counter] {
+        auto job = [this, life, loader, file, priority, key, counter] {
+            if (life.expired()) return noPhotoFile();
             return loaderThumbnailJob(loader, file, priority, key, counter);
         };
         return slots_.runInPhotoJobSlots(std::move(job));
     };
     std::string inFlightKey = file.string() + "@" + std::to_string(counter);
     const PhotoFile made = co_await runTrackedJob(std::move(inFlightKey), std::move(start), {});
+    if (life.expired()) co_return std::nullopt;
     co_return co_await finishPhotoJob(made, key, counter);
 }
 
@@ -382,7 +410,10 @@ QCoro::Task<void> PhotoStore::invalidatePhotoKey(std::string scope, std::string 
     if (!bothTextsNonEmpty(scope, id)) co_return;
     const std::string key = photoStoreKey(scope, id);
     ++counters_[key];
-    auto remove = [this, key] { return deleteKeyFiles(key); };
+    auto remove = [this, life = StoreLife(life_), key] {
+        if (life.expired()) return nothingToDo();
+        return deleteKeyFiles(key);
+    };
     QCoro::Task<void> serialized = runPhotoStoreSerialized<void>(key, std::move(remove));
     co_await std::move(serialized);
 }
@@ -449,10 +480,12 @@ QCoro::Task<void> PhotoStore::writeBikePhotoCatalog(std::string bikeServerId, st
     auto token = std::make_shared<int>(0);
     catalogTokens_[lockKey] = token;
     const fs::path file = bikePhotoCatalogFile(id);
+    const StoreLife life = life_;
     bool written = false;
     std::exception_ptr failure;
     try {
-        auto write = [this, file, bytes = std::move(bytes), lockKey, token] {
+        auto write = [this, life, file, bytes = std::move(bytes), lockKey, token] {
+            if (life.expired()) return readyFlag(false);
             return writeCatalogIfCurrent(file, bytes, lockKey, token);
         };
         QCoro::Task<bool> serialized = runPhotoStoreSerialized<bool>(lockKey, std::move(write));
@@ -460,6 +493,7 @@ QCoro::Task<void> PhotoStore::writeBikePhotoCatalog(std::string bikeServerId, st
     } catch (...) {
         failure = std::current_exception();
     }
+    if (life.expired()) co_return;
     if (const auto it = catalogTokens_.find(lockKey); it != catalogTokens_.end() && it->second == token) {
         catalogTokens_.erase(it);
     }
@@ -495,7 +529,10 @@ QCoro::Task<std::vector<Json>> PhotoStore::readBikePhotoCatalog(std::string bike
     if (id.empty()) co_return std::vector<Json>{};
     const std::string lockKey = "catalog:" + photoStoreKey("bike-photo-catalog", id);
     const fs::path file = bikePhotoCatalogFile(id);
-    auto read = [this, file] { return readCatalogNow(file); };
+    auto read = [this, life = StoreLife(life_), file] {
+        if (life.expired()) return noCatalogEntries();
+        return readCatalogNow(file);
+    };
     QCoro::Task<std::vector<Json>> serialized = runPhotoStoreSerialized<std::vector<Json>>(lockKey, std::move(read));
     co_return co_await std::move(serialized);
 }

@@ -5,6 +5,8 @@
 // there, else made in the background from bytes the caller supplies. Every
 // key has a change counter; a job that started under an older value stores
 // nothing. After each job the folder is trimmed to 512 files and 64 MiB.
+// A job still in flight when the store ends stops at its next step without
+// touching the store: it stores nothing and gives no file.
 
 #include "core/async/async_completion.h"
 #include "core/async/keyed_serializer.h"
@@ -57,6 +59,12 @@ std::string photoStoreKey(const std::string& scope, const std::string& id);
 class PhotoStore final : public PhotoThumbnailStore {
 public:
     explicit PhotoStore(PhotoStoreSettings settings);
+    ~PhotoStore() override;
+    PhotoStore(const PhotoStore&) = delete;
+    PhotoStore& operator=(const PhotoStore&) = delete;
+
+    // Expires when the store ends.
+    std::weak_ptr<const void> life() const { return life_; }
 
     // PhotoThumbnailStore.
     PhotoJobSlots& photoJobSlots() override { return slots_; }
@@ -101,6 +109,8 @@ public:
     }
 
     std::size_t jobsInFlight() const { return inFlight_->size(); }
+    // The store's settings as built (folder provider, clock, limits).
+    const PhotoStoreSettings& photoStoreSettings() const { return settings_; }
     std::filesystem::path photoStoreTempFile(const std::filesystem::path& target) const;
 
 private:
@@ -134,6 +144,8 @@ private:
     std::filesystem::file_time_type fileNow() const;
     std::vector<std::string> inFlightKeys() const;
 
+    // Declared first: a continuation checks it before it touches the store.
+    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
     PhotoStoreSettings settings_;
     std::optional<std::filesystem::path> folder_;
     std::shared_ptr<InFlightTable> inFlight_ = std::make_shared<InFlightTable>();
@@ -143,6 +155,21 @@ private:
     PhotoStorePruneSchedule trimming_;
     std::shared_ptr<int> byteThumbnailBuilds_ = std::make_shared<int>(0);
     PhotoJobSlots slots_;
+};
+
+// The photo store as a job that may outlive it holds it: taken from a living
+// store (or none), it gives nothing once that store has ended.
+class PhotoStoreRef {
+public:
+    PhotoStoreRef() = default;
+    PhotoStoreRef(PhotoStore* store)  // NOLINT(google-explicit-constructor): stands for the pointer
+        : store_(store), life_(store != nullptr ? store->life() : std::weak_ptr<const void>()) {}
+
+    PhotoStore* get() const { return life_.expired() ? nullptr : store_; }
+
+private:
+    PhotoStore* store_ = nullptr;
+    std::weak_ptr<const void> life_;
 };
 
 }  // namespace nurv
