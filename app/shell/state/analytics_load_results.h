@@ -3,30 +3,15 @@
 // refusal for a login that is no super-administrator, the one state change
 // of a load that finished current, and the failure.
 
-#include "cache/lists/point_comparison_entry.h"
-#include "cache/lists/report_snapshot.h"
-#include "cache/records/expense_record.h"
-#include "core/records/financial_workbook_rows.h"
+#include "cache/lists/analytics_load_figures.h"
 
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace nurv {
 
 class AppShellState;
 
 inline constexpr const char* kAnalyticsLoadFailedPrefix = "Не удалось загрузить аналитику: ";
-
-// What a load that finished current hands to the shell.
-struct AnalyticsLoadFigures {
-    ReportSnapshot current;
-    std::optional<ReportSnapshot> previous;
-    std::optional<FinancialWorkbookData> workbook;
-    std::vector<PointComparisonEntry> comparison;  // already sorted
-    std::vector<std::string> notices;
-    std::vector<CashOperationRecord> periodExpenses;
-};
 
 // Sets the loading flag.
 void startAnalyticsLoad(AppShellState& shell);
