@@ -37,6 +37,7 @@
 #include "session/workspace/full_workspace_refresh.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/lists/shell_list_state.h"
+#include "shell/state/analytics_view_callbacks.h"
 #include "shell/state/api_health_probe.h"
 #include "shell/state/catalog_delivery_refresh.h"
 #include "shell/state/leave_guard_registry.h"
@@ -46,6 +47,7 @@
 #include "shell/state/shell_lifecycle.h"
 #include "shell/state/shell_pilot.h"
 #include "shell/state/shell_timer_slot.h"
+#include "shell/state/workspace_periods.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
 #include "shell/support/remote_support_poll_pacing.h"
@@ -213,6 +215,8 @@ public:
     std::optional<QDate>& reportPeriodTo = workspace.reportsDateTo;
     // The reports show a chosen period rather than today.
     bool reportPeriodChosen = false;
+    WorkspacePeriodHooks periodHooks;
+    AnalyticsViewCallbacks analyticsView;
     // The company's bank accounts: none before the first answer and after
     // sign-out; a bank's busy flag is set while its refresh or connect runs.
     std::optional<BankAccountsState> tbankAccounts;
