@@ -103,8 +103,8 @@ public:
     std::unique_ptr<EntityQueryMemo> newReadSession() override {
         return std::make_unique<EntityQueryMemo>(runtime_.services.entityCache.get());
     }
-    std::map<std::string, RentalPoint> mapRentalsToPoints(EntityQueryMemo& session) override {
-        return nurv::mapRentalsToPoints(runtime_.services.listReader.get(), &session);
+    std::map<std::string, RentalPoint> mapRentalsToPoints(EntityQueryMemo* session) override {
+        return nurv::mapRentalsToPoints(runtime_.services.listReader.get(), session);
     }
     QCoro::Task<CashListBundle> loadScopedCashData(std::optional<QDate> from, std::optional<QDate> to,
                                                    std::optional<RentalPoint> point,

@@ -27,7 +27,6 @@
 #include "core/enums/enums_core.h"
 #include "core/enums/enums_navigation.h"
 #include "core/records/bank_accounts_state.h"
-#include "core/records/financial_workbook_rows.h"
 #include "navigation/workspace/workspace_state.h"
 #include "rentals/operations/rules/rental_edit_lock.h"
 #include "session/access/quick_actions.h"
@@ -59,6 +58,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,6 +68,7 @@
 namespace nurv {
 
 class AppWindowChannel;
+struct FinancialWorkbookData;
 class WindowChannelHandler;
 
 inline constexpr const char* kInitialStatusMessage = "Запуск";
@@ -202,7 +203,8 @@ public:
     bool analyticsLoading = false;
     std::optional<ReportSnapshot> analyticsCurrentSnapshot;
     std::optional<ReportSnapshot> analyticsPreviousSnapshot;
-    std::optional<FinancialWorkbookData> analyticsWorkbook;
+    // Shared and read-only; none when the load did not read it.
+    std::shared_ptr<const FinancialWorkbookData> analyticsWorkbook;
     // Sorted by income descending, then by point name.
     std::vector<PointComparisonEntry> analyticsPointComparison;
     std::string analyticsNotice;  // the load's notices joined by ". "

@@ -1,5 +1,5 @@
-#include "analytics/reports/report_request_keys.h"
 #include "analytics/section/analytics_fact_totals.h"
+#include "analytics/reports/report_request_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@ RentalPoint point(std::int64_t id, std::string name, std::optional<std::string> 
     return RentalPoint{id, std::move(name), std::move(external)};
 }
 
-AnalyticsPeriodSummary summaryWith(std::map<std::string, AnalyticsFactTotals> byPoint, AnalyticsFactTotals totals = {}) {
+AnalyticsPeriodSummary summaryWith(std::map<std::string, AnalyticsFactTotals> byPoint,
+                                   AnalyticsFactTotals totals = {}) {
     AnalyticsPeriodSummary summary = emptyPeriodSummary(QDate(2026, 6, 10), QDate(2026, 6, 16));
     summary.byPointId = std::move(byPoint);
     summary.totals = totals;
@@ -54,7 +55,8 @@ TEST(AnalyticsFactTotals, SumsEveryCounterAndReadsRowsLeniently) {
     }
     const AnalyticsFactTotals sum = addFactTotals(a, b);
     n = 1;
-    for (const AnalyticsFactField& field : analyticsFactFields()) EXPECT_EQ(sum.*field.counter, 101 * n++) << field.name;
+    for (const AnalyticsFactField& field : analyticsFactFields())
+        EXPECT_EQ(sum.*field.counter, 101 * n++) << field.name;
     EXPECT_EQ(analyticsFactFields()[9].name, "returning_count");
 
     const AnalyticsFactTotals read = factTotalsFromDailyRow(
@@ -77,12 +79,12 @@ TEST(AnalyticsFactTotals, ResolvesProjectionPointIds) {
         std::optional<std::int64_t> expected;
     };
     const std::vector<Case> cases = {
-        {"ext-1", 1},         // external id of a known point
-        {"  ext-1 ", 1},      // trimmed
-        {"2", 2},             // integer id
-        {"НАБЕРЕЖНАЯ", 2},    // name in another letter case
-        {"legacy-9", 1},      // the directory, then the filed point
-        {"orphan", 7},        // the directory's own point
+        {"ext-1", 1},       // external id of a known point
+        {"  ext-1 ", 1},    // trimmed
+        {"2", 2},           // integer id
+        {"НАБЕРЕЖНАЯ", 2},  // name in another letter case
+        {"legacy-9", 1},    // the directory, then the filed point
+        {"orphan", 7},      // the directory's own point
         {"nowhere", std::nullopt},
         {"   ", std::nullopt},
     };
@@ -100,10 +102,12 @@ TEST(AnalyticsFactTotals, GroupsTotalsPerPoint) {
     known.file(centre);
     known.file(quay);
     std::set<std::string> unmapped;
-    const auto grouped = groupTotalsByPoint(
-        summaryWith({{"ext-1", rentals(100, 3)}, {"1", rentals(50, 2)}, {"ext-2", rentals(10, 4)}, {"  ", rentals(1)},
-                     {"ghost", rentals(1)}}),
-        {}, known, unmapped);
+    const auto grouped = groupTotalsByPoint(summaryWith({{"ext-1", rentals(100, 3)},
+                                                         {"1", rentals(50, 2)},
+                                                         {"ext-2", rentals(10, 4)},
+                                                         {"  ", rentals(1)},
+                                                         {"ghost", rentals(1)}}),
+                                            {}, known, unmapped);
     // Two ids of one point: summed, returning clients not summed.
     EXPECT_EQ(grouped.at(pointScopeKey(centre)).rental_revenue_minor, 150);
     EXPECT_EQ(grouped.at(pointScopeKey(centre)).rental_count, 2);

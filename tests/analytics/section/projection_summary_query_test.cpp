@@ -1,5 +1,5 @@
-#include "analytics/projection/analytics_sql_support.h"
 #include "analytics/section/projection_summary_query.h"
+#include "analytics/projection/analytics_sql_support.h"
 #include "analytics/workers/persistent_worker_client.h"
 #include "core/base/errors.h"
 #include "core/database/analytics_projection_state.h"
@@ -46,7 +46,9 @@ protected:
         EXPECT_TRUE(started.done());
         return started.result();
     }
-    AnalyticsPeriodSummary june() { return queryPeriodSummary(db(), summaryRangeOf(QDate(2026, 6, 10), QDate(2026, 6, 16))); }
+    AnalyticsPeriodSummary june() {
+        return queryPeriodSummary(db(), summaryRangeOf(QDate(2026, 6, 10), QDate(2026, 6, 16)));
+    }
 
     std::set<std::string> days;
 };
@@ -68,14 +70,14 @@ TEST_F(ProjectionSummaryQueryTest, ARangeWithoutRowsIsZero) {
 }
 
 TEST_F(ProjectionSummaryQueryTest, SumsPerPointAndCountsReturningClients) {
-    rental("r1", "2026-06-11", "A", "anna", 1000);   // anna: also a year before
+    rental("r1", "2026-06-11", "A", "anna", 1000);  // anna: also a year before
     rental("r0", "2025-06-11", "A", "anna", 500);
-    rental("r2", "2026-06-12", "A", "boris", 300);   // boris: one rental ever
-    rental("r3", "2026-06-12", "B", "vera", 200);    // vera: at A and B within the range
+    rental("r2", "2026-06-12", "A", "boris", 300);  // boris: one rental ever
+    rental("r3", "2026-06-12", "B", "vera", 200);   // vera: at A and B within the range
     rental("r4", "2026-06-13", "A", "vera", 200);
-    rental("r5", "2026-05-01", "B", "gleb", 100);    // gleb: both rentals outside the range
+    rental("r5", "2026-05-01", "B", "gleb", 100);  // gleb: both rentals outside the range
     rental("r6", "2026-05-02", "B", "gleb", 100);
-    rental("r7", "2026-06-14", "", "", 50);           // no point, no client
+    rental("r7", "2026-06-14", "", "", 50);  // no point, no client
     aggregate();
 
     const AnalyticsPeriodSummary summary = june();

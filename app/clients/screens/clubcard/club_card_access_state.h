@@ -5,12 +5,13 @@
 
 #include "cache/records/client_record.h"
 #include "core/base/json.h"
-#include "core/enums/enums_business.h"
 
 #include <cstdint>
 #include <string>
 
 namespace nurv {
+
+enum class ClubCardActivationResult { activated, blocked, continued };
 
 // The status trimmed and lower-cased (empty when absent).
 std::string clubCardAccessStatusOf(const Json& state);
