@@ -19,6 +19,7 @@ namespace nurv {
 
 class AppShellRuntime;
 class BankAccountsActions;
+class PersistentWorkerClient;
 class UiPreferenceStore;
 
 struct AnalyticsSectionPlatform {
@@ -27,6 +28,8 @@ struct AnalyticsSectionPlatform {
     std::function<void(const std::string&)> copyToClipboard;
     // The user's preferences the periods are kept in; none: not kept.
     std::function<UiPreferenceStore*()> preferences;
+    // The projection worker of the full rebuild; none: the application's.
+    PersistentWorkerClient* projectionWorker = nullptr;
 };
 
 class AnalyticsSectionWiring {

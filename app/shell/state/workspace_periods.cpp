@@ -7,6 +7,15 @@
 
 namespace nurv {
 
+namespace {
+
+std::optional<Instant> periodDayStart(const std::optional<QDate>& day) {
+    if (!day) return std::nullopt;
+    return Instant::fromQDateTime(day->startOfDay());
+}
+
+}  // namespace
+
 void setAnalyticsPeriod(AppShellState& shell, UiPreferenceStore* preferences, std::optional<QDate> from,
                         std::optional<QDate> to) {
     if (from && to && *from > *to) std::swap(from, to);
@@ -22,6 +31,9 @@ void applyReportPeriodSelection(AppShellState& shell, std::optional<QDate> from,
     shell.applyChange([&shell, &from, &to] {
         shell.reportPeriodFrom = from;
         shell.reportPeriodTo = to;
+        // The report cache computes the period it holds.
+        shell.lists.reports.periodFrom = periodDayStart(from);
+        shell.lists.reports.periodTo = periodDayStart(to);
         shell.reportPeriodChosen = true;
         shell.busy = true;
     });

@@ -24,8 +24,9 @@ struct WorkspacePeriodHooks {
 // load (not awaited).
 void setAnalyticsPeriod(AppShellState& shell, UiPreferenceStore* preferences, std::optional<QDate> from,
                         std::optional<QDate> to);
-// The report period, the chosen period flag and the shell's busy flag (the
-// recalculation clears it when it ends).
+// The report period (the kept dates and the report cache's period), the
+// chosen period flag and the shell's busy flag (the recalculation clears it
+// when it ends).
 void applyReportPeriodSelection(AppShellState& shell, std::optional<QDate> from, std::optional<QDate> to);
 
 }  // namespace nurv

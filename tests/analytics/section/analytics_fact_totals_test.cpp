@@ -91,7 +91,9 @@ TEST(AnalyticsFactTotals, ResolvesProjectionPointIds) {
     for (const Case& c : cases) {
         const std::optional<RentalPoint> resolved = resolveProjectionPoint(c.id, directory, known);
         ASSERT_EQ(resolved.has_value(), c.expected.has_value()) << c.id;
-        if (resolved) EXPECT_EQ(resolved->id, *c.expected) << c.id;
+        if (resolved) {
+            EXPECT_EQ(resolved->id, *c.expected) << c.id;
+        }
     }
 }
 
@@ -117,7 +119,7 @@ TEST(AnalyticsFactTotals, GroupsTotalsPerPoint) {
 }
 
 TEST(AnalyticsFactTotals, MapsTheProjectionOntoThePoints) {
-    FakeClock clock;
+    testing::FakeClock clock;
     const RentalPoint centre = point(1, "Центр", "ext-1");
     const RentalPoint quay = point(2, "Набережная", "ext-2");
     ReportSnapshot full;

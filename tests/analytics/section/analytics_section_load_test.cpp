@@ -37,7 +37,7 @@ public:
     std::optional<RentalPoint> selected;
     std::vector<RentalPoint> points;
     bool legacy = false;
-    FakeClock clock_;
+    testing::FakeClock clock_;
     // Answers.
     std::map<std::string, double> incomeByConsumer;  // consumer key -> income
     std::set<std::string> failingConsumers;

@@ -1,3 +1,4 @@
+#include "core/async/timer_slot.h"
 #include "core/database/main_database.h"
 #include "core/net/api_client.h"
 #include "core/platform/memory_data_protector.h"
@@ -147,7 +148,10 @@ protected:
         user.login = "owner";
         user.role = "super_admin";
         user.active = true;
-        co_await sessions->saveAuthSession("", AuthTokenSet{"access-2", "refresh-2", "bearer"}, user);
+        // Named values: a braced temporary must not live in the awaited call.
+        AuthTokenSet tokens{"access-2", "refresh-2", "bearer"};
+        std::string verifier;
+        co_await sessions->saveAuthSession(verifier, tokens, user);
     }
     std::vector<std::string> targets() const {
         std::vector<std::string> list;
@@ -161,7 +165,7 @@ protected:
         testing::spinUntil([this] { return !tbankBusy && !sberBusy; }, std::chrono::seconds(5));
     }
 
-    FakeClock clock;
+    testing::FakeClock clock;
     testing::FakeHttpServer server{&clock};
     std::unique_ptr<MainDatabase> database;
     std::unique_ptr<AuthSessionStore> sessions;
@@ -275,6 +279,8 @@ TEST_F(BankAccountLinksTest, OnlyASuperAdministratorAndOneRefreshAtATime) {
     testing::StartedTask<void> first(actions->refreshTBusinessAccounts(true));
     EXPECT_TRUE(tbankBusy);
     run(actions->refreshTBusinessAccounts(true));  // busy: nothing
+    // The answer waits on the fake clock once the request has arrived.
+    ASSERT_TRUE(testing::spinUntil([this] { return server.requestCount() == 1; }, std::chrono::seconds(5)));
     pass(std::chrono::seconds(1));
     EXPECT_TRUE(first.done());
     EXPECT_EQ(server.requestCount(), 1u);
