@@ -16,8 +16,8 @@
 #include "analytics/section/projection_summary_query.h"
 #include "analytics/tasks/worker_tasks.h"
 #include "analytics/workbook/financial_workbook_data.h"
-#include "cache/lists/cash_drawer_state_reader.h"
 #include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/cash_drawer_state_reader.h"
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cash/shifts/history/scoped_cash_data.h"
 #include "core/base/errors.h"
@@ -187,11 +187,12 @@ void summaryRaw(benchmark::State& state) {
         "SUM(rental_count) > 1)";
     const std::string perPoint = "SELECT point_id, COUNT(DISTINCT client_key)" + returning + " GROUP BY point_id";
     const std::string allPoints = "SELECT COUNT(DISTINCT client_key)" + returning;
+    const std::string* const statements[] = {&daily, &perPoint, &allPoints};
     const char* const months[][2] = {{"2026-05-01", "2026-05-31"}, {"2026-04-01", "2026-04-30"}};
     for (auto _ : state) {
         std::int64_t total = 0;
         for (const auto& month : months) {
-            for (const std::string* sql : {&daily, &perPoint, &allPoints}) {
+            for (const std::string* sql : statements) {
                 sqlite3_stmt* stmt = nullptr;
                 sqlite3_prepare_v2(db, sql->c_str(), -1, &stmt, nullptr);
                 sqlite3_bind_text(stmt, 1, month[0], -1, SQLITE_STATIC);
@@ -218,9 +219,9 @@ void sectionLoadOurs(benchmark::State& state) {
 void sectionLoadRaw(benchmark::State& state) {
     SeasonSection& s = season();
     for (auto _ : state) {
-        const nurv::ReportSnapshot snapshot = QCoro::waitFor(
-            nurv::computeReportSnapshot(&s.service, nurv::analyticsDayStart(kMayFirst), nurv::analyticsDayStart(kMayLast),
-                                        std::nullopt, nullptr, false, false, std::string("bench-one-snapshot")));
+        const nurv::ReportSnapshot snapshot = QCoro::waitFor(nurv::computeReportSnapshot(
+            &s.service, nurv::analyticsDayStart(kMayFirst), nurv::analyticsDayStart(kMayLast), std::nullopt, nullptr,
+            false, false, std::string("bench-one-snapshot")));
         benchmark::DoNotOptimize(snapshot.rental_count);
     }
 }

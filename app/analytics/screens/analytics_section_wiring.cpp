@@ -122,8 +122,9 @@ public:
     QCoro::Task<AnalyticsProjectionSummary> loadProjectionSummary(QDate currentFirst, QDate currentLast,
                                                                   QDate previousFirst, QDate previousLast) override {
         if (!projection_)
-            projection_ =
-                std::make_unique<AnalyticsSqlSupport>(mainDatabase(), analyticsProjectionWorker(), shell().clock());
+            projection_ = std::make_unique<AnalyticsSqlSupport>(
+                mainDatabase(), platform_.projectionWorker ? *platform_.projectionWorker : analyticsProjectionWorker(),
+                shell().clock());
         return nurv::loadProjectionSummary(projection_.get(), &mainDatabase(), currentFirst, currentLast, previousFirst,
                                            previousLast);
     }

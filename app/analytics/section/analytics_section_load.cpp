@@ -1,6 +1,7 @@
 #include "analytics/section/analytics_section_load.h"
 
 #include "analytics/reports/report_request_keys.h"
+#include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/errors/errors_compute.h"
 
@@ -13,16 +14,6 @@ namespace nurv {
 namespace {
 
 constexpr std::int64_t kMicrosPerAnalyticsDay = 86'400'000'000LL;
-
-std::string analyticsFailureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 const char* boolWord(bool value) { return value ? "true" : "false"; }
 
@@ -230,7 +221,7 @@ QCoro::Task<std::optional<ReportSnapshot>> loadComparisonSnapshot(AnalyticsSecti
     } catch (...) {
         failure = std::current_exception();
     }
-    shell->appendDebugLog("analytics:comparison " + label + " skipped error=" + analyticsFailureText(failure));
+    shell->appendDebugLog("analytics:comparison " + label + " skipped error=" + exceptionText(failure));
     co_return std::nullopt;
 }
 
@@ -247,7 +238,7 @@ QCoro::Task<ProjectedAnalyticsResult> loadProjectedAnalytics(AnalyticsSectionShe
     } catch (...) {
         failure = std::current_exception();
     }
-    co_return unavailableProjectionResult(current, analyticsFailureText(failure));
+    co_return unavailableProjectionResult(current, exceptionText(failure));
 }
 
 QCoro::Task<void> loadAnalyticsSection(AnalyticsSectionShell* shell) {
@@ -266,7 +257,7 @@ QCoro::Task<void> loadAnalyticsSection(AnalyticsSectionShell* shell) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && shell->mounted() && run.current()) shell->analyticsLoadFailed(analyticsFailureText(failure));
+    if (failure && shell->mounted() && run.current()) shell->analyticsLoadFailed(exceptionText(failure));
 }
 
 }  // namespace nurv

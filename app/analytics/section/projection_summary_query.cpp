@@ -1,6 +1,7 @@
 #include "analytics/section/projection_summary_query.h"
 
 #include "analytics/projection/analytics_sql_support.h"
+#include "core/base/exception_text.h"
 #include "core/database/analytics_fact_keys.h"
 #include "core/database/analytics_projection_state.h"
 #include "core/database/main_database.h"
@@ -42,16 +43,6 @@ std::string pointIdOf(const Json& row) {
     if (value.is_null()) return {};
     if (value.is_string()) return value.get<std::string>();
     return value.dump();
-}
-
-std::string projectionErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 AnalyticsProjectionSummary readInOneTransaction(MainDatabase* database, const AnalyticsSummaryRange& current,
@@ -137,7 +128,7 @@ QCoro::Task<AnalyticsProjectionSummary> loadProjectionSummary(AnalyticsSqlSuppor
     } catch (...) {
         failure = std::current_exception();
     }
-    const std::string firstError = projectionErrorText(failure);
+    const std::string firstError = exceptionText(failure);
     try {
         co_return readInOneTransaction(database, current, previous, true, firstError, support);
     } catch (...) {

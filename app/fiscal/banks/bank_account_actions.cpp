@@ -75,14 +75,14 @@ bool isOpenableAuthorizationUrl(const std::string& url) {
 
 QCoro::Task<void> BankAccountsActions::refreshTBusinessAccounts(bool force) {
     TBusinessLink* link = &tbank_;
-    co_await refreshBank(port_, port_.tbankState, port_.tbankBusy, force, kTBusinessTexts,
-                         [link, force] { return link->fetchTBusinessAccounts(force); });
+    BankFetch fetch = [link, force] { return link->fetchTBusinessAccounts(force); };
+    co_await refreshBank(port_, port_.tbankState, port_.tbankBusy, force, kTBusinessTexts, std::move(fetch));
 }
 
 QCoro::Task<void> BankAccountsActions::refreshSberBusinessAccounts(bool force) {
     SberBusinessLink* link = &sber_;
-    co_await refreshBank(port_, port_.sberState, port_.sberBusy, force, kSberBusinessTexts,
-                         [link, force] { return link->fetchSberBusinessAccounts(force); });
+    BankFetch fetch = [link, force] { return link->fetchSberBusinessAccounts(force); };
+    co_await refreshBank(port_, port_.sberState, port_.sberBusy, force, kSberBusinessTexts, std::move(fetch));
 }
 
 QCoro::Task<void> BankAccountsActions::connectTBusinessAccounts() {

@@ -12,7 +12,8 @@
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "core/base/errors.h"
 #include "core/sqlite/sqlite_database.h"
-#include "fiscal/banks/bank_account_links.h"
+#include "fiscal/banks/bank_account_actions.h"
+#include "server_answers/cash_drawer_answers.h"
 #include "server_answers/server_answers.h"
 #include "session/records/device_session.h"
 #include "shell/state/app_shell_runtime.h"
@@ -21,7 +22,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,8 +35,8 @@
 namespace nurv::testing {
 namespace {
 
-const char* const kTied = "pt-tied";
-const char* const kRiver = "pt-river";
+const char* const kTied = "5f0c8e1a-1111-4a5b-9c3d-000000000001";
+const char* const kRiver = "5f0c8e1a-2222-4a5b-9c3d-000000000002";
 
 serving::FeedChange analyticsFeedRow(const std::string& type, const std::string& id, Json payload) {
     serving::FeedChange change;
@@ -94,10 +96,11 @@ Json bankAnswer(const std::string& number) {
                 {"last_error", ""}};
 }
 
-std::atomic<bool> projectionWorkerBroken{false};
+// The worker may run apart from the test's process: a file tells it to fail.
+std::string projectionStopFile;
 
 QCoro::Task<WorkerValue> sectionProjectionTask(std::string taskType, Json payload, CancellationToken token) {
-    if (projectionWorkerBroken) throw StateError("projection worker stopped");
+    if (std::filesystem::exists(projectionStopFile)) throw StateError("projection worker stopped");
     QCoro::Task<WorkerValue> task = dispatchWorkerTask(std::move(taskType), std::move(payload), std::move(token));
     WorkerValue value = co_await std::move(task);
     co_return value;
@@ -107,7 +110,7 @@ class AnalyticsSectionWiringTest : public AppShellServicesTest {
 protected:
     void SetUp() override {
         AppShellServicesTest::SetUp();
-        projectionWorkerBroken = false;
+        projectionStopFile = (tempDir() / "projection-stopped").string();
         clock.setNow(*Instant::parseIso8601("2026-01-01T09:00:00Z"));
         server.route("GET", "/api/sync/pull", [this](const RecordedRequest&) {
             const bool first = !served;
@@ -116,6 +119,16 @@ protected:
                 200, serving::feedPageAnswer(3, first ? servedPoints() : std::vector<serving::FeedChange>{}));
         });
         server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
+        for (const char* point : {kTied, kRiver}) {
+            serving::CashDrawerState drawer;
+            drawer.pointId = point;
+            drawer.initialized = true;
+            drawer.version = 1;
+            drawer.hash = std::string(64, 'a');
+            drawer.observedAt = "2026-01-01T09:00:00.000Z";
+            server.route("GET", std::string("/api/cash/drawer/") + point,
+                         FakeResponse::json(200, serving::cashDrawerAnswer(drawer)));
+        }
         server.route("GET", "/api/sber/accounts", FakeResponse::json(200, bankAnswer("40702-sber")));
         server.route("GET", "/api/tbank/accounts", FakeResponse::json(200, bankAnswer("40702-tbank")));
         runtime = std::make_unique<AppShellRuntime>(clock);
@@ -147,6 +160,7 @@ protected:
             settleOnClock(clock, runtime->sync.pullChanges(NetworkBudget::withoutDeadline(), 200));
         ASSERT_GT(pulled.applied, 0);
         signInAtTiedPoint(clock, runtime->services.authSessions.get(), shell);
+        shell.workspace.rememberedPointText = kTied;
         shell.session.loginRecord->role = "super_admin";
         shell.points = {RentalPoint{1, "Речная", std::string(kRiver)}, RentalPoint{2, "Тихая", std::string(kTied)}};
         shell.selectedPoint.reset();
@@ -233,7 +247,7 @@ TEST_F(AnalyticsSectionWiringTest, TheLoadTakesTheProjectionsFiguresAndFallsBack
 
     // A bike written while the projection cannot be rebuilt: the next load
     // is the full computation, with the notice and the log line.
-    projectionWorkerBroken = true;
+    std::ofstream(projectionStopFile) << "stop";
     EntityCacheStore& store = runtime->services.entityCache.get();
     store.runEntityCacheTransaction([&store](SqliteDatabase& tx) {
         store.upsertEntityCacheRow(tx, std::nullopt, "b2", "bikes",
