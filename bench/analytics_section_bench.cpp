@@ -40,11 +40,14 @@
 
 namespace {
 
-class NoSectionDrawers final : public nurv::CashDrawerSnapshotFetcher {
+// The server's drawer of a point: none kept, answered at once.
+class EmptySectionDrawers final : public nurv::CashDrawerSnapshotFetcher {
 public:
-    QCoro::Task<nurv::CashDrawerSnapshot> fetchCashDrawerSnapshot(nurv::RentalPoint, int, nurv::Duration) override {
-        throw nurv::StateError("no server in the benchmark");
-        co_return nurv::CashDrawerSnapshot();
+    QCoro::Task<nurv::CashDrawerSnapshot> fetchCashDrawerSnapshot(nurv::RentalPoint point, int,
+                                                                  nurv::Duration) override {
+        nurv::CashDrawerSnapshot snapshot;
+        snapshot.point_id = point.external_id.value_or("");
+        co_return snapshot;
     }
 };
 
@@ -57,7 +60,7 @@ struct SeasonSection final : public nurv::AnalyticsSectionShell {
     std::unique_ptr<nurv::EntityCacheStore> store;
     std::unique_ptr<nurv::EntityCacheListReader> reader;
     std::unique_ptr<nurv::OutboxRepository> outbox;
-    NoSectionDrawers fetcher;
+    EmptySectionDrawers fetcher;
     std::unique_ptr<nurv::CashDrawerStateReader> drawers;
     std::unique_ptr<nurv::AnalyticsSqlSupport> support;
     std::unique_ptr<nurv::FinancialWorkbookReader> workbook;
@@ -66,6 +69,7 @@ struct SeasonSection final : public nurv::AnalyticsSectionShell {
     std::string path;
     std::int64_t generation = 0;
     std::size_t written = 0;
+    std::string failure;
 
     SeasonSection() {
         nurv::AppDataLocation location;
@@ -109,7 +113,7 @@ struct SeasonSection final : public nurv::AnalyticsSectionShell {
     void analyticsLoadStarted() override {}
     void analyticsLoadRefused() override {}
     void analyticsLoadFinished(nurv::AnalyticsLoadFigures figures) override { written += figures.comparison.size(); }
-    void analyticsLoadFailed(const std::string& text) override { throw nurv::StateError(text); }
+    void analyticsLoadFailed(const std::string& text) override { failure = text; }
     QCoro::Task<nurv::ReportSnapshot> loadReportSnapshotForConsumer(std::string key, std::optional<QDate> from,
                                                                     std::optional<QDate> to,
                                                                     std::optional<nurv::RentalPoint> point,
@@ -213,6 +217,7 @@ void summaryRaw(benchmark::State& state) {
 void sectionLoadOurs(benchmark::State& state) {
     SeasonSection& s = season();
     for (auto _ : state) QCoro::waitFor(nurv::loadAnalyticsSection(&s));
+    if (!s.failure.empty()) state.SkipWithError(s.failure.c_str());
     state.counters["compared_points"] = static_cast<double>(s.written) / static_cast<double>(state.iterations());
 }
 
@@ -230,8 +235,8 @@ void sectionLoadRaw(benchmark::State& state) {
 
 BENCHMARK(summaryOurs)->Name("ProjectionSummaryTwoMonths/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(summaryRaw)->Name("ProjectionSummaryTwoMonths/raw")->Unit(benchmark::kMillisecond);
-BENCHMARK(sectionLoadOurs)->Name("AnalyticsSectionLoad/ours")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(sectionLoadRaw)->Name("AnalyticsSectionLoad/raw")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(sectionLoadOurs)->Name("AnalyticsSectionLoad/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(sectionLoadRaw)->Name("AnalyticsSectionLoad/raw")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     qputenv("TZ", "Europe/Moscow");

@@ -43,6 +43,38 @@ struct AnalyticsLoadRun {
     bool current() const { return isAnalyticsLoadCurrent(shell->analyticsScope(), from, to, generation, point); }
 };
 
+// The projection summary, or the text of its failure.
+struct ProjectionSummaryOutcome {
+    std::optional<AnalyticsProjectionSummary> summary;
+    std::string error;
+};
+
+QCoro::Task<ProjectionSummaryOutcome> readProjectionSummaryOutcome(AnalyticsSectionShell* shell, QDate from, QDate to,
+                                                                   PreviousPeriod previous) {
+    ProjectionSummaryOutcome outcome;
+    std::exception_ptr failure;
+    try {
+        outcome.summary = co_await shell->loadProjectionSummary(from, to, previous.first, previous.last);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) outcome.error = exceptionText(failure);
+    co_return outcome;
+}
+
+ProjectedAnalyticsResult projectedAnalyticsOf(AnalyticsSectionShell* shell, const ProjectionSummaryOutcome& outcome,
+                                              const ReportSnapshot& current,
+                                              const std::map<std::string, RentalPoint>& directory,
+                                              const std::vector<RentalPoint>& points,
+                                              const std::optional<RentalPoint>& selectedPoint) {
+    if (!outcome.summary) return unavailableProjectionResult(current, outcome.error);
+    try {
+        return mapProjectionToPoints(current, directory, points, selectedPoint, *outcome.summary, shell->clock());
+    } catch (const std::exception& error) {
+        return unavailableProjectionResult(current, error.what());
+    }
+}
+
 struct FallbackFigures {
     std::optional<ReportSnapshot> previous;
     std::vector<PointComparisonEntry> comparison;
@@ -95,6 +127,7 @@ QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
     CashListBundle cash;
     std::map<std::string, RentalPoint> directory;
     std::unique_ptr<EntityQueryMemo> session;
+    std::optional<QCoro::Task<ProjectionSummaryOutcome>> summaryLoad;
     if (legacy) {
         current = co_await shell->loadReportSnapshotForConsumer("analytics-current", run.from, run.to, run.point,
                                                                 nullptr, true, false);
@@ -105,8 +138,22 @@ QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
         session = shell->newReadSession();
         directory = shell->mapRentalsToPoints(session.get());
         if (!run.current()) co_return;
-        current = co_await shell->loadReportSnapshotForConsumer("analytics-current", run.from, run.to, run.point,
-                                                                session.get(), false, true);
+        QCoro::Task<ReportSnapshot> currentLoad = shell->loadReportSnapshotForConsumer(
+            "analytics-current", run.from, run.to, run.point, session.get(), false, true);
+        // While the report worker computes the period, the projection's
+        // summary of both periods is read on this side.
+        if (const std::optional<PreviousPeriod> previous = previousPeriodOf(run.from, run.to))
+            summaryLoad.emplace(readProjectionSummaryOutcome(shell, *run.from, *run.to, *previous));
+        std::exception_ptr currentFailure;
+        try {
+            current = co_await std::move(currentLoad);
+        } catch (...) {
+            currentFailure = std::current_exception();
+        }
+        if (currentFailure) {
+            if (summaryLoad) static_cast<void>(co_await std::move(*summaryLoad));
+            std::rethrow_exception(currentFailure);
+        }
         if (!run.current()) co_return;
         cash = co_await shell->loadScopedCashData(run.from, run.to, run.point, directory);
     }
@@ -124,9 +171,10 @@ QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
     std::vector<PointComparisonEntry> comparison;
     bool projected = false;
     bool fallbackUsed = false;
-    if (!legacy && previousPeriod) {
-        ProjectedAnalyticsResult result = co_await loadProjectedAnalytics(shell, *run.from, *run.to, current, directory,
-                                                                          run.points, *previousPeriod, run.point);
+    if (!legacy && previousPeriod && summaryLoad) {
+        ProjectionSummaryOutcome summary = co_await std::move(*summaryLoad);
+        ProjectedAnalyticsResult result =
+            projectedAnalyticsOf(shell, summary, current, directory, run.points, run.point);
         const std::string error = result.message ? trimText(*result.message) : std::string();
         bool omittedPoint = !result.unmappedPointIds.empty();
         if (!omittedPoint && !run.point) {
@@ -230,15 +278,8 @@ QCoro::Task<ProjectedAnalyticsResult> loadProjectedAnalytics(AnalyticsSectionShe
                                                              std::map<std::string, RentalPoint> directory,
                                                              std::vector<RentalPoint> points, PreviousPeriod previous,
                                                              std::optional<RentalPoint> selectedPoint) {
-    std::exception_ptr failure;
-    try {
-        AnalyticsProjectionSummary summary =
-            co_await shell->loadProjectionSummary(from, to, previous.first, previous.last);
-        co_return mapProjectionToPoints(current, directory, points, selectedPoint, summary, shell->clock());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    co_return unavailableProjectionResult(current, exceptionText(failure));
+    const ProjectionSummaryOutcome outcome = co_await readProjectionSummaryOutcome(shell, from, to, previous);
+    co_return projectedAnalyticsOf(shell, outcome, current, directory, points, selectedPoint);
 }
 
 QCoro::Task<void> loadAnalyticsSection(AnalyticsSectionShell* shell) {
