@@ -28,14 +28,25 @@ const std::string& dailySumsStatement() {
     return sql;
 }
 
-// Rows of rentals by a client who, over the whole table, rented more than once.
+// The clients who, over the whole contributions table, rented more than
+// once: gathered once per read into a temporary table, which the range
+// statements join.
+void prepareReturningClients(SqliteDatabase& db) {
+    db.execute(
+        "CREATE TEMP TABLE IF NOT EXISTS analytics_returning_clients (client_key TEXT PRIMARY KEY) WITHOUT ROWID");
+    db.execute("DELETE FROM temp.analytics_returning_clients");
+    db.execute(
+        "INSERT INTO temp.analytics_returning_clients (client_key) SELECT client_key FROM "
+        "next_analytics_contributions WHERE rental_count > 0 AND client_key IS NOT NULL AND client_key <> '' "
+        "GROUP BY client_key HAVING SUM(rental_count) > 1");
+}
+
+// Rental rows of the range by a returning client.
 constexpr const char* kReturningRentalRows =
     " FROM next_analytics_contributions"
     " WHERE rental_count > 0 AND client_key IS NOT NULL AND client_key <> ''"
     " AND business_date BETWEEN ? AND ?"
-    " AND client_key IN (SELECT client_key FROM next_analytics_contributions"
-    " WHERE rental_count > 0 AND client_key IS NOT NULL AND client_key <> ''"
-    " GROUP BY client_key HAVING SUM(rental_count) > 1)";
+    " AND client_key IN (SELECT client_key FROM temp.analytics_returning_clients)";
 
 std::string pointIdOf(const Json& row) {
     if (!row.is_object() || !row.contains("point_id")) return {};
@@ -58,6 +69,9 @@ AnalyticsProjectionSummary readInOneTransaction(MainDatabase* database, const An
 
 }  // namespace
 
+// The range's sums once the returning clients are prepared.
+static AnalyticsPeriodSummary queryPreparedPeriodSummary(SqliteDatabase& db, const AnalyticsSummaryRange& range);
+
 AnalyticsSummaryRange summaryRangeOf(const QDate& a, const QDate& b) {
     AnalyticsSummaryRange range;
     range.start = a <= b ? a : b;
@@ -72,6 +86,11 @@ AnalyticsSummaryRange summaryRangeOf(const Instant& a, const Instant& b) {
 }
 
 AnalyticsPeriodSummary queryPeriodSummary(SqliteDatabase& db, const AnalyticsSummaryRange& range) {
+    prepareReturningClients(db);
+    return queryPreparedPeriodSummary(db, range);
+}
+
+static AnalyticsPeriodSummary queryPreparedPeriodSummary(SqliteDatabase& db, const AnalyticsSummaryRange& range) {
     const SqlParams bounds = {range.startText, range.endText};
     const std::vector<Json> daily = db.query(dailySumsStatement(), bounds);
     const std::vector<Json> returning =
@@ -104,8 +123,9 @@ AnalyticsProjectionSummary readProjectionSummary(SqliteDatabase& tx, const Analy
     const std::optional<AnalyticsProjectionState> state = readAnalyticsProjectionState(tx);
     AnalyticsProjectionSummary summary;
     summary.stale = forceStale || analyticsProjectionNeedsRebuild(state);
-    summary.current = queryPeriodSummary(tx, current);
-    summary.previous = queryPeriodSummary(tx, previous);
+    prepareReturningClients(tx);
+    summary.current = queryPreparedPeriodSummary(tx, current);
+    summary.previous = queryPreparedPeriodSummary(tx, previous);
     summary.fallbackRequired = forceFallback || summary.stale;
     if (error) {
         summary.error = std::move(error);
