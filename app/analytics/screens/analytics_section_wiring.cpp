@@ -82,7 +82,7 @@ public:
 
     QCoro::Task<ReportSnapshot> loadReportSnapshotForConsumer(std::string consumerKey, std::optional<QDate> from,
                                                               std::optional<QDate> to, std::optional<RentalPoint> point,
-                                                              EntityQueryMemo* readSession,
+                                                              EntityReadSession* readSession,
                                                               bool reconcileRejectedEntities,
                                                               bool fetchServerDrawers) override {
         AnalyticsReportEngines engines;
@@ -100,10 +100,10 @@ public:
                                                    readSession, reconcileRejectedEntities, fetchServerDrawers);
     }
     void applyRejectedServerStateForScope() override { runtime_.lists.applyRejectedServerStateForScope(); }
-    std::unique_ptr<EntityQueryMemo> newReadSession() override {
-        return std::make_unique<EntityQueryMemo>(runtime_.services.entityCache.get());
+    std::unique_ptr<EntityReadSession> newReadSession() override {
+        return std::make_unique<EntityReadSession>(runtime_.services.entityCache.get());
     }
-    std::map<std::string, RentalPoint> mapRentalsToPoints(EntityQueryMemo* session) override {
+    std::map<std::string, RentalPoint> mapRentalsToPoints(EntityReadSession* session) override {
         return nurv::mapRentalsToPoints(runtime_.services.listReader.get(), session);
     }
     QCoro::Task<CashListBundle> loadScopedCashData(std::optional<QDate> from, std::optional<QDate> to,

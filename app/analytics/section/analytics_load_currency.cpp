@@ -27,8 +27,8 @@ bool isAnalyticsLoadCurrent(const AnalyticsLoadScope& now, const std::optional<Q
 QCoro::Task<ReportSnapshot> loadReportSnapshotForConsumer(AnalyticsReportEngines engines, std::string consumerKey,
                                                           std::optional<QDate> from, std::optional<QDate> to,
                                                           std::optional<RentalPoint> point,
-                                                          EntityQueryMemo* readSession, bool reconcileRejectedEntities,
-                                                          bool fetchServerDrawers) {
+                                                          EntityReadSession* readSession,
+                                                          bool reconcileRejectedEntities, bool fetchServerDrawers) {
     if (engines.backend == BackendKind::legacy) {
         const std::string pointName = point ? point->name : std::string();
         co_return buildLegacyReportSnapshot(*engines.legacyStore, analyticsDayStart(from), analyticsDayStart(to),

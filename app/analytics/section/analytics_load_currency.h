@@ -48,7 +48,7 @@ struct AnalyticsReportEngines {
 QCoro::Task<ReportSnapshot> loadReportSnapshotForConsumer(AnalyticsReportEngines engines, std::string consumerKey,
                                                           std::optional<QDate> from, std::optional<QDate> to,
                                                           std::optional<RentalPoint> point,
-                                                          EntityQueryMemo* readSession = nullptr,
+                                                          EntityReadSession* readSession = nullptr,
                                                           bool reconcileRejectedEntities = true,
                                                           bool fetchServerDrawers = false);
 

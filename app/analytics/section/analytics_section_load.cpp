@@ -82,7 +82,7 @@ struct FallbackFigures {
 
 QCoro::Task<FallbackFigures> loadFullComputation(const AnalyticsLoadRun& run,
                                                  const std::optional<PreviousPeriod>& previousPeriod,
-                                                 EntityQueryMemo* session) {
+                                                 EntityReadSession* session) {
     const bool legacy = run.shell->legacyBackend();
     std::optional<QCoro::Task<std::optional<ReportSnapshot>>> previousLoad;
     if (previousPeriod) {
@@ -126,7 +126,7 @@ QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
     ReportSnapshot current;
     CashListBundle cash;
     std::map<std::string, RentalPoint> directory;
-    std::unique_ptr<EntityQueryMemo> session;
+    std::unique_ptr<EntityReadSession> session;
     std::optional<QCoro::Task<ProjectionSummaryOutcome>> summaryLoad;
     if (legacy) {
         current = co_await shell->loadReportSnapshotForConsumer("analytics-current", run.from, run.to, run.point,
@@ -258,7 +258,7 @@ std::vector<CashOperationRecord> expensesInPeriod(const std::vector<CashOperatio
 QCoro::Task<std::optional<ReportSnapshot>> loadComparisonSnapshot(AnalyticsSectionShell* shell, std::string consumerKey,
                                                                   std::optional<QDate> from, std::optional<QDate> to,
                                                                   std::string label, std::optional<RentalPoint> point,
-                                                                  EntityQueryMemo* readSession, bool legacy) {
+                                                                  EntityReadSession* readSession, bool legacy) {
     std::exception_ptr failure;
     try {
         ReportSnapshot snapshot = co_await shell->loadReportSnapshotForConsumer(

@@ -56,11 +56,11 @@ public:
 
     virtual QCoro::Task<ReportSnapshot> loadReportSnapshotForConsumer(
         std::string consumerKey, std::optional<QDate> from, std::optional<QDate> to, std::optional<RentalPoint> point,
-        EntityQueryMemo* readSession, bool reconcileRejectedEntities, bool fetchServerDrawers) = 0;
+        EntityReadSession* readSession, bool reconcileRejectedEntities, bool fetchServerDrawers) = 0;
     // Next backend.
     virtual void applyRejectedServerStateForScope() = 0;
-    virtual std::unique_ptr<EntityQueryMemo> newReadSession() = 0;
-    virtual std::map<std::string, RentalPoint> mapRentalsToPoints(EntityQueryMemo* session) = 0;
+    virtual std::unique_ptr<EntityReadSession> newReadSession() = 0;
+    virtual std::map<std::string, RentalPoint> mapRentalsToPoints(EntityReadSession* session) = 0;
     // Without the drawer and without applying the rejected state again.
     virtual QCoro::Task<CashListBundle> loadScopedCashData(std::optional<QDate> from, std::optional<QDate> to,
                                                            std::optional<RentalPoint> point,
@@ -83,7 +83,7 @@ QCoro::Task<void> loadAnalyticsSection(AnalyticsSectionShell* shell);
 QCoro::Task<std::optional<ReportSnapshot>> loadComparisonSnapshot(AnalyticsSectionShell* shell, std::string consumerKey,
                                                                   std::optional<QDate> from, std::optional<QDate> to,
                                                                   std::string label, std::optional<RentalPoint> point,
-                                                                  EntityQueryMemo* readSession, bool legacy);
+                                                                  EntityReadSession* readSession, bool legacy);
 
 // The projection summary mapped onto the points; never fails.
 QCoro::Task<ProjectedAnalyticsResult> loadProjectedAnalytics(AnalyticsSectionShell* shell, QDate from, QDate to,
