@@ -79,6 +79,9 @@ private:
     std::size_t rowReadCount_ = 0;
 };
 
+// The read session of one load: the memo its reads share.
+using EntityReadSession = EntityQueryMemo;
+
 // Which columns a read without memo decodes: all, or only what the list
 // projections read (kCachedPayloadColumns). The memo holds all but in its
 // payload queries.

@@ -1,0 +1,245 @@
+// The analytics section's load over a season's cache with a current
+// projection:
+// (a) the projection summary of May and April ("ours": loadProjectionSummary,
+//     the readiness check, the state row and three aggregate statements per
+//     month in one transaction) beside plain sqlite3 running the same
+//     aggregates over the two projection tables ("raw");
+// (b) the whole load of May for all points ("ours": the current snapshot,
+//     the cash data, the workbook, the projection's previous month and point
+//     comparison) beside the one report snapshot of May that the report run
+//     computes ("raw").
+
+#include "analytics/projection/analytics_sql_support.h"
+#include "analytics/projection/incremental_projection.h"
+#include "analytics/reports/report_snapshot_run.h"
+#include "analytics/section/analytics_section_load.h"
+#include "analytics/section/projection_summary_query.h"
+#include "analytics/tasks/worker_tasks.h"
+#include "analytics/workbook/financial_workbook_data.h"
+#include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/cash_drawer_state_reader.h"
+#include "cache/lists/entity_cache_list_reader.h"
+#include "cash/shifts/history/scoped_cash_data.h"
+#include "core/base/errors.h"
+#include "core/database/analytics_fact_keys.h"
+#include "core/database/main_database.h"
+#include "sync/outbox/outbox_repository.h"
+
+#include "ratio_reporter.h"
+#include "season_cache.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The server's drawer of a point: none kept, answered at once.
+class EmptySectionDrawers final : public nurv::CashDrawerSnapshotFetcher {
+public:
+    QCoro::Task<nurv::CashDrawerSnapshot> fetchCashDrawerSnapshot(nurv::RentalPoint point, int,
+                                                                  nurv::Duration) override {
+        nurv::CashDrawerSnapshot snapshot;
+        snapshot.point_id = point.external_id.value_or("");
+        co_return snapshot;
+    }
+};
+
+const QDate kMayFirst(2026, 5, 1);
+const QDate kMayLast(2026, 5, 31);
+
+struct SeasonSection final : public nurv::AnalyticsSectionShell {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::EntityCacheStore> store;
+    std::unique_ptr<nurv::EntityCacheListReader> reader;
+    std::unique_ptr<nurv::OutboxRepository> outbox;
+    EmptySectionDrawers fetcher;
+    std::unique_ptr<nurv::CashDrawerStateReader> drawers;
+    std::unique_ptr<nurv::AnalyticsSqlSupport> support;
+    std::unique_ptr<nurv::FinancialWorkbookReader> workbook;
+    nurv::AnalyticsFactsService service;
+    std::vector<nurv::RentalPoint> points;
+    std::string path;
+    std::int64_t generation = 0;
+    std::size_t written = 0;
+    std::string failure;
+
+    SeasonSection() {
+        nurv::AppDataLocation location;
+        location.appDataEnv = dir.path().toStdString();
+        location.platformSupportDir = dir.path().toStdString() + "/platform";
+        database = std::make_unique<nurv::MainDatabase>(location);
+        store =
+            std::make_unique<nurv::EntityCacheStore>(*database, nurv::Clock::system(), nurv::analyticsProjectionHook());
+        nurv::EntityCacheStore seeding(*database);
+        nurv::bench::seedSeasonCache(seeding);
+        reader = std::make_unique<nurv::EntityCacheListReader>(*store);
+        outbox = std::make_unique<nurv::OutboxRepository>(*database, [] { return std::optional<std::string>(); });
+        drawers = std::make_unique<nurv::CashDrawerStateReader>(*store, nurv::Clock::system(), fetcher, [] {
+            return nurv::DrawerDeviceScope{"", true};
+        });
+        nurv::ReportSnapshotSources& sources = service.reportSources;
+        sources.store = store.get();
+        sources.worker = &nurv::reportSnapshotWorker();
+        sources.cash = [this] { return nurv::ScopedCashSources{*store, *drawers, {}}; };
+        sources.countPendingOutboxEvents = [this] { return outbox->countPendingOutboxEvents(); };
+        sources.countPendingClientPhotos = [this] { return outbox->countPendingClientPhotos(); };
+        support = std::make_unique<nurv::AnalyticsSqlSupport>(*database, nurv::analyticsProjectionWorker());
+        workbook = std::make_unique<nurv::FinancialWorkbookReader>(*database);
+        for (int i = 0; i < nurv::bench::kSeasonPoints; ++i)
+            points.push_back(nurv::RentalPoint{i + 1, "Точка " + std::to_string(i), "p" + std::to_string(i)});
+        QCoro::waitFor(support->ensureAnalyticsProjectionReady());
+        path = database->filePath()->string();
+    }
+
+    // AnalyticsSectionShell
+    std::int64_t beginAnalyticsLoadGeneration() override { return ++generation; }
+    nurv::AnalyticsLoadScope analyticsScope() override {
+        return {std::string("super_admin"), generation, kMayFirst, kMayLast, std::nullopt};
+    }
+    std::vector<nurv::RentalPoint> knownPoints() override { return points; }
+    bool legacyBackend() override { return false; }
+    bool mounted() override { return true; }
+    const nurv::Clock& clock() override { return nurv::Clock::system(); }
+    void appendDebugLog(const std::string&) override {}
+    void refreshBankAccounts() override {}
+    void analyticsLoadStarted() override {}
+    void analyticsLoadRefused() override {}
+    void analyticsLoadFinished(nurv::AnalyticsLoadFigures figures) override { written += figures.comparison.size(); }
+    void analyticsLoadFailed(const std::string& text) override { failure = text; }
+    QCoro::Task<nurv::ReportSnapshot> loadReportSnapshotForConsumer(std::string key, std::optional<QDate> from,
+                                                                    std::optional<QDate> to,
+                                                                    std::optional<nurv::RentalPoint> point,
+                                                                    nurv::EntityQueryMemo* session, bool reconcile,
+                                                                    bool drawersToo) override {
+        nurv::AnalyticsReportEngines engines;
+        engines.service = &service;
+        return nurv::loadReportSnapshotForConsumer(engines, std::move(key), from, to, std::move(point), session,
+                                                   reconcile, drawersToo);
+    }
+    void applyRejectedServerStateForScope() override {}
+    std::unique_ptr<nurv::EntityQueryMemo> newReadSession() override {
+        return std::make_unique<nurv::EntityQueryMemo>(*store);
+    }
+    std::map<std::string, nurv::RentalPoint> mapRentalsToPoints(nurv::EntityQueryMemo* session) override {
+        return nurv::mapRentalsToPoints(*reader, session);
+    }
+    QCoro::Task<nurv::CashListBundle> loadScopedCashData(std::optional<QDate> from, std::optional<QDate> to,
+                                                         std::optional<nurv::RentalPoint> point,
+                                                         std::map<std::string, nurv::RentalPoint> map) override {
+        nurv::ScopedCashDataOptions options;
+        options.point = std::move(point);
+        options.from = nurv::analyticsDayStart(from);
+        options.to = nurv::analyticsDayStart(to);
+        options.pointMap = std::move(map);
+        options.applyRejectedState = false;
+        options.serverDrawer = false;
+        options.withDrawer = false;
+        return nurv::loadScopedCashData(service.reportSources.cash(), std::move(options));
+    }
+    QCoro::Task<nurv::AnalyticsProjectionSummary> loadProjectionSummary(QDate a, QDate b, QDate c, QDate d) override {
+        return nurv::loadProjectionSummary(support.get(), database.get(), a, b, c, d);
+    }
+    nurv::CashListBundle loadLegacyCashLists(const std::string&) override { return {}; }
+    nurv::FinancialWorkbookData loadFinancialWorkbookData(const QDate& from, const QDate& to,
+                                                          const std::string& reference,
+                                                          const std::string& name) override {
+        return workbook->loadFinancialWorkbookData(from, to, reference, name);
+    }
+};
+
+SeasonSection& season() {
+    static SeasonSection section;
+    return section;
+}
+
+void summaryOurs(benchmark::State& state) {
+    SeasonSection& s = season();
+    std::int64_t revenue = 0;
+    for (auto _ : state) {
+        const nurv::AnalyticsProjectionSummary summary = QCoro::waitFor(nurv::loadProjectionSummary(
+            s.support.get(), s.database.get(), kMayFirst, kMayLast, QDate(2026, 4, 1), QDate(2026, 4, 30)));
+        revenue = summary.current.totals.rental_revenue_minor + summary.previous.totals.returning_count;
+        benchmark::DoNotOptimize(revenue);
+        if (summary.fallbackRequired) state.SkipWithError("projection not current");
+    }
+    state.counters["may_revenue"] = static_cast<double>(revenue);
+}
+
+// The same aggregates with plain sqlite3: the daily sums per point (summed
+// into the all-points total) and the returning clients per point and over
+// all points, for each month.
+void summaryRaw(benchmark::State& state) {
+    SeasonSection& s = season();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::string daily = "SELECT point_id";
+    for (std::string_view key : nurv::analyticsDailyFactKeys)
+        daily += ", COALESCE(SUM(" + std::string(key) + "), 0) AS " + std::string(key);
+    daily += " FROM next_analytics_daily WHERE business_date BETWEEN ?1 AND ?2 GROUP BY point_id";
+    const std::string returning =
+        " FROM next_analytics_contributions WHERE rental_count > 0 AND client_key IS NOT NULL AND client_key <> '' "
+        "AND business_date BETWEEN ?1 AND ?2 AND client_key IN (SELECT client_key FROM next_analytics_contributions "
+        "WHERE rental_count > 0 AND client_key IS NOT NULL AND client_key <> '' GROUP BY client_key HAVING "
+        "SUM(rental_count) > 1)";
+    const std::string perPoint = "SELECT point_id, COUNT(DISTINCT client_key)" + returning + " GROUP BY point_id";
+    const std::string allPoints = "SELECT COUNT(DISTINCT client_key)" + returning;
+    const std::string* const statements[] = {&daily, &perPoint, &allPoints};
+    const char* const months[][2] = {{"2026-05-01", "2026-05-31"}, {"2026-04-01", "2026-04-30"}};
+    for (auto _ : state) {
+        std::int64_t total = 0;
+        for (const auto& month : months) {
+            for (const std::string* sql : statements) {
+                sqlite3_stmt* stmt = nullptr;
+                sqlite3_prepare_v2(db, sql->c_str(), -1, &stmt, nullptr);
+                sqlite3_bind_text(stmt, 1, month[0], -1, SQLITE_STATIC);
+                sqlite3_bind_text(stmt, 2, month[1], -1, SQLITE_STATIC);
+                while (sqlite3_step(stmt) == SQLITE_ROW) {
+                    const int columns = sqlite3_column_count(stmt);
+                    for (int c = 1; c < columns; ++c) total += sqlite3_column_int64(stmt, c);
+                    if (columns == 1) total += sqlite3_column_int64(stmt, 0);
+                }
+                sqlite3_finalize(stmt);
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    sqlite3_close(db);
+}
+
+void sectionLoadOurs(benchmark::State& state) {
+    SeasonSection& s = season();
+    for (auto _ : state) QCoro::waitFor(nurv::loadAnalyticsSection(&s));
+    if (!s.failure.empty()) state.SkipWithError(s.failure.c_str());
+    state.counters["compared_points"] = static_cast<double>(s.written) / static_cast<double>(state.iterations());
+}
+
+void sectionLoadRaw(benchmark::State& state) {
+    SeasonSection& s = season();
+    for (auto _ : state) {
+        const nurv::ReportSnapshot snapshot = QCoro::waitFor(nurv::computeReportSnapshot(
+            &s.service, nurv::analyticsDayStart(kMayFirst), nurv::analyticsDayStart(kMayLast), std::nullopt, nullptr,
+            false, false, std::string("bench-one-snapshot")));
+        benchmark::DoNotOptimize(snapshot.rental_count);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(summaryOurs)->Name("ProjectionSummaryTwoMonths/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(summaryRaw)->Name("ProjectionSummaryTwoMonths/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(sectionLoadOurs)->Name("AnalyticsSectionLoad/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(sectionLoadRaw)->Name("AnalyticsSectionLoad/raw")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    qputenv("TZ", "Europe/Moscow");
+    QCoreApplication app(argc, argv);
+    return nurv::bench::runWithRatios(argc, argv);
+}

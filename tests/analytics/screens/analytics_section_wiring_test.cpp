@@ -1,0 +1,317 @@
+// The analytics section of a real shell runtime over a main database file
+// that a pull from the fake server filled, signed in as a super-administrator:
+// the load takes the period's figures from the projection (the daily table,
+// read back here, is the oracle), falls back after a write the projection
+// cannot follow, and the bank account lists refresh through the fake server.
+
+#include "analytics/screens/analytics_section_wiring.h"
+
+#include "analytics/screens/report_snapshot_wiring.h"
+#include "analytics/section/analytics_section_load.h"
+#include "analytics/tasks/worker_tasks.h"
+#include "cash/shifts/screens/cash_shift_wiring.h"
+#include "core/base/errors.h"
+#include "core/sqlite/sqlite_database.h"
+#include "fiscal/banks/bank_account_actions.h"
+#include "server_answers/cash_drawer_answers.h"
+#include "server_answers/server_answers.h"
+#include "session/records/device_session.h"
+#include "shell/state/app_shell_runtime.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "seeded_workspace.h"
+#include "services_fixture.h"
+#include "support/async_test.h"
+
+namespace nurv::testing {
+namespace {
+
+const char* const kTied = "5f0c8e1a-1111-4a5b-9c3d-000000000001";
+const char* const kRiver = "5f0c8e1a-2222-4a5b-9c3d-000000000002";
+
+serving::FeedChange analyticsFeedRow(const std::string& type, const std::string& id, Json payload) {
+    serving::FeedChange change;
+    change.entityType = type;
+    change.entityId = id;
+    change.payload = std::move(payload);
+    change.changedAt = "2026-01-01T06:00:00Z";
+    return change;
+}
+
+std::vector<serving::FeedChange> servedPoints() {
+    std::vector<serving::FeedChange> rows = {
+        analyticsFeedRow("rental_points", kTied, {{"name", "Тихая"}}),
+        analyticsFeedRow("rental_points", kRiver, {{"name", "Речная"}}),
+        analyticsFeedRow("bikes", "b1",
+                         {{"name", "Горный 1"}, {"category", "Горные"}, {"status", "free"}, {"point_id", kTied}}),
+        analyticsFeedRow("clients", "c1",
+                         {{"full_name", "Анна Клиент"},
+                          {"phone", "+79001110001"},
+                          {"registration_point_id", kTied},
+                          {"created_at", "2026-01-01T07:00:00Z"}}),
+        analyticsFeedRow("rentals", "rn-1",
+                         {{"client_id", "c1"},
+                          {"status", "completed"},
+                          {"point_id", kTied},
+                          {"start_time", "2026-01-01T05:00:00Z"},
+                          {"planned_end_time", "2026-01-01T07:00:00Z"},
+                          {"closed_at", "2026-01-01T07:00:00Z"},
+                          {"total_amount", 700},
+                          {"payment_method", "cash"},
+                          {"payment_status", "paid"},
+                          {"created_at", "2026-01-01T05:00:00Z"}}),
+        analyticsFeedRow("rental_items", "ri-1",
+                         {{"rental_id", "rn-1"},
+                          {"bike_id", "b1"},
+                          {"price", 700},
+                          {"status", "returned"},
+                          {"start_time", "2026-01-01T05:00:00Z"},
+                          {"end_time", "2026-01-01T07:00:00Z"},
+                          {"created_at", "2026-01-01T05:00:00Z"}}),
+        analyticsFeedRow("cash_operations", "co-1",
+                         {{"type", "expense"},
+                          {"amount", 150},
+                          {"payment_method", "cash"},
+                          {"category", "Хозтовары"},
+                          {"point_id", kTied},
+                          {"date", "2026-01-01"},
+                          {"created_at", "2026-01-01T06:40:00Z"}}),
+    };
+    return rows;
+}
+
+Json bankAnswer(const std::string& number) {
+    return Json{{"connected", true},
+                {"accounts", Json::array({Json{{"display_number", number}, {"closing_balance", {{"amount", 10}}}}})},
+                {"stale", false},
+                {"last_error", ""}};
+}
+
+// The worker may run apart from the test's process: a file tells it to fail.
+std::string projectionStopFile;
+
+QCoro::Task<WorkerValue> sectionProjectionTask(std::string taskType, Json payload, CancellationToken token) {
+    if (std::filesystem::exists(projectionStopFile)) throw StateError("projection worker stopped");
+    QCoro::Task<WorkerValue> task = dispatchWorkerTask(std::move(taskType), std::move(payload), std::move(token));
+    WorkerValue value = co_await std::move(task);
+    co_return value;
+}
+
+class AnalyticsSectionWiringTest : public AppShellServicesTest {
+protected:
+    void SetUp() override {
+        AppShellServicesTest::SetUp();
+        projectionStopFile = (tempDir() / "projection-stopped").string();
+        clock.setNow(*Instant::parseIso8601("2026-01-01T09:00:00Z"));
+        server.route("GET", "/api/sync/pull", [this](const RecordedRequest&) {
+            const bool first = !served;
+            served = true;
+            return FakeResponse::json(
+                200, serving::feedPageAnswer(3, first ? servedPoints() : std::vector<serving::FeedChange>{}));
+        });
+        server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
+        for (const char* point : {kTied, kRiver}) {
+            serving::CashDrawerState drawer;
+            drawer.pointId = point;
+            drawer.initialized = true;
+            drawer.version = 1;
+            drawer.hash = std::string(64, 'a');
+            drawer.observedAt = "2026-01-01T09:00:00.000Z";
+            server.route("GET", std::string("/api/cash/drawer/") + point,
+                         FakeResponse::json(200, serving::cashDrawerAnswer(drawer)));
+        }
+        server.route("GET", "/api/sber/accounts", FakeResponse::json(200, bankAnswer("40702-sber")));
+        server.route("GET", "/api/tbank/accounts", FakeResponse::json(200, bankAnswer("40702-tbank")));
+        runtime = std::make_unique<AppShellRuntime>(clock);
+        const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(*runtime);
+        std::shared_ptr<AnalyticsFactsService> reports = installReportSnapshots(
+            *runtime, [cash] { return cash->sources(); }, &reportWorker);
+        AppShellServiceInputs in = inputs();
+        in.runServices = &runtime->sync;
+        runtime->services.initialize(in);
+        DeviceSession device;
+        device.deviceId = "dev-1";
+        device.deviceKey = "device-secret-1";
+        device.pointId = kTied;
+        device.ownerUserId = "u-anna";
+        runtime->services.authSessions.get().writeDeviceSession(device);
+
+        AnalyticsSectionPlatform platform;
+        platform.projectionWorker = &projectionWorker;
+        section = installAnalyticsSectionLoading(*runtime, reports, platform);
+        AppShellState& shell = runtime->state;
+        shell.session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
+        shell.requestRebuild = [this](const std::function<void()>& change) {
+            const std::optional<ReportSnapshot> before = runtime->state.analyticsCurrentSnapshot;
+            change();
+            if (runtime->state.analyticsCurrentSnapshot != before) ++snapshotWrites;
+        };
+
+        const PullResult pulled =
+            settleOnClock(clock, runtime->sync.pullChanges(NetworkBudget::withoutDeadline(), 200));
+        ASSERT_GT(pulled.applied, 0);
+        signInAtTiedPoint(clock, runtime->services.authSessions.get(), shell);
+        shell.workspace.rememberedPointText = kTied;
+        shell.session.loginRecord->role = "super_admin";
+        shell.points = {RentalPoint{1, "Речная", std::string(kRiver)}, RentalPoint{2, "Тихая", std::string(kTied)}};
+        shell.selectedPoint.reset();
+        shell.selectedSection = AppSection::analytics;
+        shell.analyticsPeriodFrom = QDate(2026, 1, 1);
+        shell.analyticsPeriodTo = QDate(2026, 1, 1);
+    }
+    void TearDown() override {
+        section.reset();
+        runtime.reset();
+        AppShellServicesTest::TearDown();
+    }
+    void load() { settleOnClock(clock, section->loadAnalyticsSectionAwaited()); }
+    // Lets the bank refreshes started by a load or the timer end.
+    void settleBanks() {
+        spinUntil([this] { return !runtime->state.tbankAccountsBusy && !runtime->state.sberAccountsBusy; },
+                  std::chrono::seconds(5));
+    }
+    // The oracle: the day's sums straight from the projection's daily table.
+    std::int64_t dailySum(const std::string& column, const std::string& pointId = "") {
+        SqliteDatabase& db = *runtime->services.syncTransport.get().database().open();
+        std::string sql = "SELECT COALESCE(SUM(" + column + "), 0) FROM next_analytics_daily WHERE business_date = ?";
+        SqlParams params = {"2026-01-01"};
+        if (!pointId.empty()) {
+            sql += " AND point_id = ?";
+            params.push_back(pointId);
+        }
+        return db.queryValue(sql, params).get<std::int64_t>();
+    }
+    double dailyIncome(const std::string& pointId = "") {
+        return static_cast<double>(dailySum("rental_revenue_minor", pointId) + dailySum("repair_paid_minor", pointId) +
+                                   dailySum("manual_income_minor", pointId) +
+                                   dailySum("deposit_forfeited_minor", pointId)) /
+               100.0;
+    }
+    std::vector<std::string> bankTargets() {
+        std::vector<std::string> targets;
+        for (const RecordedRequest& r : server.requests()) {
+            if (r.path.rfind("/api/sber/", 0) == 0 || r.path.rfind("/api/tbank/", 0) == 0)
+                targets.push_back(r.method + " " + r.target);
+        }
+        return targets;
+    }
+    // The app_meta value as the sqlite3 command reads it from the file.
+    std::string appMetaOnFile(const std::string& key) {
+        const std::string path = runtime->services.syncTransport.get().database().open()->path().string();
+        QProcess sqlite;
+        sqlite.start("sqlite3", {QString::fromStdString(path),
+                                 QString::fromStdString("SELECT value FROM app_meta WHERE key = '" + key + "'")});
+        sqlite.waitForFinished(10000);
+        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed().toStdString();
+    }
+
+    PersistentWorkerClient reportWorker{"test-interactive-report", dispatchWorkerTask};
+    PersistentWorkerClient projectionWorker{"test-section-projection", sectionProjectionTask};
+    std::unique_ptr<AppShellRuntime> runtime;
+    std::shared_ptr<AnalyticsSectionWiring> section;
+    std::vector<std::string> log;
+    int snapshotWrites = 0;
+    bool served = false;
+};
+
+TEST_F(AnalyticsSectionWiringTest, TheLoadTakesTheProjectionsFiguresAndFallsBackAfterAWrite) {
+    load();
+    AppShellState& shell = runtime->state;
+    ASSERT_TRUE(shell.analyticsCurrentSnapshot) << shell.statusMessage();
+    EXPECT_FALSE(shell.analyticsLoading);
+    EXPECT_EQ(shell.analyticsNotice, "");
+    ASSERT_GT(dailySum("rental_revenue_minor"), 0);
+    EXPECT_DOUBLE_EQ(shell.analyticsCurrentSnapshot->rental_revenue, dailySum("rental_revenue_minor") / 100.0);
+    EXPECT_DOUBLE_EQ(shell.analyticsCurrentSnapshot->expense_total, dailySum("expense_minor") / 100.0);
+    EXPECT_DOUBLE_EQ(shell.analyticsCurrentSnapshot->income_total, dailyIncome());
+    EXPECT_EQ(shell.analyticsCurrentSnapshot->rental_count, dailySum("rental_count"));
+    ASSERT_TRUE(shell.analyticsPreviousSnapshot);
+    EXPECT_EQ(shell.analyticsPreviousSnapshot->rental_count, 0);
+    // By income: the point with the rental first, the quiet one after it.
+    ASSERT_EQ(shell.analyticsPointComparison.size(), 2u);
+    EXPECT_EQ(shell.analyticsPointComparison[0].point.name, "Тихая");
+    EXPECT_DOUBLE_EQ(shell.analyticsPointComparison[0].snapshot.income_total, dailyIncome(kTied));
+    EXPECT_EQ(shell.analyticsPointComparison[1].point.name, "Речная");
+    EXPECT_EQ(shell.analyticsPointComparison[1].snapshot.rental_count, 0);
+    EXPECT_TRUE(shell.analyticsWorkbook);
+    EXPECT_EQ(snapshotWrites, 1);
+
+    // A bike written while the projection cannot be rebuilt: the next load
+    // is the full computation, with the notice and the log line.
+    std::ofstream(projectionStopFile) << "stop";
+    EntityCacheStore& store = runtime->services.entityCache.get();
+    store.runEntityCacheTransaction([&store](SqliteDatabase& tx) {
+        store.upsertEntityCacheRow(tx, std::nullopt, "b2", "bikes",
+                                   Json{{"name", "Горный 2"}, {"status", "free"}, {"point_id", kTied}}, std::nullopt,
+                                   "upsert");
+    });
+    log.clear();
+    load();
+    EXPECT_EQ(shell.analyticsNotice, kProjectionFallbackNotice);
+    bool logged = false;
+    for (const std::string& line : log)
+        logged = logged || line.rfind("analytics:summary projection fallback dirty=true", 0) == 0;
+    EXPECT_TRUE(logged);
+    ASSERT_EQ(shell.analyticsPointComparison.size(), 2u);
+    EXPECT_EQ(shell.analyticsPointComparison[0].point.name, "Тихая");
+}
+
+TEST_F(AnalyticsSectionWiringTest, ALoadStartedMidLoadIsTheOnlyOneWritten) {
+    StartedTask<void> first(section->loadAnalyticsSectionAwaited());
+    runtime->state.analyticsPeriodFrom = QDate(2025, 12, 31);
+    settleOnClock(clock, section->loadAnalyticsSectionAwaited());
+    ASSERT_TRUE(spinUntil([&] {
+        clock.runDue();
+        return first.done();
+    }));
+    EXPECT_EQ(snapshotWrites, 1);
+    ASSERT_TRUE(runtime->state.analyticsCurrentSnapshot);
+    EXPECT_EQ(runtime->state.analyticsCurrentSnapshot->date_from->toLocal().toQDateTime().date(), QDate(2025, 12, 31));
+}
+
+TEST_F(AnalyticsSectionWiringTest, TheBankListsRefreshOnOpeningAndEveryFiveMinutes) {
+    section->startBankAccountsRefreshTimer();
+    load();
+    settleBanks();
+    const std::vector<std::string> opening = {"GET /api/sber/accounts?refresh=false",
+                                              "GET /api/tbank/accounts?refresh=false"};
+    EXPECT_EQ(bankTargets(), opening);
+    ASSERT_TRUE(runtime->state.tbankAccounts);
+    EXPECT_EQ(runtime->state.tbankAccounts->accounts[0].displayNumber, "40702-tbank");
+    EXPECT_NE(appMetaOnFile(kTBusinessAccountsCacheKey).find("40702-tbank"), std::string::npos);
+
+    server.clearRequests();
+    clock.advance(std::chrono::seconds(300));
+    settleBanks();
+    EXPECT_EQ(bankTargets(), (std::vector<std::string>{"GET /api/sber/accounts?refresh=true",
+                                                       "GET /api/tbank/accounts?refresh=true"}));
+
+    // Offline, an unforced refresh shows the cached lists, stale.
+    server.stopListening();
+    static_cast<void>(section->bankAccounts().refreshTBusinessAccounts(false));
+    settleBanks();
+    ASSERT_TRUE(runtime->state.tbankAccounts);
+    EXPECT_TRUE(runtime->state.tbankAccounts->stale);
+    EXPECT_EQ(runtime->state.tbankAccounts->accounts[0].displayNumber, "40702-tbank");
+}
+
+TEST_F(AnalyticsSectionWiringTest, ANonSuperAdministratorIsRefused) {
+    runtime->state.session.loginRecord->role = "admin";
+    load();
+    EXPECT_FALSE(runtime->state.analyticsCurrentSnapshot);
+    EXPECT_FALSE(runtime->state.analyticsLoading);
+    EXPECT_EQ(runtime->state.statusMessage(), "Аналитика доступна только суперадминистратору");
+    EXPECT_TRUE(bankTargets().empty());
+}
+
+}  // namespace
+}  // namespace nurv::testing
