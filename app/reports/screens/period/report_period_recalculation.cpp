@@ -4,13 +4,20 @@
 #include "core/database/ui_preference_store.h"
 #include "reports/evening/evening_report_day.h"
 #include "reports/screens/evening/evening_report_run.h"
-#include "reports/screens/period/report_period_preference.h"
+#include "navigation/workspace/period_preferences.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <exception>
 
 namespace nurv {
 namespace {
+
+// The local calendar day of a period bound, as the preferences keep it.
+std::optional<QDate> periodPreferenceDayOf(const std::optional<Instant>& moment) {
+    if (!moment) return std::nullopt;
+    const CalendarFields day = moment->toLocal().fields();
+    return QDate(day.year, day.month, day.day);
+}
 
 std::optional<Instant> periodCalendarDateOf(const std::optional<Instant>& moment) {
     if (!moment) return std::nullopt;
@@ -66,7 +73,7 @@ QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppSh
         });
         if (UiPreferenceStore* store = runtime->session.preferences) {
             try {
-                storeReportPeriod(*store, from, to);
+                persistReportPeriod(store, periodPreferenceDayOf(from), periodPreferenceDayOf(to));
             } catch (const std::exception& error) {
                 shell.appendDebugLog(std::string("report period:preference ") + error.what());
             }
