@@ -2,9 +2,9 @@
 
 #include "cache/lists/report_cache_refresh.h"
 #include "core/database/ui_preference_store.h"
+#include "navigation/workspace/period_preferences.h"
 #include "reports/evening/evening_report_day.h"
 #include "reports/screens/evening/evening_report_run.h"
-#include "navigation/workspace/period_preferences.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <exception>
