@@ -71,9 +71,12 @@ private:
     int lines_;
 };
 
-QString moneyText(double value) { return toQString(formatRublesWhole(value)); }
 
 }  // namespace
+
+QString analyticsText(const std::string& text) { return toQString(text); }
+
+QString analyticsMoney(double value) { return toQString(formatRublesWhole(value)); }
 
 QLabel* analyticsLabel(const QString& text, const QColor& color, int pixelSize, int weight, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -184,7 +187,7 @@ QWidget* shareRow(const QString& label, double amount, double share) {
     column->setSpacing(4);
     auto* line = new QHBoxLayout;
     line->addWidget(elidedLinesLabel(label, 2, c.text, 13, 600), 1);
-    QLabel* figure = analyticsLabel(moneyText(amount) + QStringLiteral(" · ") + sharePercentText(share), c.text, 13, 700);
+    QLabel* figure = analyticsLabel(analyticsMoney(amount) + QStringLiteral(" · ") + sharePercentText(share), c.text, 13, 700);
     figure->setObjectName(QStringLiteral("analytics_share_value"));
     figure->setWordWrap(false);
     line->addWidget(figure, 0, Qt::AlignRight | Qt::AlignTop);
@@ -215,7 +218,7 @@ QWidget* valueBarList(const std::vector<ChartItem>& items) {
     for (const ChartItem& item : items) {
         auto* line = new QHBoxLayout;
         line->addWidget(elidedLinesLabel(item.label, 2, c.text, 13, 700), 1);
-        QLabel* amount = analyticsLabel(moneyText(item.value), c.text, 13, 800);
+        QLabel* amount = analyticsLabel(analyticsMoney(item.value), c.text, 13, 800);
         amount->setObjectName(QStringLiteral("analytics_value_bar_amount"));
         amount->setWordWrap(false);
         line->addWidget(amount, 0, Qt::AlignRight);

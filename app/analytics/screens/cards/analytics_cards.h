@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -26,6 +28,10 @@ struct LegendEntry {
     QString value;
     QColor color;
 };
+
+// UTF-8 text at the Qt edge; money through formatRublesWhole.
+QString analyticsText(const std::string& text);
+QString analyticsMoney(double value);
 
 // A wrapped label in a colour, pixel size and weight (0: inherited).
 QLabel* analyticsLabel(const QString& text, const QColor& color, int pixelSize = 0, int weight = 0,

@@ -16,17 +16,15 @@ namespace nurv {
 
 namespace {
 
-QString qs(const std::string& text) { return toQString(text); }
-QString money(double value) { return qs(formatRublesWhole(value)); }
 
 void addMetricLines(QVBoxLayout* column, const std::vector<MetricLine>& lines) {
     const AppColors& c = currentAppColors();
     for (const MetricLine& line : lines) {
         auto* row = new QHBoxLayout;
-        row->addWidget(analyticsLabel(qs(line.first), c.text, 13), 1);
-        QLabel* value = analyticsLabel(money(line.second), c.text, 13, 800);
+        row->addWidget(analyticsLabel(analyticsText(line.first), c.text, 13), 1);
+        QLabel* value = analyticsLabel(analyticsMoney(line.second), c.text, 13, 800);
         value->setObjectName(QStringLiteral("analytics_drilldown_metric"));
-        value->setProperty("label", qs(line.first));
+        value->setProperty("label", analyticsText(line.first));
         value->setWordWrap(false);
         row->addWidget(value);
         column->addLayout(row);
@@ -57,7 +55,7 @@ void addEntry(QVBoxLayout* column, const QString& icon, const QString& title, co
     lines->addWidget(analyticsLabel(title, c.text, 13, 600));
     lines->addWidget(analyticsLabel(subtitle, c.textMuted, 12));
     row->addLayout(lines, 1);
-    QLabel* amount = analyticsLabel(money(value), c.text, 13, 700);
+    QLabel* amount = analyticsLabel(analyticsMoney(value), c.text, 13, 700);
     amount->setWordWrap(false);
     row->addWidget(amount);
     column->addWidget(entry);
@@ -66,22 +64,22 @@ void addEntry(QVBoxLayout* column, const QString& icon, const QString& title, co
 void addRentals(QVBoxLayout* column, const std::vector<RentalRecord>& rentals, const PaymentMethodCatalog& methods) {
     for (std::size_t i = 0; i < rentals.size() && i < kDrilldownRowLimit; ++i) {
         const RentalRecord& r = rentals[i];
-        addEntry(column, QStringLiteral("⚲"), qs(rentalDrilldownTitle(r)),
-                 qs(rentalDrilldownDate(r) + " · " + paymentMethodDisplayName(methods, r.payment_type)), r.price);
+        addEntry(column, QStringLiteral("⚲"), analyticsText(rentalDrilldownTitle(r)),
+                 analyticsText(rentalDrilldownDate(r) + " · " + paymentMethodDisplayName(methods, r.payment_type)), r.price);
     }
 }
 
 void addRepairs(QVBoxLayout* column, const std::vector<RepairRecord>& repairs) {
     for (std::size_t i = 0; i < repairs.size() && i < kDrilldownRowLimit; ++i) {
         const RepairRecord& r = repairs[i];
-        addEntry(column, QStringLiteral("⚒"), qs(repairDrilldownTitle(r)), qs(repairDrilldownSubtitle(r)), r.price);
+        addEntry(column, QStringLiteral("⚒"), analyticsText(repairDrilldownTitle(r)), analyticsText(repairDrilldownSubtitle(r)), r.price);
     }
 }
 
 void addExpenses(QVBoxLayout* column, const std::vector<CashOperationRecord>& expenses) {
     for (std::size_t i = 0; i < expenses.size() && i < kDrilldownRowLimit; ++i) {
         const CashOperationRecord& e = expenses[i];
-        addEntry(column, QStringLiteral("₽"), qs(expenseDrilldownTitle(e)), qs(e.date + " · " + e.comment), e.amount);
+        addEntry(column, QStringLiteral("₽"), analyticsText(expenseDrilldownTitle(e)), analyticsText(e.date + " · " + e.comment), e.amount);
     }
 }
 
@@ -114,7 +112,7 @@ QWidget* buildAnalyticsDrilldownContent(AnalyticsDrilldownKind kind, const Repor
             }
             break;
         case AnalyticsDrilldownKind::expenses:
-            addHeader(column, QStringLiteral("Операции: %1 · итог отчёта %2").arg(lists.expenses.size()).arg(money(s.expense_total)));
+            addHeader(column, QStringLiteral("Операции: %1 · итог отчёта %2").arg(lists.expenses.size()).arg(analyticsMoney(s.expense_total)));
             addExpenses(column, lists.expenses);
             if (lists.expenses.empty()) addNote(column, none);
             break;

@@ -18,12 +18,6 @@
 
 namespace nurv {
 
-namespace {
-
-QString qs(const std::string& text) { return toQString(text); }
-
-}  // namespace
-
 BankAccountTotals bankAccountTotals(const BankAccountsView& state) {
     BankAccountTotals totals;
     for (const BankAccountLine& account : state.accounts) {
@@ -98,7 +92,7 @@ BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent
     const BankAccountTotals totals = bankAccountTotals(state);
     std::vector<EditableBlock> tiles;
     const auto tile = [](const char* title, double value, const QColor& color) {
-        QFrame* card = kpiCard(QString::fromUtf8(title), qs(formatRublesWhole(value)), color);
+        QFrame* card = kpiCard(QString::fromUtf8(title), analyticsText(formatRublesWhole(value)), color);
         card->setMaximumWidth(QWIDGETSIZE_MAX);
         return card;
     };
@@ -108,15 +102,15 @@ BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent
     column->addWidget(new EditableBlockGroup(toStdString(in.metricsGroupId), std::move(tiles), 12, 10));
     for (const BankAccountLine& account : state.accounts) {
         auto* row = new QHBoxLayout;
-        QLabel* name = analyticsLabel(qs(account.name + " · " + account.display_number), c.text, 13);
+        QLabel* name = analyticsLabel(analyticsText(account.name + " · " + account.display_number), c.text, 13);
         name->setObjectName(QStringLiteral("analytics_bank_account"));
         row->addWidget(name, 1);
-        QLabel* balance = analyticsLabel(qs(formatRublesWhole(account.closing_balance)), c.text, 13, 800);
+        QLabel* balance = analyticsLabel(analyticsText(formatRublesWhole(account.closing_balance)), c.text, 13, 800);
         balance->setWordWrap(false);
         row->addWidget(balance);
         column->addLayout(row);
     }
-    QLabel* updated = analyticsLabel(qs(bankAccountsUpdateLine(state)), state.stale ? c.warning : c.textMuted, 12);
+    QLabel* updated = analyticsLabel(analyticsText(bankAccountsUpdateLine(state)), state.stale ? c.warning : c.textMuted, 12);
     updated->setObjectName(QStringLiteral("analytics_bank_updated"));
     updated->setProperty("stale", state.stale);
     column->addWidget(updated);

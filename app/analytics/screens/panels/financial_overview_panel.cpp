@@ -17,7 +17,6 @@ namespace nurv {
 
 namespace {
 
-QString qs(const std::string& text) { return toQString(text); }
 
 QString dayText(const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : "—"; }
 
@@ -33,15 +32,15 @@ QWidget* metricTiles(const FinancialOverviewTotals& t) {
         QColor color;
     };
     const std::vector<Tile> tiles = {
-        {"revenue", "Выручка", "Выручка", qs(kopecksAsRubles(t.revenue)), c.success},
-        {"operating_expense", "Операционные расходы", "Опер. расходы", qs(kopecksAsRubles(t.operating_expense)),
+        {"revenue", "Выручка", "Выручка", analyticsText(kopecksAsRubles(t.revenue)), c.success},
+        {"operating_expense", "Операционные расходы", "Опер. расходы", analyticsText(kopecksAsRubles(t.operating_expense)),
          c.danger},
-        {"payroll", "Персонал", "Персонал", qs(kopecksAsRubles(t.payroll)), c.warning},
-        {"operating_profit", "Операционная прибыль", "Опер. прибыль", qs(kopecksAsRubles(t.operating_profit)),
+        {"payroll", "Персонал", "Персонал", analyticsText(kopecksAsRubles(t.payroll)), c.warning},
+        {"operating_profit", "Операционная прибыль", "Опер. прибыль", analyticsText(kopecksAsRubles(t.operating_profit)),
          profit},
-        {"margin", "Маржа", "Маржа", qs(fixedPointText(t.margin * 100, 1) + "%"), c.text},
-        {"capex", "CAPEX", "CAPEX", qs(kopecksAsRubles(t.capex)), c.text},
-        {"net_cash_flow", "Чистый Cash Flow", "Чистый Cash Flow", qs(kopecksAsRubles(t.net_cash_flow)), flow},
+        {"margin", "Маржа", "Маржа", analyticsText(fixedPointText(t.margin * 100, 1) + "%"), c.text},
+        {"capex", "CAPEX", "CAPEX", analyticsText(kopecksAsRubles(t.capex)), c.text},
+        {"net_cash_flow", "Чистый Cash Flow", "Чистый Cash Flow", analyticsText(kopecksAsRubles(t.net_cash_flow)), flow},
     };
     std::vector<EditableBlock> blocks;
     for (const Tile& tile : tiles) {
@@ -57,12 +56,12 @@ QWidget* metricTiles(const FinancialOverviewTotals& t) {
 QWidget* monthTable(const FinancialWorkbookData& data) {
     std::vector<QStringList> rows;
     for (const FinancialMonthRow& m : data.months) {
-        rows.push_back({qs(monthLabel(m.month)), qs(kopecksAsRubles(m.revenue_minor)),
-                        qs(kopecksAsRubles(m.operating_expense_minor)), qs(kopecksAsRubles(m.payroll_minor)),
-                        qs(kopecksAsRubles(m.operating_profit_minor)),
-                        qs(marginText(m.operating_profit_minor, m.revenue_minor, 2)), qs(kopecksAsRubles(m.capex_minor)),
-                        qs(kopecksAsRubles(m.cash_inflow_minor)), qs(kopecksAsRubles(m.cash_outflow_minor)),
-                        qs(kopecksAsRubles(m.net_cash_flow_minor)), QString::number(m.review_count)});
+        rows.push_back({analyticsText(monthLabel(m.month)), analyticsText(kopecksAsRubles(m.revenue_minor)),
+                        analyticsText(kopecksAsRubles(m.operating_expense_minor)), analyticsText(kopecksAsRubles(m.payroll_minor)),
+                        analyticsText(kopecksAsRubles(m.operating_profit_minor)),
+                        analyticsText(marginText(m.operating_profit_minor, m.revenue_minor, 2)), analyticsText(kopecksAsRubles(m.capex_minor)),
+                        analyticsText(kopecksAsRubles(m.cash_inflow_minor)), analyticsText(kopecksAsRubles(m.cash_outflow_minor)),
+                        analyticsText(kopecksAsRubles(m.net_cash_flow_minor)), QString::number(m.review_count)});
     }
     std::vector<AnalyticsTableColumn> columns = {{"Месяц", false},     {"Выручка"},    {"Опер. расходы"},
                                                  {"Персонал"},         {"Опер. прибыль"}, {"Маржа"},
@@ -74,9 +73,9 @@ QWidget* monthTable(const FinancialWorkbookData& data) {
 QWidget* pointTable(const FinancialWorkbookData& data) {
     std::vector<QStringList> rows;
     for (const FinancialPointRow& p : data.points) {
-        rows.push_back({qs(p.point), qs(kopecksAsRubles(p.revenue_minor)), qs(kopecksAsRubles(p.operating_expense_minor)),
-                        qs(kopecksAsRubles(p.payroll_minor)), qs(kopecksAsRubles(p.operating_profit_minor)),
-                        qs(kopecksAsRubles(p.capex_minor)), qs(kopecksAsRubles(p.net_cash_flow_minor)),
+        rows.push_back({analyticsText(p.point), analyticsText(kopecksAsRubles(p.revenue_minor)), analyticsText(kopecksAsRubles(p.operating_expense_minor)),
+                        analyticsText(kopecksAsRubles(p.payroll_minor)), analyticsText(kopecksAsRubles(p.operating_profit_minor)),
+                        analyticsText(kopecksAsRubles(p.capex_minor)), analyticsText(kopecksAsRubles(p.net_cash_flow_minor)),
                         QString::number(p.review_count)});
     }
     std::vector<AnalyticsTableColumn> columns = {{"Точка", false}, {"Выручка"}, {"Опер. расходы"}, {"Персонал"},
@@ -111,9 +110,9 @@ QWidget* historyContent(const FinancialWorkbookData& data, const FinancialContro
     }
     std::vector<QStringList> rows;
     for (const FinancialOperationRow* row : shown) {
-        rows.push_back({dayText(row->operation_date), qs(financialClassLabel(row->financial_class)),
-                        qs(reviewDescription(*row)), qs(reviewPointText(*row)),
-                        qs(kopecksAsRubles(row->amount_minor)), qs(reviewReasonsText(*row))});
+        rows.push_back({dayText(row->operation_date), analyticsText(financialClassLabel(row->financial_class)),
+                        analyticsText(reviewDescription(*row)), analyticsText(reviewPointText(*row)),
+                        analyticsText(kopecksAsRubles(row->amount_minor)), analyticsText(reviewReasonsText(*row))});
     }
     std::vector<AnalyticsTableColumn> columns = {{"Дата операции", false},
                                                  {"Класс", false},
@@ -150,7 +149,7 @@ FinancialOverviewPanel::FinancialOverviewPanel(const FinancialWorkbookData& data
     const std::string point = trimText(data.point_name);
     QLabel* lead = analyticsLabel(
         QStringLiteral("Период ") + dayText(data.date_from) + QStringLiteral("–") + dayText(data.date_to) +
-            QStringLiteral(" · ") + (point.empty() ? QStringLiteral("все точки") : qs(point)) +
+            QStringLiteral(" · ") + (point.empty() ? QStringLiteral("все точки") : analyticsText(point)) +
             QStringLiteral(". P&L показывает экономику периода, Cash Flow — фактическое движение денег. CAPEX, деньги "
                            "владельцев, кредиты и внутренние переводы не уменьшают операционную прибыль."),
         c.textSecondary, 13);

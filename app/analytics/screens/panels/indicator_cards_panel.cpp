@@ -15,7 +15,6 @@ namespace nurv {
 
 namespace {
 
-QString money(double value) { return toQString(formatRublesWhole(value)); }
 
 QWidget* barsOrNote(std::vector<ChartItem> items, const QString& empty) {
     std::vector<ChartItem> kept;
@@ -63,13 +62,13 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
                                              {QStringLiteral("Бонусы"), s.bonus_income_total, chart[2]}},
                                             QStringLiteral("Оплат за период нет"))));
     std::vector<LegendEntry> control = {
-        {QStringLiteral("Ремонты не оплачены"), money(s.repair_unpaid), c.warning},
+        {QStringLiteral("Ремонты не оплачены"), analyticsMoney(s.repair_unpaid), c.warning},
         {QStringLiteral("Запчастей на складе"), QString::number(s.parts_total) + QStringLiteral(" шт."), c.primary},
         {QStringLiteral("Мало на остатке"), QString::number(s.parts_low) + QStringLiteral(" поз."),
          s.parts_low < 1 ? c.success : c.warning},
-        {QStringLiteral("Склад в розничных ценах"), money(s.parts_retail_value), c.primary},
+        {QStringLiteral("Склад в розничных ценах"), analyticsMoney(s.parts_retail_value), c.primary},
     };
-    if (in.encashmentTotal > 0) control.push_back({QStringLiteral("Инкассация"), money(in.encashmentTotal), c.accent});
+    if (in.encashmentTotal > 0) control.push_back({QStringLiteral("Инкассация"), analyticsMoney(in.encashmentTotal), c.accent});
     add("control", "Контроль", new AnalyticsSectionCard(QStringLiteral("Контроль"), legendList(control)));
     return cards;
 }

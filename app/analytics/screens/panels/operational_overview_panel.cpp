@@ -14,7 +14,6 @@ namespace nurv {
 
 namespace {
 
-QString qs(const std::string& text) { return toQString(text); }
 
 QWidget* efficiencyTile(const QString& icon, const QString& title, const QString& value, const QString& note,
                         int index) {
@@ -60,7 +59,7 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
     column->setSpacing(10);
     column->addWidget(analyticsLabel(QStringLiteral("Эффективность проката, клиентов и ремонта"), c.text, 17, 800));
     QLabel* scope = analyticsLabel(
-        qs(f.scope_label) +
+        analyticsText(f.scope_label) +
             QStringLiteral(". Загрузка — доля времени, когда инвентарь был в прокате, от всего парка за выбранный "
                            "период. Простой — оставшиеся вело·часы. История ремонта по дням не хранится."),
         c.textSecondary, 13);
@@ -90,9 +89,9 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
     };
     std::vector<QWidget*> views;
     for (std::size_t i = 0; i < tiles.size(); ++i) {
-        const QString note = i == 0 ? qs(f.load_explanation) : QString();
+        const QString note = i == 0 ? analyticsText(f.load_explanation) : QString();
         views.push_back(efficiencyTile(QString::fromUtf8(tiles[i].icon), QString::fromUtf8(tiles[i].title),
-                                       qs(tiles[i].value), note, static_cast<int>(i)));
+                                       analyticsText(tiles[i].value), note, static_cast<int>(i)));
     }
     auto* grid = new WrappedTiles(std::move(views), efficiencyColumns);
     grid->setObjectName(QStringLiteral("analytics_efficiency_tiles"));
@@ -106,11 +105,11 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
             lines->setContentsMargins(0, 0, 0, 0);
             lines->setSpacing(4);
             lines->addWidget(analyticsLabel(QStringLiteral("<b>%1</b> %2 шт.")
-                                                .arg(qs(row.category).toHtmlEscaped())
+                                                .arg(analyticsText(row.category).toHtmlEscaped())
                                                 .arg(row.item_count),
                                             c.text, 13));
             lines->addWidget(new AnalyticsFillBar(row.load_percent / 100, c.primary, 8));
-            QLabel* words = analyticsLabel(qs("катался " + fixedPointText(row.load_percent, 2) + "% · простой " +
+            QLabel* words = analyticsLabel(analyticsText("катался " + fixedPointText(row.load_percent, 2) + "% · простой " +
                                               fixedPointText(row.idle_percent, 2) + "%"),
                                            c.textSecondary, 12);
             words->setObjectName(QStringLiteral("analytics_category_load_text"));

@@ -13,7 +13,6 @@ namespace nurv {
 
 namespace {
 
-QString qs(const std::string& text) { return toQString(text); }
 
 void cardLook(QFrame* frame, const QString& name) {
     const AppColors& c = currentAppColors();
@@ -80,18 +79,18 @@ ComparisonTile::ComparisonTile(const ComparisonMetric& metric, QWidget* parent) 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
-    column->addWidget(elidedLinesLabel(qs(metric.label), 2, c.text, 13, 700));
-    QLabel* value = analyticsLabel(qs(comparisonValueText(metric, metric.current)), c.text, 18, 900);
+    column->addWidget(elidedLinesLabel(analyticsText(metric.label), 2, c.text, 13, 700));
+    QLabel* value = analyticsLabel(analyticsText(comparisonValueText(metric, metric.current)), c.text, 18, 900);
     value->setObjectName(QStringLiteral("analytics_comparison_value"));
     column->addWidget(value);
     auto* line = new QHBoxLayout;
     line->addWidget(analyticsLabel(trendGlyph(change.trend), tone, 14, 800));
-    QLabel* changeText = analyticsLabel(qs(change.text), tone, 13, 700);
+    QLabel* changeText = analyticsLabel(analyticsText(change.text), tone, 13, 700);
     changeText->setObjectName(QStringLiteral("analytics_comparison_change"));
     changeText->setProperty("tone", static_cast<int>(change.tone));
     line->addWidget(changeText, 1);
     column->addLayout(line);
-    QLabel* before = analyticsLabel(QStringLiteral("Было: ") + qs(comparisonValueText(metric, metric.previous)),
+    QLabel* before = analyticsLabel(QStringLiteral("Было: ") + analyticsText(comparisonValueText(metric, metric.previous)),
                                     c.textMuted, 12);
     before->setObjectName(QStringLiteral("analytics_comparison_previous"));
     column->addWidget(before);
@@ -106,8 +105,8 @@ PeriodComparisonPanel::PeriodComparisonPanel(const ReportSnapshot& current, cons
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
     column->addWidget(analyticsLabel(QStringLiteral("Сравнение с предыдущим периодом"), c.text, 16, 800));
-    column->addWidget(analyticsLabel(QStringLiteral("Текущий: ") + qs(current.period_title) +
-                                         QStringLiteral(" · предыдущий: ") + qs(previous.period_title),
+    column->addWidget(analyticsLabel(QStringLiteral("Текущий: ") + analyticsText(current.period_title) +
+                                         QStringLiteral(" · предыдущий: ") + analyticsText(previous.period_title),
                                      c.textMuted, 12));
     std::vector<QWidget*> tiles;
     for (const ComparisonMetric& metric : comparisonMetrics(current, previous)) tiles.push_back(new ComparisonTile(metric));
@@ -139,7 +138,7 @@ DeviationAlertsPanel::DeviationAlertsPanel(const ReportSnapshot& current, const 
         QLabel* icon = analyticsLabel(alertGlyph(alert.icon), tone, 20, 800);
         icon->setFixedWidth(26);
         line->addWidget(icon);
-        QLabel* text = analyticsLabel(qs(alert.text), tone, 13, 700);
+        QLabel* text = analyticsLabel(analyticsText(alert.text), tone, 13, 700);
         text->setObjectName(QStringLiteral("analytics_alert"));
         line->addWidget(text, 1);
         column->addLayout(line);

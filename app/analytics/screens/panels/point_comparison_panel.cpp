@@ -13,12 +13,6 @@
 
 namespace nurv {
 
-namespace {
-
-QString money(double value) { return toQString(formatRublesWhole(value)); }
-
-}  // namespace
-
 AnalyticsDrilldownKind pointComparisonCellKind(int column) {
     switch (column) {
         case 1:
@@ -58,9 +52,9 @@ PointComparisonPanel::PointComparisonPanel(PointComparisonInputs inputs, QWidget
     std::vector<QStringList> cells;
     for (const PointComparisonRow& row : rows_) {
         const ReportSnapshot& s = row.snapshot;
-        cells.push_back({toQString(row.name), money(s.income_total), money(s.expense_total),
-                         money(s.income_total - s.expense_total), QString::number(s.rental_count),
-                         money(averageRentalRepairCheck(s)), QString::number(s.repair_count)});
+        cells.push_back({toQString(row.name), analyticsMoney(s.income_total), analyticsMoney(s.expense_total),
+                         analyticsMoney(s.income_total - s.expense_total), QString::number(s.rental_count),
+                         analyticsMoney(averageRentalRepairCheck(s)), QString::number(s.repair_count)});
     }
     std::vector<AnalyticsTableColumn> columns = {{"Точка", false}, {"Выручка"},     {"Расходы"}, {"Прибыль"},
                                                  {"Прокаты"},      {"Средний чек"}, {"Ремонты"}};

@@ -35,7 +35,6 @@ namespace nurv {
 
 namespace {
 
-QString qs(const std::string& text) { return toQString(text); }
 
 bool hasFinancial(const AnalyticsScreenInputs& in) { return in.financial.has_value(); }
 
@@ -44,7 +43,7 @@ bool showsPointComparison(const AnalyticsScreenInputs& in) {
 }
 
 QString chipText(const std::optional<Instant>& date) {
-    return date ? qs(formatDateDayMonthYear(date->toLocal())) : QStringLiteral("—");
+    return date ? analyticsText(formatDateDayMonthYear(date->toLocal())) : QStringLiteral("—");
 }
 
 QDate qdateOf(const Instant& moment) {
@@ -143,7 +142,7 @@ QWidget* AnalyticsScreen::buildToolbar() {
     int selectedIndex = 0;
     for (std::size_t i = 0; i < inputs_.points.size(); ++i) {
         const RentalPoint& point = inputs_.points[i];
-        pointPicker->addItem(qs(point.name), static_cast<int>(i));
+        pointPicker->addItem(analyticsText(point.name), static_cast<int>(i));
         if (inputs_.selectedPoint && inputs_.selectedPoint->id == point.id) selectedIndex = pointPicker->count() - 1;
     }
     pointPicker->setCurrentIndex(selectedIndex);
@@ -166,7 +165,7 @@ QWidget* AnalyticsScreen::buildToolbar() {
     categoryPicker->setFixedWidth(190);
     categoryPicker->addItem(QStringLiteral("Все категории"));
     for (const std::string& name : categories) {
-        categoryPicker->addItem(qs(name), qs(name));
+        categoryPicker->addItem(analyticsText(name), analyticsText(name));
         if (effective && *effective == name) categoryPicker->setCurrentIndex(categoryPicker->count() - 1);
     }
     categoryPicker->setEnabled(!busy);
@@ -193,7 +192,7 @@ QWidget* AnalyticsScreen::buildToolbar() {
         {{QStringLiteral("today"), QStringLiteral("Сегодня")},
          {QStringLiteral("week"), QStringLiteral("Неделя")},
          {QStringLiteral("month"), QStringLiteral("Месяц")}},
-        key ? qs(*key) : QString(), busy,
+        key ? analyticsText(*key) : QString(), busy,
         [self](const QString& chosen) {
             if (self.isNull() || self->inputs_.busy) return;
             const std::string preset = toStdString(chosen);
@@ -349,7 +348,7 @@ void AnalyticsScreen::rebuild() {
     }
     const AppColors& c = currentAppColors();
     layout_->addWidget(buildToolbar());
-    QLabel* status = analyticsLabel(qs(analyticsStatusLine(inputs_)), c.textSecondary, 13);
+    QLabel* status = analyticsLabel(analyticsText(analyticsStatusLine(inputs_)), c.textSecondary, 13);
     status->setObjectName(QStringLiteral("analytics_status"));
     layout_->addWidget(status);
     if (inputs_.busy) {
@@ -361,7 +360,7 @@ void AnalyticsScreen::rebuild() {
         layout_->addWidget(progress);
     }
     if (!trimText(inputs_.notices).empty()) {
-        QLabel* notices = analyticsLabel(qs(inputs_.notices), c.warning, 13, 600);
+        QLabel* notices = analyticsLabel(analyticsText(inputs_.notices), c.warning, 13, 600);
         notices->setObjectName(QStringLiteral("analytics_notices"));
         layout_->addWidget(notices);
     }

@@ -3,6 +3,7 @@
 #include "analytics/screens/section/analytics_screen.h"
 #include "core/base/text.h"
 #include "navigation/frame/section_screen_switch.h"
+#include "navigation/workspace/workspace_state.h"
 #include "reports/export/analytics_export_actions.h"
 #include "shell/frame/section_screen_registry.h"
 #include "shell/state/app_shell_runtime.h"
@@ -66,7 +67,7 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
     in.points = shell.points;
     in.selectedPoint = shell.selectedPoint;
     in.busy = shell.busy;
-    in.paymentMethods = shell.workspace.paymentMethods;
+    in.paymentMethods = catalogGlobals().paymentMethods;
     AppShellState* state = &shell;
     in.pointChanged = [state](std::optional<RentalPoint> point) {
         static_cast<void>(switchWorkspacePoint(state, std::move(point)));
