@@ -9,9 +9,12 @@
 // here.
 
 #include "cache/lists/cash_list_records.h"
+#include "cache/lists/point_comparison_entry.h"
+#include "cache/lists/report_snapshot.h"
 #include "cache/records/booking_record.h"
 #include "cache/records/client_record.h"
 #include "cache/records/employee_record.h"
+#include "cache/records/expense_record.h"
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/outbox_journal_entry.h"
 #include "cache/records/part_stock_record.h"
@@ -23,6 +26,8 @@
 #include "core/base/clock.h"
 #include "core/enums/enums_core.h"
 #include "core/enums/enums_navigation.h"
+#include "core/records/bank_accounts_state.h"
+#include "core/records/financial_workbook_rows.h"
 #include "navigation/workspace/workspace_state.h"
 #include "rentals/operations/rules/rental_edit_lock.h"
 #include "session/access/quick_actions.h"
@@ -188,6 +193,32 @@ public:
     FullRefreshState fullRefresh;
     std::int64_t& reportCacheGeneration = lists.reports.reportGeneration;
     std::int64_t analyticsLoadGeneration = 0;
+
+    // --- analytics section ---
+    // What the last current analytics load found, read by the analytics
+    // screens; a failed load keeps the snapshots and the comparison.
+    bool analyticsLoading = false;
+    std::optional<ReportSnapshot> analyticsCurrentSnapshot;
+    std::optional<ReportSnapshot> analyticsPreviousSnapshot;
+    std::optional<FinancialWorkbookData> analyticsWorkbook;
+    // Sorted by income descending, then by point name.
+    std::vector<PointComparisonEntry> analyticsPointComparison;
+    std::string analyticsNotice;  // the load's notices joined by ". "
+    std::vector<CashOperationRecord> analyticsPeriodExpenses;
+    // The analytics and report periods (whole days; none: an open bound),
+    // held with the workspace's stored dates.
+    std::optional<QDate>& analyticsPeriodFrom = workspace.analyticsDateFrom;
+    std::optional<QDate>& analyticsPeriodTo = workspace.analyticsDateTo;
+    std::optional<QDate>& reportPeriodFrom = workspace.reportsDateFrom;
+    std::optional<QDate>& reportPeriodTo = workspace.reportsDateTo;
+    // The reports show a chosen period rather than today.
+    bool reportPeriodChosen = false;
+    // The company's bank accounts: none before the first answer and after
+    // sign-out; a bank's busy flag is set while its refresh or connect runs.
+    std::optional<BankAccountsState> tbankAccounts;
+    std::optional<BankAccountsState> sberAccounts;
+    bool tbankAccountsBusy = false;
+    bool sberAccountsBusy = false;
     // The signed-rule controller, while one runs.
     ShellRuleRuntime ruleRuntime;
     // The command pipeline's pilot: host, coordinator and readiness gate.

@@ -1,0 +1,272 @@
+#include "analytics/section/analytics_section_load.h"
+
+#include "analytics/reports/report_request_keys.h"
+#include "core/base/text.h"
+#include "core/errors/errors_compute.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+constexpr std::int64_t kMicrosPerAnalyticsDay = 86'400'000'000LL;
+
+std::string analyticsFailureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+const char* boolWord(bool value) { return value ? "true" : "false"; }
+
+std::string pointReferenceOf(const std::optional<RentalPoint>& point) {
+    if (!point) return {};
+    const std::string external = point->external_id ? trimText(*point->external_id) : std::string();
+    return external.empty() ? std::to_string(point->id) : external;
+}
+
+// The calendar day of a date text, in the zone the text gives.
+std::optional<QDate> expenseDay(const std::string& text) {
+    const std::optional<Instant> moment = Instant::parseIso8601(trimText(text));
+    if (!moment) return std::nullopt;
+    const CalendarFields fields = moment->fields();
+    return QDate(fields.year, fields.month, fields.day);
+}
+
+// The steps of one load after the refusal test; the values it captured.
+struct AnalyticsLoadRun {
+    AnalyticsSectionShell* shell;
+    std::int64_t generation;
+    std::optional<RentalPoint> point;
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    std::vector<RentalPoint> points;
+
+    bool current() const { return isAnalyticsLoadCurrent(shell->analyticsScope(), from, to, generation, point); }
+};
+
+struct FallbackFigures {
+    std::optional<ReportSnapshot> previous;
+    std::vector<PointComparisonEntry> comparison;
+};
+
+QCoro::Task<FallbackFigures> loadFullComputation(const AnalyticsLoadRun& run,
+                                                 const std::optional<PreviousPeriod>& previousPeriod,
+                                                 EntityQueryMemo* session) {
+    const bool legacy = run.shell->legacyBackend();
+    std::optional<QCoro::Task<std::optional<ReportSnapshot>>> previousLoad;
+    if (previousPeriod) {
+        previousLoad.emplace(loadComparisonSnapshot(run.shell, "analytics-previous", previousPeriod->first,
+                                                    previousPeriod->last, "previous-period", run.point, session,
+                                                    legacy));
+    }
+    std::vector<QCoro::Task<std::optional<ReportSnapshot>>> pointLoads;
+    if (!run.point) {
+        for (const RentalPoint& point : run.points) {
+            pointLoads.push_back(loadComparisonSnapshot(run.shell, "analytics-point:" + pointScopeKey(point), run.from,
+                                                        run.to, "point:" + point.name, point, session, legacy));
+        }
+    }
+    // Every started load is awaited before a superseded request's error is
+    // passed on.
+    std::exception_ptr superseded;
+    FallbackFigures figures;
+    if (previousLoad) {
+        try {
+            figures.previous = co_await std::move(*previousLoad);
+        } catch (...) {
+            superseded = std::current_exception();
+        }
+    }
+    for (std::size_t i = 0; i < pointLoads.size(); ++i) {
+        try {
+            std::optional<ReportSnapshot> snapshot = co_await std::move(pointLoads[i]);
+            if (snapshot) figures.comparison.push_back({run.points[i], std::move(*snapshot)});
+        } catch (...) {
+            if (!superseded) superseded = std::current_exception();
+        }
+    }
+    if (superseded) std::rethrow_exception(superseded);
+    co_return figures;
+}
+
+QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
+    AnalyticsSectionShell* shell = run.shell;
+    const bool legacy = shell->legacyBackend();
+    ReportSnapshot current;
+    CashListBundle cash;
+    std::map<std::string, RentalPoint> directory;
+    std::unique_ptr<EntityQueryMemo> session;
+    if (legacy) {
+        current = co_await shell->loadReportSnapshotForConsumer("analytics-current", run.from, run.to, run.point,
+                                                                nullptr, true, false);
+        cash = shell->loadLegacyCashLists(run.point ? run.point->name : std::string());
+    } else {
+        shell->applyRejectedServerStateForScope();
+        if (!run.current()) co_return;
+        session = shell->newReadSession();
+        directory = shell->mapRentalsToPoints(*session);
+        if (!run.current()) co_return;
+        current = co_await shell->loadReportSnapshotForConsumer("analytics-current", run.from, run.to, run.point,
+                                                                session.get(), false, true);
+        if (!run.current()) co_return;
+        cash = co_await shell->loadScopedCashData(run.from, run.to, run.point, directory);
+    }
+    if (!run.current()) co_return;
+
+    std::optional<FinancialWorkbookData> workbook;
+    if (run.from && run.to) {
+        workbook = shell->loadFinancialWorkbookData(*run.from, *run.to, pointReferenceOf(run.point),
+                                                    run.point ? run.point->name : std::string());
+    }
+    if (!run.current()) co_return;
+    const std::optional<PreviousPeriod> previousPeriod = previousPeriodOf(run.from, run.to);
+
+    std::optional<ReportSnapshot> previous;
+    std::vector<PointComparisonEntry> comparison;
+    bool projected = false;
+    bool fallbackUsed = false;
+    if (!legacy && previousPeriod) {
+        ProjectedAnalyticsResult result = co_await loadProjectedAnalytics(shell, *run.from, *run.to, current, directory,
+                                                                          run.points, *previousPeriod, run.point);
+        const std::string error = result.message ? trimText(*result.message) : std::string();
+        bool omittedPoint = !result.unmappedPointIds.empty();
+        if (!omittedPoint && !run.point) {
+            omittedPoint = std::any_of(run.points.begin(), run.points.end(), [&result](const RentalPoint& point) {
+                return result.byPoint.count(pointScopeKey(point)) == 0;
+            });
+        }
+        if (!result.fallbackRequired && !result.stale && error.empty() && !omittedPoint) {
+            projected = true;
+            current = std::move(result.current);
+            previous = std::move(result.previous);
+            if (!run.point) {
+                for (const RentalPoint& point : run.points)
+                    comparison.push_back({point, result.byPoint.at(pointScopeKey(point))});
+            }
+        } else {
+            shell->appendDebugLog(std::string("analytics:summary projection fallback dirty=") + boolWord(result.stale) +
+                                  " omitted_point=" + boolWord(omittedPoint) +
+                                  " unmapped=" + joinTexts(result.unmappedPointIds, ",") + " error=" + error);
+            fallbackUsed = true;
+        }
+    }
+    if (!projected) {
+        FallbackFigures figures = co_await loadFullComputation(run, previousPeriod, session.get());
+        previous = std::move(figures.previous);
+        comparison = std::move(figures.comparison);
+    }
+    sortPointComparison(comparison);
+    if (!run.current()) co_return;
+
+    AnalyticsLoadFigures result;
+    if (fallbackUsed) result.notices.emplace_back(kProjectionFallbackNotice);
+    if (previousPeriod && !previous) result.notices.emplace_back(kPreviousPeriodFailedNotice);
+    if (!run.point && comparison.size() < run.points.size()) result.notices.emplace_back(kPointsLeftOutNotice);
+    result.periodExpenses = expensesInPeriod(cash.expenses, run.from, run.to);
+    result.current = std::move(current);
+    result.previous = std::move(previous);
+    result.workbook = std::move(workbook);
+    result.comparison = std::move(comparison);
+    if (shell->mounted() && run.current()) shell->analyticsLoadFinished(std::move(result));
+}
+
+}  // namespace
+
+std::optional<PreviousPeriod> previousPeriodOf(const std::optional<QDate>& from, const std::optional<QDate>& to) {
+    if (!from || !to) return std::nullopt;
+    const QDate first = std::min(*from, *to);
+    const QDate last = std::max(*from, *to);
+    // Whole days between the two local midnights (a daylight saving change
+    // in between leaves the count as it is).
+    const std::int64_t spanMicros = (Instant::fromQDateTime(last.startOfDay()).microsSinceEpoch() -
+                                     Instant::fromQDateTime(first.startOfDay()).microsSinceEpoch());
+    const std::int64_t spanDays = (spanMicros + kMicrosPerAnalyticsDay / 2) / kMicrosPerAnalyticsDay;
+    PreviousPeriod previous;
+    previous.last = first.addDays(-1);
+    previous.first = previous.last.addDays(-spanDays);
+    return previous;
+}
+
+void sortPointComparison(std::vector<PointComparisonEntry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const PointComparisonEntry& a, const PointComparisonEntry& b) {
+        if (a.snapshot.income_total != b.snapshot.income_total)
+            return a.snapshot.income_total > b.snapshot.income_total;
+        return a.point.name < b.point.name;
+    });
+}
+
+std::vector<CashOperationRecord> expensesInPeriod(const std::vector<CashOperationRecord>& expenses,
+                                                  const std::optional<QDate>& from, const std::optional<QDate>& to) {
+    std::vector<CashOperationRecord> kept;
+    for (const CashOperationRecord& expense : expenses) {
+        const std::optional<QDate> day = expenseDay(expense.date);
+        if (!day) continue;
+        if (from && *day < *from) continue;
+        if (to && *day > *to) continue;
+        kept.push_back(expense);
+    }
+    return kept;
+}
+
+QCoro::Task<std::optional<ReportSnapshot>> loadComparisonSnapshot(AnalyticsSectionShell* shell, std::string consumerKey,
+                                                                  std::optional<QDate> from, std::optional<QDate> to,
+                                                                  std::string label, std::optional<RentalPoint> point,
+                                                                  EntityQueryMemo* readSession, bool legacy) {
+    std::exception_ptr failure;
+    try {
+        ReportSnapshot snapshot = co_await shell->loadReportSnapshotForConsumer(
+            std::move(consumerKey), from, to, std::move(point), readSession, legacy, false);
+        co_return snapshot;
+    } catch (const ReportRequestSuperseded&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    shell->appendDebugLog("analytics:comparison " + label + " skipped error=" + analyticsFailureText(failure));
+    co_return std::nullopt;
+}
+
+QCoro::Task<ProjectedAnalyticsResult> loadProjectedAnalytics(AnalyticsSectionShell* shell, QDate from, QDate to,
+                                                             ReportSnapshot current,
+                                                             std::map<std::string, RentalPoint> directory,
+                                                             std::vector<RentalPoint> points, PreviousPeriod previous,
+                                                             std::optional<RentalPoint> selectedPoint) {
+    std::exception_ptr failure;
+    try {
+        AnalyticsProjectionSummary summary =
+            co_await shell->loadProjectionSummary(from, to, previous.first, previous.last);
+        co_return mapProjectionToPoints(current, directory, points, selectedPoint, summary, shell->clock());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return unavailableProjectionResult(current, analyticsFailureText(failure));
+}
+
+QCoro::Task<void> loadAnalyticsSection(AnalyticsSectionShell* shell) {
+    const std::int64_t generation = shell->beginAnalyticsLoadGeneration();
+    const AnalyticsLoadScope scope = shell->analyticsScope();
+    if (!isAnalyticsLoadCurrent(scope, scope.from, scope.to, generation, scope.selectedPoint)) {
+        shell->analyticsLoadRefused();
+        co_return;
+    }
+    AnalyticsLoadRun run{shell, generation, scope.selectedPoint, scope.from, scope.to, shell->knownPoints()};
+    shell->refreshBankAccounts();
+    shell->analyticsLoadStarted();
+    std::exception_ptr failure;
+    try {
+        co_await runAnalyticsLoad(run);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && shell->mounted() && run.current()) shell->analyticsLoadFailed(analyticsFailureText(failure));
+}
+
+}  // namespace nurv
