@@ -2,6 +2,7 @@
 
 #include "analytics/projection/incremental_projection.h"
 #include "analytics/screens/report_snapshot_wiring.h"
+#include "analytics/screens/section/analytics_section.h"
 #include "bookings/screens/booking_section.h"
 #include "cash/shifts/confirm/business_auto_confirmation.h"
 #include "cash/shifts/screens/cash_section_screen.h"
@@ -262,6 +263,8 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     };
     registerInventorySectionScreens(inputs.sectionScreens, std::move(inventoryHooks));
     registerPartsSectionScreen(inputs.sectionScreens);
+    // «Аналитика»: the figures of the shell's analytics load.
+    registerAnalyticsSectionScreen(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     // The partner payout requests' alert on the workspace timer and in the

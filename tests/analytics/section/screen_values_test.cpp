@@ -139,13 +139,13 @@ TEST(FinancialOverview, ControlCountsAndTexts) {
 }
 
 TEST(BankPanels, UpdateLines) {
-    BankAccountsView state;
+    BankAccountsState state;
     EXPECT_EQ(bankAccountsUpdateLine(state), "Время обновления неизвестно");
-    state.last_updated_at = localDay(2026, 3, 3, 9, 5);
+    state.lastUpdatedAt = localDay(2026, 3, 3, 9, 5);
     EXPECT_EQ(bankAccountsUpdateLine(state), "Обновлено: 03.03 09:05");
     state.stale = true;
     EXPECT_EQ(bankAccountsUpdateLine(state), "Сохранённые данные: 03.03 09:05");
-    state.accounts = {{"40702", "Основной", 1000, 200, 50}, {"40703", "Резерв", 500, 0, 10}};
+    state.accounts = {{"40702", "Основной", {1000}, {200}, {50}}, {"40703", "Резерв", {500}, {0}, {10}}};
     const BankAccountTotals totals = bankAccountTotals(state);
     EXPECT_DOUBLE_EQ(totals.balance, 1500);
     EXPECT_DOUBLE_EQ(totals.income, 200);

@@ -18,19 +18,19 @@
 
 namespace nurv {
 
-BankAccountTotals bankAccountTotals(const BankAccountsView& state) {
+BankAccountTotals bankAccountTotals(const BankAccountsState& state) {
     BankAccountTotals totals;
-    for (const BankAccountLine& account : state.accounts) {
-        totals.balance += account.closing_balance;
-        totals.income += account.credit_turnover;
-        totals.expense += account.debit_turnover;
+    for (const BankAccountSummary& account : state.accounts) {
+        totals.balance += account.closingBalance.amount;
+        totals.income += account.creditTurnover.amount;
+        totals.expense += account.debitTurnover.amount;
     }
     return totals;
 }
 
-std::string bankAccountsUpdateLine(const BankAccountsView& state) {
-    if (!state.last_updated_at) return "Время обновления неизвестно";
-    const CalendarFields f = state.last_updated_at->toLocal().fields();
+std::string bankAccountsUpdateLine(const BankAccountsState& state) {
+    if (!state.lastUpdatedAt) return "Время обновления неизвестно";
+    const CalendarFields f = state.lastUpdatedAt->toLocal().fields();
     char moment[32];
     std::snprintf(moment, sizeof moment, "%02d.%02d %02d:%02d", f.day, f.month, f.hour, f.minute);
     return std::string(state.stale ? "Сохранённые данные" : "Обновлено") + ": " + moment;
@@ -88,7 +88,7 @@ BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent
         column->addWidget(none);
         return;
     }
-    const BankAccountsView& state = *in.state;
+    const BankAccountsState& state = *in.state;
     const BankAccountTotals totals = bankAccountTotals(state);
     std::vector<EditableBlock> tiles;
     const auto tile = [](const char* title, double value, const QColor& color) {
@@ -100,12 +100,12 @@ BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent
     tiles.push_back({"today_income", "Поступило сегодня", tile("Поступило сегодня", totals.income, c.primary), 3333});
     tiles.push_back({"today_expense", "Списано сегодня", tile("Списано сегодня", totals.expense, c.warning), 3333});
     column->addWidget(new EditableBlockGroup(toStdString(in.metricsGroupId), std::move(tiles), 12, 10));
-    for (const BankAccountLine& account : state.accounts) {
+    for (const BankAccountSummary& account : state.accounts) {
         auto* row = new QHBoxLayout;
-        QLabel* name = analyticsLabel(analyticsText(account.name + " · " + account.display_number), c.text, 13);
+        QLabel* name = analyticsLabel(analyticsText(account.name + " · " + account.displayNumber), c.text, 13);
         name->setObjectName(QStringLiteral("analytics_bank_account"));
         row->addWidget(name, 1);
-        QLabel* balance = analyticsLabel(analyticsText(formatRublesWhole(account.closing_balance)), c.text, 13, 800);
+        QLabel* balance = analyticsLabel(analyticsText(formatRublesWhole(account.closingBalance.amount)), c.text, 13, 800);
         balance->setWordWrap(false);
         row->addWidget(balance);
         column->addLayout(row);
@@ -114,7 +114,7 @@ BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent
     updated->setObjectName(QStringLiteral("analytics_bank_updated"));
     updated->setProperty("stale", state.stale);
     column->addWidget(updated);
-    if (!trimText(state.last_error).empty()) {
+    if (!trimText(state.lastError).empty()) {
         QLabel* error = analyticsLabel(QStringLiteral("Последнее обновление завершилось ошибкой; показаны сохранённые "
                                                       "данные."),
                                        c.warning, 12);

@@ -3,7 +3,7 @@
 // row per account, how fresh the list is, and the link's refresh and
 // connect buttons. The accounts are the company's, never a point's.
 
-#include "core/base/instant.h"
+#include "core/records/bank_accounts_state.h"
 
 #include <QFrame>
 #include <QString>
@@ -18,27 +18,10 @@ class QToolButton;
 
 namespace nurv {
 
-struct BankAccountLine {
-    std::string display_number = "Счёт";
-    std::string name = "Расчётный счёт";
-    double closing_balance = 0;
-    double credit_turnover = 0;
-    double debit_turnover = 0;
-};
-
-// What the panel shows of a link's last known accounts.
-struct BankAccountsView {
-    bool connected = false;
-    std::vector<BankAccountLine> accounts;
-    std::optional<Instant> last_updated_at;  // local
-    bool stale = false;
-    std::string last_error;
-};
-
 struct BankAccountsPanelInputs {
     QString title;  // "СберБизнес" or "Т-Бизнес"
     QString metricsGroupId;
-    std::optional<BankAccountsView> state;
+    std::optional<BankAccountsState> state;
     bool busy = false;
     std::function<void()> connect;
     std::function<void()> refresh;
@@ -50,10 +33,10 @@ struct BankAccountTotals {
     double expense = 0;
 };
 
-BankAccountTotals bankAccountTotals(const BankAccountsView& state);
+BankAccountTotals bankAccountTotals(const BankAccountsState& state);
 // "Время обновления неизвестно", or "Обновлено" / "Сохранённые данные" +
 // ": DD.MM HH:MM".
-std::string bankAccountsUpdateLine(const BankAccountsView& state);
+std::string bankAccountsUpdateLine(const BankAccountsState& state);
 
 class BankAccountsPanel : public QFrame {
     Q_OBJECT

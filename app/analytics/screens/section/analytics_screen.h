@@ -28,7 +28,7 @@ namespace nurv {
 
 // A bank link as the screen hands it to its panel.
 struct AnalyticsBankLink {
-    std::optional<BankAccountsView> state;
+    std::optional<BankAccountsState> state;
     bool busy = false;
     std::function<void()> connect;
     std::function<void()> refresh;

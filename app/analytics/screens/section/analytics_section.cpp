@@ -17,6 +17,11 @@ namespace nurv {
 
 namespace {
 
+std::optional<Instant> localMidnightOf(const std::optional<QDate>& date) {
+    if (!date || !date->isValid()) return std::nullopt;
+    return Instant::fromLocalFields({date->year(), date->month(), date->day()});
+}
+
 // Keeps the system dialog alive until the export has ended.
 QCoro::Task<void> exportKeeping(std::shared_ptr<SaveFileDialog> dialog, QCoro::Task<void> run) {
     static_cast<void>(dialog);
@@ -60,13 +65,32 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
                                             const std::shared_ptr<AnalyticsSectionServices>& services) {
     AppShellState& shell = runtime.state;
     AnalyticsScreenInputs in;
+    // Figures of another point than the selected one are not shown while a
+    // reload runs: the screen is as before a first load.
+    const std::string selectedName = shell.selectedPoint ? normalizedKey(shell.selectedPoint->name) : std::string();
+    if (shell.analyticsCurrentSnapshot && normalizedKey(shell.analyticsCurrentSnapshot->point_name) == selectedName) {
+        in.current = shell.analyticsCurrentSnapshot;
+        in.previous = shell.analyticsPreviousSnapshot;
+        in.financial = shell.analyticsWorkbook;
+        for (const PointComparisonEntry& entry : shell.analyticsPointComparison) {
+            in.pointSnapshots.emplace_back(entry.point, entry.snapshot);
+        }
+        in.notices = shell.analyticsNotice;
+        in.periodExpenses = shell.analyticsPeriodExpenses;
+    }
+    in.from = localMidnightOf(shell.analyticsPeriodFrom);
+    in.to = localMidnightOf(shell.analyticsPeriodTo);
+    in.sber = {shell.sberAccounts, shell.sberAccountsBusy, {}, {}};
+    in.tbank = {shell.tbankAccounts, shell.tbankAccountsBusy, {}, {}};
     in.rentals = shell.lists.workspace.rentalList;
     in.repairs = shell.lists.workspace.repairs;
     in.inventory = shell.lists.workspace.bikes;
     in.clients = shell.lists.clients;
-    in.points = shell.points;
+    const ShellPointScope scope = shell.pointScope();
+    in.points = pointsInUserScope(scope);
+    in.allPointsAllowed = userHasAllPointsAccess(scope);
     in.selectedPoint = shell.selectedPoint;
-    in.busy = shell.busy;
+    in.busy = shell.busy || shell.analyticsLoading;
     in.paymentMethods = catalogGlobals().paymentMethods;
     AppShellState* state = &shell;
     in.pointChanged = [state](std::optional<RentalPoint> point) {

@@ -3,9 +3,9 @@
 #include "analytics/screens/values/fleet_load.h"
 #include "cache/legacy/report_period.h"
 #include "core/base/text.h"
+#include "navigation/workspace/period_preference_date.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace nurv {
 
@@ -33,9 +33,7 @@ Instant startOfCurrentMonth(const Clock& clock) {
 
 std::string formatAnalyticsFileDate(const Instant& date) {
     const CalendarFields f = date.fields();
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", f.year, f.month, f.day);
-    return text;
+    return formatPeriodPreferenceDate(QDate(f.year, f.month, f.day));
 }
 
 std::optional<std::string> analyticsPeriodKey(const std::optional<Instant>& from, const std::optional<Instant>& to,
