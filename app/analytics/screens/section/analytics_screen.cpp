@@ -342,8 +342,14 @@ QWidget* AnalyticsScreen::buildBlocks() {
 }
 
 void AnalyticsScreen::rebuild() {
+    // The old views may be inside the handler that asked for this rebuild:
+    // they leave the screen at once and are deleted later.
     while (QLayoutItem* item = layout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     const AppColors& c = currentAppColors();
