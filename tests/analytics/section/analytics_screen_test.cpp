@@ -9,6 +9,7 @@
 #include "navigation/frame/editable_block_group.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/application_content.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,27 +41,26 @@ protected:
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) dialog->done(0);
         QCoreApplication::processEvents();
-        screen.reset();
+        host.reset();
         setAppDarkMode(false);
     }
+    // The screen in the application's themed content, as the shell shows it.
     AnalyticsScreen* show(AnalyticsScreenInputs in, int height = 900) {
-        screen = std::make_unique<AnalyticsScreen>(std::move(in), clock);
-        screen->setAutoFillBackground(true);
-        QPalette palette = screen->palette();
-        palette.setColor(QPalette::Window, currentAppColors().pageBackground);
-        screen->setPalette(palette);
-        screen->resize(1500, height);
-        screen->show();
+        host.reset();
+        screen = new AnalyticsScreen(std::move(in), clock);
+        host.reset(wrapApplicationContent(screen));
+        host->resize(1500, height);
+        host->show();
         QCoreApplication::processEvents();
-        return screen.get();
+        return screen;
     }
     // The whole scrolled content, as tall as it is, into name.png.
     void shoot(const QString& name) {
         auto* content = screen->findChild<QScrollArea*>(QStringLiteral("analytics_content"));
         const int tall = content && content->widget() ? content->widget()->sizeHint().height() + 200 : 900;
-        screen->resize(1500, std::max(900, tall));
+        host->resize(1500, std::max(900, tall));
         QCoreApplication::processEvents();
-        const QPixmap pixmap = screen->grab();
+        const QPixmap pixmap = host->grab();
         ASSERT_FALSE(pixmap.isNull());
         ASSERT_TRUE(pixmap.save(screenshotPath(name)));
     }
@@ -74,7 +74,8 @@ protected:
     }
 
     FakeClock clock{localDay(2026, 5, 31, 12)};
-    std::unique_ptr<AnalyticsScreen> screen;
+    std::unique_ptr<QWidget> host;
+    AnalyticsScreen* screen = nullptr;
 };
 
 TEST_F(AnalyticsScreenTest, WithThePnLTheSixBlocksAndBothExports) {
@@ -177,11 +178,7 @@ TEST_F(AnalyticsScreenTest, BankPanelsInTheirStates) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         auto* page = new QWidget;
-        std::unique_ptr<QWidget> owner(page);
-        page->setAutoFillBackground(true);
-        QPalette palette = page->palette();
-        palette.setColor(QPalette::Window, currentAppColors().pageBackground);
-        page->setPalette(palette);
+        std::unique_ptr<QWidget> owner(wrapApplicationContent(page));
         auto* column = new QVBoxLayout(page);
         int refreshed = 0;
         const auto panel = [&](std::optional<BankAccountsState> state, bool busy) {
@@ -205,8 +202,8 @@ TEST_F(AnalyticsScreenTest, BankPanelsInTheirStates) {
         empty.connected = true;
         BankAccountsPanel* noAccounts = panel(empty, false);
         BankAccountsPanel* busy = panel(connectedBank(false, ""), true);
-        page->resize(760, 1500);
-        page->show();
+        owner->resize(760, 1500);
+        owner->show();
         QCoreApplication::processEvents();
 
         EXPECT_EQ(none->refreshButton(), nullptr);
@@ -230,7 +227,7 @@ TEST_F(AnalyticsScreenTest, BankPanelsInTheirStates) {
         EXPECT_NE(busy->findChild<QWidget*>(QStringLiteral("analytics_bank_progress")), nullptr);
         QTest::mouseClick(fresh->refreshButton(), Qt::LeftButton);
         EXPECT_EQ(refreshed, 1);
-        ASSERT_TRUE(page->grab().save(
+        ASSERT_TRUE(owner->grab().save(
             screenshotPath(dark ? QStringLiteral("analytics_bank_panels_dark") : QStringLiteral("analytics_bank_panels_light"))));
     }
 }

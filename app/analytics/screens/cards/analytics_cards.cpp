@@ -120,6 +120,15 @@ void AnalyticsFillBar::paintEvent(QPaintEvent*) {
     p.fillRect(QRectF(0, 0, width() * fraction_, height()), color_);
 }
 
+void styleAnalyticsPanel(QFrame* frame, const QString& extraRules) {
+    const AppColors& c = currentAppColors();
+    frame->setProperty("analyticsPanel", true);
+    frame->setStyleSheet(QStringLiteral("QFrame[analyticsPanel=\"true\"] { background: %1; border: 1px solid %2; "
+                                        "border-radius: 14px; } ")
+                             .arg(c.surface.name(), c.border.name()) +
+                         extraRules);
+}
+
 AnalyticsSectionCard::AnalyticsSectionCard(const QString& title, QWidget* content, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("analytics_section_card"));
     const AppColors& c = currentAppColors();

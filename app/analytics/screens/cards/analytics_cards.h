@@ -58,6 +58,11 @@ private:
     QColor color_;
 };
 
+// The panels' card look: surface, border, corners 14; `extraRules` are
+// added to the same style sheet. Keyed by a property, so the frame keeps
+// whatever object name its block gives it.
+void styleAnalyticsPanel(QFrame* frame, const QString& extraRules = {});
+
 // A bordered card: the title in bold, a gap, the content.
 class AnalyticsSectionCard : public QFrame {
     Q_OBJECT

@@ -51,7 +51,7 @@ QTableWidget* analyticsTable(const QString& objectName, const std::vector<Analyt
     table->setWordWrap(true);
     table->setShowGrid(false);
     table->setStyleSheet(QStringLiteral("QTableWidget { background: %1; color: %2; border: 1px solid %3; "
-                                        "border-radius: 8px; } QHeaderView::section { background: %4; color: %2; "
+                                        "border-radius: 8px; } QHeaderView { background: %4; } QHeaderView::section { background: %4; color: %2; "
                                         "border: none; padding: 6px; font-weight: 700; }")
                              .arg(c.surface.name(), c.text.name(), c.border.name(), c.surfaceMuted.name()));
     QStringList titles;

@@ -39,9 +39,7 @@ std::string bankAccountsUpdateLine(const BankAccountsState& state) {
 BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent) : QFrame(parent) {
     const AppColors& c = currentAppColors();
     setObjectName(QStringLiteral("analytics_bank_panel"));
-    setStyleSheet(QStringLiteral("QFrame#analytics_bank_panel { background: %1; border: 1px solid %2; "
-                                 "border-radius: 14px; }")
-                      .arg(c.surface.name(), c.border.name()));
+    styleAnalyticsPanel(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);

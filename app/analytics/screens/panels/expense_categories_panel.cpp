@@ -12,10 +12,7 @@ namespace nurv {
 ExpenseCategoriesPanel::ExpenseCategoriesPanel(const ExpenseCategoryTotals& totals, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("analytics_expense_categories"));
     const AppColors& c = currentAppColors();
-    setStyleSheet(QStringLiteral("QFrame#analytics_expense_categories { background: %1; border: 1px solid %2; "
-                                 "border-radius: 14px; } QFrame#analytics_expense_box { border: 1px solid %2; "
-                                 "border-radius: 10px; }")
-                      .arg(c.surface.name(), c.border.name()));
+    styleAnalyticsPanel(this, QStringLiteral("QFrame#analytics_expense_box { border: 1px solid %1; border-radius: 10px; }").arg(c.border.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);

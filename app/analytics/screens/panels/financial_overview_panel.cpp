@@ -137,9 +137,7 @@ QWidget* historyContent(const FinancialWorkbookData& data, const FinancialContro
 FinancialOverviewPanel::FinancialOverviewPanel(const FinancialWorkbookData& data, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("analytics_financial_overview"));
     const AppColors& c = currentAppColors();
-    setStyleSheet(QStringLiteral("QFrame#analytics_financial_overview { background: %1; border: 1px solid %2; "
-                                 "border-radius: 14px; }")
-                      .arg(c.surface.name(), c.border.name()));
+    styleAnalyticsPanel(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(12);

@@ -86,6 +86,11 @@ int indicatorCardColumns(int width) {
 IndicatorCardsPanel::IndicatorCardsPanel(IndicatorCardsInputs inputs, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("analytics_infographics"));
+    // The page shows between the cards.
+    setAutoFillBackground(true);
+    QPalette page = palette();
+    page.setColor(QPalette::Window, currentAppColors().pageBackground);
+    setPalette(page);
     layout_->setContentsMargins(0, 0, 0, 0);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -48,9 +48,7 @@ std::string averageRepairTimeText(double hours) {
 OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inputs, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("analytics_operational_overview"));
     const AppColors& c = currentAppColors();
-    setStyleSheet(QStringLiteral("QFrame#analytics_operational_overview { background: %1; border: 1px solid %2; "
-                                 "border-radius: 14px; }")
-                      .arg(c.surface.name(), c.border.name()));
+    styleAnalyticsPanel(this);
     static const ReportSnapshot none;
     const ReportSnapshot& s = inputs.snapshot ? *inputs.snapshot : none;
     const OperationalFigures f = computeOperationalFigures(inputs);

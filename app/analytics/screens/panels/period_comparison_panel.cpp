@@ -15,10 +15,8 @@ namespace {
 
 
 void cardLook(QFrame* frame, const QString& name) {
-    const AppColors& c = currentAppColors();
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                             .arg(name, c.surface.name(), c.border.name()));
+    styleAnalyticsPanel(frame);
 }
 
 QString trendGlyph(AnalyticsTrend trend) {

@@ -39,9 +39,7 @@ PointComparisonPanel::PointComparisonPanel(PointComparisonInputs inputs, QWidget
     : QFrame(parent), inputs_(std::move(inputs)), rows_(pointComparisonRows(inputs_.current, inputs_.points)) {
     setObjectName(QStringLiteral("analytics_point_comparison"));
     const AppColors& c = currentAppColors();
-    setStyleSheet(QStringLiteral("QFrame#analytics_point_comparison { background: %1; border: 1px solid %2; "
-                                 "border-radius: 14px; }")
-                      .arg(c.surface.name(), c.border.name()));
+    styleAnalyticsPanel(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);

@@ -21,6 +21,7 @@
 #include "ui/theme/app_colors.h"
 
 #include <QCalendarWidget>
+#include <algorithm>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -44,6 +45,20 @@ bool showsPointComparison(const AnalyticsScreenInputs& in) {
 
 QString chipText(const std::optional<Instant>& date) {
     return date ? analyticsText(formatDateDayMonthYear(date->toLocal())) : QStringLiteral("—");
+}
+
+// A scroll area that shows the page behind it.
+QScrollArea* transparentScrollArea(const QString& name, QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#%1 { background: transparent; border: none; }").arg(name));
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    return scroll;
 }
 
 QDate qdateOf(const Instant& moment) {
@@ -213,15 +228,12 @@ QWidget* AnalyticsScreen::buildToolbar() {
     line->addWidget(refresh);
     line->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("analytics_toolbar_scroll"));
-    scroll->setWidget(row);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = transparentScrollArea(QStringLiteral("analytics_toolbar_scroll"), row);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFixedHeight(48);
-    scroll->setMinimumWidth(320);
+    // As wide as the row when the toolbar has room; it scrolls sideways when not.
+    scroll->setMinimumWidth(std::min(row->sizeHint().width() + 4, 1180));
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     std::vector<QWidget*> items{scroll};
@@ -332,11 +344,7 @@ QWidget* AnalyticsScreen::buildBlocks() {
     column->addWidget(group);
     column->addSpacing(16);
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("analytics_content"));
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = transparentScrollArea(QStringLiteral("analytics_content"), content);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return scroll;
 }
