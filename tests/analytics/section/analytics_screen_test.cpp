@@ -151,8 +151,12 @@ TEST_F(AnalyticsScreenTest, AllPointsWithoutThePnLOpenADrillDown) {
             headers << label->text();
         // 8 of the 12 rentals are at «Набережная»; its repair is elsewhere.
         EXPECT_EQ(headers, (QStringList{QStringLiteral("Операции проката · 8"), QStringLiteral("Операции ремонта · 0")}));
-        dialog->resize(820, 680);
         QCoreApplication::processEvents();
+        // The payment methods by their labels, never their codes.
+        QStringList subtitles;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("2026-05-09T13:00:00"))) subtitles << label->text();
+        EXPECT_EQ(subtitles, QStringList{QStringLiteral("2026-05-09T13:00:00 · Наличные")});
         ASSERT_TRUE(dialog->grab().save(
             screenshotPath(dark ? QStringLiteral("analytics_drilldown_dark") : QStringLiteral("analytics_drilldown_light"))));
         // By keyboard: Enter on the focused cell opens the same kind of dialog.

@@ -61,11 +61,20 @@ void addEntry(QVBoxLayout* column, const QString& icon, const QString& title, co
     column->addWidget(entry);
 }
 
+// The catalogue's label; a known method word keeps its own label even while
+// no catalogue was delivered, so no code reaches the list.
+std::string paymentTypeText(const PaymentMethodCatalog& methods, const std::string& type) {
+    const std::optional<std::string> code = paymentMethodCodeFromText(type);
+    std::optional<std::string> fallback;
+    if (code) fallback = catalogLabelForCode(methods, *code);
+    return paymentMethodDisplayName(methods, type, fallback);
+}
+
 void addRentals(QVBoxLayout* column, const std::vector<RentalRecord>& rentals, const PaymentMethodCatalog& methods) {
     for (std::size_t i = 0; i < rentals.size() && i < kDrilldownRowLimit; ++i) {
         const RentalRecord& r = rentals[i];
         addEntry(column, QStringLiteral("⚲"), analyticsText(rentalDrilldownTitle(r)),
-                 analyticsText(rentalDrilldownDate(r) + " · " + paymentMethodDisplayName(methods, r.payment_type)), r.price);
+                 analyticsText(rentalDrilldownDate(r) + " · " + paymentTypeText(methods, r.payment_type)), r.price);
     }
 }
 
@@ -146,12 +155,18 @@ QCoro::Task<void> openAnalyticsDrilldown(AnalyticsDrilldownSource source, QPoint
         scroll->setObjectName(QStringLiteral("analytics_drilldown_scroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setFixedSize(760, 520);
-        scroll->setWidget(buildAnalyticsDrilldownContent(kind, snapshot, *lists, methods));
+        scroll->setMinimumSize(760, 520);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+        scroll->viewport()->setAutoFillBackground(false);
+        QWidget* body = buildAnalyticsDrilldownContent(kind, snapshot, *lists, methods);
+        scroll->setWidget(body);
+        // The scroll area fills its content by default; the dialog's surface shows instead.
+        body->setAutoFillBackground(false);
         return scroll;
     };
     ActionDialogOptions options;
-    options.width = 800;
+    options.width = 760;
+    options.maxWidth = 800;
     options.footerBuilder = [](DialogRebuild, DialogClose close) -> QWidget* {
         auto* footer = new QWidget;
         auto* row = new QHBoxLayout(footer);
