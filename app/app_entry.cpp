@@ -1,6 +1,7 @@
 #include "app_entry.h"
 
 #include "analytics/projection/incremental_projection.h"
+#include "analytics/screens/analytics_section_wiring.h"
 #include "analytics/screens/report_snapshot_wiring.h"
 #include "analytics/screens/section/analytics_section.h"
 #include "bookings/screens/booking_section.h"
@@ -39,6 +40,7 @@
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "partners/client/partner_rentals_api_client.h"
 #include "partners/screens/shell_partner_withdrawals.h"
+#include "rentals/screens/customer_display/runtime_customer_display.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "rentals/screens/workspace/shell_operational_deletion.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
@@ -70,6 +72,7 @@
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -201,6 +204,27 @@ QCoro::Task<void> payShopSaleAtRegister(std::shared_ptr<ShellKassaServices> kass
     co_await payShopSaleByCard(kassa.get(), kassa.get(), std::move(sale));
 }
 
+// The analytics section over the shell's report service: the browser of
+// the bank connection is the customer display's, the clipboard the
+// application's.
+void installAnalyticsSection(AppShell* shell, std::shared_ptr<AnalyticsFactsService> reports,
+                             UiPreferenceStore* preferences) {
+    AppShellRuntime* runtime = &shell->runtime();
+    AnalyticsSectionPlatform platform;
+    platform.openExternalUrl = [runtime](const std::string& url) {
+        return runtimeCustomerDisplay(*runtime)->openUrlExternally(url);
+    };
+    platform.copyToClipboard = [](const std::string& url) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(url));
+    };
+    platform.preferences = [preferences] { return preferences; };
+    std::shared_ptr<AnalyticsSectionWiring> analytics =
+        installAnalyticsSectionLoading(*runtime, std::move(reports), std::move(platform));
+    runtime->state.sectionHooks.loadAnalyticsSection = [analytics] { analytics->loadAnalyticsSection(); };
+    runtime->state.pointSwitch.loadAnalyticsSection = [analytics] { return analytics->loadAnalyticsSectionAwaited(); };
+    analytics->startBankAccountsRefreshTimer();
+}
+
 QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* parent) {
     AppShellViewInputs inputs;
     inputs.initialSection = section;
@@ -273,7 +297,11 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
         *shell, installPartnerRentalsClient(shell->runtime(), &app->shellDatabase, serverBaseAddress));
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);
     // The report cache's figures come from the report worker.
-    installReportSnapshots(shell->runtime(), [cash] { return cash->sources(); });
+    const std::shared_ptr<AnalyticsFactsService> reports =
+        installReportSnapshots(shell->runtime(), [cash] { return cash->sources(); });
+    // The analytics section's load on the section and point switches, its
+    // period callback and the bank accounts with their 300 s refresh.
+    installAnalyticsSection(shell, reports, &app->preferences);
     // The cash section shows its shift panel above the cash screen.
     installCashSectionWorkspace(cash);
     // "Взять аванс" of the cash section and of the home quick actions.

@@ -112,7 +112,7 @@ QCoro::Task<void> runAnalyticsLoad(AnalyticsLoadRun run) {
         shell->applyRejectedServerStateForScope();
         if (!run.current()) co_return;
         session = shell->newReadSession();
-        directory = shell->mapRentalsToPoints(*session);
+        directory = shell->mapRentalsToPoints(session.get());
         if (!run.current()) co_return;
         current = co_await shell->loadReportSnapshotForConsumer("analytics-current", run.from, run.to, run.point,
                                                                 session.get(), false, true);

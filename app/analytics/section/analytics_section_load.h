@@ -60,7 +60,7 @@ public:
     // Next backend.
     virtual void applyRejectedServerStateForScope() = 0;
     virtual std::unique_ptr<EntityQueryMemo> newReadSession() = 0;
-    virtual std::map<std::string, RentalPoint> mapRentalsToPoints(EntityQueryMemo& session) = 0;
+    virtual std::map<std::string, RentalPoint> mapRentalsToPoints(EntityQueryMemo* session) = 0;
     // Without the drawer and without applying the rejected state again.
     virtual QCoro::Task<CashListBundle> loadScopedCashData(std::optional<QDate> from, std::optional<QDate> to,
                                                            std::optional<RentalPoint> point,

@@ -6,6 +6,7 @@
 
 #include "core/base/json.h"
 #include "core/records/bank_accounts_state.h"
+#include "session/records/session_texts.h"
 
 #include <QCoroTask>
 
@@ -21,7 +22,6 @@ class MainDatabase;
 
 inline constexpr const char* kTBusinessAccountsCacheKey = "tbank_accounts_cache_v1";
 inline constexpr const char* kSberBusinessAccountsCacheKey = "sber_accounts_cache_v1";
-inline constexpr const char* kNoActiveSessionText = "Нет активной сессии";
 inline constexpr const char* kNoAuthorizationUrlText = "Сервер не вернул ссылку авторизации";
 
 struct BankLinkSources {

@@ -37,7 +37,9 @@ void applyAnalyticsLoadFigures(AppShellState& shell, AnalyticsLoadFigures figure
     shell.applyChange([&shell, &figures] {
         shell.analyticsCurrentSnapshot = std::move(figures.current);
         shell.analyticsPreviousSnapshot = std::move(figures.previous);
-        shell.analyticsWorkbook = std::move(figures.workbook);
+        shell.analyticsWorkbook.reset();
+        if (figures.workbook)
+            shell.analyticsWorkbook = std::make_shared<const FinancialWorkbookData>(std::move(*figures.workbook));
         shell.analyticsPointComparison = std::move(figures.comparison);
         shell.analyticsNotice = joinNotices(figures.notices);
         shell.analyticsPeriodExpenses = std::move(figures.periodExpenses);

@@ -27,7 +27,6 @@
 #include "core/enums/enums_core.h"
 #include "core/enums/enums_navigation.h"
 #include "core/records/bank_accounts_state.h"
-#include "core/records/financial_workbook_rows.h"
 #include "navigation/workspace/workspace_state.h"
 #include "rentals/operations/rules/rental_edit_lock.h"
 #include "session/access/quick_actions.h"
@@ -37,6 +36,7 @@
 #include "session/workspace/full_workspace_refresh.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/lists/shell_list_state.h"
+#include "shell/state/analytics_view_callbacks.h"
 #include "shell/state/api_health_probe.h"
 #include "shell/state/catalog_delivery_refresh.h"
 #include "shell/state/leave_guard_registry.h"
@@ -46,6 +46,7 @@
 #include "shell/state/shell_lifecycle.h"
 #include "shell/state/shell_pilot.h"
 #include "shell/state/shell_timer_slot.h"
+#include "shell/state/workspace_periods.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
 #include "shell/support/remote_support_poll_pacing.h"
@@ -57,6 +58,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -66,6 +68,7 @@
 namespace nurv {
 
 class AppWindowChannel;
+struct FinancialWorkbookData;
 class WindowChannelHandler;
 
 inline constexpr const char* kInitialStatusMessage = "Запуск";
@@ -200,7 +203,8 @@ public:
     bool analyticsLoading = false;
     std::optional<ReportSnapshot> analyticsCurrentSnapshot;
     std::optional<ReportSnapshot> analyticsPreviousSnapshot;
-    std::optional<FinancialWorkbookData> analyticsWorkbook;
+    // Shared and read-only; none when the load did not read it.
+    std::shared_ptr<const FinancialWorkbookData> analyticsWorkbook;
     // Sorted by income descending, then by point name.
     std::vector<PointComparisonEntry> analyticsPointComparison;
     std::string analyticsNotice;  // the load's notices joined by ". "
@@ -213,6 +217,8 @@ public:
     std::optional<QDate>& reportPeriodTo = workspace.reportsDateTo;
     // The reports show a chosen period rather than today.
     bool reportPeriodChosen = false;
+    WorkspacePeriodHooks periodHooks;
+    AnalyticsViewCallbacks analyticsView;
     // The company's bank accounts: none before the first answer and after
     // sign-out; a bank's busy flag is set while its refresh or connect runs.
     std::optional<BankAccountsState> tbankAccounts;

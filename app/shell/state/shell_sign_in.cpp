@@ -209,7 +209,12 @@ void ShellSignIn::saveRememberedLogin(const std::string& login) {
 
 void ShellSignIn::forgetRememberedLogin() { services_.rememberedLogins.get().forgetRememberedLogin(); }
 
-void ShellSignIn::resetWorkspaceOnSignOut() { nurv::resetWorkspaceOnSignOut(shell_.workspace); }
+void ShellSignIn::resetWorkspaceOnSignOut() {
+    nurv::resetWorkspaceOnSignOut(shell_.workspace);
+    // The company's bank accounts are not kept for the next login.
+    shell_.tbankAccounts.reset();
+    shell_.sberAccounts.reset();
+}
 
 void ShellSignIn::setSessionUser(std::string userId, std::string employeeText) {
     if (userId.empty()) {

@@ -59,7 +59,7 @@ public:
 
     QCoro::Task<SupportReportContext> supportReportContext(DeviceSession device) override {
         SupportReportContext context;
-        context.installId = co_await runtime_.services.authSessions.get().installationIdFuture();
+        context.installId = co_await shellInstallationId(runtime_);
         AppShellState& state = runtime_.state;
         const std::optional<RentalPoint> point = currentScopedPoint(state.pointScope());
         std::string pointId = point && point->external_id ? trimText(*point->external_id) : std::string();
@@ -144,13 +144,23 @@ QCoro::Task<void> runSupportHeartbeatCycle(std::shared_ptr<ShellSupportHeartbeat
     if (handled && owner->heartbeatAllowed()) scheduleHeartbeatFollowUp(owner);
 }
 
+// Every 30 s: one heartbeat cycle, not awaited.
+void heartbeatTimerTick(const std::shared_ptr<ShellSupportHeartbeat>& owner) {
+    static_cast<void>(runSupportHeartbeatCycle(owner));
+}
+
 }  // namespace
+
+QCoro::Task<std::string> shellInstallationId(AppShellRuntime& runtime) {
+    std::string id = co_await runtime.services.authSessions.get().installationIdFuture();
+    co_return id;
+}
 
 std::shared_ptr<ShellSupportHeartbeat> startSupportHeartbeatTimer(AppShellRuntime& runtime) {
     auto owner = std::make_shared<ShellSupportHeartbeat>(runtime);
     std::shared_ptr<ShellSupportHeartbeat> held = owner;
     runtime.state.heartbeatTimer.startPeriodic(runtime.state.clock(), kHeartbeatPeriod,
-                                               [held] { static_cast<void>(runSupportHeartbeatCycle(held)); });
+                                               [held] { heartbeatTimerTick(held); });
     static_cast<void>(runSupportHeartbeatCycle(owner));
     return owner;
 }

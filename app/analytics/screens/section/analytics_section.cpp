@@ -22,6 +22,12 @@ std::optional<Instant> localMidnightOf(const std::optional<QDate>& date) {
     return Instant::fromLocalFields({date->year(), date->month(), date->day()});
 }
 
+std::optional<QDate> calendarDateOf(const std::optional<Instant>& moment) {
+    if (!moment) return std::nullopt;
+    const CalendarFields f = moment->toLocal().fields();
+    return QDate(f.year, f.month, f.day);
+}
+
 // Keeps the system dialog alive until the export has ended.
 QCoro::Task<void> exportKeeping(std::shared_ptr<SaveFileDialog> dialog, QCoro::Task<void> run) {
     static_cast<void>(dialog);
@@ -71,7 +77,7 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
     if (shell.analyticsCurrentSnapshot && normalizedKey(shell.analyticsCurrentSnapshot->point_name) == selectedName) {
         in.current = shell.analyticsCurrentSnapshot;
         in.previous = shell.analyticsPreviousSnapshot;
-        in.financial = shell.analyticsWorkbook;
+        if (shell.analyticsWorkbook) in.financial = *shell.analyticsWorkbook;
         for (const PointComparisonEntry& entry : shell.analyticsPointComparison) {
             in.pointSnapshots.emplace_back(entry.point, entry.snapshot);
         }
@@ -80,8 +86,11 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
     }
     in.from = localMidnightOf(shell.analyticsPeriodFrom);
     in.to = localMidnightOf(shell.analyticsPeriodTo);
-    in.sber = {shell.sberAccounts, shell.sberAccountsBusy, {}, {}};
-    in.tbank = {shell.tbankAccounts, shell.tbankAccountsBusy, {}, {}};
+    const AnalyticsViewCallbacks& view = shell.analyticsView;
+    in.sber = {shell.sberAccounts, shell.sberAccountsBusy, view.startSberBusinessConnection,
+               view.refreshSberBusinessAccounts};
+    in.tbank = {shell.tbankAccounts, shell.tbankAccountsBusy, view.connectTBusinessAccounts,
+                view.refreshTBusinessAccounts};
     in.rentals = shell.lists.workspace.rentalList;
     in.repairs = shell.lists.workspace.repairs;
     in.inventory = shell.lists.workspace.bikes;
@@ -96,9 +105,13 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
     in.pointChanged = [state](std::optional<RentalPoint> point) {
         static_cast<void>(switchWorkspacePoint(state, std::move(point)));
     };
-    in.refresh = [state] {
-        if (state->sectionHooks.loadAnalyticsSection) state->sectionHooks.loadAnalyticsSection();
-    };
+    in.refresh = view.reload;
+    if (view.periodChanged) {
+        const auto changed = view.periodChanged;
+        in.periodChanged = [changed](std::optional<Instant> from, std::optional<Instant> to) {
+            changed(calendarDateOf(from), calendarDateOf(to));
+        };
+    }
     AppShellRuntime* owner = &runtime;
     QPointer<QWidget> host(screen);
     std::shared_ptr<AnalyticsSectionServices> held = services;
