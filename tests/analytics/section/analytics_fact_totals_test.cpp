@@ -5,7 +5,7 @@
 
 #include "support/fake_clock.h"
 
-namespace nurv {
+namespace nurv::testing {
 namespace {
 
 RentalPoint point(std::int64_t id, std::string name, std::optional<std::string> external) {
@@ -91,7 +91,9 @@ TEST(AnalyticsFactTotals, ResolvesProjectionPointIds) {
     for (const Case& c : cases) {
         const std::optional<RentalPoint> resolved = resolveProjectionPoint(c.id, directory, known);
         ASSERT_EQ(resolved.has_value(), c.expected.has_value()) << c.id;
-        if (resolved) EXPECT_EQ(resolved->id, *c.expected) << c.id;
+        if (resolved) {
+            EXPECT_EQ(resolved->id, *c.expected) << c.id;
+        }
     }
 }
 
@@ -191,4 +193,4 @@ TEST(AnalyticsFactTotals, AnUnmappedIdMarksTheResult) {
 }
 
 }  // namespace
-}  // namespace nurv
+}  // namespace nurv::testing

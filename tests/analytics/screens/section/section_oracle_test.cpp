@@ -77,7 +77,7 @@ TEST_F(SectionValuesOracle, LoadSourcesAndExpensesAgreeWithPython) {
     std::ofstream(path) << input.dump();
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(NURV_ANALYTICS_SECTION_TEST_DIR "/oracle/section_values_oracle.py"),
+                 {QStringLiteral(NURV_ANALYTICS_SCREEN_TEST_DIR "/oracle/section_values_oracle.py"),
                   QString::fromStdString(path)});
     ASSERT_TRUE(python.waitForFinished(60000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
