@@ -128,16 +128,104 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
     return in;
 }
 
+namespace {
+
+// What the screen shows of the shell's analytics fields, to tell whether a
+// redraw of the shell brought anything new for it.
+struct AnalyticsShownState {
+    bool loading = false;
+    bool busy = false;
+    std::optional<ReportSnapshot> current;
+    std::optional<ReportSnapshot> previous;
+    const FinancialWorkbookData* workbook = nullptr;
+    std::vector<ReportSnapshot> points;
+    std::string notice;
+    std::size_t expenses = 0;
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    std::optional<std::int64_t> point;
+    std::optional<BankAccountsState> sber;
+    std::optional<BankAccountsState> tbank;
+    bool sberBusy = false;
+    bool tbankBusy = false;
+    bool operator==(const AnalyticsShownState&) const = default;
+};
+
+AnalyticsShownState shownStateOf(const AppShellState& shell) {
+    AnalyticsShownState s;
+    s.loading = shell.analyticsLoading;
+    s.busy = shell.busy;
+    s.current = shell.analyticsCurrentSnapshot;
+    s.previous = shell.analyticsPreviousSnapshot;
+    s.workbook = shell.analyticsWorkbook.get();
+    for (const PointComparisonEntry& entry : shell.analyticsPointComparison) s.points.push_back(entry.snapshot);
+    s.notice = shell.analyticsNotice;
+    s.expenses = shell.analyticsPeriodExpenses.size();
+    s.from = shell.analyticsPeriodFrom;
+    s.to = shell.analyticsPeriodTo;
+    if (shell.selectedPoint) s.point = shell.selectedPoint->id;
+    s.sber = shell.sberAccounts;
+    s.tbank = shell.tbankAccounts;
+    s.sberBusy = shell.sberAccountsBusy;
+    s.tbankBusy = shell.tbankAccountsBusy;
+    return s;
+}
+
+// The shown screen of one shell. The section frame rebuilds a kept screen
+// only when the workspace lists change; the analytics figures, period and
+// bank states change apart from them, so every redraw of the shell checks
+// whether they moved and gives the screen fresh inputs then.
+struct LiveAnalyticsScreen {
+    QPointer<AnalyticsScreen> screen;
+    AnalyticsShownState shown;
+    bool watching = false;
+};
+
+void refreshWhenMoved(AppShellRuntime& runtime, LiveAnalyticsScreen& live,
+                      const std::shared_ptr<AnalyticsSectionServices>& services) {
+    if (live.screen.isNull()) return;
+    AnalyticsShownState now = shownStateOf(runtime.state);
+    if (now == live.shown) return;
+    live.shown = std::move(now);
+    live.screen->setInputs(analyticsScreenInputs(runtime, live.screen.data(), services));
+}
+
+void watchShellRedraws(AppShellRuntime& runtime, const std::shared_ptr<LiveAnalyticsScreen>& live,
+                       const std::shared_ptr<AnalyticsSectionServices>& services) {
+    if (live->watching) return;
+    live->watching = true;
+    AppShellState& shell = runtime.state;
+    auto redraw = shell.requestRebuild;
+    AppShellRuntime* owner = &runtime;
+    std::weak_ptr<LiveAnalyticsScreen> weak = live;
+    shell.requestRebuild = [redraw, owner, weak, services](const std::function<void()>& change) {
+        if (redraw) {
+            redraw(change);
+        } else {
+            change();
+        }
+        if (const std::shared_ptr<LiveAnalyticsScreen> held = weak.lock()) refreshWhenMoved(*owner, *held, services);
+    };
+}
+
+}  // namespace
+
 void registerAnalyticsSectionScreen(SectionScreenRegistry& registry, AnalyticsSectionServices services) {
     auto held = std::make_shared<AnalyticsSectionServices>(std::move(services));
     registry.add(AppSection::analytics, [held](AppShellRuntime& runtime) -> SectionScreenBuilder {
         AppShellRuntime* owner = &runtime;
-        return [owner, held](const WindowsSectionFrame&) -> QWidget* {
+        auto live = std::make_shared<LiveAnalyticsScreen>();
+        return [owner, held, live](const WindowsSectionFrame&) -> QWidget* {
             auto* screen = new AnalyticsScreen(AnalyticsScreenInputs{}, owner->state.clock());
             screen->setInputs(analyticsScreenInputs(*owner, screen, held));
+            live->screen = screen;
+            live->shown = shownStateOf(owner->state);
+            watchShellRedraws(*owner, live, held);
             const QPointer<AnalyticsScreen> shown(screen);
-            setSectionScreenRefresh(screen, [shown, owner, held] {
-                if (!shown.isNull()) shown->setInputs(analyticsScreenInputs(*owner, shown.data(), held));
+            setSectionScreenRefresh(screen, [shown, owner, held, live] {
+                if (shown.isNull()) return;
+                live->shown = shownStateOf(owner->state);
+                shown->setInputs(analyticsScreenInputs(*owner, shown.data(), held));
             });
             return screen;
         };

@@ -168,12 +168,18 @@ protected:
         QTest::keyClick(tab, Qt::Key_Space);
         ASSERT_TRUE(runUntil([&] { return screen() != nullptr; })) << view->state().statusMessage();
         EXPECT_EQ(shown<QWidget>(QStringLiteral("section_placeholder_analytics")), nullptr);
-        // «Обновить» once the opening's load has ended.
-        ASSERT_TRUE(runUntil([&] { return !view->state().analyticsLoading && !view->state().busy; }));
-        QPushButton* refresh = inScreen<QPushButton>(QStringLiteral("analytics_refresh"));
-        ASSERT_NE(refresh, nullptr);
-        click(refresh);
+        // The opening loads the figures; «Обновить» loads them again.
         ASSERT_TRUE(runUntil([&] { return loaded(); })) << describe();
+        const std::int64_t opened = view->state().analyticsLoadGeneration;
+        ASSERT_TRUE(runUntil([&] {
+            if (view->state().analyticsLoadGeneration > opened) return true;
+            QPushButton* refresh = inScreen<QPushButton>(QStringLiteral("analytics_refresh"));
+            if (refresh && refresh->isEnabled()) click(refresh);
+            return false;
+        }));
+        ASSERT_TRUE(runUntil([&] { return loaded(); })) << describe();
+        EXPECT_EQ(inScreen<QLabel>(QStringLiteral("analytics_status"))->text(),
+                  QStringLiteral("Период: Сегодня · Центральная"));
     }
     std::string describe() const {
         const AppShellState& shell = view->state();
@@ -273,7 +279,11 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
         return loaded() && (comparison = inScreen<PointComparisonPanel>(QStringLiteral("point_comparison"))) != nullptr;
     })) << describe() << " points=" << view->state().analyticsPointComparison.size() << " name="
         << (view->state().analyticsCurrentSnapshot ? view->state().analyticsCurrentSnapshot->point_name : "-")
-        << " selected=" << view->state().selectedPoint.has_value();
+        << " selected=" << view->state().selectedPoint.has_value() << " screen=" << (screen() != nullptr)
+        << " in.points=" << (screen() ? screen()->inputs().pointSnapshots.size() : 0)
+        << " in.current=" << (screen() ? screen()->inputs().current.has_value() : false)
+        << " in.fin=" << (screen() ? screen()->inputs().financial.has_value() : false)
+        << " in.sel=" << (screen() ? screen()->inputs().selectedPoint.has_value() : false);
     QTableWidget* table = comparison->table();
     ASSERT_GE(table->rowCount(), 2);
     const QString revenue = table->item(1, 1)->text();
