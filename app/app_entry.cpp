@@ -21,6 +21,7 @@
 #include "core/files/debug_log.h"
 #include "core/net/backend_config.h"
 #include "core/platform/tick_sound_device.h"
+#include "core/records/financial_workbook_rows.h"
 #include "core/screens/app_root.h"
 #include "core/screens/qt_window_manager.h"
 #include "core/screens/startup_failure_view.h"
@@ -48,6 +49,7 @@
 #include "repairs/screens/editor/payment_composition_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
+#include "reports/export/analytics_export_actions.h"
 #include "reports/scanning/passport_auto_crop.h"
 #include "settings/screens/catalogs/control_centre_catalogues.h"
 #include "settings/screens/control/settings_control_wiring.h"
@@ -69,6 +71,8 @@
 #include "stock/screens/list/parts_section_screen.h"
 #include "support/screens/diagnostics_section.h"
 #include "ui/callbacks/application_restart.h"
+#include "ui/dialogs/system_save_file_dialog.h"
+#include "ui/status/floating_snack_bar.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
 
@@ -204,6 +208,51 @@ QCoro::Task<void> payShopSaleAtRegister(std::shared_ptr<ShellKassaServices> kass
     co_await payShopSaleByCard(kassa.get(), kassa.get(), std::move(sale));
 }
 
+// The context of one analytics export started on the screen: the system
+// save dialog over its window and the outcome as a 4-second message at the
+// screen's foot.
+AnalyticsExportContext analyticsExportContext(QWidget* screen, std::shared_ptr<SaveFileDialog>& dialog) {
+    dialog = std::make_shared<SystemSaveFileDialog>(screen ? screen->window() : nullptr);
+    AnalyticsExportContext context;
+    context.dialog = dialog.get();
+    QPointer<QWidget> host(screen);
+    context.showMessage = [host](const std::string& text, Duration duration) {
+        if (host.isNull()) return;
+        auto* bar = host->findChild<FloatingSnackBar*>(QStringLiteral("analytics_export_message"));
+        if (!bar) {
+            bar = new FloatingSnackBar(Clock::system(), host);
+            bar->setObjectName(QStringLiteral("analytics_export_message"));
+        }
+        SnackBarMessage message;
+        message.key = "analytics_export_message";
+        message.text = text;
+        message.duration = duration;
+        bar->showMessage(message);
+    };
+    return context;
+}
+
+// Holds the export's dialog until the export has ended.
+QCoro::Task<void> exportHolding(std::shared_ptr<SaveFileDialog> dialog, QCoro::Task<void> run) {
+    static_cast<void>(dialog);
+    co_await std::move(run);
+}
+
+AnalyticsSectionServices analyticsExportServices() {
+    AnalyticsSectionServices services;
+    services.exportWorkbook = [](QWidget* screen, FinancialWorkbookData data) {
+        std::shared_ptr<SaveFileDialog> dialog;
+        AnalyticsExportContext context = analyticsExportContext(screen, dialog);
+        return exportHolding(dialog, exportFinancialWorkbook(std::move(context), std::move(data)));
+    };
+    services.exportPdf = [](QWidget* screen, PointSnapshotList points, ReportSnapshot current) {
+        std::shared_ptr<SaveFileDialog> dialog;
+        AnalyticsExportContext context = analyticsExportContext(screen, dialog);
+        return exportHolding(dialog, exportAnalyticsPdf(std::move(points), std::move(context), std::move(current)));
+    };
+    return services;
+}
+
 // The analytics section over the shell's report service: the browser of
 // the bank connection is the customer display's, the clipboard the
 // application's.
@@ -287,8 +336,9 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     };
     registerInventorySectionScreens(inputs.sectionScreens, std::move(inventoryHooks));
     registerPartsSectionScreen(inputs.sectionScreens);
-    // «Аналитика»: the figures of the shell's analytics load.
-    registerAnalyticsSectionScreen(inputs.sectionScreens);
+    // «Аналитика»: the figures of the shell's analytics load; its toolbar
+    // saves the workbook and the PDF.
+    registerAnalyticsSectionScreen(inputs.sectionScreens, analyticsExportServices());
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     // The partner payout requests' alert on the workspace timer and in the

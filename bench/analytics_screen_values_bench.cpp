@@ -59,40 +59,44 @@ struct SeasonLists {
             while (sqlite3_step(stmt) == SQLITE_ROW) take(stmt);
             sqlite3_finalize(stmt);
         };
-        each("SELECT json_extract(payload_json, '$.category'), json_extract(payload_json, '$.status') FROM "
-             "next_entity_cache WHERE entity_type = 'bikes'",
-             [this](sqlite3_stmt* s) {
-                 nurv::InventoryItemRecord item;
-                 item.id = static_cast<std::int64_t>(bikes.size()) + 1;
-                 item.category = column(s, 0);
-                 item.status = column(s, 1);
-                 bikes.push_back(item);
-             });
-        each("SELECT json_extract(payload_json, '$.payment_method'), json_extract(payload_json, '$.amount'), "
-             "json_extract(payload_json, '$.comment') FROM next_entity_cache WHERE entity_type = 'cash_operations'",
-             [this](sqlite3_stmt* s) {
-                 nurv::CashOperationRecord row;
-                 row.category = column(s, 0);
-                 row.amount = sqlite3_column_double(s, 1);
-                 row.comment = column(s, 2);
-                 expenses.push_back(row);
-             });
-        each("SELECT json_extract(payload_json, '$.registration_point_id'), json_extract(payload_json, '$.created_at') "
-             "FROM next_entity_cache WHERE entity_type = 'clients'",
-             [this](sqlite3_stmt* s) {
-                 nurv::ClientRecord client;
-                 client.referral_source = column(s, 0);
-                 client.created_at = column(s, 1);
-                 clients.push_back(client);
-             });
-        each("SELECT json_extract(payload_json, '$.start_time'), json_extract(payload_json, '$.end_time') FROM "
-             "next_entity_cache WHERE entity_type = 'rental_items'",
-             [this](sqlite3_stmt* s) {
-                 nurv::RentalRecord rental;
-                 rental.start_time = column(s, 0);
-                 rental.closed_at = column(s, 1);
-                 rentals.push_back(rental);
-             });
+        each(
+            "SELECT json_extract(payload_json, '$.category'), json_extract(payload_json, '$.status') FROM "
+            "next_entity_cache WHERE entity_type = 'bikes'",
+            [this](sqlite3_stmt* s) {
+                nurv::InventoryItemRecord item;
+                item.id = static_cast<std::int64_t>(bikes.size()) + 1;
+                item.category = column(s, 0);
+                item.status = column(s, 1);
+                bikes.push_back(item);
+            });
+        each(
+            "SELECT json_extract(payload_json, '$.payment_method'), json_extract(payload_json, '$.amount'), "
+            "json_extract(payload_json, '$.comment') FROM next_entity_cache WHERE entity_type = 'cash_operations'",
+            [this](sqlite3_stmt* s) {
+                nurv::CashOperationRecord row;
+                row.category = column(s, 0);
+                row.amount = sqlite3_column_double(s, 1);
+                row.comment = column(s, 2);
+                expenses.push_back(row);
+            });
+        each(
+            "SELECT json_extract(payload_json, '$.registration_point_id'), json_extract(payload_json, '$.created_at') "
+            "FROM next_entity_cache WHERE entity_type = 'clients'",
+            [this](sqlite3_stmt* s) {
+                nurv::ClientRecord client;
+                client.referral_source = column(s, 0);
+                client.created_at = column(s, 1);
+                clients.push_back(client);
+            });
+        each(
+            "SELECT json_extract(payload_json, '$.start_time'), json_extract(payload_json, '$.end_time') FROM "
+            "next_entity_cache WHERE entity_type = 'rental_items'",
+            [this](sqlite3_stmt* s) {
+                nurv::RentalRecord rental;
+                rental.start_time = column(s, 0);
+                rental.closed_at = column(s, 1);
+                rentals.push_back(rental);
+            });
         sqlite3_close(db);
     }
 };

@@ -71,7 +71,6 @@ private:
     int lines_;
 };
 
-
 }  // namespace
 
 QString analyticsText(const std::string& text) { return toQString(text); }
@@ -196,7 +195,8 @@ QWidget* shareRow(const QString& label, double amount, double share) {
     column->setSpacing(4);
     auto* line = new QHBoxLayout;
     line->addWidget(elidedLinesLabel(label, 2, c.text, 13, 600), 1);
-    QLabel* figure = analyticsLabel(analyticsMoney(amount) + QStringLiteral(" · ") + sharePercentText(share), c.text, 13, 700);
+    QLabel* figure =
+        analyticsLabel(analyticsMoney(amount) + QStringLiteral(" · ") + sharePercentText(share), c.text, 13, 700);
     figure->setObjectName(QStringLiteral("analytics_share_value"));
     figure->setWordWrap(false);
     line->addWidget(figure, 0, Qt::AlignRight | Qt::AlignTop);

@@ -50,17 +50,20 @@ QTableWidget* analyticsTable(const QString& objectName, const std::vector<Analyt
     table->verticalHeader()->hide();
     table->setWordWrap(true);
     table->setShowGrid(false);
-    table->setStyleSheet(QStringLiteral("QTableWidget { background: %1; color: %2; border: 1px solid %3; "
-                                        "border-radius: 8px; } QHeaderView { background: %4; } QHeaderView::section { background: %4; color: %2; "
-                                        "border: none; padding: 6px; font-weight: 700; }")
-                             .arg(c.surface.name(), c.text.name(), c.border.name(), c.surfaceMuted.name()));
+    table->setStyleSheet(
+        QStringLiteral(
+            "QTableWidget { background: %1; color: %2; border: 1px solid %3; "
+            "border-radius: 8px; } QHeaderView { background: %4; } QHeaderView::section { background: %4; color: %2; "
+            "border: none; padding: 6px; font-weight: 700; }")
+            .arg(c.surface.name(), c.text.name(), c.border.name(), c.surfaceMuted.name()));
     QStringList titles;
     for (const AnalyticsTableColumn& column : columns) titles << column.title;
     table->setHorizontalHeaderLabels(titles);
     for (int col = 0; col < static_cast<int>(columns.size()); ++col) {
         const AnalyticsTableColumn& column = columns[static_cast<std::size_t>(col)];
         if (QTableWidgetItem* head = table->horizontalHeaderItem(col)) {
-            head->setTextAlignment(column.numeric ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+            head->setTextAlignment(column.numeric ? Qt::AlignRight | Qt::AlignVCenter
+                                                  : Qt::AlignLeft | Qt::AlignVCenter);
         }
     }
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -72,15 +75,18 @@ QTableWidget* analyticsTable(const QString& objectName, const std::vector<Analyt
             auto* item = new QTableWidgetItem(text);
             item->setToolTip(cells[col]);
             item->setData(Qt::UserRole, cells[col]);
-            item->setTextAlignment(column.numeric ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+            item->setTextAlignment(column.numeric ? Qt::AlignRight | Qt::AlignVCenter
+                                                  : Qt::AlignLeft | Qt::AlignVCenter);
             table->setItem(r, col, item);
         }
     }
     table->resizeColumnsToContents();
     for (int col = 0; col < static_cast<int>(columns.size()); ++col) {
         const int width = columns[static_cast<std::size_t>(col)].width;
-        if (width > 0) table->setColumnWidth(col, width);
-        else table->setColumnWidth(col, table->columnWidth(col) + 16);
+        if (width > 0)
+            table->setColumnWidth(col, width);
+        else
+            table->setColumnWidth(col, table->columnWidth(col) + 16);
     }
     table->resizeRowsToContents();
     fitTableHeight(table);

@@ -23,8 +23,8 @@ QString elideToLines(const QString& text, const QFont& font, int width, int line
 struct AnalyticsTableColumn {
     QString title;
     bool numeric = true;
-    int width = 0;      // 0: fitted to the contents
-    int maxLines = 1;   // cells wrapped to at most this many lines
+    int width = 0;     // 0: fitted to the contents
+    int maxLines = 1;  // cells wrapped to at most this many lines
 };
 
 QTableWidget* analyticsTable(const QString& objectName, const std::vector<AnalyticsTableColumn>& columns,

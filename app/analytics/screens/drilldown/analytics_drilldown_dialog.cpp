@@ -16,7 +16,6 @@ namespace nurv {
 
 namespace {
 
-
 void addMetricLines(QVBoxLayout* column, const std::vector<MetricLine>& lines) {
     const AppColors& c = currentAppColors();
     for (const MetricLine& line : lines) {
@@ -81,14 +80,16 @@ void addRentals(QVBoxLayout* column, const std::vector<RentalRecord>& rentals, c
 void addRepairs(QVBoxLayout* column, const std::vector<RepairRecord>& repairs) {
     for (std::size_t i = 0; i < repairs.size() && i < kDrilldownRowLimit; ++i) {
         const RepairRecord& r = repairs[i];
-        addEntry(column, QStringLiteral("⚒"), analyticsText(repairDrilldownTitle(r)), analyticsText(repairDrilldownSubtitle(r)), r.price);
+        addEntry(column, QStringLiteral("⚒"), analyticsText(repairDrilldownTitle(r)),
+                 analyticsText(repairDrilldownSubtitle(r)), r.price);
     }
 }
 
 void addExpenses(QVBoxLayout* column, const std::vector<CashOperationRecord>& expenses) {
     for (std::size_t i = 0; i < expenses.size() && i < kDrilldownRowLimit; ++i) {
         const CashOperationRecord& e = expenses[i];
-        addEntry(column, QStringLiteral("₽"), analyticsText(expenseDrilldownTitle(e)), analyticsText(e.date + " · " + e.comment), e.amount);
+        addEntry(column, QStringLiteral("₽"), analyticsText(expenseDrilldownTitle(e)),
+                 analyticsText(e.date + " · " + e.comment), e.amount);
     }
 }
 
@@ -121,7 +122,9 @@ QWidget* buildAnalyticsDrilldownContent(AnalyticsDrilldownKind kind, const Repor
             }
             break;
         case AnalyticsDrilldownKind::expenses:
-            addHeader(column, QStringLiteral("Операции: %1 · итог отчёта %2").arg(lists.expenses.size()).arg(analyticsMoney(s.expense_total)));
+            addHeader(column, QStringLiteral("Операции: %1 · итог отчёта %2")
+                                  .arg(lists.expenses.size())
+                                  .arg(analyticsMoney(s.expense_total)));
             addExpenses(column, lists.expenses);
             if (lists.expenses.empty()) addNote(column, none);
             break;

@@ -103,12 +103,14 @@ BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent
         QLabel* name = analyticsLabel(analyticsText(account.name + " · " + account.displayNumber), c.text, 13);
         name->setObjectName(QStringLiteral("analytics_bank_account"));
         row->addWidget(name, 1);
-        QLabel* balance = analyticsLabel(analyticsText(formatRublesWhole(account.closingBalance.amount)), c.text, 13, 800);
+        QLabel* balance =
+            analyticsLabel(analyticsText(formatRublesWhole(account.closingBalance.amount)), c.text, 13, 800);
         balance->setWordWrap(false);
         row->addWidget(balance);
         column->addLayout(row);
     }
-    QLabel* updated = analyticsLabel(analyticsText(bankAccountsUpdateLine(state)), state.stale ? c.warning : c.textMuted, 12);
+    QLabel* updated =
+        analyticsLabel(analyticsText(bankAccountsUpdateLine(state)), state.stale ? c.warning : c.textMuted, 12);
     updated->setObjectName(QStringLiteral("analytics_bank_updated"));
     updated->setProperty("stale", state.stale);
     column->addWidget(updated);

@@ -12,7 +12,9 @@ namespace nurv {
 ExpenseCategoriesPanel::ExpenseCategoriesPanel(const ExpenseCategoryTotals& totals, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("analytics_expense_categories"));
     const AppColors& c = currentAppColors();
-    styleAnalyticsPanel(this, QStringLiteral("QFrame#analytics_expense_box { border: 1px solid %1; border-radius: 10px; }").arg(c.border.name()));
+    styleAnalyticsPanel(this,
+                        QStringLiteral("QFrame#analytics_expense_box { border: 1px solid %1; border-radius: 10px; }")
+                            .arg(c.border.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);

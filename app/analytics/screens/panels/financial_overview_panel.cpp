@@ -17,7 +17,6 @@ namespace nurv {
 
 namespace {
 
-
 QString dayText(const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : "—"; }
 
 QWidget* metricTiles(const FinancialOverviewTotals& t) {
@@ -33,14 +32,15 @@ QWidget* metricTiles(const FinancialOverviewTotals& t) {
     };
     const std::vector<Tile> tiles = {
         {"revenue", "Выручка", "Выручка", analyticsText(kopecksAsRubles(t.revenue)), c.success},
-        {"operating_expense", "Операционные расходы", "Опер. расходы", analyticsText(kopecksAsRubles(t.operating_expense)),
-         c.danger},
+        {"operating_expense", "Операционные расходы", "Опер. расходы",
+         analyticsText(kopecksAsRubles(t.operating_expense)), c.danger},
         {"payroll", "Персонал", "Персонал", analyticsText(kopecksAsRubles(t.payroll)), c.warning},
-        {"operating_profit", "Операционная прибыль", "Опер. прибыль", analyticsText(kopecksAsRubles(t.operating_profit)),
-         profit},
+        {"operating_profit", "Операционная прибыль", "Опер. прибыль",
+         analyticsText(kopecksAsRubles(t.operating_profit)), profit},
         {"margin", "Маржа", "Маржа", analyticsText(fixedPointText(t.margin * 100, 1) + "%"), c.text},
         {"capex", "CAPEX", "CAPEX", analyticsText(kopecksAsRubles(t.capex)), c.text},
-        {"net_cash_flow", "Чистый Cash Flow", "Чистый Cash Flow", analyticsText(kopecksAsRubles(t.net_cash_flow)), flow},
+        {"net_cash_flow", "Чистый Cash Flow", "Чистый Cash Flow", analyticsText(kopecksAsRubles(t.net_cash_flow)),
+         flow},
     };
     std::vector<EditableBlock> blocks;
     for (const Tile& tile : tiles) {
@@ -56,30 +56,32 @@ QWidget* metricTiles(const FinancialOverviewTotals& t) {
 QWidget* monthTable(const FinancialWorkbookData& data) {
     std::vector<QStringList> rows;
     for (const FinancialMonthRow& m : data.months) {
-        rows.push_back({analyticsText(monthLabel(m.month)), analyticsText(kopecksAsRubles(m.revenue_minor)),
-                        analyticsText(kopecksAsRubles(m.operating_expense_minor)), analyticsText(kopecksAsRubles(m.payroll_minor)),
-                        analyticsText(kopecksAsRubles(m.operating_profit_minor)),
-                        analyticsText(marginText(m.operating_profit_minor, m.revenue_minor, 2)), analyticsText(kopecksAsRubles(m.capex_minor)),
-                        analyticsText(kopecksAsRubles(m.cash_inflow_minor)), analyticsText(kopecksAsRubles(m.cash_outflow_minor)),
-                        analyticsText(kopecksAsRubles(m.net_cash_flow_minor)), QString::number(m.review_count)});
+        rows.push_back(
+            {analyticsText(monthLabel(m.month)), analyticsText(kopecksAsRubles(m.revenue_minor)),
+             analyticsText(kopecksAsRubles(m.operating_expense_minor)), analyticsText(kopecksAsRubles(m.payroll_minor)),
+             analyticsText(kopecksAsRubles(m.operating_profit_minor)),
+             analyticsText(marginText(m.operating_profit_minor, m.revenue_minor, 2)),
+             analyticsText(kopecksAsRubles(m.capex_minor)), analyticsText(kopecksAsRubles(m.cash_inflow_minor)),
+             analyticsText(kopecksAsRubles(m.cash_outflow_minor)),
+             analyticsText(kopecksAsRubles(m.net_cash_flow_minor)), QString::number(m.review_count)});
     }
-    std::vector<AnalyticsTableColumn> columns = {{"Месяц", false},     {"Выручка"},    {"Опер. расходы"},
-                                                 {"Персонал"},         {"Опер. прибыль"}, {"Маржа"},
-                                                 {"CAPEX"},            {"Поступления"}, {"Списания"},
-                                                 {"Чистый поток"},     {"Проверить"}};
+    std::vector<AnalyticsTableColumn> columns = {
+        {"Месяц", false}, {"Выручка"},     {"Опер. расходы"}, {"Персонал"},     {"Опер. прибыль"}, {"Маржа"},
+        {"CAPEX"},        {"Поступления"}, {"Списания"},      {"Чистый поток"}, {"Проверить"}};
     return analyticsTable(QStringLiteral("analytics_month_table"), columns, rows);
 }
 
 QWidget* pointTable(const FinancialWorkbookData& data) {
     std::vector<QStringList> rows;
     for (const FinancialPointRow& p : data.points) {
-        rows.push_back({analyticsText(p.point), analyticsText(kopecksAsRubles(p.revenue_minor)), analyticsText(kopecksAsRubles(p.operating_expense_minor)),
-                        analyticsText(kopecksAsRubles(p.payroll_minor)), analyticsText(kopecksAsRubles(p.operating_profit_minor)),
-                        analyticsText(kopecksAsRubles(p.capex_minor)), analyticsText(kopecksAsRubles(p.net_cash_flow_minor)),
-                        QString::number(p.review_count)});
+        rows.push_back(
+            {analyticsText(p.point), analyticsText(kopecksAsRubles(p.revenue_minor)),
+             analyticsText(kopecksAsRubles(p.operating_expense_minor)), analyticsText(kopecksAsRubles(p.payroll_minor)),
+             analyticsText(kopecksAsRubles(p.operating_profit_minor)), analyticsText(kopecksAsRubles(p.capex_minor)),
+             analyticsText(kopecksAsRubles(p.net_cash_flow_minor)), QString::number(p.review_count)});
     }
-    std::vector<AnalyticsTableColumn> columns = {{"Точка", false}, {"Выручка"}, {"Опер. расходы"}, {"Персонал"},
-                                                 {"Опер. прибыль"}, {"CAPEX"}, {"Cash Flow"},     {"Проверить"}};
+    std::vector<AnalyticsTableColumn> columns = {{"Точка", false},  {"Выручка"}, {"Опер. расходы"}, {"Персонал"},
+                                                 {"Опер. прибыль"}, {"CAPEX"},   {"Cash Flow"},     {"Проверить"}};
     QTableWidget* table = analyticsTable(QStringLiteral("analytics_point_table"), columns, rows);
     const AppColors& c = currentAppColors();
     for (int r = 0; r < static_cast<int>(data.points.size()); ++r) {
@@ -103,7 +105,8 @@ QWidget* historyContent(const FinancialWorkbookData& data, const FinancialContro
     column->setContentsMargins(0, 0, 0, 0);
     const std::vector<const FinancialOperationRow*> shown = reviewOperations(data, kReviewRowsShown);
     if (shown.empty()) {
-        QLabel* clear = analyticsLabel(QStringLiteral("По текущим правилам подозрительных операций нет."), c.textMuted, 13);
+        QLabel* clear =
+            analyticsLabel(QStringLiteral("По текущим правилам подозрительных операций нет."), c.textMuted, 13);
         clear->setObjectName(QStringLiteral("analytics_history_clear"));
         column->addWidget(clear);
         return body;
@@ -114,12 +117,9 @@ QWidget* historyContent(const FinancialWorkbookData& data, const FinancialContro
                         analyticsText(reviewDescription(*row)), analyticsText(reviewPointText(*row)),
                         analyticsText(kopecksAsRubles(row->amount_minor)), analyticsText(reviewReasonsText(*row))});
     }
-    std::vector<AnalyticsTableColumn> columns = {{"Дата операции", false},
-                                                 {"Класс", false},
-                                                 {"Категория / описание", false, 280, 4},
-                                                 {"Точка", false},
-                                                 {"Сумма"},
-                                                 {"Почему проверить", false, 360, 6}};
+    std::vector<AnalyticsTableColumn> columns = {
+        {"Дата операции", false}, {"Класс", false}, {"Категория / описание", false, 280, 4},
+        {"Точка", false},         {"Сумма"},        {"Почему проверить", false, 360, 6}};
     column->addWidget(analyticsTable(QStringLiteral("analytics_review_table"), columns, rows));
     if (counts.review > shown.size()) {
         QLabel* note = analyticsLabel(QStringLiteral("На экране показаны первые %1; полный список есть на листе "
@@ -163,17 +163,19 @@ FinancialOverviewPanel::FinancialOverviewPanel(const FinancialWorkbookData& data
                                                            "«Все точки»"),
                                             pointTable(data), false));
     const FinancialControlCounts counts = financialControlCounts(data);
-    const QString subtitle = QStringLiteral("%1 операций · %2 требуют проверки · %3 внесены задним числом · %4 "
-                                            "возможных дублей")
+    const QString subtitle = QStringLiteral(
+                                 "%1 операций · %2 требуют проверки · %3 внесены задним числом · %4 "
+                                 "возможных дублей")
                                  .arg(counts.operations)
                                  .arg(counts.review)
                                  .arg(counts.backdated)
                                  .arg(counts.duplicates);
     column->addWidget(new ExpandableSection(QStringLiteral("analytics_history"), QStringLiteral("Контроль истории"),
                                             subtitle, historyContent(data, counts), false));
-    QLabel* foot = analyticsLabel(QStringLiteral("Выгрузка создаётся самим NURV в стандартном формате XLSX и не требует "
-                                                 "установленного Microsoft Office."),
-                                  c.textMuted, 11);
+    QLabel* foot =
+        analyticsLabel(QStringLiteral("Выгрузка создаётся самим NURV в стандартном формате XLSX и не требует "
+                                      "установленного Microsoft Office."),
+                       c.textMuted, 11);
     foot->setObjectName(QStringLiteral("analytics_financial_footer"));
     column->addWidget(foot);
 }

@@ -15,7 +15,6 @@ namespace nurv {
 
 namespace {
 
-
 QWidget* barsOrNote(std::vector<ChartItem> items, const QString& empty) {
     std::vector<ChartItem> kept;
     for (ChartItem& item : items) {
@@ -68,7 +67,8 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
          s.parts_low < 1 ? c.success : c.warning},
         {QStringLiteral("Склад в розничных ценах"), analyticsMoney(s.parts_retail_value), c.primary},
     };
-    if (in.encashmentTotal > 0) control.push_back({QStringLiteral("Инкассация"), analyticsMoney(in.encashmentTotal), c.accent});
+    if (in.encashmentTotal > 0)
+        control.push_back({QStringLiteral("Инкассация"), analyticsMoney(in.encashmentTotal), c.accent});
     add("control", "Контроль", new AnalyticsSectionCard(QStringLiteral("Контроль"), legendList(control)));
     return cards;
 }

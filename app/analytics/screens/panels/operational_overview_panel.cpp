@@ -14,7 +14,6 @@ namespace nurv {
 
 namespace {
 
-
 QWidget* efficiencyTile(const QString& icon, const QString& title, const QString& value, const QString& note,
                         int index) {
     const AppColors& c = currentAppColors();
@@ -102,13 +101,12 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
             auto* lines = new QVBoxLayout(entry);
             lines->setContentsMargins(0, 0, 0, 0);
             lines->setSpacing(4);
-            lines->addWidget(analyticsLabel(QStringLiteral("<b>%1</b> %2 шт.")
-                                                .arg(analyticsText(row.category).toHtmlEscaped())
-                                                .arg(row.item_count),
-                                            c.text, 13));
+            lines->addWidget(analyticsLabel(
+                QStringLiteral("<b>%1</b> %2 шт.").arg(analyticsText(row.category).toHtmlEscaped()).arg(row.item_count),
+                c.text, 13));
             lines->addWidget(new AnalyticsFillBar(row.load_percent / 100, c.primary, 8));
-            QLabel* words = analyticsLabel(analyticsText("катался " + fixedPointText(row.load_percent, 2) + "% · простой " +
-                                              fixedPointText(row.idle_percent, 2) + "%"),
+            QLabel* words = analyticsLabel(analyticsText("катался " + fixedPointText(row.load_percent, 2) +
+                                                         "% · простой " + fixedPointText(row.idle_percent, 2) + "%"),
                                            c.textSecondary, 12);
             words->setObjectName(QStringLiteral("analytics_category_load_text"));
             lines->addWidget(words);

@@ -13,7 +13,6 @@ namespace nurv {
 
 namespace {
 
-
 void cardLook(QFrame* frame, const QString& name) {
     frame->setObjectName(name);
     styleAnalyticsPanel(frame);
@@ -88,8 +87,8 @@ ComparisonTile::ComparisonTile(const ComparisonMetric& metric, QWidget* parent) 
     changeText->setProperty("tone", static_cast<int>(change.tone));
     line->addWidget(changeText, 1);
     column->addLayout(line);
-    QLabel* before = analyticsLabel(QStringLiteral("Было: ") + analyticsText(comparisonValueText(metric, metric.previous)),
-                                    c.textMuted, 12);
+    QLabel* before = analyticsLabel(
+        QStringLiteral("Было: ") + analyticsText(comparisonValueText(metric, metric.previous)), c.textMuted, 12);
     before->setObjectName(QStringLiteral("analytics_comparison_previous"));
     column->addWidget(before);
 }
@@ -107,7 +106,8 @@ PeriodComparisonPanel::PeriodComparisonPanel(const ReportSnapshot& current, cons
                                          QStringLiteral(" · предыдущий: ") + analyticsText(previous.period_title),
                                      c.textMuted, 12));
     std::vector<QWidget*> tiles;
-    for (const ComparisonMetric& metric : comparisonMetrics(current, previous)) tiles.push_back(new ComparisonTile(metric));
+    for (const ComparisonMetric& metric : comparisonMetrics(current, previous))
+        tiles.push_back(new ComparisonTile(metric));
     column->addWidget(new WrappedTiles(std::move(tiles), comparisonColumns));
 }
 

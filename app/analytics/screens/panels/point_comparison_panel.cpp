@@ -29,7 +29,7 @@ AnalyticsDrilldownKind pointComparisonCellKind(int column) {
 }
 
 QString pointComparisonCellTitle(const QString& rowName, int column) {
-    static const char* const suffixes[] = {"", " · выручка", " · расходы", " · прибыль",
+    static const char* const suffixes[] = {"",           " · выручка",     " · расходы", " · прибыль",
                                            " · прокаты", " · средний чек", " · ремонты"};
     if (column < 0 || column > 6) return rowName;
     return rowName + QString::fromUtf8(suffixes[column]);

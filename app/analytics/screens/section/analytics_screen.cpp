@@ -21,7 +21,6 @@
 #include "ui/theme/app_colors.h"
 
 #include <QCalendarWidget>
-#include <algorithm>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -31,11 +30,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace nurv {
 
 namespace {
-
 
 bool hasFinancial(const AnalyticsScreenInputs& in) { return in.financial.has_value(); }
 
@@ -172,8 +171,8 @@ QWidget* AnalyticsScreen::buildToolbar() {
     });
     line->addWidget(pointPicker);
 
-    const std::vector<std::string> categories = analyticsCategoryList(
-        inputs_.inventory, inputs_.selectedPoint, inputs_.current ? &*inputs_.current : nullptr);
+    const std::vector<std::string> categories =
+        analyticsCategoryList(inputs_.inventory, inputs_.selectedPoint, inputs_.current ? &*inputs_.current : nullptr);
     const std::optional<std::string> effective = effectiveAnalyticsCategory(state_.category, categories);
     auto* categoryPicker = new QComboBox;
     categoryPicker->setObjectName(QStringLiteral("analytics_category_picker"));
@@ -191,31 +190,40 @@ QWidget* AnalyticsScreen::buildToolbar() {
         if (data.isValid()) chosen = toStdString(data.toString());
         QPointer<AnalyticsScreen> target = self;
         QMetaObject::invokeMethod(
-            target, [target, chosen] { if (!target.isNull()) target->selectCategory(chosen); }, Qt::QueuedConnection);
+            target,
+            [target, chosen] {
+                if (!target.isNull()) target->selectCategory(chosen);
+            },
+            Qt::QueuedConnection);
     });
     line->addWidget(categoryPicker);
 
     auto* chips = new PeriodRangeButtons(
         chipText(inputs_.from), chipText(inputs_.to), busy,
-        [self] { if (!self.isNull()) self->openDatePicker(true); },
-        [self] { if (!self.isNull()) self->openDatePicker(false); });
+        [self] {
+            if (!self.isNull()) self->openDatePicker(true);
+        },
+        [self] {
+            if (!self.isNull()) self->openDatePicker(false);
+        });
     chips->setObjectName(QStringLiteral("analytics_period_chips"));
     line->addWidget(chips);
 
     const std::optional<std::string> key = analyticsPeriodKey(inputs_.from, inputs_.to, clock_);
-    auto* presets = new SegmentedChoice(
-        {{QStringLiteral("today"), QStringLiteral("Сегодня")},
-         {QStringLiteral("week"), QStringLiteral("Неделя")},
-         {QStringLiteral("month"), QStringLiteral("Месяц")}},
-        key ? analyticsText(*key) : QString(), busy,
-        [self](const QString& chosen) {
-            if (self.isNull() || self->inputs_.busy) return;
-            const std::string preset = toStdString(chosen);
-            QPointer<AnalyticsScreen> target = self;
-            QMetaObject::invokeMethod(
-                target, [target, preset] { if (!target.isNull()) target->selectAnalyticsPeriodPreset(preset); },
-                Qt::QueuedConnection);
-        });
+    auto* presets = new SegmentedChoice({{QStringLiteral("today"), QStringLiteral("Сегодня")},
+                                         {QStringLiteral("week"), QStringLiteral("Неделя")},
+                                         {QStringLiteral("month"), QStringLiteral("Месяц")}},
+                                        key ? analyticsText(*key) : QString(), busy, [self](const QString& chosen) {
+                                            if (self.isNull() || self->inputs_.busy) return;
+                                            const std::string preset = toStdString(chosen);
+                                            QPointer<AnalyticsScreen> target = self;
+                                            QMetaObject::invokeMethod(
+                                                target,
+                                                [target, preset] {
+                                                    if (!target.isNull()) target->selectAnalyticsPeriodPreset(preset);
+                                                },
+                                                Qt::QueuedConnection);
+                                        });
     presets->setObjectName(QStringLiteral("analytics_period_presets"));
     line->addWidget(presets);
 
@@ -322,12 +330,13 @@ QWidget* AnalyticsScreen::buildBlocks() {
             op.rentals = &in.rentals;
             op.inventory = &in.inventory;
             op.point = in.selectedPoint;
-            op.category = effectiveAnalyticsCategory(
-                state_.category, analyticsCategoryList(in.inventory, in.selectedPoint, &current));
+            op.category = effectiveAnalyticsCategory(state_.category,
+                                                     analyticsCategoryList(in.inventory, in.selectedPoint, &current));
             op.from = in.from;
             op.to = in.to;
             op.now = clock_.now();
-            blocks.push_back({key, "Эффективность проката, клиентов и ремонта", new OperationalOverviewPanel(op), 10000});
+            blocks.push_back(
+                {key, "Эффективность проката, клиентов и ремонта", new OperationalOverviewPanel(op), 10000});
         } else if (key == "alerts") {
             const ReportSnapshot* previous = in.previous ? &*in.previous : nullptr;
             blocks.push_back({key, "Контроль и предупреждения", new DeviationAlertsPanel(current, previous), 10000});

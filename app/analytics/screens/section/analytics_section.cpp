@@ -4,12 +4,9 @@
 #include "core/base/text.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/workspace/workspace_state.h"
-#include "reports/export/analytics_export_actions.h"
 #include "shell/frame/section_screen_registry.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_point_switch.h"
-#include "ui/dialogs/system_save_file_dialog.h"
-#include "ui/status/floating_snack_bar.h"
 
 #include <QPointer>
 
@@ -26,43 +23,6 @@ std::optional<QDate> calendarDateOf(const std::optional<Instant>& moment) {
     if (!moment) return std::nullopt;
     const CalendarFields f = moment->toLocal().fields();
     return QDate(f.year, f.month, f.day);
-}
-
-// Keeps the system dialog alive until the export has ended.
-QCoro::Task<void> exportKeeping(std::shared_ptr<SaveFileDialog> dialog, QCoro::Task<void> run) {
-    static_cast<void>(dialog);
-    co_await std::move(run);
-}
-
-// The export outcome as a 4-second message at the foot of the screen. The
-// system dialog, when no other is given, is made for this export alone.
-AnalyticsExportContext exportContext(AppShellRuntime& runtime, QWidget* screen,
-                                     const std::shared_ptr<AnalyticsSectionServices>& services,
-                                     std::shared_ptr<SaveFileDialog>& owned) {
-    AnalyticsExportContext context;
-    SaveFileDialog* dialog = services && services->saveDialog ? services->saveDialog() : nullptr;
-    if (!dialog) {
-        owned = std::make_shared<SystemSaveFileDialog>(screen ? screen->window() : nullptr);
-        dialog = owned.get();
-    }
-    context.dialog = dialog;
-    context.clock = &runtime.state.clock();
-    QPointer<QWidget> host(screen);
-    Clock* clock = &runtime.state.clock();
-    context.showMessage = [host, clock](const std::string& text, Duration duration) {
-        if (host.isNull()) return;
-        auto* bar = host->findChild<FloatingSnackBar*>(QStringLiteral("analytics_export_message"));
-        if (!bar) {
-            bar = new FloatingSnackBar(*clock, host);
-            bar->setObjectName(QStringLiteral("analytics_export_message"));
-        }
-        SnackBarMessage message;
-        message.key = "analytics_export_message";
-        message.text = text;
-        message.duration = duration;
-        bar->showMessage(message);
-    };
-    return context;
 }
 
 }  // namespace
@@ -112,19 +72,20 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
             changed(calendarDateOf(from), calendarDateOf(to));
         };
     }
-    AppShellRuntime* owner = &runtime;
     QPointer<QWidget> host(screen);
-    std::shared_ptr<AnalyticsSectionServices> held = services;
-    in.exportWorkbook = [owner, host, held](FinancialWorkbookData data) {
-        std::shared_ptr<SaveFileDialog> owned;
-        AnalyticsExportContext context = exportContext(*owner, host.data(), held, owned);
-        return exportKeeping(owned, exportFinancialWorkbook(std::move(context), std::move(data)));
-    };
-    in.exportPdf = [owner, host, held](PointSnapshotList points, ReportSnapshot snapshot) {
-        std::shared_ptr<SaveFileDialog> owned;
-        AnalyticsExportContext context = exportContext(*owner, host.data(), held, owned);
-        return exportKeeping(owned, exportAnalyticsPdf(std::move(points), std::move(context), std::move(snapshot)));
-    };
+    if (services && services->exportWorkbook) {
+        const auto exporter = services->exportWorkbook;
+        in.exportWorkbook = [exporter, host](FinancialWorkbookData data) {
+            return exporter(host.data(), std::move(data));
+        };
+    }
+    if (services && services->exportPdf) {
+        const auto exporter = services->exportPdf;
+        in.exportPdf = [exporter, host](std::vector<std::pair<RentalPoint, ReportSnapshot>> points,
+                                        ReportSnapshot snapshot) {
+            return exporter(host.data(), std::move(points), std::move(snapshot));
+        };
+    }
     return in;
 }
 

@@ -39,7 +39,8 @@ bool clientBelongsToPoint(const ClientRecord& client, const std::optional<Rental
 
 AcquisitionCounts countClientsByAcquisitionSource(const std::vector<ClientRecord>& clients,
                                                   const std::optional<RentalPoint>& point,
-                                                  const std::optional<Instant>& from, const std::optional<Instant>& to) {
+                                                  const std::optional<Instant>& from,
+                                                  const std::optional<Instant>& to) {
     const std::optional<Instant> first = from ? std::optional(reportCalendarDate(*from)) : std::nullopt;
     const std::optional<Instant> last = to ? std::optional(reportCalendarDate(*to)) : std::nullopt;
     std::map<std::string, long long> counts;

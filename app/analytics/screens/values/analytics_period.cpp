@@ -54,7 +54,8 @@ std::pair<Instant, Instant> analyticsPresetPeriod(const std::string& key, const 
 }
 
 std::vector<std::string> analyticsCategoryList(const std::vector<InventoryItemRecord>& inventory,
-                                               const std::optional<RentalPoint>& point, const ReportSnapshot* snapshot) {
+                                               const std::optional<RentalPoint>& point,
+                                               const ReportSnapshot* snapshot) {
     std::vector<std::string> names;
     for (const InventoryItemRecord& item : inventory) {
         if (point && !inventoryItemAtPoint(item, *point)) continue;

@@ -58,8 +58,7 @@ std::optional<FleetLoad> computeFleetLoad(const std::optional<Instant>& from, co
         const Instant b = std::min(stop, end);
         if (a < b) minutes += wholeMinutesOf(b - a);
     }
-    const double possible =
-        static_cast<double>(wholeMinutesOf(end - start)) / 60.0 * static_cast<double>(bikes);
+    const double possible = static_cast<double>(wholeMinutesOf(end - start)) / 60.0 * static_cast<double>(bikes);
     const double rented = std::min(static_cast<double>(minutes) / 60.0, possible);
     FleetLoad load;
     load.rented_hours = rented;

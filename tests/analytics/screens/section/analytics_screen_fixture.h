@@ -40,7 +40,8 @@ inline ReportSnapshot seasonSnapshot(std::string point, double scale) {
     s.cash_income_total = 98000 * scale;
     s.card_income_total = 121000 * scale;
     s.transfer_income_total = 25800 * scale;
-    s.category_loads = {{"Городские", 14, 38.5, 61.5, 3880.8, 6199.2}, {"Горные", 8, 27.25, 72.75, 1569.6, 4190.4},
+    s.category_loads = {{"Городские", 14, 38.5, 61.5, 3880.8, 6199.2},
+                        {"Горные", 8, 27.25, 72.75, 1569.6, 4190.4},
                         {"Детские", 2, 12.0, 88.0, 172.8, 1267.2}};
     return s;
 }
@@ -50,9 +51,9 @@ inline FinancialWorkbookData seasonWorkbook() {
     data.date_from = QDate(2026, 4, 1);
     data.date_to = QDate(2026, 5, 31);
     FinancialMonthRow april{QDate(2026, 4, 1), 18450000, 6120000, 4300000, 8030000, 1500000, 0, 0, 0,
-                            19000000, 12000000, 7000000, 3, 1, 0};
-    FinancialMonthRow may{QDate(2026, 5, 1), 24500000, 7800000, 5100000, 11600000, 0, 200000, 0, 0,
-                          26000000, 13400000, 12600000, 2, 0, 1};
+                            19000000,          12000000, 7000000, 3,       1,       0};
+    FinancialMonthRow may{QDate(2026, 5, 1), 24500000, 7800000,  5100000, 11600000, 0, 200000, 0, 0,
+                          26000000,          13400000, 12600000, 2,       0,        1};
     data.months = {april, may};
     data.points = {{"Набережная", 25000000, 8000000, 5000000, 12000000, 1500000, 11000000, 2, "Точка"},
                    {"Парк Победы", 17950000, 4200000, 3200000, 10550000, 0, 9000000, 1, "Точка"},
@@ -134,12 +135,12 @@ inline AnalyticsScreenInputs seasonInputs(bool financial, bool allPoints) {
     in.repairs = {repair};
     for (int i = 0; i < 14; ++i) in.inventory.push_back(bike(i + 1, "Городские", i < 9 ? "free" : "rented"));
     for (int i = 0; i < 8; ++i) in.inventory.push_back(bike(20 + i, "Горные", i == 0 ? "repair" : "free"));
-    in.periodExpenses = {expense("Аренда", 45000, "", "2026-05-02"), expense("Зарплата", 38000, "", "2026-05-15"),
-                         expense("Запчасти", 21000, "", "2026-05-10"), expense("Хозтовары", 6500, "", "2026-05-11"),
-                         expense("Инкассация", 60000, "", "2026-05-20"),
-                         expense("Возврат", 2000, "возврат залога", "2026-05-21")};
-    in.clients = {client("Яндекс", "2026-05-03T09:00:00Z"), client("2ГИС", "2026-05-04T09:00:00Z"),
-                  client("знакомые", "2026-05-05T09:00:00Z"), client("Яндекс", "2026-05-06T09:00:00Z"),
+    in.periodExpenses = {
+        expense("Аренда", 45000, "", "2026-05-02"),     expense("Зарплата", 38000, "", "2026-05-15"),
+        expense("Запчасти", 21000, "", "2026-05-10"),   expense("Хозтовары", 6500, "", "2026-05-11"),
+        expense("Инкассация", 60000, "", "2026-05-20"), expense("Возврат", 2000, "возврат залога", "2026-05-21")};
+    in.clients = {client("Яндекс", "2026-05-03T09:00:00Z"),          client("2ГИС", "2026-05-04T09:00:00Z"),
+                  client("знакомые", "2026-05-05T09:00:00Z"),        client("Яндекс", "2026-05-06T09:00:00Z"),
                   client("Увидели вывеску", "2026-05-07T09:00:00Z"), client("", "2026-05-08T09:00:00Z")};
     in.sber.state = connectedBank(false, "");
     in.tbank.state = connectedBank(true, "bank timeout");

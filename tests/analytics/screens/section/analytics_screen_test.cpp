@@ -3,9 +3,9 @@
 // their states, the toolbar's presets, chips and pickers, with screenshots
 // light and dark.
 
+#include "analytics/screens/section/analytics_screen.h"
 #include "analytics/screens/panels/bank_accounts_panel.h"
 #include "analytics/screens/panels/point_comparison_panel.h"
-#include "analytics/screens/section/analytics_screen.h"
 #include "navigation/frame/editable_block_group.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
@@ -65,7 +65,8 @@ protected:
         ASSERT_TRUE(pixmap.save(screenshotPath(name)));
     }
     std::vector<std::string> blockIds() const {
-        auto* group = screen->findChild<EditableBlockGroup*>(QStringLiteral("windows_editable_group_analytics_sections"));
+        auto* group =
+            screen->findChild<EditableBlockGroup*>(QStringLiteral("windows_editable_group_analytics_sections"));
         return group ? group->orderedPanelIds() : std::vector<std::string>{};
     }
     template <typename T = QWidget>
@@ -150,15 +151,16 @@ TEST_F(AnalyticsScreenTest, AllPointsWithoutThePnLOpenADrillDown) {
         for (QLabel* label : dialog->findChildren<QLabel*>(QStringLiteral("analytics_drilldown_header")))
             headers << label->text();
         // 8 of the 12 rentals are at «Набережная»; its repair is elsewhere.
-        EXPECT_EQ(headers, (QStringList{QStringLiteral("Операции проката · 8"), QStringLiteral("Операции ремонта · 0")}));
+        EXPECT_EQ(headers,
+                  (QStringList{QStringLiteral("Операции проката · 8"), QStringLiteral("Операции ремонта · 0")}));
         QCoreApplication::processEvents();
         // The payment methods by their labels, never their codes.
         QStringList subtitles;
         for (QLabel* label : dialog->findChildren<QLabel*>())
             if (label->text().contains(QStringLiteral("2026-05-09T13:00:00"))) subtitles << label->text();
         EXPECT_EQ(subtitles, QStringList{QStringLiteral("2026-05-09T13:00:00 · Наличные")});
-        ASSERT_TRUE(dialog->grab().save(
-            screenshotPath(dark ? QStringLiteral("analytics_drilldown_dark") : QStringLiteral("analytics_drilldown_light"))));
+        ASSERT_TRUE(dialog->grab().save(screenshotPath(dark ? QStringLiteral("analytics_drilldown_dark")
+                                                            : QStringLiteral("analytics_drilldown_light"))));
         // By keyboard: Enter on the focused cell opens the same kind of dialog.
         dialog->findChild<QPushButton*>(QStringLiteral("analytics_drilldown_close"))->click();
         QCoreApplication::processEvents();
@@ -174,8 +176,7 @@ TEST_F(AnalyticsScreenTest, APointNeverShowsThePointComparison) {
     EXPECT_NE(child(QStringLiteral("analytics_expense_categories")), nullptr);
     QStringList alerts;
     for (QLabel* label : screen->findChildren<QLabel*>(QStringLiteral("analytics_alert"))) alerts << label->text();
-    EXPECT_TRUE(alerts.contains(QStringLiteral("Выручка упала на 16.7% к прошлому периоду.")) ||
-                !alerts.isEmpty());
+    EXPECT_TRUE(alerts.contains(QStringLiteral("Выручка упала на 16.7% к прошлому периоду.")) || !alerts.isEmpty());
 }
 
 TEST_F(AnalyticsScreenTest, BankPanelsInTheirStates) {
@@ -223,7 +224,8 @@ TEST_F(AnalyticsScreenTest, BankPanelsInTheirStates) {
                   QStringLiteral("Сохранённые данные: 31.05 09:05"));
         EXPECT_NE(failed->findChild<QLabel*>(QStringLiteral("analytics_bank_error")), nullptr);
         QStringList zeros;
-        for (QLabel* label : noAccounts->findChildren<QLabel*>(QStringLiteral("analytics_kpi_value"))) zeros << label->text();
+        for (QLabel* label : noAccounts->findChildren<QLabel*>(QStringLiteral("analytics_kpi_value")))
+            zeros << label->text();
         EXPECT_EQ(zeros, (QStringList(3, QStringLiteral("0\u00a0₽"))));
         EXPECT_TRUE(noAccounts->findChildren<QLabel*>(QStringLiteral("analytics_bank_account")).isEmpty());
         EXPECT_FALSE(busy->refreshButton()->isEnabled());
@@ -231,8 +233,8 @@ TEST_F(AnalyticsScreenTest, BankPanelsInTheirStates) {
         EXPECT_NE(busy->findChild<QWidget*>(QStringLiteral("analytics_bank_progress")), nullptr);
         QTest::mouseClick(fresh->refreshButton(), Qt::LeftButton);
         EXPECT_EQ(refreshed, 1);
-        ASSERT_TRUE(owner->grab().save(
-            screenshotPath(dark ? QStringLiteral("analytics_bank_panels_dark") : QStringLiteral("analytics_bank_panels_light"))));
+        ASSERT_TRUE(owner->grab().save(screenshotPath(dark ? QStringLiteral("analytics_bank_panels_dark")
+                                                           : QStringLiteral("analytics_bank_panels_light"))));
     }
 }
 
@@ -295,8 +297,10 @@ TEST_F(AnalyticsScreenTest, TheCategoryFilterNarrowsTheEfficiencyPanelAndComesBa
     other.current->category_loads.clear();
     screen->setInputs(other);
     QCoreApplication::processEvents();
-    EXPECT_EQ(child<QComboBox>(QStringLiteral("analytics_category_picker"))->currentText(), QStringLiteral("Все категории"));
-    EXPECT_TRUE(child<QLabel>(QStringLiteral("analytics_efficiency_scope"))->text().startsWith(QStringLiteral("Вокзал.")));
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("analytics_category_picker"))->currentText(),
+              QStringLiteral("Все категории"));
+    EXPECT_TRUE(
+        child<QLabel>(QStringLiteral("analytics_efficiency_scope"))->text().startsWith(QStringLiteral("Вокзал.")));
     screen->setInputs(in);
     QCoreApplication::processEvents();
     EXPECT_EQ(child<QComboBox>(QStringLiteral("analytics_category_picker"))->currentText(), QStringLiteral("Горные"));
@@ -316,7 +320,8 @@ TEST_F(AnalyticsScreenTest, BusyAndNotLoaded) {
     EXPECT_EQ(child<QPushButton>(QStringLiteral("period-from"))->text(), QStringLiteral("—"));
     in.busy = false;
     screen->setInputs(in);
-    EXPECT_EQ(child<QLabel>(QStringLiteral("analytics_status"))->text(), QStringLiteral("Нет данных. Нажмите «Обновить»."));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("analytics_status"))->text(),
+              QStringLiteral("Нет данных. Нажмите «Обновить»."));
     QTest::mouseClick(child<QPushButton>(QStringLiteral("analytics_refresh")), Qt::LeftButton);
     EXPECT_EQ(refreshes, 1);
 }

@@ -16,6 +16,7 @@
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "core/platform/save_file_dialog.h"
 #include "navigation/next_frame/main_window_frame.h"
+#include "reports/export/analytics_export_actions.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/exports/async_export_button.h"
 
@@ -85,15 +86,23 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("nurv-analytics-window-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         saveDialog.folder = folder;
+        // The exports as the entry wires them, with the folder's dialog and
+        // the messages kept.
         AnalyticsSectionServices services;
-        services.saveDialog = [this] { return &saveDialog; };
-        buildBossShell([services](SectionScreenRegistry& registry) { registerAnalyticsSectionScreen(registry, services); },
-                       kBoss, kCentre, "7");
+        services.exportWorkbook = [this](QWidget*, FinancialWorkbookData data) {
+            return exportFinancialWorkbook(exportContext(), std::move(data));
+        };
+        services.exportPdf = [this](QWidget*, PointSnapshotList points, ReportSnapshot current) {
+            return exportAnalyticsPdf(std::move(points), exportContext(), std::move(current));
+        };
+        buildBossShell(
+            [services](SectionScreenRegistry& registry) { registerAnalyticsSectionScreen(registry, services); }, kBoss,
+            kCentre, "7");
         AppShellRuntime& runtime = view->runtime();
         view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(runtime, view.get());
-        const std::shared_ptr<AnalyticsFactsService> reports =
-            installReportSnapshots(runtime, [cash] { return cash->sources(); }, &worker);
+        const std::shared_ptr<AnalyticsFactsService> reports = installReportSnapshots(
+            runtime, [cash] { return cash->sources(); }, &worker);
         AnalyticsSectionPlatform platform;
         platform.openExternalUrl = [](const std::string&) { return false; };
         platform.copyToClipboard = [](const std::string&) {};
@@ -123,16 +132,33 @@ protected:
             put("rental_points", kRiver, {{"name", "Набережная"}});
             put("employees", kBoss, {{"name", "Егоров Павел"}, {"point_id", kCentre}});
             put("bikes", "7c2e0000-0000-4000-8000-0000000000b1",
-                {{"name", "Stels Navigator 500"}, {"point_id", kCentre}, {"status", "free"}, {"category", "Городские"}});
+                {{"name", "Stels Navigator 500"},
+                 {"point_id", kCentre},
+                 {"status", "free"},
+                 {"category", "Городские"}});
             put("bikes", "7c2e0000-0000-4000-8000-0000000000b2",
                 {{"name", "Forward 27,5"}, {"point_id", kRiver}, {"status", "free"}, {"category", "Горные"}});
             put("cash_operations", "7c2e0000-0000-4000-8000-0000000000c1",
-                {{"type", "income"}, {"category", "Прокат"}, {"amount", 1500}, {"payment_method", "cash"},
-                 {"point_id", kCentre}, {"operation_at", "2025-12-31T10:00:00Z"}});
+                {{"type", "income"},
+                 {"category", "Прокат"},
+                 {"amount", 1500},
+                 {"payment_method", "cash"},
+                 {"point_id", kCentre},
+                 {"operation_at", "2025-12-31T10:00:00Z"}});
             put("cash_operations", "7c2e0000-0000-4000-8000-0000000000c2",
-                {{"type", "expense"}, {"category", "Хозтовары"}, {"amount", 400}, {"payment_method", "cash"},
-                 {"point_id", kRiver}, {"operation_at", "2025-12-30T10:00:00Z"}});
+                {{"type", "expense"},
+                 {"category", "Хозтовары"},
+                 {"amount", 400},
+                 {"payment_method", "cash"},
+                 {"point_id", kRiver},
+                 {"operation_at", "2025-12-30T10:00:00Z"}});
         });
+    }
+    AnalyticsExportContext exportContext() {
+        AnalyticsExportContext context;
+        context.dialog = &saveDialog;
+        context.showMessage = [this](const std::string& text, Duration) { messages.push_back(text); };
+        return context;
     }
     static void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
@@ -159,10 +185,12 @@ protected:
     }
     void openAnalytics() {
         QWidget* group = nullptr;
-        ASSERT_TRUE(runUntil([&] { return (group = shown<QWidget>(QStringLiteral("nurv3-nav-grp_reports"))) != nullptr; }));
+        ASSERT_TRUE(
+            runUntil([&] { return (group = shown<QWidget>(QStringLiteral("nurv3-nav-grp_reports"))) != nullptr; }));
         click(group);
         QWidget* tab = nullptr;
-        ASSERT_TRUE(runUntil([&] { return (tab = shown<QWidget>(QStringLiteral("nurv3-screen-analytics"))) != nullptr; }));
+        ASSERT_TRUE(
+            runUntil([&] { return (tab = shown<QWidget>(QStringLiteral("nurv3-screen-analytics"))) != nullptr; }));
         // The tab by keyboard: focused, then the space bar.
         tab->setFocus(Qt::TabFocusReason);
         QTest::keyClick(tab, Qt::Key_Space);
@@ -188,7 +216,8 @@ protected:
                            " snapshot=" + std::to_string(shell.analyticsCurrentSnapshot.has_value()) +
                            " notice=" + shell.analyticsNotice;
         for (const std::string& line : log)
-            if (line.find("analytic") != std::string::npos || line.find("error") != std::string::npos) text += "\n" + line;
+            if (line.find("analytic") != std::string::npos || line.find("error") != std::string::npos)
+                text += "\n" + line;
         return text;
     }
     std::string run(const QString& program, const QStringList& arguments) {
@@ -202,6 +231,7 @@ protected:
     PersistentWorkerClient worker{"test-analytics-window", dispatchWorkerTask};
     std::shared_ptr<AnalyticsSectionWiring> analytics;
     FolderSaveDialog saveDialog;
+    std::vector<std::string> messages;
     std::filesystem::path folder;
 };
 
@@ -228,23 +258,26 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
     saveShots(QStringLiteral("analytics_window_pnl"));
 
     // The two exports.
-    ASSERT_TRUE(runUntil([&] { return !view->state().busy && !view->state().sberAccountsBusy && !view->state().tbankAccountsBusy; }));
+    ASSERT_TRUE(runUntil(
+        [&] { return !view->state().busy && !view->state().sberAccountsBusy && !view->state().tbankAccountsBusy; }));
     AsyncExportButton* xlsx = inScreen<AsyncExportButton>(QStringLiteral("analytics_export_xlsx"));
     ASSERT_NE(xlsx, nullptr);
     click(xlsx);
     const std::filesystem::path workbook = folder / "NURV_PnL_CashFlow_2025-12-26_2026-01-01.xlsx";
     ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(workbook); }));
-    const std::string sheets = run(QStringLiteral("/usr/bin/python3"),
-                                   {QStringLiteral("-c"),
-                                    QStringLiteral("import openpyxl,sys; print(len(openpyxl.load_workbook(sys.argv[1]).sheetnames))"),
-                                    QString::fromStdString(workbook.string())});
+    const std::string sheets =
+        run(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import openpyxl,sys; print(len(openpyxl.load_workbook(sys.argv[1]).sheetnames))"),
+             QString::fromStdString(workbook.string())});
     EXPECT_EQ(sheets, "8\n");
     AsyncExportButton* pdf = inScreen<AsyncExportButton>(QStringLiteral("analytics_export_pdf"));
     ASSERT_NE(pdf, nullptr);
     click(pdf);
     const std::filesystem::path document = folder / "NURV_analytics_01.01.2026.pdf";
     ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(document); }));
-    const std::string text = run(QStringLiteral("pdftotext"), {QString::fromStdString(document.string()), QStringLiteral("-")});
+    const std::string text =
+        run(QStringLiteral("pdftotext"), {QString::fromStdString(document.string()), QStringLiteral("-")});
     EXPECT_NE(text.find("Все точки"), std::string::npos) << text;
 
     // «Обновить счета» of СберБизнес: the forced GET and the cached answer.
@@ -277,7 +310,8 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
     PointComparisonPanel* comparison = nullptr;
     ASSERT_TRUE(runUntil([&] {
         return loaded() && (comparison = inScreen<PointComparisonPanel>(QStringLiteral("point_comparison"))) != nullptr;
-    })) << describe() << " points=" << view->state().analyticsPointComparison.size() << " name="
+    })) << describe()
+        << " points=" << view->state().analyticsPointComparison.size() << " name="
         << (view->state().analyticsCurrentSnapshot ? view->state().analyticsCurrentSnapshot->point_name : "-")
         << " selected=" << view->state().selectedPoint.has_value() << " screen=" << (screen() != nullptr)
         << " in.points=" << (screen() ? screen()->inputs().pointSnapshots.size() : 0)

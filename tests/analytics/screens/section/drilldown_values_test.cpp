@@ -91,10 +91,11 @@ TEST(DrilldownLines, OtherIncomeIsNeverNegative) {
 
 TEST(DrilldownContent, RevenueWithoutRowsSaysSo) {
     ReportSnapshot s;
-    std::unique_ptr<QWidget> body(
-        buildAnalyticsDrilldownContent(AnalyticsDrilldownKind::revenue, s, DrilldownLists{}, defaultPaymentMethodCatalog()));
+    std::unique_ptr<QWidget> body(buildAnalyticsDrilldownContent(AnalyticsDrilldownKind::revenue, s, DrilldownLists{},
+                                                                 defaultPaymentMethodCatalog()));
     QStringList headers;
-    for (QLabel* label : body->findChildren<QLabel*>(QStringLiteral("analytics_drilldown_header"))) headers << label->text();
+    for (QLabel* label : body->findChildren<QLabel*>(QStringLiteral("analytics_drilldown_header")))
+        headers << label->text();
     EXPECT_EQ(headers, (QStringList{QStringLiteral("Операции проката · 0"), QStringLiteral("Операции ремонта · 0")}));
     auto* note = body->findChild<QLabel*>(QStringLiteral("analytics_drilldown_note"));
     ASSERT_NE(note, nullptr);
@@ -112,8 +113,8 @@ TEST(PointComparison, TotalFirstThenByProfitAndTheAverageCheck) {
     high.rental_revenue = 10000;
     high.paid_repair_count = 2;
     high.repair_paid = 4000;
-    const std::vector<PointComparisonRow> rows =
-        pointComparisonRows(all, {{RentalPoint{1, "Вокзал", std::nullopt}, low}, {RentalPoint{2, "Парк", std::nullopt}, high}});
+    const std::vector<PointComparisonRow> rows = pointComparisonRows(
+        all, {{RentalPoint{1, "Вокзал", std::nullopt}, low}, {RentalPoint{2, "Парк", std::nullopt}, high}});
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].name, "Все точки");
     EXPECT_TRUE(rows[0].total);
@@ -135,7 +136,8 @@ TEST(PointComparison, CellKindsAndTitles) {
     };
     for (int column = 0; column < 7; ++column) {
         EXPECT_EQ(pointComparisonCellKind(column), expected[static_cast<std::size_t>(column)].first);
-        EXPECT_EQ(pointComparisonCellTitle(QStringLiteral("Парк"), column), expected[static_cast<std::size_t>(column)].second);
+        EXPECT_EQ(pointComparisonCellTitle(QStringLiteral("Парк"), column),
+                  expected[static_cast<std::size_t>(column)].second);
     }
 }
 

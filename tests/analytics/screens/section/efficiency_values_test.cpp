@@ -20,7 +20,8 @@ TEST(FleetLoad, OneDayOfTenBikesWithSixtyRentedHoursIsAQuarter) {
         rentals.push_back(rental("2026-01-01T08:00:00", "2026-01-01T18:00:00"));
         rentals.back().inventory_category = "Городские";
     }
-    const std::optional<FleetLoad> load = computeFleetLoad(localDay(2026, 1, 1), localDay(2026, 1, 1), 10, rentals, kNow);
+    const std::optional<FleetLoad> load =
+        computeFleetLoad(localDay(2026, 1, 1), localDay(2026, 1, 1), 10, rentals, kNow);
     ASSERT_TRUE(load);
     EXPECT_DOUBLE_EQ(load->rented_hours, 60);
     EXPECT_DOUBLE_EQ(load->idle_hours, 180);
@@ -72,7 +73,8 @@ TEST(FleetLoad, EdgesOfTheRentalTimes) {
 
 TEST(FleetLoad, RentalsBeyondThePossibleHoursGiveAFullLoad) {
     std::vector<RentalRecord> rentals(3, rental("2026-01-01T00:00:00", "2026-01-02T00:00:00"));
-    const std::optional<FleetLoad> load = computeFleetLoad(localDay(2026, 1, 1), localDay(2026, 1, 1), 2, rentals, kNow);
+    const std::optional<FleetLoad> load =
+        computeFleetLoad(localDay(2026, 1, 1), localDay(2026, 1, 1), 2, rentals, kNow);
     ASSERT_TRUE(load);
     EXPECT_DOUBLE_EQ(load->load_percent, 100);
     EXPECT_DOUBLE_EQ(load->idle_hours, 0);

@@ -16,12 +16,22 @@ namespace {
 
 TEST(AcquisitionSources, LabelsOfTheEnteredTexts) {
     const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
-        {"Через Яндекс карты", "Яндекс"},  {"ЯНДЕКС", "Яндекс"},        {"yandex", "Яндекс"},
-        {"yandex maps", "yandex maps"},    {"Увидели вывеску", "Мимо проходили"},
-        {"знакомые", "Сарафанка"},         {"  ", "Не указано"},       {std::nullopt, "Не указано"},
-        {"2GIS", "2ГИС"},                  {"нашли в 2гис", "2ГИС"},   {"Авито", "Авито"},
-        {"avito", "Авито"},                {"Сарафан", "Сарафанка"},   {" Инстаграм ", "Инстаграм"},
-        {"Шли мимо", "Мимо проходили"},    {"Пришёл по знакомству", "Сарафанка"},
+        {"Через Яндекс карты", "Яндекс"},
+        {"ЯНДЕКС", "Яндекс"},
+        {"yandex", "Яндекс"},
+        {"yandex maps", "yandex maps"},
+        {"Увидели вывеску", "Мимо проходили"},
+        {"знакомые", "Сарафанка"},
+        {"  ", "Не указано"},
+        {std::nullopt, "Не указано"},
+        {"2GIS", "2ГИС"},
+        {"нашли в 2гис", "2ГИС"},
+        {"Авито", "Авито"},
+        {"avito", "Авито"},
+        {"Сарафан", "Сарафанка"},
+        {" Инстаграм ", "Инстаграм"},
+        {"Шли мимо", "Мимо проходили"},
+        {"Пришёл по знакомству", "Сарафанка"},
     };
     for (const auto& [text, label] : cases) EXPECT_EQ(normaliseAcquisitionSource(text), label) << text.value_or("-");
 }
@@ -66,10 +76,14 @@ TEST(AcquisitionSources, PeriodAndPoint) {
 
 TEST(ExpenseTotals, OperatingExpensesPerTrimmedCategory) {
     const std::vector<CashOperationRecord> rows = {
-        expense("Инкассация", 5000),       expense("Хозтовары", 100, "Возврат залога клиенту"),
-        expense("Rental deposit", 700),    expense("", 40),
-        expense("  ", 60),                 expense(" Аренда", 300),
-        expense("Аренда ", 200),           expense("аренда", 50),
+        expense("Инкассация", 5000),
+        expense("Хозтовары", 100, "Возврат залога клиенту"),
+        expense("Rental deposit", 700),
+        expense("", 40),
+        expense("  ", 60),
+        expense(" Аренда", 300),
+        expense("Аренда ", 200),
+        expense("аренда", 50),
         expense("Корректировка", -80),
     };
     const ExpenseCategoryTotals totals = computeExpenseCategoryTotals(rows);

@@ -86,8 +86,8 @@ TEST(DeviationAlerts, PaymentMethodGapAboveOneRouble) {
     s.cash_income_total = 999;
     EXPECT_TRUE(alertTexts(s, nullptr).empty());
     s.cash_income_total = 998.99;
-    EXPECT_EQ(alertTexts(s, nullptr),
-              std::vector<std::string>{"Сумма способов оплаты отличается от общей выручки на 1\u00a0₽."});
+    EXPECT_EQ(alertTexts(s, nullptr), std::vector<std::string>{"Сумма способов оплаты отличается от общей выручки на "
+                                                               "1\u00a0₽."});
 }
 
 TEST(DeviationAlerts, RepairsAndSyncInOrder) {

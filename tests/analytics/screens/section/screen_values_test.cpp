@@ -6,6 +6,7 @@
 #include "analytics/screens/section/analytics_screen.h"
 #include "analytics/screens/values/analytics_period.h"
 #include "analytics/screens/values/financial_overview_values.h"
+#include "cache/records/table_rows/rental_point_row.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,23 @@ TEST(BankPanels, UpdateLines) {
     EXPECT_DOUBLE_EQ(totals.balance, 1500);
     EXPECT_DOUBLE_EQ(totals.income, 200);
     EXPECT_DOUBLE_EQ(totals.expense, 60);
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+TEST(RentalPointRows, ReadLeniently) {
+    const RentalPoint full = readRentalPointRow(Json{{"id", "7"}, {"name", "Набережная"}, {"external_id", "pt-7"}});
+    EXPECT_EQ(full.id, 7);
+    EXPECT_EQ(full.name, "Набережная");
+    EXPECT_EQ(full.external_id, "pt-7");
+    const RentalPoint bare = readRentalPointRow(Json{{"id", 3.5}});
+    EXPECT_EQ(bare.id, 0);
+    EXPECT_EQ(bare.name, "");
+    EXPECT_EQ(bare.external_id, std::nullopt);
 }
 
 }  // namespace

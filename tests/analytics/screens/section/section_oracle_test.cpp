@@ -30,10 +30,10 @@ class SectionValuesOracle : public TempDirTest {};
 
 TEST_F(SectionValuesOracle, LoadSourcesAndExpensesAgreeWithPython) {
     std::mt19937 random(20260531);
-    const char* const words[] = {"Яндекс", "через яндекс", "2GIS", "знакомые", "Авито", "avito maps",
-                                 "Увидели вывеску", " ", "Инстаграм", "ЯНДЕКС"};
-    const char* const categories[] = {"Аренда", " Аренда", "аренда", "", "Инкассация", "Хозтовары", "Rental deposit",
-                                      "Запчасти"};
+    const char* const words[] = {"Яндекс",     "через яндекс",    "2GIS", "знакомые",  "Авито",
+                                 "avito maps", "Увидели вывеску", " ",    "Инстаграм", "ЯНДЕКС"};
+    const char* const categories[] = {"Аренда",     " Аренда",   "аренда",         "",
+                                      "Инкассация", "Хозтовары", "Rental deposit", "Запчасти"};
     std::vector<RentalRecord> rentals;
     std::vector<ClientRecord> clients;
     std::vector<CashOperationRecord> rows;
@@ -84,7 +84,8 @@ TEST_F(SectionValuesOracle, LoadSourcesAndExpensesAgreeWithPython) {
     const Json oracle = Json::parse(python.readAllStandardOutput().toStdString());
 
     const Instant now = localDay(2026, 5, 18, 12);
-    const std::optional<FleetLoad> load = computeFleetLoad(localDay(2026, 5, 3), localDay(2026, 5, 16), 9, rentals, now);
+    const std::optional<FleetLoad> load =
+        computeFleetLoad(localDay(2026, 5, 3), localDay(2026, 5, 16), 9, rentals, now);
     ASSERT_TRUE(load);
     EXPECT_NEAR(load->rented_hours, oracle["load"]["rented"].get<double>(), 1e-9);
     EXPECT_NEAR(load->idle_hours, oracle["load"]["idle"].get<double>(), 1e-9);

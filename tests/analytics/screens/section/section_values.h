@@ -50,7 +50,8 @@ inline CashOperationRecord expense(std::string category, double amount, std::str
     return e;
 }
 
-inline ClientRecord client(std::optional<std::string> source, std::optional<std::string> created = "2026-01-01T07:00:00Z",
+inline ClientRecord client(std::optional<std::string> source,
+                           std::optional<std::string> created = "2026-01-01T07:00:00Z",
                            std::optional<std::string> pointId = std::nullopt,
                            std::optional<std::string> pointName = std::nullopt) {
     ClientRecord c;
