@@ -4,6 +4,7 @@
 #include "analytics/screens/analytics_section_wiring.h"
 #include "analytics/screens/report_snapshot_wiring.h"
 #include "analytics/screens/section/analytics_section.h"
+#include "app_analytics_exports.h"
 #include "bookings/screens/booking_section.h"
 #include "cash/shifts/confirm/business_auto_confirmation.h"
 #include "cash/shifts/screens/cash_section_screen.h"
@@ -21,7 +22,6 @@
 #include "core/files/debug_log.h"
 #include "core/net/backend_config.h"
 #include "core/platform/tick_sound_device.h"
-#include "core/records/financial_workbook_rows.h"
 #include "core/screens/app_root.h"
 #include "core/screens/qt_window_manager.h"
 #include "core/screens/startup_failure_view.h"
@@ -49,7 +49,6 @@
 #include "repairs/screens/editor/payment_composition_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
-#include "reports/export/analytics_export_actions.h"
 #include "reports/scanning/passport_auto_crop.h"
 #include "settings/screens/catalogs/control_centre_catalogues.h"
 #include "settings/screens/control/settings_control_wiring.h"
@@ -71,8 +70,6 @@
 #include "stock/screens/list/parts_section_screen.h"
 #include "support/screens/diagnostics_section.h"
 #include "ui/callbacks/application_restart.h"
-#include "ui/dialogs/system_save_file_dialog.h"
-#include "ui/status/floating_snack_bar.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
 
@@ -206,51 +203,6 @@ QCoro::Task<void> payShopSaleAtRegister(std::shared_ptr<ShellKassaServices> kass
                                         RentalPoint point) {
     sale.binding = kassa->storedBindingForPoint(point);
     co_await payShopSaleByCard(kassa.get(), kassa.get(), std::move(sale));
-}
-
-// The context of one analytics export started on the screen: the system
-// save dialog over its window and the outcome as a 4-second message at the
-// screen's foot.
-AnalyticsExportContext analyticsExportContext(QWidget* screen, std::shared_ptr<SaveFileDialog>& dialog) {
-    dialog = std::make_shared<SystemSaveFileDialog>(screen ? screen->window() : nullptr);
-    AnalyticsExportContext context;
-    context.dialog = dialog.get();
-    QPointer<QWidget> host(screen);
-    context.showMessage = [host](const std::string& text, Duration duration) {
-        if (host.isNull()) return;
-        auto* bar = host->findChild<FloatingSnackBar*>(QStringLiteral("analytics_export_message"));
-        if (!bar) {
-            bar = new FloatingSnackBar(Clock::system(), host);
-            bar->setObjectName(QStringLiteral("analytics_export_message"));
-        }
-        SnackBarMessage message;
-        message.key = "analytics_export_message";
-        message.text = text;
-        message.duration = duration;
-        bar->showMessage(message);
-    };
-    return context;
-}
-
-// Holds the export's dialog until the export has ended.
-QCoro::Task<void> exportHolding(std::shared_ptr<SaveFileDialog> dialog, QCoro::Task<void> run) {
-    static_cast<void>(dialog);
-    co_await std::move(run);
-}
-
-AnalyticsSectionServices analyticsExportServices() {
-    AnalyticsSectionServices services;
-    services.exportWorkbook = [](QWidget* screen, FinancialWorkbookData data) {
-        std::shared_ptr<SaveFileDialog> dialog;
-        AnalyticsExportContext context = analyticsExportContext(screen, dialog);
-        return exportHolding(dialog, exportFinancialWorkbook(std::move(context), std::move(data)));
-    };
-    services.exportPdf = [](QWidget* screen, PointSnapshotList points, ReportSnapshot current) {
-        std::shared_ptr<SaveFileDialog> dialog;
-        AnalyticsExportContext context = analyticsExportContext(screen, dialog);
-        return exportHolding(dialog, exportAnalyticsPdf(std::move(points), std::move(context), std::move(current)));
-    };
-    return services;
 }
 
 // The analytics section over the shell's report service: the browser of

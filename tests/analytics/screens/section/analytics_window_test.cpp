@@ -157,6 +157,7 @@ protected:
     AnalyticsExportContext exportContext() {
         AnalyticsExportContext context;
         context.dialog = &saveDialog;
+        context.clock = &clock;
         context.showMessage = [this](const std::string& text, Duration) { messages.push_back(text); };
         return context;
     }
@@ -301,12 +302,17 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
     // All points on a period without a P&L: the point comparison and its drill-down.
     view->state().analyticsView.periodChanged(std::nullopt, today);
     ASSERT_TRUE(runUntil([&] { return loaded() && view->state().analyticsWorkbook == nullptr; }));
-    auto* picker = inScreen<QComboBox>(QStringLiteral("analytics_point_picker"));
-    ASSERT_NE(picker, nullptr);
-    const int all = picker->findText(QStringLiteral("Все точки"));
-    ASSERT_GE(all, 0);
-    picker->setCurrentIndex(all);
-    emit picker->activated(all);
+    // «Все точки» in the point picker (found again while the screen rebuilds).
+    ASSERT_TRUE(runUntil([&] {
+        if (!view->state().selectedPoint) return true;
+        auto* picker = inScreen<QComboBox>(QStringLiteral("analytics_point_picker"));
+        if (!picker || !picker->isEnabled() || view->state().busy) return false;
+        const int all = picker->findText(QStringLiteral("Все точки"));
+        if (all < 0) return false;
+        picker->setCurrentIndex(all);
+        emit picker->activated(all);
+        return false;
+    }));
     PointComparisonPanel* comparison = nullptr;
     ASSERT_TRUE(runUntil([&] {
         return loaded() && (comparison = inScreen<PointComparisonPanel>(QStringLiteral("point_comparison"))) != nullptr;
