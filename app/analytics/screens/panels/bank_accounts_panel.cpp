@@ -51,7 +51,10 @@ BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent
     if (in.state) {
         refresh_ = new QToolButton;
         refresh_->setObjectName(QStringLiteral("analytics_bank_refresh"));
-        refresh_->setIcon(appRefreshIcon());
+        refresh_->setIcon(tintedIcon(appRefreshIcon(), c.primary, 18));
+        refresh_->setIconSize(QSize(18, 18));
+        refresh_->setAutoRaise(true);
+        refresh_->setCursor(Qt::PointingHandCursor);
         refresh_->setToolTip(QStringLiteral("Обновить счета"));
         refresh_->setAccessibleName(QStringLiteral("Обновить счета"));
         refresh_->setEnabled(!in.busy && in.refresh != nullptr);
