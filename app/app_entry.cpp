@@ -3,6 +3,8 @@
 #include "analytics/projection/incremental_projection.h"
 #include "analytics/screens/analytics_section_wiring.h"
 #include "analytics/screens/report_snapshot_wiring.h"
+#include "analytics/screens/section/analytics_section.h"
+#include "app_analytics_exports.h"
 #include "bookings/screens/booking_section.h"
 #include "cash/shifts/confirm/business_auto_confirmation.h"
 #include "cash/shifts/screens/cash_section_screen.h"
@@ -289,6 +291,9 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerPartsSectionScreen(inputs.sectionScreens);
     // The reports section with the evening report, and the CSV exports.
     registerReportsSectionScreens(inputs.sectionScreens);
+    // «Аналитика»: the figures of the shell's analytics load; its toolbar
+    // saves the workbook and the PDF.
+    registerAnalyticsSectionScreen(inputs.sectionScreens, analyticsExportServices());
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     // The partner payout requests' alert on the workspace timer and in the

@@ -5,7 +5,7 @@
 
 #include "support/fake_clock.h"
 
-namespace nurv {
+namespace nurv::testing {
 namespace {
 
 RentalPoint point(std::int64_t id, std::string name, std::optional<std::string> external) {
@@ -193,4 +193,4 @@ TEST(AnalyticsFactTotals, AnUnmappedIdMarksTheResult) {
 }
 
 }  // namespace
-}  // namespace nurv
+}  // namespace nurv::testing

@@ -11,7 +11,7 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 
-namespace nurv {
+namespace nurv::testing {
 namespace {
 
 RentalPoint point(std::int64_t id, std::string name) {
@@ -348,4 +348,4 @@ TEST_F(AnalyticsSectionLoadTest, AnOvertakenLoadWritesNothing) {
 }
 
 }  // namespace
-}  // namespace nurv
+}  // namespace nurv::testing

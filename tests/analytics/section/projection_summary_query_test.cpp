@@ -9,7 +9,7 @@
 #include "../projection/projection_fixture.h"
 #include "support/async_test.h"
 
-namespace nurv {
+namespace nurv::testing {
 namespace {
 
 QCoro::Task<WorkerValue> brokenProjectionTask(std::string, Json, CancellationToken) {
@@ -137,4 +137,4 @@ TEST_F(ProjectionSummaryQueryTest, TheLoadAnswersAMarkedSummaryWhenTheRebuildFai
 }
 
 }  // namespace
-}  // namespace nurv
+}  // namespace nurv::testing

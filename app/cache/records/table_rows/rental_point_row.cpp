@@ -13,4 +13,12 @@ RentalPoint parseRentalPointRow(const Json& row) {
     return point;
 }
 
+RentalPoint readRentalPointRow(const Json& row) {
+    RentalPoint point;
+    point.id = coerceRowInteger(rowValue(row, "id"));
+    point.name = rowText(row, "name");
+    point.external_id = rowTextOrNull(row, "external_id");
+    return point;
+}
+
 }  // namespace nurv

@@ -1,0 +1,357 @@
+#include "analytics/screens/cards/analytics_cards.h"
+
+#include "core/base/text.h"
+#include "core/text/money_format.h"
+#include "ui/controls/share_bar.h"
+#include "ui/painters/ring_chart_painter.h"
+#include "ui/theme/app_colors.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+
+class RingChartView : public QWidget {
+public:
+    explicit RingChartView(RingChartPainter painter, QWidget* parent = nullptr)
+        : QWidget(parent), painter_(std::move(painter)) {
+        setObjectName(QStringLiteral("analytics_ring_chart"));
+        setFixedSize(94, 94);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        painter_.paint(p, QSizeF(size()));
+    }
+
+private:
+    RingChartPainter painter_;
+};
+
+// Shows at most `lines` lines; a longer text ends with an ellipsis.
+class ElidedLinesLabel : public QLabel {
+public:
+    ElidedLinesLabel(const QString& text, int lines) : full_(text), lines_(lines) {
+        setWordWrap(true);
+        setToolTip(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const QFontMetrics metrics(font());
+        const int w = std::max(1, width());
+        QString shown = full_;
+        const auto height = [&](const QString& t) {
+            return metrics.boundingRect(QRect(0, 0, w, 10000), Qt::TextWordWrap, t).height();
+        };
+        const int limit = metrics.lineSpacing() * lines_ + 1;
+        if (height(shown) > limit) {
+            while (shown.size() > 1 && height(shown + QStringLiteral("…")) > limit) shown.chop(1);
+            shown = shown.trimmed() + QStringLiteral("…");
+        }
+        if (text() != shown) setText(shown);
+        setMaximumHeight(limit);
+    }
+
+private:
+    QString full_;
+    int lines_;
+};
+
+}  // namespace
+
+QString analyticsText(const std::string& text) { return toQString(text); }
+
+QString analyticsMoney(double value) { return toQString(formatRublesWhole(value)); }
+
+QLabel* analyticsLabel(const QString& text, const QColor& color, int pixelSize, int weight, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    QString style = QStringLiteral("color: %1; background: transparent;").arg(color.name());
+    if (pixelSize > 0) style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
+    if (weight > 0) style += QStringLiteral(" font-weight: %1;").arg(weight);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* elidedLinesLabel(const QString& text, int lines, const QColor& color, int pixelSize, int weight) {
+    auto* label = new ElidedLinesLabel(text, lines);
+    QString style = QStringLiteral("color: %1; background: transparent;").arg(color.name());
+    if (pixelSize > 0) style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
+    if (weight > 0) style += QStringLiteral(" font-weight: %1;").arg(weight);
+    label->setStyleSheet(style);
+    label->setText(text);
+    return label;
+}
+
+std::vector<QColor> analyticsChartColors() {
+    const AppColors& c = currentAppColors();
+    return {c.primary, c.success, c.warning, c.danger, c.accent, c.primarySoft};
+}
+
+AnalyticsFillBar::AnalyticsFillBar(double fraction, const QColor& color, int height, QWidget* parent)
+    : QWidget(parent), fraction_(std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0)), color_(color) {
+    setObjectName(QStringLiteral("analytics_fill_bar"));
+    setFixedHeight(height);
+    setMinimumWidth(40);
+}
+
+void AnalyticsFillBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath pill;
+    pill.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.setClipPath(pill);
+    p.fillRect(rect(), currentAppColors().border);
+    p.fillRect(QRectF(0, 0, width() * fraction_, height()), color_);
+}
+
+void styleAnalyticsPanel(QFrame* frame, const QString& extraRules) {
+    const AppColors& c = currentAppColors();
+    frame->setProperty("analyticsPanel", true);
+    frame->setStyleSheet(QStringLiteral("QFrame[analyticsPanel=\"true\"] { background: %1; border: 1px solid %2; "
+                                        "border-radius: 14px; } ")
+                             .arg(c.surface.name(), c.border.name()) +
+                         extraRules);
+}
+
+AnalyticsSectionCard::AnalyticsSectionCard(const QString& title, QWidget* content, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("analytics_section_card"));
+    const AppColors& c = currentAppColors();
+    setStyleSheet(QStringLiteral("QFrame#analytics_section_card { background: %1; border: 1px solid %2; "
+                                 "border-radius: 14px; }")
+                      .arg(c.surface.name(), c.border.name()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 14);
+    column->setSpacing(10);
+    QLabel* heading = analyticsLabel(title, c.text, 15, 800);
+    heading->setObjectName(QStringLiteral("analytics_section_card_title"));
+    column->addWidget(heading);
+    if (content) column->addWidget(content);
+    column->addStretch(1);
+}
+
+QWidget* statTile(const QString& label, long long count, const QColor& accent) {
+    auto* tile = new QFrame;
+    tile->setObjectName(QStringLiteral("analytics_stat_tile"));
+    QColor tint = accent;
+    tint.setAlphaF(0.08);
+    tile->setStyleSheet(QStringLiteral("QFrame#analytics_stat_tile { background: %1; border-radius: 10px; }")
+                            .arg(tint.name(QColor::HexArgb)));
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(2);
+    QLabel* value = analyticsLabel(QString::number(count), accent, 24, 900);
+    value->setObjectName(QStringLiteral("analytics_stat_value"));
+    column->addWidget(value);
+    column->addWidget(elidedLinesLabel(label, 2, currentAppColors().textSecondary, 12));
+    return tile;
+}
+
+QFrame* kpiCard(const QString& title, const QString& value, const QColor& valueColor) {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("analytics_kpi_card"));
+    const AppColors& c = currentAppColors();
+    card->setStyleSheet(QStringLiteral("QFrame#analytics_kpi_card { background: %1; border: 1px solid %2; "
+                                       "border-radius: 12px; }")
+                            .arg(c.surface.name(), c.border.name()));
+    card->setMinimumWidth(120);
+    card->setMaximumWidth(220);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(6);
+    column->addWidget(analyticsLabel(title, c.textMuted, 12));
+    QLabel* shown = analyticsLabel(value, valueColor, 20, 700);
+    shown->setObjectName(QStringLiteral("analytics_kpi_value"));
+    shown->setProperty("tone", valueColor.name());
+    column->addWidget(shown);
+    return card;
+}
+
+QString sharePercentText(double share) {
+    const double percent = std::isnan(share) ? 0.0 : std::clamp(100 * share, 0.0, 100.0);
+    return QString::number(static_cast<long long>(std::llround(percent))) + QStringLiteral("%");
+}
+
+QWidget* shareRow(const QString& label, double amount, double share) {
+    const AppColors& c = currentAppColors();
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("analytics_share_row"));
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* line = new QHBoxLayout;
+    line->addWidget(elidedLinesLabel(label, 2, c.text, 13, 600), 1);
+    QLabel* figure =
+        analyticsLabel(analyticsMoney(amount) + QStringLiteral(" · ") + sharePercentText(share), c.text, 13, 700);
+    figure->setObjectName(QStringLiteral("analytics_share_value"));
+    figure->setWordWrap(false);
+    line->addWidget(figure, 0, Qt::AlignRight | Qt::AlignTop);
+    column->addLayout(line);
+    const double bounded = std::isnan(share) ? 0.0 : std::clamp(share, 0.0, 1.0);
+    auto* bar = new ShareBar(bounded * 100);
+    bar->setObjectName(QStringLiteral("analytics_share_bar"));
+    bar->setProperty("fraction", bounded);
+    bar->setFixedHeight(6);
+    column->addWidget(bar);
+    return row;
+}
+
+double valueBarFraction(double value, double largest) {
+    if (largest <= 0) return 0;
+    return std::clamp(std::fabs(value) / largest, 0.0, 1.0);
+}
+
+QWidget* valueBarList(const std::vector<ChartItem>& items) {
+    const AppColors& c = currentAppColors();
+    double largest = 0;
+    for (const ChartItem& item : items) largest = std::max(largest, std::fabs(item.value));
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("analytics_value_bars"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    for (const ChartItem& item : items) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(elidedLinesLabel(item.label, 2, c.text, 13, 700), 1);
+        QLabel* amount = analyticsLabel(analyticsMoney(item.value), c.text, 13, 800);
+        amount->setObjectName(QStringLiteral("analytics_value_bar_amount"));
+        amount->setWordWrap(false);
+        line->addWidget(amount, 0, Qt::AlignRight);
+        column->addLayout(line);
+        column->addWidget(new AnalyticsFillBar(valueBarFraction(item.value, largest), item.color, 9));
+    }
+    return list;
+}
+
+QString ringLegendShare(double value, double total) {
+    if (!(total > 0)) return QStringLiteral("0%");
+    return QString::number(static_cast<long long>(std::llround(value / total * 100))) + QStringLiteral("%");
+}
+
+QWidget* ringChartWithLegend(const std::vector<ChartItem>& items) {
+    const AppColors& c = currentAppColors();
+    double total = 0;
+    RingChartPainter painter;
+    for (const ChartItem& item : items) {
+        total += item.value;
+        painter.segments.push_back({item.value, item.color});
+    }
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("analytics_ring_legend"));
+    auto* row = new QHBoxLayout(view);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addWidget(new RingChartView(painter), 0, Qt::AlignTop);
+    auto* legend = new QVBoxLayout;
+    legend->setSpacing(6);
+    for (std::size_t i = 0; i < items.size() && i < 5; ++i) {
+        const ChartItem& item = items[i];
+        auto* line = new QHBoxLayout;
+        auto* dot = new QLabel;
+        dot->setFixedSize(10, 10);
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(item.color.name()));
+        line->addWidget(dot, 0, Qt::AlignVCenter);
+        line->addWidget(elidedLinesLabel(item.label, 2, c.text, 12), 1);
+        QLabel* share = analyticsLabel(ringLegendShare(item.value, total), c.text, 12, 700);
+        share->setObjectName(QStringLiteral("analytics_legend_share"));
+        share->setWordWrap(false);
+        line->addWidget(share);
+        legend->addLayout(line);
+    }
+    legend->addStretch(1);
+    row->addLayout(legend, 1);
+    return view;
+}
+
+QWidget* legendList(const std::vector<LegendEntry>& entries) {
+    const AppColors& c = currentAppColors();
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("analytics_legend_list"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    for (const LegendEntry& entry : entries) {
+        auto* line = new QHBoxLayout;
+        auto* mark = new QLabel;
+        mark->setFixedSize(4, 28);
+        mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(entry.color.name()));
+        line->addWidget(mark);
+        line->addWidget(elidedLinesLabel(entry.label, 4, c.text, 13, 700), 1);
+        QLabel* value = analyticsLabel(entry.value, c.text, 13, 800);
+        value->setObjectName(QStringLiteral("analytics_legend_value"));
+        value->setWordWrap(false);
+        line->addWidget(value);
+        column->addLayout(line);
+    }
+    return list;
+}
+
+QWidget* emptySectionNote(const QString& text) {
+    QLabel* note = analyticsLabel(text, currentAppColors().textSecondary, 13);
+    note->setObjectName(QStringLiteral("analytics_empty_note"));
+    note->setAlignment(Qt::AlignCenter);
+    note->setContentsMargins(0, 24, 0, 24);
+    return note;
+}
+
+double clubCardShare(long long newClients, long long clubCards) {
+    if (newClients <= 0) return 0;
+    return std::clamp(static_cast<double>(clubCards) / static_cast<double>(newClients), 0.0, 1.0);
+}
+
+QWidget* newClientsPanel(long long newClients, long long clubCards,
+                         const std::vector<std::pair<std::string, long long>>& sources) {
+    const AppColors& c = currentAppColors();
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("analytics_new_clients"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto* tiles = new QGridLayout;
+    tiles->setHorizontalSpacing(10);
+    tiles->addWidget(statTile(QStringLiteral("Новые клиенты"), newClients, c.primary), 0, 0);
+    tiles->addWidget(statTile(QStringLiteral("Клубные карты"), clubCards, c.success), 0, 1);
+    tiles->setColumnStretch(0, 1);
+    tiles->setColumnStretch(1, 1);
+    column->addLayout(tiles);
+    const double share = clubCardShare(newClients, clubCards);
+    auto* line = new QHBoxLayout;
+    line->addWidget(analyticsLabel(QStringLiteral("Доля с клубной картой"), c.textSecondary, 13), 1);
+    QLabel* shareText = analyticsLabel(sharePercentText(share), c.text, 13, 800);
+    shareText->setObjectName(QStringLiteral("analytics_club_share"));
+    shareText->setWordWrap(false);
+    line->addWidget(shareText);
+    column->addLayout(line);
+    auto* bar = new AnalyticsFillBar(share, c.success, 8);
+    bar->setObjectName(QStringLiteral("analytics_club_share_bar"));
+    column->addWidget(bar);
+    column->addWidget(analyticsLabel(QStringLiteral("Откуда пришли"), c.text, 13, 700));
+    if (sources.empty()) {
+        column->addWidget(emptySectionNote(QStringLiteral("У новых клиентов источник пока не указан")));
+    } else {
+        const std::vector<QColor> colors = analyticsChartColors();
+        std::vector<ChartItem> items;
+        for (std::size_t j = 0; j < sources.size() && j < 6; ++j) {
+            items.push_back({toQString(sources[j].first) + QStringLiteral(" · ") + QString::number(sources[j].second),
+                             static_cast<double>(sources[j].second), colors[j]});
+        }
+        column->addWidget(ringChartWithLegend(items));
+    }
+    return new AnalyticsSectionCard(QStringLiteral("Новые клиенты"), body);
+}
+
+}  // namespace nurv

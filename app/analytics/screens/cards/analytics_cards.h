@@ -1,0 +1,99 @@
+#pragma once
+// The read-only card views of the analytics panels: section card, stat
+// tile, KPI card, share row, value bars, ring chart with legend, legend
+// list, empty note and a thin fill bar. Each is built from its inputs and
+// keeps no state.
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class QLabel;
+
+namespace nurv {
+
+struct ChartItem {
+    QString label;
+    double value = 0;
+    QColor color;
+};
+
+struct LegendEntry {
+    QString label;
+    QString value;
+    QColor color;
+};
+
+// UTF-8 text at the Qt edge; money through formatRublesWhole.
+QString analyticsText(const std::string& text);
+QString analyticsMoney(double value);
+
+// A wrapped label in a colour, pixel size and weight (0: inherited).
+QLabel* analyticsLabel(const QString& text, const QColor& color, int pixelSize = 0, int weight = 0,
+                       QWidget* parent = nullptr);
+// At most `lines` lines of the label's width, the last one with an ellipsis.
+QLabel* elidedLinesLabel(const QString& text, int lines, const QColor& color, int pixelSize = 0, int weight = 0);
+
+// The six chart colours of the palette, in their fixed order.
+std::vector<QColor> analyticsChartColors();
+
+// A pill filled to the fraction (limited to 0..1) in the colour over the
+// neutral track.
+class AnalyticsFillBar : public QWidget {
+    Q_OBJECT
+public:
+    AnalyticsFillBar(double fraction, const QColor& color, int height, QWidget* parent = nullptr);
+    double fraction() const { return fraction_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double fraction_;
+    QColor color_;
+};
+
+// The panels' card look: surface, border, corners 14; `extraRules` are
+// added to the same style sheet. Keyed by a property, so the frame keeps
+// whatever object name its block gives it.
+void styleAnalyticsPanel(QFrame* frame, const QString& extraRules = {});
+
+// A bordered card: the title in bold, a gap, the content.
+class AnalyticsSectionCard : public QFrame {
+    Q_OBJECT
+public:
+    AnalyticsSectionCard(const QString& title, QWidget* content, QWidget* parent = nullptr);
+};
+
+QWidget* statTile(const QString& label, long long count, const QColor& accent);
+// 220 wide: the small title over the bold value in its colour.
+QFrame* kpiCard(const QString& title, const QString& value, const QColor& valueColor);
+// Label left; amount " · " percent right; a 6 high bar under it.
+QWidget* shareRow(const QString& label, double amount, double share);
+// Bars of |value| / largest |value| (0 when all are 0).
+QWidget* valueBarList(const std::vector<ChartItem>& items);
+// |value| / M limited to 0..1, 0 when M is 0.
+double valueBarFraction(double value, double largest);
+// The legend's share text: value / total × 100 without decimals and "%",
+// "0%" when the total is not positive.
+QString ringLegendShare(double value, double total);
+// A 94 × 94 ring and a legend of the first five items.
+QWidget* ringChartWithLegend(const std::vector<ChartItem>& items);
+QWidget* legendList(const std::vector<LegendEntry>& entries);
+QWidget* emptySectionNote(const QString& text);
+// The share text "NN%": 100 × share limited to 0..100, no decimals.
+QString sharePercentText(double share);
+
+// Inside an AnalyticsSectionCard "Новые клиенты": two stat tiles, the club
+// card share with its bar and where the new clients came from.
+QWidget* newClientsPanel(long long newClients, long long clubCards,
+                         const std::vector<std::pair<std::string, long long>>& sources);
+// club cards / new clients limited to 0..1, 0 without new clients.
+double clubCardShare(long long newClients, long long clubCards);
+
+}  // namespace nurv

@@ -1,0 +1,122 @@
+#include "analytics/screens/panels/indicator_cards_panel.h"
+
+#include "analytics/screens/cards/analytics_cards.h"
+#include "core/base/text.h"
+#include "core/text/money_format.h"
+#include "navigation/frame/editable_block_group.h"
+#include "ui/theme/app_colors.h"
+
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+
+QWidget* barsOrNote(std::vector<ChartItem> items, const QString& empty) {
+    std::vector<ChartItem> kept;
+    for (ChartItem& item : items) {
+        if (std::fabs(item.value) > 0.01) kept.push_back(std::move(item));
+    }
+    if (kept.empty()) return emptySectionNote(empty);
+    return valueBarList(kept);
+}
+
+std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int columns) {
+    const AppColors& c = currentAppColors();
+    const ReportSnapshot& s = in.snapshot;
+    const int width = 10000 / columns;
+    std::vector<EditableBlock> cards;
+    const auto add = [&](const char* key, const char* title, QWidget* content) {
+        content->setMinimumHeight(360);
+        content->setProperty("card", QString::fromUtf8(key));
+        cards.push_back({key, title, content, width});
+    };
+    add("new_clients", "Новые клиенты", newClientsPanel(s.clients_added, s.club_cards, in.acquisition));
+    if (in.financeCard) {
+        const double total = s.income_total - s.expense_total;
+        const QColor totalColor = s.income_total >= s.expense_total ? c.primary : c.danger;
+        add("finance", "Финансы",
+            new AnalyticsSectionCard(QStringLiteral("Финансы"),
+                                     valueBarList({{QStringLiteral("Доход"), s.income_total, c.success},
+                                                   {QStringLiteral("Расход"), s.expense_total, c.danger},
+                                                   {QStringLiteral("Итого"), total, totalColor}})));
+    }
+    const std::vector<QColor> chart = analyticsChartColors();
+    add("revenue", "Состав выручки",
+        new AnalyticsSectionCard(QStringLiteral("Состав выручки"),
+                                 barsOrNote({{QStringLiteral("Прокат"), s.rental_revenue, chart[0]},
+                                             {QStringLiteral("Ремонт: услуги"), s.repair_service_paid, chart[1]},
+                                             {QStringLiteral("Ремонт: запчасти"), s.repair_parts_paid, chart[2]},
+                                             {QStringLiteral("Продажи"), s.part_sales, chart[4]},
+                                             {QStringLiteral("Велосипеды"), s.shop_bike_sales, chart[5]}},
+                                            QStringLiteral("Выручки за период нет"))));
+    add("payments", "Оплаты",
+        new AnalyticsSectionCard(QStringLiteral("Оплаты"),
+                                 barsOrNote({{QStringLiteral("Наличные"), s.cash_income_total, chart[1]},
+                                             {QStringLiteral("Карта"), s.card_income_total, chart[0]},
+                                             {QStringLiteral("Перевод"), s.transfer_income_total, chart[4]},
+                                             {QStringLiteral("Бонусы"), s.bonus_income_total, chart[2]}},
+                                            QStringLiteral("Оплат за период нет"))));
+    std::vector<LegendEntry> control = {
+        {QStringLiteral("Ремонты не оплачены"), analyticsMoney(s.repair_unpaid), c.warning},
+        {QStringLiteral("Запчастей на складе"), QString::number(s.parts_total) + QStringLiteral(" шт."), c.primary},
+        {QStringLiteral("Мало на остатке"), QString::number(s.parts_low) + QStringLiteral(" поз."),
+         s.parts_low < 1 ? c.success : c.warning},
+        {QStringLiteral("Склад в розничных ценах"), analyticsMoney(s.parts_retail_value), c.primary},
+    };
+    if (in.encashmentTotal > 0)
+        control.push_back({QStringLiteral("Инкассация"), analyticsMoney(in.encashmentTotal), c.accent});
+    add("control", "Контроль", new AnalyticsSectionCard(QStringLiteral("Контроль"), legendList(control)));
+    return cards;
+}
+
+}  // namespace
+
+int indicatorCardColumns(int width) {
+    if (width >= 1630) return 5;
+    if (width >= 1300) return 4;
+    if (width >= 970) return 3;
+    if (width >= 640) return 2;
+    return 1;
+}
+
+IndicatorCardsPanel::IndicatorCardsPanel(IndicatorCardsInputs inputs, QWidget* parent)
+    : QWidget(parent), inputs_(std::move(inputs)), layout_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("analytics_infographics"));
+    // The page shows between the cards.
+    setAutoFillBackground(true);
+    QPalette page = palette();
+    page.setColor(QPalette::Window, currentAppColors().pageBackground);
+    setPalette(page);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    rebuild(indicatorCardColumns(1300));
+}
+
+void IndicatorCardsPanel::rebuild(int columns) {
+    if (columns == columns_) return;
+    columns_ = columns;
+    if (group_) {
+        layout_->removeWidget(group_);
+        group_->deleteLater();
+    }
+    group_ = new EditableBlockGroup("analytics_infographics", indicatorCards(inputs_, columns), 12, 12, this);
+    layout_->addWidget(group_);
+    updateGeometry();
+}
+
+int IndicatorCardsPanel::heightForWidth(int width) const {
+    return group_ && group_->hasHeightForWidth() ? group_->heightForWidth(width) : 360;
+}
+
+void IndicatorCardsPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    rebuild(indicatorCardColumns(event->size().width()));
+}
+
+}  // namespace nurv

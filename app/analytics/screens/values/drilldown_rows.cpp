@@ -1,0 +1,140 @@
+#include "analytics/screens/values/drilldown_rows.h"
+
+#include "cache/legacy/report_period.h"
+#include "cache/records/cash_row_tests.h"
+#include "core/base/text.h"
+
+#include <algorithm>
+
+namespace nurv {
+
+namespace {
+
+const std::optional<std::string>& firstPresent(const std::optional<std::string>& a, const std::optional<std::string>& b,
+                                               const std::optional<std::string>& c) {
+    if (a) return a;
+    if (b) return b;
+    return c;
+}
+
+std::string clientOrUnknown(const std::string& name) {
+    const std::string trimmed = trimText(name);
+    return trimmed.empty() ? "Клиент не указан" : trimmed;
+}
+
+template <typename Row, typename Key>
+void sortNewestFirst(std::vector<Row>& rows, Key key) {
+    std::stable_sort(rows.begin(), rows.end(), [&key](const Row& a, const Row& b) { return key(a) > key(b); });
+}
+
+}  // namespace
+
+bool drilldownDayInPeriod(const std::optional<std::string>& text, const DrilldownPeriod& period) {
+    if (!period.first && !period.last) return true;
+    if (!text) return false;
+    const std::optional<Instant> parsed = Instant::parseIso8601(trimText(*text));
+    if (!parsed) return false;
+    const Instant day = reportCalendarDate(parsed->toLocal());
+    if (period.first && day < reportCalendarDate(*period.first)) return false;
+    if (period.last && reportCalendarDate(*period.last) < day) return false;
+    return true;
+}
+
+bool drilldownPointMatches(const std::string& pointName, const std::optional<RentalPoint>& point) {
+    return !point || normalizedKey(pointName) == normalizedKey(point->name);
+}
+
+DrilldownLists filterDrilldownLists(const std::vector<RentalRecord>& rentals, const std::vector<RepairRecord>& repairs,
+                                    const std::vector<CashOperationRecord>& expenses,
+                                    const std::optional<RentalPoint>& point, const DrilldownPeriod& period) {
+    DrilldownLists lists;
+    for (const RentalRecord& rental : rentals) {
+        if (!drilldownPointMatches(rental.point_name, point)) continue;
+        if (!drilldownDayInPeriod(firstPresent(rental.closed_at, rental.start_time, rental.created_at), period)) {
+            continue;
+        }
+        lists.rentals.push_back(rental);
+    }
+    for (const RepairRecord& repair : repairs) {
+        if (!drilldownPointMatches(repair.point_name, point)) continue;
+        if (!drilldownDayInPeriod(firstPresent(repair.closed_at, repair.created_at, repair.updated_at), period)) {
+            continue;
+        }
+        lists.repairs.push_back(repair);
+    }
+    for (const CashOperationRecord& expense : expenses) {
+        if (!drilldownPointMatches(expense.point_name, point)) continue;
+        if (!drilldownDayInPeriod(expense.date, period) || !isOrdinaryExpense(expense)) continue;
+        lists.expenses.push_back(expense);
+    }
+    sortNewestFirst(lists.rentals,
+                    [](const RentalRecord& r) { return r.closed_at.value_or(r.start_time.value_or("")); });
+    sortNewestFirst(lists.repairs,
+                    [](const RepairRecord& r) { return r.closed_at.value_or(r.created_at.value_or("")); });
+    sortNewestFirst(lists.expenses, [](const CashOperationRecord& e) { return e.date; });
+    return lists;
+}
+
+std::vector<MetricLine> drilldownRevenueLines(const ReportSnapshot& s) {
+    const double named = s.rental_revenue + s.repair_paid + s.part_sales + s.shop_bike_sales + s.deposit_forfeited;
+    return {
+        {"Выручка проката", s.rental_revenue},
+        {"Оплаченные ремонты", s.repair_paid},
+        {"Продажа запчастей", s.part_sales},
+        {"Продажа велосипедов", s.shop_bike_sales},
+        {"Прочие доходы", std::max(0.0, s.income_total - named)},
+    };
+}
+
+double averageRentalRepairCheck(const ReportSnapshot& s) {
+    const std::int64_t count = s.rental_count + s.paid_repair_count;
+    return count > 0 ? (s.rental_revenue + s.repair_paid) / static_cast<double>(count) : 0;
+}
+
+std::vector<MetricLine> drilldownResultLines(const ReportSnapshot& s) {
+    return {
+        {"Расходы", s.expense_total},
+        {"Прибыль", s.income_total - s.expense_total},
+        {"Средний чек проката и ремонта", averageRentalRepairCheck(s)},
+    };
+}
+
+std::string rentalDrilldownDate(const RentalRecord& rental) {
+    const std::optional<std::string>& date = firstPresent(rental.closed_at, rental.start_time, rental.created_at);
+    return date && !isBlank(*date) ? *date : "Дата не указана";
+}
+
+std::string rentalDrilldownTitle(const RentalRecord& rental) {
+    return clientOrUnknown(rental.client_name) + " · " + rental.inventory_name;
+}
+
+std::string repairDrilldownTitle(const RepairRecord& repair) {
+    return clientOrUnknown(repair.client_name) + " · " + repair.bike_name;
+}
+
+std::string repairDrilldownSubtitle(const RepairRecord& repair) {
+    const std::string date = repair.created_at && !isBlank(*repair.created_at) ? *repair.created_at : "Дата не указана";
+    return date + " · " + repair.status + " · " + repair.payment_status;
+}
+
+std::string expenseDrilldownTitle(const CashOperationRecord& expense) {
+    const std::string category = trimText(expense.category);
+    if (category.empty()) return "Расход без категории";
+    if (category == "Rental") return "Прокат";
+    return category;
+}
+
+std::vector<PointComparisonRow> pointComparisonRows(const ReportSnapshot& current,
+                                                    const std::vector<std::pair<RentalPoint, ReportSnapshot>>& points) {
+    std::vector<PointComparisonRow> rows;
+    rows.push_back({"Все точки", std::nullopt, current, true});
+    std::vector<PointComparisonRow> byPoint;
+    for (const auto& [point, snapshot] : points) byPoint.push_back({point.name, point, snapshot, false});
+    std::stable_sort(byPoint.begin(), byPoint.end(), [](const PointComparisonRow& a, const PointComparisonRow& b) {
+        return a.snapshot.income_total - a.snapshot.expense_total > b.snapshot.income_total - b.snapshot.expense_total;
+    });
+    rows.insert(rows.end(), byPoint.begin(), byPoint.end());
+    return rows;
+}
+
+}  // namespace nurv

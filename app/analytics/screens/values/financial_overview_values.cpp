@@ -1,0 +1,80 @@
+#include "analytics/screens/values/financial_overview_values.h"
+
+#include "analytics/workbook/financial_classification.h"
+#include "core/base/text.h"
+#include "core/text/money_format.h"
+
+#include <cstdio>
+
+namespace nurv {
+
+FinancialOverviewTotals financialOverviewTotals(const FinancialWorkbookData& data) {
+    FinancialOverviewTotals t;
+    for (const FinancialMonthRow& m : data.months) {
+        t.revenue += m.revenue_minor;
+        t.operating_expense += m.operating_expense_minor;
+        t.payroll += m.payroll_minor;
+        t.operating_profit += m.operating_profit_minor;
+        t.capex += m.capex_minor;
+        t.net_cash_flow += m.net_cash_flow_minor;
+    }
+    t.margin = t.revenue != 0 ? static_cast<double>(t.operating_profit) / static_cast<double>(t.revenue) : 0;
+    return t;
+}
+
+FinancialControlCounts financialControlCounts(const FinancialWorkbookData& data) {
+    FinancialControlCounts c;
+    c.operations = data.operations.size();
+    for (const FinancialOperationRow& row : data.operations) {
+        if (operationNeedsReview(row)) ++c.review;
+        if (row.backdated_days > 1) ++c.backdated;
+        if (!row.duplicate_group_id.empty()) ++c.duplicates;
+    }
+    return c;
+}
+
+std::vector<const FinancialOperationRow*> reviewOperations(const FinancialWorkbookData& data, std::size_t limit) {
+    std::vector<const FinancialOperationRow*> rows;
+    for (const FinancialOperationRow& row : data.operations) {
+        if (rows.size() >= limit) break;
+        if (operationNeedsReview(row)) rows.push_back(&row);
+    }
+    return rows;
+}
+
+std::string monthLabel(const QDate& month) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d.%04d", month.month(), month.year());
+    return text;
+}
+
+std::string marginText(std::int64_t profit, std::int64_t revenue, int decimals) {
+    const double margin = revenue != 0 ? static_cast<double>(profit) / static_cast<double>(revenue) * 100 : 0;
+    return fixedPointText(margin, decimals) + "%";
+}
+
+std::string reviewDescription(const FinancialOperationRow& row) {
+    std::vector<std::string> parts;
+    std::string category = trimText(row.category);
+    if (category == "Rental deposit") category = "Залог за прокат";
+    if (category == "Rental") category = "Прокат";
+    if (!category.empty()) parts.push_back(category);
+    const std::string comment = trimText(row.comment);
+    if (!comment.empty()) parts.push_back(comment);
+    return joinTexts(parts, " · ");
+}
+
+std::string reviewReasonsText(const FinancialOperationRow& row) {
+    std::vector<std::string> parts = row.review_reasons;
+    if (!row.duplicate_group_id.empty()) parts.push_back("Возможный дубль");
+    return joinTexts(parts, "; ");
+}
+
+std::string reviewPointText(const FinancialOperationRow& row) {
+    const std::string point = trimText(row.point);
+    return point.empty() ? "Общие расходы бизнеса" : point;
+}
+
+std::string kopecksAsRubles(std::int64_t minor) { return formatRublesWhole(static_cast<double>(minor) / 100.0); }
+
+}  // namespace nurv

@@ -1,0 +1,52 @@
+#pragma once
+// The totals and control counts the P&L panel shows from the loader's
+// workbook data (sums over the month rows, never over the point rows).
+
+#include "core/records/financial_workbook_rows.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+inline constexpr std::size_t kReviewRowsShown = 20;
+
+struct FinancialOverviewTotals {
+    std::int64_t revenue = 0;
+    std::int64_t operating_expense = 0;
+    std::int64_t payroll = 0;
+    std::int64_t operating_profit = 0;
+    std::int64_t capex = 0;
+    std::int64_t net_cash_flow = 0;
+    double margin = 0;  // fraction; 0 without revenue
+};
+
+FinancialOverviewTotals financialOverviewTotals(const FinancialWorkbookData& data);
+
+struct FinancialControlCounts {
+    std::size_t operations = 0;
+    std::size_t review = 0;
+    std::size_t backdated = 0;  // more than one day late
+    std::size_t duplicates = 0;
+};
+
+FinancialControlCounts financialControlCounts(const FinancialWorkbookData& data);
+// The first `limit` operations that need review, in data order.
+std::vector<const FinancialOperationRow*> reviewOperations(const FinancialWorkbookData& data, std::size_t limit);
+
+// "05.2025".
+std::string monthLabel(const QDate& month);
+// profit / revenue × 100 with `decimals` and "%", 0 without revenue.
+std::string marginText(std::int64_t profit, std::int64_t revenue, int decimals);
+// Category ("Rental deposit" shown "Залог за прокат", "Rental" "Прокат")
+// and comment, the blank parts left out, joined with " · ".
+std::string reviewDescription(const FinancialOperationRow& row);
+// The review reasons, then "Возможный дубль" for a duplicate, joined "; ".
+std::string reviewReasonsText(const FinancialOperationRow& row);
+// "Общие расходы бизнеса" for an operation without a point.
+std::string reviewPointText(const FinancialOperationRow& row);
+// formatRublesWhole of the kopecks.
+std::string kopecksAsRubles(std::int64_t minor);
+
+}  // namespace nurv

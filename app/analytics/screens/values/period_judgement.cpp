@@ -1,0 +1,89 @@
+#include "analytics/screens/values/period_judgement.h"
+
+#include "core/text/money_format.h"
+
+#include <cmath>
+
+namespace nurv {
+
+std::vector<ComparisonMetric> comparisonMetrics(const ReportSnapshot& c, const ReportSnapshot& p) {
+    return {
+        {"Доход", c.income_total, p.income_total, false, true},
+        {"Расход", c.expense_total, p.expense_total, false, false},
+        {"Итого", c.income_total - c.expense_total, p.income_total - p.expense_total, false, true},
+        {"Прокат", c.rental_revenue, p.rental_revenue, false, true},
+        {"Ремонт", c.repair_paid, p.repair_paid, false, true},
+        {"Новые клиенты", static_cast<double>(c.clients_added), static_cast<double>(p.clients_added), true, true},
+    };
+}
+
+ComparisonChange comparisonChange(const ComparisonMetric& metric) {
+    const double diff = metric.current - metric.previous;
+    ComparisonChange change;
+    if (std::fabs(diff) < 0.005) {
+        change.text = "Без изменений";
+        return change;
+    }
+    const bool up = diff > 0;
+    change.trend = up ? AnalyticsTrend::up : AnalyticsTrend::down;
+    change.tone = up == metric.higher_is_better ? AnalyticsTone::positive : AnalyticsTone::danger;
+    if (std::fabs(metric.previous) >= 0.005) {
+        change.text = (up ? "+" : "") + fixedPointText(diff / std::fabs(metric.previous) * 100, 1) + "%";
+    } else {
+        change.text = up ? "Раньше было 0" : "Стало ниже нуля";
+    }
+    return change;
+}
+
+std::string comparisonValueText(const ComparisonMetric& metric, double value) {
+    if (metric.count) return std::to_string(static_cast<long long>(std::round(value)));
+    return formatRublesWhole(value);
+}
+
+std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const ReportSnapshot* previous) {
+    std::vector<DeviationAlert> alerts;
+    if (previous && previous->income_total > 0 && c.income_total < 0.8 * previous->income_total) {
+        const double drop = (1 - c.income_total / previous->income_total) * 100;
+        alerts.push_back({AnalyticsTone::danger, AlertIcon::trendDown,
+                          "Выручка упала на " + fixedPointText(drop, 1) + "% к прошлому периоду."});
+    }
+    if (c.income_total > 0 && c.expense_total > 0.7 * c.income_total) {
+        alerts.push_back({AnalyticsTone::warning, AlertIcon::warningSign, "Расходы превышают 70% выручки."});
+    }
+    if (c.repair_unpaid > 0) {
+        alerts.push_back({AnalyticsTone::warning, AlertIcon::moneyOff,
+                          "Есть неоплаченные ремонты на " + formatRublesWhole(c.repair_unpaid) + "."});
+    }
+    if (c.overdue_repair_count > 0) {
+        alerts.push_back({AnalyticsTone::warning, AlertIcon::timerOff,
+                          "Открытых ремонтов старше 3 дней: " + std::to_string(c.overdue_repair_count) + "."});
+    }
+    const double methods = c.cash_income_total + c.card_income_total + c.transfer_income_total + c.bonus_income_total;
+    const double gap = std::fabs(c.income_total - methods);
+    if (gap > 1) {
+        alerts.push_back({AnalyticsTone::danger, AlertIcon::wallet,
+                          "Сумма способов оплаты отличается от общей выручки на " + formatRublesWhole(gap) + "."});
+    }
+    if (c.failed_operations > 0) {
+        alerts.push_back({AnalyticsTone::danger, AlertIcon::syncProblem,
+                          "Ошибок синхронизации: " + std::to_string(c.failed_operations) + "."});
+    }
+    return alerts;
+}
+
+int comparisonColumns(int width) {
+    if (width >= 1250) return 6;
+    if (width >= 820) return 3;
+    if (width >= 520) return 2;
+    return 1;
+}
+
+int efficiencyColumns(int width) {
+    if (width >= 1200) return 3;
+    if (width >= 700) return 2;
+    return 1;
+}
+
+int wrappedTileWidth(int width, int columns) { return (width - (columns - 1) * 10) / columns; }
+
+}  // namespace nurv

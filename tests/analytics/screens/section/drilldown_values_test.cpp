@@ -1,0 +1,145 @@
+// The drill-down's filters, order, limits and metric lines, and the point
+// comparison's rows.
+
+#include "analytics/screens/drilldown/analytics_drilldown_dialog.h"
+#include "analytics/screens/panels/point_comparison_panel.h"
+#include "analytics/screens/values/drilldown_rows.h"
+#include "core/text/money_format.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "section_values.h"
+
+namespace nurv::testing {
+namespace {
+
+const DrilldownPeriod kJanuaryFirst{localDay(2026, 1, 1), localDay(2026, 1, 1)};
+
+TEST(DrilldownFilters, PointNamesIgnoreCaseAndBlanks) {
+    const RentalPoint point{1, "Набережная", std::nullopt};
+    std::vector<RentalRecord> rentals = {rental("2026-01-01T10:00:00", std::nullopt, std::nullopt, " НАБЕРЕЖНАЯ "),
+                                         rental("2026-01-01T10:00:00", std::nullopt, std::nullopt, "Вокзал")};
+    const DrilldownLists lists = filterDrilldownLists(rentals, {}, {}, point, kJanuaryFirst);
+    ASSERT_EQ(lists.rentals.size(), 1u);
+    EXPECT_EQ(lists.rentals[0].point_name, " НАБЕРЕЖНАЯ ");
+    EXPECT_EQ(filterDrilldownLists(rentals, {}, {}, std::nullopt, kJanuaryFirst).rentals.size(), 2u);
+}
+
+TEST(DrilldownFilters, UtcDaysAreLocalDays) {
+    // 23:30Z on 1 January is 02:30 on 2 January in Moscow: not listed.
+    const std::vector<RentalRecord> late = {rental("2026-01-01T20:00:00Z", "2026-01-01T23:30:00Z")};
+    EXPECT_TRUE(filterDrilldownLists(late, {}, {}, std::nullopt, kJanuaryFirst).rentals.empty());
+    const std::vector<RentalRecord> early = {rental("2026-01-01T18:00:00Z", "2026-01-01T20:30:00Z")};
+    EXPECT_EQ(filterDrilldownLists(early, {}, {}, std::nullopt, kJanuaryFirst).rentals.size(), 1u);
+}
+
+TEST(DrilldownFilters, UnparsableDatesPassOnlyWithoutBounds) {
+    const std::vector<RentalRecord> rows = {rental(std::nullopt, "когда-то")};
+    EXPECT_TRUE(filterDrilldownLists(rows, {}, {}, std::nullopt, kJanuaryFirst).rentals.empty());
+    EXPECT_EQ(filterDrilldownLists(rows, {}, {}, std::nullopt, DrilldownPeriod{}).rentals.size(), 1u);
+}
+
+TEST(DrilldownFilters, RepairsNewestFirstAndCapped) {
+    std::vector<RepairRecord> repairs;
+    for (int i = 0; i < 300; ++i) {
+        RepairRecord r;
+        r.point_name = "Набережная";
+        char created[32];
+        std::snprintf(created, sizeof created, "2026-01-01T%02d:%02d:00", i / 60, i % 60);
+        r.created_at = created;
+        r.price = i;
+        repairs.push_back(r);
+    }
+    const DrilldownLists lists = filterDrilldownLists({}, repairs, {}, std::nullopt, kJanuaryFirst);
+    ASSERT_EQ(lists.repairs.size(), 300u);
+    EXPECT_DOUBLE_EQ(lists.repairs.front().price, 299);
+    ReportSnapshot snapshot;
+    snapshot.repair_count = 300;
+    std::unique_ptr<QWidget> body(buildAnalyticsDrilldownContent(AnalyticsDrilldownKind::repairs, snapshot, lists,
+                                                                 defaultPaymentMethodCatalog()));
+    EXPECT_EQ(body->findChildren<QWidget*>(QStringLiteral("analytics_drilldown_row")).size(), 250);
+    auto* header = body->findChild<QLabel*>(QStringLiteral("analytics_drilldown_header"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(), QStringLiteral("Операции в отчёте: 300 · доступно в локальном списке: 300"));
+}
+
+TEST(DrilldownFilters, ExpensesAreOperatingOnly) {
+    const std::vector<CashOperationRecord> rows = {expense("Rental deposit", 500), expense("Rental", 300),
+                                                   expense("Инкассация", 900), expense("  ", 20, "мел")};
+    const DrilldownLists lists = filterDrilldownLists({}, {}, rows, std::nullopt, kJanuaryFirst);
+    ASSERT_EQ(lists.expenses.size(), 2u);
+    EXPECT_EQ(expenseDrilldownTitle(lists.expenses[0]), "Прокат");
+    EXPECT_EQ(expenseDrilldownTitle(lists.expenses[1]), "Расход без категории");
+}
+
+TEST(DrilldownLines, OtherIncomeIsNeverNegative) {
+    ReportSnapshot s;
+    s.income_total = 1000;
+    s.rental_revenue = 800;
+    s.repair_paid = 150;
+    s.deposit_forfeited = 100;
+    EXPECT_DOUBLE_EQ(drilldownRevenueLines(s).back().second, 0);
+    s.income_total = 1200;
+    EXPECT_DOUBLE_EQ(drilldownRevenueLines(s).back().second, 150);
+    s.expense_total = 1500;
+    EXPECT_DOUBLE_EQ(drilldownResultLines(s)[1].second, -300);
+}
+
+TEST(DrilldownContent, RevenueWithoutRowsSaysSo) {
+    ReportSnapshot s;
+    std::unique_ptr<QWidget> body(buildAnalyticsDrilldownContent(AnalyticsDrilldownKind::revenue, s, DrilldownLists{},
+                                                                 defaultPaymentMethodCatalog()));
+    QStringList headers;
+    for (QLabel* label : body->findChildren<QLabel*>(QStringLiteral("analytics_drilldown_header")))
+        headers << label->text();
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("Операции проката · 0"), QStringLiteral("Операции ремонта · 0")}));
+    auto* note = body->findChild<QLabel*>(QStringLiteral("analytics_drilldown_note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("В локальном кеше нет операций проката и ремонта для этого среза."));
+}
+
+TEST(PointComparison, TotalFirstThenByProfitAndTheAverageCheck) {
+    ReportSnapshot all;
+    all.income_total = 1;
+    ReportSnapshot low;
+    low.income_total = 100;
+    ReportSnapshot high;
+    high.income_total = 14000;
+    high.rental_count = 10;
+    high.rental_revenue = 10000;
+    high.paid_repair_count = 2;
+    high.repair_paid = 4000;
+    const std::vector<PointComparisonRow> rows = pointComparisonRows(
+        all, {{RentalPoint{1, "Вокзал", std::nullopt}, low}, {RentalPoint{2, "Парк", std::nullopt}, high}});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].name, "Все точки");
+    EXPECT_TRUE(rows[0].total);
+    EXPECT_FALSE(rows[0].point);
+    EXPECT_EQ(rows[1].name, "Парк");
+    EXPECT_EQ(formatRublesWhole(averageRentalRepairCheck(rows[1].snapshot)), "1\u00a0167\u00a0₽");
+    EXPECT_EQ(formatRublesWhole(averageRentalRepairCheck(rows[2].snapshot)), "0\u00a0₽");
+}
+
+TEST(PointComparison, CellKindsAndTitles) {
+    const std::vector<std::pair<AnalyticsDrilldownKind, QString>> expected = {
+        {AnalyticsDrilldownKind::summary, QStringLiteral("Парк")},
+        {AnalyticsDrilldownKind::revenue, QStringLiteral("Парк · выручка")},
+        {AnalyticsDrilldownKind::expenses, QStringLiteral("Парк · расходы")},
+        {AnalyticsDrilldownKind::summary, QStringLiteral("Парк · прибыль")},
+        {AnalyticsDrilldownKind::rentals, QStringLiteral("Парк · прокаты")},
+        {AnalyticsDrilldownKind::summary, QStringLiteral("Парк · средний чек")},
+        {AnalyticsDrilldownKind::repairs, QStringLiteral("Парк · ремонты")},
+    };
+    for (int column = 0; column < 7; ++column) {
+        EXPECT_EQ(pointComparisonCellKind(column), expected[static_cast<std::size_t>(column)].first);
+        EXPECT_EQ(pointComparisonCellTitle(QStringLiteral("Парк"), column),
+                  expected[static_cast<std::size_t>(column)].second);
+    }
+}
+
+}  // namespace
+}  // namespace nurv::testing

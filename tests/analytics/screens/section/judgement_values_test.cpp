@@ -1,0 +1,119 @@
+// The period comparison's change rules and the deviation alerts.
+
+#include "analytics/screens/values/period_judgement.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv::testing {
+namespace {
+
+ReportSnapshot balanced(double income) {
+    ReportSnapshot s;
+    s.income_total = income;
+    s.cash_income_total = income;
+    return s;
+}
+
+TEST(PeriodComparison, ChangeTextsAndTones) {
+    struct Case {
+        ComparisonMetric metric;
+        std::string text;
+        AnalyticsTone tone;
+        AnalyticsTrend trend;
+    };
+    const std::vector<Case> cases = {
+        {{"Доход", 500, 0, false, true}, "Раньше было 0", AnalyticsTone::positive, AnalyticsTrend::up},
+        {{"Итого", -500, 0, false, true}, "Стало ниже нуля", AnalyticsTone::danger, AnalyticsTrend::down},
+        {{"Расход", 800, 1000, false, false}, "-20.0%", AnalyticsTone::positive, AnalyticsTrend::down},
+        {{"Расход", 1200, 1000, false, false}, "+20.0%", AnalyticsTone::danger, AnalyticsTrend::up},
+        {{"Новые клиенты", 7, 5, true, true}, "+40.0%", AnalyticsTone::positive, AnalyticsTrend::up},
+        {{"Доход", 100.004, 100, false, true}, "Без изменений", AnalyticsTone::muted, AnalyticsTrend::none},
+        {{"Итого", -150, -100, false, true}, "-50.0%", AnalyticsTone::danger, AnalyticsTrend::down},
+    };
+    for (const Case& c : cases) {
+        const ComparisonChange change = comparisonChange(c.metric);
+        EXPECT_EQ(change.text, c.text) << c.metric.label;
+        EXPECT_EQ(change.tone, c.tone) << c.metric.label;
+        EXPECT_EQ(change.trend, c.trend) << c.metric.label;
+    }
+    const ComparisonMetric clients{"Новые клиенты", 7, 5, true, true};
+    EXPECT_EQ(comparisonValueText(clients, 7), "7");
+    EXPECT_EQ(comparisonValueText(clients, 5), "5");
+    const ComparisonMetric money{"Доход", 1234.5, 0, false, true};
+    EXPECT_EQ(comparisonValueText(money, 1234.5), "1\u00a0235\u00a0₽");
+}
+
+TEST(PeriodComparison, SixMetricsInOrder) {
+    ReportSnapshot c;
+    c.income_total = 10;
+    c.expense_total = 4;
+    c.clients_added = 3;
+    const std::vector<ComparisonMetric> metrics = comparisonMetrics(c, ReportSnapshot{});
+    ASSERT_EQ(metrics.size(), 6u);
+    EXPECT_EQ(metrics[2].label, "Итого");
+    EXPECT_DOUBLE_EQ(metrics[2].current, 6);
+    EXPECT_FALSE(metrics[1].higher_is_better);
+    EXPECT_TRUE(metrics[5].count);
+}
+
+std::vector<std::string> alertTexts(const ReportSnapshot& current, const ReportSnapshot* previous) {
+    std::vector<std::string> texts;
+    for (const DeviationAlert& alert : deviationAlerts(current, previous)) texts.push_back(alert.text);
+    return texts;
+}
+
+TEST(DeviationAlerts, RevenueDropAtEightyPercent) {
+    const ReportSnapshot previous = balanced(1000);
+    EXPECT_TRUE(alertTexts(balanced(800), &previous).empty());
+    EXPECT_EQ(alertTexts(balanced(799), &previous),
+              std::vector<std::string>{"Выручка упала на 20.1% к прошлому периоду."});
+    EXPECT_TRUE(alertTexts(balanced(100), nullptr).empty());
+}
+
+TEST(DeviationAlerts, ExpensesAboveSeventyPercent) {
+    ReportSnapshot s = balanced(1000);
+    s.expense_total = 700;
+    EXPECT_TRUE(alertTexts(s, nullptr).empty());
+    s.expense_total = 700.5;
+    EXPECT_EQ(alertTexts(s, nullptr), std::vector<std::string>{"Расходы превышают 70% выручки."});
+    ReportSnapshot none = balanced(0);
+    none.expense_total = 5000;
+    EXPECT_TRUE(alertTexts(none, nullptr).empty());
+}
+
+TEST(DeviationAlerts, PaymentMethodGapAboveOneRouble) {
+    ReportSnapshot s = balanced(1000);
+    s.cash_income_total = 999;
+    EXPECT_TRUE(alertTexts(s, nullptr).empty());
+    s.cash_income_total = 998.99;
+    EXPECT_EQ(alertTexts(s, nullptr), std::vector<std::string>{"Сумма способов оплаты отличается от общей выручки на "
+                                                               "1\u00a0₽."});
+}
+
+TEST(DeviationAlerts, RepairsAndSyncInOrder) {
+    ReportSnapshot s = balanced(0);
+    s.repair_unpaid = 2500;
+    s.overdue_repair_count = 2;
+    s.failed_operations = 3;
+    const std::vector<DeviationAlert> alerts = deviationAlerts(s, nullptr);
+    ASSERT_EQ(alerts.size(), 3u);
+    EXPECT_EQ(alerts[0].text, "Есть неоплаченные ремонты на 2\u00a0500\u00a0₽.");
+    EXPECT_EQ(alerts[1].text, "Открытых ремонтов старше 3 дней: 2.");
+    EXPECT_EQ(alerts[2].text, "Ошибок синхронизации: 3.");
+    EXPECT_EQ(alerts[2].tone, AnalyticsTone::danger);
+}
+
+TEST(WrappedColumns, ByWidth) {
+    EXPECT_EQ(comparisonColumns(1250), 6);
+    EXPECT_EQ(comparisonColumns(1249), 3);
+    EXPECT_EQ(comparisonColumns(820), 3);
+    EXPECT_EQ(comparisonColumns(520), 2);
+    EXPECT_EQ(comparisonColumns(519), 1);
+    EXPECT_EQ(efficiencyColumns(1200), 3);
+    EXPECT_EQ(efficiencyColumns(700), 2);
+    EXPECT_EQ(efficiencyColumns(699), 1);
+    EXPECT_EQ(wrappedTileWidth(1000, 3), 326);
+}
+
+}  // namespace
+}  // namespace nurv::testing
