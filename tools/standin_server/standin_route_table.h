@@ -89,5 +89,7 @@ void addRemoteSupportRoutes(StandinRouteTable& table, StandinRouteContext& conte
 void addPayrollReads(StandinRouteTable& table, StandinRouteContext& context);
 // The movement history and the supplier document import.
 void addStockReads(StandinRouteTable& table, StandinRouteContext& context);
+// The control centre's point computers, employee statistics and journal.
+void addControlCentreReads(StandinRouteTable& table, StandinRouteContext& context);
 
 }  // namespace nurv::standin

@@ -172,6 +172,7 @@ public:
         addRemoteSupportRoutes(table_, context_);
         addPayrollReads(table_, context_);
         addStockReads(table_, context_);
+        addControlCentreReads(table_, context_);
     }
 
     ServerResponse answer(const ServerRequest& request) {

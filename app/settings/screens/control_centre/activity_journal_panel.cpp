@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -28,7 +29,7 @@ namespace activity_journal_panel_parts {
 
 constexpr const char* kJournalUnavailableText = "Журнал сервера сейчас недоступен. Проверьте интернет или сессию.";
 
-QString css(const QColor& color) { return color.name(QColor::HexArgb); }
+QString panelCss(const QColor& color) { return color.name(QColor::HexArgb); }
 
 QDate localDate(const Instant& moment) {
     const CalendarFields f = moment.toLocal().fields();
@@ -45,9 +46,14 @@ Instant instantOfDate(const QDate& date) {
     return moment ? *moment : Instant();
 }
 
-void clearLayout(QLayout* layout) {
+void clearPanelLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once, so that nothing finds the old rows.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
 }
@@ -191,7 +197,7 @@ ActivityJournalPanel::ActivityJournalPanel(ActivityJournalPanelInputs inputs, QW
     auto* footerRow = new QHBoxLayout;
     footer_ = new QLabel;
     footer_->setObjectName(QStringLiteral("activity-journal-footer"));
-    footer_->setStyleSheet(QStringLiteral("color: %1;").arg(css(c.textSecondary)));
+    footer_->setStyleSheet(QStringLiteral("color: %1;").arg(panelCss(c.textSecondary)));
     footerRow->addWidget(footer_);
     spinner_ = new QLabel(controlCentreGlyph("sync"));
     spinner_->setObjectName(QStringLiteral("activity-journal-spinner"));
@@ -201,7 +207,7 @@ ActivityJournalPanel::ActivityJournalPanel(ActivityJournalPanelInputs inputs, QW
 
     refresh_ = makeAppIconButton(controlCentreGlyph("sync"), QStringLiteral("Обновить журнал"),
                                  QStringLiteral("activity-journal-refresh"), AppButtonLook::text);
-    connect(refresh_, &QPushButton::clicked, this, [this] { loadActivityAuditPage(0, false); });
+    connect(refresh_, &QToolButton::clicked, this, [this] { loadActivityAuditPage(0, false); });
     auto* card = new ControlCentreCard(QStringLiteral("Журнал действий"), QStringLiteral("Кто, где и что изменял сегодня"),
                                        content, refresh_, true);
     auto* outer = new QVBoxLayout(this);
@@ -292,13 +298,13 @@ void ActivityJournalPanel::render() {
     rendering_ = true;
     refresh_->setEnabled(!state_.loading);
     renderFilters();
-    clearLayout(headerSlot_->layout());
+    clearPanelLayout(headerSlot_->layout());
     headerSlot_->layout()->addWidget(
         new ActivityAuditHeader(state_.sort, [self = QPointer(this)](std::string column) {
             if (!self.isNull()) self->chooseSort(column);
         }));
     progress_->setVisible(state_.loading);
-    clearLayout(noticeSlot_->layout());
+    clearPanelLayout(noticeSlot_->layout());
     if (!state_.errorText.empty())
         noticeSlot_->layout()->addWidget(
             new ControlCentreNotice("cloud_off", toQString(state_.errorText), ControlCentreTone::warning));
@@ -341,13 +347,13 @@ void ActivityJournalPanel::renderFilters() {
 
 void ActivityJournalPanel::renderRows() {
     QLayout* layout = rows_->layout();
-    clearLayout(layout);
+    clearPanelLayout(layout);
     const AppColors& c = currentAppColors();
     const auto notice = [layout, &c](const QString& text, const QString& key) {
         auto* label = new QLabel(text);
         label->setObjectName(key);
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("color: %1; padding: 24px;").arg(css(c.textSecondary)));
+        label->setStyleSheet(QStringLiteral("color: %1; padding: 24px;").arg(panelCss(c.textSecondary)));
         layout->addWidget(label);
     };
     if (!inputs_.loadPage) {
@@ -359,7 +365,7 @@ void ActivityJournalPanel::renderRows() {
             layout->addWidget(new ActivityAuditRow(entry, inputs_.openEntry));
             auto* divider = new QFrame;
             divider->setFrameShape(QFrame::HLine);
-            divider->setStyleSheet(QStringLiteral("color: %1;").arg(css(c.border)));
+            divider->setStyleSheet(QStringLiteral("color: %1;").arg(panelCss(c.border)));
             layout->addWidget(divider);
         }
         if (rows.empty())
@@ -368,6 +374,10 @@ void ActivityJournalPanel::renderRows() {
                    QStringLiteral("activity-journal-empty"));
     }
     static_cast<QVBoxLayout*>(layout)->addStretch(1);
+    // Shown now rather than on the next turn, so that the list never lays
+    // out empty for a moment and jumps back to its top.
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* widget = layout->itemAt(i)->widget()) widget->setVisible(true);
 }
 
 void ActivityJournalPanel::placeFilters() {
@@ -384,6 +394,8 @@ bool ActivityJournalPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ActivityJournalPanel::onScrolled(int value) {
+    // The list moving under a rebuild is no scrolling of the person's.
+    if (rendering_) return;
     const int distance = scroll_->verticalScrollBar()->maximum() - value;
     if (!activityJournalNextPageDue(distance, state_.loading, state_.page)) return;
     loadActivityAuditPage(static_cast<int>(state_.page->entries.size()), true);

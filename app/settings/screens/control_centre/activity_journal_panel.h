@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QToolButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -94,7 +95,7 @@ private:
     ScheduledCall searchTimer_;
     QLineEdit* search_ = nullptr;
     QWidget* filterBar_ = nullptr;
-    QPushButton* refresh_ = nullptr;
+    QToolButton* refresh_ = nullptr;
     QPushButton* from_ = nullptr;
     QPushButton* to_ = nullptr;
     QComboBox* point_ = nullptr;

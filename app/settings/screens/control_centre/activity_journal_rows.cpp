@@ -24,7 +24,7 @@ constexpr std::array<Column, 5> kColumns = {{{"Дата и время", "date", 
                                              {"Описание", "description", 8},
                                              {"Результат", "result", 2}}};
 
-QString css(const QColor& color) { return color.name(QColor::HexArgb); }
+QString rowCss(const QColor& color) { return color.name(QColor::HexArgb); }
 
 QLabel* cellLabel(const QString& text, bool bold, const QColor& color, int lines) {
     auto* label = new QLabel(text);
@@ -32,7 +32,7 @@ QLabel* cellLabel(const QString& text, bool bold, const QColor& color, int lines
     QFont font = label->font();
     font.setBold(bold);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(css(color)));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(rowCss(color)));
     label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 2);
     label->setMinimumWidth(0);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -48,7 +48,7 @@ ActivityAuditHeader::ActivityAuditHeader(const ActivityJournalSort& sort, std::f
     : QFrame(parent) {
     const AppColors& c = currentAppColors();
     setObjectName(QStringLiteral("activity-audit-table-header"));
-    setStyleSheet(QStringLiteral("QFrame#activity-audit-table-header { background: %1; }").arg(css(c.surfaceMuted)));
+    setStyleSheet(QStringLiteral("QFrame#activity-audit-table-header { background: %1; }").arg(rowCss(c.surfaceMuted)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
     for (const Column& column : kColumns) {
@@ -59,7 +59,7 @@ ActivityAuditHeader::ActivityAuditHeader(const ActivityJournalSort& sort, std::f
         cell->setFlat(true);
         cell->setCursor(Qt::PointingHandCursor);
         cell->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: bold; border: none; color: %1; }")
-                                .arg(css(current ? c.accent : c.text)));
+                                .arg(rowCss(current ? c.accent : c.text)));
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         const std::string key = column.key;
         connect(cell, &QPushButton::clicked, this, [chooseSort, key] {
@@ -100,7 +100,7 @@ ActivityAuditRow::ActivityAuditRow(ActivityJournalEntry entry, ActivityJournalEn
         link_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         link_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; font-weight: bold; "
                                             "text-decoration: underline; color: %1; }")
-                                 .arg(css(c.accent)));
+                                 .arg(rowCss(c.accent)));
         connect(link_, &QPushButton::clicked, this, [open, entry] { open(entry); });
         row->addWidget(link_, kColumns[3].share);
     } else {

@@ -19,7 +19,7 @@ namespace control_centre_overview_page_parts {
 constexpr int kBlockSpacing = 12;
 constexpr int kRunSpacing = 14;
 
-QString css(const QColor& color) { return color.name(QColor::HexArgb); }
+QString overviewCss(const QColor& color) { return color.name(QColor::HexArgb); }
 
 // A row of the attention card; pressing it runs its action.
 class AttentionRow : public QFrame {
@@ -29,7 +29,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(6, 6, 6, 6);
         auto* icon = new QLabel(controlCentreGlyph(item.icon));
-        icon->setStyleSheet(QStringLiteral("color: %1;").arg(css(controlCentreToneColor(item.tone))));
+        icon->setStyleSheet(QStringLiteral("color: %1;").arg(overviewCss(controlCentreToneColor(item.tone))));
         row->addWidget(icon);
         auto* text = new QLabel(toQString(item.text));
         text->setObjectName(QStringLiteral("attention-item-text"));
@@ -56,7 +56,7 @@ QWidget* countChip(const QString& label, std::int64_t value, bool warm, const QS
     auto* chip = new QLabel(label + QStringLiteral(": ") + QString::number(value));
     chip->setObjectName(key);
     chip->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 14px; padding: 4px 10px;")
-                            .arg(css(warm ? c.warningTint : c.surfaceMuted), css(c.border)));
+                            .arg(overviewCss(warm ? c.warningTint : c.surfaceMuted), overviewCss(c.border)));
     return chip;
 }
 
@@ -66,7 +66,7 @@ QWidget* metricBox(const std::string& icon, const QString& label, std::int64_t v
     box->setObjectName(key);
     box->setMinimumWidth(180);
     box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                           .arg(key, css(warm ? c.warningTint : c.surfaceSubtle), css(c.border)));
+                           .arg(key, overviewCss(warm ? c.warningTint : c.surfaceSubtle), overviewCss(c.border)));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(12, 10, 12, 10);
     column->addWidget(new QLabel(controlCentreGlyph(icon) + QStringLiteral("  ") + label));

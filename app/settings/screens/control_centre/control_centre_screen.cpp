@@ -116,6 +116,7 @@ void ControlCentreScreen::rebuildOverview() {
     const bool current = stack_->currentWidget() == found->second;
     stack_->insertWidget(stack_->indexOf(found->second), fresh);
     stack_->removeWidget(found->second);
+    found->second->setParent(nullptr);
     found->second->deleteLater();
     found->second = fresh;
     if (current) stack_->setCurrentWidget(fresh);

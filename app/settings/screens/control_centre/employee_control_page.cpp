@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -22,11 +23,16 @@ constexpr const char* kStatsUnavailableText = "Статистика сейчас
 constexpr const char* kLinkedUnavailableText =
     "Связанные операции сейчас не загрузились. Доступные локально отмены показаны ниже.";
 
-QString css(const QColor& color) { return color.name(QColor::HexArgb); }
+QString staffCss(const QColor& color) { return color.name(QColor::HexArgb); }
 
-void clearLayout(QLayout* layout) {
+void clearStaffLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once, so that nothing finds the old rows.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
 }
@@ -38,14 +44,14 @@ QLabel* plainLabel(const QString& text, const QString& key, bool bold = false, c
     QFont font = label->font();
     font.setBold(bold);
     label->setFont(font);
-    if (color.isValid()) label->setStyleSheet(QStringLiteral("color: %1;").arg(css(color)));
+    if (color.isValid()) label->setStyleSheet(QStringLiteral("color: %1;").arg(staffCss(color)));
     return label;
 }
 
 QFrame* divider() {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(css(currentAppColors().border)));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(staffCss(currentAppColors().border)));
     return line;
 }
 
@@ -144,7 +150,7 @@ void EmployeeReviewDialog::loadLinkedOperations() {
 
 void EmployeeReviewDialog::renderChanges() {
     QLayout* layout = changes_->layout();
-    clearLayout(layout);
+    clearStaffLayout(layout);
     const AppColors& c = currentAppColors();
     if (loading_) layout->addWidget(thinProgress(QStringLiteral("employee-review-progress")));
     if (!errorText_.empty())
@@ -237,7 +243,7 @@ EmployeeControlStatsPage::EmployeeControlStatsPage(EmployeeControlStatsPageInput
     column->addWidget(scroll, 1);
     refresh_ = makeAppIconButton(controlCentreGlyph("sync"), QStringLiteral("Обновить статистику"),
                                  QStringLiteral("employee-control-refresh"), AppButtonLook::text);
-    connect(refresh_, &QPushButton::clicked, this, [this] { loadEmployeeControlStats(); });
+    connect(refresh_, &QToolButton::clicked, this, [this] { loadEmployeeControlStats(); });
     card_ = new ControlCentreCard(QStringLiteral("Сотрудники и контроль"), toQString(employeeControlSubtitle(days_)),
                                   content, refresh_, true);
     auto* outer = new QVBoxLayout(this);
@@ -290,18 +296,18 @@ void EmployeeControlStatsPage::render() {
     }
     const std::vector<EmployeeControlStats> shown = filterEmployeeControlStats(result_, searchText_);
     const int attention = countEmployeesNeedingAttention(shown);
-    clearLayout(counts_->layout());
+    clearStaffLayout(counts_->layout());
     counts_->layout()->addWidget(
         new ReviewSummaryChip(QStringLiteral("Сотрудников"), QString::number(shown.size()), c.accent));
     counts_->layout()->addWidget(new ReviewSummaryChip(QStringLiteral("Требуют внимания"), QString::number(attention),
                                                        attention > 0 ? c.warning : c.success));
     progress_->setVisible(loading_);
-    clearLayout(notice_->layout());
+    clearStaffLayout(notice_->layout());
     if (!errorText_.empty())
         notice_->layout()->addWidget(
             new ControlCentreNotice("cloud_off", toQString(errorText_), ControlCentreTone::warning));
     QLayout* layout = rows_->layout();
-    clearLayout(layout);
+    clearStaffLayout(layout);
     if (!inputs_.loadStats) {
         layout->addWidget(plainLabel(QStringLiteral("Нет права на статистику сотрудников"),
                                      QStringLiteral("employee-control-no-right"), false, c.textSecondary));

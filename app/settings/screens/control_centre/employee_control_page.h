@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace nurv {
@@ -93,7 +94,7 @@ private:
     std::string searchText_;
     int days_ = 1;
     class ControlCentreCard* card_ = nullptr;
-    QPushButton* refresh_ = nullptr;
+    QToolButton* refresh_ = nullptr;
     std::vector<std::pair<int, QPushButton*>> periods_;
     QWidget* counts_ = nullptr;
     QProgressBar* progress_ = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // A super-administrator signed in on the next backend over the fake server,
-// with the window's helpers to open the control centre, find what is shown,
+// with the window's helpers to open the control centre and its rental pages, find what is shown,
 // click it and answer its dialogs; shared by the rental settings window
 // tests.
 
@@ -10,12 +10,12 @@
 #include "core/database/ui_preference_store.h"
 #include "rentals/tariffs/screens/contract_document_dialogs.h"
 #include "rentals/tariffs/screens/rental_management_page.h"
-#include "rentals/tariffs/screens/rental_management_screen.h"
 #include "rentals/tariffs/screens/tariff_catalogue_draft.h"
 #include "rentals/tariffs/screens/tariff_editor_dialog.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
+#include "settings/screens/control_centre/control_centre_registration.h"
 #include "shell/state/section_opening.h"
 
 #include "category_registry_fixture.h"
@@ -76,7 +76,7 @@ protected:
         in.clock = &clock;
         in.tours = &tours;
         registerRentalSectionScreens(in.sectionScreens);
-        registerRentalManagementScreens(in.sectionScreens);
+        registerControlCentreScreen(in.sectionScreens);
         view = std::make_unique<AppShell>(std::move(in));
         view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         host.reset(wrapApplicationContent(view.get()));
@@ -139,6 +139,13 @@ protected:
             return status == backgroundRefreshDoneNotice(0) || status == kBackgroundRetryNotice;
         })) << view->state().statusMessage();
         static_cast<void>(openSection(&view->state(), AppSection::superAdminCenter));
+        ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("superadmin-control-centre")) != nullptr; }))
+            << view->state().statusMessage();
+    }
+    // The rental management workspace: the first entry of the control
+    // centre's catalogues (no catalogue engine: the management page itself).
+    void openRentalManagement() {
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-catalogs")));
         ASSERT_TRUE(runUntil([this] { return page() != nullptr; })) << view->state().statusMessage();
     }
     RentalManagementWorkspace* page() const {
