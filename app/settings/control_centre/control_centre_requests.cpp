@@ -8,6 +8,12 @@
 
 namespace nurv {
 
+namespace {
+
+ApiClient* apiOf(const ControlCentreServer& server) { return server.api ? server.api() : nullptr; }
+
+}  // namespace
+
 bool controlCentreServerAllows(const ControlCentreServer& server, ControlCentreSection section) {
     if (!server.nextBackend || !server.nextBackend() || !server.visibleSections) return false;
     const std::vector<ControlCentreSection> visible = server.visibleSections();
@@ -15,14 +21,16 @@ bool controlCentreServerAllows(const ControlCentreServer& server, ControlCentreS
 }
 
 QCoro::Task<std::vector<SupportDevice>> loadShellSupportDevices(ControlCentreServer server) {
-    if (!controlCentreServerAllows(server, ControlCentreSection::devices) || server.api == nullptr)
+    ApiClient* api = apiOf(server);
+    if (!controlCentreServerAllows(server, ControlCentreSection::devices) || api == nullptr)
         co_return std::vector<SupportDevice>{};
     std::string token = co_await server.accessToken();
-    co_return co_await fetchSupportDevices(*server.api, std::move(token));
+    co_return co_await fetchSupportDevices(*api, std::move(token));
 }
 
 QCoro::Task<EmployeeControlStatsResult> fetchEmployeeControlStats(ControlCentreServer server, int days) {
-    if (!controlCentreServerAllows(server, ControlCentreSection::staff) || server.api == nullptr)
+    ApiClient* api = apiOf(server);
+    if (!controlCentreServerAllows(server, ControlCentreSection::staff) || api == nullptr)
         throw StateError(kNoStaffStatsRightText);
     ApiRequestOptions options;
     options.accessToken = co_await server.accessToken();
@@ -30,19 +38,20 @@ QCoro::Task<EmployeeControlStatsResult> fetchEmployeeControlStats(ControlCentreS
     options.attempts = 1;
     options.timeout = std::chrono::seconds(12);
     const Json answer =
-        co_await server.api->requestApiJson("GET", "/api/activity-audit/employee-stats", std::move(options));
+        co_await api->requestApiJson("GET", "/api/activity-audit/employee-stats", std::move(options));
     co_return readEmployeeControlStatsResult(answer);
 }
 
 QCoro::Task<Json> fetchActivityJournalAnswerUnchecked(ControlCentreServer server, ActivityJournalQuery query) {
-    if (!server.nextBackend || !server.nextBackend() || server.api == nullptr) throw StateError(kJournalNeedsServerText);
+    ApiClient* api = apiOf(server);
+    if (!server.nextBackend || !server.nextBackend() || api == nullptr) throw StateError(kJournalNeedsServerText);
     ApiRequestOptions options;
     options.accessToken = co_await server.accessToken();
     options.query =
         activityJournalQuery(query.from, query.to, query.search, query.pointId, query.actorUserId, query.offset);
     options.attempts = 1;
     options.timeout = std::chrono::seconds(12);
-    co_return co_await server.api->requestApiJson("GET", "/api/activity-audit", std::move(options));
+    co_return co_await api->requestApiJson("GET", "/api/activity-audit", std::move(options));
 }
 
 QCoro::Task<Json> fetchActivityJournalAnswer(ControlCentreServer server, ActivityJournalQuery query) {

@@ -24,7 +24,7 @@ inline constexpr const char* kNoStaffStatsRightText = "Нет права на с
 inline constexpr const char* kNoJournalRightText = "Нет права на журнал центра управления";
 
 struct ControlCentreServer {
-    ApiClient* api = nullptr;
+    std::function<ApiClient*()> api;  // none while the shell has no server client
     std::function<QCoro::Task<std::string>()> accessToken;
     std::function<bool()> nextBackend;
     // visibleControlCentreSections of the signed-in login (none signed in:

@@ -322,8 +322,8 @@ void ActivityJournalPanel::render() {
 
 void ActivityJournalPanel::renderFilters() {
     const bool enabled = !state_.loading;
-    from_->setText(QStringLiteral("📅 С ") + toQString(formatDayMonthYear(state_.range.from.toLocal())));
-    to_->setText(QStringLiteral("📆 По ") + toQString(formatDayMonthYear(state_.range.to.toLocal())));
+    from_->setText(QStringLiteral("☷ С ") + toQString(formatDayMonthYear(state_.range.from.toLocal())));
+    to_->setText(QStringLiteral("☑ По ") + toQString(formatDayMonthYear(state_.range.to.toLocal())));
     const auto fill = [this](QComboBox* box, const QString& all, const std::vector<JournalFilterOption>* options,
                              const std::string& chosen, const QString& prefix) {
         box->clear();

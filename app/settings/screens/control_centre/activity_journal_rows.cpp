@@ -110,7 +110,7 @@ ActivityAuditRow::ActivityAuditRow(ActivityJournalEntry entry, ActivityJournalEn
     }
     const bool success = isActivityJournalSuccess(entry.result);
     const QColor tone = success ? c.success : c.danger;
-    QLabel* result = cellLabel((success ? QStringLiteral("✔ ") : QStringLiteral("⛔ ")) + toQString(entry.result), true,
+    QLabel* result = cellLabel((success ? QStringLiteral("✔ ") : QStringLiteral("⊘ ")) + toQString(entry.result), true,
                                tone, 1);
     result->setObjectName(success ? QStringLiteral("activity-audit-result-ok")
                                   : QStringLiteral("activity-audit-result-failed"));

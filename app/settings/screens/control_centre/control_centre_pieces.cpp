@@ -33,23 +33,23 @@ using namespace control_centre_piece_parts;
 
 QString controlCentreGlyph(const std::string& icon) {
     static const std::map<std::string, QString> glyphs = {
-        {"dashboard", QStringLiteral("▦")},     {"manage_search", QStringLiteral("🔍")},
-        {"manage_accounts", QStringLiteral("👤")}, {"storefront", QStringLiteral("🏪")},
-        {"pedal_bike", QStringLiteral("🚲")},   {"handshake", QStringLiteral("🤝")},
-        {"devices", QStringLiteral("🖥")},       {"history", QStringLiteral("🕘")},
-        {"point_of_sale", QStringLiteral("🧾")}, {"person_search", QStringLiteral("🪪")},
-        {"account_tree", QStringLiteral("🌳")}, {"science", QStringLiteral("⚗")},
+        {"dashboard", QStringLiteral("▦")},       {"manage_search", QStringLiteral("⌕")},
+        {"manage_accounts", QStringLiteral("⚙")}, {"storefront", QStringLiteral("⌂")},
+        {"pedal_bike", QStringLiteral("◎")},      {"handshake", QStringLiteral("⚭")},
+        {"devices", QStringLiteral("▭")},         {"history", QStringLiteral("↺")},
+        {"point_of_sale", QStringLiteral("⊞")},   {"person_search", QStringLiteral("☉")},
+        {"account_tree", QStringLiteral("⋔")},    {"science", QStringLiteral("⚗")},
         {"favorite_border", QStringLiteral("♡")}, {"file_download", QStringLiteral("⤓")},
-        {"monitor_heart", QStringLiteral("♥")}, {"cloud_done", QStringLiteral("☁")},
-        {"cloud_off", QStringLiteral("☁̸")},     {"cloud_queue", QStringLiteral("☁")},
-        {"sync", QStringLiteral("⟳")},          {"report_problem", QStringLiteral("⚠")},
-        {"error", QStringLiteral("⛔")},         {"schedule_send", QStringLiteral("⏱")},
-        {"desktop_access_disabled", QStringLiteral("🖥")}, {"person_off", QStringLiteral("👤")},
-        {"inventory_2", QStringLiteral("📦")},  {"check_circle", QStringLiteral("✔")},
-        {"calendar", QStringLiteral("📅")},     {"build", QStringLiteral("🔧")},
-        {"arrow_forward", QStringLiteral("→")}, {"chevron_right", QStringLiteral("›")},
-        {"search", QStringLiteral("🔍")},       {"filter_off", QStringLiteral("⊘")},
-        {"event_available", QStringLiteral("📆")},
+        {"monitor_heart", QStringLiteral("♥")},   {"cloud_done", QStringLiteral("☁")},
+        {"cloud_off", QStringLiteral("☁")},       {"cloud_queue", QStringLiteral("☁")},
+        {"sync", QStringLiteral("⟳")},            {"report_problem", QStringLiteral("⚠")},
+        {"error", QStringLiteral("⊘")},           {"schedule_send", QStringLiteral("⌛")},
+        {"desktop_access_disabled", QStringLiteral("⌧")}, {"person_off", QStringLiteral("☒")},
+        {"inventory_2", QStringLiteral("▣")},     {"check_circle", QStringLiteral("✔")},
+        {"calendar", QStringLiteral("☷")},        {"build", QStringLiteral("⚒")},
+        {"arrow_forward", QStringLiteral("→")},   {"chevron_right", QStringLiteral("›")},
+        {"search", QStringLiteral("⌕")},          {"filter_off", QStringLiteral("⊘")},
+        {"event_available", QStringLiteral("☑")},
     };
     const auto found = glyphs.find(icon);
     return found == glyphs.end() ? QStringLiteral("○") : found->second;
@@ -82,7 +82,9 @@ ControlCentreCard::ControlCentreCard(const QString& title, const QString& subtit
     : QFrame(parent) {
     const AppColors& c = currentAppColors();
     setObjectName(QStringLiteral("control-centre-card"));
-    setStyleSheet(QStringLiteral("QFrame#control-centre-card { background: %1; border: 1px solid %2; "
+    // Styled by a property, so that a page may name its card.
+    setProperty("controlCentreCard", true);
+    setStyleSheet(QStringLiteral("QFrame[controlCentreCard=\"true\"] { background: %1; border: 1px solid %2; "
                                  "border-radius: 12px; }")
                       .arg(cssColor(c.surface), cssColor(c.border)));
     auto* column = new QVBoxLayout(this);
@@ -119,7 +121,8 @@ ControlCentreStatusTile::ControlCentreStatusTile(const StatusTileContent& conten
     : QFrame(parent), tone_(content.tone) {
     const AppColors& c = currentAppColors();
     setObjectName(QStringLiteral("control-centre-status-tile"));
-    setStyleSheet(QStringLiteral("QFrame#control-centre-status-tile { background: %1; border: 1px solid %2; "
+    setProperty("controlCentreCard", true);
+    setStyleSheet(QStringLiteral("QFrame[controlCentreCard=\"true\"] { background: %1; border: 1px solid %2; "
                                  "border-radius: 12px; }")
                       .arg(cssColor(c.surface), cssColor(c.border)));
     auto* row = new QHBoxLayout(this);
@@ -195,7 +198,6 @@ ControlCentreHeader::ControlCentreHeader(std::function<void()> refresh, QWidget*
                         QStringLiteral("Все инструменты суперадминистратора в одном понятном рабочем пространстве"),
                         nullptr, refreshAllButton(refresh), false, parent) {
     setObjectName(QStringLiteral("control-centre-header"));
-    setStyleSheet(styleSheet().replace(QStringLiteral("#control-centre-card"), QStringLiteral("#control-centre-header")));
 }
 
 ControlCentreNavigation::ControlCentreNavigation(ControlCentreSection current,

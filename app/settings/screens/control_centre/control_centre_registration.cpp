@@ -24,7 +24,9 @@ std::vector<ControlCentreSection> loginSections(const AppShellState& state) {
 
 ControlCentreServer serverOver(AppShellRuntime* runtime) {
     ControlCentreServer server;
-    server.api = runtime->services.mainApi.isSet() ? &runtime->services.mainApi.get() : nullptr;
+    server.api = [runtime]() -> ApiClient* {
+        return runtime->services.mainApi.isSet() ? &runtime->services.mainApi.get() : nullptr;
+    };
     server.accessToken = [runtime] { return runtime->session.sharedAccessToken(); };
     AppShellState* state = &runtime->state;
     server.nextBackend = [state] { return state->backend == BackendKind::next; };
