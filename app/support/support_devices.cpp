@@ -133,7 +133,8 @@ SupportDeviceSplit dedupeSupportDevices(const std::vector<SupportDevice>& device
         const SupportDevice& device = devices[index];
         if (toLowerText(trimText(device.platform)).find("windows") == std::string::npos) continue;
         const std::string key = supportDeviceHostKey(device);
-        const auto held = std::find_if(holders.begin(), holders.end(), [&key](const auto& h) { return h.first == key; });
+        const auto held =
+            std::find_if(holders.begin(), holders.end(), [&key](const auto& h) { return h.first == key; });
         if (held == holders.end()) {
             holders.emplace_back(key, index);
             continue;

@@ -48,7 +48,8 @@ TEST(SupportDevicesTest, TheReaderIsLenient) {
 
     EXPECT_TRUE(decodeSupportDeviceList(Json{{"devices", Json::object()}}).empty());
     EXPECT_TRUE(decodeSupportDeviceList(Json::object()).empty());
-    EXPECT_EQ(decodeSupportDeviceList(Json{{"devices", Json::array({Json{{"id", ""}}, Json{{"id", "a"}}})}}).size(), 1u);
+    EXPECT_EQ(decodeSupportDeviceList(Json{{"devices", Json::array({Json{{"id", ""}}, Json{{"id", "a"}}})}}).size(),
+              1u);
     EXPECT_THROW(decodeSupportDeviceList(Json{{"devices", Json::array({"x"})}}), FormatError);
 }
 
@@ -68,7 +69,11 @@ TEST(SupportDevicesTest, RegistrationsOfOneComputerFoldIntoOne) {
     SupportDevice stand = device("m", "", true, 9);
     stand.deviceName = "stand-1";
     const std::vector<Case> cases = {
-        {"the later one wins", {device("a", "KASSA-1", true, 5), device("b", " kassa-1 ", true, 9)}, {"b"}, {"b"}, {"a"}},
+        {"the later one wins",
+         {device("a", "KASSA-1", true, 5), device("b", " kassa-1 ", true, 9)},
+         {"b"},
+         {"b"},
+         {"a"}},
         {"equal times keep the first", {device("a", "K", true, 5), device("b", "K", true, 5)}, {"a"}, {"a"}, {"b"}},
         {"online beats offline", {device("a", "K", false, 99), device("b", "K", true, 1)}, {"b"}, {"b"}, {"a"}},
         {"android is never running", {device("p", "TAB", true, 5, "Android")}, {}, {}, {"p"}},

@@ -139,8 +139,7 @@ int activityJournalFilterWidth(int availableWidth) {
 }
 
 bool activityJournalNextPageDue(int distanceToEnd, bool loading, const std::optional<ActivityJournalPage>& page) {
-    return distanceToEnd < 240 && !loading && page &&
-           static_cast<std::int64_t>(page->entries.size()) < page->total;
+    return distanceToEnd < 240 && !loading && page && static_cast<std::int64_t>(page->entries.size()) < page->total;
 }
 
 bool isActivityJournalSuccess(const std::string& result) {

@@ -24,10 +24,14 @@ using namespace control_centre_overview_parts;
 
 ControlCentreServerState controlCentreServerState(ApiConnectionStatus status) {
     switch (status) {
-        case ApiConnectionStatus::online: return ControlCentreServerState::online;
-        case ApiConnectionStatus::offline: return ControlCentreServerState::offline;
-        case ApiConnectionStatus::checking: return ControlCentreServerState::checking;
-        case ApiConnectionStatus::unknown: break;
+        case ApiConnectionStatus::online:
+            return ControlCentreServerState::online;
+        case ApiConnectionStatus::offline:
+            return ControlCentreServerState::offline;
+        case ApiConnectionStatus::checking:
+            return ControlCentreServerState::checking;
+        case ApiConnectionStatus::unknown:
+            break;
     }
     return ControlCentreServerState::unknown;
 }
@@ -86,8 +90,6 @@ ControlCentreInputs buildControlCentreInputs(const ControlCentreSources& sources
     inputs.serverState = sources.serverState;
     inputs.serverAddress = sources.serverAddress;
     inputs.deviceId = sources.deviceId;
-    inputs.layoutEntries = sources.layoutEntries;
-    inputs.allowedSections = sources.allowedSections;
     return inputs;
 }
 
@@ -140,8 +142,8 @@ std::vector<StatusTileContent> overviewStatusTiles(const OverviewStatus& status)
     devices.value = status.devicesLoading ? "Проверяем…"
                                           : std::to_string(status.onlineDevices) + " из " +
                                                 std::to_string(status.keptDevices) + " онлайн";
-    devices.detail = status.keptDevices > 0 ? "Рабочие компьютеры, как во вкладке «Устройства»"
-                                            : "Данные загрузятся с сервера";
+    devices.detail =
+        status.keptDevices > 0 ? "Рабочие компьютеры, как во вкладке «Устройства»" : "Данные загрузятся с сервера";
     if (status.keptDevices > 0 && status.onlineDevices == status.keptDevices) devices.tone = ControlCentreTone::good;
     tiles.push_back(devices);
     const bool pending = status.pendingChanges > 0;
@@ -164,7 +166,8 @@ std::vector<AttentionItem> attentionItems(const AttentionFacts& facts) {
         items.push_back({"error", std::to_string(facts.problems) + " отклонённых или зависших операций",
                          ControlCentreTone::danger, AttentionAction::diagnostics});
     if (facts.pendingChanges > 0)
-        items.push_back({"schedule_send", std::to_string(facts.pendingChanges) + " локальных изменений ожидают отправки",
+        items.push_back({"schedule_send",
+                         std::to_string(facts.pendingChanges) + " локальных изменений ожидают отправки",
                          ControlCentreTone::warning, AttentionAction::diagnostics});
     if (facts.computersKnown && facts.offlineComputers > 0)
         items.push_back({"desktop_access_disabled",

@@ -9,12 +9,10 @@
 #include "cache/records/rental_record.h"
 #include "cache/records/user_record.h"
 #include "core/enums/enums_core.h"
-#include "settings/control_centre/control_centre_sections.h"
 #include "support/support_devices.h"
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -39,8 +37,6 @@ struct ControlCentreSources {
     ControlCentreServerState serverState = ControlCentreServerState::unknown;
     std::string serverAddress;
     std::string deviceId;
-    ControlCentreSectionEntries layoutEntries;
-    std::set<ControlCentreSection> allowedSections;
 };
 
 struct ControlCentreInputs {
@@ -59,8 +55,6 @@ struct ControlCentreInputs {
     ControlCentreServerState serverState = ControlCentreServerState::unknown;
     std::string serverAddress;
     std::string deviceId;
-    ControlCentreSectionEntries layoutEntries;
-    std::set<ControlCentreSection> allowedSections;
 };
 
 ControlCentreInputs buildControlCentreInputs(const ControlCentreSources& sources);

@@ -145,10 +145,9 @@ EmployeeControlStatsResult readEmployeeControlStatsResult(const Json& value) {
 }
 
 bool isTechnicalJournalEntityType(const std::string& entityType) {
-    static const char* const kTechnical[] = {"booking_items",      "business_operations",    "financial_postings",
-                                             "financial_transactions", "payment_ledger_lines", "payments",
-                                             "rental_items",       "repair_parts",           "repair_services",
-                                             "stock_movements"};
+    static const char* const kTechnical[] = {
+        "booking_items", "business_operations", "financial_postings", "financial_transactions", "payment_ledger_lines",
+        "payments",      "rental_items",        "repair_parts",       "repair_services",        "stock_movements"};
     const std::string lower = toLowerText(entityType);
     for (const char* type : kTechnical)
         if (lower == type) return true;

@@ -58,8 +58,9 @@ std::vector<ReviewFigureLine> employeeReviewFigureLines(const EmployeeControlSta
     lines.push_back(
         {"cancellations", "Отмен: " + n(row.cancellations) + " на " + formatRoubles(row.cancellationAmount)});
     const long long share = std::llround(row.cashCancellationShare * 100);
-    lines.push_back({"cash", "Из них наличными: " + n(row.cashCancellations) + " на " +
-                                 formatRoubles(row.cashCancellationAmount) + " (" + std::to_string(share) + "%)",
+    lines.push_back({"cash",
+                     "Из них наличными: " + n(row.cashCancellations) + " на " +
+                         formatRoubles(row.cashCancellationAmount) + " (" + std::to_string(share) + "%)",
                      row.cashCancellations >= 1});
     lines.push_back({"refunds", "Возвратов: " + n(row.refunds)});
     lines.push_back({"amount_corrections", "Изменений суммы: " + n(row.amountCorrections)});

@@ -107,8 +107,9 @@ DiagnosticsReportsDialog::DiagnosticsReportsDialog(std::string deviceId, Diagnos
     heavy.setBold(true);
     title->setFont(heavy);
     column->addWidget(title);
-    auto* intro = new QLabel(QStringLiteral("Запрос, исполнитель и время сохранены в истории. Офлайн-точка ответит "
-                                            "после подключения; затем нажми «Обновить»."));
+    auto* intro =
+        new QLabel(QStringLiteral("Запрос, исполнитель и время сохранены в истории. Офлайн-точка ответит "
+                                  "после подключения; затем нажми «Обновить»."));
     intro->setWordWrap(true);
     column->addWidget(intro);
     progress_ = new QProgressBar;
@@ -141,8 +142,8 @@ DiagnosticsReportsDialog::DiagnosticsReportsDialog(std::string deviceId, Diagnos
     column->addWidget(json_, 1);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    refresh_ = makeAppButton(QStringLiteral("Обновить"), QStringLiteral("diagnostics-reports-refresh"),
-                             AppButtonLook::text);
+    refresh_ =
+        makeAppButton(QStringLiteral("Обновить"), QStringLiteral("diagnostics-reports-refresh"), AppButtonLook::text);
     connect(refresh_, &QPushButton::clicked, this, [this] { loadDiagnosticsReports(); });
     download_ = makeAppButton(QStringLiteral("Скачать JSON"), QStringLiteral("diagnostics-reports-download"),
                               AppButtonLook::tonal);
@@ -202,9 +203,9 @@ void DiagnosticsReportsDialog::render() {
     for (const Json& report : state_.reports) choice_->addItem(toQString(diagnosticsReportLine(report)));
     if (state_.selected) choice_->setCurrentIndex(static_cast<int>(*state_.selected));
     const bool shown = state_.selected && *state_.selected < state_.reports.size();
-    json_->setPlainText(shown ? toQString(state_.reports[*state_.selected].dump(2, ' ', false,
-                                                                                 Json::error_handler_t::replace))
-                              : QString());
+    json_->setPlainText(
+        shown ? toQString(state_.reports[*state_.selected].dump(2, ' ', false, Json::error_handler_t::replace))
+              : QString());
     refresh_->setEnabled(!state_.loading);
     download_->setEnabled(canDownloadDiagnosticsReport() && !state_.saving);
     rendering_ = false;

@@ -108,11 +108,8 @@ TEST(ActivityJournalRulesTest, SortingAndItsSwitch) {
         std::vector<std::int64_t> order;
     };
     const std::vector<Case> cases = {
-        {{"date", false}, {1, 3, 2}},
-        {{"date", true}, {2, 3, 1}},
-        {{"employee", true}, {2, 3, 1}},
-        {{"point", true}, {2, 3, 1}},
-        {{"point", false}, {1, 3, 2}},
+        {{"date", false}, {1, 3, 2}}, {{"date", true}, {2, 3, 1}},   {{"employee", true}, {2, 3, 1}},
+        {{"point", true}, {2, 3, 1}}, {{"point", false}, {1, 3, 2}},
     };
     for (const Case& c : cases) EXPECT_EQ(ids(sortActivityJournalRows(rows, c.sort)), c.order) << c.sort.column;
     ActivityJournalSort sort;
@@ -175,7 +172,8 @@ TEST(ActivityJournalRulesTest, ThePageReaderDropsTechnicalTypesAndChecksItsFilte
     EXPECT_TRUE(readActivityJournalPage(Json{{"items", Json::array()}}).pointOptions.empty());
     EXPECT_THROW(readActivityJournalPage(Json{{"filters", "all"}}), FormatError);
     const EmployeeControlStatsResult stats = readEmployeeControlStatsResult(
-        Json{{"days", 7}, {"items", Json::array({Json{{"review_items", Json::array({Json{{"entity_type", "payments"}}})}}})}});
+        Json{{"days", 7},
+             {"items", Json::array({Json{{"review_items", Json::array({Json{{"entity_type", "payments"}}})}}})}});
     ASSERT_EQ(stats.items.size(), 1u);
     EXPECT_EQ(stats.items[0].reviewItems.size(), 1u) << "review items keep every type";
     EXPECT_EQ(formatDayMonthTime(std::nullopt), "—");

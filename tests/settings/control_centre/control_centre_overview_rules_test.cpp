@@ -27,11 +27,14 @@ RentalRecord item(std::int64_t id, std::optional<std::string> group, const char*
 }
 
 TEST(ControlCentreOverviewRulesTest, FiguresCountTheWorkspaceLists) {
-    const std::vector<UserRecord> users = {user(1, "super_admin"), user(1, "superadmin"), user(2, "Admin "),
-                                           user(3, "administrator", 7), user(4, "cashier"), user(5, "cashier", 9)};
-    const std::vector<RentalRecord> items = {item(1, " r-1 ", "active"), item(2, "r-1", "active"),
-                                             item(3, std::nullopt, "active"), item(4, "r-2", "Завершён"),
-                                             item(5, "r-3", "active", "2026-01-01T10:00:00Z"), item(6, "", "open")};
+    const std::vector<UserRecord> users = {user(1, "super_admin"),      user(1, "superadmin"), user(2, "Admin "),
+                                           user(3, "administrator", 7), user(4, "cashier"),    user(5, "cashier", 9)};
+    const std::vector<RentalRecord> items = {item(1, " r-1 ", "active"),
+                                             item(2, "r-1", "active"),
+                                             item(3, std::nullopt, "active"),
+                                             item(4, "r-2", "Завершён"),
+                                             item(5, "r-3", "active", "2026-01-01T10:00:00Z"),
+                                             item(6, "", "open")};
     BookingRecord live;
     live.status = "reserved";
     BookingRecord gone;
@@ -89,8 +92,12 @@ TEST(ControlCentreOverviewRulesTest, StatusTilesAndProblemCounts) {
     OverviewStatus loading{ControlCentreServerState::offline, "", true, 2, 2, 0, 0};
     using T = ControlCentreTone;
     const std::vector<Case> cases = {
-        {twoOfThree, {"Онлайн", "2 из 3 онлайн", "1 ожидает", "4 операций"}, {T::good, T::warning, T::warning, T::danger}},
-        {none, {"Не проверено", "0 из 0 онлайн", "0 ожидает", "0 операций"}, {T::neutral, T::warning, T::good, T::good}},
+        {twoOfThree,
+         {"Онлайн", "2 из 3 онлайн", "1 ожидает", "4 операций"},
+         {T::good, T::warning, T::warning, T::danger}},
+        {none,
+         {"Не проверено", "0 из 0 онлайн", "0 ожидает", "0 операций"},
+         {T::neutral, T::warning, T::good, T::good}},
         {loading, {"Офлайн", "Проверяем…", "0 ожидает", "0 операций"}, {T::danger, T::good, T::good, T::good}},
     };
     for (const Case& c : cases) {
@@ -131,9 +138,13 @@ TEST(ControlCentreOverviewRulesTest, BlockWidthsFollowTheAvailableWidth) {
         int tile;
         int half;
     };
-    for (const Case& c : std::vector<Case>{{1200, 2500, 5000}, {1180, 2500, 5000}, {1000, 5000, 5000},
-                                          {960, 5000, 5000}, {700, 5000, 10000}, {680, 5000, 10000},
-                                          {600, 10000, 10000}}) {
+    for (const Case& c : std::vector<Case>{{1200, 2500, 5000},
+                                           {1180, 2500, 5000},
+                                           {1000, 5000, 5000},
+                                           {960, 5000, 5000},
+                                           {700, 5000, 10000},
+                                           {680, 5000, 10000},
+                                           {600, 10000, 10000}}) {
         for (const char* tile : {"api_status", "devices_status", "sync_status", "problems_status"})
             EXPECT_EQ(overviewBlockWidth(tile, c.width), c.tile) << c.width;
         EXPECT_EQ(overviewBlockWidth("attention", c.width), c.half) << c.width;

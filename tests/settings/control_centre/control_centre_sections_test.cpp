@@ -1,7 +1,7 @@
 // Which control centre pages a login opens, which the layout leaves, the
 // selection when the chosen page is gone, and the entries of the strip.
 
-#include "settings/control_centre/control_centre_sections.h"
+#include "settings/screens/control_centre/control_centre_sections.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,11 @@ TEST(ControlCentreSectionsTest, VisibleSectionsFollowTheRole) {
         {" Super_Admin ", "admin", allBut({})},
         {"Owner", "admin", allBut({S::partners, S::rental})},
         {"partner", R"({"control_overview": {"access": true}})", {}},
-        {"admin", R"({"__complete": true, "control_settings": {"access": true}})",
+        {"admin",
+         R"({"__complete": true, "control_settings": {"access": true}})",
          {S::shiftSettings, S::clientDocuments, S::catalogs, S::businessConstructor}},
-        {"admin", R"({"__complete": true, "control_staff": {"access": true}, "control_activity": {"access": false}})",
+        {"admin",
+         R"({"__complete": true, "control_staff": {"access": true}, "control_activity": {"access": false}})",
          {S::staff}},
         {"cashier", "not json", {}},
     };
@@ -49,8 +51,7 @@ TEST(ControlCentreSectionsTest, TheLayoutHidesAndTheFallbackChooses) {
     const ControlCentreSectionEntries hideOverview =
         std::vector<ControlCentreSectionEntry>{{S::activity, "Журнал", true}, {S::overview, "Обзор", false}};
     EXPECT_EQ(navigableControlCentreSections(allowed, std::nullopt), allowed);
-    EXPECT_EQ(navigableControlCentreSections(allowed, hideOverview),
-              (std::set<S>{S::staff, S::activity, S::catalogs}));
+    EXPECT_EQ(navigableControlCentreSections(allowed, hideOverview), (std::set<S>{S::staff, S::activity, S::catalogs}));
     struct Case {
         S selected;
         std::set<S> offered;

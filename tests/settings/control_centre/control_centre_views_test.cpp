@@ -192,21 +192,23 @@ TEST_F(ControlCentreViewsTest, AFailedJournalLoadKeepsItsRowsAndAPanelWithoutLoa
     panel.loadActivityAuditPage(0, false);
     spinPending();
     EXPECT_EQ(panel.state().page->entries.size(), 50u);
-    EXPECT_EQ(panel.state().errorText,
-              "Журнал сервера сейчас недоступен. Проверьте интернет или сессию.\nНет права на журнал центра управления");
+    EXPECT_EQ(
+        panel.state().errorText,
+        "Журнал сервера сейчас недоступен. Проверьте интернет или сессию.\nНет права на журнал центра управления");
     EXPECT_NE(panel.findChild<ControlCentreNotice*>(), nullptr);
 
     ActivityJournalPanelInputs none;
     none.clock = &clock;
     ActivityJournalPanel offline(std::move(none));
     EXPECT_NE(offline.findChild<QLabel*>(QStringLiteral("activity-journal-offline")), nullptr);
-    EXPECT_EQ(offline.findChild<QLabel*>(QStringLiteral("activity-journal-footer"))->text(), QStringLiteral("Нет данных"));
+    EXPECT_EQ(offline.findChild<QLabel*>(QStringLiteral("activity-journal-footer"))->text(),
+              QStringLiteral("Нет данных"));
 }
 
 ControlCentreScreenInputs screenInputs(int& catalogs, std::vector<std::string>& openedSections) {
     ControlCentreScreenInputs in;
-    in.figures.allowedSections = {ControlCentreSection::overview, ControlCentreSection::catalogs,
-                                  ControlCentreSection::loyalty};
+    in.allowedSections = {ControlCentreSection::overview, ControlCentreSection::catalogs,
+                          ControlCentreSection::loyalty};
     in.figures.serverState = ControlCentreServerState::online;
     in.pages[ControlCentreSection::catalogs] = [&catalogs] {
         ++catalogs;

@@ -20,7 +20,7 @@ namespace nurv::testing {
 namespace {
 
 Json supportDevice(const char* id, const char* host, bool online) {
-    return Json{{"id", id},         {"hostname", host},        {"platform", "Windows 11"},
+    return Json{{"id", id},         {"hostname", host},       {"platform", "Windows 11"},
                 {"online", online}, {"failed_operations", 0}, {"last_seen_at", "2026-01-01T00:00:00Z"}};
 }
 
@@ -39,7 +39,8 @@ Json journalItem(int id) {
 
 QUrlQuery queryOf(const RecordedRequest& request) {
     const std::size_t mark = request.target.find('?');
-    return QUrlQuery(QString::fromStdString(mark == std::string::npos ? std::string() : request.target.substr(mark + 1)));
+    return QUrlQuery(
+        QString::fromStdString(mark == std::string::npos ? std::string() : request.target.substr(mark + 1)));
 }
 
 class ControlCentreWindowTest : public RentalSettingsWindowTest {
@@ -70,7 +71,8 @@ protected:
             Json items = Json::array();
             for (int id = 1; id <= 3; ++id) items.push_back(journalItem(id));
             Json answer{{"items", items}, {"total", 3}, {"limit", 50}, {"offset", 0}};
-            if (queryOf(request).queryItemValue(QStringLiteral("include_filters"), QUrl::FullyDecoded) == QStringLiteral("true"))
+            if (queryOf(request).queryItemValue(QStringLiteral("include_filters"), QUrl::FullyDecoded) ==
+                QStringLiteral("true"))
                 answer["filters"] = Json{{"points", Json::array({Json{{"id", "p1"}, {"label", "Центр"}}})},
                                          {"employees", Json::array({Json{{"id", "u-1"}, {"label", "Вера"}}})}};
             return FakeResponse::json(200, answer);
@@ -125,7 +127,9 @@ TEST_F(ControlCentreWindowTest, ASuperAdministratorWorksThroughTheControlCentre)
     const auto searched = [this] {
         std::size_t count = 0;
         for (const RecordedRequest& request : requestsTo("/api/activity-audit"))
-            if (queryOf(request).queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded) == QStringLiteral("ремонт")) ++count;
+            if (queryOf(request).queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded) ==
+                QStringLiteral("ремонт"))
+                ++count;
         return count;
     };
     auto* search = shown<QLineEdit>(QStringLiteral("activity-journal-search"));
@@ -156,7 +160,8 @@ TEST_F(ControlCentreWindowTest, ASuperAdministratorWorksThroughTheControlCentre)
     // A row opens its review, with the row's own review items.
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("employee-review-control-e-1")));
     EmployeeReviewDialog* review = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (review = shown<EmployeeReviewDialog>(QStringLiteral("employee-review-dialog"))) != nullptr; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return (review = shown<EmployeeReviewDialog>(QStringLiteral("employee-review-dialog"))) != nullptr; }));
     EXPECT_EQ(review->entries().size(), 1u);
     review->accept();
     spinPending();
@@ -171,7 +176,8 @@ TEST_F(ControlCentreWindowTest, ASuperAdministratorWorksThroughTheControlCentre)
     const std::size_t beforeDialog = journalRequests();
     quickActionMenuHandlers(&view->runtime(), QPointer<QWidget>(view.get()), view->quickActionViews).openJournal();
     QDialog* dialog = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (dialog = shown<QDialog>(QStringLiteral("operations_journal_dialog"))) != nullptr; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return (dialog = shown<QDialog>(QStringLiteral("operations_journal_dialog"))) != nullptr; }));
     EXPECT_NE(dialog->findChild<ActivityJournalPanel*>(), nullptr);
     ASSERT_TRUE(spinUntil([&] { return journalRequests() > beforeDialog; }));
     dialog->reject();
@@ -190,7 +196,8 @@ TEST_F(ControlCentreWindowTest, EachRoleIsOfferedItsPages) {
     const std::vector<Case> cases = {
         {"super_admin", "admin", {"overview", "staff", "activity", "catalogs"}, {"rental"}},
         {"Owner", "admin", {"overview", "staff", "activity"}, {"rental", "partners", "loyalty"}},
-        {"admin", R"({"__complete": true, "control_center": {"access": true}, "control_settings": {"access": true}})",
+        {"admin",
+         R"({"__complete": true, "control_center": {"access": true}, "control_settings": {"access": true}})",
          {"catalogs"},
          {"overview", "staff", "activity", "rental", "loyalty"}},
     };

@@ -165,7 +165,8 @@ std::vector<ControlCentrePage> controlCentreCataloguePagesOf(AppShellRuntime& ru
     const std::shared_ptr<StoredInventoryCategoryRegistry> store = shell->sharedCategoryRegistry();
     const std::optional<LoginRecord>& login = shell->state.loginRecord();
     const bool rental = store && shell->state.backend == BackendKind::next && login && isSuperAdminRole(login->role);
-    const ControlCentreRentalPages rentalPages = rental ? controlCentreRentalPages(shell, store) : ControlCentreRentalPages{};
+    const ControlCentreRentalPages rentalPages =
+        rental ? controlCentreRentalPages(shell, store) : ControlCentreRentalPages{};
     if (shell->controlCentreCataloguePages) return shell->controlCentreCataloguePages(rentalPages);
     if (!rental) return {};
     std::vector<ControlCentrePage> pages;

@@ -19,9 +19,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace nurv {
@@ -208,8 +208,8 @@ ActivityJournalPanel::ActivityJournalPanel(ActivityJournalPanelInputs inputs, QW
     refresh_ = makeAppIconButton(controlCentreGlyph("sync"), QStringLiteral("Обновить журнал"),
                                  QStringLiteral("activity-journal-refresh"), AppButtonLook::text);
     connect(refresh_, &QToolButton::clicked, this, [this] { loadActivityAuditPage(0, false); });
-    auto* card = new ControlCentreCard(QStringLiteral("Журнал действий"), QStringLiteral("Кто, где и что изменял сегодня"),
-                                       content, refresh_, true);
+    auto* card = new ControlCentreCard(QStringLiteral("Журнал действий"),
+                                       QStringLiteral("Кто, где и что изменял сегодня"), content, refresh_, true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
@@ -239,7 +239,8 @@ void ActivityJournalPanel::loadActivityAuditPage(int offset, bool append) {
     query.pointId = state_.pointId;
     query.actorUserId = state_.employeeUserId;
     render();
-    static_cast<void>(runActivityJournalLoad(QPointer<ActivityJournalPanel>(this), generation, std::move(query), append));
+    static_cast<void>(
+        runActivityJournalLoad(QPointer<ActivityJournalPanel>(this), generation, std::move(query), append));
 }
 
 void ActivityJournalPanel::applyActivityJournalSearch(const QString& text) {
@@ -299,10 +300,9 @@ void ActivityJournalPanel::render() {
     refresh_->setEnabled(!state_.loading);
     renderFilters();
     clearPanelLayout(headerSlot_->layout());
-    headerSlot_->layout()->addWidget(
-        new ActivityAuditHeader(state_.sort, [self = QPointer(this)](std::string column) {
-            if (!self.isNull()) self->chooseSort(column);
-        }));
+    headerSlot_->layout()->addWidget(new ActivityAuditHeader(state_.sort, [self = QPointer(this)](std::string column) {
+        if (!self.isNull()) self->chooseSort(column);
+    }));
     progress_->setVisible(state_.loading);
     clearPanelLayout(noticeSlot_->layout());
     if (!state_.errorText.empty())
@@ -359,8 +359,9 @@ void ActivityJournalPanel::renderRows() {
     if (!inputs_.loadPage) {
         notice(QStringLiteral("Журнал доступен только при входе онлайн"), QStringLiteral("activity-journal-offline"));
     } else if (state_.page || !state_.loading) {
-        const std::vector<ActivityJournalEntry> rows =
-            state_.page ? sortActivityJournalRows(state_.page->entries, state_.sort) : std::vector<ActivityJournalEntry>{};
+        const std::vector<ActivityJournalEntry> rows = state_.page
+                                                           ? sortActivityJournalRows(state_.page->entries, state_.sort)
+                                                           : std::vector<ActivityJournalEntry>{};
         for (const ActivityJournalEntry& entry : rows) {
             layout->addWidget(new ActivityAuditRow(entry, inputs_.openEntry));
             auto* divider = new QFrame;

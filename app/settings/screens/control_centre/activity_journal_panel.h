@@ -6,8 +6,8 @@
 
 #include "core/base/clock.h"
 #include "settings/control_centre/activity_journal_rules.h"
-#include "settings/control_centre/control_centre_requests.h"
 #include "settings/screens/control_centre/activity_journal_rows.h"
+#include "settings/screens/control_centre/control_centre_requests.h"
 
 #include <QCoroTask>
 #include <QDate>

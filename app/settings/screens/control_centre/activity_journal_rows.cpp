@@ -53,13 +53,15 @@ ActivityAuditHeader::ActivityAuditHeader(const ActivityJournalSort& sort, std::f
     row->setContentsMargins(8, 6, 8, 6);
     for (const Column& column : kColumns) {
         const bool current = sort.column == column.key;
-        const QString mark = current ? (sort.ascending ? QStringLiteral(" ↑") : QStringLiteral(" ↓")) : QStringLiteral(" ↕");
+        const QString mark =
+            current ? (sort.ascending ? QStringLiteral(" ↑") : QStringLiteral(" ↓")) : QStringLiteral(" ↕");
         auto* cell = new QPushButton(QString::fromUtf8(column.header) + mark);
         cell->setObjectName(QStringLiteral("activity-audit-sort-") + QString::fromLatin1(column.key));
         cell->setFlat(true);
         cell->setCursor(Qt::PointingHandCursor);
-        cell->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: bold; border: none; color: %1; }")
-                                .arg(rowCss(current ? c.accent : c.text)));
+        cell->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; font-weight: bold; border: none; color: %1; }")
+                .arg(rowCss(current ? c.accent : c.text)));
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         const std::string key = column.key;
         connect(cell, &QPushButton::clicked, this, [chooseSort, key] {
@@ -110,8 +112,8 @@ ActivityAuditRow::ActivityAuditRow(ActivityJournalEntry entry, ActivityJournalEn
     }
     const bool success = isActivityJournalSuccess(entry.result);
     const QColor tone = success ? c.success : c.danger;
-    QLabel* result = cellLabel((success ? QStringLiteral("✔ ") : QStringLiteral("⊘ ")) + toQString(entry.result), true,
-                               tone, 1);
+    QLabel* result =
+        cellLabel((success ? QStringLiteral("✔ ") : QStringLiteral("⊘ ")) + toQString(entry.result), true, tone, 1);
     result->setObjectName(success ? QStringLiteral("activity-audit-result-ok")
                                   : QStringLiteral("activity-audit-result-failed"));
     row->addWidget(result, kColumns[4].share);

@@ -170,24 +170,27 @@ QWidget* buildStaffAccessCard(const ControlCentreInputs& figures, const std::fun
     auto* content = new QWidget;
     auto* wrap = new WrapLayout(content, 8);
     wrap->setContentsMargins(0, 0, 0, 0);
-    wrap->addWidget(countChip(QStringLiteral("Сотрудников"), figures.employees, false, QStringLiteral("staff-chip-employees")));
-    wrap->addWidget(countChip(QStringLiteral("Аккаунтов"), figures.accounts, false, QStringLiteral("staff-chip-accounts")));
-    wrap->addWidget(countChip(QStringLiteral("Суперадминов"), figures.superAdmins, false, QStringLiteral("staff-chip-super")));
     wrap->addWidget(
-        countChip(QStringLiteral("Администраторов"), figures.administrators, false, QStringLiteral("staff-chip-admins")));
+        countChip(QStringLiteral("Сотрудников"), figures.employees, false, QStringLiteral("staff-chip-employees")));
+    wrap->addWidget(
+        countChip(QStringLiteral("Аккаунтов"), figures.accounts, false, QStringLiteral("staff-chip-accounts")));
+    wrap->addWidget(
+        countChip(QStringLiteral("Суперадминов"), figures.superAdmins, false, QStringLiteral("staff-chip-super")));
+    wrap->addWidget(countChip(QStringLiteral("Администраторов"), figures.administrators, false,
+                              QStringLiteral("staff-chip-admins")));
     wrap->addWidget(countChip(QStringLiteral("Без привязки"), figures.unboundAccounts, figures.unboundAccounts > 0,
                               QStringLiteral("staff-chip-unbound")));
-    return new ControlCentreCard(QStringLiteral("Сотрудники и доступы"),
-                                 QStringLiteral("Понятная сводка без JSON и внутренних кодов"), content,
-                                 cardAction(QStringLiteral("Открыть права →"), QStringLiteral("staff-open-rights"),
-                                            openRights));
+    return new ControlCentreCard(
+        QStringLiteral("Сотрудники и доступы"), QStringLiteral("Понятная сводка без JSON и внутренних кодов"), content,
+        cardAction(QStringLiteral("Открыть права →"), QStringLiteral("staff-open-rights"), openRights));
 }
 
 QWidget* buildCompanyNowCard(const ControlCentreInputs& figures, const std::function<void()>& openPoints) {
     auto* content = new QWidget;
     auto* wrap = new WrapLayout(content, 10);
     wrap->setContentsMargins(0, 0, 0, 0);
-    wrap->addWidget(metricBox("storefront", QStringLiteral("Точек"), figures.points, false, QStringLiteral("company-points")));
+    wrap->addWidget(
+        metricBox("storefront", QStringLiteral("Точек"), figures.points, false, QStringLiteral("company-points")));
     wrap->addWidget(metricBox("pedal_bike", QStringLiteral("Активных прокатов"), figures.activeRentals, false,
                               QStringLiteral("company-rentals")));
     wrap->addWidget(
@@ -196,10 +199,10 @@ QWidget* buildCompanyNowCard(const ControlCentreInputs& figures, const std::func
                               QStringLiteral("company-repairs")));
     wrap->addWidget(metricBox("inventory_2", QStringLiteral("Низкий остаток"), figures.lowStock, figures.lowStock > 0,
                               QStringLiteral("company-low-stock")));
-    auto* card = new ControlCentreCard(
-        QStringLiteral("Компания сейчас"), toQString(companyNowSubtitle(figures.currentPointName)), content,
-        cardAction(controlCentreGlyph("storefront") + QStringLiteral(" Точки"), QStringLiteral("company-open-points"),
-                   openPoints));
+    auto* card = new ControlCentreCard(QStringLiteral("Компания сейчас"),
+                                       toQString(companyNowSubtitle(figures.currentPointName)), content,
+                                       cardAction(controlCentreGlyph("storefront") + QStringLiteral(" Точки"),
+                                                  QStringLiteral("company-open-points"), openPoints));
     card->setObjectName(QStringLiteral("control-centre-company"));
     return card;
 }

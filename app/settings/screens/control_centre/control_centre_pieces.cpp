@@ -33,22 +33,38 @@ using namespace control_centre_piece_parts;
 
 QString controlCentreGlyph(const std::string& icon) {
     static const std::map<std::string, QString> glyphs = {
-        {"dashboard", QStringLiteral("▦")},       {"manage_search", QStringLiteral("⌕")},
-        {"manage_accounts", QStringLiteral("⚙")}, {"storefront", QStringLiteral("⌂")},
-        {"pedal_bike", QStringLiteral("◎")},      {"handshake", QStringLiteral("⚭")},
-        {"devices", QStringLiteral("▭")},         {"history", QStringLiteral("↺")},
-        {"point_of_sale", QStringLiteral("⊞")},   {"person_search", QStringLiteral("☉")},
-        {"account_tree", QStringLiteral("⋔")},    {"science", QStringLiteral("⚗")},
-        {"favorite_border", QStringLiteral("♡")}, {"file_download", QStringLiteral("⤓")},
-        {"monitor_heart", QStringLiteral("♥")},   {"cloud_done", QStringLiteral("☁")},
-        {"cloud_off", QStringLiteral("☁")},       {"cloud_queue", QStringLiteral("☁")},
-        {"sync", QStringLiteral("⟳")},            {"report_problem", QStringLiteral("⚠")},
-        {"error", QStringLiteral("⊘")},           {"schedule_send", QStringLiteral("⌛")},
-        {"desktop_access_disabled", QStringLiteral("⌧")}, {"person_off", QStringLiteral("☒")},
-        {"inventory_2", QStringLiteral("▣")},     {"check_circle", QStringLiteral("✔")},
-        {"calendar", QStringLiteral("☷")},        {"build", QStringLiteral("⚒")},
-        {"arrow_forward", QStringLiteral("→")},   {"chevron_right", QStringLiteral("›")},
-        {"search", QStringLiteral("⌕")},          {"filter_off", QStringLiteral("⊘")},
+        {"dashboard", QStringLiteral("▦")},
+        {"manage_search", QStringLiteral("⌕")},
+        {"manage_accounts", QStringLiteral("⚙")},
+        {"storefront", QStringLiteral("⌂")},
+        {"pedal_bike", QStringLiteral("◎")},
+        {"handshake", QStringLiteral("⚭")},
+        {"devices", QStringLiteral("▭")},
+        {"history", QStringLiteral("↺")},
+        {"point_of_sale", QStringLiteral("⊞")},
+        {"person_search", QStringLiteral("☉")},
+        {"account_tree", QStringLiteral("⋔")},
+        {"science", QStringLiteral("⚗")},
+        {"favorite_border", QStringLiteral("♡")},
+        {"file_download", QStringLiteral("⤓")},
+        {"monitor_heart", QStringLiteral("♥")},
+        {"cloud_done", QStringLiteral("☁")},
+        {"cloud_off", QStringLiteral("☁")},
+        {"cloud_queue", QStringLiteral("☁")},
+        {"sync", QStringLiteral("⟳")},
+        {"report_problem", QStringLiteral("⚠")},
+        {"error", QStringLiteral("⊘")},
+        {"schedule_send", QStringLiteral("⌛")},
+        {"desktop_access_disabled", QStringLiteral("⌧")},
+        {"person_off", QStringLiteral("☒")},
+        {"inventory_2", QStringLiteral("▣")},
+        {"check_circle", QStringLiteral("✔")},
+        {"calendar", QStringLiteral("☷")},
+        {"build", QStringLiteral("⚒")},
+        {"arrow_forward", QStringLiteral("→")},
+        {"chevron_right", QStringLiteral("›")},
+        {"search", QStringLiteral("⌕")},
+        {"filter_off", QStringLiteral("⊘")},
         {"event_available", QStringLiteral("☑")},
     };
     const auto found = glyphs.find(icon);
@@ -58,10 +74,14 @@ QString controlCentreGlyph(const std::string& icon) {
 QColor controlCentreToneColor(ControlCentreTone tone) {
     const AppColors& c = currentAppColors();
     switch (tone) {
-        case ControlCentreTone::good: return c.success;
-        case ControlCentreTone::warning: return c.warning;
-        case ControlCentreTone::danger: return c.danger;
-        case ControlCentreTone::neutral: break;
+        case ControlCentreTone::good:
+            return c.success;
+        case ControlCentreTone::warning:
+            return c.warning;
+        case ControlCentreTone::danger:
+            return c.danger;
+        case ControlCentreTone::neutral:
+            break;
     }
     return c.accent;
 }
@@ -69,10 +89,14 @@ QColor controlCentreToneColor(ControlCentreTone tone) {
 QColor controlCentreToneTint(ControlCentreTone tone) {
     const AppColors& c = currentAppColors();
     switch (tone) {
-        case ControlCentreTone::good: return c.successTint;
-        case ControlCentreTone::warning: return c.warningTint;
-        case ControlCentreTone::danger: return c.dangerTint;
-        case ControlCentreTone::neutral: break;
+        case ControlCentreTone::good:
+            return c.successTint;
+        case ControlCentreTone::warning:
+            return c.warningTint;
+        case ControlCentreTone::danger:
+            return c.dangerTint;
+        case ControlCentreTone::neutral:
+            break;
     }
     return c.primaryTint;
 }
@@ -131,9 +155,9 @@ ControlCentreStatusTile::ControlCentreStatusTile(const StatusTileContent& conten
     auto* icon = new QLabel(controlCentreGlyph(content.icon));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(44, 44);
-    icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; font-size: 20px;")
-                            .arg(cssColor(controlCentreToneTint(content.tone)),
-                                 cssColor(controlCentreToneColor(content.tone))));
+    icon->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; border-radius: 10px; font-size: 20px;")
+            .arg(cssColor(controlCentreToneTint(content.tone)), cssColor(controlCentreToneColor(content.tone))));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

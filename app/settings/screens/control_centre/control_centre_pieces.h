@@ -6,7 +6,7 @@
 // the accent.
 
 #include "settings/control_centre/control_centre_overview_rules.h"
-#include "settings/control_centre/control_centre_sections.h"
+#include "settings/screens/control_centre/control_centre_sections.h"
 
 #include <QColor>
 #include <QFrame>
@@ -78,8 +78,8 @@ class ControlCentreNavigation : public QFrame {
     Q_OBJECT
 public:
     ControlCentreNavigation(ControlCentreSection current, const std::set<ControlCentreSection>& shown,
-                            std::function<void(ControlCentreSection)> select, const ControlCentreSectionEntries& entries,
-                            QWidget* parent = nullptr);
+                            std::function<void(ControlCentreSection)> select,
+                            const ControlCentreSectionEntries& entries, QWidget* parent = nullptr);
     void setCurrent(ControlCentreSection current);
 
 private:

@@ -4,7 +4,7 @@
 #include "core/database/ui_preference_store.h"
 #include "navigation/workspace/open_record_by_reference.h"
 #include "rentals/tariffs/screens/rental_management_screen.h"
-#include "settings/control_centre/control_centre_requests.h"
+#include "settings/screens/control_centre/control_centre_requests.h"
 #include "settings/screens/control_centre/control_centre_screen.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/app_shell_runtime.h"
@@ -66,8 +66,8 @@ ReferencedRecordSources recordSourcesOver(AppShellRuntime* runtime) {
 
 ActivityJournalEntryOpener operationOpenerOver(AppShellRuntime* runtime) {
     return [runtime](ActivityJournalEntry entry) {
-        static_cast<void>(openRecordByReference(RecordReference{entry.entityType, entry.entityId},
-                                                recordSourcesOver(runtime)));
+        static_cast<void>(
+            openRecordByReference(RecordReference{entry.entityType, entry.entityId}, recordSourcesOver(runtime)));
     };
 }
 
@@ -112,7 +112,7 @@ ControlCentreSources sourcesOf(const AppShellRuntime& runtime) {
     sources.currentPointParts = &state.lists.workspace.parts;
     sources.pendingChanges = state.lists.journal.pendingCount;
     sources.serverState = controlCentreServerState(state.apiStatus);
-    
+
     sources.serverAddress = runtime.serverBaseAddress();
     sources.deviceId = state.legacyDeviceId;
     return sources;
@@ -129,7 +129,7 @@ QWidget* controlCentreScreenOver(AppShellRuntime* runtime, const std::shared_ptr
     };
     ControlCentreScreenInputs inputs;
     ControlCentreSources sources = sourcesOf(*runtime);
-    sources.layoutEntries = controlCentreTabsForShell(state.workspace.menuCatalog);
+    inputs.layoutEntries = controlCentreTabsForShell(state.workspace.menuCatalog);
     std::map<ControlCentreSection, std::function<QWidget*()>>& pages = inputs.pages;
     for (ControlCentrePage& page : controlCentreCataloguePagesOf(*runtime))
         if (const std::optional<ControlCentreSection> section = controlCentreSectionByCenterKey(page.key))
@@ -140,14 +140,13 @@ QWidget* controlCentreScreenOver(AppShellRuntime* runtime, const std::shared_ptr
     for (ControlCentreSection section : visible) {
         const bool ownPage = section == ControlCentreSection::overview || section == ControlCentreSection::staff ||
                              section == ControlCentreSection::activity;
-        if (ownPage || pages.contains(section)) sources.allowedSections.insert(section);
+        if (ownPage || pages.contains(section)) inputs.allowedSections.insert(section);
     }
     inputs.figures = buildControlCentreInputs(sources);
     inputs.connectionDetail = state.apiStatusText;
     inputs.localJournal = state.lists.journal.journal;
     const ControlCentreServer server = serverOver(runtime);
-    if (sees(ControlCentreSection::devices))
-        inputs.loadDevices = [server] { return loadShellSupportDevices(server); };
+    if (sees(ControlCentreSection::devices)) inputs.loadDevices = [server] { return loadShellSupportDevices(server); };
     if (sees(ControlCentreSection::staff))
         inputs.loadStats = [server](int days) { return fetchEmployeeControlStats(server, days); };
     if (sees(ControlCentreSection::activity)) {
@@ -160,10 +159,10 @@ QWidget* controlCentreScreenOver(AppShellRuntime* runtime, const std::shared_ptr
             if (user.employee_id && *user.employee_id == employee.id)
                 inputs.employeeUsers[std::to_string(employee.id)] = std::to_string(user.id);
     AppShellState* shell = &state;
-    for (const auto& [section, target] :
-         {std::pair{ControlCentreSection::users, AppSection::users}, std::pair{ControlCentreSection::points, AppSection::points},
-          std::pair{ControlCentreSection::export_, AppSection::export_},
-          std::pair{ControlCentreSection::diagnostics, AppSection::diagnostics}})
+    for (const auto& [section, target] : {std::pair{ControlCentreSection::users, AppSection::users},
+                                          std::pair{ControlCentreSection::points, AppSection::points},
+                                          std::pair{ControlCentreSection::export_, AppSection::export_},
+                                          std::pair{ControlCentreSection::diagnostics, AppSection::diagnostics}})
         if (sees(section)) inputs.openers[section] = [shell, target] { static_cast<void>(openSection(shell, target)); };
     inputs.reloadLocalWorkspaceData = [shell] { static_cast<void>(reloadLocalWorkspaceData(shell)); };
     inputs.confirmLeaveGuards = [shell] { return shell->leaveGuards.confirmLeaveGuards(); };
@@ -200,8 +199,7 @@ void installControlCentreJournal(AppShell& shell) {
         ActivityJournalPanelInputs panel;
         panel.loadPage = activityJournalPagesOf(in.loadPage);
         std::function<void(RecordReference)> open = in.openRecord;
-        if (open)
-            panel.openEntry = [open](ActivityJournalEntry entry) { open({entry.entityType, entry.entityId}); };
+        if (open) panel.openEntry = [open](ActivityJournalEntry entry) { open({entry.entityType, entry.entityId}); };
         panel.clock = &runtime->state.clock();
         panel.readPreference = preferenceReaderOver(runtime);
         panel.storePreference = preferenceWriterOver(runtime);

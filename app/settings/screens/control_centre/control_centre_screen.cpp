@@ -45,7 +45,7 @@ ControlCentreScreen::ControlCentreScreen(ControlCentreScreenInputs inputs, QWidg
     }));
     const std::set<ControlCentreSection> offered = offeredSections();
     const ControlCentreSection start = memory_->selectionMade ? memory_->selected : ControlCentreSection::overview;
-    memory_->selected = fallbackControlCentreSection(start, offered, inputs_.figures.layoutEntries);
+    memory_->selected = fallbackControlCentreSection(start, offered, inputs_.layoutEntries);
     std::set<ControlCentreSection> shown = offered;
     for (const auto& [section, opener] : inputs_.openers)
         if (opener) shown.insert(section);
@@ -54,7 +54,7 @@ ControlCentreScreen::ControlCentreScreen(ControlCentreScreenInputs inputs, QWidg
         [self = QPointer(this)](ControlCentreSection section) {
             if (!self.isNull()) self->switchControlCentreSection(section);
         },
-        inputs_.figures.layoutEntries);
+        inputs_.layoutEntries);
     column->addWidget(navigation_);
     stack_ = new QStackedWidget;
     column->addWidget(stack_, 1);
@@ -63,7 +63,7 @@ ControlCentreScreen::ControlCentreScreen(ControlCentreScreenInputs inputs, QWidg
 }
 
 std::set<ControlCentreSection> ControlCentreScreen::offeredSections() const {
-    return navigableControlCentreSections(inputs_.figures.allowedSections, inputs_.figures.layoutEntries);
+    return navigableControlCentreSections(inputs_.allowedSections, inputs_.layoutEntries);
 }
 
 void ControlCentreScreen::switchControlCentreSection(ControlCentreSection section) {
@@ -144,7 +144,8 @@ QWidget* ControlCentreScreen::buildSectionBody(ControlCentreSection section) {
             status.keptDevices = static_cast<std::int64_t>(split.kept.size());
             status.onlineDevices = countOnlineDevices(split.kept);
             status.pendingChanges = inputs_.figures.pendingChanges;
-            status.problems = countLocalProblemOperations(inputs_.localJournal) + countDeviceProblemOperations(split.kept);
+            status.problems =
+                countLocalProblemOperations(inputs_.localJournal) + countDeviceProblemOperations(split.kept);
             ControlCentreOverviewActions actions;
             actions.openDiagnostics = openerOf(ControlCentreSection::diagnostics);
             actions.openUsers = openerOf(ControlCentreSection::users);
@@ -174,7 +175,8 @@ QWidget* ControlCentreScreen::buildSectionBody(ControlCentreSection section) {
             journal_ = panel;
             return panel;
         }
-        default: break;
+        default:
+            break;
     }
     const auto page = inputs_.pages.find(section);
     if (page != inputs_.pages.end() && page->second)

@@ -8,8 +8,9 @@
 
 #include "core/base/clock.h"
 #include "settings/control_centre/control_centre_overview_rules.h"
-#include "settings/control_centre/control_centre_requests.h"
 #include "settings/screens/control_centre/activity_journal_panel.h"
+#include "settings/screens/control_centre/control_centre_requests.h"
+#include "settings/screens/control_centre/control_centre_sections.h"
 #include "settings/screens/control_centre/employee_control_page.h"
 
 #include <QCoroTask>
@@ -42,7 +43,11 @@ struct ControlCentreMemory {
 };
 
 struct ControlCentreScreenInputs {
-    ControlCentreInputs figures;  // its allowed sections are the pages this screen carries
+    ControlCentreInputs figures;
+    // The pages this screen carries that the login may open, and the
+    // layout's list of pages (none: no layout).
+    std::set<ControlCentreSection> allowedSections;
+    ControlCentreSectionEntries layoutEntries;
     std::string connectionDetail;
     std::vector<OutboxJournalEntry> localJournal;
     std::function<QCoro::Task<std::vector<SupportDevice>>()> loadDevices;  // empty: no devices page

@@ -12,8 +12,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace nurv {
@@ -208,11 +208,10 @@ EmployeeControlStatsPage::EmployeeControlStatsPage(EmployeeControlStatsPageInput
         render();
     });
     wrap->addWidget(search);
-    for (const auto& [days, title] : {std::pair{1, "Сегодня"}, std::pair{7, "7 дней"}, std::pair{30, "30 дней"},
-                                      std::pair{90, "90 дней"}}) {
-        QPushButton* option = makeAppButton(QString::fromUtf8(title),
-                                            QStringLiteral("employee-control-days-%1").arg(days),
-                                            AppButtonLook::outlined);
+    for (const auto& [days, title] :
+         {std::pair{1, "Сегодня"}, std::pair{7, "7 дней"}, std::pair{30, "30 дней"}, std::pair{90, "90 дней"}}) {
+        QPushButton* option = makeAppButton(
+            QString::fromUtf8(title), QStringLiteral("employee-control-days-%1").arg(days), AppButtonLook::outlined);
         option->setCheckable(true);
         const int chosen = days;
         connect(option, &QPushButton::clicked, this, [this, chosen] { choosePeriod(chosen); });

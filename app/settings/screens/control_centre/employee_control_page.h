@@ -5,9 +5,9 @@
 // search over the rows and one employee's review on a press.
 
 #include "core/base/clock.h"
-#include "settings/control_centre/control_centre_requests.h"
 #include "settings/control_centre/employee_control_rules.h"
 #include "settings/screens/control_centre/activity_journal_rows.h"
+#include "settings/screens/control_centre/control_centre_requests.h"
 
 #include <QCoroTask>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "settings/control_centre/control_centre_requests.h"
+#include "settings/screens/control_centre/control_centre_requests.h"
 
 #include "core/base/errors.h"
 #include "core/net/api_client.h"
@@ -37,8 +37,7 @@ QCoro::Task<EmployeeControlStatsResult> fetchEmployeeControlStats(ControlCentreS
     options.query = QueryParameters{{"days", std::to_string(days)}};
     options.attempts = 1;
     options.timeout = std::chrono::seconds(12);
-    const Json answer =
-        co_await api->requestApiJson("GET", "/api/activity-audit/employee-stats", std::move(options));
+    const Json answer = co_await api->requestApiJson("GET", "/api/activity-audit/employee-stats", std::move(options));
     co_return readEmployeeControlStatsResult(answer);
 }
 

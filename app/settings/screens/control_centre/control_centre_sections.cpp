@@ -1,4 +1,4 @@
-#include "settings/control_centre/control_centre_sections.h"
+#include "settings/screens/control_centre/control_centre_sections.h"
 
 #include "core/base/text.h"
 #include "session/access/section_permissions.h"
@@ -48,13 +48,20 @@ using namespace control_centre_section_parts;
 
 const std::vector<ControlCentreSection>& defaultControlCentreSections() {
     static const std::vector<ControlCentreSection> order = {
-        ControlCentreSection::overview,  ControlCentreSection::staff,
-        ControlCentreSection::users,     ControlCentreSection::points,
-        ControlCentreSection::rental,    ControlCentreSection::devices,
-        ControlCentreSection::activity,  ControlCentreSection::shiftSettings,
-        ControlCentreSection::clientDocuments, ControlCentreSection::catalogs,
-        ControlCentreSection::businessConstructor, ControlCentreSection::loyalty,
-        ControlCentreSection::partners,  ControlCentreSection::export_,
+        ControlCentreSection::overview,
+        ControlCentreSection::staff,
+        ControlCentreSection::users,
+        ControlCentreSection::points,
+        ControlCentreSection::rental,
+        ControlCentreSection::devices,
+        ControlCentreSection::activity,
+        ControlCentreSection::shiftSettings,
+        ControlCentreSection::clientDocuments,
+        ControlCentreSection::catalogs,
+        ControlCentreSection::businessConstructor,
+        ControlCentreSection::loyalty,
+        ControlCentreSection::partners,
+        ControlCentreSection::export_,
         ControlCentreSection::diagnostics,
     };
     return order;
@@ -62,10 +69,14 @@ const std::vector<ControlCentreSection>& defaultControlCentreSections() {
 
 std::string controlCentreLayoutId(ControlCentreSection section) {
     switch (section) {
-        case ControlCentreSection::shiftSettings: return "shift_settings";
-        case ControlCentreSection::clientDocuments: return "client_documents";
-        case ControlCentreSection::businessConstructor: return "business_constructor";
-        default: return std::string(enumValueName(section));
+        case ControlCentreSection::shiftSettings:
+            return "shift_settings";
+        case ControlCentreSection::clientDocuments:
+            return "client_documents";
+        case ControlCentreSection::businessConstructor:
+            return "business_constructor";
+        default:
+            return std::string(enumValueName(section));
     }
 }
 
@@ -119,7 +130,8 @@ std::vector<ControlCentreNavigationEntry> controlCentreNavigationEntries(const C
             if (!entry.enabled) continue;
             const auto builtIn = std::find_if(builtInEntries().begin(), builtInEntries().end(),
                                               [&entry](const BuiltInEntry& b) { return b.section == entry.section; });
-            result.push_back({entry.section, builtIn == builtInEntries().end() ? "circle" : builtIn->icon, entry.title});
+            result.push_back(
+                {entry.section, builtIn == builtInEntries().end() ? "circle" : builtIn->icon, entry.title});
         }
     }
     for (const BuiltInEntry& builtIn : builtInEntries())
