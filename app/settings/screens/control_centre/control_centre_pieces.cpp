@@ -54,7 +54,7 @@ QString controlCentreGlyph(const std::string& icon) {
         {"sync", QStringLiteral("⟳")},
         {"report_problem", QStringLiteral("⚠")},
         {"error", QStringLiteral("⊘")},
-        {"schedule_send", QStringLiteral("⌛")},
+        {"schedule_send", QStringLiteral("⇡")},
         {"desktop_access_disabled", QStringLiteral("⌧")},
         {"person_off", QStringLiteral("☒")},
         {"inventory_2", QStringLiteral("▣")},
