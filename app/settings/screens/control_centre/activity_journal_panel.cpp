@@ -46,18 +46,6 @@ Instant instantOfDate(const QDate& date) {
     return moment ? *moment : Instant();
 }
 
-void clearPanelLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once, so that nothing finds the old rows.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QCoro::Task<std::optional<QDate>> pickDateInCalendar(QPointer<QWidget> context, QDate initial, QDate first,
                                                      QDate last) {
     auto* dialog = new QDialog(context ? context->window() : nullptr);
@@ -173,11 +161,7 @@ ActivityJournalPanel::ActivityJournalPanel(ActivityJournalPanelInputs inputs, QW
     auto* headerColumn = new QVBoxLayout(headerSlot_);
     headerColumn->setContentsMargins(0, 0, 0, 0);
     column->addWidget(headerSlot_);
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("activity-journal-progress"));
-    progress_->setRange(0, 0);
-    progress_->setFixedHeight(2);
-    progress_->setTextVisible(false);
+    progress_ = controlCentreThinProgress(QStringLiteral("activity-journal-progress"));
     column->addWidget(progress_);
     noticeSlot_ = new QWidget;
     auto* noticeColumn = new QVBoxLayout(noticeSlot_);
@@ -299,12 +283,12 @@ void ActivityJournalPanel::render() {
     rendering_ = true;
     refresh_->setEnabled(!state_.loading);
     renderFilters();
-    clearPanelLayout(headerSlot_->layout());
+    clearControlCentreLayout(headerSlot_->layout());
     headerSlot_->layout()->addWidget(new ActivityAuditHeader(state_.sort, [self = QPointer(this)](std::string column) {
         if (!self.isNull()) self->chooseSort(column);
     }));
     progress_->setVisible(state_.loading);
-    clearPanelLayout(noticeSlot_->layout());
+    clearControlCentreLayout(noticeSlot_->layout());
     if (!state_.errorText.empty())
         noticeSlot_->layout()->addWidget(
             new ControlCentreNotice("cloud_off", toQString(state_.errorText), ControlCentreTone::warning));
@@ -347,7 +331,7 @@ void ActivityJournalPanel::renderFilters() {
 
 void ActivityJournalPanel::renderRows() {
     QLayout* layout = rows_->layout();
-    clearPanelLayout(layout);
+    clearControlCentreLayout(layout);
     const AppColors& c = currentAppColors();
     const auto notice = [layout, &c](const QString& text, const QString& key) {
         auto* label = new QLabel(text);

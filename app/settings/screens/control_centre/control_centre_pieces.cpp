@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -99,6 +100,26 @@ QColor controlCentreToneTint(ControlCentreTone tone) {
             break;
     }
     return c.primaryTint;
+}
+
+void clearControlCentreLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QProgressBar* controlCentreThinProgress(const QString& objectName) {
+    auto* bar = new QProgressBar;
+    bar->setObjectName(objectName);
+    bar->setRange(0, 0);
+    bar->setFixedHeight(2);
+    bar->setTextVisible(false);
+    return bar;
 }
 
 ControlCentreCard::ControlCentreCard(const QString& title, const QString& subtitle, QWidget* content,

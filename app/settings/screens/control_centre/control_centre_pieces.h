@@ -16,6 +16,8 @@
 #include <set>
 
 class QLabel;
+class QLayout;
+class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
@@ -25,6 +27,11 @@ namespace nurv {
 QString controlCentreGlyph(const std::string& icon);
 QColor controlCentreToneColor(ControlCentreTone tone);
 QColor controlCentreToneTint(ControlCentreTone tone);
+// Empties a layout whose widgets are rebuilt; the old ones leave the tree
+// at once, so that nothing finds them, and are deleted later.
+void clearControlCentreLayout(QLayout* layout);
+// The thin (2 px) busy bar of the pages.
+QProgressBar* controlCentreThinProgress(const QString& objectName);
 
 class ControlCentreCard : public QFrame {
     Q_OBJECT

@@ -25,18 +25,6 @@ constexpr const char* kLinkedUnavailableText =
 
 QString staffCss(const QColor& color) { return color.name(QColor::HexArgb); }
 
-void clearStaffLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once, so that nothing finds the old rows.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QLabel* plainLabel(const QString& text, const QString& key, bool bold = false, const QColor& color = QColor()) {
     auto* label = new QLabel(text);
     label->setObjectName(key);
@@ -53,15 +41,6 @@ QFrame* divider() {
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: %1;").arg(staffCss(currentAppColors().border)));
     return line;
-}
-
-QProgressBar* thinProgress(const QString& key) {
-    auto* bar = new QProgressBar;
-    bar->setObjectName(key);
-    bar->setRange(0, 0);
-    bar->setFixedHeight(2);
-    bar->setTextVisible(false);
-    return bar;
 }
 
 }  // namespace employee_control_page_parts
@@ -150,9 +129,9 @@ void EmployeeReviewDialog::loadLinkedOperations() {
 
 void EmployeeReviewDialog::renderChanges() {
     QLayout* layout = changes_->layout();
-    clearStaffLayout(layout);
+    clearControlCentreLayout(layout);
     const AppColors& c = currentAppColors();
-    if (loading_) layout->addWidget(thinProgress(QStringLiteral("employee-review-progress")));
+    if (loading_) layout->addWidget(controlCentreThinProgress(QStringLiteral("employee-review-progress")));
     if (!errorText_.empty())
         layout->addWidget(new ControlCentreNotice("cloud_off", toQString(errorText_), ControlCentreTone::warning));
     const bool quiet = !loading_ && errorText_.empty() && entries_.empty();
@@ -223,7 +202,7 @@ EmployeeControlStatsPage::EmployeeControlStatsPage(EmployeeControlStatsPageInput
     countsRow->setContentsMargins(0, 0, 0, 0);
     wrap->addWidget(counts_);
     column->addWidget(bar);
-    progress_ = thinProgress(QStringLiteral("employee-control-progress"));
+    progress_ = controlCentreThinProgress(QStringLiteral("employee-control-progress"));
     column->addWidget(progress_);
     notice_ = new QWidget;
     auto* noticeColumn = new QVBoxLayout(notice_);
@@ -295,18 +274,18 @@ void EmployeeControlStatsPage::render() {
     }
     const std::vector<EmployeeControlStats> shown = filterEmployeeControlStats(result_, searchText_);
     const int attention = countEmployeesNeedingAttention(shown);
-    clearStaffLayout(counts_->layout());
+    clearControlCentreLayout(counts_->layout());
     counts_->layout()->addWidget(
         new ReviewSummaryChip(QStringLiteral("Сотрудников"), QString::number(shown.size()), c.accent));
     counts_->layout()->addWidget(new ReviewSummaryChip(QStringLiteral("Требуют внимания"), QString::number(attention),
                                                        attention > 0 ? c.warning : c.success));
     progress_->setVisible(loading_);
-    clearStaffLayout(notice_->layout());
+    clearControlCentreLayout(notice_->layout());
     if (!errorText_.empty())
         notice_->layout()->addWidget(
             new ControlCentreNotice("cloud_off", toQString(errorText_), ControlCentreTone::warning));
     QLayout* layout = rows_->layout();
-    clearStaffLayout(layout);
+    clearControlCentreLayout(layout);
     if (!inputs_.loadStats) {
         layout->addWidget(plainLabel(QStringLiteral("Нет права на статистику сотрудников"),
                                      QStringLiteral("employee-control-no-right"), false, c.textSecondary));
