@@ -174,6 +174,8 @@ std::vector<ControlCentrePage> controlCentreCataloguePagesOf(AppShellRuntime& ru
                          std::vector<SettingsSectionItem> items;
                          items.push_back({"rental_category", "Прокат", "Категории, подкатегории и тарифы", QString(),
                                           [shell, store] { return rentalCategoriesPageOver(shell, store); }, true});
+                         items.push_back({"rental_management", "Прокат", "Тарифы и договоры", QString(),
+                                          [shell, store] { return rentalManagementPageOver(shell, store); }, false});
                          auto* workspace = new CatalogsWorkspace(
                              std::move(items), QStringLiteral("Списков, доступных этой учётной записи, нет."));
                          auto* frame = new QWidget;

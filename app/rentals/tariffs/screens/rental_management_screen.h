@@ -13,7 +13,8 @@ class AppShellRuntime;
 // The control centre's catalogue and settings pages: the settings screens'
 // pages over the rental management pages when they are installed (the
 // rental pages only for a super-administrator on the next backend), else,
-// for that super-administrator, the rental screens' own catalogue page.
+// for that super-administrator, the rental screens' own catalogue page with
+// the rental categories and the rental management page.
 std::vector<ControlCentrePage> controlCentreCataloguePagesOf(AppShellRuntime& runtime);
 
 }  // namespace nurv

@@ -59,7 +59,10 @@ ControlCentreScreen::ControlCentreScreen(ControlCentreScreenInputs inputs, QWidg
     stack_ = new QStackedWidget;
     column->addWidget(stack_, 1);
     showSelected();
-    loadSupportDevices();
+    if (!memory_->devicesAsked) {
+        memory_->devicesAsked = true;
+        loadSupportDevices();
+    }
 }
 
 std::set<ControlCentreSection> ControlCentreScreen::offeredSections() const {

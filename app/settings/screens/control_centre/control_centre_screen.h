@@ -40,6 +40,8 @@ struct ControlCentreMemory {
     int refreshGeneration = 0;
     std::vector<SupportDevice> devices;
     bool devicesLoading = false;
+    // The start's load ran: a rebuilt screen does not ask again.
+    bool devicesAsked = false;
 };
 
 struct ControlCentreScreenInputs {

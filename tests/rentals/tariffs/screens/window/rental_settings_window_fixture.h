@@ -8,6 +8,7 @@
 #include "cache/records/projections/stored_inventory_category_catalog.h"
 #include "cache/records/projections/tariff_presets.h"
 #include "core/database/ui_preference_store.h"
+#include "core/net/app_http_client.h"
 #include "rentals/tariffs/screens/contract_document_dialogs.h"
 #include "rentals/tariffs/screens/rental_management_page.h"
 #include "rentals/tariffs/screens/tariff_catalogue_draft.h"
@@ -99,6 +100,7 @@ protected:
                                                   {"api_key", "device-key-9"},
                                                   {"point_id", kAdminPoint},
                                                   {"scope_all", true}}));
+        server.route("GET", "/api/support/devices", FakeResponse::json(200, Json{{"devices", Json::array()}}));
         server.route("GET", "/api/cash/expense-categories",
                      FakeResponse::json(200, Json{{"categories", Json::array()}}));
         server.route("POST", "/api/auth/refresh",
@@ -141,12 +143,25 @@ protected:
         static_cast<void>(openSection(&view->state(), AppSection::superAdminCenter));
         ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("superadmin-control-centre")) != nullptr; }))
             << view->state().statusMessage();
+        // The centre asks for the point computers as it starts; that request
+        // is over before a test counts its own.
+        ASSERT_TRUE(runUntil([this] {
+            for (const RecordedRequest& request : server.requests())
+                if (request.path == "/api/support/devices") return AppHttpClient::requestsInFlightInProcess() == 0;
+            return false;
+        })) << server.requestLog();
     }
-    // The rental management workspace: the first entry of the control
-    // centre's catalogues (no catalogue engine: the management page itself).
+    // The rental management workspace among the control centre's
+    // catalogues: its own entry of the rental screens' page, or the first
+    // entry of the settings screens' page (no catalogue engine: the
+    // management page itself).
     void openRentalManagement() {
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-catalogs")));
-        ASSERT_TRUE(runUntil([this] { return page() != nullptr; })) << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] {
+            if (auto* entry = shown<QAbstractButton>(QStringLiteral("nurv-catalogs-entry-rental_management")))
+                entry->click();
+            return page() != nullptr;
+        })) << view->state().statusMessage();
     }
     RentalManagementWorkspace* page() const {
         for (RentalManagementWorkspace* found : view->findChildren<RentalManagementWorkspace*>())
