@@ -8,7 +8,10 @@
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -106,7 +109,7 @@ void clearControlCentreLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
-            widget->setParent(nullptr);
+            widget->setObjectName(QString());
             widget->deleteLater();
         }
         delete item;
@@ -226,6 +229,20 @@ QString ControlCentreNotice::text() const { return text_->text(); }
 
 namespace control_centre_piece_parts {
 
+// A glyph drawn as a small icon, so that a chip's text is its title alone.
+QIcon glyphIcon(const QString& glyph, const QColor& color) {
+    QPixmap pixmap(36, 36);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font = painter.font();
+    font.setPixelSize(26);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    painter.end();
+    return QIcon(pixmap);
+}
+
 QPushButton* refreshAllButton(const std::function<void()>& refresh) {
     auto* button =
         makeAppButton(QStringLiteral("Обновить всё"), QStringLiteral("superadmin-refresh-all"), AppButtonLook::tonal);
@@ -259,7 +276,8 @@ ControlCentreNavigation::ControlCentreNavigation(ControlCentreSection current,
     wrap->setContentsMargins(10, 10, 10, 10);
     for (const ControlCentreNavigationEntry& entry : controlCentreNavigationEntries(entries)) {
         if (!shown.contains(entry.section)) continue;
-        auto* chip = new QPushButton(controlCentreGlyph(entry.icon) + QStringLiteral("  ") + toQString(entry.title));
+        auto* chip = new QPushButton(toQString(entry.title));
+        chip->setIcon(glyphIcon(controlCentreGlyph(entry.icon), c.primaryStrong));
         chip->setObjectName(QStringLiteral("superadmin-nav-") + toQString(std::string(enumValueName(entry.section))));
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);

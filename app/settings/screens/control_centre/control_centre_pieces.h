@@ -27,8 +27,9 @@ namespace nurv {
 QString controlCentreGlyph(const std::string& icon);
 QColor controlCentreToneColor(ControlCentreTone tone);
 QColor controlCentreToneTint(ControlCentreTone tone);
-// Empties a layout whose widgets are rebuilt; the old ones leave the tree
-// at once, so that nothing finds them, and are deleted later.
+// Empties a layout whose widgets are rebuilt; the old ones are hidden and
+// lose their names at once (nothing finds them) and are deleted later, as
+// one of them may be the button whose press rebuilds.
 void clearControlCentreLayout(QLayout* layout);
 // The thin (2 px) busy bar of the pages.
 QProgressBar* controlCentreThinProgress(const QString& objectName);

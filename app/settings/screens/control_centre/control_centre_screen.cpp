@@ -58,11 +58,15 @@ ControlCentreScreen::ControlCentreScreen(ControlCentreScreenInputs inputs, QWidg
     column->addWidget(navigation_);
     stack_ = new QStackedWidget;
     column->addWidget(stack_, 1);
-    showSelected();
-    if (!memory_->devicesAsked) {
+    // The start's load of the point computers: the first overview already
+    // says that they are being checked.
+    const bool startLoad = inputs_.loadDevices && !memory_->devicesAsked && !memory_->devicesLoading;
+    if (startLoad) {
         memory_->devicesAsked = true;
-        loadSupportDevices();
+        memory_->devicesLoading = true;
     }
+    showSelected();
+    if (startLoad) static_cast<void>(runSupportDevicesLoad(QPointer<ControlCentreScreen>(this)));
 }
 
 std::set<ControlCentreSection> ControlCentreScreen::offeredSections() const {
@@ -116,13 +120,13 @@ void ControlCentreScreen::rebuildOverview() {
     const auto found = built_.find(ControlCentreSection::overview);
     if (found == built_.end()) return;
     QWidget* fresh = buildSectionBody(ControlCentreSection::overview);
-    const bool current = stack_->currentWidget() == found->second;
-    stack_->insertWidget(stack_->indexOf(found->second), fresh);
-    stack_->removeWidget(found->second);
-    found->second->setParent(nullptr);
-    found->second->deleteLater();
+    QWidget* old = found->second;
+    stack_->insertWidget(stack_->indexOf(old), fresh);
+    if (stack_->currentWidget() == old) stack_->setCurrentWidget(fresh);
+    stack_->removeWidget(old);
     found->second = fresh;
-    if (current) stack_->setCurrentWidget(fresh);
+    // No press inside the overview rebuilds it, so it goes at once.
+    delete old;
 }
 
 QWidget* ControlCentreScreen::buildSectionBody(ControlCentreSection section) {

@@ -150,6 +150,11 @@ protected:
                 if (request.path == "/api/support/devices") return AppHttpClient::requestsInFlightInProcess() == 0;
             return false;
         })) << server.requestLog();
+        // The offscreen window is left without an active window once the
+        // centre is shown; typed text must reach the fields, not the
+        // window's search shortcut.
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     }
     // The rental management workspace among the control centre's
     // catalogues: its own entry of the rental screens' page, or the first
