@@ -2,6 +2,8 @@
 
 #include "core/base/text.h"
 
+#include <cctype>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace nurv {
@@ -13,7 +15,38 @@ bool isOneOf(const std::string& word, std::initializer_list<const char*> words) 
     return false;
 }
 
-std::string lowerTrimmed(const std::string& text) { return toLowerText(trimText(text)); }
+// Status and role words are mostly ASCII: those are trimmed and lowered
+// byte by byte, the others through the Unicode rules.
+std::string lowerTrimmed(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return toLowerText(trimText(text));
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    std::string lowered = text.substr(begin, end - begin);
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+// A word test remembered per distinct raw text: a season's lists repeat a
+// handful of statuses tens of thousands of times.
+template <typename Test>
+class RememberedWordTest {
+public:
+    explicit RememberedWordTest(Test test) : test_(std::move(test)) {}
+    bool operator()(const std::string& raw) {
+        const auto found = known_.find(raw);
+        if (found != known_.end()) return found->second;
+        const bool result = test_(raw);
+        known_.emplace(raw, result);
+        return result;
+    }
+
+private:
+    Test test_;
+    std::unordered_map<std::string, bool> known_;
+};
 
 bool isSuperAdminAccount(const std::string& role) { return isOneOf(role, {"super_admin", "superadmin"}); }
 bool isAdministratorAccount(const std::string& role) { return isOneOf(role, {"admin", "administrator"}); }
@@ -36,16 +69,25 @@ ControlCentreServerState controlCentreServerState(ApiConnectionStatus status) {
     return ControlCentreServerState::unknown;
 }
 
-bool isFinishedRentalItem(const RentalRecord& item) {
-    if (item.closed_at && !trimText(*item.closed_at).empty()) return true;
-    return isOneOf(lowerTrimmed(item.status),
+namespace control_centre_overview_parts {
+
+bool isFinishedStatus(const std::string& status) {
+    return isOneOf(lowerTrimmed(status),
                    {"canceled", "cancelled", "closed", "completed", "done", "finished", "paid", "returned", "закрыт",
                     "закрыта", "закрыто", "завершен", "завершён", "завершена", "завершено"});
 }
 
-bool isLiveBooking(const BookingRecord& booking) {
-    return !isOneOf(lowerTrimmed(booking.status), {"cancelled", "canceled", "no_show", "completed", "closed"});
+bool isClosedBookingStatus(const std::string& status) {
+    return isOneOf(lowerTrimmed(status), {"cancelled", "canceled", "no_show", "completed", "closed"});
 }
+
+bool hasActualEnd(const RentalRecord& item) { return item.closed_at && !isBlank(*item.closed_at); }
+
+}  // namespace control_centre_overview_parts
+
+bool isFinishedRentalItem(const RentalRecord& item) { return hasActualEnd(item) || isFinishedStatus(item.status); }
+
+bool isLiveBooking(const BookingRecord& booking) { return !isClosedBookingStatus(booking.status); }
 
 ControlCentreInputs buildControlCentreInputs(const ControlCentreSources& sources) {
     ControlCentreInputs inputs;
@@ -55,9 +97,12 @@ ControlCentreInputs buildControlCentreInputs(const ControlCentreSources& sources
     if (sources.users != nullptr) {
         std::unordered_set<std::int64_t> superAdmins;
         std::unordered_set<std::int64_t> administrators;
+        std::unordered_map<std::string, std::string> roles;
         inputs.accounts = static_cast<std::int64_t>(sources.users->size());
         for (const UserRecord& user : *sources.users) {
-            const std::string role = lowerTrimmed(user.role);
+            auto known = roles.find(user.role);
+            if (known == roles.end()) known = roles.emplace(user.role, lowerTrimmed(user.role)).first;
+            const std::string& role = known->second;
             if (isSuperAdminAccount(role)) {
                 superAdmins.insert(user.id);
             } else if (isAdministratorAccount(role)) {
@@ -71,17 +116,20 @@ ControlCentreInputs buildControlCentreInputs(const ControlCentreSources& sources
     }
     if (sources.rentalItems != nullptr) {
         std::unordered_set<std::string> rentals;
+        RememberedWordTest finished(isFinishedStatus);
         for (const RentalRecord& item : *sources.rentalItems) {
-            if (isFinishedRentalItem(item)) continue;
+            if (hasActualEnd(item) || finished(item.status)) continue;
             std::string key = item.group_id ? trimText(*item.group_id) : std::string();
             if (key.empty()) key = "item:" + std::to_string(item.id);
             rentals.insert(std::move(key));
         }
         inputs.activeRentals = static_cast<std::int64_t>(rentals.size());
     }
-    if (sources.bookings != nullptr)
+    if (sources.bookings != nullptr) {
+        RememberedWordTest closed(isClosedBookingStatus);
         for (const BookingRecord& booking : *sources.bookings)
-            if (isLiveBooking(booking)) ++inputs.bookings;
+            if (!closed(booking.status)) ++inputs.bookings;
+    }
     inputs.openRepairs = static_cast<std::int64_t>(sources.openRepairs);
     if (sources.currentPointParts != nullptr)
         for (const PartStockRecord& part : *sources.currentPointParts)
