@@ -158,6 +158,7 @@ DiagnosticsReportsDialog::DiagnosticsReportsDialog(std::string deviceId, Diagnos
     column->addLayout(actions);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int height = screen != nullptr ? screen->availableGeometry().height() * 6 / 10 : 560;
+    setMinimumWidth(800);  // 760 of content
     resize(800, std::max(420, height));
     loadDiagnosticsReports();
 }

@@ -171,11 +171,14 @@ ActivityJournalPanel::ActivityJournalPanel(ActivityJournalPanelInputs inputs, QW
     scroll_->setObjectName(QStringLiteral("activity-journal-scroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The rows lie on the card's own surface in both colour sets.
+    scroll_->viewport()->setAutoFillBackground(false);
     rows_ = new QWidget;
     auto* rowsColumn = new QVBoxLayout(rows_);
     rowsColumn->setContentsMargins(0, 0, 0, 0);
     rowsColumn->setSpacing(0);
     scroll_->setWidget(rows_);
+    rows_->setAutoFillBackground(false);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { onScrolled(value); });
     column->addWidget(scroll_, 1);
     auto* footerRow = new QHBoxLayout;

@@ -83,6 +83,8 @@ EmployeeReviewDialog::EmployeeReviewDialog(EmployeeReviewInputs inputs, QWidget*
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The rows lie on the card's own surface in both colour sets.
+    scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;
     body->setFixedWidth(760);
     auto* column = new QVBoxLayout(body);
@@ -218,6 +220,7 @@ EmployeeControlStatsPage::EmployeeControlStatsPage(EmployeeControlStatsPageInput
     rowsColumn->setContentsMargins(0, 0, 0, 0);
     rowsColumn->setSpacing(0);
     scroll->setWidget(rows_);
+    rows_->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     refresh_ = makeAppIconButton(controlCentreGlyph("sync"), QStringLiteral("Обновить статистику"),
                                  QStringLiteral("employee-control-refresh"), AppButtonLook::text);
