@@ -45,7 +45,6 @@
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "rentals/screens/workspace/shell_operational_deletion.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
-#include "rentals/tariffs/screens/rental_management_screen.h"
 #include "repairs/screens/editor/payment_composition_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
@@ -53,6 +52,7 @@
 #include "reports/screens/reports_section_screens.h"
 #include "settings/screens/catalogs/control_centre_catalogues.h"
 #include "settings/screens/control/settings_control_wiring.h"
+#include "settings/screens/control_centre/control_centre_registration.h"
 #include "settings/screens/knowledge_base_body.h"
 #include "settings/screens/workspace/settings_section_screens.h"
 #include "shell/screens/app_shell.h"
@@ -269,7 +269,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
                                  shellRentalChangeFlows(repairPaymentComposition, shellRentalRegisterHooks),
                                  bookingSlots);
     registerCashSectionScreens(inputs.sectionScreens);
-    registerRentalManagementScreens(inputs.sectionScreens);
+    registerControlCentreScreen(inputs.sectionScreens);
     registerBookingSectionScreens(inputs.sectionScreens, {}, bookingSlots);
     registerRepairSectionScreens(inputs.sectionScreens);
     // Every scanned passport page goes through the auto-crop.
@@ -326,6 +326,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     bindCashNoticeFollowUps(cash->flows(), shell->runtime(), shell);
     installSettingsControlScreens(*shell);
     installControlCentreCataloguePages(*shell);
+    installControlCentreJournal(*shell);
     installClientLoyaltyScreens(*shell);
     // The support heartbeat beats for the life of the shell's timers.
     startSupportHeartbeatTimer(shell->runtime());

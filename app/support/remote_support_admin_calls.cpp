@@ -89,10 +89,9 @@ QCoro::Task<std::vector<Json>> RemoteSupportAdminCalls::fetchDiagnosticsCommands
     if (!found->is_array()) throw FormatError("Support device commands are not a list");
     for (const Json& entry : *found) {
         if (!entry.is_object()) throw FormatError("Support device command is not an object");
-        if (!isDiagnosticsCommand(entry)) continue;
-        Json texts = Json::object();
-        for (auto it = entry.begin(); it != entry.end(); ++it) texts[it.key()] = jsonTextForm(it.value());
-        commands.push_back(std::move(texts));
+        // Kept as sent: the reports dialog reads the result object (its
+        // "restricted" flag) and saves the command exactly as returned.
+        if (isDiagnosticsCommand(entry)) commands.push_back(entry);
     }
     co_return commands;
 }

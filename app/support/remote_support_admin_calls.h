@@ -64,6 +64,10 @@ public:
                                                                      std::optional<std::int64_t> auditCursor);
     QCoro::Task<void> setDeviceRemoteAccessPolicy(std::string deviceId, bool enabled);
     QCoro::Task<std::vector<Json>> fetchDiagnosticsCommands(std::string deviceId);
+    // The reports dialog's loader: the same request.
+    QCoro::Task<std::vector<Json>> fetchDeviceCommands(std::string deviceId) {
+        return fetchDiagnosticsCommands(std::move(deviceId));
+    }
     QCoro::Task<void> postSupportDeviceCommand(std::string deviceId, std::string command);
 
 private:

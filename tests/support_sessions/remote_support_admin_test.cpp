@@ -132,11 +132,18 @@ TEST_F(RemoteSupportAdminTest, PolicyCommandsAndDiagnostics) {
 
     server.route("GET", "/api/support/devices/dev-1",
                  FakeResponse::json(200, Json{{"commands",
-                                               {{{"id", 1}, {"command", "collect_diagnostics"}, {"status", "done"}},
+                                               {{{"id", 1},
+                                                 {"command", "collect_diagnostics"},
+                                                 {"status", "succeeded"},
+                                                 {"result", {{"restricted", true}}}},
                                                 {{"id", 2}, {"command", "restart"}}}}}));
     const std::vector<Json> commands = runTask(calls->fetchDiagnosticsCommands("dev-1"));
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0], (Json{{"id", "1"}, {"command", "collect_diagnostics"}, {"status", "done"}}));
+    // The result stays an object, so its "restricted" flag still counts.
+    EXPECT_EQ(commands[0], (Json{{"id", 1},
+                                 {"command", "collect_diagnostics"},
+                                 {"status", "succeeded"},
+                                 {"result", {{"restricted", true}}}}));
     server.route("GET", "/api/support/devices/dev-1", FakeResponse::json(200, Json{{"commands", nullptr}}));
     EXPECT_TRUE(runTask(calls->fetchDiagnosticsCommands("dev-1")).empty());
     server.route("GET", "/api/support/devices/dev-1", FakeResponse::json(200, Json{{"commands", "x"}}));

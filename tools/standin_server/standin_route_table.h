@@ -93,5 +93,7 @@ void addPayrollReads(StandinRouteTable& table, StandinRouteContext& context);
 void addStockReads(StandinRouteTable& table, StandinRouteContext& context);
 // The company's accounts at both banks and their connects.
 void addBankLinkRoutes(StandinRouteTable& table, StandinRouteContext& context);
+// The control centre's point computers, employee statistics and journal.
+void addControlCentreReads(StandinRouteTable& table, StandinRouteContext& context);
 
 }  // namespace nurv::standin

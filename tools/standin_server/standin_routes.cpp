@@ -174,6 +174,7 @@ public:
         addPayrollReads(table_, context_);
         addStockReads(table_, context_);
         addBankLinkRoutes(table_, context_);
+        addControlCentreReads(table_, context_);
     }
 
     ServerResponse answer(const ServerRequest& request) {

@@ -1,5 +1,6 @@
 #include "settings/control_centre/control_centre_records.h"
 
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
@@ -139,6 +140,47 @@ EmployeeControlStats readEmployeeControlStats(const Json& value) {
     return stats;
 }
 
+EmployeeControlStatsResult readEmployeeControlStatsResult(const Json& value) {
+    return EmployeeControlStatsResult{recordList(value, "items", readEmployeeControlStats)};
+}
+
+bool isTechnicalJournalEntityType(const std::string& entityType) {
+    static const char* const kTechnical[] = {
+        "booking_items", "business_operations", "financial_postings", "financial_transactions", "payment_ledger_lines",
+        "payments",      "rental_items",        "repair_parts",       "repair_services",        "stock_movements"};
+    const std::string lower = toLowerText(entityType);
+    for (const char* type : kTechnical)
+        if (lower == type) return true;
+    return false;
+}
+
+namespace {
+
+std::vector<JournalFilterOption> readFilterOptions(const Json& filters, const char* key) {
+    std::vector<JournalFilterOption> options;
+    for (JournalFilterOption& option : recordList(filters, key, [](const Json& element) {
+             return JournalFilterOption{recordTrimmed(element, "id"), recordTrimmed(element, "label")};
+         }))
+        if (!option.id.empty() && !option.label.empty()) options.push_back(std::move(option));
+    return options;
+}
+
+}  // namespace
+
+ActivityJournalPage readActivityJournalPage(const Json& value) {
+    ActivityJournalPage page;
+    for (ActivityJournalEntry& entry : recordList(value, "items", readActivityJournalEntry))
+        if (!isTechnicalJournalEntityType(entry.entityType)) page.entries.push_back(std::move(entry));
+    page.total = recordCount(value, "total");
+    page.limit = recordCount(value, "limit");
+    if (const Json* filters = memberOf(value, "filters"); filters != nullptr && !filters->is_null()) {
+        if (!filters->is_object()) throw FormatError("Activity journal filters are not an object");
+        page.pointOptions = readFilterOptions(*filters, "points");
+        page.employeeOptions = readFilterOptions(*filters, "employees");
+    }
+    return page;
+}
+
 std::string summariseAuditEntry(const ActivityJournalEntry& entry) {
     // Unicode patterns: the separators and the ellipsis are not ASCII.
     static const QRegularExpression shortId(QStringLiteral("\\s*[·—-]?\\s*[…\\.]{1,3}[0-9a-fA-F]{8}\\s*$"));
@@ -185,6 +227,12 @@ std::string formatDayMonthTime(const std::optional<Instant>& moment) {
     const CalendarFields f = moment->toLocal().fields();
     const auto two = [](int value) { return (value < 10 ? "0" : "") + std::to_string(value); };
     return two(f.day) + "." + two(f.month) + " " + two(f.hour) + ":" + two(f.minute);
+}
+
+std::string formatDayMonthYear(const Instant& day) {
+    const CalendarFields f = day.fields();
+    const auto two = [](int value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+    return two(f.day) + "." + two(f.month) + "." + std::to_string(f.year);
 }
 
 }  // namespace nurv

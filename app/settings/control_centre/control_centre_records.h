@@ -76,6 +76,26 @@ struct EmployeeControlStats {
     std::vector<ActivityJournalEntry> reviewItems;
 };
 
+struct EmployeeControlStatsResult {
+    std::vector<EmployeeControlStats> items;
+};
+
+struct JournalFilterOption {
+    std::string id;
+    std::string label;
+    friend bool operator==(const JournalFilterOption&, const JournalFilterOption&) = default;
+};
+
+// One page of the server's activity journal; the technical record types
+// (payments, postings, stock movements, ...) are left out of its entries.
+struct ActivityJournalPage {
+    std::vector<ActivityJournalEntry> entries;
+    std::int64_t total = 0;
+    std::int64_t limit = 0;
+    std::vector<JournalFilterOption> pointOptions;
+    std::vector<JournalFilterOption> employeeOptions;
+};
+
 // The staff review's names for the same records.
 using EmployeeReviewSummary = EmployeeControlStats;
 using EmployeeCancellationItem = RecentCancellation;
@@ -84,6 +104,12 @@ using EmployeeAuditEntry = ActivityJournalEntry;
 RecentCancellation readRecentCancellation(const Json& value);
 ActivityJournalEntry readActivityJournalEntry(const Json& value);
 EmployeeControlStats readEmployeeControlStats(const Json& value);
+EmployeeControlStatsResult readEmployeeControlStatsResult(const Json& value);
+// A "filters" that is present but not an object fails the whole page
+// (FormatError); without it both option lists are empty.
+ActivityJournalPage readActivityJournalPage(const Json& value);
+// True for the journal's technical record types (compared lower-cased).
+bool isTechnicalJournalEntityType(const std::string& entityType);
 
 inline EmployeeReviewSummary readEmployeeReviewSummary(const Json& value) { return readEmployeeControlStats(value); }
 inline EmployeeAuditEntry readEmployeeAuditEntry(const Json& value) { return readActivityJournalEntry(value); }
@@ -106,5 +132,7 @@ std::string activityJournalDescription(const ActivityJournalEntry& entry);
 std::string formatRoubles(double amount);
 // DD.MM HH:MM of the local time; "—" without a time.
 std::string formatDayMonthTime(const std::optional<Instant>& moment);
+// DD.MM.YYYY of the instant's own calendar date.
+std::string formatDayMonthYear(const Instant& day);
 
 }  // namespace nurv

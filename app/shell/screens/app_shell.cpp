@@ -302,6 +302,7 @@ void AppShell::renderLegacyWorkspacePage(bool shown) {
         sources.windowManager = windowManager_;
         sources.windowChannel = windowChannel_;
         sources.demoEdition = demoEdition_;
+        sources.quickActionViews = [this] { return quickActionViews; };
         legacyPage_ = std::make_unique<LegacyWorkspacePage>(*runtime_, std::move(sources));
     }
     legacyPage_->schedule();

@@ -335,7 +335,10 @@ QWidget* LegacyWorkspacePage::titleBar() {
     inputs.handlers.signOut = [runtime](bool force) { static_cast<void>(runtime->session.signOut(force)); };
     // The tasks, the journal and the connection check start what the quick
     // actions menu starts, over the page shown at the time of the press.
-    const auto started = [this] { return quickActionMenuHandlers(&runtime_, page_); };
+    const auto started = [this] {
+        return quickActionMenuHandlers(&runtime_, page_,
+                                       sources_.quickActionViews ? sources_.quickActionViews() : QuickActionViews{});
+    };
     inputs.handlers.openTasks = [started] { started().openTasks(); };
     inputs.handlers.openJournal = [started] { started().openJournal(); };
     inputs.handlers.checkConnection = [started] { started().actions.at(QuickActionId::checkApi)(); };

@@ -11,6 +11,7 @@
 #include "navigation/frame/windows_section_frame.h"
 #include "shell/frame/legacy_layout_editing.h"
 #include "shell/frame/shell_section_forwarding.h"
+#include "shell/screens/quick_action_operations.h"
 #include "shell/state/found_record_opening.h"
 
 #include <QObject>
@@ -43,6 +44,9 @@ struct LegacyWorkspaceSources {
     WindowManager* windowManager = nullptr;
     AppWindowChannel* windowChannel = nullptr;
     bool demoEdition = false;
+    // The views of the quick actions, so that the title bar's journal opens
+    // the same panel as the menu's.
+    std::function<QuickActionViews()> quickActionViews;
 };
 
 class LegacyWorkspacePage : public QObject {

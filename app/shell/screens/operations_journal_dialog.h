@@ -5,12 +5,12 @@
 // and the page request belong to the settings screens; the shell hands them
 // in.
 
+#include "core/base/instant.h"
 #include "core/base/json.h"
 #include "core/enums/enums_core.h"
 #include "navigation/workspace/open_record_by_reference.h"
 
 #include <QCoroTask>
-#include <QDate>
 #include <QDialog>
 #include <QPointer>
 
@@ -26,8 +26,8 @@ struct ActivityJournalQuery {
     std::string actorUserId;
     std::string pointId;
     std::string search;
-    std::optional<QDate> from;
-    std::optional<QDate> to;
+    std::optional<Instant> from;  // the local bounds of the range
+    std::optional<Instant> to;
 };
 
 // One page of the journal as the server answers it.

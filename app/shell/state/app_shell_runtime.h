@@ -12,7 +12,7 @@
 #include "navigation/catalog/catalog_editor_list.h"
 #include "navigation/frame/windows_section_frame.h"
 #include "navigation/next_frame/main_window_top_bar.h"
-#include "navigation/settings/control_centre_screen.h"
+#include "navigation/settings/control_centre_page.h"
 #include "shell/categories/inventory_category_server.h"
 #include "shell/home/dashboard_tasks.h"
 #include "shell/search/local_search_service.h"
@@ -182,6 +182,10 @@ public:
     // The control centre's diagnostics page (this computer's queue and
     // cache), set by the support screens; empty: no such page.
     std::function<QWidget*()> diagnosticsPage;
+    // The control centre's point computers and partners pages, set by the
+    // support and partner screens; empty: the page is not offered.
+    std::function<QWidget*()> controlCentreDevicesPage;
+    std::function<QWidget*()> controlCentrePartnersPage;
     // The control centre's catalogue and settings pages («Справочники»,
     // «Касса и смены», «Клиенты и документы») over its rental pages, set by
     // the settings screens; empty: the rental screens' own catalogue page.

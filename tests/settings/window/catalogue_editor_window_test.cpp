@@ -157,11 +157,11 @@ TEST_F(CatalogueEditorWindowTest, WithoutTheEngineOnlyTheOlderPagesAreListed) {
     for (const char* shared : {"payment_method", "point_profile", "menu", "status", "referral_source"})
         EXPECT_EQ(shown(QStringLiteral("nurv-catalogs-entry-") + shared), nullptr) << shared;
     // The register and shift entries of a super-administrator: the shift windows only.
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-shift_settings")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-shiftSettings")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("kassa-and-shifts-workspace")) != nullptr; }));
     EXPECT_NE(shown(QStringLiteral("nurv-catalogs-entry-shift_windows")), nullptr);
     EXPECT_EQ(shown(QStringLiteral("nurv-catalogs-entry-kassa")), nullptr);
-    EXPECT_NE(shown(QStringLiteral("superadmin-nav-client_documents")), nullptr);
+    EXPECT_NE(shown(QStringLiteral("superadmin-nav-clientDocuments")), nullptr);
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ protected:
 
 TEST_F(SettingsControlWindowTest, ARentalPriceIsSentApprovedAndPublished) {
     ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_NO_FATAL_FAILURE(openRentalManagement());
     ASSERT_NO_FATAL_FAILURE(selectTab(QStringLiteral("Каталог тарифов")));
     ASSERT_TRUE(runUntil([this] { return panelStatus() == "Загружена опубликованная версия 4."; })) << panelStatus();
     // A new price of the hourly tariff.

@@ -3,7 +3,7 @@
 #include "core/database/main_database.h"
 #include "navigation/frame/workspace_page.h"
 #include "navigation/settings/catalogs_workspace.h"
-#include "navigation/settings/control_centre_screen.h"
+#include "navigation/settings/control_centre_page.h"
 #include "rentals/tariffs/documents/rental_documents_request.h"
 #include "rentals/tariffs/editor/tariff_editor_form.h"
 #include "rentals/tariffs/screens/rental_categories_catalogue_page.h"
@@ -158,48 +158,33 @@ ControlCentreRentalPages controlCentreRentalPages(AppShellRuntime* shell,
     return pages;
 }
 
-// The control centre of a super-administrator on the next backend: the
-// rental management page, the catalogues with the rental categories, and
-// the loyalty page when the client screens provide it.
-SectionScreenBuilder rentalManagementScreenOver(AppShellRuntime& runtime) {
-    AppShellRuntime* shell = &runtime;
-    return [shell](const WindowsSectionFrame&) -> QWidget* {
-        const std::shared_ptr<StoredInventoryCategoryRegistry> store = shell->sharedCategoryRegistry();
-        const std::optional<LoginRecord>& login = shell->state.loginRecord();
-        if (!store || shell->state.backend != BackendKind::next || !login || !isSuperAdminRole(login->role))
-            return nullptr;
-        std::vector<ControlCentrePage> pages;
-        pages.push_back(
-            {"rental", QStringLiteral("Прокат"), [shell, store] { return rentalManagementPageOver(shell, store); }});
-        if (shell->controlCentreCataloguePages) {
-            for (ControlCentrePage& page : shell->controlCentreCataloguePages(controlCentreRentalPages(shell, store)))
-                pages.push_back(std::move(page));
-        } else {
-            pages.push_back({"catalogs", QStringLiteral("Справочники"), [shell, store]() -> QWidget* {
-                                 std::vector<SettingsSectionItem> items;
-                                 items.push_back(
-                                     {"rental_category", "Прокат", "Категории, подкатегории и тарифы", QString(),
-                                      [shell, store] { return rentalCategoriesPageOver(shell, store); }, true});
-                                 auto* workspace = new CatalogsWorkspace(
-                                     std::move(items), QStringLiteral("Списков, доступных этой учётной записи, нет."));
-                                 auto* frame = new QWidget;
-                                 auto* column = new QVBoxLayout(frame);
-                                 column->setContentsMargins(16, 16, 16, 16);
-                                 column->addWidget(workspace);
-                                 return frame;
-                             }});
-        }
-        if (shell->loyaltyPage) pages.push_back({"loyalty", QStringLiteral("Лояльность клиентов"), shell->loyaltyPage});
-        if (shell->diagnosticsPage)
-            pages.push_back({"diagnostics", QStringLiteral("Диагностика"), shell->diagnosticsPage});
-        return new ControlCentreScreen(std::move(pages));
-    };
-}
-
 }  // namespace
 
-void registerRentalManagementScreens(SectionScreenRegistry& registry) {
-    registry.add(AppSection::superAdminCenter, rentalManagementScreenOver);
+std::vector<ControlCentrePage> controlCentreCataloguePagesOf(AppShellRuntime& runtime) {
+    AppShellRuntime* shell = &runtime;
+    const std::shared_ptr<StoredInventoryCategoryRegistry> store = shell->sharedCategoryRegistry();
+    const std::optional<LoginRecord>& login = shell->state.loginRecord();
+    const bool rental = store && shell->state.backend == BackendKind::next && login && isSuperAdminRole(login->role);
+    const ControlCentreRentalPages rentalPages =
+        rental ? controlCentreRentalPages(shell, store) : ControlCentreRentalPages{};
+    if (shell->controlCentreCataloguePages) return shell->controlCentreCataloguePages(rentalPages);
+    if (!rental) return {};
+    std::vector<ControlCentrePage> pages;
+    pages.push_back({"catalogs", QStringLiteral("Справочники"), [shell, store]() -> QWidget* {
+                         std::vector<SettingsSectionItem> items;
+                         items.push_back({"rental_category", "Прокат", "Категории, подкатегории и тарифы", QString(),
+                                          [shell, store] { return rentalCategoriesPageOver(shell, store); }, true});
+                         items.push_back({"rental_management", "Прокат", "Тарифы и договоры", QString(),
+                                          [shell, store] { return rentalManagementPageOver(shell, store); }, false});
+                         auto* workspace = new CatalogsWorkspace(
+                             std::move(items), QStringLiteral("Списков, доступных этой учётной записи, нет."));
+                         auto* frame = new QWidget;
+                         auto* column = new QVBoxLayout(frame);
+                         column->setContentsMargins(16, 16, 16, 16);
+                         column->addWidget(workspace);
+                         return frame;
+                     }});
+    return pages;
 }
 
 }  // namespace nurv

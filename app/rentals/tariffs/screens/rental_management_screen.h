@@ -1,14 +1,20 @@
 #pragma once
-// The rental management workspace as the super-administrator's control
-// centre screen on the next backend, over the shell's category registry.
+// The rental management pages of the super-administrator's control centre
+// on the next backend, over the shell's category registry.
 
-#include "shell/frame/section_screen_registry.h"
+#include "navigation/settings/control_centre_page.h"
+
+#include <vector>
 
 namespace nurv {
 
-// Adds the control centre's entry: a super-administrator on the next
-// backend gets the rental management workspace; anyone else keeps the
-// section's placeholder.
-void registerRentalManagementScreens(SectionScreenRegistry& registry);
+class AppShellRuntime;
+
+// The control centre's catalogue and settings pages: the settings screens'
+// pages over the rental management pages when they are installed (the
+// rental pages only for a super-administrator on the next backend), else,
+// for that super-administrator, the rental screens' own catalogue page with
+// the rental categories and the rental management page.
+std::vector<ControlCentrePage> controlCentreCataloguePagesOf(AppShellRuntime& runtime);
 
 }  // namespace nurv

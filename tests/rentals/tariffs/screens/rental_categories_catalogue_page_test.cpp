@@ -8,7 +8,7 @@
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/errors.h"
 #include "navigation/settings/catalogs_workspace.h"
-#include "navigation/settings/control_centre_screen.h"
+#include "navigation/settings/control_centre_page.h"
 #include "rentals/tariffs/screens/rental_categories_catalogue_page.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
@@ -217,29 +217,6 @@ TEST(CatalogsWorkspaceTest, EntriesAreGroupedAndChoosingOneBuildsItsPage) {
     auto* text = empty.findChild<QLabel*>(QStringLiteral("nurv-catalogs-empty"));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), QStringLiteral("Списков нет."));
-}
-
-TEST(ControlCentreScreenTest, APageIsBuiltWhenFirstChosenAndKept) {
-    int rental = 0;
-    int catalogs = 0;
-    ControlCentreScreen screen({{"rental", QStringLiteral("Прокат"),
-                                 [&rental] {
-                                     ++rental;
-                                     return new QLabel(QStringLiteral("r"));
-                                 }},
-                                {"catalogs", QStringLiteral("Справочники"), [&catalogs] {
-                                     ++catalogs;
-                                     return new QLabel(QStringLiteral("c"));
-                                 }}});
-    EXPECT_EQ(screen.selectedKey(), "rental");
-    EXPECT_EQ(rental, 1);
-    EXPECT_EQ(catalogs, 0);
-    screen.findChild<QPushButton*>(QStringLiteral("superadmin-nav-catalogs"))->click();
-    screen.findChild<QPushButton*>(QStringLiteral("superadmin-nav-rental"))->click();
-    screen.findChild<QPushButton*>(QStringLiteral("superadmin-nav-catalogs"))->click();
-    EXPECT_EQ(screen.selectedKey(), "catalogs");
-    EXPECT_EQ(rental, 1);
-    EXPECT_EQ(catalogs, 1);
 }
 
 TEST_F(RentalCategoriesPageTest, Screenshots) {

@@ -354,6 +354,9 @@ TEST_F(LoyaltyWindowTest, ThePromotionDialogIsDrawnInTheThemeItOpensIn) {
     }
     setAppDarkMode(false);
     for (int turn = 0; turn < 3; ++turn) spinPending();
+    // The rebuilt centre keeps its loyalty page, which loads again: its
+    // answers come while the routes still live.
+    ASSERT_TRUE(spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }));
 }
 
 TEST_F(LoyaltyWindowTest, TheTabsInBothThemesALeaveGuardAndAReleaseFromTheReservations) {

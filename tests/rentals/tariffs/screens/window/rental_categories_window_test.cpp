@@ -27,6 +27,7 @@ class RentalCategoriesWindowTest : public RentalSettingsWindowTest {
 protected:
     void openCatalogues() {
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-catalogs")));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-rental_category")));
         ASSERT_TRUE(
             runUntil([this] { return shown(QStringLiteral("nurv-catalogs-pane-rental_category")) != nullptr; }));
     }
@@ -159,6 +160,7 @@ TEST_F(RentalCategoriesWindowTest, ANewCategoryFromThePageIsSavedAgainstTheRegis
                                        serving::inventoryCategoryRegistryDocument(
                                            7, inventoryCategoryCatalogToJson(sampleRegistry()).at("categories")));
     ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_NO_FATAL_FAILURE(openRentalManagement());
     ASSERT_TRUE(runUntil([this] {
         auto* button = shown<QPushButton>(QStringLiteral("new-category"));
         return button != nullptr && button->isEnabled();
@@ -205,6 +207,7 @@ TEST_F(RentalCategoriesWindowTest, ANewSubcategoryFromThePageGetsOneFreeUnitFrom
                                        serving::inventoryCategoryRegistryDocument(
                                            7, inventoryCategoryCatalogToJson(sampleRegistry()).at("categories")));
     ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_NO_FATAL_FAILURE(openRentalManagement());
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("category-open-adult")));
     whileShown<NewCategoryDialog>(QStringLiteral("new-category-dialog"), [](NewCategoryDialog* dialog) {
         const auto set = [dialog](const char* field, const QString& text) {
@@ -275,6 +278,7 @@ TEST_F(RentalCategoriesWindowTest, SwitchingOffTheOnlyEnabledTariffIsRefusedAndS
                                        serving::inventoryCategoryRegistryDocument(
                                            7, inventoryCategoryCatalogToJson(sampleRegistry()).at("categories")));
     ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_NO_FATAL_FAILURE(openRentalManagement());
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("category-open-adult")));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("subcategory-") + QString::fromUtf8(kHelmetCategory)));
     const QString switchName = QStringLiteral("tariff-enabled-ct_helmet_hourly");

@@ -1,6 +1,6 @@
 #pragma once
 // A super-administrator signed in on the next backend over the fake server,
-// with the window's helpers to open the control centre, find what is shown,
+// with the window's helpers to open the control centre and its rental pages, find what is shown,
 // click it and answer its dialogs; shared by the rental settings window
 // tests.
 
@@ -8,14 +8,15 @@
 #include "cache/records/projections/stored_inventory_category_catalog.h"
 #include "cache/records/projections/tariff_presets.h"
 #include "core/database/ui_preference_store.h"
+#include "core/net/app_http_client.h"
 #include "rentals/tariffs/screens/contract_document_dialogs.h"
 #include "rentals/tariffs/screens/rental_management_page.h"
-#include "rentals/tariffs/screens/rental_management_screen.h"
 #include "rentals/tariffs/screens/tariff_catalogue_draft.h"
 #include "rentals/tariffs/screens/tariff_editor_dialog.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
+#include "settings/screens/control_centre/control_centre_registration.h"
 #include "shell/state/section_opening.h"
 
 #include "category_registry_fixture.h"
@@ -76,7 +77,7 @@ protected:
         in.clock = &clock;
         in.tours = &tours;
         registerRentalSectionScreens(in.sectionScreens);
-        registerRentalManagementScreens(in.sectionScreens);
+        registerControlCentreScreen(in.sectionScreens);
         view = std::make_unique<AppShell>(std::move(in));
         view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         host.reset(wrapApplicationContent(view.get()));
@@ -99,6 +100,7 @@ protected:
                                                   {"api_key", "device-key-9"},
                                                   {"point_id", kAdminPoint},
                                                   {"scope_all", true}}));
+        server.route("GET", "/api/support/devices", FakeResponse::json(200, Json{{"devices", Json::array()}}));
         server.route("GET", "/api/cash/expense-categories",
                      FakeResponse::json(200, Json{{"categories", Json::array()}}));
         server.route("POST", "/api/auth/refresh",
@@ -139,7 +141,32 @@ protected:
             return status == backgroundRefreshDoneNotice(0) || status == kBackgroundRetryNotice;
         })) << view->state().statusMessage();
         static_cast<void>(openSection(&view->state(), AppSection::superAdminCenter));
-        ASSERT_TRUE(runUntil([this] { return page() != nullptr; })) << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("superadmin-control-centre")) != nullptr; }))
+            << view->state().statusMessage();
+        // The centre asks for the point computers as it starts; that request
+        // is over before a test counts its own.
+        ASSERT_TRUE(runUntil([this] {
+            for (const RecordedRequest& request : server.requests())
+                if (request.path == "/api/support/devices") return AppHttpClient::requestsInFlightInProcess() == 0;
+            return false;
+        })) << server.requestLog();
+        // The offscreen window is left without an active window once the
+        // centre is shown; typed text must reach the fields, not the
+        // window's search shortcut.
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+    // The rental management workspace among the control centre's
+    // catalogues: its own entry of the rental screens' page, or the first
+    // entry of the settings screens' page (no catalogue engine: the
+    // management page itself).
+    void openRentalManagement() {
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-catalogs")));
+        ASSERT_TRUE(runUntil([this] {
+            if (auto* entry = shown<QAbstractButton>(QStringLiteral("nurv-catalogs-entry-rental_management")))
+                entry->click();
+            return page() != nullptr;
+        })) << view->state().statusMessage();
     }
     RentalManagementWorkspace* page() const {
         for (RentalManagementWorkspace* found : view->findChildren<RentalManagementWorkspace*>())

@@ -10,6 +10,8 @@
 
 #include "rental_settings_window_fixture.h"
 
+#include "settings/screens/catalogs/control_centre_catalogues.h"
+
 namespace nurv::testing {
 namespace {
 
@@ -22,7 +24,9 @@ Json documentsAtRevision7() {
 }
 
 TEST_F(RentalSettingsWindowTest, TheTariffCatalogueOfTheDraftIsEditedFromTheWorkspace) {
+    installControlCentreCataloguePages(*view);
     ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_NO_FATAL_FAILURE(openRentalManagement());
     // The draft holds the hourly tariff and the archived daily one.
     TariffCatalogue two = {defaultRentalTariffCatalog()[0], defaultRentalTariffCatalog()[1]};
     two[1].enabled = false;
@@ -92,7 +96,9 @@ TEST_F(RentalSettingsWindowTest, TheTariffCatalogueOfTheDraftIsEditedFromTheWork
 
 TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRevision) {
     FakeRentalDocumentsRoutes documents(server, documentsAtRevision7());
+    installControlCentreCataloguePages(*view);
     ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_NO_FATAL_FAILURE(openRentalManagement());
     ASSERT_NO_FATAL_FAILURE(selectTab(QStringLiteral("Договоры и правила")));
     ASSERT_TRUE(runUntil([this] { return labelText(QStringLiteral("rental_documents_revision")) == "Версия 7"; }));
     EXPECT_EQ(shown<QPushButton>(QStringLiteral("rental_documents_publish"))->text(), QStringLiteral("Сохранено"));

@@ -1,0 +1,257 @@
+#include "settings/control_centre/control_centre_overview_rules.h"
+
+#include "core/base/text.h"
+
+#include <cctype>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace nurv {
+namespace control_centre_overview_parts {
+
+bool isOneOf(const std::string& word, std::initializer_list<const char*> words) {
+    for (const char* candidate : words)
+        if (word == candidate) return true;
+    return false;
+}
+
+// Status and role words are mostly ASCII: those are trimmed and lowered
+// byte by byte, the others through the Unicode rules.
+std::string lowerTrimmed(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return toLowerText(trimText(text));
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    std::string lowered = text.substr(begin, end - begin);
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+// A word test remembered per distinct raw text: a season's lists repeat a
+// handful of statuses tens of thousands of times.
+template <typename Test>
+class RememberedWordTest {
+public:
+    explicit RememberedWordTest(Test test) : test_(std::move(test)) {}
+    bool operator()(const std::string& raw) {
+        const auto found = known_.find(raw);
+        if (found != known_.end()) return found->second;
+        const bool result = test_(raw);
+        known_.emplace(raw, result);
+        return result;
+    }
+
+private:
+    Test test_;
+    std::unordered_map<std::string, bool> known_;
+};
+
+bool isSuperAdminAccount(const std::string& role) { return isOneOf(role, {"super_admin", "superadmin"}); }
+bool isAdministratorAccount(const std::string& role) { return isOneOf(role, {"admin", "administrator"}); }
+
+}  // namespace control_centre_overview_parts
+
+using namespace control_centre_overview_parts;
+
+ControlCentreServerState controlCentreServerState(ApiConnectionStatus status) {
+    switch (status) {
+        case ApiConnectionStatus::online:
+            return ControlCentreServerState::online;
+        case ApiConnectionStatus::offline:
+            return ControlCentreServerState::offline;
+        case ApiConnectionStatus::checking:
+            return ControlCentreServerState::checking;
+        case ApiConnectionStatus::unknown:
+            break;
+    }
+    return ControlCentreServerState::unknown;
+}
+
+namespace control_centre_overview_parts {
+
+bool isFinishedStatus(const std::string& status) {
+    return isOneOf(lowerTrimmed(status),
+                   {"canceled", "cancelled", "closed", "completed", "done", "finished", "paid", "returned", "закрыт",
+                    "закрыта", "закрыто", "завершен", "завершён", "завершена", "завершено"});
+}
+
+bool isClosedBookingStatus(const std::string& status) {
+    return isOneOf(lowerTrimmed(status), {"cancelled", "canceled", "no_show", "completed", "closed"});
+}
+
+bool hasActualEnd(const RentalRecord& item) { return item.closed_at && !isBlank(*item.closed_at); }
+
+}  // namespace control_centre_overview_parts
+
+bool isFinishedRentalItem(const RentalRecord& item) { return hasActualEnd(item) || isFinishedStatus(item.status); }
+
+bool isLiveBooking(const BookingRecord& booking) { return !isClosedBookingStatus(booking.status); }
+
+ControlCentreInputs buildControlCentreInputs(const ControlCentreSources& sources) {
+    ControlCentreInputs inputs;
+    inputs.employees = static_cast<std::int64_t>(sources.employees);
+    inputs.points = static_cast<std::int64_t>(sources.points);
+    inputs.currentPointName = sources.currentPointName;
+    if (sources.users != nullptr) {
+        std::unordered_set<std::int64_t> superAdmins;
+        std::unordered_set<std::int64_t> administrators;
+        std::unordered_map<std::string, std::string> roles;
+        inputs.accounts = static_cast<std::int64_t>(sources.users->size());
+        for (const UserRecord& user : *sources.users) {
+            auto known = roles.find(user.role);
+            if (known == roles.end()) known = roles.emplace(user.role, lowerTrimmed(user.role)).first;
+            const std::string& role = known->second;
+            if (isSuperAdminAccount(role)) {
+                superAdmins.insert(user.id);
+            } else if (isAdministratorAccount(role)) {
+                administrators.insert(user.id);
+            } else if (!user.employee_id) {
+                ++inputs.unboundAccounts;
+            }
+        }
+        inputs.superAdmins = static_cast<std::int64_t>(superAdmins.size());
+        inputs.administrators = static_cast<std::int64_t>(administrators.size());
+    }
+    if (sources.rentalItems != nullptr) {
+        std::unordered_set<std::string> rentals;
+        RememberedWordTest finished(isFinishedStatus);
+        for (const RentalRecord& item : *sources.rentalItems) {
+            if (hasActualEnd(item) || finished(item.status)) continue;
+            std::string key = item.group_id ? trimText(*item.group_id) : std::string();
+            if (key.empty()) key = "item:" + std::to_string(item.id);
+            rentals.insert(std::move(key));
+        }
+        inputs.activeRentals = static_cast<std::int64_t>(rentals.size());
+    }
+    if (sources.bookings != nullptr) {
+        RememberedWordTest closed(isClosedBookingStatus);
+        for (const BookingRecord& booking : *sources.bookings)
+            if (!closed(booking.status)) ++inputs.bookings;
+    }
+    inputs.openRepairs = static_cast<std::int64_t>(sources.openRepairs);
+    if (sources.currentPointParts != nullptr)
+        for (const PartStockRecord& part : *sources.currentPointParts)
+            if (part.quantity <= 1) ++inputs.lowStock;
+    inputs.pendingChanges = sources.pendingChanges;
+    inputs.serverState = sources.serverState;
+    inputs.serverAddress = sources.serverAddress;
+    inputs.deviceId = sources.deviceId;
+    return inputs;
+}
+
+std::int64_t countLocalProblemOperations(const std::vector<OutboxJournalEntry>& journal) {
+    std::int64_t count = 0;
+    for (const OutboxJournalEntry& entry : journal)
+        if (isOneOf(lowerTrimmed(entry.status), {"failed", "dead", "rejected"})) ++count;
+    return count;
+}
+
+std::int64_t countDeviceProblemOperations(const std::vector<SupportDevice>& kept) {
+    std::int64_t count = 0;
+    for (const SupportDevice& device : kept) count += device.failedOperations + device.deadOperations;
+    return count;
+}
+
+std::int64_t countOnlineDevices(const std::vector<SupportDevice>& kept) {
+    std::int64_t count = 0;
+    for (const SupportDevice& device : kept)
+        if (device.online) ++count;
+    return count;
+}
+
+std::vector<StatusTileContent> overviewStatusTiles(const OverviewStatus& status) {
+    std::vector<StatusTileContent> tiles;
+    StatusTileContent server{"", "Связь с сервером", "", status.connectionDetail, ControlCentreTone::neutral};
+    switch (status.serverState) {
+        case ControlCentreServerState::online:
+            server.icon = "cloud_done";
+            server.value = "Онлайн";
+            server.tone = ControlCentreTone::good;
+            break;
+        case ControlCentreServerState::offline:
+            server.icon = "cloud_off";
+            server.value = "Офлайн";
+            server.tone = ControlCentreTone::danger;
+            break;
+        case ControlCentreServerState::checking:
+            server.icon = "sync";
+            server.value = "Проверяем…";
+            server.tone = ControlCentreTone::warning;
+            break;
+        case ControlCentreServerState::unknown:
+            server.icon = "cloud_queue";
+            server.value = "Не проверено";
+            break;
+    }
+    tiles.push_back(server);
+    StatusTileContent devices{"devices", "Компьютеры точек", "", "", ControlCentreTone::warning};
+    devices.value = status.devicesLoading ? "Проверяем…"
+                                          : std::to_string(status.onlineDevices) + " из " +
+                                                std::to_string(status.keptDevices) + " онлайн";
+    devices.detail =
+        status.keptDevices > 0 ? "Рабочие компьютеры, как во вкладке «Устройства»" : "Данные загрузятся с сервера";
+    if (status.keptDevices > 0 && status.onlineDevices == status.keptDevices) devices.tone = ControlCentreTone::good;
+    tiles.push_back(devices);
+    const bool pending = status.pendingChanges > 0;
+    tiles.push_back({"sync", "Очередь синхронизации", std::to_string(status.pendingChanges) + " ожидает",
+                     pending ? "Данные сохранены локально и будут отправлены фоном" : "Локальные изменения отправлены",
+                     pending ? ControlCentreTone::warning : ControlCentreTone::good});
+    const bool problems = status.problems > 0;
+    tiles.push_back({"report_problem", "Требуют проверки", std::to_string(status.problems) + " операций",
+                     problems ? "Откройте диагностику для подробностей" : "Отклонённых и зависших операций нет",
+                     problems ? ControlCentreTone::danger : ControlCentreTone::good});
+    return tiles;
+}
+
+std::vector<AttentionItem> attentionItems(const AttentionFacts& facts) {
+    std::vector<AttentionItem> items;
+    if (facts.serverState == ControlCentreServerState::offline)
+        items.push_back({"cloud_off", "Сервер недоступен — точки продолжают работать локально",
+                         ControlCentreTone::danger, AttentionAction::none});
+    if (facts.problems > 0)
+        items.push_back({"error", std::to_string(facts.problems) + " отклонённых или зависших операций",
+                         ControlCentreTone::danger, AttentionAction::diagnostics});
+    if (facts.pendingChanges > 0)
+        items.push_back({"schedule_send",
+                         std::to_string(facts.pendingChanges) + " локальных изменений ожидают отправки",
+                         ControlCentreTone::warning, AttentionAction::diagnostics});
+    if (facts.computersKnown && facts.offlineComputers > 0)
+        items.push_back({"desktop_access_disabled",
+                         std::to_string(facts.offlineComputers) + " компьютеров точек сейчас не в сети",
+                         ControlCentreTone::warning, AttentionAction::none});
+    if (facts.unboundAccounts > 0)
+        items.push_back({"person_off",
+                         std::to_string(facts.unboundAccounts) + " рабочих аккаунтов не привязаны к сотруднику",
+                         ControlCentreTone::warning, AttentionAction::users});
+    if (facts.lowStock > 0)
+        items.push_back({"inventory_2", std::to_string(facts.lowStock) + " позиций с низким остатком",
+                         ControlCentreTone::warning, AttentionAction::none});
+    return items;
+}
+
+const std::vector<std::string>& overviewBlockKeys() {
+    static const std::vector<std::string> keys = {"api_status", "devices_status", "sync_status", "problems_status",
+                                                  "attention",  "access",         "operations",  "technical_details"};
+    return keys;
+}
+
+int overviewBlockWidth(const std::string& blockKey, int availableWidth) {
+    if (blockKey == "api_status" || blockKey == "devices_status" || blockKey == "sync_status" ||
+        blockKey == "problems_status") {
+        if (availableWidth >= 1180) return 2500;
+        if (availableWidth >= 680) return 5000;
+        return 10000;
+    }
+    if (blockKey == "attention" || blockKey == "access") return availableWidth >= 960 ? 5000 : 10000;
+    return 10000;
+}
+
+std::string companyNowSubtitle(const std::string& currentPointName) {
+    const std::string name = trimText(currentPointName);
+    if (name.empty()) return "Оперативная сводка по всем точкам";
+    return "Оперативная сводка по точке «" + name + "» · все точки — выбор «Все точки» в меню";
+}
+
+}  // namespace nurv

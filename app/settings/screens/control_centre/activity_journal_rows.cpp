@@ -1,0 +1,122 @@
+#include "settings/screens/control_centre/activity_journal_rows.h"
+
+#include "core/base/text.h"
+#include "ui/theme/app_colors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace nurv {
+namespace activity_journal_row_parts {
+
+struct Column {
+    const char* header;
+    const char* key;
+    int share;
+};
+constexpr std::array<Column, 5> kColumns = {{{"Дата и время", "date", 2},
+                                             {"Сотрудник", "employee", 2},
+                                             {"Точка", "point", 1},
+                                             {"Описание", "description", 8},
+                                             {"Результат", "result", 2}}};
+
+QString rowCss(const QColor& color) { return color.name(QColor::HexArgb); }
+
+QLabel* cellLabel(const QString& text, bool bold, const QColor& color, int lines) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(lines > 1);
+    QFont font = label->font();
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(rowCss(color)));
+    label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 2);
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+}  // namespace activity_journal_row_parts
+
+using namespace activity_journal_row_parts;
+
+ActivityAuditHeader::ActivityAuditHeader(const ActivityJournalSort& sort, std::function<void(std::string)> chooseSort,
+                                         QWidget* parent)
+    : QFrame(parent) {
+    const AppColors& c = currentAppColors();
+    setObjectName(QStringLiteral("activity-audit-table-header"));
+    setStyleSheet(QStringLiteral("QFrame#activity-audit-table-header { background: %1; }").arg(rowCss(c.surfaceMuted)));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    for (const Column& column : kColumns) {
+        const bool current = sort.column == column.key;
+        const QString mark =
+            current ? (sort.ascending ? QStringLiteral(" ↑") : QStringLiteral(" ↓")) : QStringLiteral(" ↕");
+        auto* cell = new QPushButton(QString::fromUtf8(column.header) + mark);
+        cell->setObjectName(QStringLiteral("activity-audit-sort-") + QString::fromLatin1(column.key));
+        cell->setFlat(true);
+        cell->setCursor(Qt::PointingHandCursor);
+        cell->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; font-weight: bold; border: none; color: %1; }")
+                .arg(rowCss(current ? c.accent : c.text)));
+        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        const std::string key = column.key;
+        connect(cell, &QPushButton::clicked, this, [chooseSort, key] {
+            if (chooseSort) chooseSort(key);
+        });
+        row->addWidget(cell, column.share);
+    }
+}
+
+ActivityAuditRow::ActivityAuditRow(ActivityJournalEntry entry, ActivityJournalEntryOpener open, QWidget* parent)
+    : QFrame(parent) {
+    const AppColors& c = currentAppColors();
+    setObjectName(QStringLiteral("activity-audit-row-") + toQString(entry.idText));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    QLabel* time = cellLabel(toQString(formatDayMonthTime(entry.occurredAt)), false, c.textSecondary, 1);
+    time->setObjectName(QStringLiteral("activity-audit-time"));
+    time->setToolTip(toQString(describeLateServerReceipt(entry.occurredAt, entry.receivedAt)));
+    row->addWidget(time, kColumns[0].share);
+    auto* who = new QWidget;
+    who->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* whoColumn = new QVBoxLayout(who);
+    whoColumn->setContentsMargins(0, 0, 0, 0);
+    whoColumn->setSpacing(0);
+    const std::string actor = trimText(entry.actorName);
+    whoColumn->addWidget(cellLabel(toQString(actor.empty() ? "Система" : actor), true, c.text, 1));
+    whoColumn->addWidget(cellLabel(toQString(entry.actorRole), false, c.textSecondary, 1));
+    row->addWidget(who, kColumns[1].share);
+    row->addWidget(cellLabel(toQString(entry.pointName), false, c.textSecondary, 2), kColumns[2].share);
+    const QString description = toQString(activityJournalDescription(entry));
+    if (canOpenActivityJournalEntry(entry, static_cast<bool>(open))) {
+        link_ = new QPushButton(description);
+        link_->setObjectName(QStringLiteral("audit-entity-") + toQString(trimText(entry.entityId)));
+        link_->setFlat(true);
+        link_->setCursor(Qt::PointingHandCursor);
+        link_->setToolTip(description);
+        link_->setAccessibleName(description + QStringLiteral(". Открыть запись"));
+        link_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        link_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; font-weight: bold; "
+                                            "text-decoration: underline; color: %1; }")
+                                 .arg(rowCss(c.accent)));
+        connect(link_, &QPushButton::clicked, this, [open, entry] { open(entry); });
+        row->addWidget(link_, kColumns[3].share);
+    } else {
+        QLabel* text = cellLabel(description, true, c.text, 1);
+        text->setToolTip(description);
+        row->addWidget(text, kColumns[3].share);
+    }
+    const bool success = isActivityJournalSuccess(entry.result);
+    const QColor tone = success ? c.success : c.danger;
+    QLabel* result =
+        cellLabel((success ? QStringLiteral("✔ ") : QStringLiteral("⊘ ")) + toQString(entry.result), true, tone, 1);
+    result->setObjectName(success ? QStringLiteral("activity-audit-result-ok")
+                                  : QStringLiteral("activity-audit-result-failed"));
+    row->addWidget(result, kColumns[4].share);
+}
+
+}  // namespace nurv

@@ -1,0 +1,427 @@
+// The control centre's views over fake loaders and the fake clock: the
+// journal panel's first page with both bounds, the search sent once 300 ms
+// after the last key, paging to 100 of 120 while scrolling, the sort
+// header; the screen building a page when first chosen and keeping it, the
+// strip's openers and the refresh generation; the staff page's period and
+// its review; and the screenshots of the overview, staff, review and
+// journal in both colour sets.
+
+#include "settings/screens/control_centre/control_centre_overview_page.h"
+#include "settings/screens/control_centre/control_centre_pieces.h"
+#include "settings/screens/control_centre/control_centre_screen.h"
+
+#include "core/base/errors.h"
+#include "rentals/tariffs/screens/typed_text.h"
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+#include "ui/theme/app_palette.h"
+
+#include "dialog_screenshots.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace nurv::testing {
+namespace {
+
+ActivityJournalEntry journalEntry(std::int64_t id, const Instant& at) {
+    ActivityJournalEntry e;
+    e.id = id;
+    e.idText = std::to_string(id);
+    e.occurredAt = at.toLocal();
+    e.receivedAt = (at + std::chrono::minutes(id % 3 == 0 ? 95 : 0)).toLocal();
+    e.actorName = id % 2 == 0 ? "Вера Соколова" : "";
+    e.actorRole = "Администратор";
+    e.pointName = "Центр";
+    e.action = "Закрыл прокат";
+    e.object = "Прокат · №" + std::to_string(id);
+    e.result = id % 5 == 0 ? "rejected" : "success";
+    e.entityType = "rentals";
+    e.entityId = "r-" + std::to_string(id);
+    return e;
+}
+
+// The journal's server: 120 entries, pages of 50 by offset, every query kept.
+struct FakeJournal {
+    std::vector<ActivityJournalQuery> queries;
+    Instant base = Instant::fromMillisSinceEpoch(1767225600000);
+    ActivityJournalPages pages() {
+        return [this](ActivityJournalQuery query) -> QCoro::Task<ActivityJournalPage> {
+            queries.push_back(query);
+            ActivityJournalPage page;
+            for (int i = query.offset; i < std::min(query.offset + 50, 120); ++i)
+                page.entries.push_back(journalEntry(i + 1, base - std::chrono::minutes(i)));
+            if (query.offset > 0) page.entries.push_back(journalEntry(query.offset, base));  // repeated
+            page.total = 120;
+            page.limit = 50;
+            if (query.offset == 0) page.pointOptions = {{"p1", "Центр"}};
+            co_return page;
+        };
+    }
+};
+
+class ControlCentreViewsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) dialog->reject();
+        spinPending();
+        setAppDarkMode(false);
+    }
+    ActivityJournalPanelInputs journalInputs() {
+        ActivityJournalPanelInputs in;
+        in.loadPage = journal.pages();
+        in.clock = &clock;
+        in.readPreference = [this](const std::string& key) -> std::optional<std::string> {
+            const auto found = stored.find(key);
+            return found == stored.end() ? std::nullopt : std::optional<std::string>(found->second);
+        };
+        in.storePreference = [this](const std::string& key, const std::string& value) { stored[key] = value; };
+        in.openEntry = [this](ActivityJournalEntry e) { opened.push_back(e.entityId); };
+        return in;
+    }
+    static void shoot(QWidget& widget, const QString& name, bool dark) {
+        QImage image(widget.size(), QImage::Format_ARGB32);
+        image.fill(currentAppColors().pageBackground);
+        QPainter painter(&image);
+        widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        EXPECT_TRUE(image.save(screenshotPath(name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")))));
+    }
+
+    FakeClock clock{*Instant::fromUtcFields(CalendarFields{2026, 3, 5, 12, 0, 0, 0})};
+    FakeJournal journal;
+    std::map<std::string, std::string> stored;
+    std::vector<std::string> opened;
+};
+
+TEST_F(ControlCentreViewsTest, TheJournalPanelLoadsSearchesAndPages) {
+    ActivityJournalPanel panel(journalInputs());
+    panel.resize(1200, 700);
+    panel.show();
+    spinPending();
+    ASSERT_EQ(journal.queries.size(), 1u);
+    const ActivityJournalQuery& first = journal.queries[0];
+    ASSERT_TRUE(first.from && first.to);
+    EXPECT_EQ(formatDayMonthYear(first.from->toLocal()), "05.03.2026");
+    EXPECT_EQ(first.from->toLocal().fields().hour, 0);
+    EXPECT_EQ(first.to->toLocal().fields().hour, 23);
+    auto* footer = panel.findChild<QLabel*>(QStringLiteral("activity-journal-footer"));
+    EXPECT_EQ(footer->text(), QStringLiteral("Показаны 1–50 из 120"));
+
+    // Typing: one request, 300 ms after the last key; the rows stay meanwhile.
+    auto* search = panel.findChild<QLineEdit*>(QStringLiteral("activity-journal-search"));
+    search->setFocus();
+    typeText(search, QStringLiteral("ремонт"));
+    clock.advance(std::chrono::milliseconds(299));
+    EXPECT_EQ(journal.queries.size(), 1u);
+    EXPECT_EQ(footer->text(), QStringLiteral("Показаны 1–50 из 120"));
+    clock.advance(std::chrono::milliseconds(1));
+    spinPending();
+    ASSERT_EQ(journal.queries.size(), 2u);
+    EXPECT_EQ(journal.queries[1].search, "ремонт");
+    EXPECT_EQ(journal.queries[1].offset, 0);
+
+    // Scrolling to the end loads 51..100; the repeated entry is shown once.
+    auto* scroll = panel.findChild<QScrollArea*>(QStringLiteral("activity-journal-scroll"));
+    spinPending();
+    const int maxBefore = scroll->verticalScrollBar()->maximum();
+    scroll->verticalScrollBar()->setValue(maxBefore);
+    const std::size_t sent = journal.queries.size();
+    spinPending();
+    ASSERT_EQ(sent, 3u);
+    ASSERT_EQ(journal.queries.size(), 3u) << "the rebuilt list keeps its place";
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), maxBefore);
+    EXPECT_EQ(journal.queries[2].offset, 50);
+    EXPECT_EQ(footer->text(), QStringLiteral("Показаны 1–100 из 120"));
+    EXPECT_EQ(panel.state().page->pointOptions.size(), 1u) << "an appended page keeps the options";
+
+    // The header sorts; "point" twice turns descending.
+    panel.findChild<QPushButton*>(QStringLiteral("activity-audit-sort-point"))->click();
+    EXPECT_EQ(panel.state().sort, (ActivityJournalSort{"point", true}));
+    panel.findChild<QPushButton*>(QStringLiteral("activity-audit-sort-point"))->click();
+    EXPECT_EQ(panel.state().sort, (ActivityJournalSort{"point", false}));
+
+    // A row links to its record.
+    auto* link = panel.findChild<QPushButton*>(QStringLiteral("audit-entity-r-2"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->accessibleName().endsWith(QStringLiteral(". Открыть запись")), true);
+    link->click();
+    EXPECT_EQ(opened, std::vector<std::string>{"r-2"});
+
+    // A reset clears the search, stores today twice and reloads.
+    panel.findChild<QPushButton*>(QStringLiteral("activity-journal-reset"))->click();
+    spinPending();
+    EXPECT_EQ(stored["superadmin.activity.date.from"], "2026-03-05");
+    EXPECT_EQ(stored["superadmin.activity.date.to"], "2026-03-05");
+    EXPECT_EQ(journal.queries.back().search, "");
+    EXPECT_TRUE(search->text().isEmpty());
+
+    // A picked from date after the range moves the end onto the same day.
+    panel.applyPickedDate(QDate(2026, 3, 9), true);
+    spinPending();
+    EXPECT_EQ(stored["superadmin.activity.date.to"], "2026-03-09");
+    const std::size_t before = journal.queries.size();
+    panel.setRefreshGeneration(1);
+    spinPending();
+    EXPECT_EQ(journal.queries.size(), before + 1);
+    panel.setRefreshGeneration(1);
+    EXPECT_EQ(journal.queries.size(), before + 1) << "the same generation reloads nothing";
+}
+
+TEST_F(ControlCentreViewsTest, AFailedJournalLoadKeepsItsRowsAndAPanelWithoutLoaderOnlyNotes) {
+    bool fail = false;
+    ActivityJournalPanelInputs in = journalInputs();
+    ActivityJournalPages good = in.loadPage;
+    in.loadPage = [&fail, good](ActivityJournalQuery query) -> QCoro::Task<ActivityJournalPage> {
+        if (fail) throw StateError("Нет права на журнал центра управления");
+        co_return co_await good(std::move(query));
+    };
+    ActivityJournalPanel panel(std::move(in));
+    panel.show();
+    spinPending();
+    fail = true;
+    panel.loadActivityAuditPage(0, false);
+    spinPending();
+    EXPECT_EQ(panel.state().page->entries.size(), 50u);
+    EXPECT_EQ(
+        panel.state().errorText,
+        "Журнал сервера сейчас недоступен. Проверьте интернет или сессию.\nНет права на журнал центра управления");
+    EXPECT_NE(panel.findChild<ControlCentreNotice*>(), nullptr);
+
+    ActivityJournalPanelInputs none;
+    none.clock = &clock;
+    ActivityJournalPanel offline(std::move(none));
+    EXPECT_NE(offline.findChild<QLabel*>(QStringLiteral("activity-journal-offline")), nullptr);
+    EXPECT_EQ(offline.findChild<QLabel*>(QStringLiteral("activity-journal-footer"))->text(),
+              QStringLiteral("Нет данных"));
+}
+
+ControlCentreScreenInputs screenInputs(int& catalogs, std::vector<std::string>& openedSections) {
+    ControlCentreScreenInputs in;
+    in.allowedSections = {ControlCentreSection::overview, ControlCentreSection::catalogs,
+                          ControlCentreSection::loyalty};
+    in.figures.serverState = ControlCentreServerState::online;
+    in.pages[ControlCentreSection::catalogs] = [&catalogs] {
+        ++catalogs;
+        return new QLabel(QStringLiteral("c"));
+    };
+    in.pages[ControlCentreSection::loyalty] = [] { return new QLabel(QStringLiteral("l")); };
+    in.openers[ControlCentreSection::users] = [&openedSections] { openedSections.push_back("users"); };
+    return in;
+}
+
+TEST_F(ControlCentreViewsTest, TheScreenKeepsBuiltPagesAndOpensOtherSections) {
+    int catalogs = 0;
+    std::vector<std::string> openedSections;
+    int reloads = 0;
+    ControlCentreScreenInputs in = screenInputs(catalogs, openedSections);
+    in.reloadLocalWorkspaceData = [&reloads] { ++reloads; };
+    int deviceLoads = 0;
+    in.loadDevices = [&deviceLoads]() -> QCoro::Task<std::vector<SupportDevice>> {
+        ++deviceLoads;
+        SupportDevice one;
+        one.id = "d1";
+        one.platform = "Windows";
+        one.hostname = "KASSA-1";
+        one.online = true;
+        co_return std::vector<SupportDevice>{one};
+    };
+    ControlCentreScreen screen(std::move(in));
+    screen.show();
+    spinPending();
+    EXPECT_EQ(screen.selected(), ControlCentreSection::overview);
+    EXPECT_EQ(deviceLoads, 1);
+    EXPECT_EQ(screen.devices().size(), 1u);
+    auto* tile = screen.findChild<ControlCentreStatusTile*>(QStringLiteral("superadmin-tile-devices_status"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->valueText(), QStringLiteral("1 из 1 онлайн"));
+    EXPECT_EQ(screen.findChild<QPushButton*>(QStringLiteral("superadmin-nav-staff")), nullptr) << "not allowed";
+    screen.findChild<QPushButton*>(QStringLiteral("superadmin-nav-catalogs"))->click();
+    spinPending();
+    screen.findChild<QPushButton*>(QStringLiteral("superadmin-nav-loyalty"))->click();
+    spinPending();
+    screen.findChild<QPushButton*>(QStringLiteral("superadmin-nav-catalogs"))->click();
+    spinPending();
+    EXPECT_EQ(screen.selected(), ControlCentreSection::catalogs);
+    EXPECT_EQ(catalogs, 1) << "built once and kept";
+    EXPECT_TRUE(screen.findChild<QPushButton*>(QStringLiteral("superadmin-nav-catalogs"))->isChecked());
+    screen.findChild<QPushButton*>(QStringLiteral("superadmin-nav-users"))->click();
+    EXPECT_EQ(openedSections, std::vector<std::string>{"users"});
+    EXPECT_EQ(screen.selected(), ControlCentreSection::catalogs);
+
+    screen.findChild<QPushButton*>(QStringLiteral("superadmin-refresh-all"))->click();
+    screen.refreshControlCentre();
+    spinPending();
+    EXPECT_EQ(screen.refreshGeneration(), 2);
+    EXPECT_EQ(reloads, 2);
+    EXPECT_EQ(deviceLoads, 3);
+}
+
+TEST_F(ControlCentreViewsTest, AVetoingGuardKeepsThePageAndNothingOfferedSaysSo) {
+    int catalogs = 0;
+    std::vector<std::string> openedSections;
+    ControlCentreScreenInputs in = screenInputs(catalogs, openedSections);
+    int asked = 0;
+    in.confirmLeaveGuards = [&asked]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return false;
+    };
+    ControlCentreScreen screen(std::move(in));
+    screen.switchControlCentreSection(ControlCentreSection::overview);
+    EXPECT_EQ(asked, 0) << "the page shown already asks no guard";
+    screen.switchControlCentreSection(ControlCentreSection::catalogs);
+    spinPending();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(screen.selected(), ControlCentreSection::overview);
+
+    ControlCentreScreenInputs nothing;
+    ControlCentreScreen empty(std::move(nothing));
+    auto* text = empty.findChild<QLabel*>(QStringLiteral("superadmin-no-sections"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Нет доступных разделов центра управления"));
+}
+
+TEST_F(ControlCentreViewsTest, TheStaffPageStoresItsPeriodAndOpensAReview) {
+    std::vector<int> asked;
+    EmployeeControlStatsPageInputs in;
+    in.clock = &clock;
+    in.loadStats = [&asked](int days) -> QCoro::Task<EmployeeControlStatsResult> {
+        asked.push_back(days);
+        EmployeeControlStats vera;
+        vera.employeeId = "e-1";
+        vera.employeeName = "Вера Соколова";
+        vera.pointName = "Центр";
+        vera.operations = 41;
+        vera.cancellations = 3;
+        vera.cashCancellations = 2;
+        vera.cashCancellationAmount = 2400;
+        vera.cashCancellationShare = 0.125;
+        vera.riskLevel = "warning";
+        vera.riskScore = 62;
+        vera.riskReasons = {"Кассовые отмены выше обычного"};
+        RecentCancellation cancel;
+        cancel.kind = "rental_cancel";
+        cancel.entityType = "rentals";
+        cancel.entityId = "r-5";
+        cancel.amount = 1200;
+        cancel.isCash = true;
+        vera.recentCancellations = {cancel};
+        EmployeeControlStats boris;
+        boris.employeeId = "e-2";
+        boris.employeeName = "Борис Лебедев";
+        boris.pointName = "Вокзал";
+        boris.operations = 12;
+        co_return EmployeeControlStatsResult{{vera, boris}};
+    };
+    in.loadJournal = journal.pages();
+    in.employeeUsers = {{"e-1", "u-1"}};
+    in.readPreference = [this](const std::string& key) -> std::optional<std::string> {
+        const auto found = stored.find(key);
+        return found == stored.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    in.storePreference = [this](const std::string& key, const std::string& value) { stored[key] = value; };
+    stored["superadmin.employee_control.days"] = "14";
+    EmployeeControlStatsPage page(in);
+    page.resize(1200, 600);
+    page.show();
+    spinPending();
+    EXPECT_EQ(asked, std::vector<int>{1}) << "a stored 14 opens on today";
+    page.findChild<QPushButton*>(QStringLiteral("employee-control-days-7"))->click();
+    spinPending();
+    EXPECT_EQ(asked, (std::vector<int>{1, 7}));
+    EXPECT_EQ(stored["superadmin.employee_control.days"], "7");
+    page.openEmployeeReview(page.result()->items[0]);
+    spinPending();
+    EmployeeReviewDialog* review = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<EmployeeReviewDialog*>(top); dialog != nullptr && dialog->isVisible())
+            review = dialog;
+    ASSERT_NE(review, nullptr);
+    ASSERT_FALSE(journal.queries.empty());
+    const ActivityJournalQuery& linked = journal.queries.back();
+    EXPECT_EQ(linked.actorUserId, "u-1");
+    EXPECT_EQ((*linked.to - *linked.from).count(), Duration(std::chrono::hours(24 * 7)).count())
+        << "seven 24-hour days";
+    EXPECT_EQ(review->findChild<QLabel*>(QStringLiteral("employee-review-cash"))->text(),
+              QString::fromStdString("Из них наличными: 2 на " + formatRoubles(2400) + " (13%)"));
+    EXPECT_EQ(review->entries().size(), 50u);
+    review->accept();
+    spinPending();
+
+    // Screenshots of the staff page and the review.
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        EmployeeControlStatsPage shot(in);
+        registerAppPalette(&shot, dark);
+        shot.resize(1280, 560);
+        shot.show();
+        spinPending();
+        shoot(shot, QStringLiteral("control_centre_staff"), dark);
+        EmployeeReviewInputs reviewInputs;
+        reviewInputs.row = shot.result()->items[0];
+        reviewInputs.days = 7;
+        reviewInputs.userId = "u-1";
+        reviewInputs.clock = &clock;
+        EmployeeReviewDialog dialog(reviewInputs);
+        registerAppPalette(&dialog, dark);
+        dialog.show();
+        spinPending();
+        shoot(dialog, QStringLiteral("employee_review_dialog"), dark);
+    }
+}
+
+TEST_F(ControlCentreViewsTest, OverviewLayoutAndScreenshots) {
+    ControlCentreInputs figures;
+    figures.serverState = ControlCentreServerState::online;
+    figures.accounts = 9;
+    figures.employees = 7;
+    figures.superAdmins = 1;
+    figures.administrators = 2;
+    figures.unboundAccounts = 1;
+    figures.points = 3;
+    figures.activeRentals = 12;
+    figures.bookings = 4;
+    figures.openRepairs = 5;
+    figures.lowStock = 2;
+    figures.serverAddress = "https://api.example.test";
+    figures.deviceId = "windows-desk-9";
+    const OverviewStatus status{ControlCentreServerState::online, "Сервер отвечает", false, 3, 2, 1, 0};
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        for (const auto& [width, name] :
+             std::vector<std::pair<int, QString>>{{1240, QStringLiteral("control_centre_overview_wide")},
+                                                  {640, QStringLiteral("control_centre_overview_narrow")}}) {
+            ControlCentreOverviewPage page(figures, status, {});
+            registerAppPalette(&page, dark);
+            page.resize(width, width > 1000 ? 820 : 1500);
+            page.show();
+            spinPending();
+            const QRect api = page.grid()->blockGeometry("api_status");
+            const QRect problems = page.grid()->blockGeometry("problems_status");
+            if (width > 1180) {
+                EXPECT_EQ(api.top(), problems.top()) << "four tiles share one row";
+            } else {
+                EXPECT_LT(api.bottom(), problems.top()) << "each tile takes a full row";
+            }
+            shoot(page, name, dark);
+        }
+        ActivityJournalPanel panel(journalInputs());
+        registerAppPalette(&panel, dark);
+        panel.resize(1240, 640);
+        panel.show();
+        spinPending();
+        shoot(panel, QStringLiteral("activity_journal"), dark);
+    }
+}
+
+}  // namespace
+}  // namespace nurv::testing
