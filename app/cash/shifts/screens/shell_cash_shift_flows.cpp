@@ -32,6 +32,7 @@
 #include "rentals/operations/scope/require_open_shift_for_action.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
+#include "session/scope/point_scope.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
 #include "sync/pull/authoritative_snapshot.h"
@@ -171,6 +172,20 @@ void ShellCashShiftFlows::rebuild() {
 
 std::optional<RentalPoint> ShellCashShiftFlows::workspacePoint() {
     return currentWorkspacePoint(services_.runtime.state.pointScope());
+}
+
+std::optional<RentalPoint> ShellCashShiftFlows::defaultEncashmentPoint(const std::vector<RentalPoint>& offered) {
+    if (std::optional<RentalPoint> scoped = workspacePoint()) return scoped;
+    const std::optional<LoginRecord>& login = services_.runtime.state.loginRecord();
+    if (login && !isAdministratorRoleName(login->role) && pointCash_) {
+        const std::optional<EmployeeShiftRecord> shift = findOpenShiftForPoint(
+            pointCash_->cash.shifts, std::optional<std::string>(), pointCash_->cash.current_shift);
+        if (shift)
+            for (const RentalPoint& point : offered)
+                if (sameNormalisedName(point.name, shift->point_name)) return point;
+    }
+    if (offered.empty()) return std::nullopt;
+    return offered.front();
 }
 
 std::optional<EmployeeRecord> ShellCashShiftFlows::currentEmployee() {
@@ -1012,8 +1027,7 @@ QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
         postStatus("Нет доступной точки для инкассации");
         co_return;
     }
-    inputs.point = workspacePoint();
-    if (!inputs.point) inputs.point = inputs.points.front();
+    inputs.point = defaultEncashmentPoint(inputs.points);
     inputs.employees = shell.employees;
     if (const std::optional<EmployeeRecord> own = currentEmployee()) inputs.ownEmployeeId = own->id;
     ShellCashShiftFlows* self = this;

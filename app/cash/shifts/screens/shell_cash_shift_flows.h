@@ -212,6 +212,10 @@ private:
     void reportError(const std::string& title, const std::string& text);
     void rebuild();
     std::optional<RentalPoint> workspacePoint();
+    // The point the encashment dialog starts on: the workspace's point; else,
+    // for a login that is no administrator, the point of the open shift when
+    // it is offered; else the first offered point.
+    std::optional<RentalPoint> defaultEncashmentPoint(const std::vector<RentalPoint>& offered);
     // The workspace point with the trimmed name; none for a blank name.
     std::optional<RentalPoint> workspacePointNamed(const std::string& name);
     // Runs the removal under the busy guard; once it went through, shows the
