@@ -5,6 +5,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/json.h"
+#include "partners/model/partner_fleet_rules.h"
 #include "partners/model/partner_statistics_period.h"
 
 #include <QCoroTask>
@@ -19,7 +20,8 @@ namespace nurv {
 
 class PartnerRentalsApiClient;
 
-enum class PartnerStatisticsMetric { rentals, revenue, hours };
+// The ranking metric of the page.
+using PartnerStatisticsMetric = BikeRankingMetric;
 
 struct PartnerStatisticsState {
     const PartnerRentalsApiClient* client = nullptr;
