@@ -12,17 +12,17 @@ namespace nurv {
 
 namespace {
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool statusHas(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-bool isOneOf(const std::string& text, std::initializer_list<const char*> words) {
+bool statusIsOneOf(const std::string& text, std::initializer_list<const char*> words) {
     for (const char* word : words)
         if (text == word) return true;
     return false;
 }
 
-bool containsAny(const std::string& text, std::initializer_list<const char*> parts) {
+bool statusHasAny(const std::string& text, std::initializer_list<const char*> parts) {
     for (const char* part : parts)
-        if (contains(text, part)) return true;
+        if (statusHas(text, part)) return true;
     return false;
 }
 
@@ -31,7 +31,7 @@ const char* const kFullMonths[] = {"Январь", "Февраль", "Март",
 const char* const kShortMonths[] = {"янв", "фев", "мар", "апр", "май", "июн",
                                     "июл", "авг", "сен", "окт", "ноя", "дек"};
 
-std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string paddedDay(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 }  // namespace
 
@@ -39,14 +39,14 @@ PartnerFleetStatus partnerFleetStatusOf(const std::optional<std::string>& status
     if (currentOwner == false) return PartnerFleetStatus::transferred;
     const std::string s = toLowerText(trimText(status.value_or(std::string())));
     if (s == "transferred") return PartnerFleetStatus::transferred;
-    if (isOneOf(s, {"available", "free"}) || contains(s, "свобод")) return PartnerFleetStatus::free;
-    if (s == "sale" || containsAny(s, {"sold", "продан"})) return PartnerFleetStatus::sold;
-    if (isOneOf(s, {"written_off", "writeoff"}) || contains(s, "списан")) return PartnerFleetStatus::writtenOff;
-    if (isOneOf(s, {"maintenance", "service", "broken"}) || containsAny(s, {"repair", "remont", "ремонт", "мастерск"}))
+    if (statusIsOneOf(s, {"available", "free"}) || statusHas(s, "свобод")) return PartnerFleetStatus::free;
+    if (s == "sale" || statusHasAny(s, {"sold", "продан"})) return PartnerFleetStatus::sold;
+    if (statusIsOneOf(s, {"written_off", "writeoff"}) || statusHas(s, "списан")) return PartnerFleetStatus::writtenOff;
+    if (statusIsOneOf(s, {"maintenance", "service", "broken"}) || statusHasAny(s, {"repair", "remont", "ремонт", "мастерск"}))
         return PartnerFleetStatus::repair;
-    if (containsAny(s, {"reserve", "booking", "брон"})) return PartnerFleetStatus::reserved;
-    if (contains(s, "rent")) return PartnerFleetStatus::rented;
-    if (isOneOf(s, {"busy", "active"}) || containsAny(s, {"аренд", "прокат", "занят"})) return PartnerFleetStatus::rented;
+    if (statusHasAny(s, {"reserve", "booking", "брон"})) return PartnerFleetStatus::reserved;
+    if (statusHas(s, "rent")) return PartnerFleetStatus::rented;
+    if (statusIsOneOf(s, {"busy", "active"}) || statusHasAny(s, {"аренд", "прокат", "занят"})) return PartnerFleetStatus::rented;
     return PartnerFleetStatus::unknown;
 }
 
@@ -266,7 +266,7 @@ std::string formatIsoDate(const Json& value) {
     const std::optional<Instant> parsed = Instant::parseIso8601(trimText(partnerValueText(value)));
     if (!parsed) return "—";
     const CalendarFields local = parsed->toLocal().fields();
-    return twoDigits(local.day) + "." + twoDigits(local.month) + "." + std::to_string(local.year);
+    return paddedDay(local.day) + "." + paddedDay(local.month) + "." + std::to_string(local.year);
 }
 
 std::string partnerRentalStatusLabel(const std::string& status) {

@@ -35,11 +35,6 @@ inline constexpr const char* kPartnerSettingNotConfirmedText = "Настройк
 inline constexpr const char* kPartnerAccessNotConfirmedText =
     "Доступ не подтверждён. Обнови данные партнёра и список аккаунтов.";
 
-// The date range dialog: (first day offered, last day offered, the range it
-// starts from, its help text) → the chosen range, none when cancelled.
-using PartnerRangeDialog = std::function<QCoro::Task<std::optional<PartnerCustomRange>>(
-    CalendarFields first, CalendarFields last, std::optional<PartnerCustomRange> initial, std::string help)>;
-
 // The dialogs the page opens, filled by its view; an empty one is not
 // offered.
 struct PartnersPageDialogs {

@@ -233,6 +233,7 @@ QWidget* LegacyWorkspacePage::buildPage(AppSection section) {
     inputs.frame = frameRecord(section);
     inputs.signOut = [runtime] { static_cast<void>(runtime->session.signOut(false)); };
     inputs.builders.windowTitleBar = [this] { return titleBar(); };
+    inputs.builders.partnerWorkspace = runtime->partnerWorkspace;
     AppShellState* state = &shell;
     inputs.builders.onlineRepairRequestAlert = [state] { return onlineRepairRequestCard(state); };
     inputs.builders.onlineBookingAlert = [state] { return onlineBookingRequestCard(state); };

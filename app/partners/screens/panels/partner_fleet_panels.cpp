@@ -16,22 +16,22 @@ namespace nurv {
 
 namespace {
 
-bool ordinaryStatus(PartnerFleetStatus status) {
+bool fleetOrdinaryStatus(PartnerFleetStatus status) {
     return status == PartnerFleetStatus::rented || status == PartnerFleetStatus::free ||
            status == PartnerFleetStatus::repair || status == PartnerFleetStatus::reserved;
 }
 
-PartnerFleetStatus statusOfBike(const Json& bike) {
+PartnerFleetStatus fleetStatusOfBike(const Json& bike) {
     return partnerFleetStatusOf(bike.value("status", Json()), bike.value("current_owner", Json()));
 }
 
-QString bikeTitle(const Json& bike) {
+QString fleetBikeTitle(const Json& bike) {
     const std::string number = partnerValueText(bike.value("inventory_number", Json()));
     return QString::fromStdString("№ " + (number.empty() ? std::string("—") : number) + " · " +
                                   partnerValueText(bike.value("name", Json())));
 }
 
-QString capitalised(const std::string& text) {
+QString fleetCapitalised(const std::string& text) {
     QString shown = QString::fromStdString(text);
     if (!shown.isEmpty()) shown[0] = shown[0].toUpper();
     return shown;
@@ -107,16 +107,16 @@ PartnerFleetOverview::PartnerFleetOverview(std::vector<Json> bikes, QWidget* par
     }
     int n = 0;
     for (const Json& bike : sortFleetOverviewBikes(std::move(bikes))) {
-        const PartnerFleetStatus status = statusOfBike(bike);
+        const PartnerFleetStatus status = fleetStatusOfBike(bike);
         auto* cell = new QWidget(this);
         cell->setObjectName(QStringLiteral("partner-fleet-cell-%1").arg(n++));
         auto* row = new QHBoxLayout(cell);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        auto* title = new QLabel(bikeTitle(bike));
+        auto* title = new QLabel(fleetBikeTitle(bike));
         title->setObjectName(QStringLiteral("partner_fleet_cell_text"));
         title->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;")
-                                 .arg((ordinaryStatus(status) ? c.text : c.textMuted).name()));
+                                 .arg((fleetOrdinaryStatus(status) ? c.text : c.textMuted).name()));
         title->setMinimumWidth(40);
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(title, 1);
@@ -198,12 +198,12 @@ void PartnerBikeRanking::arrange() {
         line->addWidget(place, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = new QLabel(bikeTitle(bike));
+        auto* title = new QLabel(fleetBikeTitle(bike));
         title->setStyleSheet(QStringLiteral("font-weight: 700;"));
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(title);
         const std::string subtitle =
-            capitalised(partnerFleetStatusLabel(statusOfBike(bike))).toStdString() + " · " +
+            fleetCapitalised(partnerFleetStatusLabel(fleetStatusOfBike(bike))).toStdString() + " · " +
             formatRentalHours(static_cast<long long>(parseMoneyValue(bike.value("rental_minutes", Json())))) + " · " +
             formatDistanceKm(bike.value("distance_km", Json()));
         auto* sub = new QLabel(QString::fromStdString(subtitle));

@@ -22,12 +22,12 @@ namespace nurv {
 
 namespace {
 
-constexpr int kBarBox = 171;
-constexpr int kLabelGap = 6;
-constexpr int kColumnsHeight = kBarBox + kLabelGap + 18 + 16;
-const char* const kSeriesKeys[] = {"paid_rent_net", "accrued", "paid_out"};
+constexpr int kChartBarBox = 171;
+constexpr int kChartLabelGap = 6;
+constexpr int kChartColumnsHeight = kChartBarBox + kChartLabelGap + 18 + 16;
+const char* const kChartSeriesKeys[] = {"paid_rent_net", "accrued", "paid_out"};
 
-std::vector<QColor> seriesColours() {
+std::vector<QColor> chartSeriesColours() {
     const AppColors& c = currentAppColors();
     return {c.accent, c.success, c.warning};
 }
@@ -47,7 +47,7 @@ PartnerMonthColumns::PartnerMonthColumns(std::vector<Json> months, bool partnerV
 void PartnerMonthColumns::setAvailableWidth(int width) {
     available_ = std::max(width, 1);
     const MonthChartGeometry geometry = monthChartGeometry(available_, static_cast<int>(months_.size()));
-    setFixedSize(static_cast<int>(std::ceil(geometry.chartWidth)), kColumnsHeight);
+    setFixedSize(static_cast<int>(std::ceil(geometry.chartWidth)), kChartColumnsHeight);
     update();
 }
 
@@ -68,7 +68,7 @@ QString PartnerMonthColumns::tooltipAt(int x) const {
 
 std::vector<double> PartnerMonthColumns::barHeights(int column) const {
     std::vector<double> heights;
-    for (const char* key : kSeriesKeys)
+    for (const char* key : kChartSeriesKeys)
         heights.push_back(
             monthChartBarHeight(parseMoneyValue(months_.at(static_cast<std::size_t>(column)).value(key, Json())), scale_));
     return heights;
@@ -98,7 +98,7 @@ void PartnerMonthColumns::paintEvent(QPaintEvent*) {
         const double y = area * (1.0 - fraction);
         painter.drawLine(QPointF(0, y), QPointF(width(), y));
     }
-    const std::vector<QColor> colours = seriesColours();
+    const std::vector<QColor> colours = chartSeriesColours();
     const double column = columnWidth();
     const double bar = barWidth();
     const double group = 3 * bar + 2 * 4;
@@ -106,7 +106,7 @@ void PartnerMonthColumns::paintEvent(QPaintEvent*) {
         const double left = static_cast<double>(i) * column;
         double x = left + (column - group) / 2;
         for (std::size_t s = 0; s < 3; ++s) {
-            const double value = parseMoneyValue(months_[i].value(kSeriesKeys[s], Json()));
+            const double value = parseMoneyValue(months_[i].value(kChartSeriesKeys[s], Json()));
             const double height = monthChartBarHeight(value, scale_);
             QColor fill = colours[s];
             if (value <= 0) fill.setAlphaF(0.25);
@@ -129,14 +129,14 @@ void PartnerMonthColumns::paintEvent(QPaintEvent*) {
         bold.setBold(true);
         painter.setFont(bold);
         painter.setPen(c.text);
-        painter.drawText(QRectF(left, kBarBox + kLabelGap, column, 18), Qt::AlignHCenter | Qt::AlignTop,
+        painter.drawText(QRectF(left, kChartBarBox + kChartLabelGap, column, 18), Qt::AlignHCenter | Qt::AlignTop,
                          QString::fromStdString(monthChartLabel(key, years_)));
         QFont small = font();
         small.setPixelSize(11);
         painter.setFont(small);
         painter.setPen(c.textMuted);
         const auto rentals = static_cast<long long>(parseMoneyValue(months_[i].value("completed_rentals", Json())));
-        painter.drawText(QRectF(left, kBarBox + kLabelGap + 18, column, 16), Qt::AlignHCenter | Qt::AlignTop,
+        painter.drawText(QRectF(left, kChartBarBox + kChartLabelGap + 18, column, 16), Qt::AlignHCenter | Qt::AlignTop,
                          QString::fromStdString(pluralRu(rentals, "прокат", "проката", "прокатов")));
     }
 }
@@ -151,7 +151,7 @@ PartnerMonthChart::PartnerMonthChart(std::vector<Json> months, bool partnerView,
     legend->setObjectName(QStringLiteral("partner_month_chart_legend"));
     auto* wrap = new WrapLayout(legend, 16);
     const std::vector<std::string> labels = monthChartSeriesLabels(partnerView);
-    const std::vector<QColor> colours = seriesColours();
+    const std::vector<QColor> colours = chartSeriesColours();
     for (std::size_t i = 0; i < 3; ++i) wrap->addWidget(new ChartLegendEntry(colours[i], QString::fromStdString(labels[i])));
     auto* top = new QLabel(QString::fromStdString("верхняя линия — " + formatRublesWhole(scale.top)));
     top->setObjectName(QStringLiteral("partner_month_chart_top"));
@@ -165,7 +165,7 @@ PartnerMonthChart::PartnerMonthChart(std::vector<Json> months, bool partnerView,
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidget(columns_);
     scroll_->setWidgetResizable(false);
-    scroll_->setFixedHeight(kColumnsHeight + scroll_->horizontalScrollBar()->sizeHint().height());
+    scroll_->setFixedHeight(kChartColumnsHeight + scroll_->horizontalScrollBar()->sizeHint().height());
     column->addWidget(scroll_);
 }
 

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class QScrollArea;
+
 namespace nurv {
 
 // The columns themselves (keys: "partner_month_chart_columns").
@@ -51,7 +53,7 @@ protected:
 
 private:
     PartnerMonthColumns* columns_ = nullptr;
-    class QScrollArea* scroll_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
 };
 
 }  // namespace nurv

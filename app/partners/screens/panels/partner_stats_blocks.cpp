@@ -14,15 +14,15 @@ namespace nurv {
 
 namespace {
 
-QString rgba(const QColor& colour, double alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
+QString blockRgba(const QColor& colour, double alpha) {
+    return QStringLiteral("blockRgba(%1,%2,%3,%4)")
         .arg(colour.red())
         .arg(colour.green())
         .arg(colour.blue())
         .arg(alpha, 0, 'f', 2);
 }
 
-QLabel* styled(const QString& text, const QString& style) {
+QLabel* blockLabel(const QString& text, const QString& style) {
     auto* label = new QLabel(text);
     label->setStyleSheet(style);
     return label;
@@ -40,21 +40,21 @@ StatsMetricTile::StatsMetricTile(const QString& icon, const QColor& accent, cons
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    auto* square = styled(icon, QStringLiteral("color: %1; background: %2; border-radius: 10px; font-size: 18px;")
-                                    .arg(accent.name(), rgba(accent, 0.14)));
+    auto* square = blockLabel(icon, QStringLiteral("color: %1; background: %2; border-radius: 10px; font-size: 18px;")
+                                    .arg(accent.name(), blockRgba(accent, 0.14)));
     square->setFixedSize(40, 40);
     square->setAlignment(Qt::AlignCenter);
     row->addWidget(square, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* name = styled(label, QStringLiteral("color: %1; font-size: 13px;").arg(c.textMuted.name()));
+    auto* name = blockLabel(label, QStringLiteral("color: %1; font-size: 13px;").arg(c.textMuted.name()));
     name->setObjectName(QStringLiteral("stats_tile_label"));
     column->addWidget(name);
-    value_ = styled(value, QStringLiteral("color: %1; font-size: 22px; font-weight: 800;")
+    value_ = blockLabel(value, QStringLiteral("color: %1; font-size: 22px; font-weight: 800;")
                                .arg((highlighted ? c.primaryStrong : c.text).name()));
     value_->setObjectName(QStringLiteral("stats_tile_value"));
     column->addWidget(value_);
-    caption_ = styled(caption, QStringLiteral("color: %1; font-size: 12px;").arg(c.textMuted.name()));
+    caption_ = blockLabel(caption, QStringLiteral("color: %1; font-size: 12px;").arg(c.textMuted.name()));
     caption_->setObjectName(QStringLiteral("stats_tile_caption"));
     caption_->setWordWrap(true);
     caption_->setMaximumHeight(caption_->fontMetrics().lineSpacing() * 2 + 4);
@@ -93,10 +93,10 @@ StatsSectionCard::StatsSectionCard(const QString& title, const QString& subtitle
     auto* titleColumn = new QVBoxLayout(titles);
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(2);
-    auto* titleLabel = styled(title, QStringLiteral("color: %1; font-size: 15px; font-weight: 800;").arg(c.text.name()));
+    auto* titleLabel = blockLabel(title, QStringLiteral("color: %1; font-size: 15px; font-weight: 800;").arg(c.text.name()));
     titleLabel->setObjectName(QStringLiteral("stats_card_title"));
     titleColumn->addWidget(titleLabel);
-    auto* subtitleLabel = styled(subtitle, QStringLiteral("color: %1; font-size: 12px;").arg(c.textMuted.name()));
+    auto* subtitleLabel = blockLabel(subtitle, QStringLiteral("color: %1; font-size: 12px;").arg(c.textMuted.name()));
     subtitleLabel->setObjectName(QStringLiteral("stats_card_subtitle"));
     subtitleLabel->setWordWrap(true);
     titleColumn->addWidget(subtitleLabel);
@@ -115,8 +115,8 @@ StatsNoticeBanner::StatsNoticeBanner(const QString& text, const QColor& foregrou
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(styled(icon, QStringLiteral("color: %1; font-size: 20px;").arg(foreground.name())), 0, Qt::AlignTop);
-    auto* label = styled(text, QStringLiteral("color: %1;").arg(foreground.name()));
+    row->addWidget(blockLabel(icon, QStringLiteral("color: %1; font-size: 20px;").arg(foreground.name())), 0, Qt::AlignTop);
+    auto* label = blockLabel(text, QStringLiteral("color: %1;").arg(foreground.name()));
     label->setObjectName(QStringLiteral("stats_notice_text"));
     label->setWordWrap(true);
     row->addWidget(label, 1);
@@ -130,7 +130,7 @@ ChartLegendEntry::ChartLegendEntry(const QColor& colour, const QString& label, Q
     swatch->setFixedSize(10, 10);
     swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(colour.name()));
     row->addWidget(swatch);
-    row->addWidget(styled(label, QStringLiteral("font-size: 12px; color: %1;").arg(currentAppColors().text.name())));
+    row->addWidget(blockLabel(label, QStringLiteral("font-size: 12px; color: %1;").arg(currentAppColors().text.name())));
 }
 
 double partnerTileWidth(int width, int columns) {
