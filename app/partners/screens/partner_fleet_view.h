@@ -24,6 +24,7 @@ using PartnerFleetState = PartnerFleetStatisticsState;
 // "partner-fleet-history", "partner-fleet-rental-<n>",
 // "partner-fleet-more-rentals". Loads once when made.
 class PartnerFleetView final : public QWidget {
+    Q_OBJECT
 public:
     explicit PartnerFleetView(std::shared_ptr<PartnerFleetState> state, QWidget* parent = nullptr);
     ~PartnerFleetView() override;

@@ -31,6 +31,7 @@ std::string statisticsPeriodChipText(PartnerStatisticsPeriod period, const std::
 // "partner-stats-bike-details", "partner-stats-payouts",
 // "partner-stats-all-payouts", "partner-stats-footnote". Loads when made.
 class PartnerStatisticsPage final : public QWidget {
+    Q_OBJECT
 public:
     PartnerStatisticsPage(std::shared_ptr<PartnerStatisticsState> state, std::function<void()> bikeDetails,
                           QWidget* parent = nullptr);

@@ -44,6 +44,7 @@ struct PartnerWorkspaceServices {
 // "partner-cabinet-retry", "partner-more-partners", "partner-more-bikes",
 // "partner-more-rentals".
 class PartnerWorkspace final : public QWidget {
+    Q_OBJECT
 public:
     PartnerWorkspace(std::shared_ptr<PartnerWorkspaceState> state, PartnerWorkspaceServices services,
                      QWidget* parent = nullptr);

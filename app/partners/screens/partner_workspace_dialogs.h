@@ -23,6 +23,7 @@ namespace nurv {
 // "bike-picker-row-<n>", "bike_picker_empty", "bike_picker_close". A tap on a
 // row closes it with that bike.
 class BikePickerDialog final : public BrandedDialog {
+    Q_OBJECT
 public:
     BikePickerDialog(std::vector<InventoryItemRecord> bikes, QWidget* parent = nullptr);
     const std::optional<InventoryItemRecord>& chosen() const { return chosen_; }
@@ -48,6 +49,7 @@ QCoro::Task<std::optional<InventoryItemRecord>> showBikePickerDialog(QPointer<QW
 // "partner_account_close". The choice: "" for no access, else the account's
 // server id.
 class PartnerAccountDialog final : public BrandedDialog {
+    Q_OBJECT
 public:
     PartnerAccountDialog(std::vector<UserRecord> candidates, QWidget* parent = nullptr);
     const std::optional<std::string>& chosen() const { return chosen_; }

@@ -25,6 +25,7 @@ using PayoutHistoryDialogState = PartnerPayoutHistoryState;
 // "payout-history-row-<n>", "payout_history_error", "payout_history_more",
 // "payout_history_close". The first page loads when it opens.
 class PayoutHistoryDialog final : public BrandedDialog {
+    Q_OBJECT
 public:
     PayoutHistoryDialog(std::shared_ptr<PayoutHistoryDialogState> state, QWidget* parent = nullptr);
     ~PayoutHistoryDialog() override;

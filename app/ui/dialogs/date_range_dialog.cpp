@@ -1,7 +1,6 @@
 #include "ui/dialogs/date_range_dialog.h"
 
 #include "ui/controls/app_buttons.h"
-#include "ui/dialogs/branded_dialog.h"
 #include "ui/dialogs/dialog_run.h"
 #include "ui/theme/app_colors.h"
 
@@ -15,81 +14,64 @@
 
 namespace nurv {
 
-class DateRangeDialog final : public BrandedDialog {
-public:
-    struct Widgets {
-        QWidget* body = nullptr;
-        QCalendarWidget* calendar = nullptr;
-        QLabel* text = nullptr;
-        QPushButton* cancel = nullptr;
-        QPushButton* apply = nullptr;
-    };
-
-    DateRangeDialog(Widgets w, std::optional<DateRange> initial, QDate today, QWidget* parent)
-        : BrandedDialog(BrandedDialogParts{QStringLiteral("Период"), QString(), QIcon(), w.body, {w.cancel, w.apply}},
-                        parent),
-          today_(today),
-          w_(w) {
-        setObjectName(QStringLiteral("date_range_dialog"));
-        if (initial) {
-            first_ = initial->first;
-            last_ = initial->last;
-            w_.calendar->setSelectedDate(initial->last);
-        }
-        connect(w_.calendar, &QCalendarWidget::clicked, this, [this](QDate day) { choose(day); });
-        connect(w_.cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(w_.apply, &QPushButton::clicked, this, &QDialog::accept);
-        refresh();
+DateRangeDialog::DateRangeDialog(Widgets w, std::optional<DateRange> initial, QDate today, QWidget* parent)
+    : BrandedDialog(BrandedDialogParts{QStringLiteral("Период"), QString(), QIcon(), w.body, {w.cancel, w.apply}},
+                    parent),
+      today_(today),
+      w_(w) {
+    setObjectName(QStringLiteral("date_range_dialog"));
+    if (initial) {
+        first_ = initial->first;
+        last_ = initial->last;
+        w_.calendar->setSelectedDate(initial->last);
     }
+    connect(w_.calendar, &QCalendarWidget::clicked, this, [this](QDate day) { choose(day); });
+    connect(w_.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(w_.apply, &QPushButton::clicked, this, &QDialog::accept);
+    refresh();
+}
 
-    std::optional<DateRange> range() const {
-        if (!first_.isValid() || !last_.isValid()) return std::nullopt;
-        return DateRange{first_, last_};
+std::optional<DateRange> DateRangeDialog::range() const {
+    if (!first_.isValid() || !last_.isValid()) return std::nullopt;
+    return DateRange{first_, last_};
+}
+
+void DateRangeDialog::choose(QDate day) {
+    if (day < w_.calendar->minimumDate() || day > w_.calendar->maximumDate()) return;
+    if (!first_.isValid() || last_.isValid() || day < first_) {
+        first_ = day;
+        last_ = QDate();
+    } else {
+        last_ = day;
     }
+    w_.calendar->setSelectedDate(day);
+    refresh();
+}
 
-    void choose(QDate day) {
-        if (day < w_.calendar->minimumDate() || day > w_.calendar->maximumDate()) return;
-        if (!first_.isValid() || last_.isValid() || day < first_) {
-            first_ = day;
-            last_ = QDate();
-        } else {
-            last_ = day;
-        }
-        w_.calendar->setSelectedDate(day);
-        refresh();
+void DateRangeDialog::refresh() {
+    const AppColors& c = currentAppColors();
+    w_.calendar->setDateTextFormat(QDate(), QTextCharFormat());
+    QTextCharFormat todayFormat;
+    todayFormat.setFontWeight(QFont::Bold);
+    todayFormat.setForeground(c.primary);
+    w_.calendar->setDateTextFormat(today_, todayFormat);
+    if (first_.isValid()) {
+        QTextCharFormat inRange;
+        inRange.setBackground(c.primaryTint);
+        inRange.setForeground(c.text);
+        const QDate end = last_.isValid() ? last_ : first_;
+        for (QDate day = first_; day <= end; day = day.addDays(1)) w_.calendar->setDateTextFormat(day, inRange);
     }
-
-private:
-    void refresh() {
-        const AppColors& c = currentAppColors();
-        w_.calendar->setDateTextFormat(QDate(), QTextCharFormat());
-        QTextCharFormat todayFormat;
-        todayFormat.setFontWeight(QFont::Bold);
-        todayFormat.setForeground(c.primary);
-        w_.calendar->setDateTextFormat(today_, todayFormat);
-        if (first_.isValid()) {
-            QTextCharFormat inRange;
-            inRange.setBackground(c.primaryTint);
-            inRange.setForeground(c.text);
-            const QDate end = last_.isValid() ? last_ : first_;
-            for (QDate day = first_; day <= end; day = day.addDays(1)) w_.calendar->setDateTextFormat(day, inRange);
-        }
-        const QString format = QStringLiteral("dd.MM.yyyy");
-        if (!first_.isValid()) {
-            w_.text->setText(QStringLiteral("Выбери первый день периода"));
-        } else if (!last_.isValid()) {
-            w_.text->setText(first_.toString(format) + QStringLiteral(" — выбери последний день"));
-        } else {
-            w_.text->setText(first_.toString(format) + QStringLiteral(" — ") + last_.toString(format));
-        }
-        w_.apply->setEnabled(range().has_value());
+    const QString format = QStringLiteral("dd.MM.yyyy");
+    if (!first_.isValid()) {
+        w_.text->setText(QStringLiteral("Выбери первый день периода"));
+    } else if (!last_.isValid()) {
+        w_.text->setText(first_.toString(format) + QStringLiteral(" — выбери последний день"));
+    } else {
+        w_.text->setText(first_.toString(format) + QStringLiteral(" — ") + last_.toString(format));
     }
-
-    QDate today_;
-    Widgets w_;
-    QDate first_;
-    QDate last_;
-};
+    w_.apply->setEnabled(range().has_value());
+}
 
 DateRangeDialog* makeDateRangeDialog(QWidget* parent, QDate first, QDate last, std::optional<DateRange> initial,
                                      const QString& help, QDate today) {
@@ -121,10 +103,6 @@ DateRangeDialog* makeDateRangeDialog(QWidget* parent, QDate first, QDate last, s
         initial.reset();
     return new DateRangeDialog(w, initial, today, parent);
 }
-
-std::optional<DateRange> dateRangeOf(const DateRangeDialog* dialog) { return dialog->range(); }
-
-void chooseDateRangeDay(DateRangeDialog* dialog, QDate day) { dialog->choose(day); }
 
 QCoro::Task<std::optional<DateRange>> pickDateRange(QPointer<QWidget> context, QDate first, QDate last,
                                                     std::optional<DateRange> initial, QString help) {

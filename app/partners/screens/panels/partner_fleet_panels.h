@@ -20,6 +20,7 @@ namespace nurv {
 std::pair<QColor, QColor> fleetStatusColors(PartnerFleetStatus status);
 
 class FleetStatusBadge final : public QLabel {
+    Q_OBJECT
 public:
     FleetStatusBadge(PartnerFleetStatus status, const QString& text, QWidget* parent = nullptr);
 };
@@ -27,6 +28,7 @@ public:
 // Keys: per status "partner-fleet-count-<status>", per bike
 // "partner-fleet-cell-<n>" in the sorted order.
 class PartnerFleetOverview final : public QWidget {
+    Q_OBJECT
 public:
     explicit PartnerFleetOverview(std::vector<Json> bikes, QWidget* parent = nullptr);
     bool hasHeightForWidth() const override { return true; }
@@ -46,6 +48,7 @@ private:
 // Keys: per row "partner-ranking-row-<n>" with "partner-ranking-value-<n>"
 // and "partner-ranking-bar-<n>".
 class PartnerBikeRanking final : public QWidget {
+    Q_OBJECT
 public:
     PartnerBikeRanking(std::vector<Json> bikes, BikeRankingMetric metric, bool moneyConfirmed,
                        std::optional<int> limit, QWidget* parent = nullptr);

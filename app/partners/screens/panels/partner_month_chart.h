@@ -16,6 +16,7 @@ namespace nurv {
 
 // The columns themselves (keys: "partner_month_chart_columns").
 class PartnerMonthColumns final : public QWidget {
+    Q_OBJECT
 public:
     PartnerMonthColumns(std::vector<Json> months, bool partnerView, QWidget* parent = nullptr);
     // The columns laid out for the available width.
@@ -43,6 +44,7 @@ private:
 // than the area (keys: "partner_month_chart", "partner_month_chart_legend",
 // "partner_month_chart_scroll").
 class PartnerMonthChart final : public QWidget {
+    Q_OBJECT
 public:
     PartnerMonthChart(std::vector<Json> months, bool partnerView, QWidget* parent = nullptr);
     PartnerMonthColumns* columns() const { return columns_; }

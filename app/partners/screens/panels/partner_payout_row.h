@@ -13,6 +13,7 @@ namespace nurv {
 // "partner_payout_comment", "partner_payout_cancel_reason",
 // "partner_payout_state".
 class PartnerPayoutRow final : public QFrame {
+    Q_OBJECT
 public:
     PartnerPayoutRow(const Json& payout, bool operatorView, QWidget* parent = nullptr);
 };

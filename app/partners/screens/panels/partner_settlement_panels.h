@@ -25,6 +25,7 @@ int settlementTileColumns(int width);
 // "partner_rentals_heading", "partner_rentals_empty",
 // "partner-rental-row-<n>".
 class PartnerSettlementSummary final : public QWidget {
+    Q_OBJECT
 public:
     PartnerSettlementSummary(const std::optional<PartnerSettlementTotals>& totals,
                              const std::vector<PartnerCabinetBike>& bikes,
@@ -44,6 +45,7 @@ struct PartnersListActions {
 // "partner-list-row-<n>", "partner_selected_title", "partner_edit_terms",
 // "partner_assign_bikes".
 class PartnersListPanel final : public QWidget {
+    Q_OBJECT
 public:
     PartnersListPanel(const std::vector<PartnerListEntry>& partners, const std::optional<PartnerListEntry>& selected,
                       const std::optional<PartnerSettlementTotals>& totals, const std::vector<PartnerCabinetBike>& bikes,
@@ -54,6 +56,7 @@ public:
 // Keys: "partner_cabinet_name", "partner_cabinet_refresh",
 // "partner_cabinet_busy", "partner_cabinet_error".
 class PartnerCabinetPanel final : public QWidget {
+    Q_OBJECT
 public:
     PartnerCabinetPanel(const PartnerListEntry& partner, const std::optional<PartnerSettlementTotals>& totals,
                         const std::vector<PartnerCabinetBike>& bikes, const std::vector<PartnerCabinetRental>& rentals,

@@ -16,6 +16,7 @@ namespace nurv {
 // Icon square, label (one line), value (large, scaled down to fit) and
 // caption (two lines at most); a highlighted tile in the soft accent.
 class StatsMetricTile final : public QFrame {
+    Q_OBJECT
 public:
     StatsMetricTile(const QString& icon, const QColor& accent, const QString& label, const QString& value,
                     const QString& caption, bool highlighted, QWidget* parent = nullptr);
@@ -33,18 +34,21 @@ private:
 // Title over subtitle on the left, the trailing control on the right
 // (wrapping below on narrow widths), the body 14 below.
 class StatsSectionCard final : public QFrame {
+    Q_OBJECT
 public:
     StatsSectionCard(const QString& title, const QString& subtitle, QWidget* body, QWidget* trailing = nullptr,
                      QWidget* parent = nullptr);
 };
 
 class StatsNoticeBanner final : public QFrame {
+    Q_OBJECT
 public:
     StatsNoticeBanner(const QString& text, const QColor& foreground, const QColor& background, const QString& icon,
                       QWidget* parent = nullptr);
 };
 
 class ChartLegendEntry final : public QWidget {
+    Q_OBJECT
 public:
     ChartLegendEntry(const QColor& colour, const QString& label, QWidget* parent = nullptr);
 };
@@ -52,6 +56,7 @@ public:
 // A grid of equal tiles in columns by width, 12 apart; `columnsFor` gives
 // the columns of a width.
 class PartnerTileGrid final : public QWidget {
+    Q_OBJECT
 public:
     PartnerTileGrid(std::vector<QWidget*> tiles, int (*columnsFor)(int width), QWidget* parent = nullptr);
     bool hasHeightForWidth() const override { return true; }
