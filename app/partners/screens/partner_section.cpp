@@ -2,6 +2,7 @@
 
 #include "navigation/workspace/workspace_state.h"
 #include "inventory/screens/card/bike_owner_change_host.h"
+#include "navigation/frame/section_screen_switch.h"
 #include "navigation/frame/workspace_page.h"
 #include "partners/client/partner_rentals_api_client.h"
 #include "partners/screens/partner_workspace.h"
@@ -98,6 +99,13 @@ void registerPartnerSectionScreens(SectionScreenRegistry& registry, std::shared_
             auto state = pageState(*shell, client->client.get(), *pages, key, true);
             auto* workspace = new PartnerWorkspace(state, workspaceServices(shell, true));
             workspace->setObjectName(QString::fromStdString(key));
+            // Fresh shell lists (bikes, users, points) reach the page in place.
+            const QPointer<PartnerWorkspace> shown(workspace);
+            setSectionScreenRefresh(workspace, [shown, shell] {
+                if (shown.isNull()) return;
+                takeShellLists(*shell, *shown->state());
+                shown->refresh();
+            });
             return workspace;
         };
     });

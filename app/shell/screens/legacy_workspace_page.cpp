@@ -160,7 +160,8 @@ void LegacyWorkspacePage::dropScreen() {
 void LegacyWorkspacePage::render() {
     AppShellState& shell = runtime_.state;
     const std::optional<LoginRecord>& login = shell.loginRecord();
-    if (!login || shell.backend == BackendKind::next) {
+    // On the next backend only a partner's cabinet is this page's.
+    if (!login || (shell.backend == BackendKind::next && !isPartnerRole(login->role))) {
         clear();
         return;
     }
