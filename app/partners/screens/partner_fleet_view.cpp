@@ -2,6 +2,7 @@
 
 #include "partners/model/partner_fleet_rules.h"
 #include "partners/model/partner_text_formats.h"
+#include "partners/screens/partner_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/dialog_run.h"
 #include "ui/kit/wrap_layout.h"
@@ -183,7 +184,7 @@ void PartnerFleetView::refresh() {
     for (const Json& bike : bikes) {
         const std::string number = partnerValueText(bike.value("inventory_number", Json()));
         const std::string title =
-            "🚲  №" + (number.empty() ? std::string("—") : number) + " · " + partnerValueText(bike.value("name", Json()));
+            "№" + (number.empty() ? std::string("—") : number) + " · " + partnerValueText(bike.value("name", Json()));
         const std::string subtitle =
             partnerFleetStatusLabel(partnerFleetStatusOf(bike.value("status", Json()), Json())) + "\nАренд: " +
             partnerValueText(bike.value("completed_rentals", Json())) + " · " +
@@ -267,11 +268,7 @@ void PartnerFleetView::refresh() {
         }
     }
     rows->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("partner-fleet-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(list);
+    QScrollArea* scroll = partnerScrollArea(list, QStringLiteral("partner-fleet-scroll"));
     column->addWidget(scroll, 1);
 }
 

@@ -258,7 +258,7 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
                      amount(balance, "outstanding"), QStringLiteral("остаток за всё время"), true});
     tiles.push_back({"rentals", QStringLiteral("⟳"), c.accent, QStringLiteral("Прокатов"), QString::number(rentals),
                      QString::fromStdString(rentalsCaption)});
-    tiles.push_back({"bikes", QStringLiteral("🚲"), c.success, QStringLiteral("Велосипеды"),
+    tiles.push_back({"bikes", QStringLiteral("⚲"), c.success, QStringLiteral("Велосипеды"),
                      QString::number(dashboardWhole(fleet, "bike_count")),
                      QStringLiteral("в прокате %1 · свободно %2")
                          .arg(dashboardWhole(fleet, "rented_count"))
@@ -315,7 +315,7 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
         rankingWrap->addWidget(toggle);
     }
     if (bikeDetails_) {
-        auto* details = makeAppButton(QStringLiteral("⌕  Подробно по велосипедам"),
+        auto* details = makeAppButton(QStringLiteral("Подробно по велосипедам"),
                                       QStringLiteral("partner-stats-bike-details"), AppButtonLook::outlined);
         connect(details, &QPushButton::clicked, this, [f = bikeDetails_] { f(); });
         rankingWrap->addWidget(details);
@@ -349,7 +349,7 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
     for (const Json& payout : payouts) payoutsColumn->addWidget(new PartnerPayoutRow(payout, !own));
     QPushButton* all = nullptr;
     if (dashboardWhole(balance, "payouts_count_total") >= 1) {
-        all = makeAppButton(QStringLiteral("◷  Вся история"), QStringLiteral("partner-stats-all-payouts"),
+        all = makeAppButton(QStringLiteral("Вся история"), QStringLiteral("partner-stats-all-payouts"),
                             AppButtonLook::outlined);
         connect(all, &QPushButton::clicked, this, [this] { openAllPayouts(); });
     }

@@ -10,6 +10,7 @@
 #include "partners/screens/partner_withdrawal_requests_view.h"
 #include "partners/screens/partner_workspace_dialogs.h"
 #include "partners/states/partner_withdrawals_card.h"
+#include "partners/screens/partner_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/date_range_dialog.h"
 #include "ui/kit/wrap_layout.h"
@@ -177,11 +178,7 @@ void PartnerWorkspace::refresh() {
                                                 "их в «Реквизиты и контакты»."),
                                  QStringLiteral("partner-requisites-missing"), c.warning));
     }
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("partner-workspace-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(mainPanel());
+    QScrollArea* scroll = partnerScrollArea(mainPanel(), QStringLiteral("partner-workspace-scroll"));
     column->addWidget(scroll, 1);
     const bool pagingShown = s.staffView || !s.capabilities.fleetStatistics;
     if (pagingShown && (s.morePartners || s.moreBikes || s.moreRentals)) {
@@ -219,7 +216,7 @@ void PartnerWorkspace::addActions(QVBoxLayout* column) {
         wrap->addWidget(shown);
     };
     if (s.selected && caps.fleetStatistics && state_->dialogs.editRequisites)
-        button(QStringLiteral("🏦  Реквизиты и контакты"), "partner-action-requisites",
+        button(QStringLiteral("Реквизиты и контакты"), "partner-action-requisites",
                [this] { run(openPartnerRequisites(state_)); });
     if (s.selected && caps.withdrawalRequests) {
         button(s.staffView ? QStringLiteral("₽  Заявки на выплату") : QStringLiteral("₽  Запросить выплату"),
@@ -233,24 +230,24 @@ void PartnerWorkspace::addActions(QVBoxLayout* column) {
                });
     }
     if (s.selected && caps.agreements && state_->dialogs.showAgreements)
-        button(QStringLiteral("📄  Партнёрские договоры"), "partner-action-agreements",
+        button(QStringLiteral("Партнёрские договоры"), "partner-action-agreements",
                [this] { run(openPartnerAgreements(state_)); });
     const bool periodShown = s.staffView || !caps.fleetStatistics;
     if (periodShown)
         button(QStringLiteral("▦  ") + QString::fromStdString(partnersPeriodChipText(s)), "partner-action-period",
                [this] { run(choosePartnersPeriod(state_)); });
     if (s.staffView && s.selected && caps.fleetStatistics)
-        button(QStringLiteral("📊  Парк и статистика велосипедов"), "partner-action-fleet",
+        button(QStringLiteral("Парк и статистика велосипедов"), "partner-action-fleet",
                [this] { openFleetStatistics(state_->selected ? std::optional(state_->selected->id) : std::nullopt); });
     if (s.staffView && s.selected) {
-        button(s.selected->user_id ? QStringLiteral("👤  Аккаунт партнёра подключён")
-                                   : QStringLiteral("👤  Подключить аккаунт партнёра"),
+        button(s.selected->user_id ? QStringLiteral("Аккаунт партнёра подключён")
+                                   : QStringLiteral("Подключить аккаунт партнёра"),
                "partner-action-account", [this] { run(linkPartnerAccount(state_)); });
         button(QStringLiteral("₽  Выплата партнёру / проверка заявки"), "partner-action-payout",
                [this] { run(openPartnerPayout(state_)); });
     }
     if (s.periodSettlements)
-        button(QStringLiteral("🧾  Журнал расчётов"), "partner-action-journal", [this, self] {
+        button(QStringLiteral("Журнал расчётов"), "partner-action-journal", [this, self] {
             if (std::shared_ptr<PartnerSettlementsJournalState> journal = openSettlementsJournal(*state_))
                 run(showWorkspaceJournal(self, journal));
         });

@@ -40,10 +40,7 @@ QPushButton* pickerChoiceRow(const QString& key, const QString& title, const QSt
 }
 
 QScrollArea* pickerScrolled(QWidget* list, int height) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(list);
+    QScrollArea* scroll = partnerScrollArea(list, QStringLiteral("partner_choice_scroll"));
     scroll->setMinimumHeight(std::min(height, 300));
     scroll->setMaximumHeight(height);
     return scroll;

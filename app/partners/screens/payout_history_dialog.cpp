@@ -48,11 +48,7 @@ PayoutHistoryDialog::Widgets PayoutHistoryDialog::makeWidgets() {
     w.rows->setContentsMargins(0, 0, 0, 0);
     w.rows->setSpacing(0);
     w.rows->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("payout_history_scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(list);
+    QScrollArea* scroll = partnerScrollArea(list, QStringLiteral("payout_history_scroll"));
     scroll->setMinimumHeight(300);
     scroll->setMaximumHeight(400);
     column->addWidget(scroll, 1);

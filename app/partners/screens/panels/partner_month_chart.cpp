@@ -162,6 +162,7 @@ PartnerMonthChart::PartnerMonthChart(std::vector<Json> months, bool partnerView,
     scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("partner_month_chart_scroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidget(columns_);
     scroll_->setWidgetResizable(false);

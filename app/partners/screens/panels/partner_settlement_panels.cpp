@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace nurv {
 
 namespace {
@@ -47,7 +49,7 @@ QFrame* panelListCard(const QString& key, const QString& title, const QString& s
                                  (selected ? c.primary : c.border).name()));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 8, 12, 8);
-    column->setSpacing(2);
+    column->setSpacing(4);
     auto* titleLabel = panelText(title, key + QStringLiteral("-title"), QStringLiteral("font-weight: 700;"));
     column->addWidget(titleLabel);
     column->addWidget(panelText(subtitle, key + QStringLiteral("-subtitle"),
@@ -117,7 +119,7 @@ PartnerSettlementSummary::PartnerSettlementSummary(const std::optional<PartnerSe
         if (!QString::fromStdString(bike.pointName).trimmed().isEmpty()) parts << QString::fromStdString(bike.pointName);
         parts << QString::fromStdString(bike.statusLabel) << QStringLiteral("минимум 24 часа");
         column->addWidget(panelListCard(QStringLiteral("partner-bike-row-%1").arg(n++),
-                                   QString::fromStdString("🚲  № " + bike.inventoryNumber + " · " + bike.name),
+                                   QString::fromStdString("№ " + bike.inventoryNumber + " · " + bike.name),
                                    parts.join(QStringLiteral(" · ")), false));
     }
     column->addWidget(panelText(own ? QStringLiteral("Мои прокаты") : QStringLiteral("Прокаты"),
@@ -187,7 +189,7 @@ PartnersListPanel::PartnersListPanel(const std::vector<PartnerListEntry>& partne
                                 QString::fromStdString(partnerListSubtitle(entry)), isSelected);
         card->setAttribute(Qt::WA_TransparentForMouseEvents);
         inner->addWidget(card);
-        row->setMinimumHeight(card->sizeHint().height());
+        row->setMinimumHeight(std::max(card->sizeHint().height(), 58));
         row->setProperty("selected", isSelected);
         QObject::connect(row, &QPushButton::clicked, row, [f = actions.select, entry] {
             if (f) f(entry);
@@ -203,7 +205,7 @@ PartnersListPanel::PartnersListPanel(const std::vector<PartnerListEntry>& partne
         auto* actionsWrap = new WrapLayout(actionsRow, 12);
         auto* terms = makeAppButton(QStringLiteral("✎  Условия партнёра"), QStringLiteral("partner_edit_terms"),
                                     AppButtonLook::outlined);
-        auto* assign = makeAppButton(QStringLiteral("🚲  Назначить велосипеды"), QStringLiteral("partner_assign_bikes"),
+        auto* assign = makeAppButton(QStringLiteral("Назначить велосипеды"), QStringLiteral("partner_assign_bikes"),
                                      AppButtonLook::outlined);
         terms->setEnabled(!busy && actions.editTerms);
         assign->setEnabled(!busy && actions.assignBikes);

@@ -35,7 +35,9 @@ StatsMetricTile::StatsMetricTile(const QString& icon, const QColor& accent, cons
     : QFrame(parent) {
     const AppColors& c = currentAppColors();
     setObjectName(QStringLiteral("stats_metric_tile"));
-    setStyleSheet(QStringLiteral("QFrame#stats_metric_tile { background: %1; border: 1px solid %2; border-radius: 16px; }")
+    // By property, so that a key given later as the object name keeps it.
+    setProperty("statsBlock", true);
+    setStyleSheet(QStringLiteral("QFrame[statsBlock=\"true\"] { background: %1; border: 1px solid %2; border-radius: 16px; }")
                       .arg((highlighted ? c.primaryTint : c.surface).name(), (highlighted ? c.primary : c.border).name()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
@@ -82,7 +84,8 @@ StatsSectionCard::StatsSectionCard(const QString& title, const QString& subtitle
     : QFrame(parent) {
     const AppColors& c = currentAppColors();
     setObjectName(QStringLiteral("stats_section_card"));
-    setStyleSheet(QStringLiteral("QFrame#stats_section_card { background: %1; border: 1px solid %2; border-radius: 16px; }")
+    setProperty("statsBlock", true);
+    setStyleSheet(QStringLiteral("QFrame[statsBlock=\"true\"] { background: %1; border: 1px solid %2; border-radius: 16px; }")
                       .arg(c.surface.name(), c.border.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
@@ -99,6 +102,7 @@ StatsSectionCard::StatsSectionCard(const QString& title, const QString& subtitle
     auto* subtitleLabel = blockLabel(subtitle, QStringLiteral("color: %1; font-size: 12px;").arg(c.textMuted.name()));
     subtitleLabel->setObjectName(QStringLiteral("stats_card_subtitle"));
     subtitleLabel->setWordWrap(true);
+    subtitleLabel->setMinimumWidth(360);
     titleColumn->addWidget(subtitleLabel);
     wrap->addWidget(titles);
     if (trailing != nullptr) wrap->addWidget(trailing);
@@ -110,8 +114,9 @@ StatsNoticeBanner::StatsNoticeBanner(const QString& text, const QColor& foregrou
                                      const QString& icon, QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("stats_notice_banner"));
+    setProperty("statsBlock", true);
     setStyleSheet(
-        QStringLiteral("QFrame#stats_notice_banner { background: %1; border-radius: 12px; }").arg(background.name()));
+        QStringLiteral("QFrame[statsBlock=\"true\"] { background: %1; border-radius: 12px; }").arg(background.name()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
