@@ -4,8 +4,8 @@
 // states, settlement tiles, rental labels, account candidates and the bike
 // picker's filter.
 
-#include "partners/model/partner_cabinet_rows.h"
 #include "partners/model/partner_fleet_rules.h"
+#include "partners/model/partner_cabinet_rows.h"
 #include "partners/states/partners_page_state.h"
 
 #include "core/text/money_format.h"
@@ -21,17 +21,28 @@ namespace {
 using S = PartnerFleetStatus;
 
 TEST(PartnerFleetRulesTest, StatusWordsFirstRuleWins) {
-    const std::vector<std::pair<std::optional<std::string>, S>> cases{
-        {"  Available ", S::free},   {"Свободен", S::free},         {"sold_out", S::sold},
-        {"списан", S::writtenOff},   {"rental", S::rented},         {"на ремонте", S::repair},
-        {"rented_repair", S::repair}, {"reserved_for_rent", S::reserved}, {"", S::unknown},
-        {std::nullopt, S::unknown},  {"transferred", S::transferred}, {"writeoff", S::writtenOff},
-        {"В прокате", S::rented},    {"busy", S::rented},           {"мастерская", S::repair},
-        {"booking", S::reserved},    {"sale", S::sold},             {"что-то", S::unknown}};
-    for (const auto& [text, status] : cases)
-        EXPECT_EQ(partnerFleetStatusOf(text), status) << text.value_or("<none>");
+    const std::vector<std::pair<std::optional<std::string>, S>> cases{{"  Available ", S::free},
+                                                                      {"Свободен", S::free},
+                                                                      {"sold_out", S::sold},
+                                                                      {"списан", S::writtenOff},
+                                                                      {"rental", S::rented},
+                                                                      {"на ремонте", S::repair},
+                                                                      {"rented_repair", S::repair},
+                                                                      {"reserved_for_rent", S::reserved},
+                                                                      {"", S::unknown},
+                                                                      {std::nullopt, S::unknown},
+                                                                      {"transferred", S::transferred},
+                                                                      {"writeoff", S::writtenOff},
+                                                                      {"В прокате", S::rented},
+                                                                      {"busy", S::rented},
+                                                                      {"мастерская", S::repair},
+                                                                      {"booking", S::reserved},
+                                                                      {"sale", S::sold},
+                                                                      {"что-то", S::unknown}};
+    for (const auto& [text, status] : cases) EXPECT_EQ(partnerFleetStatusOf(text), status) << text.value_or("<none>");
     for (const char* text : {"available", "rented", "", "продан"})
-        EXPECT_EQ(partnerFleetStatusOf(std::optional<std::string>(text), std::optional<bool>(false)), S::transferred) << text;
+        EXPECT_EQ(partnerFleetStatusOf(std::optional<std::string>(text), std::optional<bool>(false)), S::transferred)
+            << text;
     EXPECT_EQ(partnerFleetStatusOf(Json("free"), Json(true)), S::free);
     EXPECT_EQ(partnerFleetStatusOf(Json("free"), Json(false)), S::transferred);
 }
@@ -39,8 +50,11 @@ TEST(PartnerFleetRulesTest, StatusWordsFirstRuleWins) {
 TEST(PartnerFleetRulesTest, MoneyAndDistanceTexts) {
     EXPECT_EQ(formatRubleOrDash(Json("1500.00")), "1500.00 ₽");
     EXPECT_EQ(formatRubleOrDash(Json()), "— ₽");
-    const std::vector<std::pair<Json, std::string>> distances{
-        {Json(12.34), "12,3 км"}, {Json(12.96), "13,0 км"}, {Json(7), "7 км"}, {Json(), "0 км"}, {Json("4.26"), "4,3 км"}};
+    const std::vector<std::pair<Json, std::string>> distances{{Json(12.34), "12,3 км"},
+                                                              {Json(12.96), "13,0 км"},
+                                                              {Json(7), "7 км"},
+                                                              {Json(), "0 км"},
+                                                              {Json("4.26"), "4,3 км"}};
     for (const auto& [value, text] : distances) EXPECT_EQ(formatDistanceKm(value), text) << value.dump();
 }
 
@@ -114,7 +128,10 @@ TEST(PartnerFleetRulesTest, MonthLabelsAndTooltips) {
     EXPECT_EQ(monthChartLabel("2025-13", 1), "дек");
     EXPECT_EQ(monthChartLabel("2025-00", 1), "янв");
     EXPECT_EQ(monthChartLabel("2025-xx", 1), "янв");
-    const Json month{{"month", "2025-13"}, {"paid_rent_net", "-120.50"}, {"accrued", 300}, {"paid_out", 0},
+    const Json month{{"month", "2025-13"},
+                     {"paid_rent_net", "-120.50"},
+                     {"accrued", 300},
+                     {"paid_out", 0},
                      {"completed_rentals", 21}};
     EXPECT_EQ(monthChartTooltip(month, true), "Декабрь 2025\nВыручка: " + formatRublesExact(-120.5) +
                                                   "\nНачислено мне: " + formatRublesExact(300) +
@@ -131,16 +148,18 @@ TEST(PartnerFleetRulesTest, PayoutDetailsByViewAndStates) {
     const Json bare{{"point_name", "   "}, {"withdrawal_request_id", "w-1"}};
     EXPECT_EQ(partnerPayoutDetails(bare, true), "Способ не указан · по заявке партнёра");
     EXPECT_EQ(partnerPayoutDetails(Json{{"withdrawal_request_id", nullptr}}, true), "Способ не указан");
-    const std::vector<std::pair<Json, std::string>> states{
-        {Json("cancelled"), "Отменена"}, {Json("applied"), "Проведена"}, {Json("pending"), "Требует сверки"},
-        {Json(), "Требует сверки"}};
+    const std::vector<std::pair<Json, std::string>> states{{Json("cancelled"), "Отменена"},
+                                                           {Json("applied"), "Проведена"},
+                                                           {Json("pending"), "Требует сверки"},
+                                                           {Json(), "Требует сверки"}};
     for (const auto& [state, label] : states) EXPECT_EQ(partnerPayoutStateLabel(state), label) << state.dump();
 }
 
 TEST(PartnerFleetRulesTest, SharesTilesAndDates) {
-    const std::vector<std::pair<std::int64_t, std::string>> shares{
-        {2550, "Доля 25,50% · Действует"}, {3000, "Доля 30% · Действует"}, {1005, "Доля 10,05% · Действует"},
-        {0, "Доля 0% · Действует"}};
+    const std::vector<std::pair<std::int64_t, std::string>> shares{{2550, "Доля 25,50% · Действует"},
+                                                                   {3000, "Доля 30% · Действует"},
+                                                                   {1005, "Доля 10,05% · Действует"},
+                                                                   {0, "Доля 0% · Действует"}};
     for (const auto& [bps, text] : shares) EXPECT_EQ(partnerListSubtitle(PartnerListEntry{"p", "n", bps, true}), text);
     EXPECT_EQ(partnerListSubtitle(PartnerListEntry{"p", "n", 5000, false}), "Доля 50% · Неактивен");
     const std::vector<std::pair<std::string, std::string>> tiles{

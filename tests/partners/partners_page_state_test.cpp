@@ -21,16 +21,24 @@ constexpr const char* kNorthId = "0b6f7d1e-3c1a-4c55-9d0e-7a1b2c3d4e61";
 constexpr const char* kSouthId = "0b6f7d1e-3c1a-4c55-9d0e-7a1b2c3d4e62";
 
 Json settlementAnswer(bool complete) {
-    return Json{{"currency", "RUB"},        {"paid_rent_net", "1000.00"}, {"accrued", "500.00"},
-                {"paid_out", "200.00"},     {"outstanding", "300.00"},    {"opening_outstanding", "0.00"},
-                {"closing_outstanding", "300.00"}, {"unreconciled_count", complete ? 0 : 2},
-                {"complete", complete},     {"items", Json::array()},     {"total", 0}};
+    return Json{{"currency", "RUB"},
+                {"paid_rent_net", "1000.00"},
+                {"accrued", "500.00"},
+                {"paid_out", "200.00"},
+                {"outstanding", "300.00"},
+                {"opening_outstanding", "0.00"},
+                {"closing_outstanding", "300.00"},
+                {"unreconciled_count", complete ? 0 : 2},
+                {"complete", complete},
+                {"items", Json::array()},
+                {"total", 0}};
 }
 
 Json fleetPage(int count, int first = 0) {
     Json items = Json::array();
     for (int i = 0; i < count; ++i)
-        items.push_back(Json{{"id", "b-" + std::to_string(first + i)}, {"inventory_number", first + i}, {"name", "Stels"}});
+        items.push_back(
+            Json{{"id", "b-" + std::to_string(first + i)}, {"inventory_number", first + i}, {"name", "Stels"}});
     return Json{{"items", items}, {"limit", 100}, {"offset", first}};
 }
 
@@ -57,8 +65,8 @@ protected:
                                                   {"payout_history_version", 1}}));
         server.route("GET", "/api/partner-rentals/settings",
                      FakeResponse::json(200, Json{{"enabled", false}, {"revision", 4}}));
-        routePartnerList(server, {partnerRouteRecord(kNorthId, "Велопрокат Север"),
-                                  partnerRouteRecord(kSouthId, "Велопрокат Юг")});
+        routePartnerList(
+            server, {partnerRouteRecord(kNorthId, "Велопрокат Север"), partnerRouteRecord(kSouthId, "Велопрокат Юг")});
         server.route("GET", "/api/partner-rentals/payout-readiness", FakeResponse::json(500, Json::object()));
         server.route("GET", "/api/partner-rentals/bikes", FakeResponse::json(200, fleetPage(3)));
         server.route("GET", "/api/partner-rentals/rentals", FakeResponse::json(200, fleetPage(0)));
@@ -75,7 +83,8 @@ protected:
     RecordedRequest settlementsRequest(bool withPeriod) const {
         const auto& requests = server.requests();
         for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
-            if (pathOf(*it) == "/api/partner-rentals/settlements" && partnerQueryValue(*it, "from").empty() != withPeriod)
+            if (pathOf(*it) == "/api/partner-rentals/settlements" &&
+                partnerQueryValue(*it, "from").empty() != withPeriod)
                 return *it;
         }
         ADD_FAILURE() << "no settlements request";
@@ -95,11 +104,11 @@ TEST_F(PartnersPageStateTest, StaffLoadAsksEverythingForTheFirstPartner) {
     std::vector<std::string> asked = paths();
     ASSERT_EQ(asked.size(), 8U);
     std::sort(asked.begin() + 4, asked.end());
-    EXPECT_EQ(asked, (std::vector<std::string>{
-                         "/api/partner-rentals/capabilities", "/api/partner-rentals/settings",
-                         "/api/partner-rentals/partners", "/api/partner-rentals/payout-readiness",
-                         "/api/partner-rentals/bikes", "/api/partner-rentals/rentals",
-                         "/api/partner-rentals/settlements", "/api/partner-rentals/settlements"}));
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"/api/partner-rentals/capabilities", "/api/partner-rentals/settings",
+                                        "/api/partner-rentals/partners", "/api/partner-rentals/payout-readiness",
+                                        "/api/partner-rentals/bikes", "/api/partner-rentals/rentals",
+                                        "/api/partner-rentals/settlements", "/api/partner-rentals/settlements"}));
     ASSERT_TRUE(state->selected);
     EXPECT_EQ(state->selected->id, kNorthId);
     // A failed readiness leaves none and no error.
@@ -252,8 +261,8 @@ TEST_F(PartnersPageStateTest, OlderSlowerLoadNeverOverwritesTheNewer) {
     int partners = 0;
     server.route("GET", "/api/partner-rentals/partners", [&partners](const RecordedRequest&) {
         const char* name = ++partners == 1 ? "Новый" : "Старый";
-        return FakeResponse::json(
-            200, Json{{"items", Json::array({partnerRouteRecord(kNorthId, name)})}, {"limit", 100}});
+        return FakeResponse::json(200,
+                                  Json{{"items", Json::array({partnerRouteRecord(kNorthId, name)})}, {"limit", 100}});
     });
     auto state = page(true);
     QCoro::Task<void> older = loadPartnersPage(state);

@@ -349,8 +349,8 @@ private:
         const Json partnerId = operationMember(body, "partner_id");
         Json payload = bike->payload;
         if (partnerId.is_null()) {
-            for (const char* key : {"partner_id", "partner_name", "partner_share_bps", "partner_terms_version",
-                                    "minimum_duration_hours"})
+            for (const char* key :
+                 {"partner_id", "partner_name", "partner_share_bps", "partner_terms_version", "minimum_duration_hours"})
                 payload[key] = nullptr;
         } else {
             const Json* partner = findMember(partners(), partnerId.is_string() ? partnerId.get<std::string>() : "");

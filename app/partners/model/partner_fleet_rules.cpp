@@ -28,8 +28,7 @@ bool statusHasAny(const std::string& text, std::initializer_list<const char*> pa
 
 const char* const kFullMonths[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
                                    "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-const char* const kShortMonths[] = {"янв", "фев", "мар", "апр", "май", "июн",
-                                    "июл", "авг", "сен", "окт", "ноя", "дек"};
+const char* const kShortMonths[] = {"янв", "фев", "мар", "апр", "май", "июн", "июл", "авг", "сен", "окт", "ноя", "дек"};
 
 std::string paddedDay(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
@@ -42,17 +41,21 @@ PartnerFleetStatus partnerFleetStatusOf(const std::optional<std::string>& status
     if (statusIsOneOf(s, {"available", "free"}) || statusHas(s, "свобод")) return PartnerFleetStatus::free;
     if (s == "sale" || statusHasAny(s, {"sold", "продан"})) return PartnerFleetStatus::sold;
     if (statusIsOneOf(s, {"written_off", "writeoff"}) || statusHas(s, "списан")) return PartnerFleetStatus::writtenOff;
-    if (statusIsOneOf(s, {"maintenance", "service", "broken"}) || statusHasAny(s, {"repair", "remont", "ремонт", "мастерск"}))
+    if (statusIsOneOf(s, {"maintenance", "service", "broken"}) ||
+        statusHasAny(s, {"repair", "remont", "ремонт", "мастерск"}))
         return PartnerFleetStatus::repair;
     if (statusHasAny(s, {"reserve", "booking", "брон"})) return PartnerFleetStatus::reserved;
     if (statusHas(s, "rent")) return PartnerFleetStatus::rented;
-    if (statusIsOneOf(s, {"busy", "active"}) || statusHasAny(s, {"аренд", "прокат", "занят"})) return PartnerFleetStatus::rented;
+    if (statusIsOneOf(s, {"busy", "active"}) || statusHasAny(s, {"аренд", "прокат", "занят"}))
+        return PartnerFleetStatus::rented;
     return PartnerFleetStatus::unknown;
 }
 
 PartnerFleetStatus partnerFleetStatusOf(const Json& status, const Json& currentOwner) {
-    const std::optional<std::string> text = status.is_string() ? std::optional(status.get<std::string>()) : std::nullopt;
-    const std::optional<bool> owner = currentOwner.is_boolean() ? std::optional(currentOwner.get<bool>()) : std::nullopt;
+    const std::optional<std::string> text =
+        status.is_string() ? std::optional(status.get<std::string>()) : std::nullopt;
+    const std::optional<bool> owner =
+        currentOwner.is_boolean() ? std::optional(currentOwner.get<bool>()) : std::nullopt;
     return partnerFleetStatusOf(text, owner);
 }
 
@@ -85,10 +88,10 @@ std::string partnerFleetStatusName(PartnerFleetStatus status) {
 }
 
 const std::vector<PartnerFleetStatus>& partnerFleetStatuses() {
-    static const std::vector<PartnerFleetStatus> all{
-        PartnerFleetStatus::rented, PartnerFleetStatus::free,       PartnerFleetStatus::repair,
-        PartnerFleetStatus::reserved, PartnerFleetStatus::sold,     PartnerFleetStatus::writtenOff,
-        PartnerFleetStatus::transferred, PartnerFleetStatus::unknown};
+    static const std::vector<PartnerFleetStatus> all{PartnerFleetStatus::rented,      PartnerFleetStatus::free,
+                                                     PartnerFleetStatus::repair,      PartnerFleetStatus::reserved,
+                                                     PartnerFleetStatus::sold,        PartnerFleetStatus::writtenOff,
+                                                     PartnerFleetStatus::transferred, PartnerFleetStatus::unknown};
     return all;
 }
 
@@ -220,8 +223,8 @@ std::string monthChartTooltip(const Json& month, bool partnerView) {
     return std::string(kFullMonths[monthChartMonthIndex(key)]) + " " + monthChartYear(key) + "\n" + labels[0] + ": " +
            formatRublesExact(parseMoneyValue(month.value("paid_rent_net", Json()))) + "\n" + labels[1] + ": " +
            formatRublesExact(parseMoneyValue(month.value("accrued", Json()))) + "\n" + labels[2] + ": " +
-           formatRublesExact(parseMoneyValue(month.value("paid_out", Json()))) + "\nПрокатов: " +
-           (rentalsText.empty() ? std::string("0") : rentalsText);
+           formatRublesExact(parseMoneyValue(month.value("paid_out", Json()))) +
+           "\nПрокатов: " + (rentalsText.empty() ? std::string("0") : rentalsText);
 }
 
 std::string partnerPaymentMethodLabel(const Json& method) {
@@ -271,9 +274,11 @@ std::string formatIsoDate(const Json& value) {
 
 std::string partnerRentalStatusLabel(const std::string& status) {
     static const std::map<std::string, std::string> labels{
-        {"available", "Свободен"},      {"active", "Действует"},     {"rented", "В прокате"},
-        {"closed", "Завершён"},         {"cancelled", "Отменён"},    {"completed", "Завершён"},
-        {"returned", "Возвращён"},      {"maintenance", "На обслуживании"}, {"repair", "В ремонте"}};
+        {"available", "Свободен"}, {"active", "Действует"},
+        {"rented", "В прокате"},   {"closed", "Завершён"},
+        {"cancelled", "Отменён"},  {"completed", "Завершён"},
+        {"returned", "Возвращён"}, {"maintenance", "На обслуживании"},
+        {"repair", "В ремонте"}};
     if (status.empty()) return "—";
     const auto found = labels.find(status);
     return found != labels.end() ? found->second : status;

@@ -45,9 +45,9 @@ QWidget* fleetStatCard(int n, const QString& name, const QString& value) {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 8, 12, 8);
     column->addWidget(fleetLabel(name, QStringLiteral("partner_fleet_card_label"),
-                            QStringLiteral("font-size: 12px; color: %1;").arg(c.textMuted.name())));
+                                 QStringLiteral("font-size: 12px; color: %1;").arg(c.textMuted.name())));
     column->addWidget(fleetLabel(value, QStringLiteral("partner_fleet_card_value"),
-                            QStringLiteral("font-size: 16px; font-weight: 800;")));
+                                 QStringLiteral("font-size: 16px; font-weight: 800;")));
     card->setMinimumWidth(160);
     return card;
 }
@@ -109,11 +109,12 @@ void PartnerFleetView::refresh() {
         });
         header->addWidget(back);
     }
-    header->addWidget(fleetLabel(s.selectedBike ? QStringLiteral("Карточка велосипеда") : QStringLiteral("Мой парк"),
-                            QStringLiteral("partner-fleet-title"), QStringLiteral("font-size: 18px; font-weight: 800;")),
-                      1);
-    auto* refreshButton = makeAppButton(QStringLiteral("⟳"), QStringLiteral("partner-fleet-refresh"),
-                                        AppButtonLook::outlined);
+    header->addWidget(
+        fleetLabel(s.selectedBike ? QStringLiteral("Карточка велосипеда") : QStringLiteral("Мой парк"),
+                   QStringLiteral("partner-fleet-title"), QStringLiteral("font-size: 18px; font-weight: 800;")),
+        1);
+    auto* refreshButton =
+        makeAppButton(QStringLiteral("⟳"), QStringLiteral("partner-fleet-refresh"), AppButtonLook::outlined);
     refreshButton->setEnabled(!s.busy);
     connect(refreshButton, &QPushButton::clicked, this, [this] { run(loadPartnerFleet(state_)); });
     header->addWidget(refreshButton);
@@ -143,7 +144,7 @@ void PartnerFleetView::refresh() {
     }
     if (s.message)
         column->addWidget(fleetLabel(QString::fromStdString(*s.message), QStringLiteral("partner-fleet-error"),
-                                QStringLiteral("color: %1;").arg(c.danger.name())));
+                                     QStringLiteral("color: %1;").arg(c.danger.name())));
     auto* list = new QWidget;
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -157,27 +158,27 @@ void PartnerFleetView::refresh() {
         const auto text = [&totals](const char* key) {
             return QString::fromStdString(partnerValueText(totals.value(key, Json())));
         };
-        cardsWrap->addWidget(fleetStatCard(0, QStringLiteral("Начислено тебе"),
-                                      confirmed ? QString::fromStdString(formatRubleOrDash(totals.value("accrued", Json())))
-                                                : reconcile));
+        cardsWrap->addWidget(fleetStatCard(
+            0, QStringLiteral("Начислено тебе"),
+            confirmed ? QString::fromStdString(formatRubleOrDash(totals.value("accrued", Json()))) : reconcile));
         cardsWrap->addWidget(fleetStatCard(
             1, QStringLiteral("Выручка"),
             confirmed ? QString::fromStdString(formatRubleOrDash(totals.value("paid_rent_net", Json()))) : reconcile));
         cardsWrap->addWidget(fleetStatCard(2, QStringLiteral("Велосипеды"), text("bike_count")));
         cardsWrap->addWidget(fleetStatCard(3, QStringLiteral("В прокате / свободно"),
-                                      text("rented_count") + QStringLiteral(" / ") + text("free_count")));
+                                           text("rented_count") + QStringLiteral(" / ") + text("free_count")));
         cardsWrap->addWidget(fleetStatCard(4, QStringLiteral("Завершённые аренды"), text("completed_rentals")));
         cardsWrap->addWidget(fleetStatCard(5, QStringLiteral("Пробег"), text("distance_km") + QStringLiteral(" км")));
         rows->addWidget(cards);
         const auto missing = static_cast<long long>(parseMoneyValue(totals.value("missing_distance_count", Json(0))));
         if (missing > 0) {
-            rows->addWidget(fleetLabel(QStringLiteral("У %1 аренд нет показаний одометра. Их пробег не включён в итог.")
-                                      .arg(missing),
-                                  QStringLiteral("partner-fleet-odometer"), muted));
+            rows->addWidget(fleetLabel(
+                QStringLiteral("У %1 аренд нет показаний одометра. Их пробег не включён в итог.").arg(missing),
+                QStringLiteral("partner-fleet-odometer"), muted));
         }
         rows->addWidget(fleetLabel(QStringLiteral("Деньги — по датам фактических платежей и возвратов. Пробег и "
-                                             "завершённые аренды — по дате возврата велосипеда."),
-                              QStringLiteral("partner-fleet-note"), muted));
+                                                  "завершённые аренды — по дате возврата велосипеда."),
+                                   QStringLiteral("partner-fleet-note"), muted));
     }
     const std::vector<Json> bikes = s.fleet ? fleetItemsOf(*s.fleet) : std::vector<Json>();
     int n = 0;
@@ -186,11 +187,11 @@ void PartnerFleetView::refresh() {
         const std::string title =
             "№" + (number.empty() ? std::string("—") : number) + " · " + partnerValueText(bike.value("name", Json()));
         const std::string subtitle =
-            partnerFleetStatusLabel(partnerFleetStatusOf(bike.value("status", Json()), Json())) + "\nАренд: " +
-            partnerValueText(bike.value("completed_rentals", Json())) + " · " +
+            partnerFleetStatusLabel(partnerFleetStatusOf(bike.value("status", Json()), Json())) +
+            "\nАренд: " + partnerValueText(bike.value("completed_rentals", Json())) + " · " +
             partnerValueText(bike.value("distance_km", Json())) + " км · " +
-            partnerValueText(bike.value("rental_minutes", Json())) + " мин\nВыручка: " +
-            partnerFleetMoney(bike.value("paid_rent_net", Json()), confirmed) +
+            partnerValueText(bike.value("rental_minutes", Json())) +
+            " мин\nВыручка: " + partnerFleetMoney(bike.value("paid_rent_net", Json()), confirmed) +
             " · Тебе: " + partnerFleetMoney(bike.value("accrued", Json()), confirmed) +
             " · Каристу: " + partnerFleetMoney(bike.value("operator_amount", Json()), confirmed);
         auto* row = new QPushButton;
@@ -199,9 +200,10 @@ void PartnerFleetView::refresh() {
         row->setEnabled(!s.selectedBike && !s.busy);
         auto* inner = new QVBoxLayout(row);
         inner->setContentsMargins(8, 6, 8, 6);
-        inner->addWidget(fleetLabel(QString::fromStdString(title) + QStringLiteral("   ›"), QStringLiteral("partner_fleet_bike_title"),
-                               QStringLiteral("font-weight: 700;")));
-        inner->addWidget(fleetLabel(QString::fromStdString(subtitle), QStringLiteral("partner_fleet_bike_subtitle"), muted));
+        inner->addWidget(fleetLabel(QString::fromStdString(title) + QStringLiteral("   ›"),
+                                    QStringLiteral("partner_fleet_bike_title"), QStringLiteral("font-weight: 700;")));
+        inner->addWidget(
+            fleetLabel(QString::fromStdString(subtitle), QStringLiteral("partner_fleet_bike_subtitle"), muted));
         for (QLabel* child : row->findChildren<QLabel*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->setMinimumHeight(inner->sizeHint().height());
         const std::string id = partnerValueText(bike.value("id", Json()));
@@ -221,8 +223,9 @@ void PartnerFleetView::refresh() {
         rows->addWidget(more, 0, Qt::AlignLeft);
     }
     if (s.selectedBike) {
-        rows->addWidget(fleetLabel(QStringLiteral("История аренд за всё время"), QStringLiteral("partner-fleet-history"),
-                              QStringLiteral("font-size: 15px; font-weight: 800;")));
+        rows->addWidget(fleetLabel(QStringLiteral("История аренд за всё время"),
+                                   QStringLiteral("partner-fleet-history"),
+                                   QStringLiteral("font-size: 15px; font-weight: 800;")));
         int r = 0;
         for (const Json& rental : s.bikeRentals) {
             const std::string distance = partnerValueText(rental.value("distance_km", Json()));
@@ -236,19 +239,20 @@ void PartnerFleetView::refresh() {
             card->setCheckable(true);
             auto* inner = new QVBoxLayout(card);
             inner->setContentsMargins(8, 6, 8, 6);
-            inner->addWidget(fleetLabel(QString::fromStdString(formatPartnerDateTime(rental.value("start_time", Json()), "—") +
-                                                          " — " +
-                                                          formatPartnerDateTime(rental.value("end_time", Json()), "—")),
-                                   QStringLiteral("partner_fleet_rental_title"), QStringLiteral("font-weight: 700;")));
-            inner->addWidget(fleetLabel(QString::fromStdString(
-                                       "Оплачено " + partnerFleetMoney(rental.value("paid_rent_net", Json()), confirmed) +
+            inner->addWidget(
+                fleetLabel(QString::fromStdString(formatPartnerDateTime(rental.value("start_time", Json()), "—") +
+                                                  " — " + formatPartnerDateTime(rental.value("end_time", Json()), "—")),
+                           QStringLiteral("partner_fleet_rental_title"), QStringLiteral("font-weight: 700;")));
+            inner->addWidget(fleetLabel(
+                QString::fromStdString("Оплачено " +
+                                       partnerFleetMoney(rental.value("paid_rent_net", Json()), confirmed) +
                                        " · Тебе " + partnerFleetMoney(rental.value("accrued", Json()), confirmed)),
-                                   QStringLiteral("partner_fleet_rental_subtitle"), muted));
-            auto* details = fleetLabel(QString::fromStdString("Пробег: " + (distance.empty() ? "нет показаний" : distance) +
-                                                         " км\nОдометр при выдаче: " + (start.empty() ? "—" : start) +
-                                                         "\nПри возврате: " + (end.empty() ? "—" : end) +
-                                                         "\nСтатус: " + status),
-                                  QStringLiteral("partner_fleet_rental_details"));
+                QStringLiteral("partner_fleet_rental_subtitle"), muted));
+            auto* details = fleetLabel(
+                QString::fromStdString("Пробег: " + (distance.empty() ? "нет показаний" : distance) +
+                                       " км\nОдометр при выдаче: " + (start.empty() ? "—" : start) +
+                                       "\nПри возврате: " + (end.empty() ? "—" : end) + "\nСтатус: " + status),
+                QStringLiteral("partner_fleet_rental_details"));
             details->setVisible(false);
             inner->addWidget(details);
             for (QLabel* child : card->findChildren<QLabel*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,9 +1,9 @@
 #include "partners/screens/partner_section.h"
 
-#include "navigation/workspace/workspace_state.h"
 #include "inventory/screens/card/bike_owner_change_host.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/frame/workspace_page.h"
+#include "navigation/workspace/workspace_state.h"
 #include "partners/client/partner_rentals_api_client.h"
 #include "partners/screens/partner_workspace.h"
 #include "partners/screens/shell_partner_withdrawals.h"

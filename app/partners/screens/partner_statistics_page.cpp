@@ -43,7 +43,9 @@ long long dashboardWhole(const Json& object, const char* key) {
     return static_cast<long long>(parseMoneyValue(object.value(key, Json())));
 }
 
-std::string dashboardMoney(const Json& object, const char* key) { return formatMoneyValueExact(object.value(key, Json())); }
+std::string dashboardMoney(const Json& object, const char* key) {
+    return formatMoneyValueExact(object.value(key, Json()));
+}
 
 const char* statsPeriodName(PartnerStatisticsPeriod period) {
     switch (period) {
@@ -151,15 +153,15 @@ void PartnerStatisticsPage::refresh() {
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->addWidget(statsLabel(own ? QStringLiteral("Моя статистика") : QStringLiteral("Статистика"),
-                            QStringLiteral("partner-stats-title"),
-                            QStringLiteral("font-size: 18px; font-weight: 800;")));
+                                 QStringLiteral("partner-stats-title"),
+                                 QStringLiteral("font-size: 18px; font-weight: 800;")));
     titles->addWidget(statsLabel(own ? QStringLiteral("Твои велосипеды, доходы и выплаты.")
-                                : QStringLiteral("Деньги, выплаты и велосипеды партнёра за выбранный период."),
-                            QStringLiteral("partner-stats-subtitle"),
-                            QStringLiteral("color: %1;").arg(c.textMuted.name())));
+                                     : QStringLiteral("Деньги, выплаты и велосипеды партнёра за выбранный период."),
+                                 QStringLiteral("partner-stats-subtitle"),
+                                 QStringLiteral("color: %1;").arg(c.textMuted.name())));
     header->addLayout(titles, 1);
-    auto* refreshButton = makeAppButton(QStringLiteral("Обновить"), QStringLiteral("partner-stats-refresh"),
-                                        AppButtonLook::outlined);
+    auto* refreshButton =
+        makeAppButton(QStringLiteral("Обновить"), QStringLiteral("partner-stats-refresh"), AppButtonLook::outlined);
     setAppButtonIcon(refreshButton, appRefreshIcon(), AppButtonLook::outlined);
     refreshButton->setEnabled(!s.loading);
     connect(refreshButton, &QPushButton::clicked, this, [this] { reload(); });
@@ -173,9 +175,10 @@ void PartnerStatisticsPage::refresh() {
         std::string text = statisticsPeriodChipText(period, s.customRange);
         if (period == PartnerStatisticsPeriod::custom) text = "▦  " + text;
         const bool current = s.period == period;
-        auto* chip = makeAppButton(QString::fromStdString(text),
-                                   QStringLiteral("partner-stats-period-") + QString::fromLatin1(statsPeriodName(period)),
-                                   current ? AppButtonLook::tonal : AppButtonLook::outlined);
+        auto* chip =
+            makeAppButton(QString::fromStdString(text),
+                          QStringLiteral("partner-stats-period-") + QString::fromLatin1(statsPeriodName(period)),
+                          current ? AppButtonLook::tonal : AppButtonLook::outlined);
         chip->setCheckable(true);
         chip->setChecked(current);
         chip->setEnabled(!s.loading);
@@ -192,8 +195,8 @@ void PartnerStatisticsPage::refresh() {
         column->addWidget(bar);
     }
     if (s.message) {
-        auto* banner = new StatsNoticeBanner(QString::fromStdString(*s.message), c.danger, c.dangerTint,
-                                             QStringLiteral("☁"));
+        auto* banner =
+            new StatsNoticeBanner(QString::fromStdString(*s.message), c.danger, c.dangerTint, QStringLiteral("☁"));
         banner->setObjectName(QStringLiteral("partner-stats-error"));
         column->addWidget(banner);
     }
@@ -238,8 +241,8 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
         bool highlighted = false;
     };
     std::vector<Tile> tiles{
-        {"revenue", QStringLiteral("₽"), c.accent, QStringLiteral("Выручка с прокатов"), amount(totals, "paid_rent_net"),
-         QStringLiteral("оплачено клиентами за период")},
+        {"revenue", QStringLiteral("₽"), c.accent, QStringLiteral("Выручка с прокатов"),
+         amount(totals, "paid_rent_net"), QStringLiteral("оплачено клиентами за период")},
         {"accrued", QStringLiteral("%"), c.success,
          own ? QStringLiteral("Начислено мне") : QStringLiteral("Начислено партнёру"), amount(totals, "accrued"),
          share.is_number() ? QString::fromStdString("доля " + formatShareBpsPercent(share.get<long long>()))
@@ -248,11 +251,11 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
         tiles.push_back({"company", QStringLiteral("◧"), c.primary, QStringLiteral("Доля Кариста"),
                          amount(totals, "operator_amount"), QStringLiteral("выручка минус начисление партнёру")});
     }
-    tiles.push_back({"paidOut", QStringLiteral("⇪"), c.warning,
-                     own ? QStringLiteral("Выплачено мне") : QStringLiteral("Выплачено"),
-                     QString::fromStdString(dashboardMoney(totals, "paid_out")),
-                     QString::fromStdString(pluralRu(dashboardWhole(totals, "payouts_count"), "выплата", "выплаты", "выплат") +
-                                            " за период · всего " + dashboardMoney(balance, "paid_out_total"))});
+    tiles.push_back(
+        {"paidOut", QStringLiteral("⇪"), c.warning, own ? QStringLiteral("Выплачено мне") : QStringLiteral("Выплачено"),
+         QString::fromStdString(dashboardMoney(totals, "paid_out")),
+         QString::fromStdString(pluralRu(dashboardWhole(totals, "payouts_count"), "выплата", "выплаты", "выплат") +
+                                " за период · всего " + dashboardMoney(balance, "paid_out_total"))});
     tiles.push_back({"outstanding", QStringLiteral("◎"), c.primary,
                      own ? QStringLiteral("К выплате мне сейчас") : QStringLiteral("К выплате сейчас"),
                      amount(balance, "outstanding"), QStringLiteral("остаток за всё время"), true});
@@ -276,10 +279,10 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
 
     const std::vector<Json> bikes = dashboardList(answer, "bikes");
     if (!bikes.empty()) {
-        auto* card = new StatsSectionCard(
-            own ? QStringLiteral("Моя техника сейчас") : QStringLiteral("Техника партнёра сейчас"),
-            QStringLiteral("Где каждый велосипед на эту минуту. Период выше на это не влияет."),
-            new PartnerFleetOverview(bikes));
+        auto* card =
+            new StatsSectionCard(own ? QStringLiteral("Моя техника сейчас") : QStringLiteral("Техника партнёра сейчас"),
+                                 QStringLiteral("Где каждый велосипед на эту минуту. Период выше на это не влияет."),
+                                 new PartnerFleetOverview(bikes));
         card->setObjectName(QStringLiteral("partner-stats-fleet"));
         column->addWidget(card);
     }
@@ -297,7 +300,8 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
     auto* rankingColumn = new QVBoxLayout(rankingBody);
     rankingColumn->setContentsMargins(0, 0, 0, 0);
     if (bikes.empty()) {
-        rankingColumn->addWidget(statsLabel(QStringLiteral("Велосипедов пока нет."), QStringLiteral("partner-stats-no-bikes")));
+        rankingColumn->addWidget(
+            statsLabel(QStringLiteral("Велосипедов пока нет."), QStringLiteral("partner-stats-no-bikes")));
     } else {
         const std::optional<int> limit = s.bikesExpanded ? std::nullopt : std::optional<int>(8);
         rankingColumn->addWidget(new PartnerBikeRanking(bikes, s.chartMetric, complete, limit));
@@ -321,10 +325,9 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
         rankingWrap->addWidget(details);
     }
     rankingColumn->addWidget(rankingButtons);
-    const std::vector<std::pair<QString, QString>> metrics{
-        {QStringLiteral("rentals"), QStringLiteral("Прокаты")},
-        {QStringLiteral("revenue"), QStringLiteral("Выручка")},
-        {QStringLiteral("hours"), QStringLiteral("Часы")}};
+    const std::vector<std::pair<QString, QString>> metrics{{QStringLiteral("rentals"), QStringLiteral("Прокаты")},
+                                                           {QStringLiteral("revenue"), QStringLiteral("Выручка")},
+                                                           {QStringLiteral("hours"), QStringLiteral("Часы")}};
     const QString currentMetric = s.chartMetric == BikeRankingMetric::rentals   ? QStringLiteral("rentals")
                                   : s.chartMetric == BikeRankingMetric::revenue ? QStringLiteral("revenue")
                                                                                 : QStringLiteral("hours");
@@ -345,7 +348,9 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
     auto* payoutsBody = new QWidget;
     auto* payoutsColumn = new QVBoxLayout(payoutsBody);
     payoutsColumn->setContentsMargins(0, 0, 0, 0);
-    if (payouts.empty()) payoutsColumn->addWidget(statsLabel(QStringLiteral("Выплат пока не было."), QStringLiteral("partner-stats-no-payouts")));
+    if (payouts.empty())
+        payoutsColumn->addWidget(
+            statsLabel(QStringLiteral("Выплат пока не было."), QStringLiteral("partner-stats-no-payouts")));
     for (const Json& payout : payouts) payoutsColumn->addWidget(new PartnerPayoutRow(payout, !own));
     QPushButton* all = nullptr;
     if (dashboardWhole(balance, "payouts_count_total") >= 1) {
@@ -355,16 +360,16 @@ void PartnerStatisticsPage::buildSections(QVBoxLayout* column) {
     }
     auto* payoutsCard = new StatsSectionCard(
         own ? QStringLiteral("Мои выплаты") : QStringLiteral("Выплаты"),
-        QString::fromStdString("Всего выплачено " + dashboardMoney(balance, "paid_out_total") + " · " +
-                               pluralRu(dashboardWhole(balance, "payouts_count_total"), "выплата", "выплаты", "выплат") +
-                               " за всё время"),
+        QString::fromStdString(
+            "Всего выплачено " + dashboardMoney(balance, "paid_out_total") + " · " +
+            pluralRu(dashboardWhole(balance, "payouts_count_total"), "выплата", "выплаты", "выплат") + " за всё время"),
         payoutsBody, all);
     payoutsCard->setObjectName(QStringLiteral("partner-stats-payouts"));
     column->addWidget(payoutsCard);
     column->addWidget(statsLabel(QStringLiteral("Деньги — по датам платежей и выплат. Прокаты, часы и пробег — по дате "
-                                           "возврата велосипеда. «К выплате сейчас» считается за всё время."),
-                            QStringLiteral("partner-stats-footnote"),
-                            QStringLiteral("font-size: 11px; color: %1;").arg(c.textMuted.name())));
+                                                "возврата велосипеда. «К выплате сейчас» считается за всё время."),
+                                 QStringLiteral("partner-stats-footnote"),
+                                 QStringLiteral("font-size: 11px; color: %1;").arg(c.textMuted.name())));
 }
 
 void PartnerStatisticsPage::openAllPayouts() {

@@ -3,6 +3,7 @@
 #include "partners/model/partner_cabinet_rows.h"
 #include "partners/model/partner_fleet_rules.h"
 #include "partners/screens/panels/partner_settlement_panels.h"
+#include "partners/screens/partner_dialog_parts.h"
 #include "partners/screens/partner_fleet_view.h"
 #include "partners/screens/partner_payout_dialog.h"
 #include "partners/screens/partner_settlements_journal.h"
@@ -10,7 +11,6 @@
 #include "partners/screens/partner_withdrawal_requests_view.h"
 #include "partners/screens/partner_workspace_dialogs.h"
 #include "partners/states/partner_withdrawals_card.h"
-#include "partners/screens/partner_dialog_parts.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/date_range_dialog.h"
 #include "ui/kit/wrap_layout.h"
@@ -41,8 +41,8 @@ QCoro::Task<std::optional<PartnerCustomRange>> pickPartnerRange(QPointer<QWidget
                                                                 std::string help) {
     std::optional<DateRange> start;
     if (initial) start = DateRange{workspaceDateOf(initial->first), workspaceDateOf(initial->last)};
-    const std::optional<DateRange> chosen =
-        co_await pickDateRange(context, workspaceDateOf(first), workspaceDateOf(last), start, QString::fromStdString(help));
+    const std::optional<DateRange> chosen = co_await pickDateRange(
+        context, workspaceDateOf(first), workspaceDateOf(last), start, QString::fromStdString(help));
     if (!chosen) co_return std::nullopt;
     co_return PartnerCustomRange{workspaceFieldsOf(chosen->first), workspaceFieldsOf(chosen->last)};
 }
@@ -69,12 +69,13 @@ bool workspaceRequisitesEmpty(const PartnerProfile& partner) {
     return true;
 }
 
-QCoro::Task<void> showWorkspaceJournal(QPointer<QWidget> context, std::shared_ptr<PartnerSettlementsJournalState> journal) {
+QCoro::Task<void> showWorkspaceJournal(QPointer<QWidget> context,
+                                       std::shared_ptr<PartnerSettlementsJournalState> journal) {
     co_await showPartnerSettlementsJournal(std::move(context), std::move(journal));
 }
 
 QCoro::Task<void> showWorkspaceWithdrawals(QPointer<QWidget> context, std::shared_ptr<PartnerWithdrawalsCard> card,
-                                  PaymentMethodCatalog methods) {
+                                           PaymentMethodCatalog methods) {
     co_await showPartnerWithdrawalRequests(std::move(context), std::move(card), std::move(methods));
 }
 
@@ -110,18 +111,26 @@ void PartnerWorkspace::bindDialogs() {
     d.chooseAccount = [self](std::vector<UserRecord> candidates) {
         return showPartnerAccountDialog(self, std::move(candidates));
     };
-    d.pickBike = [self](std::vector<InventoryItemRecord> bikes) { return showBikePickerDialog(self, std::move(bikes)); };
+    d.pickBike = [self](std::vector<InventoryItemRecord> bikes) {
+        return showBikePickerDialog(self, std::move(bikes));
+    };
     d.changeBikeOwner = {};
     if (services_.changeBikeOwner) {
-        d.changeBikeOwner = [self, f = services_.changeBikeOwner](InventoryItemRecord bike) { return f(self, std::move(bike)); };
+        d.changeBikeOwner = [self, f = services_.changeBikeOwner](InventoryItemRecord bike) {
+            return f(self, std::move(bike));
+        };
     }
     d.showAgreements = {};
     if (services_.showAgreements) {
-        d.showAgreements = [self, f = services_.showAgreements](PartnerProfile partner) { return f(self, std::move(partner)); };
+        d.showAgreements = [self, f = services_.showAgreements](PartnerProfile partner) {
+            return f(self, std::move(partner));
+        };
     }
     d.editRequisites = {};
     if (services_.editRequisites) {
-        d.editRequisites = [self, f = services_.editRequisites](PartnerProfile partner) { return f(self, std::move(partner)); };
+        d.editRequisites = [self, f = services_.editRequisites](PartnerProfile partner) {
+            return f(self, std::move(partner));
+        };
     }
     d.showPayoutForm = [self, methods = services_.paymentMethods](std::shared_ptr<PartnerPayoutFormState> form) {
         return showPartnerPayoutDialog(self, std::move(form), methods);
@@ -170,13 +179,15 @@ void PartnerWorkspace::refresh() {
     }
     addActions(column);
     if (s.allTimeSettlements && !s.allTimeSettlements->complete) {
-        column->addWidget(workspaceNotice(QStringLiteral("Требуется сверка. Подтверждённые итоги и остаток пока недоступны."),
-                                 QStringLiteral("partner-workspace-unreconciled"), c.warning));
+        column->addWidget(
+            workspaceNotice(QStringLiteral("Требуется сверка. Подтверждённые итоги и остаток пока недоступны."),
+                            QStringLiteral("partner-workspace-unreconciled"), c.warning));
     }
     if (s.staffView && !s.readiness && s.selected && workspaceRequisitesEmpty(*s.selected)) {
-        column->addWidget(workspaceNotice(QStringLiteral("Реквизиты не заполнены — партнёр не сможет запросить выплату. Заполни "
-                                                "их в «Реквизиты и контакты»."),
-                                 QStringLiteral("partner-requisites-missing"), c.warning));
+        column->addWidget(
+            workspaceNotice(QStringLiteral("Реквизиты не заполнены — партнёр не сможет запросить выплату. Заполни "
+                                           "их в «Реквизиты и контакты»."),
+                            QStringLiteral("partner-requisites-missing"), c.warning));
     }
     QScrollArea* scroll = partnerScrollArea(mainPanel(), QStringLiteral("partner-workspace-scroll"));
     column->addWidget(scroll, 1);
@@ -191,7 +202,8 @@ void PartnerWorkspace::refresh() {
             wrap->addWidget(button);
         };
         if (s.morePartners)
-            more(QStringLiteral("Ещё партнёры"), "partner-more-partners", [this] { run(loadPartnersPage(state_, true)); });
+            more(QStringLiteral("Ещё партнёры"), "partner-more-partners",
+                 [this] { run(loadPartnersPage(state_, true)); });
         if (s.moreBikes)
             more(QStringLiteral("Ещё велосипеды"), "partner-more-bikes",
                  [this] { run(loadMorePartnerFleet(state_, "bikes")); });
@@ -219,7 +231,8 @@ void PartnerWorkspace::addActions(QVBoxLayout* column) {
         button(QStringLiteral("Реквизиты и контакты"), "partner-action-requisites",
                [this] { run(openPartnerRequisites(state_)); });
     if (s.selected && caps.withdrawalRequests) {
-        button(s.staffView ? QStringLiteral("₽  Заявки на выплату") : QStringLiteral("₽  Запросить выплату"),
+        button(s.staffView ? QStringLiteral("₽  Заявки на выплату")
+                           : QStringLiteral("₽  Запросить выплату"),
                "partner-action-withdrawals", [this, self] {
                    const PartnerWorkspaceState& now = *state_;
                    if (!now.selected) return;
@@ -243,8 +256,8 @@ void PartnerWorkspace::addActions(QVBoxLayout* column) {
         button(s.selected->user_id ? QStringLiteral("Аккаунт партнёра подключён")
                                    : QStringLiteral("Подключить аккаунт партнёра"),
                "partner-action-account", [this] { run(linkPartnerAccount(state_)); });
-        button(QStringLiteral("₽  Выплата партнёру / проверка заявки"), "partner-action-payout",
-               [this] { run(openPartnerPayout(state_)); });
+        button(QStringLiteral("₽  Выплата партнёру / проверка заявки"),
+               "partner-action-payout", [this] { run(openPartnerPayout(state_)); });
     }
     if (s.periodSettlements)
         button(QStringLiteral("Журнал расчётов"), "partner-action-journal", [this, self] {
@@ -277,8 +290,7 @@ QWidget* PartnerWorkspace::keptPage(const std::string& key, const std::function<
 QWidget* PartnerWorkspace::statisticsPage(const std::string& key, std::optional<std::string> partnerId, bool own) {
     return keptPage(key, [this, &partnerId, own]() -> QWidget* {
         std::function<void()> details;
-        if (state_->capabilities.fleetStatistics)
-            details = [this, partnerId] { openFleetStatistics(partnerId); };
+        if (state_->capabilities.fleetStatistics) details = [this, partnerId] { openFleetStatistics(partnerId); };
         auto stats = makeStatisticsPageState(state_->client, partnerId, own, state_->clock,
                                              partnerRangeDialogOver(QPointer<QWidget>(this)));
         return new PartnerStatisticsPage(stats, details);
@@ -331,8 +343,8 @@ QWidget* PartnerWorkspace::mainPanel() {
                 return new PartnerFleetView(fleet);
             });
         }
-        return new PartnerCabinetPanel(partnerListEntryOf(*s.selected), totals, bikes, rentals,
-                                       [this] { reload(); }, s.busy, s.error);
+        return new PartnerCabinetPanel(
+            partnerListEntryOf(*s.selected), totals, bikes, rentals, [this] { reload(); }, s.busy, s.error);
     }
     std::vector<PartnerListEntry> entries;
     for (const PartnerProfile& partner : s.partners) entries.push_back(partnerListEntryOf(partner));
@@ -357,7 +369,8 @@ QWidget* PartnerWorkspace::mainPanel() {
             if (state_->selected) run(reloadAfterForm(state_, form(self, *state_->selected)));
         };
     }
-    auto* panel = new PartnersListPanel(entries, selected, totals, bikes, rentals, selectedView, s.busy, s.error, actions);
+    auto* panel =
+        new PartnersListPanel(entries, selected, totals, bikes, rentals, selectedView, s.busy, s.error, actions);
     if (s.error && !s.staffView) panel->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
     return panel;
 }

@@ -49,9 +49,9 @@ QScrollArea* pickerScrolled(QWidget* list, int height) {
 }  // namespace
 
 BikePickerDialog::BikePickerDialog(std::vector<InventoryItemRecord> bikes, QWidget* parent)
-    : BikePickerDialog(std::move(bikes), new QWidget,
-                       makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("bike_picker_close"), AppButtonLook::text),
-                       parent) {}
+    : BikePickerDialog(
+          std::move(bikes), new QWidget,
+          makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("bike_picker_close"), AppButtonLook::text), parent) {}
 
 BikePickerDialog::BikePickerDialog(std::vector<InventoryItemRecord> bikes, QWidget* body, QWidget* close,
                                    QWidget* parent)
@@ -87,9 +87,9 @@ void BikePickerDialog::filter() {
     for (const InventoryItemRecord& bike : shown_) {
         const QString number = bike.inventory_number ? QString::number(*bike.inventory_number) : QStringLiteral("—");
         auto* row = pickerChoiceRow(QStringLiteral("bike-picker-row-%1").arg(n++),
-                              QStringLiteral("№ ") + number + QStringLiteral(" · ") +
-                                  QString::fromStdString(bike.name) + QStringLiteral("   ›"),
-                              QString::fromStdString(bikeOwnershipLabel(bike) + " · " + bike.point_name));
+                                    QStringLiteral("№ ") + number + QStringLiteral(" · ") +
+                                        QString::fromStdString(bike.name) + QStringLiteral("   ›"),
+                                    QString::fromStdString(bikeOwnershipLabel(bike) + " · " + bike.point_name));
         connect(row, &QPushButton::clicked, this, [this, bike] {
             chosen_ = bike;
             accept();
@@ -127,28 +127,31 @@ PartnerAccountDialog::PartnerAccountDialog(std::vector<UserRecord> candidates, Q
     setObjectName(QStringLiteral("partner_account_dialog"));
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* intro = new QLabel(QStringLiteral("Выбери созданный аккаунт с ролью «Партнёр». Он увидит только технику, "
-                                            "прокаты и расчёты этого партнёра."));
+    auto* intro =
+        new QLabel(QStringLiteral("Выбери созданный аккаунт с ролью «Партнёр». Он увидит только технику, "
+                                  "прокаты и расчёты этого партнёра."));
     intro->setWordWrap(true);
     column->addWidget(intro);
     const auto choose = [this](std::string id) {
         chosen_ = std::move(id);
         accept();
     };
-    auto* none = pickerChoiceRow(QStringLiteral("partner_account_none"), QStringLiteral("Доступ пока не подключён"), QString());
+    auto* none =
+        pickerChoiceRow(QStringLiteral("partner_account_none"), QStringLiteral("Доступ пока не подключён"), QString());
     connect(none, &QPushButton::clicked, this, [choose] { choose(std::string()); });
     column->addWidget(none);
     int n = 0;
     for (const UserRecord& user : candidates) {
         auto* row = pickerChoiceRow(QStringLiteral("partner-account-%1").arg(n++),
-                              QString::fromStdString(user.fullname + " · " + user.username), QString());
+                                    QString::fromStdString(user.fullname + " · " + user.username), QString());
         const std::string id = user.local_ref.value_or(std::string());
         connect(row, &QPushButton::clicked, this, [choose, id] { choose(id); });
         column->addWidget(row);
     }
     if (candidates.empty()) {
-        auto* empty = new QLabel(QStringLiteral("Свободных аккаунтов партнёра нет. Создай аккаунт в разделе "
-                                                "пользователей и обнови данные."));
+        auto* empty =
+            new QLabel(QStringLiteral("Свободных аккаунтов партнёра нет. Создай аккаунт в разделе "
+                                      "пользователей и обнови данные."));
         empty->setObjectName(QStringLiteral("partner_account_no_candidates"));
         empty->setWordWrap(true);
         column->addWidget(empty);

@@ -17,7 +17,8 @@ namespace nurv {
 
 namespace {
 
-QCoro::Task<void> refreshHistoryAfter(QPointer<PayoutHistoryDialog> dialog, std::shared_ptr<PayoutHistoryDialogState> state) {
+QCoro::Task<void> refreshHistoryAfter(QPointer<PayoutHistoryDialog> dialog,
+                                      std::shared_ptr<PayoutHistoryDialogState> state) {
     co_await loadMorePartnerPayouts(state);
     if (!dialog.isNull()) dialog->refresh();
 }
@@ -57,7 +58,8 @@ PayoutHistoryDialog::Widgets PayoutHistoryDialog::makeWidgets() {
     w.error->setWordWrap(true);
     w.error->setStyleSheet(QStringLiteral("color: %1;").arg(currentAppColors().danger.name()));
     column->addWidget(w.error);
-    w.more = makeAppButton(QStringLiteral("Показать ещё"), QStringLiteral("payout_history_more"), AppButtonLook::outlined);
+    w.more =
+        makeAppButton(QStringLiteral("Показать ещё"), QStringLiteral("payout_history_more"), AppButtonLook::outlined);
     column->addWidget(w.more, 0, Qt::AlignLeft);
     w.close = makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("payout_history_close"), AppButtonLook::text);
     return w;
@@ -88,9 +90,9 @@ void PayoutHistoryDialog::loadMore() {
 void PayoutHistoryDialog::refresh() {
     const PayoutHistoryDialogState& s = *state_;
     if (s.firstPage) {
-        w_.summary->setText(QString::fromStdString(
-            "Всего выплачено " + formatMoneyValueExact(Json(s.firstPage->paid_total)) + " · " +
-            pluralRu(s.firstPage->applied_count, "выплата", "выплаты", "выплат")));
+        w_.summary->setText(
+            QString::fromStdString("Всего выплачено " + formatMoneyValueExact(Json(s.firstPage->paid_total)) + " · " +
+                                   pluralRu(s.firstPage->applied_count, "выплата", "выплаты", "выплат")));
     }
     w_.summary->setVisible(s.firstPage.has_value());
     w_.progress->setVisible(s.loading && s.payouts.empty());

@@ -164,8 +164,8 @@ QCoro::Task<void> loadMorePartnerFleet(std::shared_ptr<PartnersPageState> state,
     state->busy = true;
     std::vector<Json>& list = kind == "bikes" ? state->bikes : state->rentals;
     try {
-        PagedItems<Json> page = co_await state->client->fetchPartnerFleetPage(
-            kind, partnersPageQueryPartner(*state), static_cast<std::int64_t>(list.size()));
+        PagedItems<Json> page = co_await state->client->fetchPartnerFleetPage(kind, partnersPageQueryPartner(*state),
+                                                                              static_cast<std::int64_t>(list.size()));
         if (sameLoad(*state, counter)) {
             std::vector<Json>& shown = kind == "bikes" ? state->bikes : state->rentals;
             const bool more = static_cast<std::int64_t>(page.items.size()) >= page.limit;
@@ -200,8 +200,8 @@ std::shared_ptr<PartnerSettlementsJournalState> openSettlementsJournal(const Par
     if (!state.selected || !state.periodSettlements || state.busy) return nullptr;
     return makePartnerSettlementsJournalState(
         state.selected->name, *state.periodSettlements,
-        partnerSettlementsJournalLoader(state.client, state.actorId, partnersPageQueryPartner(state),
-                                        state.periodFrom, partnersPeriodEnd(state)));
+        partnerSettlementsJournalLoader(state.client, state.actorId, partnersPageQueryPartner(state), state.periodFrom,
+                                        partnersPeriodEnd(state)));
 }
 
 QCoro::Task<PartnerSettlementPage> loadSettlementsJournalPage(std::shared_ptr<PartnersPageState> state,
@@ -215,11 +215,10 @@ QCoro::Task<PartnerSettlementPage> loadSettlementsJournalPage(std::shared_ptr<Pa
 QCoro::Task<void> togglePartnerRentalsSettings(std::shared_ptr<PartnersPageState> state, bool enabled) {
     if (!state->staffView || state->busy || !state->settings) co_return;
     const std::string actor = state->actorId;
-    Json body = state->pendingSettingsChange
-                    ? *state->pendingSettingsChange
-                    : Json{{"operation_id", state->newId()},
-                           {"expected_revision", state->settings->value("revision", Json())},
-                           {"enabled", enabled}};
+    Json body = state->pendingSettingsChange ? *state->pendingSettingsChange
+                                             : Json{{"operation_id", state->newId()},
+                                                    {"expected_revision", state->settings->value("revision", Json())},
+                                                    {"enabled", enabled}};
     state->pendingSettingsChange = body;
     state->busy = true;
     state->error.reset();
@@ -283,8 +282,7 @@ bool bikePickerMatches(const InventoryItemRecord& bike, const std::string& query
 }
 
 QCoro::Task<void> assignBikeToPartner(std::shared_ptr<PartnersPageState> state) {
-    if (!state->staffView || !state->selected || !state->dialogs.pickBike || !state->dialogs.changeBikeOwner)
-        co_return;
+    if (!state->staffView || !state->selected || !state->dialogs.pickBike || !state->dialogs.changeBikeOwner) co_return;
     const std::string actor = state->actorId;
     const std::optional<InventoryItemRecord> bike = co_await state->dialogs.pickBike(state->shellBikes);
     if (!bike || !sameActor(*state, actor)) co_return;
@@ -331,7 +329,9 @@ QCoro::Task<void> openPartnerPayout(std::shared_ptr<PartnersPageState> state) {
         return page ? page->loadCounter : std::int64_t{-1};
     };
     opening.showForm = state->dialogs.showPayoutForm;
-    opening.reloadKeepingPartner = [weak](std::string partnerId) { return reloadSelecting(weak, std::move(partnerId)); };
+    opening.reloadKeepingPartner = [weak](std::string partnerId) {
+        return reloadSelecting(weak, std::move(partnerId));
+    };
     co_await openPartnerPayoutForm(std::move(opening));
 }
 

@@ -269,8 +269,7 @@ void AppShell::render() {
     login_->setStatusMessage(status);
     login_->setVisible(!signedIn);
     // A partner's page is his cabinet, not the framed workspace.
-    const bool framed =
-        signedIn && shell.backend == BackendKind::next && !isPartnerRole(shell.loginRecord()->role);
+    const bool framed = signedIn && shell.backend == BackendKind::next && !isPartnerRole(shell.loginRecord()->role);
     status_->setVisible(signedIn && !framed);
     if (framed) {
         scheduleWorkspaceFrame();

@@ -99,8 +99,7 @@ DateRangeDialog* makeDateRangeDialog(QWidget* parent, QDate first, QDate last, s
     layout->addWidget(w.text);
     w.cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("date_range_cancel"), AppButtonLook::text);
     w.apply = makeAppButton(QStringLiteral("Выбрать"), QStringLiteral("date_range_apply"), AppButtonLook::filled);
-    if (initial && (initial->first < first || initial->last > last || initial->last < initial->first))
-        initial.reset();
+    if (initial && (initial->first < first || initial->last > last || initial->last < initial->first)) initial.reset();
     return new DateRangeDialog(w, initial, today, parent);
 }
 
@@ -108,8 +107,7 @@ QCoro::Task<std::optional<DateRange>> pickDateRange(QPointer<QWidget> context, Q
                                                     std::optional<DateRange> initial, QString help) {
     if (context.isNull()) co_return std::nullopt;
     QWidget* window = context->window();
-    QPointer<DateRangeDialog> dialog(
-        makeDateRangeDialog(window, first, last, initial, help, QDate::currentDate()));
+    QPointer<DateRangeDialog> dialog(makeDateRangeDialog(window, first, last, initial, help, QDate::currentDate()));
     dialog->setFixedWidth(std::max(320, std::min(420, window->width() - 2 * kBrandedDialogEdge)));
     const QPointer<QDialog> shown(dialog.data());
     const int result = co_await runDialogUntilFinished(shown);

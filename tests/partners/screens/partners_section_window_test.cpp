@@ -9,9 +9,9 @@
 // cabinet without the company's share and requests a payout. Screenshots
 // light and dark.
 
+#include "core/text/money_format.h"
 #include "navigation/catalog/catalog_document.h"
 #include "partners/client/partner_rentals_api_client.h"
-#include "core/text/money_format.h"
 #include "partners/screens/panels/partner_fleet_panels.h"
 #include "partners/screens/panels/partner_stats_blocks.h"
 #include "partners/screens/partner_section.h"
@@ -67,15 +67,15 @@ Json dashboardBike(int n, const char* status) {
 }
 
 Json payoutItem(int n) {
-    return Json{{"amount", "250.00"},
-                {"occurred_at", "2026-12-" + std::string(n % 28 < 9 ? "0" : "") + std::to_string(n % 28 + 1) +
-                                    "T10:30:00Z"},
-                {"state", n == 1 ? "cancelled" : "applied"},
-                {"cancel_reason", n == 1 ? " Ошибка суммы " : ""},
-                {"payment_method", n % 3 == 0 ? "cash" : "transfer"},
-                {"point_name", "Набережная"},
-                {"actor_name", "Егоров Павел"},
-                {"comment", n == 0 ? "За ноябрь" : ""}};
+    return Json{
+        {"amount", "250.00"},
+        {"occurred_at", "2026-12-" + std::string(n % 28 < 9 ? "0" : "") + std::to_string(n % 28 + 1) + "T10:30:00Z"},
+        {"state", n == 1 ? "cancelled" : "applied"},
+        {"cancel_reason", n == 1 ? " Ошибка суммы " : ""},
+        {"payment_method", n % 3 == 0 ? "cash" : "transfer"},
+        {"point_name", "Набережная"},
+        {"actor_name", "Егоров Павел"},
+        {"comment", n == 0 ? "За ноябрь" : ""}};
 }
 
 class PartnersSectionWindowTest : public StaffWindowTest {
@@ -90,8 +90,8 @@ protected:
             [runtime](std::string method, std::string path, std::optional<Json> body) {
                 return sectionPartnerRoute(runtime, std::move(method), std::move(path), std::move(body));
             },
-            database.get(), [runtime] { return runtime->state.actorUserId.value_or(std::string()); },
-            server.baseUrl(), [runtime] { return shellPartnerLoginScope(*runtime); });
+            database.get(), [runtime] { return runtime->state.actorUserId.value_or(std::string()); }, server.baseUrl(),
+            [runtime] { return shellPartnerLoginScope(*runtime); });
         std::shared_ptr<PartnerSectionClient> slot = section;
         runtime->partnerRequest = [slot](std::string method, std::string path, std::optional<Json> body) {
             return slot->client->send(std::move(method), std::move(path), std::move(body));
@@ -120,12 +120,13 @@ protected:
                                                                               {"point_name", "Набережная"},
                                                                               {"status", "available"}}})},
                                                   {"limit", 100}}));
-        server.route("GET", "/api/partner-rentals/rentals",
-                     FakeResponse::json(200, Json{{"items", Json::array({Json{{"bike_id", "pb-1"},
-                                                                              {"start_time", "2026-12-20T10:00:00Z"},
-                                                                              {"planned_end_time", "2026-12-21T10:00:00Z"},
-                                                                              {"status", "closed"}}})},
-                                                  {"limit", 100}}));
+        server.route(
+            "GET", "/api/partner-rentals/rentals",
+            FakeResponse::json(200, Json{{"items", Json::array({Json{{"bike_id", "pb-1"},
+                                                                     {"start_time", "2026-12-20T10:00:00Z"},
+                                                                     {"planned_end_time", "2026-12-21T10:00:00Z"},
+                                                                     {"status", "closed"}}})},
+                                         {"limit", 100}}));
         server.route("GET", "/api/partner-rentals/settlements",
                      FakeResponse::json(200, Json{{"currency", "RUB"},
                                                   {"paid_rent_net", "32400.00"},
@@ -170,15 +171,24 @@ protected:
         dashboard.shareBps = 4500;
         dashboard.complete = false;
         dashboard.unreconciledCount = 2;
-        const char* statuses[] = {"rented", "available", "available", "maintenance", "rented",
+        const char* statuses[] = {"rented",   "available", "available",   "maintenance", "rented",
                                   "reserved", "available", "written_off", "available"};
         for (int n = 0; n < 9; ++n) dashboard.bikes.push_back(dashboardBike(n, statuses[n]));
-        dashboard.months = {Json{{"month", "2026-10"}, {"paid_rent_net", "9800.00"}, {"accrued", "4410.00"},
-                                 {"paid_out", "4000.00"}, {"completed_rentals", 41}},
-                            Json{{"month", "2026-11"}, {"paid_rent_net", "11200.00"}, {"accrued", "5040.00"},
-                                 {"paid_out", "5000.00"}, {"completed_rentals", 52}},
-                            Json{{"month", "2026-12"}, {"paid_rent_net", "11400.00"}, {"accrued", "5130.00"},
-                                 {"paid_out", "0.00"}, {"completed_rentals", 22}}};
+        dashboard.months = {Json{{"month", "2026-10"},
+                                 {"paid_rent_net", "9800.00"},
+                                 {"accrued", "4410.00"},
+                                 {"paid_out", "4000.00"},
+                                 {"completed_rentals", 41}},
+                            Json{{"month", "2026-11"},
+                                 {"paid_rent_net", "11200.00"},
+                                 {"accrued", "5040.00"},
+                                 {"paid_out", "5000.00"},
+                                 {"completed_rentals", 52}},
+                            Json{{"month", "2026-12"},
+                                 {"paid_rent_net", "11400.00"},
+                                 {"accrued", "5130.00"},
+                                 {"paid_out", "0.00"},
+                                 {"completed_rentals", 22}}};
         dashboard.recentPayouts = {payoutItem(0), payoutItem(1), payoutItem(2)};
         dashboard.paidOutTotal = "57500.00";
         dashboard.payoutsCountTotal = 230;
@@ -332,7 +342,7 @@ TEST_F(PartnersSectionWindowTest, SuperAdministratorManagesThePartnerFromTheSect
     EXPECT_EQ(shownWorkspace->state()->key.rfind("partner-manager:41:", 0), 0U);
 
     // The list from the server; «Велопрокат Север» chosen by mouse.
-    auto* north = inWorkspace<QPushButton>(QStringLiteral("partner-list-row-0"));
+    QWidget* north = inWorkspace(QStringLiteral("partner-list-row-0"));
     ASSERT_NE(north, nullptr);
     EXPECT_EQ(north->findChild<QLabel*>(QStringLiteral("partner-list-row-0-card-subtitle"))->text(),
               QStringLiteral("Доля 45% · Действует"));
@@ -369,7 +379,8 @@ TEST_F(PartnersSectionWindowTest, SuperAdministratorManagesThePartnerFromTheSect
         return all != nullptr && all->rowCount() == 9;
     }));
     ASSERT_NE(inWorkspace<QPushButton>(QStringLiteral("partner-stats-bikes-toggle")), nullptr);
-    EXPECT_EQ(inWorkspace<QPushButton>(QStringLiteral("partner-stats-bikes-toggle"))->text(), QStringLiteral("Свернуть"));
+    EXPECT_EQ(inWorkspace<QPushButton>(QStringLiteral("partner-stats-bikes-toggle"))->text(),
+              QStringLiteral("Свернуть"));
 
     // "Вся история": 100, 200, 230 payouts.
     click(inWorkspace<QPushButton>(QStringLiteral("partner-stats-all-payouts")));
@@ -476,7 +487,8 @@ TEST_F(PartnersSectionWindowTest, TheAccountDialogAndTheDateRangeDialog) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_NE(dialog->findChild<QPushButton*>(QStringLiteral("partner-account-0")), nullptr);
     click(dialog->findChild<QPushButton*>(QStringLiteral("partner_account_none")));
-    ASSERT_TRUE(runUntil([this] { return requestsTo("PATCH", std::string("/api/partner-rentals/partners/") + kSever) == 1; }));
+    ASSERT_TRUE(
+        runUntil([this] { return requestsTo("PATCH", std::string("/api/partner-rentals/partners/") + kSever) == 1; }));
     for (const RecordedRequest& request : server.requests()) {
         if (request.method == "PATCH") {
             EXPECT_EQ(request.json().at("user_id"), Json(nullptr));
@@ -531,7 +543,8 @@ TEST_F(PartnersSectionWindowTest, ThePartnerSeesHisOwnCabinetAndRequestsAPayout)
     click(inWorkspace<QPushButton>(QStringLiteral("partner-action-withdrawals")));
     auto* amount = waitShown<QLineEdit>(QStringLiteral("withdrawals-amount"));
     ASSERT_NE(amount, nullptr);
-    ASSERT_TRUE(runUntil([&] { return !amount->isReadOnly() && shown(QStringLiteral("withdrawals-progress")) == nullptr; }));
+    ASSERT_TRUE(
+        runUntil([&] { return !amount->isReadOnly() && shown(QStringLiteral("withdrawals-progress")) == nullptr; }));
     typeKeys(amount, QStringLiteral("1000"));
     click(waitShown<QPushButton>(QStringLiteral("withdrawals-request")));
     click(waitShown<QPushButton>(QStringLiteral("withdrawal-confirm-send")));
@@ -550,8 +563,8 @@ namespace nurv::testing {
 namespace {
 
 TEST(DateRangeDialogTest, TwoClicksMakeARangeWithinTheOfferedDays) {
-    std::unique_ptr<DateRangeDialog> dialog(
-        makeDateRangeDialog(nullptr, QDate(2020, 1, 1), QDate(2026, 12, 30), std::nullopt, QString(), QDate(2026, 12, 29)));
+    std::unique_ptr<DateRangeDialog> dialog(makeDateRangeDialog(nullptr, QDate(2020, 1, 1), QDate(2026, 12, 30),
+                                                                std::nullopt, QString(), QDate(2026, 12, 29)));
     EXPECT_FALSE(dialog->range());
     EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("date_range_apply"))->isEnabled());
     dialog->choose(QDate(2026, 12, 10));
@@ -569,12 +582,13 @@ TEST(DateRangeDialogTest, TwoClicksMakeARangeWithinTheOfferedDays) {
     // A third click starts a new range.
     dialog->choose(QDate(2026, 12, 25));
     EXPECT_FALSE(dialog->range());
-    std::unique_ptr<DateRangeDialog> preset(makeDateRangeDialog(nullptr, QDate(2020, 1, 1), QDate(2027, 1, 1),
-                                                                DateRange{QDate(2026, 3, 1), QDate(2026, 3, 15)},
-                                                                QStringLiteral("Период статистики"), QDate(2026, 3, 20)));
+    std::unique_ptr<DateRangeDialog> preset(makeDateRangeDialog(
+        nullptr, QDate(2020, 1, 1), QDate(2027, 1, 1), DateRange{QDate(2026, 3, 1), QDate(2026, 3, 15)},
+        QStringLiteral("Период статистики"), QDate(2026, 3, 20)));
     ASSERT_TRUE(preset->range());
     EXPECT_EQ(preset->range()->last, QDate(2026, 3, 15));
-    EXPECT_EQ(preset->findChild<QLabel*>(QStringLiteral("date_range_help"))->text(), QStringLiteral("Период статистики"));
+    EXPECT_EQ(preset->findChild<QLabel*>(QStringLiteral("date_range_help"))->text(),
+              QStringLiteral("Период статистики"));
 }
 
 }  // namespace

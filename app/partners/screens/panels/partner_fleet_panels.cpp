@@ -191,10 +191,10 @@ void PartnerBikeRanking::arrange() {
         place->setFixedSize(28, 28);
         place->setAlignment(Qt::AlignCenter);
         const bool first = i == 0 && top_ > 0;
-        place->setStyleSheet(QStringLiteral("border-radius: 14px; font-weight: 700; font-size: 12px; background: %1; "
-                                            "color: %2;")
-                                 .arg((first ? c.accent : c.primaryTint).name(),
-                                      (first ? c.onPrimary : c.primaryStrong).name()));
+        place->setStyleSheet(
+            QStringLiteral("border-radius: 14px; font-weight: 700; font-size: 12px; background: %1; "
+                           "color: %2;")
+                .arg((first ? c.accent : c.primaryTint).name(), (first ? c.onPrimary : c.primaryStrong).name()));
         line->addWidget(place, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -50,8 +50,8 @@ private:
 class PartnerBikeRanking final : public QWidget {
     Q_OBJECT
 public:
-    PartnerBikeRanking(std::vector<Json> bikes, BikeRankingMetric metric, bool moneyConfirmed,
-                       std::optional<int> limit, QWidget* parent = nullptr);
+    PartnerBikeRanking(std::vector<Json> bikes, BikeRankingMetric metric, bool moneyConfirmed, std::optional<int> limit,
+                       QWidget* parent = nullptr);
     int rowCount() const { return static_cast<int>(rows_.size()); }
     // The filled fraction of a row's bar.
     double barFraction(int row) const { return fractions_.at(static_cast<std::size_t>(row)); }

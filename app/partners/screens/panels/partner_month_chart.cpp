@@ -69,8 +69,8 @@ QString PartnerMonthColumns::tooltipAt(int x) const {
 std::vector<double> PartnerMonthColumns::barHeights(int column) const {
     std::vector<double> heights;
     for (const char* key : kChartSeriesKeys)
-        heights.push_back(
-            monthChartBarHeight(parseMoneyValue(months_.at(static_cast<std::size_t>(column)).value(key, Json())), scale_));
+        heights.push_back(monthChartBarHeight(
+            parseMoneyValue(months_.at(static_cast<std::size_t>(column)).value(key, Json())), scale_));
     return heights;
 }
 
@@ -152,7 +152,8 @@ PartnerMonthChart::PartnerMonthChart(std::vector<Json> months, bool partnerView,
     auto* wrap = new WrapLayout(legend, 16);
     const std::vector<std::string> labels = monthChartSeriesLabels(partnerView);
     const std::vector<QColor> colours = chartSeriesColours();
-    for (std::size_t i = 0; i < 3; ++i) wrap->addWidget(new ChartLegendEntry(colours[i], QString::fromStdString(labels[i])));
+    for (std::size_t i = 0; i < 3; ++i)
+        wrap->addWidget(new ChartLegendEntry(colours[i], QString::fromStdString(labels[i])));
     auto* top = new QLabel(QString::fromStdString("верхняя линия — " + formatRublesWhole(scale.top)));
     top->setObjectName(QStringLiteral("partner_month_chart_top"));
     top->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(currentAppColors().textMuted.name()));

@@ -48,9 +48,10 @@ class PartnersListPanel final : public QWidget {
     Q_OBJECT
 public:
     PartnersListPanel(const std::vector<PartnerListEntry>& partners, const std::optional<PartnerListEntry>& selected,
-                      const std::optional<PartnerSettlementTotals>& totals, const std::vector<PartnerCabinetBike>& bikes,
-                      const std::vector<PartnerCabinetRental>& rentals, QWidget* selectedView, bool busy,
-                      const std::optional<std::string>& error, PartnersListActions actions, QWidget* parent = nullptr);
+                      const std::optional<PartnerSettlementTotals>& totals,
+                      const std::vector<PartnerCabinetBike>& bikes, const std::vector<PartnerCabinetRental>& rentals,
+                      QWidget* selectedView, bool busy, const std::optional<std::string>& error,
+                      PartnersListActions actions, QWidget* parent = nullptr);
 };
 
 // Keys: "partner_cabinet_name", "partner_cabinet_refresh",

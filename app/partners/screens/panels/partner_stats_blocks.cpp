@@ -37,13 +37,14 @@ StatsMetricTile::StatsMetricTile(const QString& icon, const QColor& accent, cons
     setObjectName(QStringLiteral("stats_metric_tile"));
     // By property, so that a key given later as the object name keeps it.
     setProperty("statsBlock", true);
-    setStyleSheet(QStringLiteral("QFrame[statsBlock=\"true\"] { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                      .arg((highlighted ? c.primaryTint : c.surface).name(), (highlighted ? c.primary : c.border).name()));
+    setStyleSheet(
+        QStringLiteral("QFrame[statsBlock=\"true\"] { background: %1; border: 1px solid %2; border-radius: 16px; }")
+            .arg((highlighted ? c.primaryTint : c.surface).name(), (highlighted ? c.primary : c.border).name()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
     auto* square = blockLabel(icon, QStringLiteral("color: %1; background: %2; border-radius: 10px; font-size: 18px;")
-                                    .arg(accent.name(), blockRgba(accent, 0.14)));
+                                        .arg(accent.name(), blockRgba(accent, 0.14)));
     square->setFixedSize(40, 40);
     square->setAlignment(Qt::AlignCenter);
     row->addWidget(square, 0, Qt::AlignTop);
@@ -53,7 +54,7 @@ StatsMetricTile::StatsMetricTile(const QString& icon, const QColor& accent, cons
     name->setObjectName(QStringLiteral("stats_tile_label"));
     column->addWidget(name);
     value_ = blockLabel(value, QStringLiteral("color: %1; font-size: 22px; font-weight: 800;")
-                               .arg((highlighted ? c.primaryStrong : c.text).name()));
+                                   .arg((highlighted ? c.primaryStrong : c.text).name()));
     value_->setObjectName(QStringLiteral("stats_tile_value"));
     column->addWidget(value_);
     caption_ = blockLabel(caption, QStringLiteral("color: %1; font-size: 12px;").arg(c.textMuted.name()));
@@ -85,8 +86,9 @@ StatsSectionCard::StatsSectionCard(const QString& title, const QString& subtitle
     const AppColors& c = currentAppColors();
     setObjectName(QStringLiteral("stats_section_card"));
     setProperty("statsBlock", true);
-    setStyleSheet(QStringLiteral("QFrame[statsBlock=\"true\"] { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                      .arg(c.surface.name(), c.border.name()));
+    setStyleSheet(
+        QStringLiteral("QFrame[statsBlock=\"true\"] { background: %1; border: 1px solid %2; border-radius: 16px; }")
+            .arg(c.surface.name(), c.border.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(14);
@@ -96,7 +98,8 @@ StatsSectionCard::StatsSectionCard(const QString& title, const QString& subtitle
     auto* titleColumn = new QVBoxLayout(titles);
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(2);
-    auto* titleLabel = blockLabel(title, QStringLiteral("color: %1; font-size: 15px; font-weight: 800;").arg(c.text.name()));
+    auto* titleLabel =
+        blockLabel(title, QStringLiteral("color: %1; font-size: 15px; font-weight: 800;").arg(c.text.name()));
     titleLabel->setObjectName(QStringLiteral("stats_card_title"));
     titleColumn->addWidget(titleLabel);
     auto* subtitleLabel = blockLabel(subtitle, QStringLiteral("color: %1; font-size: 12px;").arg(c.textMuted.name()));
@@ -120,7 +123,8 @@ StatsNoticeBanner::StatsNoticeBanner(const QString& text, const QColor& foregrou
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(blockLabel(icon, QStringLiteral("color: %1; font-size: 20px;").arg(foreground.name())), 0, Qt::AlignTop);
+    row->addWidget(blockLabel(icon, QStringLiteral("color: %1; font-size: 20px;").arg(foreground.name())), 0,
+                   Qt::AlignTop);
     auto* label = blockLabel(text, QStringLiteral("color: %1;").arg(foreground.name()));
     label->setObjectName(QStringLiteral("stats_notice_text"));
     label->setWordWrap(true);
@@ -135,7 +139,8 @@ ChartLegendEntry::ChartLegendEntry(const QColor& colour, const QString& label, Q
     swatch->setFixedSize(10, 10);
     swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(colour.name()));
     row->addWidget(swatch);
-    row->addWidget(blockLabel(label, QStringLiteral("font-size: 12px; color: %1;").arg(currentAppColors().text.name())));
+    row->addWidget(
+        blockLabel(label, QStringLiteral("font-size: 12px; color: %1;").arg(currentAppColors().text.name())));
 }
 
 double partnerTileWidth(int width, int columns) {
