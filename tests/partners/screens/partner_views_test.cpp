@@ -14,6 +14,8 @@
 
 #include "partner_fixture.h"
 #include "support/partner_routes.h"
+#include "ui/theme/app_colors.h"
+#include "ui/ui_screenshots.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,9 +26,15 @@ namespace nurv::testing {
 namespace {
 
 Json fleetBike(int n) {
-    return Json{{"id", "b-" + std::to_string(n)}, {"inventory_number", std::to_string(n)}, {"name", "Stels"},
-                {"status", "available"},          {"completed_rentals", 2},                {"distance_km", 4.5},
-                {"rental_minutes", 90},           {"paid_rent_net", "300.00"},             {"accrued", "150.00"}};
+    return Json{{"id", "b-" + std::to_string(n)},
+                {"inventory_number", std::to_string(n)},
+                {"name", "Stels"},
+                {"status", "available"},
+                {"completed_rentals", 2},
+                {"distance_km", 4.5},
+                {"rental_minutes", 90},
+                {"paid_rent_net", "300.00"},
+                {"accrued", "150.00"}};
 }
 
 std::vector<QString> texts(QWidget& root, const QString& name) {
@@ -38,6 +46,23 @@ std::vector<QString> texts(QWidget& root, const QString& name) {
 
 class PartnerViewsTest : public PartnerClientTest {
 protected:
+    void TearDown() override {
+        setAppDarkMode(false);
+        PartnerClientTest::TearDown();
+    }
+    // The view rebuilt in each mode on the page background.
+    static void saveViewShots(QWidget& view, const std::function<void()>& rebuild, const QString& name) {
+        for (const bool dark : {false, true}) {
+            setAppDarkMode(dark);
+            rebuild();
+            spinPending();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            fillWithPageBackground(view);
+            view.repaint();
+            EXPECT_TRUE(saveScreenshot(view, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+        }
+        setAppDarkMode(false);
+    }
     bool settle(const std::function<bool()>& done) { return spinUntil(done, std::chrono::seconds(10)); }
 };
 
@@ -58,7 +83,8 @@ TEST_F(PartnerViewsTest, FleetViewShowsMoneyOnlyWhenCompleteAndPagesTheBikes) {
     EXPECT_EQ(texts(view, QStringLiteral("partner_fleet_card_value"))[0], QStringLiteral("Требуется сверка"));
     EXPECT_EQ(texts(view, QStringLiteral("partner_fleet_card_value"))[1], QStringLiteral("Требуется сверка"));
     const QString firstRow = texts(view, QStringLiteral("partner_fleet_bike_subtitle")).front();
-    EXPECT_TRUE(firstRow.endsWith(QStringLiteral("Выручка: сверка · Тебе: сверка · Каристу: сверка"))) << firstRow.toStdString();
+    EXPECT_TRUE(firstRow.endsWith(QStringLiteral("Выручка: сверка · Тебе: сверка · Каристу: сверка")))
+        << firstRow.toStdString();
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("partner-fleet-odometer")), nullptr);
     auto* more = view.findChild<QPushButton*>(QStringLiteral("partner-fleet-more-bikes"));
     ASSERT_NE(more, nullptr);
@@ -72,7 +98,11 @@ TEST_F(PartnerViewsTest, FleetViewShowsMoneyOnlyWhenCompleteAndPagesTheBikes) {
     spinPending();
     EXPECT_EQ(texts(view, QStringLiteral("partner_fleet_card_value"))[0], QStringLiteral("22500.00 ₽"));
     // A bike without operator_amount while money is confirmed: "— ₽".
-    EXPECT_TRUE(texts(view, QStringLiteral("partner_fleet_bike_subtitle")).front().endsWith(QStringLiteral("Каристу: — ₽")));
+    EXPECT_TRUE(texts(view, QStringLiteral("partner_fleet_bike_subtitle"))
+                    .front()
+                    .endsWith(QStringLiteral("Каристу: — ₽")));
+    saveViewShots(
+        view, [&] { view.refresh(); }, QStringLiteral("partner_fleet_view"));
     // One bike's rentals: no readings read "нет показаний" and dashes.
     QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("partner-fleet-bike-0")), Qt::LeftButton);
     ASSERT_TRUE(settle([&] { return !view.state()->busy && !view.state()->bikeRentals.empty(); }));
@@ -82,6 +112,18 @@ TEST_F(PartnerViewsTest, FleetViewShowsMoneyOnlyWhenCompleteAndPagesTheBikes) {
     EXPECT_EQ(texts(view, QStringLiteral("partner_fleet_rental_details")).front(),
               QStringLiteral("Пробег: нет показаний км\nОдометр при выдаче: —\nПри возврате: —\nСтатус: closed"));
     EXPECT_EQ(partnerQueryValue(server.requests().back(), "bike_id"), "b-0");
+    for (QPushButton* rental : view.findChildren<QPushButton*>(QStringLiteral("partner-fleet-rental-0")))
+        rental->click();
+    saveViewShots(
+        view,
+        [&] {
+            view.refresh();
+            spinPending();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (QPushButton* rental : view.findChildren<QPushButton*>(QStringLiteral("partner-fleet-rental-0")))
+                rental->click();
+        },
+        QStringLiteral("partner_fleet_bike_rentals"));
 }
 
 TEST_F(PartnerViewsTest, PayoutHistoryCountsTheTotalAndKeepsAFailedPagesRows) {
@@ -108,6 +150,21 @@ TEST_F(PartnerViewsTest, PayoutHistoryCountsTheTotalAndKeepsAFailedPagesRows) {
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("payout_history_error"))->text(),
               QStringLiteral("Следующие выплаты не загрузились. Уже показанные сохранены."));
     EXPECT_EQ(partnerQueryValue(server.requests().back(), "partner_id"), "");
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        auto again = std::make_shared<PayoutHistoryDialogState>(*state);
+        again->payouts.clear();
+        again->firstPage.reset();
+        again->message.reset();
+        again->loading = false;
+        again->mounted = true;
+        PayoutHistoryDialog shown(again);
+        shown.show();
+        ASSERT_TRUE(settle([&] { return shown.rowsShown() == 100 && !again->loading; }));
+        spinPending();
+        EXPECT_TRUE(saveScreenshot(shown, dark ? QStringLiteral("partner_payout_history_dark")
+                                               : QStringLiteral("partner_payout_history_light")));
+    }
 }
 
 struct CapabilityCase {
@@ -120,19 +177,21 @@ struct CapabilityCase {
 };
 
 TEST_F(PartnerViewsTest, ActionsPerCapabilitySet) {
-    server.route("GET", "/api/partner-rentals/settings", FakeResponse::json(200, Json{{"enabled", true}, {"revision", 1}}));
+    server.route("GET", "/api/partner-rentals/settings",
+                 FakeResponse::json(200, Json{{"enabled", true}, {"revision", 1}}));
     routePartnerList(server, {partnerRouteRecord(kPartnerId, "ИП Кузнецов")});
-    server.route("GET", "/api/partner-rentals/me", FakeResponse::json(200, partnerRouteRecord(kPartnerId, "ИП Кузнецов")));
+    server.route("GET", "/api/partner-rentals/me",
+                 FakeResponse::json(200, partnerRouteRecord(kPartnerId, "ИП Кузнецов")));
     server.route("GET", "/api/partner-rentals/bikes", FakeResponse::json(200, Json{{"items", Json::array()}}));
     server.route("GET", "/api/partner-rentals/rentals", FakeResponse::json(200, Json{{"items", Json::array()}}));
     server.route("GET", "/api/partner-rentals/dashboard", FakeResponse::json(200, Json{{"complete", true}}));
     server.route("GET", "/api/partner-rentals/settlements", FakeResponse::json(503, Json::object()));
-    const Json both{{"fleet_statistics_version", 1}, {"statistics_dashboard_version", 1}, {"payout_history_version", 1}};
-    const std::vector<CapabilityCase> cases{
-        {both, false, true, false, false, false},
-        {Json::object(), false, false, true, true, false},
-        {both, true, true, false, true, true},
-        {Json::object(), true, false, false, true, true}};
+    const Json both{
+        {"fleet_statistics_version", 1}, {"statistics_dashboard_version", 1}, {"payout_history_version", 1}};
+    const std::vector<CapabilityCase> cases{{both, false, true, false, false, false},
+                                            {Json::object(), false, false, true, true, false},
+                                            {both, true, true, false, true, true},
+                                            {Json::object(), true, false, false, true, true}};
     for (const CapabilityCase& c : cases) {
         server.route("GET", "/api/partner-rentals/capabilities", FakeResponse::json(200, c.capabilities));
         auto state = makePartnersPageState("k", client.get(), actor, c.staff, &clock);

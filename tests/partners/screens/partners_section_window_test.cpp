@@ -391,7 +391,6 @@ TEST_F(PartnersSectionWindowTest, SuperAdministratorManagesThePartnerFromTheSect
               QStringLiteral("История выплат · Велопрокат Север"));
     EXPECT_EQ(history->findChild<QLabel*>(QStringLiteral("payout_history_summary"))->text(),
               QString::fromStdString("Всего выплачено " + formatRublesExact(57500) + " · 230 выплат"));
-    saveScreenshot(*history, QStringLiteral("partner_payout_history_light"));
     for (const int shownRows : {200, 230}) {
         click(history->findChild<QPushButton*>(QStringLiteral("payout_history_more")));
         ASSERT_TRUE(runUntil([&] { return history->rowsShown() == shownRows && !history->state()->loading; }));
@@ -406,10 +405,17 @@ TEST_F(PartnersSectionWindowTest, SuperAdministratorManagesThePartnerFromTheSect
     spinPending();
 
     // "Назначить велосипеды": the picker, then the owner dialog.
+    saveDialogShots(
+        [this]() -> QWidget* {
+            settledWorkspace();
+            click(inWorkspace<QPushButton>(QStringLiteral("partner_assign_bikes")));
+            return waitShown(QStringLiteral("bike_picker_dialog"));
+        },
+        QStringLiteral("partner_bike_picker"));
+    settledWorkspace();
     click(inWorkspace<QPushButton>(QStringLiteral("partner_assign_bikes")));
     QWidget* picker = waitShown(QStringLiteral("bike_picker_dialog"));
     ASSERT_NE(picker, nullptr);
-    saveScreenshot(*picker, QStringLiteral("partner_bike_picker_light"));
     typeKeys(picker->findChild<QLineEdit*>(QStringLiteral("bike_picker_search")), QStringLiteral("merida"));
     spinPending();
     click(picker->findChild<QPushButton*>(QStringLiteral("bike-picker-row-0")));
