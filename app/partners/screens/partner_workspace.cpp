@@ -102,7 +102,10 @@ PartnerWorkspace::PartnerWorkspace(std::shared_ptr<PartnerWorkspaceState> state,
     reload();
 }
 
-PartnerWorkspace::~PartnerWorkspace() = default;
+PartnerWorkspace::~PartnerWorkspace() {
+    // A kept page that is not shown belongs to nobody else.
+    if (kept_ && kept_->parentWidget() == nullptr) delete kept_.data();
+}
 
 void PartnerWorkspace::bindDialogs() {
     const QPointer<QWidget> self(this);
@@ -190,6 +193,12 @@ void PartnerWorkspace::refresh() {
                             QStringLiteral("partner-requisites-missing"), c.warning));
     }
     QScrollArea* scroll = partnerScrollArea(mainPanel(), QStringLiteral("partner-workspace-scroll"));
+    // A kept page the new content no longer shows goes.
+    if (kept_ && kept_->parentWidget() == nullptr) {
+        kept_->deleteLater();
+        kept_ = nullptr;
+        keptKey_.clear();
+    }
     column->addWidget(scroll, 1);
     const bool pagingShown = s.staffView || !s.capabilities.fleetStatistics;
     if (pagingShown && (s.morePartners || s.moreBikes || s.moreRentals)) {
