@@ -300,6 +300,8 @@ protected:
         for (const bool dark : {false, true}) {
             setAppDarkMode(dark);
             for (int turn = 0; turn < 3; ++turn) spinPending();
+            // The theme switch may build the section anew: its load first.
+            settledWorkspace();
             if (PartnerWorkspace* shownWorkspace = workspace()) {
                 if (auto* stats = shownWorkspace->findChild<PartnerStatisticsPage*>()) stats->refresh();
                 shownWorkspace->refresh();
