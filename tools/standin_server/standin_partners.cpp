@@ -123,11 +123,23 @@ private:
         return asked.empty() ? callerPartnerId(call) : asked;
     }
 
-    void remember(const std::string& partnerId, const std::string& action, const Json& body) {
-        historyOf(partnerId).push_back(Json{{"id", generateUuidV4()},
-                                            {"action", action},
-                                            {"operation_id", operationMember(body, "operation_id")},
-                                            {"occurred_at", context_.clock.now().toUtc().toIso8601()}});
+    // One journal entry; `result` is the record after the change, with the
+    // record before it under "previous" when there was one.
+    void remember(const std::string& partnerId, const std::string& action, const Json& body,
+                  const Json& result = Json(), const RouteCall* call = nullptr) {
+        const std::string now = context_.clock.now().toUtc().toIso8601();
+        Json entry{{"id", generateUuidV4()},
+                   {"action", action},
+                   {"operation_id", operationMember(body, "operation_id")},
+                   {"occurred_at", now},
+                   {"received_at", now}};
+        if (!result.is_null()) entry["result"] = result;
+        if (call != nullptr) {
+            const Json user = call->account.is_object() ? call->account.value("user", Json::object()) : Json();
+            const std::string name = user.is_object() ? operationText(user, "full_name") : std::string();
+            if (!name.empty()) entry["actor_name"] = name;
+        }
+        historyOf(partnerId).push_back(std::move(entry));
     }
 
     ServerResponse create(const RouteCall& call) {
@@ -156,7 +168,7 @@ private:
                           {"created_at", context_.clock.now().toUtc().toIso8601()}};
         partners()[id] = record;
         operations()[operationId] = record;
-        remember(id, "created", body);
+        remember(id, "partner_create", body, record, &call);
         context_.state.save();
         return ServerResponse::json(200, record);
     }
@@ -172,13 +184,16 @@ private:
         if (operationMember(body, "expected_revision") != operationMember(*record, "revision")) {
             return partnerRefusal(409, "partner_revision_conflict", "Партнёра уже изменили. Обнови данные.");
         }
+        const Json previous = *record;
         for (const char* key :
              {"name", "share_bps", "is_active", "user_id", "phone", "contact_details", "admin_comment", "requisites"}) {
             if (body.contains(key)) (*record)[key] = body.at(key);
         }
         (*record)["revision"] = record->value("revision", std::int64_t{1}) + 1;
         operations()[operationId] = *record;
-        remember(call.captures[0], "changed", body);
+        Json result = *record;
+        result["previous"] = previous;
+        remember(call.captures[0], "partner_patch", body, result, &call);
         context_.state.save();
         return ServerResponse::json(200, *record);
     }

@@ -69,11 +69,6 @@ public:
                   [this](const RouteCall&) { return ServerResponse::json(200, promotionSettings()); });
         table.add("PUT", "/api/rental-promotions/settings", RouteAccess::signedInOrDevice,
                   [this](const RouteCall& c) { return savePromotionSettings(c); });
-        table.add("GET", "/api/partner-agreements", RouteAccess::signedInOrDevice, [](const RouteCall&) {
-            return ServerResponse::json(200, Json{{"items", Json::array()}});
-        });
-        table.add("GET", "/api/partner-agreements/{}", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return standinProblem(404, "Not Found", "Договор с партнёром не найден."); });
         table.add("GET", "/api/partner-rentals/bikes/{}", RouteAccess::signedInOrDevice, [this](const RouteCall& c) {
             return ServerResponse::json(
                 200, Json{{"bike_id", c.captures[0]},

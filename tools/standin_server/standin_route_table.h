@@ -85,6 +85,8 @@ void addRentalReads(StandinRouteTable& table, StandinRouteContext& context);
 void addClientReads(StandinRouteTable& table, StandinRouteContext& context);
 void addServiceReads(StandinRouteTable& table, StandinRouteContext& context);
 void addPartnerRoutes(StandinRouteTable& table, StandinRouteContext& context);
+// The partner agreement template, preparations and agreements.
+void addPartnerAgreementRoutes(StandinRouteTable& table, StandinRouteContext& context);
 void addRemoteSupportRoutes(StandinRouteTable& table, StandinRouteContext& context);
 void addPayrollReads(StandinRouteTable& table, StandinRouteContext& context);
 // The movement history and the supplier document import.

@@ -177,6 +177,7 @@ public:
         addClientReads(table_, context_);
         addServiceReads(table_, context_);
         addPartnerRoutes(table_, context_);
+        addPartnerAgreementRoutes(table_, context_);
         addRemoteSupportRoutes(table_, context_);
         addPayrollReads(table_, context_);
         addStockReads(table_, context_);

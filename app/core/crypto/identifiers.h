@@ -18,6 +18,8 @@ using RandomSource = std::function<std::uint32_t(std::uint32_t bound)>;
 // given source (16 draws below 256).
 std::string generateUuidV4();
 std::string generateUuidV4(const RandomSource& source);
+// A new request's operation id: a random version-4 UUID.
+inline std::string newRequestUuid() { return generateUuidV4(); }
 
 // Two lower-case hex digits of a byte 0..255.
 std::string formatHexByte(int byte);

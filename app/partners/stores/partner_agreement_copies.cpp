@@ -58,7 +58,8 @@ void storeSignedAgreementCopy(const PartnerAgreementCopyStore& store, const Part
                 throw FormatError("Подписанная копия изменилась. Перезапись запрещена.");
             return;
         }
-        writeAppMetaValue(*store.storage, key, sortedText(verified));
+        // The kept map in its own key order: the copy shows and exports as read.
+        writeAppMetaValue(*store.storage, key, verified.dump());
     });
 }
 

@@ -146,21 +146,4 @@ HomeSectionOpeners homeSectionOpeners(const std::map<std::string, std::string>* 
     return openers;
 }
 
-QCoro::Task<void> loadPartnerAgreements(PartnerAgreementsState& state, bool append, PartnerAgreementsRequest request) {
-    const std::size_t held = append ? state.agreements.size() : 0;
-    QueryParameters query{{"partner_id", state.partnerId},
-                          {"limit", std::to_string(kPartnerAgreementsPageSize)},
-                          {"offset", std::to_string(held)}};
-    const Json answer = co_await request(kPartnerAgreementsPath, std::move(query));
-    const auto items = answer.is_object() ? answer.find("items") : answer.end();
-    if (items == answer.end() || !items->is_array()) throw FormatError(kBrokenPartnerAgreementsText);
-    std::vector<Json> agreements = append ? state.agreements : std::vector<Json>();
-    agreements.insert(agreements.end(), items->begin(), items->end());
-    state.agreements = std::move(agreements);
-}
-
-QCoro::Task<void> startPartnerAgreements(PartnerAgreementsState& state, PartnerAgreementsRequest request) {
-    co_await loadPartnerAgreements(state, false, std::move(request));
-}
-
 }  // namespace nurv

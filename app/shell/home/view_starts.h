@@ -2,8 +2,7 @@
 // The first steps of a few screens: the scale label and referral sources of
 // the appearance settings, the payroll month, the load of the points' load
 // view, the point name field, the rows of the supplier receipt import
-// preview, the first page of the partner agreements, and the home
-// dashboard's section openings.
+// preview and the home dashboard's section openings.
 
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/rental_record.h"
@@ -111,24 +110,6 @@ struct ReceiptImportPreviewRow {
     bool mayInclude = false;
 };
 std::vector<ReceiptImportPreviewRow> receiptImportPreviewRows(const std::vector<ReceiptImportLine>& lines);
-
-// The agreements the partner screens hold for one partner.
-struct PartnerAgreementsState {
-    std::string partnerId;
-    std::vector<Json> agreements;
-};
-inline constexpr int kPartnerAgreementsPageSize = 100;
-inline constexpr const char* kPartnerAgreementsPath = "/api/partner-agreements";
-inline constexpr const char* kBrokenPartnerAgreementsText = "Сервер вернул повреждённый список договоров партнёра";
-// A GET of the path with the query, answered as the server's JSON object.
-using PartnerAgreementsRequest = std::function<QCoro::Task<Json>(std::string path, QueryParameters query)>;
-// GET /api/partner-agreements with partner_id, limit 100 and offset 0, or the
-// number of agreements held when appending; the answer's "items" replace the
-// held ones, or follow them when appending. An answer without a list raises
-// a FormatError of kBrokenPartnerAgreementsText and keeps what is held.
-QCoro::Task<void> loadPartnerAgreements(PartnerAgreementsState& state, bool append, PartnerAgreementsRequest request);
-// The agreements screen's start: the first page, not appending.
-QCoro::Task<void> startPartnerAgreements(PartnerAgreementsState& state, PartnerAgreementsRequest request);
 
 // The home dashboard's section openings: a group opens the section last
 // opened in it while the group still holds it, else its first section; a

@@ -137,36 +137,5 @@ TEST(ViewStarts, HomeSectionOpeners) {
     EXPECT_EQ(opened, (std::vector<std::string>{"rental", "booking", "rental", "repair"}));
 }
 
-// The agreements screen starts at the first page; appending asks from the
-// number held; a broken answer keeps what is held.
-TEST(ViewStarts, PartnerAgreementsPages) {
-    std::vector<std::pair<std::string, QueryParameters>> sent;
-    Json answer = Json{{"items", Json::array({Json{{"id", "a1"}}, Json{{"id", "a2"}}})}};
-    const PartnerAgreementsRequest request = [&](std::string path, QueryParameters query) -> QCoro::Task<Json> {
-        sent.emplace_back(std::move(path), std::move(query));
-        co_return answer;
-    };
-    PartnerAgreementsState state;
-    state.partnerId = "p-7";
-    state.agreements = {Json{{"id", "old"}}};
-    testing::runTask(startPartnerAgreements(state, request));
-    ASSERT_EQ(sent.size(), 1U);
-    EXPECT_EQ(sent[0].first, "/api/partner-agreements");
-    EXPECT_EQ(sent[0].second, (QueryParameters{{"partner_id", "p-7"}, {"limit", "100"}, {"offset", "0"}}));
-    EXPECT_EQ(state.agreements.size(), 2U);
-
-    answer = Json{{"items", Json::array({Json{{"id", "a3"}}})}};
-    testing::runTask(loadPartnerAgreements(state, true, request));
-    EXPECT_EQ(sent[1].second[2], (std::pair<std::string, std::string>{"offset", "2"}));
-    ASSERT_EQ(state.agreements.size(), 3U);
-    EXPECT_EQ(state.agreements[2]["id"], "a3");
-
-    for (const Json& broken : {Json::object(), Json{{"items", "none"}}, Json::array()}) {
-        answer = broken;
-        EXPECT_THROW(testing::runTask(loadPartnerAgreements(state, false, request)), FormatError) << broken.dump();
-        EXPECT_EQ(state.agreements.size(), 3U);
-    }
-}
-
 }  // namespace
 }  // namespace nurv

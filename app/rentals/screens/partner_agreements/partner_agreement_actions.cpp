@@ -40,7 +40,7 @@ QCoro::Task<void> openSignedPartnerAgreement(PartnerAgreementsScreen* screen, Js
     screen->setBusy(true);
     std::exception_ptr failure;
     try {
-        PartnerAgreementReadResult result = co_await screen->readPartnerAgreement(std::move(item), !screen->offline());
+        PartnerAgreementScreenRead result = co_await screen->readPartnerAgreement(std::move(item), !screen->offline());
         if (showsSamePartner(screen, key)) co_await screen->showPartnerAgreementView(std::move(result));
     } catch (...) {
         failure = std::current_exception();

@@ -20,7 +20,7 @@ inline constexpr int kPartnerAgreementReadSeconds = 12;
 
 // One read agreement: the raw document, whether it came from the server and
 // the parsed agreement.
-struct PartnerAgreementReadResult {
+struct PartnerAgreementScreenRead {
     std::string rawDocument;
     bool fromServer = false;
     Json agreement;
@@ -44,9 +44,9 @@ public:
     // Reads one listed agreement, from the server within
     // kPartnerAgreementReadSeconds when `fromServer`, else from the local
     // copy; throws when it cannot be read.
-    virtual QCoro::Task<PartnerAgreementReadResult> readPartnerAgreement(Json item, bool fromServer) = 0;
+    virtual QCoro::Task<PartnerAgreementScreenRead> readPartnerAgreement(Json item, bool fromServer) = 0;
     // The agreement view of a read result, as a dialog.
-    virtual QCoro::Task<void> showPartnerAgreementView(PartnerAgreementReadResult result) = 0;
+    virtual QCoro::Task<void> showPartnerAgreementView(PartnerAgreementScreenRead result) = 0;
 };
 
 // The partner's key the actions compare before and after a wait: its id,

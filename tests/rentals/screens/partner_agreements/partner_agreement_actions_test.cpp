@@ -46,17 +46,17 @@ public:
         calls.push_back("reload");
         co_return;
     }
-    QCoro::Task<PartnerAgreementReadResult> readPartnerAgreement(Json item, bool fromServer) override {
+    QCoro::Task<PartnerAgreementScreenRead> readPartnerAgreement(Json item, bool fromServer) override {
         calls.push_back("read:" + item.value("id", std::string()) + (fromServer ? "|server" : "|local"));
         if (duringRead) duringRead();
         if (readFails) throw StateError("Нет связи с сервером");
-        PartnerAgreementReadResult result;
+        PartnerAgreementScreenRead result;
         result.rawDocument = "документ " + item.value("id", std::string());
         result.fromServer = fromServer;
         result.agreement = item;
         co_return result;
     }
-    QCoro::Task<void> showPartnerAgreementView(PartnerAgreementReadResult result) override {
+    QCoro::Task<void> showPartnerAgreementView(PartnerAgreementScreenRead result) override {
         calls.push_back("view:" + result.rawDocument + (result.fromServer ? "|server" : "|local"));
         co_return;
     }

@@ -1,0 +1,75 @@
+#include "partners/model/partner_agreement_export.h"
+
+#include "core/json/lenient_values.h"
+#include "core/json/loose_json.h"
+
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+
+std::string exportMember(const Json& object, const char* key) {
+    const Json value = object.is_object() ? object.value(key, Json()) : Json();
+    return value.is_null() ? std::string() : jsonTextForm(value);
+}
+
+// Basis points with exactly two decimals and a point: 2550 gives 25.50.
+std::string exportSharePercent(const Json& shareBps) {
+    const double value = shareBps.is_number() ? shareBps.get<double>() : 0.0;
+    const long long hundredths = std::llround(value);
+    const long long rest = hundredths % 100;
+    return std::to_string(hundredths / 100) + "." + (rest < 10 ? "0" : "") + std::to_string(rest);
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::string, std::string>>& requisiteFieldLabels() {
+    static const std::vector<std::pair<std::string, std::string>> labels{
+        {"recipient", "Получатель"},
+        {"bank_name", "Банк"},
+        {"account", "Счёт"},
+        {"bic", "БИК"},
+        {"tax_id", "ИНН"},
+        {"address", "Адрес"},
+        {"correspondent_account", "Корреспондентский счёт"}};
+    return labels;
+}
+
+std::string requisiteFieldLabel(const std::string& key) {
+    for (const auto& [known, label] : requisiteFieldLabels())
+        if (known == key) return label;
+    return key;
+}
+
+std::string signedAgreementRequisitesText(const PartnerAgreementReadResult& result) {
+    const Json document = decodeServerJsonObject(result.document.value("document", Json()));
+    const Json partner = decodeServerJsonObject(document.value("partner", Json()));
+    const Json requisites = decodeServerJsonObject(partner.value("requisites", Json()));
+    std::string text = exportMember(partner, "name");
+    if (partner.contains("phone") && !partner.at("phone").is_null())
+        text += "\nТелефон: " + jsonTextForm(partner.at("phone"));
+    text += "\nДоля партнёра: " + exportSharePercent(partner.value("share_bps", Json())) + "%";
+    for (const auto& [key, value] : requisites.items()) {
+        if (value.is_null()) continue;
+        const std::string shown = jsonTextForm(value);
+        if (shown.empty()) continue;
+        text += "\n" + requisiteFieldLabel(key) + ": " + shown;
+    }
+    return text;
+}
+
+std::string signedAgreementVersionLine(const PartnerAgreementReadResult& result) {
+    return "Версия " + std::to_string(result.agreement.version) + " · " +
+           exportMember(result.document.value("receipt", Json()), "accepted_at");
+}
+
+std::string signedAgreementExportText(const PartnerAgreementReadResult& result) {
+    const Json document = result.document.value("document", Json::object());
+    const Json receipt = result.document.value("receipt", Json::object());
+    return exportMember(document, "title") + "\nВерсия " + std::to_string(result.agreement.version) + "\n\n" +
+           exportMember(document, "text") + "\n\nЗафиксированные реквизиты и имущество:\n" + document.dump(2) +
+           "\n\nПодтверждение:\n" + receipt.dump(2) + "\nSHA-256: " + result.agreement.document_sha256 + "\n";
+}
+
+}  // namespace nurv

@@ -1,0 +1,329 @@
+// The partner agreement dialogs driven by keyboard and mouse against the fake
+// server and a temporary main database: the editor from the eleven fields to
+// the QR code (read back by zbarimg) and the signed copy, the agreements
+// dialog online and offline with the signed view and its saved text copy,
+// an answer with another issued_at refused, and screenshots light and dark.
+
+#include "partners/screens/partner_agreement_editor_dialog.h"
+#include "partners/screens/partner_agreement_view.h"
+#include "partners/screens/partner_agreements_dialog.h"
+
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_palette.h"
+
+#include "dialog_screenshots.h"
+#include "partner_agreement_answers.h"
+#include "partner_dialog_driving.h"
+#include "server_answers/partner_answers.h"
+#include "support/qr_image_scan.h"
+#include "support/shown_widget.h"
+#include "support/sqlite3_cli.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace nurv::testing {
+namespace {
+
+std::string savedFileText(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll().toStdString();
+}
+
+class PartnerAgreementDialogsTest : public PartnerDialogWindowTest {
+protected:
+    PartnerProfile partner() const { return agreementPartner(); }
+    void routePreparation() {
+        server.route("GET", "/api/partner-agreements/template",
+                     FakeResponse::json(200, Json{{"text", agreementTemplateText()}}));
+        server.route("POST", "/api/partner-agreements/prepare", [](const RecordedRequest& request) {
+            return FakeResponse::json(200, preparedAgreementAnswer(request.json().value("text", std::string())));
+        });
+    }
+    std::string contractPath() const { return std::string("/api/partner-agreements/") + kPreparedContractId; }
+    Json signedCopy() const { return signedAgreementAnswer(preparedAgreementAnswer(kSignedAgreementText)); }
+    void routeAgreementList() {
+        Json item = signedCopy();
+        item.erase("document");
+        item.erase("receipt");
+        server.route("GET", "/api/partner-agreements", FakeResponse::json(200, Json{{"items", Json::array({item})}}));
+    }
+    std::vector<std::string> copyValues() {
+        return sqlite3Lines(*database->filePath(),
+                            "select value from app_meta where key like 'partner.agreement.read.v1.%'");
+    }
+    // The editor's state for screenshots of one stage: a dialog over it
+    // light and dark; the state stays the open page's.
+    void shootEditor(const std::shared_ptr<PartnerAgreementEditorState>& state, const QString& name) {
+        saveDialogScreenshots(
+            [&](QWidget* parent) {
+                auto dialog = std::make_unique<PartnerAgreementEditorDialog>(state, parent);
+                dialog->setFixedWidth(720);
+                return dialog;
+            },
+            name);
+        state->mounted = true;
+    }
+};
+
+TEST_F(PartnerAgreementDialogsTest, TheEditorFromTheElevenFieldsToTheQrCodeAndTheSignedCopy) {
+    routePreparation();
+    auto state = makePartnerAgreementEditorState(client.get(), partner());
+    state->accountSiteAddress = kAccountSite;
+    auto* dialog = new PartnerAgreementEditorDialog(state, &window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFixedWidth(720);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    run(loadAgreementDraft(state));
+    dialog->refresh();
+    auto* main = dialogPart<QPushButton>(dialog, QStringLiteral("agreement-main"));
+    EXPECT_EQ(main->text(), QStringLiteral("Просмотреть договор"));
+
+    for (const auto& [key, text] : filledAgreementFields()) {
+        QWidget* input = dialogPart(dialog, QStringLiteral("agreement-field-") + QString::fromStdString(key));
+        ASSERT_NE(input, nullptr) << key;
+        typeInPart(input, QString::fromStdString(text));
+    }
+    shootEditor(state, QStringLiteral("partner_agreement_editor_fields"));
+    pressPart(main);
+    ASSERT_TRUE(state->draftFilled) << state->message;
+    auto* fullText = dialogPart<QPlainTextEdit>(dialog, QStringLiteral("agreement-full-text"));
+    EXPECT_TRUE(fullText->isVisible());
+    EXPECT_TRUE(fullText->toPlainText().contains(QStringLiteral("Доля партнёра 25.50%.")));
+    EXPECT_EQ(main->text(), QStringLiteral("Показать QR для подписания"));
+
+    // Without the tick nothing is sent.
+    pressPart(main);
+    EXPECT_EQ(dialogPart<QLabel>(dialog, QStringLiteral("agreement-status"))->text(),
+              QStringLiteral("Проверь полный текст и подтверди проверку личности."));
+    EXPECT_EQ(server.requestCount("/api/partner-agreements/prepare"), 0U);
+    auto* identity = dialogPart<QCheckBox>(dialog, QStringLiteral("agreement-identity"));
+    QTest::mouseClick(identity, Qt::LeftButton, Qt::NoModifier, QPoint(8, identity->height() / 2));
+    ASSERT_TRUE(identity->isChecked());
+    shootEditor(state, QStringLiteral("partner_agreement_editor_preview"));
+    pressPart(main);
+    ASSERT_TRUE(spinUntil([&] { return !state->busy; }));
+    ASSERT_TRUE(state->preparedAgreement) << state->message;
+    ASSERT_EQ(server.requestCount("/api/partner-agreements/prepare"), 1U);
+    const RecordedRequest& sent = server.requests().back();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.json().at("text"), fullText->toPlainText().trimmed().toStdString());
+
+    auto* qr = dialogPart<QLabel>(dialog, QStringLiteral("agreement-qr"));
+    ASSERT_TRUE(qr->isVisible());
+    EXPECT_EQ(scanQrImage(qr->grab().toImage()), state->preparedAgreement->at("signing_url").get<std::string>());
+    EXPECT_EQ(dialogPart<QLabel>(dialog, QStringLiteral("agreement-pin"))->text(), QStringLiteral("PIN: 482913"));
+    EXPECT_EQ(main->text(), QStringLiteral("Проверить подпись"));
+    shootEditor(state, QStringLiteral("partner_agreement_editor_qr"));
+
+    server.route("GET", contractPath(), FakeResponse::json(200, signedAgreementAnswer(*state->preparedAgreement)));
+    pressPart(main);
+    ASSERT_TRUE(spinUntil([&] { return !state->busy; }));
+    EXPECT_EQ(dialogPart<QLabel>(dialog, QStringLiteral("agreement-signing-note"))->text(),
+              QStringLiteral("Подписание подтверждено сервером"));
+    EXPECT_FALSE(qr->isVisible());
+    EXPECT_EQ(copyValues().size(), 1U);
+    shootEditor(state, QStringLiteral("partner_agreement_editor_signed"));
+    pressPart(dialogPart<QPushButton>(dialog, QStringLiteral("agreement-close")));
+}
+
+TEST_F(PartnerAgreementDialogsTest, AStoredPreparationReopensReadOnlyAndItsRefusalCloses) {
+    server.route("POST", "/api/partner-agreements/prepare",
+                 FakeResponse::json(409, serving::partnerRefusalAnswer("contract_identity_required", "Нет проверки.")));
+    auto first = makePartnerAgreementEditorState(client.get(), partner());
+    first->busy = false;
+    first->draftFilled = true;
+    first->identityConfirmed = true;
+    first->agreementText = kSignedAgreementText;
+    run(prepareAgreementForSigning(first));
+    ASSERT_TRUE(first->storedRequest);
+
+    auto state = makePartnerAgreementEditorState(client.get(), partner());
+    auto* dialog = new PartnerAgreementEditorDialog(state, &window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    run(loadAgreementDraft(state));
+    dialog->refresh();
+    spinPending();
+    EXPECT_EQ(server.requestCount("/api/partner-agreements/template"), 0U);
+    auto* fullText = dialogPart<QPlainTextEdit>(dialog, QStringLiteral("agreement-full-text"));
+    EXPECT_EQ(fullText->toPlainText().toStdString(), kSignedAgreementText);
+    EXPECT_TRUE(fullText->isReadOnly());
+    auto* identity = dialogPart<QCheckBox>(dialog, QStringLiteral("agreement-identity"));
+    EXPECT_TRUE(identity->isChecked());
+    EXPECT_FALSE(identity->isEnabled());
+    EXPECT_EQ(dialogPart<QPushButton>(dialog, QStringLiteral("agreement-main"))->text(),
+              QStringLiteral("Проверить подготовку"));
+    QPointer<PartnerAgreementEditorDialog> open(dialog);
+    pressPart(dialogPart(dialog, QStringLiteral("agreement-close-rejected")));
+    spinPending();
+    EXPECT_TRUE(open.isNull() || !open->isVisible());
+    EXPECT_EQ(sqlite3Lines(*database->filePath(),
+                           "select count(*) from app_meta where key like 'partner.online.v1.%.archive.%'"),
+              (std::vector<std::string>{"1"}));
+}
+
+TEST_F(PartnerAgreementDialogsTest, TheAgreementsDialogOnlineOfflineAndTheSavedCopy) {
+    routeAgreementList();
+    server.route("GET", contractPath(), FakeResponse::json(200, signedCopy()));
+    auto* dialog = new PartnerAgreementsDialog(client.get(), partner(), true, &window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const std::string copyFile = (tempDir() / "copy.txt").string();
+    dialog->setSaveHooks(
+        ContractSaveHooks{[copyFile](const std::string& title, const std::string& name, const std::string& extension) {
+                              EXPECT_EQ(title, "Сохранить подписанный договор");
+                              EXPECT_EQ(name, "Договор_партнёра_v2.txt");
+                              EXPECT_EQ(extension, "txt");
+                              return std::optional<std::string>(copyFile);
+                          },
+                          {}});
+    dialog->setFixedWidth(620);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    run(dialog->loadPage(false));
+    auto* row = dialogPart<QPushButton>(dialog, QStringLiteral("agreement-row-2"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->text().contains(QStringLiteral("Подписан · неизменная электронная копия")));
+    saveDialogScreenshots(
+        [&](QWidget* parent) {
+            auto shown = std::make_unique<PartnerAgreementsDialog>(client.get(), partner(), true, parent);
+            shown->state()->agreements = dialog->state()->agreements;
+            shown->state()->loading = false;
+            shown->refresh();
+            return shown;
+        },
+        QStringLiteral("partner_agreements_dialog_online"));
+
+    pressPart(row);
+    auto* view = shownWidget<PartnerAgreementView>(QStringLiteral("partner-agreement-view"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(dialogPart<QLabel>(view, QStringLiteral("agreement-view-source-title"))->text(),
+              QStringLiteral("Квитанция подписания и контрольная сумма проверены"));
+    pressPart(dialogPart<QPushButton>(view, QStringLiteral("agreement-view-close")));
+    ASSERT_TRUE(spinUntil([&] { return !dialog->state()->loading; }));
+    ASSERT_EQ(copyValues().size(), 1U);
+
+    // The server out of reach: the list is the saved copy, read without a request.
+    server.route("GET", "/api/partner-agreements", FakeResponse::reset());
+    server.route("GET", contractPath(), FakeResponse::reset());
+    pressPart(dialogPart<QPushButton>(dialog, QStringLiteral("agreements-refresh")));
+    ASSERT_TRUE(spinUntil([&] { return !dialog->state()->loading; }));
+    EXPECT_EQ(dialogPart<QLabel>(dialog, QStringLiteral("agreements-error"))->text(),
+              QStringLiteral("Нет связи. Доступны ранее сохранённые подписанные договоры."));
+    saveDialogScreenshots(
+        [&](QWidget* parent) {
+            auto shown = std::make_unique<PartnerAgreementsDialog>(client.get(), partner(), true, parent);
+            shown->state()->agreements = dialog->state()->agreements;
+            shown->state()->savedCopiesShown = true;
+            shown->state()->message = dialog->state()->message;
+            shown->state()->loading = false;
+            shown->refresh();
+            return shown;
+        },
+        QStringLiteral("partner_agreements_dialog_offline"));
+    const std::size_t reads = server.requestCount(contractPath());
+    pressPart(dialogPart<QPushButton>(dialog, QStringLiteral("agreement-row-2")));
+    view = shownWidget<PartnerAgreementView>(QStringLiteral("partner-agreement-view"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(server.requestCount(contractPath()), reads);
+    EXPECT_EQ(dialogPart<QLabel>(view, QStringLiteral("agreement-view-source-title"))->text(),
+              QStringLiteral("Сохранённая подписанная копия"));
+    EXPECT_EQ(dialogPart<QLabel>(view, QStringLiteral("agreement-view-bike-1-subtitle"))->text(),
+              QStringLiteral("№ —"));
+    pressPart(dialogPart<QPushButton>(view, QStringLiteral("agreement-view-save")));
+    const std::string golden =
+        savedFileText(std::string(NURV_PARTNER_SCREENS_TEST_DIR) + "/signed_agreement_copy.golden.txt");
+    EXPECT_EQ(savedFileText(copyFile), golden);
+    pressPart(dialogPart<QPushButton>(view, QStringLiteral("agreement-view-save")));  // saved again: the same file
+    EXPECT_EQ(savedFileText(copyFile), golden);
+    saveDialogScreenshots(
+        [&](QWidget* parent) { return std::make_unique<PartnerAgreementView>(view->result(), std::nullopt, parent); },
+        QStringLiteral("partner_agreement_view"));
+    pressPart(dialogPart<QPushButton>(view, QStringLiteral("agreement-view-close")));
+    ASSERT_TRUE(spinUntil([&] { return !dialog->state()->loading; }));
+
+    // Back online, an answer with another issued_at is refused: the row stays.
+    const std::vector<std::string> before = copyValues();
+    routeAgreementList();
+    server.route("GET", contractPath(),
+                 FakeResponse::json(200, signedAgreementAnswer(preparedAgreementAnswer(kSignedAgreementText),
+                                                               "2026-12-29T11:00:00Z")));
+    pressPart(dialogPart<QPushButton>(dialog, QStringLiteral("agreements-refresh")));
+    ASSERT_TRUE(spinUntil([&] { return !dialog->state()->loading; }));
+    EXPECT_FALSE(dialog->offline());
+    pressPart(dialogPart<QPushButton>(dialog, QStringLiteral("agreement-row-2")));
+    ASSERT_TRUE(spinUntil([&] { return !dialog->state()->loading; }));
+    EXPECT_EQ(dialogPart<QLabel>(dialog, QStringLiteral("agreements-error"))->text(),
+              QStringLiteral("Не удалось проверить подпись договора. Повтори при наличии связи."));
+    EXPECT_EQ(copyValues(), before);
+}
+
+TEST_F(PartnerAgreementDialogsTest, TheOwnViewOffersNoPreparationAndOnlySignedRowsOpen) {
+    Json awaiting = preparedAgreementAnswer(kSignedAgreementText);
+    awaiting.erase("document");
+    Json superseded = awaiting;
+    superseded["version"] = 1;
+    superseded["state"] = "superseded";
+    server.route("GET", "/api/partner-agreements",
+                 FakeResponse::json(200, Json{{"items", Json::array({awaiting, superseded})}}));
+    PartnerAgreementsDialog own(client.get(), partner(), false, &window);
+    own.show();
+    run(own.loadPage(false));
+    spinPending();
+    EXPECT_EQ(dialogPart(&own, QStringLiteral("agreements-prepare")), nullptr);
+    EXPECT_EQ(dialogPart<QPushButton>(&own, QStringLiteral("agreement-row-2")), nullptr);
+    EXPECT_EQ(shownLabelText(&own, QStringLiteral("agreement-row-2-subtitle")), QStringLiteral("Ожидает подписи"));
+    EXPECT_EQ(shownLabelText(&own, QStringLiteral("agreement-row-1-subtitle")),
+              QStringLiteral("Заменён новым предложением"));
+    EXPECT_FALSE(dialogPart(&own, QStringLiteral("agreements-empty"))->isVisible());
+    EXPECT_FALSE(dialogPart(&own, QStringLiteral("agreements-more"))->isVisible());
+}
+
+TEST_F(PartnerAgreementDialogsTest, AFailedSaveShowsItsDialogAndCancellingWritesNothing) {
+    const PartnerAgreementRecord record = readPartnerAgreementRecord(signedCopy());
+    server.route("GET", contractPath(), FakeResponse::json(200, signedCopy()));
+    auto copies = makePartnerAgreementCopyStore(client.get(), kPartnerId);
+    const PartnerAgreementReadResult read = run(readPartnerAgreement(copies, record, true));
+    bool asked = false;
+    PartnerAgreementView cancelled(read,
+                                   ContractSaveHooks{[&](const std::string&, const std::string&, const std::string&) {
+                                                         asked = true;
+                                                         return std::optional<std::string>();
+                                                     },
+                                                     {}},
+                                   &window);
+    cancelled.show();
+    cancelled.saveSignedAgreementCopy();
+    EXPECT_TRUE(asked);
+    spinPending();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top->objectName() == QStringLiteral("agreement-save-failed"));
+
+    const std::string unwritable = (tempDir() / "missing" / "copy.txt").string();
+    PartnerAgreementView failing(read,
+                                 ContractSaveHooks{[&](const std::string&, const std::string&, const std::string&) {
+                                                       return std::optional<std::string>(unwritable);
+                                                   },
+                                                   {}},
+                                 &window);
+    failing.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&failing));
+    failing.saveSignedAgreementCopy();
+    auto* failed = shownWidget<QDialog>(QStringLiteral("agreement-save-failed"));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(dialogPart<QLabel>(failed, QStringLiteral("agreement-save-failed-text"))->text(),
+              QStringLiteral("Выбери другую папку и повтори. Подписанный договор остаётся доступен в программе."));
+    pressPart(dialogPart<QPushButton>(failed, QStringLiteral("agreement-save-failed-ok")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(unwritable)));
+}
+
+}  // namespace
+}  // namespace nurv::testing

@@ -1,0 +1,111 @@
+// The stand-in's partner agreement paths over HTTP: the template, a
+// preparation refused without requisites and then answered once per
+// operation id with a document whose digest holds, a signing address on the
+// account site and a six-digit PIN, the agreement listed and read, and the
+// partner's journal entry of the change with the record before it.
+
+#include <gtest/gtest.h>
+
+#include "core/crypto/digests.h"
+#include "core/json/canonical_json.h"
+
+#include "support/standin_http.h"
+#include "support/standin_process.h"
+#include "support/temp_dir.h"
+
+#include <regex>
+
+namespace nurv::testing {
+namespace {
+
+class StandinPartnerAgreementsTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        standin = std::make_unique<StandinProcess>(tempPath("standin"));
+        ASSERT_TRUE(standin->start()) << standin->failureText();
+        const StandinAnswer login =
+            call("POST", "/api/auth/login", Json{{"login", "admin"}, {"password", "velo-admin"}});
+        admin = {{"Authorization", "Bearer " + login.body.value("access_token", "")}};
+    }
+    void TearDown() override {
+        standin.reset();
+        TempDirTest::TearDown();
+    }
+    StandinAnswer call(const std::string& method, const std::string& path, const std::optional<Json>& body = {},
+                       const std::map<std::string, std::string>& extra = {}) {
+        return callStandin(standin->baseUrl(), method, path, body, extra);
+    }
+
+    std::unique_ptr<StandinProcess> standin;
+    std::map<std::string, std::string> admin;
+    const std::string partnerId = "5eed00a1-0000-4000-8000-000000000001";
+};
+
+TEST_F(StandinPartnerAgreementsTest, APreparationIsAnsweredOnceWithACheckableDocument) {
+    const StandinAnswer draft = call("GET", "/api/partner-agreements/template", std::nullopt, admin);
+    ASSERT_EQ(draft.status, 200);
+    EXPECT_NE(draft.body.value("text", "").find("{{partner_share_percent}}"), std::string::npos);
+
+    const std::string text(120, 'x');
+    const Json body{{"operation_id", "7d7d7d7d-0000-4000-8000-000000000001"},
+                    {"partner_id", partnerId},
+                    {"expected_partner_revision", 1},
+                    {"text", text},
+                    {"operator_name", "ООО «Велопрокат»"},
+                    {"identity_checked", true},
+                    {"identity_check_note", "Паспорт проверен"}};
+    const auto patchPartner = [&](int revision, Json requisites) {
+        const Json change{{"operation_id", "7c7c7c7c-0000-4000-8000-00000000000" + std::to_string(revision)},
+                          {"expected_revision", revision},
+                          {"phone", "+7 900"},
+                          {"contact_details", ""},
+                          {"admin_comment", ""},
+                          {"requisites", std::move(requisites)}};
+        return call("PATCH", "/api/partner-rentals/partners/" + partnerId, change, admin).status;
+    };
+    ASSERT_EQ(patchPartner(1, nullptr), 200);
+    Json current = body;
+    current["expected_partner_revision"] = 2;
+    const StandinAnswer refused = call("POST", "/api/partner-agreements/prepare", current, admin);
+    ASSERT_EQ(refused.status, 409) << refused.body.dump();
+    EXPECT_EQ(refused.body.at("detail").value("code", ""), "partner_requisites_required");
+
+    ASSERT_EQ(patchPartner(2, Json{{"recipient", "ИП Кузнецов"}, {"bank_name", "Т-Банк"}}), 200);
+    current["operation_id"] = "7d7d7d7d-0000-4000-8000-000000000002";
+    const StandinAnswer stale = call("POST", "/api/partner-agreements/prepare", current, admin);
+    EXPECT_EQ(stale.body.at("detail").value("code", ""), "partner_revision_conflict");
+    current["operation_id"] = "7d7d7d7d-0000-4000-8000-000000000003";
+    current["expected_partner_revision"] = 3;
+    const StandinAnswer prepared = call("POST", "/api/partner-agreements/prepare", current, admin);
+    ASSERT_EQ(prepared.status, 200) << prepared.body.dump();
+    const Json document = prepared.body.at("document");
+    EXPECT_EQ(document.value("text", ""), text);
+    EXPECT_EQ(prepared.body.value("document_sha256", ""),
+              sha256HexOfText(canonicalJsonText(document, CanonicalJsonRules::sortedKeys)));
+    EXPECT_EQ(prepared.body.value("signing_url", "")
+                  .rfind("https://account.standin.local/account/partner-agreement#token=", 0),
+              0U);
+    EXPECT_TRUE(std::regex_match(prepared.body.value("pin", ""), std::regex("^\\d{6}$")));
+    EXPECT_EQ(call("POST", "/api/partner-agreements/prepare", current, admin).body, prepared.body);
+
+    const std::string contractId = prepared.body.value("contract_id", "");
+    const StandinAnswer listed =
+        call("GET", "/api/partner-agreements?partner_id=" + partnerId + "&limit=100&offset=0", std::nullopt, admin);
+    ASSERT_EQ(listed.body.at("items").size(), 1U);
+    EXPECT_EQ(listed.body.at("items").at(0).value("state", ""), "awaiting_signature");
+    const StandinAnswer read = call("GET", "/api/partner-agreements/" + contractId, std::nullopt, admin);
+    EXPECT_EQ(read.body.value("document_sha256", ""), prepared.body.value("document_sha256", ""));
+    EXPECT_FALSE(read.body.contains("pin"));
+
+    const StandinAnswer history =
+        call("GET", "/api/partner-rentals/partners/" + partnerId + "/history?limit=100&offset=0", std::nullopt, admin);
+    const Json entry = history.body.at("items").at(0);
+    EXPECT_EQ(entry.value("action", ""), "partner_patch");
+    EXPECT_EQ(entry.at("result").at("previous").value("revision", 0), 2);
+    EXPECT_EQ(entry.at("result").value("revision", 0), 3);
+    EXPECT_EQ(entry.at("result").at("requisites").value("bank_name", ""), "Т-Банк");
+}
+
+}  // namespace
+}  // namespace nurv::testing
