@@ -5,6 +5,9 @@
 #include "navigation/frame/workspace_page.h"
 #include "navigation/workspace/workspace_state.h"
 #include "partners/client/partner_rentals_api_client.h"
+#include "partners/screens/open_new_partner_form.h"
+#include "partners/screens/open_partner_agreements_dialog.h"
+#include "partners/screens/open_partner_requisites_editor.h"
 #include "partners/screens/partner_workspace.h"
 #include "partners/screens/shell_partner_withdrawals.h"
 #include "session/records/role_words.h"
@@ -75,10 +78,21 @@ std::shared_ptr<PartnerWorkspaceState> pageState(AppShellRuntime& runtime, const
     return pages.state;
 }
 
-PartnerWorkspaceServices workspaceServices(AppShellRuntime* runtime, bool staffView) {
+PartnerWorkspaceServices workspaceServices(AppShellRuntime* runtime, const PartnerRentalsApiClient* client,
+                                           bool staffView) {
     PartnerWorkspaceServices services;
     services.paymentMethods = catalogGlobals().paymentMethods;
+    services.showAgreements = [client, staffView](QPointer<QWidget> context, PartnerProfile partner) {
+        return openPartnerAgreementsDialog(std::move(context), client, std::move(partner), staffView);
+    };
+    services.editRequisites = [client, staffView](QPointer<QWidget> context, PartnerProfile partner) {
+        return openPartnerRequisitesEditor(std::move(context), client, std::move(partner), staffView);
+    };
     if (staffView) {
+        services.partnerForm = [](QPointer<QWidget> context, PartnerFormOpening opening,
+                                  std::optional<PartnerProfile> partner) {
+            return openNewPartnerForm(std::move(context), std::move(opening), std::move(partner));
+        };
         services.changeBikeOwner = [runtime](QPointer<QWidget> context, InventoryItemRecord bike) {
             return changeOwnerOver(runtime, std::move(context), std::move(bike));
         };
@@ -97,7 +111,7 @@ void registerPartnerSectionScreens(SectionScreenRegistry& registry, std::shared_
             const std::string key =
                 partnerManagerWorkspaceKey(shell->state.actorUserId, shell->state.loginGeneration());
             auto state = pageState(*shell, client->client.get(), *pages, key, true);
-            auto* workspace = new PartnerWorkspace(state, workspaceServices(shell, true));
+            auto* workspace = new PartnerWorkspace(state, workspaceServices(shell, client->client.get(), true));
             workspace->setObjectName(QString::fromStdString(key));
             // Fresh shell lists (bikes, users, points) reach the page in place.
             const QPointer<PartnerWorkspace> shown(workspace);
@@ -119,7 +133,7 @@ void installPartnerCabinet(AppShell& shell, std::shared_ptr<PartnerSectionClient
         if (!pages->cabinet || pages->key != key) {
             if (pages->cabinet) pages->cabinet->deleteLater();
             auto state = pageState(*runtime, client->client.get(), *pages, key, false);
-            pages->cabinet = new PartnerWorkspace(state, workspaceServices(runtime, false));
+            pages->cabinet = new PartnerWorkspace(state, workspaceServices(runtime, client->client.get(), false));
         }
         // The cabinet of this login is kept; the page around it is new.
         return new PartnerCabinetHolder(pages->cabinet);

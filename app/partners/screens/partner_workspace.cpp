@@ -6,6 +6,7 @@
 #include "partners/screens/partner_dialog_parts.h"
 #include "partners/screens/partner_fleet_view.h"
 #include "partners/screens/partner_payout_dialog.h"
+#include "partners/screens/partner_readiness_card_view.h"
 #include "partners/screens/partner_settlements_journal.h"
 #include "partners/screens/partner_statistics_page.h"
 #include "partners/screens/partner_withdrawal_requests_view.h"
@@ -47,11 +48,10 @@ QCoro::Task<std::optional<PartnerCustomRange>> pickPartnerRange(QPointer<QWidget
     co_return PartnerCustomRange{workspaceFieldsOf(chosen->first), workspaceFieldsOf(chosen->last)};
 }
 
-// After the partner form: the workspace loads again for the same user.
-QCoro::Task<void> reloadAfterForm(std::shared_ptr<PartnerWorkspaceState> page, QCoro::Task<bool> shown) {
-    const std::string actor = page->actorId;
-    co_await std::move(shown);
-    if (page->mounted && page->client->actorId() == actor) co_await loadPartnersPage(page);
+// The page loads again when it is still there.
+QCoro::Task<void> reloadPageOf(std::weak_ptr<PartnerWorkspaceState> weak) {
+    const std::shared_ptr<PartnerWorkspaceState> page = weak.lock();
+    if (page && page->mounted) co_await loadPartnersPage(page);
 }
 
 QLabel* workspaceNotice(const QString& text, const QString& key, const QColor& colour) {
@@ -185,6 +185,10 @@ void PartnerWorkspace::refresh() {
         column->addWidget(
             workspaceNotice(QStringLiteral("Требуется сверка. Подтверждённые итоги и остаток пока недоступны."),
                             QStringLiteral("partner-workspace-unreconciled"), c.warning));
+    }
+    if (s.selected && s.readiness) {
+        QWidget* card = buildPartnerReadinessCard(*s.readiness, !s.staffView);
+        column->addWidget(card);
     }
     if (s.staffView && !s.readiness && s.selected && workspaceRequisitesEmpty(*s.selected)) {
         column->addWidget(
@@ -372,16 +376,31 @@ QWidget* PartnerWorkspace::mainPanel() {
     if (services_.partnerForm) {
         const QPointer<QWidget> self(this);
         actions.addPartner = [this, self, form = services_.partnerForm] {
-            run(reloadAfterForm(state_, form(self, std::nullopt)));
+            run(form(self, formOpening(), std::nullopt));
         };
         actions.editTerms = [this, self, form = services_.partnerForm] {
-            if (state_->selected) run(reloadAfterForm(state_, form(self, *state_->selected)));
+            if (state_->selected) run(form(self, formOpening(), *state_->selected));
         };
     }
     auto* panel =
         new PartnersListPanel(entries, selected, totals, bikes, rentals, selectedView, s.busy, s.error, actions);
     if (s.error && !s.staffView) panel->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
     return panel;
+}
+
+PartnerFormOpening PartnerWorkspace::formOpening() {
+    PartnerFormOpening opening;
+    opening.client = state_->client;
+    const std::weak_ptr<PartnerWorkspaceState> weak = state_;
+    const PartnerRentalsApiClient* client = state_->client;
+    opening.pageActorId = [client] { return client->actorId(); };
+    opening.pageMounted = [weak] {
+        const auto page = weak.lock();
+        return page && page->mounted;
+    };
+    opening.newId = state_->newId;
+    opening.reloadPage = [weak] { return reloadPageOf(weak); };
+    return opening;
 }
 
 void PartnerWorkspace::bindFleetRangeDialog(PartnerFleetStatisticsState& fleet) {

@@ -6,6 +6,7 @@
 // the user and the login generation.
 
 #include "core/words/payment_method_catalog.h"
+#include "partners/states/partner_record_forms.h"
 #include "partners/states/partners_page_state.h"
 
 #include <QCoroTask>
@@ -30,7 +31,9 @@ struct PartnerWorkspaceServices {
     // partner form (none: a new partner); empty ones are not offered.
     std::function<QCoro::Task<void>(QPointer<QWidget> context, PartnerProfile partner)> showAgreements;
     std::function<QCoro::Task<bool>(QPointer<QWidget> context, PartnerProfile partner)> editRequisites;
-    std::function<QCoro::Task<bool>(QPointer<QWidget> context, std::optional<PartnerProfile> partner)> partnerForm;
+    std::function<QCoro::Task<void>(QPointer<QWidget> context, PartnerFormOpening opening,
+                                    std::optional<PartnerProfile> partner)>
+        partnerForm;
 };
 
 // Keys: "partner_workspace", "partner-rentals-setting",
@@ -39,7 +42,8 @@ struct PartnerWorkspaceServices {
 // "partner-action-agreements", "partner-action-period",
 // "partner-action-fleet", "partner-action-account", "partner-action-payout",
 // "partner-action-journal", "partner-action-note";
-// "partner-workspace-unreconciled", "partner-requisites-missing",
+// "partner-workspace-unreconciled", "partner-readiness-card",
+// "partner-requisites-missing",
 // "partner-workspace-error", "partner-cabinet-waiting",
 // "partner-cabinet-retry", "partner-more-partners", "partner-more-bikes",
 // "partner-more-rentals".
@@ -65,6 +69,7 @@ private:
     void bindFleetRangeDialog(PartnerFleetStatisticsState& fleet);
     void addActions(class QVBoxLayout* column);
     void openFleetStatistics(std::optional<std::string> partnerId);
+    PartnerFormOpening formOpening();
 
     std::shared_ptr<PartnerWorkspaceState> state_;
     PartnerWorkspaceServices services_;
