@@ -360,6 +360,12 @@ TEST_F(PartnersSectionWindowTest, SuperAdministratorManagesThePartnerFromTheSect
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(partnerQueryValue(*asked, "partner_id"), kSever);
 
+    // The partner dialogs are offered: terms, a new partner, requisites.
+    EXPECT_NE(inWorkspace(QStringLiteral("partner_edit_terms")), nullptr);
+    EXPECT_NE(inWorkspace(QStringLiteral("partners_list_add")), nullptr);
+    EXPECT_NE(inWorkspace(QStringLiteral("partner-action-requisites")), nullptr);
+    EXPECT_EQ(visibleInWorkspace(QStringLiteral("partner-action-agreements")), nullptr);
+
     // Not reconciled: the amounts wait for the reconciliation, the payouts show.
     EXPECT_EQ(tileValue("partner-stats-tile-revenue"), QStringLiteral("Требуется сверка"));
     EXPECT_EQ(tileValue("partner-stats-tile-accrued"), QStringLiteral("Требуется сверка"));
