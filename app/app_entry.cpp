@@ -40,6 +40,7 @@
 #include "inventory/screens/section/inventory_section_screen.h"
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "partners/client/partner_rentals_api_client.h"
+#include "partners/screens/partner_section.h"
 #include "partners/screens/shell_partner_withdrawals.h"
 #include "rentals/screens/customer_display/runtime_customer_display.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
@@ -294,12 +295,17 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     // «Аналитика»: the figures of the shell's analytics load; its toolbar
     // saves the workbook and the PDF.
     registerAnalyticsSectionScreen(inputs.sectionScreens, analyticsExportServices());
+    // The partner section and cabinet over the shell's partner client, made
+    // below once the shell exists.
+    auto partnerSection = std::make_shared<PartnerSectionClient>();
+    registerPartnerSectionScreens(inputs.sectionScreens, partnerSection);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     // The partner payout requests' alert on the workspace timer and in the
     // quick actions.
-    installPartnerWithdrawalAlerts(
-        *shell, installPartnerRentalsClient(shell->runtime(), &app->shellDatabase, serverBaseAddress));
+    partnerSection->client = installPartnerRentalsClient(shell->runtime(), &app->shellDatabase, serverBaseAddress);
+    installPartnerWithdrawalAlerts(*shell, partnerSection->client);
+    installPartnerCabinet(*shell, partnerSection);
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);
     // The report cache's figures come from the report worker.
     const std::shared_ptr<AnalyticsFactsService> reports =

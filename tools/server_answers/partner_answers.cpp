@@ -1,5 +1,10 @@
 #include "server_answers/partner_answers.h"
 
+#include "core/json/lenient_double.h"
+#include "core/text/money_format.h"
+
+#include <string>
+
 namespace nurv::serving {
 
 Json partnerPayoutReceiptAnswer(const Json& body, const std::string& partnerId, const std::string& payoutId,
@@ -25,15 +30,86 @@ Json partnerWithdrawalRequestAnswer(const Json& body, const std::string& partner
                 {"occurred_at", body.value("occurred_at", Json())}};
 }
 
-Json partnerDashboardAnswer(const std::string& partnerId, const std::string& paidOut, int bikes) {
-    return Json{{"totals", {{"rentals", 0}, {"revenue", "0.00"}, {"partner_accrued", "0.00"}}},
-                {"balance", {{"paid_out", paidOut}, {"outstanding", "0.00"}}},
-                {"fleet", {{"bikes", bikes}}},
-                {"partner", {{"id", partnerId}}},
-                {"complete", true},
-                {"months", Json::array()},
-                {"bikes", Json::array()},
-                {"recent_payouts", Json::array()}};
+namespace {
+
+double figure(const Json& object, const char* key) {
+    const Json value = object.value(key, Json());
+    if (value.is_number()) return value.get<double>();
+    if (value.is_string()) return parseDecimalReal(value.get<std::string>()).value_or(0);
+    return 0;
+}
+
+std::string moneyText(double amount) { return fixedPointText(amount, 2); }
+
+bool rentedNow(const Json& bike) { return bike.value("status", std::string()) == "rented"; }
+bool freeNow(const Json& bike) { return bike.value("status", std::string()) == "available"; }
+
+Json summedTotals(const std::vector<Json>& bikes) {
+    double revenue = 0;
+    double accrued = 0;
+    double rentals = 0;
+    double minutes = 0;
+    double distance = 0;
+    for (const Json& bike : bikes) {
+        revenue += figure(bike, "paid_rent_net");
+        accrued += figure(bike, "accrued");
+        rentals += figure(bike, "completed_rentals");
+        minutes += figure(bike, "rental_minutes");
+        distance += figure(bike, "distance_km");
+    }
+    return Json{{"paid_rent_net", moneyText(revenue)},
+                {"accrued", moneyText(accrued)},
+                {"operator_amount", moneyText(revenue - accrued)},
+                {"completed_rentals", static_cast<std::int64_t>(rentals)},
+                {"rental_minutes", static_cast<std::int64_t>(minutes)},
+                {"distance_km", distance}};
+}
+
+}  // namespace
+
+Json partnerDashboardAnswer(const PartnerDashboardFigures& figures) {
+    Json totals = summedTotals(figures.bikes);
+    totals["paid_out"] = figures.paidOutTotal;
+    totals["payouts_count"] = figures.payoutsCountTotal;
+    std::int64_t rented = 0;
+    std::int64_t free = 0;
+    for (const Json& bike : figures.bikes) {
+        rented += rentedNow(bike) ? 1 : 0;
+        free += freeNow(bike) ? 1 : 0;
+    }
+    return Json{{"totals", totals},
+                {"balance",
+                 {{"payouts_count_total", figures.payoutsCountTotal},
+                  {"paid_out_total", figures.paidOutTotal},
+                  {"outstanding", figures.outstanding}}},
+                {"fleet",
+                 {{"bike_count", static_cast<std::int64_t>(figures.bikes.size())},
+                  {"rented_count", rented},
+                  {"free_count", free}}},
+                {"partner", {{"id", figures.partnerId}, {"name", figures.name}, {"share_bps", figures.shareBps}}},
+                {"complete", figures.complete},
+                {"unreconciled_count", figures.unreconciledCount},
+                {"months", figures.months},
+                {"bikes", figures.bikes},
+                {"recent_payouts", figures.recentPayouts}};
+}
+
+Json partnerFleetAnswer(const std::vector<Json>& bikes, bool complete, std::size_t offset, std::size_t limit) {
+    Json totals = summedTotals(bikes);
+    std::int64_t rented = 0;
+    std::int64_t free = 0;
+    for (const Json& bike : bikes) {
+        rented += rentedNow(bike) ? 1 : 0;
+        free += freeNow(bike) ? 1 : 0;
+    }
+    totals["complete"] = complete;
+    totals["bike_count"] = static_cast<std::int64_t>(bikes.size());
+    totals["rented_count"] = rented;
+    totals["free_count"] = free;
+    totals["missing_distance_count"] = 0;
+    Json items = Json::array();
+    for (std::size_t i = offset; i < bikes.size() && items.size() < limit; ++i) items.push_back(bikes[i]);
+    return Json{{"totals", totals}, {"items", items}, {"total", bikes.size()}, {"limit", limit}, {"offset", offset}};
 }
 
 Json partnerRefusalAnswer(const std::string& code, const std::string& message) {

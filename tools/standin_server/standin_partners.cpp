@@ -81,6 +81,8 @@ public:
                   [this](const RouteCall& c) { return dashboard(c); });
         table.add("GET", "/api/partner-rentals/rentals", signedIn,
                   [](const RouteCall& c) { return ServerResponse::json(200, pageOf({}, c)); });
+        table.add("POST", "/api/partner-rentals/bikes/{}/assignment", signedIn,
+                  [this](const RouteCall& c) { return assignBike(c); });
         table.add("GET", "/api/partner-rentals/withdrawal-requests", signedIn,
                   [this](const RouteCall& c) { return withdrawals(c); });
         table.add("POST", "/api/partner-rentals/withdrawal-requests", signedIn,
@@ -310,23 +312,76 @@ private:
         return ServerResponse::json(200, page);
     }
 
-    // The partner's bikes, each with the figures of the period (none taken).
-    ServerResponse fleet(const RouteCall& call) {
-        std::vector<Json> items;
-        for (Json bike : partnerBikes(partnerOfQuery(call))) {
-            bike["rentals"] = 0;
-            bike["revenue"] = "0.00";
-            bike["partner_amount"] = "0.00";
-            items.push_back(std::move(bike));
+    // The partner's bikes with the figures of the period: the stand-in keeps
+    // no partner revenue, so every figure is 0 and the totals are complete.
+    std::vector<Json> bikeFigures(const std::string& partnerId) const {
+        std::vector<Json> bikes;
+        for (Json bike : partnerBikes(partnerId)) {
+            for (const char* key : {"completed_rentals", "rental_minutes", "distance_km"}) bike[key] = 0;
+            for (const char* key : {"paid_rent_net", "accrued", "operator_amount"}) bike[key] = "0.00";
+            bike["current_owner"] = true;
+            bikes.push_back(std::move(bike));
         }
-        return ServerResponse::json(200, pageOf(items, call));
+        return bikes;
+    }
+
+    ServerResponse fleet(const RouteCall& call) {
+        const std::int64_t limit = std::clamp<std::int64_t>(queryNumber(call, "limit", 100), 1, 100);
+        return ServerResponse::json(
+            200, serving::partnerFleetAnswer(bikeFigures(partnerOfQuery(call)), true,
+                                             static_cast<std::size_t>(queryNumber(call, "offset", 0)),
+                                             static_cast<std::size_t>(limit)));
     }
 
     ServerResponse dashboard(const RouteCall& call) {
         const std::string partnerId = partnerOfQuery(call);
-        return ServerResponse::json(200,
-                                    serving::partnerDashboardAnswer(partnerId, sumOf(payoutsOf(partnerId)),
-                                                                    static_cast<int>(partnerBikes(partnerId).size())));
+        const Json* partner = findMember(partners(), partnerId);
+        serving::PartnerDashboardFigures figures;
+        figures.partnerId = partnerId;
+        figures.name = partner != nullptr ? operationText(*partner, "name") : std::string();
+        if (partner != nullptr) figures.shareBps = partner->value("share_bps", std::int64_t{0});
+        figures.bikes = bikeFigures(partnerId);
+        const std::vector<Json> payouts = payoutsOf(partnerId);
+        for (std::size_t i = 0; i < payouts.size() && i < 5; ++i) figures.recentPayouts.push_back(payouts[i]);
+        figures.paidOutTotal = sumOf(payouts);
+        figures.payoutsCountTotal = static_cast<std::int64_t>(payouts.size());
+        return ServerResponse::json(200, serving::partnerDashboardAnswer(figures));
+    }
+
+    // A bike's owner: a partner (its terms written into the bike) or the
+    // company (partner_id null), against the bike's revision, once per
+    // operation id.
+    ServerResponse assignBike(const RouteCall& call) {
+        if (!isStandinAdministrator(call)) return partnerRefusal(403, "forbidden", "Нет прав на владельца велосипеда.");
+        const Json body = standinRequestBody(call.request);
+        const std::string operationId = operationText(body, "operation_id");
+        if (const Json* done = findMember(operations(), operationId)) return ServerResponse::json(200, *done);
+        const std::optional<StoredEntity> bike = liveEntity(context_.state, "bikes", call.captures[0]);
+        if (!bike) return partnerRefusal(404, "bike_not_found", "Велосипед не найден.");
+        if (operationId.empty()) return partnerRefusal(422, "bike_assignment_invalid", "В заявке нет номера операции.");
+        if (operationMember(body, "expected_bike_revision") != Json(bike->revision))
+            return partnerRefusal(409, "bike_revision_conflict", "Велосипед уже изменили. Обнови данные.");
+        const Json partnerId = operationMember(body, "partner_id");
+        Json payload = bike->payload;
+        if (partnerId.is_null()) {
+            for (const char* key :
+                 {"partner_id", "partner_name", "partner_share_bps", "partner_terms_version", "minimum_duration_hours"})
+                payload[key] = nullptr;
+        } else {
+            const Json* partner = findMember(partners(), partnerId.is_string() ? partnerId.get<std::string>() : "");
+            if (partner == nullptr || !partner->value("is_active", false))
+                return partnerRefusal(409, "partner_inactive", "Партнёр не найден или не действует.");
+            payload["partner_id"] = partnerId;
+            payload["partner_name"] = operationMember(*partner, "name");
+            payload["partner_share_bps"] = operationMember(*partner, "share_bps");
+            payload["partner_terms_version"] = operationMember(*partner, "terms_version");
+            payload["minimum_duration_hours"] = 24;
+        }
+        const StoredEntity written =
+            context_.state.writeEntity("bikes", bike->id, payload, "upsert", context_.clock.now());
+        operations()[operationId] = written.payload;
+        context_.state.save();
+        return ServerResponse::json(200, written.payload);
     }
 
     Json partnerBikes(const std::string& partnerId) const {
@@ -335,7 +390,8 @@ private:
             if (operationText(bike, "partner_id") == partnerId && !partnerId.empty()) {
                 bikes.push_back(Json{{"id", operationMember(bike, "id")},
                                      {"name", operationMember(bike, "name")},
-                                     {"inventory_number", operationMember(bike, "inventory_number")}});
+                                     {"inventory_number", operationMember(bike, "inventory_number")},
+                                     {"status", operationMember(bike, "status")}});
             }
         }
         return bikes;

@@ -98,11 +98,6 @@ public:
                 return standinProblem(404, "Not Found", "Велосипед не найден.");
             return emptyList();
         });
-        table.add("PUT", "/api/partner-rentals/bikes/{}/assignment", RouteAccess::signedIn, [](const RouteCall&) {
-            return ServerResponse::json(
-                409, Json{{"detail",
-                           {{"code", "partner_rentals_disabled"}, {"message", "Партнёрский прокат не подключён."}}}});
-        });
     }
 
     void installPipeline(StandinRouteTable& table) {

@@ -128,8 +128,16 @@ public:
         });
         add("PUT", "/api/rental-documents", A::signedIn,
             [this](const RouteCall& c) { return putRentalDocuments(c.account, c.request); });
-        add("GET", "/api/partner-rentals/capabilities", A::signedInOrDevice,
-            [](const RouteCall&) { return ServerResponse::json(200, serving::businessFeaturesAnswer()); });
+        add("GET", "/api/partner-rentals/capabilities", A::signedInOrDevice, [](const RouteCall&) {
+            // The partner features the stand-in serves (its partner routes),
+            // besides the odometer's.
+            Json features = serving::businessFeaturesAnswer();
+            for (const char* key :
+                 {"fleet_statistics_version", "withdrawal_requests_version", "statistics_dashboard_version",
+                  "payout_history_version", "payout_readiness_version"})
+                features[key] = 1;
+            return ServerResponse::json(200, features);
+        });
         add("POST", "/api/catalog-search-learning/sync", A::signedInOrDevice,
             [](const RouteCall&) { return ServerResponse::json(200, serving::searchLearningAnswer()); });
         add("POST", "/api/bike-inventory-number-transfers/preview", A::signedIn,

@@ -5,7 +5,11 @@
 #include "core/base/instant.h"
 #include "core/base/json.h"
 
+#include <QCoroTask>
+
+#include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace nurv {
@@ -18,6 +22,12 @@ struct PartnerCustomRange {
     CalendarFields first;
     CalendarFields last;
 };
+
+// The date range dialog of the partner screens: (first day offered, last
+// day offered, the range it starts from, its help text) → the chosen range,
+// none when cancelled.
+using PartnerRangeDialog = std::function<QCoro::Task<std::optional<PartnerCustomRange>>(
+    CalendarFields first, CalendarFields last, std::optional<PartnerCustomRange> initial, std::string help)>;
 
 // (from, to) as local date-times; none where the period has no bound. Month
 // arithmetic rolls over the year; a custom range ends at the start of the

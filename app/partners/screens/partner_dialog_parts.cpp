@@ -5,6 +5,7 @@
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,6 +22,16 @@ QFrame* partnerCard(const QString& objectName, QVBoxLayout*& layout) {
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(6);
     return card;
+}
+
+QScrollArea* partnerScrollArea(QWidget* content, const QString& objectName) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(content);
+    return scroll;
 }
 
 QCoro::Task<int> runPartnerDialog(QPointer<QWidget> context, std::unique_ptr<QDialog> dialog, int width) {

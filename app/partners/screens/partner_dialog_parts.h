@@ -11,6 +11,7 @@
 #include <memory>
 
 class QFrame;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -18,6 +19,10 @@ namespace nurv {
 
 // A card with a thin border and a vertical layout 6 px apart.
 QFrame* partnerCard(const QString& objectName, QVBoxLayout*& layout);
+
+// A frameless scroll area over `content` (resizable) that lets the page
+// background show through.
+QScrollArea* partnerScrollArea(QWidget* content, const QString& objectName);
 
 // Shows the dialog window-modally over `context`'s window, `width` wide
 // at most and 24 px inside the window's edges, and awaits its result code

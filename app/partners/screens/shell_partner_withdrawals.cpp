@@ -53,16 +53,6 @@ std::string announcedKeyOf(const ShellPartnerWithdrawals& alerts) {
     return partnerWithdrawalAnnouncedKey(alerts.client->baseAddress(), alerts.client->actorId());
 }
 
-// The points whose cash can pay a partner: the shell's points known to the
-// server.
-std::vector<PartnerPayoutPoint> shellPayoutPoints(const AppShellState& shell) {
-    std::vector<PartnerPayoutPoint> points;
-    for (const RentalPoint& point : shell.points) {
-        if (point.external_id && !point.external_id->empty()) points.push_back({*point.external_id, point.name});
-    }
-    return points;
-}
-
 // The pending requests of the tracker's last fetch.
 std::vector<WithdrawalAlertItem> currentPendingWithdrawals(const ShellPartnerWithdrawals& alerts) {
     std::vector<WithdrawalAlertItem> pending;
@@ -93,6 +83,14 @@ QCoro::Task<std::optional<PartnerProfile>> findPartner(const PartnerRentalsApiCl
 }
 
 }  // namespace
+
+std::vector<PartnerPayoutPoint> shellPayoutPoints(const AppShellState& shell) {
+    std::vector<PartnerPayoutPoint> points;
+    for (const RentalPoint& point : shell.points) {
+        if (point.external_id && !point.external_id->empty()) points.push_back({*point.external_id, point.name});
+    }
+    return points;
+}
 
 std::set<std::string> loadAnnouncedWithdrawalIds(const ShellPartnerWithdrawals& alerts) {
     return alerts.announcedWithdrawalsStore->announcedIds(announcedKeyOf(alerts));

@@ -8,6 +8,7 @@
 #include "core/base/instant.h"
 #include "navigation/workspace/partner_withdrawal_announcements.h"
 #include "partners/model/partner_withdrawal_alerts.h"
+#include "partners/states/partner_payout_form.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -24,6 +25,7 @@ namespace nurv {
 
 class AppShell;
 class AppShellRuntime;
+class AppShellState;
 class PartnerRentalsApiClient;
 
 struct ShellPartnerWithdrawals {
@@ -39,6 +41,10 @@ struct ShellPartnerWithdrawals {
     std::vector<WithdrawalAlertItem> pending;
     std::int64_t pendingLogin = -1;
 };
+
+// The points whose cash can pay a partner: the shell's points known to the
+// server.
+std::vector<PartnerPayoutPoint> shellPayoutPoints(const AppShellState& shell);
 
 // The ids announced to the signed-in user on this server (none for a
 // stored value that is no list of texts).

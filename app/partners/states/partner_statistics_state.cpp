@@ -31,4 +31,18 @@ QCoro::Task<void> loadPartnerStatistics(std::shared_ptr<PartnerStatisticsState> 
     if (latest()) state->loading = false;
 }
 
+QCoro::Task<void> chooseStatisticsPeriod(std::shared_ptr<PartnerStatisticsState> state, PartnerStatisticsPeriod kind) {
+    if (kind == PartnerStatisticsPeriod::custom) {
+        if (!state->pickRange) co_return;
+        const CalendarFields now = state->clock->now().toLocal().fields();
+        const CalendarFields today{now.year, now.month, now.day};
+        std::optional<PartnerCustomRange> chosen =
+            co_await state->pickRange(CalendarFields{2020, 1, 1}, today, state->customRange, "Период статистики");
+        if (!chosen || !state->mounted) co_return;
+        state->customRange = std::move(chosen);
+    }
+    state->period = kind;
+    co_await loadPartnerStatistics(state);
+}
+
 }  // namespace nurv

@@ -5,6 +5,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/json.h"
+#include "partners/model/partner_fleet_rules.h"
 #include "partners/model/partner_statistics_period.h"
 
 #include <QCoroTask>
@@ -19,7 +20,8 @@ namespace nurv {
 
 class PartnerRentalsApiClient;
 
-enum class PartnerStatisticsMetric { rentals, revenue, hours };
+// The ranking metric of the page.
+using PartnerStatisticsMetric = BikeRankingMetric;
 
 struct PartnerStatisticsState {
     const PartnerRentalsApiClient* client = nullptr;
@@ -27,6 +29,8 @@ struct PartnerStatisticsState {
     std::optional<std::string> partnerId;
     bool ownView = false;
     std::function<void()> openPayoutHistory;
+    // The date range dialog of the custom period; empty: not offered.
+    PartnerRangeDialog pickRange;
     const Clock* clock = &Clock::system();
 
     PartnerStatisticsPeriod period = PartnerStatisticsPeriod::all;
@@ -47,5 +51,11 @@ std::shared_ptr<PartnerStatisticsState> makePartnerStatisticsState(const Partner
 // and sets "Статистика не загрузилась. Проверь подключение и нажми
 // «Обновить».".
 QCoro::Task<void> loadPartnerStatistics(std::shared_ptr<PartnerStatisticsState> state);
+
+// The period chips: for `custom` the range picker from 1 January 2020 to
+// today, starting from the current custom range, with the help text
+// "Период статистики" (cancelled: nothing changes); then the period becomes
+// current and the dashboard loads.
+QCoro::Task<void> chooseStatisticsPeriod(std::shared_ptr<PartnerStatisticsState> state, PartnerStatisticsPeriod kind);
 
 }  // namespace nurv

@@ -268,7 +268,8 @@ void AppShell::render() {
     login_->setBusy(shell.busy);
     login_->setStatusMessage(status);
     login_->setVisible(!signedIn);
-    const bool framed = signedIn && shell.backend == BackendKind::next;
+    // A partner's page is his cabinet, not the framed workspace.
+    const bool framed = signedIn && shell.backend == BackendKind::next && !isPartnerRole(shell.loginRecord()->role);
     status_->setVisible(signedIn && !framed);
     if (framed) {
         scheduleWorkspaceFrame();

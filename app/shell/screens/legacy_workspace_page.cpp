@@ -160,7 +160,8 @@ void LegacyWorkspacePage::dropScreen() {
 void LegacyWorkspacePage::render() {
     AppShellState& shell = runtime_.state;
     const std::optional<LoginRecord>& login = shell.loginRecord();
-    if (!login || shell.backend == BackendKind::next) {
+    // On the next backend only a partner's cabinet is this page's.
+    if (!login || (shell.backend == BackendKind::next && !isPartnerRole(login->role))) {
         clear();
         return;
     }
@@ -233,6 +234,7 @@ QWidget* LegacyWorkspacePage::buildPage(AppSection section) {
     inputs.frame = frameRecord(section);
     inputs.signOut = [runtime] { static_cast<void>(runtime->session.signOut(false)); };
     inputs.builders.windowTitleBar = [this] { return titleBar(); };
+    inputs.builders.partnerWorkspace = runtime->partnerWorkspace;
     AppShellState* state = &shell;
     inputs.builders.onlineRepairRequestAlert = [state] { return onlineRepairRequestCard(state); };
     inputs.builders.onlineBookingAlert = [state] { return onlineBookingRequestCard(state); };

@@ -215,6 +215,9 @@ public:
     // application's entry makes for this runtime over partnerRouteRequest;
     // empty: partnerRouteRequest itself.
     std::function<QCoro::Task<Json>(std::string method, std::string path, std::optional<Json> body)> partnerRequest;
+    // The partner cabinet's workspace for its key, set by the partner
+    // screens; empty or none returned: an empty cabinet page.
+    std::function<QWidget*(const std::string& key)> partnerWorkspace;
     // The services of the customer display (the client's own browser window);
     // none: this machine's, made at the first use.
     std::shared_ptr<CustomerDisplayPlatform> customerDisplay;

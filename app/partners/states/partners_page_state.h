@@ -1,0 +1,140 @@
+#pragma once
+// The partners page: a super-administrator's partner management (the staff
+// view) or a signed-in partner's cabinet (the partner view). Its state loads
+// the capabilities, the settings and partners (staff view), the selected
+// partner's readiness, bikes, rentals and settlements, pages the lists, keeps
+// the period and runs the page's actions; the dialogs are handed in by the
+// view. Only the newest load changes the page; results of another actor or a
+// closed page are dropped.
+
+#include "cache/records/inventory_item_record.h"
+#include "cache/records/user_record.h"
+#include "core/base/clock.h"
+#include "core/base/json.h"
+#include "inventory/fleet/bike_owner_assignment.h"
+#include "partners/client/partner_rentals_api_client.h"
+#include "partners/model/partner_statistics_period.h"
+#include "partners/states/partner_payout_form.h"
+#include "partners/states/partner_settlements_journal_state.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+inline constexpr const char* kPartnersPageLoadFailedText =
+    "Не удалось загрузить данные партнёра. Требуется подключение и доступ к этому кабинету.";
+inline constexpr const char* kPartnersNextPageFailedText = "Не удалось загрузить следующую страницу.";
+inline constexpr const char* kPartnerSettingNotConfirmedText = "Настройка не подтверждена. Повтори сохранённый запрос.";
+inline constexpr const char* kPartnerAccessNotConfirmedText =
+    "Доступ не подтверждён. Обнови данные партнёра и список аккаунтов.";
+
+// The dialogs the page opens, filled by its view; an empty one is not
+// offered.
+struct PartnersPageDialogs {
+    PartnerRangeDialog pickRange;
+    // The account dialog: "" for "Доступ пока не подключён", a user's
+    // server id, none when closed.
+    std::function<QCoro::Task<std::optional<std::string>>(std::vector<UserRecord> candidates)> chooseAccount;
+    std::function<QCoro::Task<std::optional<InventoryItemRecord>>(std::vector<InventoryItemRecord> bikes)> pickBike;
+    // The bike owner change dialog of the bike; completes once closed.
+    std::function<QCoro::Task<void>(InventoryItemRecord bike)> changeBikeOwner;
+    // The agreements dialog of the partner; completes once closed.
+    std::function<QCoro::Task<void>(PartnerProfile partner)> showAgreements;
+    // The requisites and contacts dialog; true when it saved a change.
+    std::function<QCoro::Task<bool>(PartnerProfile partner)> editRequisites;
+    // The payout form (its closing value).
+    std::function<QCoro::Task<bool>(std::shared_ptr<PartnerPayoutFormState>)> showPayoutForm;
+};
+
+struct PartnersPageState {
+    // Parameters.
+    std::string key;
+    const PartnerRentalsApiClient* client = nullptr;
+    std::string actorId;
+    bool staffView = false;
+    std::vector<InventoryItemRecord> shellBikes;
+    std::vector<PartnerPayoutPoint> shellPoints;
+    std::vector<UserRecord> shellUsers;
+    std::function<QCoro::Task<void>()> reloadWorkspace;
+    const Clock* clock = &Clock::system();
+    std::function<std::string()> newId;
+    PartnersPageDialogs dialogs;
+
+    std::vector<PartnerProfile> partners;
+    std::optional<PartnerProfile> selected;
+    std::optional<PartnerSettlementPage> periodSettlements;
+    std::optional<PartnerSettlementPage> allTimeSettlements;
+    std::vector<Json> bikes;
+    std::vector<Json> rentals;
+    bool busy = true;
+    PartnerCapabilities capabilities;
+    std::optional<PayoutReadiness> readiness;
+    std::optional<Json> settings;
+    std::optional<Json> pendingSettingsChange;
+    std::optional<std::string> error;
+    std::int64_t loadCounter = 0;
+    bool morePartners = false;
+    bool moreBikes = false;
+    bool moreRentals = false;
+    // First moment and last moment of the cabinet period.
+    Instant periodFrom;
+    Instant periodTo;
+    bool mounted = true;
+};
+
+// The state of the partner workspace as the workspace names it.
+using PartnerWorkspaceState = PartnersPageState;
+
+std::shared_ptr<PartnersPageState> makePartnersPageState(std::string key, const PartnerRentalsApiClient* client,
+                                                         std::string actorId, bool staffView, const Clock* clock);
+
+// The partner id of the selected partner's queries: its id in the staff
+// view, none in the partner view (the server answers for the signed-in
+// partner).
+std::optional<std::string> partnersPageQueryPartner(const PartnersPageState& state);
+// 00:00 of the day after the period's last day.
+Instant partnersPeriodEnd(const PartnersPageState& state);
+
+QCoro::Task<void> loadPartnersPage(std::shared_ptr<PartnersPageState> state, bool append = false,
+                                   std::optional<PartnerProfile> select = std::nullopt);
+// "bikes" or "rentals": the next page appended.
+QCoro::Task<void> loadMorePartnerFleet(std::shared_ptr<PartnersPageState> state, std::string kind);
+// The period picker from 1 January 2020 to 1 January of the next year.
+QCoro::Task<void> choosePartnersPeriod(std::shared_ptr<PartnersPageState> state);
+
+// The settlements journal of the selected partner's period settlements, with
+// `loadSettlementsJournalPage` as its loader; none when it is not offered.
+std::shared_ptr<PartnerSettlementsJournalState> openSettlementsJournal(const PartnersPageState& state);
+QCoro::Task<PartnerSettlementPage> loadSettlementsJournalPage(std::shared_ptr<PartnersPageState> state,
+                                                              std::int64_t offset);
+
+QCoro::Task<void> togglePartnerRentalsSettings(std::shared_ptr<PartnersPageState> state, bool enabled);
+
+// A user account that may be linked to the selected partner.
+bool partnerAccountCandidate(const UserRecord& user, const std::string& selectedPartnerId,
+                             const std::vector<PartnerProfile>& partners);
+std::vector<UserRecord> partnerAccountCandidates(const PartnersPageState& state);
+QCoro::Task<void> linkPartnerAccount(std::shared_ptr<PartnersPageState> state);
+
+// The bike picker's filter: a bike with a server id whose "<number> <name>"
+// holds the query (case-insensitive; an empty query holds every such bike).
+bool bikePickerMatches(const InventoryItemRecord& bike, const std::string& query);
+QCoro::Task<void> assignBikeToPartner(std::shared_ptr<PartnersPageState> state);
+
+QCoro::Task<void> openPartnerAgreements(std::shared_ptr<PartnersPageState> state);
+QCoro::Task<void> openPartnerRequisites(std::shared_ptr<PartnersPageState> state);
+// "Выплата партнёру / проверка заявки".
+QCoro::Task<void> openPartnerPayout(std::shared_ptr<PartnersPageState> state);
+
+// New parameters: another actor or view resets the page; true when it did
+// (the caller loads again).
+bool resetPartnersPageOnChange(PartnersPageState& state, const std::string& actorId, bool staffView);
+
+}  // namespace nurv
