@@ -40,12 +40,22 @@ protected:
     std::string lastTarget() const { return server.requests().back().target; }
 };
 
+// The least dashboard the page takes: the four objects it reads.
+Json dashboardWith(Json fields) {
+    Json made{{"totals", Json::object()},
+              {"balance", Json::object()},
+              {"fleet", Json::object()},
+              {"partner", Json::object()}};
+    made.update(fields);
+    return made;
+}
+
 TEST_F(PartnerStatisticsStateTest, PeriodsAreSentAsUtcBoundsOrNotAtAll) {
-    server.route("GET", "/api/partner-rentals/dashboard", FakeResponse::json(200, Json{{"complete", true}}));
+    server.route("GET", "/api/partner-rentals/dashboard", FakeResponse::json(200, dashboardWith({{"complete", true}})));
     auto own = page(std::nullopt);
     run(loadPartnerStatistics(own));
     EXPECT_EQ(lastTarget(), "/api/partner-rentals/dashboard");
-    EXPECT_EQ(own->dashboard, (Json{{"complete", true}}));
+    EXPECT_EQ(own->dashboard, dashboardWith({{"complete", true}}));
     EXPECT_FALSE(own->loading);
 
     clock.setNow(statisticsLocalNoon(2026, 1, 15));
@@ -71,12 +81,12 @@ TEST_F(PartnerStatisticsStateTest, PeriodsAreSentAsUtcBoundsOrNotAtAll) {
 }
 
 TEST_F(PartnerStatisticsStateTest, AFailedRefreshKeepsTheFiguresAndOnlyTheLatestLoadCounts) {
-    server.route("GET", "/api/partner-rentals/dashboard", FakeResponse::json(200, Json{{"complete", true}}));
+    server.route("GET", "/api/partner-rentals/dashboard", FakeResponse::json(200, dashboardWith({{"complete", true}})));
     auto own = page(std::nullopt);
     run(loadPartnerStatistics(own));
     server.route("GET", "/api/partner-rentals/dashboard", FakeResponse::json(502, Json::object()));
     run(loadPartnerStatistics(own));
-    EXPECT_EQ(own->dashboard, (Json{{"complete", true}}));
+    EXPECT_EQ(own->dashboard, dashboardWith({{"complete", true}}));
     EXPECT_EQ(own->message, "Статистика не загрузилась. Проверь подключение и нажми «Обновить».");
     EXPECT_FALSE(own->loading);
 
@@ -84,17 +94,37 @@ TEST_F(PartnerStatisticsStateTest, AFailedRefreshKeepsTheFiguresAndOnlyTheLatest
     int asked = 0;
     server.route("GET", "/api/partner-rentals/dashboard", [&asked](const RecordedRequest&) {
         ++asked;
-        if (asked == 1) return FakeResponse::json(200, Json{{"load", 1}}).withDelay(std::chrono::seconds(2));
-        return FakeResponse::json(200, Json{{"load", 2}});
+        if (asked == 1) return FakeResponse::json(200, dashboardWith({{"load", 1}})).withDelay(std::chrono::seconds(2));
+        return FakeResponse::json(200, dashboardWith({{"load", 2}}));
     });
     QCoro::Task<void> older = loadPartnerStatistics(own);
     QCoro::Task<void> newer = loadPartnerStatistics(own);
     settleOnClock(clock, std::move(newer));
-    EXPECT_EQ(own->dashboard, (Json{{"load", 2}}));
+    EXPECT_EQ(own->dashboard, dashboardWith({{"load", 2}}));
     EXPECT_FALSE(own->loading);
     EXPECT_FALSE(own->message.has_value());
     settleOnClock(clock, std::move(older));
-    EXPECT_EQ(own->dashboard, (Json{{"load", 2}}));
+    EXPECT_EQ(own->dashboard, dashboardWith({{"load", 2}}));
+}
+
+TEST_F(PartnerStatisticsStateTest, AMalformedDashboardFailsTheLoadAndKeepsTheFigures) {
+    server.route("GET", "/api/partner-rentals/dashboard", FakeResponse::json(200, dashboardWith({{"complete", true}})));
+    auto own = page(std::nullopt);
+    run(loadPartnerStatistics(own));
+    const Json shown = own->dashboard;
+    Json withoutTotals = dashboardWith({});
+    withoutTotals.erase("totals");
+    const std::vector<Json> malformed{
+        withoutTotals, dashboardWith({{"fleet", Json::array()}}), dashboardWith({{"partner", "p-1"}}),
+        dashboardWith({{"months", Json::array({Json::object(), 3})}}), dashboardWith({{"bikes", Json::object()}})};
+    for (const Json& answer : malformed) {
+        server.route("GET", "/api/partner-rentals/dashboard", FakeResponse::json(200, answer));
+        own->message.reset();
+        run(loadPartnerStatistics(own));
+        EXPECT_EQ(own->dashboard, shown) << answer.dump();
+        EXPECT_EQ(own->message, "Статистика не загрузилась. Проверь подключение и нажми «Обновить».") << answer.dump();
+    }
+    EXPECT_THROW(requirePartnerDashboardShape(Json::array()), FormatError);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "partners/states/partner_statistics_state.h"
 
+#include "core/base/errors.h"
+#include "core/json/loose_json.h"
 #include "partners/client/partner_rentals_api_client.h"
 
 #include <utility>
@@ -15,6 +17,17 @@ std::shared_ptr<PartnerStatisticsState> makePartnerStatisticsState(const Partner
     return state;
 }
 
+void requirePartnerDashboardShape(const Json& dashboard) {
+    const Json answer = decodeServerJsonObject(dashboard);
+    for (const char* key : {"totals", "balance", "fleet", "partner"}) decodeServerJsonObject(answer.value(key, Json()));
+    for (const char* key : {"months", "bikes", "recent_payouts"}) {
+        const Json list = answer.value(key, Json());
+        if (list.is_null()) continue;
+        if (!list.is_array()) throw FormatError("Некорректный ответ сервера");
+        for (const Json& element : list) decodeServerJsonObject(element);
+    }
+}
+
 QCoro::Task<void> loadPartnerStatistics(std::shared_ptr<PartnerStatisticsState> state) {
     const std::int64_t load = ++state->loadCounter;
     state->loading = true;
@@ -24,6 +37,7 @@ QCoro::Task<void> loadPartnerStatistics(std::shared_ptr<PartnerStatisticsState> 
         const std::pair<std::optional<Instant>, std::optional<Instant>> bounds =
             partnerStatisticsPeriodRange(state->period, state->clock->now(), state->customRange);
         Json dashboard = co_await state->client->fetchPartnerDashboard(bounds.first, state->partnerId, bounds.second);
+        requirePartnerDashboardShape(dashboard);
         if (latest()) state->dashboard = std::move(dashboard);
     } catch (...) {
         if (latest()) state->message = "Статистика не загрузилась. Проверь подключение и нажми «Обновить».";

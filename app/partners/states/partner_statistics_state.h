@@ -50,6 +50,10 @@ std::shared_ptr<PartnerStatisticsState> makePartnerStatisticsState(const Partner
 // The dashboard of the state's period; a failure keeps the figures shown
 // and sets "Статистика не загрузилась. Проверь подключение и нажми
 // «Обновить».".
+// A dashboard answer without one of the objects "totals", "balance",
+// "fleet", "partner", or with a list element that is no object, is
+// malformed: FormatError "Некорректный ответ сервера".
+void requirePartnerDashboardShape(const Json& dashboard);
 QCoro::Task<void> loadPartnerStatistics(std::shared_ptr<PartnerStatisticsState> state);
 
 // The period chips: for `custom` the range picker from 1 January 2020 to

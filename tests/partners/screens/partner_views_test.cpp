@@ -184,7 +184,12 @@ TEST_F(PartnerViewsTest, ActionsPerCapabilitySet) {
                  FakeResponse::json(200, partnerRouteRecord(kPartnerId, "ИП Кузнецов")));
     server.route("GET", "/api/partner-rentals/bikes", FakeResponse::json(200, Json{{"items", Json::array()}}));
     server.route("GET", "/api/partner-rentals/rentals", FakeResponse::json(200, Json{{"items", Json::array()}}));
-    server.route("GET", "/api/partner-rentals/dashboard", FakeResponse::json(200, Json{{"complete", true}}));
+    server.route("GET", "/api/partner-rentals/dashboard",
+                 FakeResponse::json(200, Json{{"complete", true},
+                                              {"totals", Json::object()},
+                                              {"balance", Json::object()},
+                                              {"fleet", Json::object()},
+                                              {"partner", Json::object()}}));
     server.route("GET", "/api/partner-rentals/settlements", FakeResponse::json(503, Json::object()));
     const Json both{
         {"fleet_statistics_version", 1}, {"statistics_dashboard_version", 1}, {"payout_history_version", 1}};
