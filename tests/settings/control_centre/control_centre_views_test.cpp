@@ -2,7 +2,9 @@
 // journal panel's first page with both bounds, the search sent once 300 ms
 // after the last key, paging to 100 of 120 while scrolling, the sort
 // header; the screen building a page when first chosen and keeping it, the
-// strip's openers and the refresh generation; the staff page's period and
+// strip's openers and the refresh generation; the 180 ms cross-fade of a
+// newly chosen page; the overview's pull-to-refresh by wheel and drag at its
+// top (and plain scrolling elsewhere); the staff page's period and
 // its review; and the screenshots of the overview, staff, review and
 // journal in both colour sets.
 
@@ -14,18 +16,24 @@
 #include "rentals/tariffs/screens/typed_text.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "ui/kit/pull_to_refresh.h"
+#include "ui/kit/snapshot_cross_fade.h"
 #include "ui/theme/app_palette.h"
+#include "ui/theme/app_theme.h"
 
 #include "dialog_screenshots.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +298,129 @@ TEST_F(ControlCentreViewsTest, AVetoingGuardKeepsThePageAndNothingOfferedSaysSo)
     EXPECT_EQ(text->text(), QStringLiteral("Нет доступных разделов центра управления"));
 }
 
+TEST_F(ControlCentreViewsTest, AnotherChosenPageCrossFadesAndLeavesNothingOverIt) {
+    int catalogs = 0;
+    std::vector<std::string> openedSections;
+    ControlCentreScreen screen(screenInputs(catalogs, openedSections));
+    screen.resize(900, 600);
+    screen.show();
+    spinPending();
+    EXPECT_EQ(screen.findChild<QPropertyAnimation*>(QStringLiteral("cross-fade")), nullptr) << "no fade on opening";
+    screen.findChild<QPushButton*>(QStringLiteral("superadmin-nav-catalogs"))->click();
+    spinPending();
+    auto* fade = screen.findChild<QPropertyAnimation*>(QStringLiteral("cross-fade"));
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->duration(), kSectionFadeMs);
+    EXPECT_EQ(kSectionFadeMs, 180);
+    EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fade->endValue().toDouble(), 1.0);
+    QPointer<SnapshotCrossFade> cover = qobject_cast<SnapshotCrossFade*>(fade->targetObject());
+    ASSERT_FALSE(cover.isNull());
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_TRUE(cover->testAttribute(Qt::WA_TransparentForMouseEvents)) << "presses reach the new page";
+
+    // A second choice during the fade replaces it.
+    screen.findChild<QPushButton*>(QStringLiteral("superadmin-nav-loyalty"))->click();
+    spinPending();
+    EXPECT_TRUE(cover.isNull());
+    const QList<QPropertyAnimation*> fades = screen.findChildren<QPropertyAnimation*>(QStringLiteral("cross-fade"));
+    ASSERT_EQ(fades.size(), 1);
+    fade = fades.front();
+    cover = qobject_cast<SnapshotCrossFade*>(fade->targetObject());
+    fade->setCurrentTime(kSectionFadeMs / 2);
+    EXPECT_NEAR(cover->contentOpacity(), 0.5, 0.2);
+    fade->setCurrentTime(kSectionFadeMs);
+    EXPECT_EQ(cover->contentOpacity(), 1.0) << "the new page ends at full opacity";
+    EXPECT_FALSE(cover->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(cover.isNull()) << "nothing is left over the content";
+    for (QWidget* child : screen.findChildren<QWidget*>()) EXPECT_EQ(child->graphicsEffect(), nullptr);
+    EXPECT_EQ(screen.selected(), ControlCentreSection::loyalty);
+}
+
+QWheelEvent wheelUp(QWidget* target, int delta) {
+    const QPointF at(40, 40);
+    return QWheelEvent(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+}
+
+TEST_F(ControlCentreViewsTest, PullingTheOverviewDownAtItsTopRefreshesOnce) {
+    ControlCentreInputs figures;
+    const OverviewStatus status{ControlCentreServerState::online, "Сервер отвечает", false, 3, 2, 1, 0};
+    int refreshes = 0;
+    ControlCentreOverviewActions actions;
+    actions.refresh = [&refreshes] { ++refreshes; };
+    ControlCentreOverviewPage page(figures, status, actions);
+    page.resize(640, 300);
+    page.show();
+    spinPending();
+    QScrollBar* bar = page.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200) << "the page scrolls";
+    QWidget* viewport = page.viewport();
+
+    QWheelEvent notch = wheelUp(viewport, 120);
+    QCoreApplication::sendEvent(viewport, &notch);
+    spinPending();
+    EXPECT_EQ(refreshes, 1) << "a notch upward at the top pulls";
+    EXPECT_EQ(bar->value(), 0);
+
+    QWheelEvent half = wheelUp(viewport, 60);
+    QCoreApplication::sendEvent(viewport, &half);
+    spinPending();
+    EXPECT_EQ(refreshes, 1) << "below the threshold";
+    QWheelEvent rest = wheelUp(viewport, 60);
+    QCoreApplication::sendEvent(viewport, &rest);
+    spinPending();
+    EXPECT_EQ(refreshes, 2) << "travel adds up";
+
+    bar->setValue(200);
+    QWheelEvent scrolled = wheelUp(viewport, 120);
+    QCoreApplication::sendEvent(viewport, &scrolled);
+    spinPending();
+    EXPECT_EQ(refreshes, 2) << "away from the top it only scrolls";
+    EXPECT_LT(bar->value(), 200);
+
+    // A drag downward with the mouse at the top; a short one does nothing.
+    bar->setValue(0);
+    const auto drag = [viewport](int distance) {
+        const QPointF from(60, 40);
+        const QPointF to(60, 40 + distance);
+        QMouseEvent press(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &press);
+        QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, viewport->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &release);
+        spinPending();
+    };
+    drag(20);
+    EXPECT_EQ(refreshes, 2);
+    drag(PullToRefresh::kDragThreshold + 10);
+    EXPECT_EQ(refreshes, 3);
+}
+
+TEST_F(ControlCentreViewsTest, ThePullOnTheScreensOverviewRunsItsRefresh) {
+    int catalogs = 0;
+    std::vector<std::string> openedSections;
+    int reloads = 0;
+    ControlCentreScreenInputs in = screenInputs(catalogs, openedSections);
+    in.reloadLocalWorkspaceData = [&reloads] { ++reloads; };
+    ControlCentreScreen screen(std::move(in));
+    screen.resize(900, 600);
+    screen.show();
+    spinPending();
+    auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("superadmin-center-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QWheelEvent notch = wheelUp(scroll->viewport(), 120);
+    QCoreApplication::sendEvent(scroll->viewport(), &notch);
+    spinPending();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(screen.refreshGeneration(), 1);
+}
+
 TEST_F(ControlCentreViewsTest, TheStaffPageStoresItsPeriodAndOpensAReview) {
     std::vector<int> asked;
     EmployeeControlStatsPageInputs in;
@@ -361,7 +492,7 @@ TEST_F(ControlCentreViewsTest, TheStaffPageStoresItsPeriodAndOpensAReview) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         EmployeeControlStatsPage shot(in);
-        registerAppPalette(&shot, dark);
+        applyActiveTheme(&shot);
         shot.resize(1280, 560);
         shot.show();
         spinPending();
@@ -372,7 +503,7 @@ TEST_F(ControlCentreViewsTest, TheStaffPageStoresItsPeriodAndOpensAReview) {
         reviewInputs.userId = "u-1";
         reviewInputs.clock = &clock;
         EmployeeReviewDialog dialog(reviewInputs);
-        registerAppPalette(&dialog, dark);
+        applyActiveTheme(&dialog);
         dialog.show();
         spinPending();
         shoot(dialog, QStringLiteral("employee_review_dialog"), dark);
@@ -401,7 +532,7 @@ TEST_F(ControlCentreViewsTest, OverviewLayoutAndScreenshots) {
              std::vector<std::pair<int, QString>>{{1240, QStringLiteral("control_centre_overview_wide")},
                                                   {640, QStringLiteral("control_centre_overview_narrow")}}) {
             ControlCentreOverviewPage page(figures, status, {});
-            registerAppPalette(&page, dark);
+            applyActiveTheme(&page);
             page.resize(width, width > 1000 ? 820 : 1500);
             page.show();
             spinPending();
@@ -415,7 +546,7 @@ TEST_F(ControlCentreViewsTest, OverviewLayoutAndScreenshots) {
             shoot(page, name, dark);
         }
         ActivityJournalPanel panel(journalInputs());
-        registerAppPalette(&panel, dark);
+        applyActiveTheme(&panel);
         panel.resize(1240, 640);
         panel.show();
         spinPending();

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/kit/pull_to_refresh.h"
 #include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
@@ -227,6 +228,9 @@ ControlCentreOverviewPage::ControlCentreOverviewPage(const ControlCentreInputs& 
     setObjectName(QStringLiteral("superadmin-center-scroll"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // The section's own background shows through in both colour sets.
+    viewport()->setAutoFillBackground(false);
+    if (actions.refresh) new PullToRefresh(this, actions.refresh);
     grid_ = new OverviewBlockGrid;
     const std::vector<StatusTileContent> tiles = overviewStatusTiles(status);
     const char* tileKeys[] = {"api_status", "devices_status", "sync_status", "problems_status"};
@@ -248,6 +252,7 @@ ControlCentreOverviewPage::ControlCentreOverviewPage(const ControlCentreInputs& 
     grid_->addBlock("operations", buildCompanyNowCard(figures, actions.openPoints));
     grid_->addBlock("technical_details", buildTechnicalInfoCard(figures.serverAddress, figures.deviceId));
     setWidget(grid_);
+    grid_->setAutoFillBackground(false);
 }
 
 }  // namespace nurv

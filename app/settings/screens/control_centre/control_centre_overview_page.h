@@ -19,6 +19,8 @@ struct ControlCentreOverviewActions {
     std::function<void()> openDiagnostics;
     std::function<void()> openUsers;
     std::function<void()> openPoints;
+    // Pulling the page down at its top.
+    std::function<void()> refresh;
 };
 
 // The blocks placed in rows by their basis points (spacing 12, rows 14).

@@ -2,6 +2,7 @@
 
 #include "settings/screens/control_centre/control_centre_overview_page.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
+#include "ui/kit/snapshot_cross_fade.h"
 #include "ui/theme/app_colors.h"
 
 #include <QLabel>
@@ -88,6 +89,7 @@ void ControlCentreScreen::select(ControlCentreSection section) {
     memory_->selected = section;
     memory_->selectionMade = true;
     navigation_->setCurrent(section);
+    SnapshotCrossFade::start(stack_, kSectionFadeMs);
     showSelected();
 }
 
@@ -125,7 +127,8 @@ void ControlCentreScreen::rebuildOverview() {
     if (stack_->currentWidget() == old) stack_->setCurrentWidget(fresh);
     stack_->removeWidget(old);
     found->second = fresh;
-    // No press inside the overview rebuilds it, so it goes at once.
+    // No event inside the overview rebuilds it (its pull is run from the
+    // event loop), so it goes at once.
     delete old;
 }
 
@@ -157,6 +160,9 @@ QWidget* ControlCentreScreen::buildSectionBody(ControlCentreSection section) {
             actions.openDiagnostics = openerOf(ControlCentreSection::diagnostics);
             actions.openUsers = openerOf(ControlCentreSection::users);
             actions.openPoints = openerOf(ControlCentreSection::points);
+            actions.refresh = [self = QPointer(this)] {
+                if (!self.isNull()) self->refreshControlCentre();
+            };
             return new ControlCentreOverviewPage(inputs_.figures, status, std::move(actions));
         }
         case ControlCentreSection::staff: {

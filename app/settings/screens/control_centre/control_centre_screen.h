@@ -71,6 +71,9 @@ struct ControlCentreScreenInputs {
     std::shared_ptr<ControlCentreMemory> memory;
 };
 
+// The chosen page cross-fades in this time when another one is chosen.
+inline constexpr int kSectionFadeMs = 180;
+
 class ControlCentreScreen : public QWidget {
     Q_OBJECT
 public:

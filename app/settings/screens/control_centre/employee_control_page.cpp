@@ -215,6 +215,8 @@ EmployeeControlStatsPage::EmployeeControlStatsPage(EmployeeControlStatsPageInput
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Below the last row the card's own surface shows in both colour sets.
+    scroll->viewport()->setAutoFillBackground(false);
     rows_ = new QWidget;
     auto* rowsColumn = new QVBoxLayout(rows_);
     rowsColumn->setContentsMargins(0, 0, 0, 0);
