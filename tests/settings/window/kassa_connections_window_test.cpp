@@ -114,7 +114,6 @@ TEST_F(KassaConnectionsWindowTest, TheCloudAccountIsConnectedCheckedSwitchedOffA
                shown(QStringLiteral("kassa-connection-aqsi")) != nullptr;
     }));
     EXPECT_EQ(labelText(QStringLiteral("kassa-connection-orange_data-state")), QStringLiteral("Не подключена"));
-    saveShots(QStringLiteral("kassa_connections_window"));
 
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("kassa-connection-orange_data-keys")));
     QWidget* form = nullptr;
@@ -169,6 +168,9 @@ TEST_F(KassaConnectionsWindowTest, TheCloudAccountIsConnectedCheckedSwitchedOffA
     ASSERT_EQ(removals.size(), 1u);
     EXPECT_EQ(removals[0].target, "/api/v3/kassa/connections/orange_data?expected_revision=2");
 
+    // The page as it is left (a theme switch rebuilds the workspace, so the
+    // shots come last).
+    saveShots(QStringLiteral("kassa_connections_window"));
     // The secret went to the server only.
     for (const std::string& text : shownLabelTexts()) EXPECT_EQ(text.find(kTypedSecret), std::string::npos) << text;
     for (const std::string& line : log) EXPECT_EQ(line.find(kTypedSecret), std::string::npos) << line;
