@@ -26,7 +26,13 @@ TEST_F(StandinDayTest, TheDrawerIsReadAgainRightAfterTheBackgroundConfirmationDe
     const std::string point = seedId(SeedKind::point, 1);
     const std::string drawerRead = "GET /api/cash/drawer/" + point;
     const std::size_t before = standin.requestLog().size();
-    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
+    // "Ещё → Открыть смену", "Сумма сходится", "Работаю один"; the cashier
+    // goes on to the rentals at once, so the section's own reload reads
+    // nothing.
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
     // The stand-in holds the opened shift once the confirmation delivered it.
     ASSERT_TRUE(runWhileServed([&] { return standinRows("cash_shifts", "status", "open").size() == 1; }, 300))
         << ::testing::PrintToString(standin.requestLog());
@@ -46,7 +52,7 @@ TEST_F(StandinDayTest, TheDrawerIsReadAgainRightAfterTheBackgroundConfirmationDe
     EXPECT_LT(clock.now() - delivered, std::chrono::seconds(15));
 
     // The stored drawer is the stand-in's with the open shift, and the
-    // section shows it.
+    // section shows it when the cashier comes back.
     const Json opened = standinRows("cash_shifts", "status", "open").front();
     const std::string shiftId = opened.at("payload").value("id", "");
     EXPECT_TRUE(runWhileServed(
@@ -57,7 +63,8 @@ TEST_F(StandinDayTest, TheDrawerIsReadAgainRightAfterTheBackgroundConfirmationDe
         },
         100))
         << one("SELECT value FROM app_meta WHERE key = 'cash_drawer_authoritative_snapshot:" + point + "'");
-    EXPECT_EQ(shiftText(), QStringLiteral("● Смена открыта"));
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    EXPECT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("● Смена открыта"); }, 100));
     EXPECT_EQ(drawerText(), drawer);
     EXPECT_TRUE(runWhileServed(
         [this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }, 100));
