@@ -99,6 +99,12 @@ protected:
         ASSERT_NE(widget, nullptr) << name.toStdString() << " | " << view->state().statusMessage();
         click(widget);
     }
+    // Types `text` key by key into the field (any letters, not only Latin).
+    static void typeInto(QWidget* field, const QString& text) {
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     template <typename T>
     T* shownAs(const QString& name) {
         return qobject_cast<T*>(waitShown(name));
@@ -132,6 +138,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
         ASSERT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("● Смена открыта"); }, 200))
             << shiftText().toStdString() << " | " << view->state().statusMessage();
+    }
+    // The cash section over the stand-in's drawer, and the day's shift
+    // opened there; the stand-in holds it once the confirmation delivered it.
+    void openTheDaysShift() {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+        ASSERT_TRUE(runWhileServed([this] { return drawerText().endsWith(QStringLiteral("₽")); }, 300))
+            << view->state().statusMessage();
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }, 300));
+        ASSERT_NO_FATAL_FAILURE(openShiftAlone());
+        ASSERT_TRUE(runWhileServed([&] { return standinRows("cash_shifts", "status", "open").size() == 1; }, 300))
+            << ::testing::PrintToString(standin.requestLog());
     }
     // The stand-in's entities of a table whose payload field has the value.
     std::vector<Json> standinRows(const std::string& table, const std::string& field, const Json& value) const {
