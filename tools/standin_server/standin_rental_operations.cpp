@@ -109,6 +109,9 @@ StoredEntity createRental(OperationRun& run, const std::string& rentalId, const 
     rental["deposit_status"] = deposit.is_object() ? "held" : "none";
     rental["deposit_amount"] = deposit.is_object() ? operationMember(deposit, "amount", 0.0) : Json(0.0);
     rental["created_at"] = operationMember(run.payload, "occurred_at");
+    // An issue that names no start (a booking's, outside a contract) starts
+    // when it took place, as the sender's own row does.
+    if (operationText(rental, "start_time").empty()) rental["start_time"] = operationMember(run.payload, "occurred_at");
     for (const auto& [key, value] : extra.items()) rental[key] = value;
     // One write of the rental per operation: the sender counts its revision
     // the same way.

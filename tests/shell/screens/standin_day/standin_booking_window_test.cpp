@@ -166,6 +166,16 @@ TEST_F(StandinBookingTest, TwoBikesBookedForANewClientSyncedAndIssuedAgreeWithTh
     for (const Json& item : standinRows("rental_items", "rental_id", rentalId))
         rentedBikes.insert(item.at("payload").value("bike_id", ""));
     EXPECT_EQ(rentedBikes, bookedBikes);
+    // The rental starts when the booking was issued, on the stand-in as in
+    // the desk's own row.
+    const std::string issuedAt = one(
+        "SELECT json_extract(payload_json,'$.occurred_at') FROM next_entity_cache WHERE "
+        "entity_type='business_operations' AND json_extract(payload_json,'$.kind')='booking_activate'");
+    EXPECT_EQ(rentals.front().at("payload").value("start_time", Json()), Json(issuedAt)) << rentals.front().dump();
+    EXPECT_EQ(one("SELECT json_extract(payload_json,'$.start_time') FROM next_entity_cache WHERE "
+                  "entity_type='rentals' AND entity_id='" +
+                  rentalId + "'"),
+              issuedAt);
     for (const std::string& bike : bookedBikes)
         EXPECT_EQ(issued.at("entities").at("bikes").at(bike).at("payload").value("status", ""), "rented") << bike;
     EXPECT_EQ(total(standinBikesOfFirstPoint()), 20);
