@@ -200,6 +200,7 @@ protected:
     // "Новый прокат": the client found by `phoneDigits`, the first free bike
     // of "Выбор инвентаря", cash, "Выдать"; waits until the form has closed.
     void issueRentalFromTheWindow(const QString& phoneDigits) {
+        ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr; }, 100));
         click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
         NewRentalForm* form = nullptr;
         ASSERT_TRUE(runWhileServed(

@@ -35,8 +35,10 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(writeSeedWithClosedShift());
         standinArguments = {"--seed", seedFile().string()};
-        rentalChangeFlows = shellRentalChangeFlows(repairPaymentComposition, shellRentalRegisterHooks);
-        moreSections = [](AppShellViewInputs& in) {
+        moreSections = [this](AppShellViewInputs& in) {
+            // The flows keep the shell they were first made for: each shell
+            // (the second desk's too) gets its own.
+            rentalChangeFlows = shellRentalChangeFlows(repairPaymentComposition, shellRentalRegisterHooks);
             registerCashSectionScreens(in.sectionScreens);
             registerBookingSectionScreens(in.sectionScreens);
             registerRepairSectionScreens(in.sectionScreens);
