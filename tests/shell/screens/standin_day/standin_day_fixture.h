@@ -161,6 +161,19 @@ protected:
             if (entity.value("payload", Json::object()).value(field, Json()) == value) found.push_back(entity);
         return found;
     }
+    // The visible windows' names and titles and the status line, for a
+    // failure's message.
+    std::string shownWindows() const {
+        std::string text = "status: " + view->state().statusMessage();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+            {
+                text += " | " + top->objectName().toStdString() + " «" + top->windowTitle().toStdString() + "»";
+                if (auto* message = top->findChild<QLabel*>(QStringLiteral("operationErrorMessage")))
+                    text += ": " + message->text().toStdString();
+            }
+        return text;
+    }
     std::string one(const std::string& sql) {
         const std::vector<std::string> lines = rows(sql);
         return lines.empty() ? std::string("<none>") : lines.front();
