@@ -181,6 +181,17 @@ Json rentalPartialClose(OperationRun& run) {
 
 // A return of some items with money back: the refund is a cash expense of
 // the shift.
+// The refund's cash row under the id the desk gave its own row of it, so
+// that the pulled row replaces that one instead of standing beside it; an
+// operation id that is no UUID (no desk sends one) keeps a plain suffix.
+std::string refundRowId(const OperationRun& run) {
+    try {
+        return derivedCashRowId(run, "partial_rental_return:refund");
+    } catch (const StandinRefusal&) {
+        return run.operationId + "-refund";
+    }
+}
+
 Json partialRentalReturn(OperationRun& run) {
     const StoredEntity stored = requireActiveRental(run, "rental_revision_conflict");
     requireNamedShiftOpen(run);
@@ -192,7 +203,7 @@ Json partialRentalReturn(OperationRun& run) {
     Json patch = finishNamedItems(run, stored, "returned_item_ids");
     if (refund > 0.0) {
         const std::string at = operationText(run.payload, "occurred_at");
-        Json line{{"id", run.operationId + "-refund"},
+        Json line{{"id", refundRowId(run)},
                   {"type", "expense"},
                   {"category", "Возврат за прокат"},
                   {"amount", refund},

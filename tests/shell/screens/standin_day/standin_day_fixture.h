@@ -63,10 +63,15 @@ protected:
         cash.reset();
     }
 
-    std::filesystem::path seedFile() const { return tempDir() / "standin_seed.json"; }
+    // Beside the stand-in's state: the test's temporary folder is made only
+    // in the base fixtures' set-up, after the seed is written.
+    std::filesystem::path seedFile() const {
+        return std::filesystem::path(standinFolder.path().toStdString()) / "day_seed.json";
+    }
     // The build's seed with the first point's open shift closed the evening
     // it was opened, at the drawer's opening cash.
     void writeSeedWithClosedShift() {
+        ASSERT_TRUE(standinFolder.isValid());
         std::ifstream in(StandinProcess::executable().parent_path() / "standin_seed.json");
         ASSERT_TRUE(in.good());
         std::optional<Json> seed = tryParseJson(std::string(std::istreambuf_iterator<char>(in), {}));

@@ -73,6 +73,12 @@ protected:
                                              "FROM next_outbox_events WHERE status <> 'Applied'"))
             << shownWindows();
     }
+    // The operations of the kind the desk has stored.
+    int queuedOperations(const std::string& kind) {
+        return std::stoi(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
+                             "json_extract(payload_json,'$.kind')='" +
+                             kind + "'"));
+    }
     Json standinPayload(const std::string& type, const std::string& id) const {
         return standinState()["entities"][type][id].value("payload", Json::object());
     }
@@ -126,6 +132,8 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
     ASSERT_TRUE(runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("rental-partial-close-dialog")) == nullptr; },
                                200))
         << shownWindows();
+    // The return is queued once its flow has ended.
+    ASSERT_TRUE(runWhileServed([this] { return queuedOperations("partial_rental_return") == 1; })) << shownWindows();
     ASSERT_NO_FATAL_FAILURE(syncEverything());
     EXPECT_EQ(standinPayload("rentals", pair).value("status", ""), "active");
     EXPECT_EQ(standinPayload("rental_items", returnedItem).value("status", ""), "completed")
@@ -165,6 +173,7 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
     QTest::keyClick(reason, Qt::Key_Return);
     ASSERT_TRUE(runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("closeRentalDialog")) == nullptr; }, 200))
         << shownWindows();
+    ASSERT_TRUE(runWhileServed([this] { return queuedOperations("partial_rental_return") == 2; })) << shownWindows();
     ASSERT_NO_FATAL_FAILURE(syncEverything());
     EXPECT_EQ(standinPayload("rentals", single).value("status", ""), "completed")
         << standinPayload("rentals", single).dump();
