@@ -46,15 +46,12 @@ protected:
         click(chooser->findChild<QPushButton*>(QStringLiteral("referral-source-continue")));
         auto* client = shownAs<QDialog>(QStringLiteral("new-client-form"));
         ASSERT_NE(client, nullptr);
-        typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-last-name")),
-                         QStringLiteral("Белова"));
-        typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-first-name")),
-                         QStringLiteral("Анна"));
-        typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-phone")),
-                         QStringLiteral("8 916 555-44-33"));
+        typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-last-name")), QStringLiteral("Белова"));
+        typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-first-name")), QStringLiteral("Анна"));
+        typeInto(client->findChild<QLineEdit*>(QStringLiteral("new-client-phone")), QStringLiteral("8 916 555-44-33"));
         click(client->findChild<QPushButton*>(QStringLiteral("new-client-submit")));
-        ASSERT_TRUE(runWhileServed([] { return shownWidget<QDialog>(QStringLiteral("new-client-form")) == nullptr; },
-                                   200));
+        ASSERT_TRUE(
+            runWhileServed([] { return shownWidget<QDialog>(QStringLiteral("new-client-form")) == nullptr; }, 200));
         ASSERT_TRUE(runWhileServed([&] { return form->state().client.has_value(); }, 200))
             << view->state().statusMessage();
     }
@@ -85,7 +82,8 @@ protected:
             return rows("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'") ==
                        std::vector<std::string>{"0"} &&
                    !view->runtime().sync.syncFields().manualSyncInProgress;
-        })) << ::testing::PrintToString(rows("SELECT entity_type || ' ' || status || ' ' || coalesce(last_error,'') "
+        }))
+            << ::testing::PrintToString(rows("SELECT entity_type || ' ' || status || ' ' || coalesce(last_error,'') "
                                              "FROM next_outbox_events WHERE status <> 'Applied'"));
     }
 };
@@ -168,9 +166,9 @@ TEST_F(StandinBookingTest, TwoBikesBookedForANewClientSyncedAndIssuedAgreeWithTh
     EXPECT_EQ(rentedBikes, bookedBikes);
     // The rental starts when the booking was issued, on the stand-in as in
     // the desk's own row.
-    const std::string issuedAt = one(
-        "SELECT json_extract(payload_json,'$.occurred_at') FROM next_entity_cache WHERE "
-        "entity_type='business_operations' AND json_extract(payload_json,'$.kind')='booking_activate'");
+    const std::string issuedAt =
+        one("SELECT json_extract(payload_json,'$.occurred_at') FROM next_entity_cache WHERE "
+            "entity_type='business_operations' AND json_extract(payload_json,'$.kind')='booking_activate'");
     EXPECT_EQ(rentals.front().at("payload").value("start_time", Json()), Json(issuedAt)) << rentals.front().dump();
     EXPECT_EQ(one("SELECT json_extract(payload_json,'$.start_time') FROM next_entity_cache WHERE "
                   "entity_type='rentals' AND entity_id='" +

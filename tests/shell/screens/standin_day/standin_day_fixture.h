@@ -15,10 +15,10 @@
 #include "fiscal/screens/shell_rental_register_hooks.h"
 #include "inventory/screens/section/inventory_section_screen.h"
 #include "navigation/frame/cash_primary_actions_bar.h"
+#include "rentals/screens/workspace/shell_rental_changes.h"
 #include "repairs/screens/editor/payment_composition_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
-#include "rentals/screens/workspace/shell_rental_changes.h"
 #include "shell/state/section_opening.h"
 
 #include "app_shell_standin_fixture.h"
@@ -110,7 +110,8 @@ protected:
     static void typeInto(QWidget* field, const QString& text) {
         ASSERT_NE(field, nullptr);
         field->setFocus();
-        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
     template <typename T>
     T* shownAs(const QString& name) {
@@ -171,8 +172,7 @@ protected:
     std::string shownWindows() const {
         std::string text = "status: " + view->state().statusMessage();
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible())
-            {
+            if (top->isVisible()) {
                 text += " | " + top->objectName().toStdString() + " «" + top->windowTitle().toStdString() + "»";
                 if (auto* message = top->findChild<QLabel*>(QStringLiteral("operationErrorMessage")))
                     text += ": " + message->text().toStdString();

@@ -75,9 +75,10 @@ protected:
     }
     // The operations of the kind the desk has stored.
     int queuedOperations(const std::string& kind) {
-        return std::stoi(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
-                             "json_extract(payload_json,'$.kind')='" +
-                             kind + "'"));
+        return std::stoi(
+            one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
+                "json_extract(payload_json,'$.kind')='" +
+                kind + "'"));
     }
     Json standinPayload(const std::string& type, const std::string& id) const {
         return standinState()["entities"][type][id].value("payload", Json::object());
@@ -123,14 +124,14 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
     ASSERT_NE(partialMethod, nullptr) << shownWindows();
     partialMethod->dropDown()->openMenu();
     QAbstractButton* partialCash = nullptr;
-    ASSERT_TRUE(
-        runWhileServed([&] { return (partialCash = menuItemWithText(QStringLiteral("Вернуть наличными"))) != nullptr; }, 100));
+    ASSERT_TRUE(runWhileServed(
+        [&] { return (partialCash = menuItemWithText(QStringLiteral("Вернуть наличными"))) != nullptr; }, 100));
     click(partialCash);
     auto* submit = shownAs<QPushButton>(QStringLiteral("rental-partial-close-submit"));
     ASSERT_NE(submit, nullptr) << shownWindows();
     click(submit);
-    ASSERT_TRUE(runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("rental-partial-close-dialog")) == nullptr; },
-                               200))
+    ASSERT_TRUE(runWhileServed(
+        [] { return shownWidget<QWidget>(QStringLiteral("rental-partial-close-dialog")) == nullptr; }, 200))
         << shownWindows();
     // The return is queued once its flow has ended.
     ASSERT_TRUE(runWhileServed([this] { return queuedOperations("partial_rental_return") == 1; })) << shownWindows();
@@ -159,7 +160,8 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
     ASSERT_NE(method, nullptr);
     method->dropDown()->openMenu();
     QAbstractButton* cash = nullptr;
-    ASSERT_TRUE(runWhileServed([&] { return (cash = menuItemWithText(QStringLiteral("Вернуть наличными"))) != nullptr; }, 100));
+    ASSERT_TRUE(
+        runWhileServed([&] { return (cash = menuItemWithText(QStringLiteral("Вернуть наличными"))) != nullptr; }, 100));
     click(cash);
     auto* closeSubmit = close->findChild<QPushButton*>(QStringLiteral("rental-close-submit"));
     ASSERT_TRUE(runWhileServed([&] { return closeSubmit->isEnabled(); }, 100));
@@ -171,7 +173,8 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
     ASSERT_NE(reason, nullptr);
     reason->setText(QStringLiteral("Клиент вернул велосипед раньше"));
     QTest::keyClick(reason, Qt::Key_Return);
-    ASSERT_TRUE(runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("closeRentalDialog")) == nullptr; }, 200))
+    ASSERT_TRUE(
+        runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("closeRentalDialog")) == nullptr; }, 200))
         << shownWindows();
     ASSERT_TRUE(runWhileServed([this] { return queuedOperations("partial_rental_return") == 2; })) << shownWindows();
     ASSERT_NO_FATAL_FAILURE(syncEverything());

@@ -47,7 +47,8 @@ protected:
         text->setFocus();
         QTest::keyClicks(text, comment);
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
-        ASSERT_TRUE(runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("expense-editor")) == nullptr; }, 200))
+        ASSERT_TRUE(
+            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("expense-editor")) == nullptr; }, 200))
             << view->state().statusMessage();
     }
     // "Ещё → Инкассация": taken by the administrator, the amount typed.
@@ -73,7 +74,8 @@ protected:
             return rows("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'") ==
                        std::vector<std::string>{"0"} &&
                    !view->runtime().sync.syncFields().manualSyncInProgress && !view->state().busy;
-        })) << ::testing::PrintToString(rows("SELECT entity_type || ' ' || status || ' ' || coalesce(last_error,'') "
+        }))
+            << ::testing::PrintToString(rows("SELECT entity_type || ' ' || status || ' ' || coalesce(last_error,'') "
                                              "FROM next_outbox_events WHERE status <> 'Applied'"));
     }
     std::set<std::string> standinOpenRentalsOfFirstPoint() const {
@@ -86,7 +88,8 @@ protected:
         return open;
     }
     std::set<std::string> localRentals() {
-        const std::vector<std::string> ids = rows("SELECT entity_id FROM next_entity_cache WHERE entity_type='rentals'");
+        const std::vector<std::string> ids =
+            rows("SELECT entity_id FROM next_entity_cache WHERE entity_type='rentals'");
         return {ids.begin(), ids.end()};
     }
     // The rental the window issued to the client of `phoneDigits`.
@@ -155,8 +158,7 @@ TEST_F(StandinDayWindowTest, TheCashiersDayWithAnOfflineStretchReachesTheStandin
     ASSERT_NO_FATAL_FAILURE(addExpense(QStringLiteral("99,90"), QStringLiteral("Voda")));
     ASSERT_NO_FATAL_FAILURE(encash(QStringLiteral("500")));
     EXPECT_EQ(standinOpenRentalsOfFirstPoint().count(second), 0u);
-    EXPECT_NE(rows("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'"),
-              std::vector<std::string>{"0"});
+    EXPECT_NE(rows("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'"), std::vector<std::string>{"0"});
 
     // Back: one sync delivers the three, once each.
     ASSERT_TRUE(standin.start()) << standin.failureText();
@@ -176,9 +178,7 @@ TEST_F(StandinDayWindowTest, TheCashiersDayWithAnOfflineStretchReachesTheStandin
     ASSERT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("● Смена не открыта"); }, 300))
         << shiftText().toStdString() << " | " << view->state().statusMessage();
     ASSERT_TRUE(runWhileServed(
-        [&] {
-            return standinState()["entities"]["cash_shifts"][shiftId]["payload"].value("status", "") == "closed";
-        },
+        [&] { return standinState()["entities"]["cash_shifts"][shiftId]["payload"].value("status", "") == "closed"; },
         300))
         << standinState()["entities"]["cash_shifts"][shiftId].dump();
     const QString drawer = drawerText();

@@ -4,11 +4,11 @@
 // agree to the kopeck, and the drawer the cash section shows moved by the
 // repair's price.
 
+#include "core/text/money_format.h"
 #include "repairs/screens/list/repairs_list_view.h"
 #include "repairs/screens/pickers/catalog_picker_dialog.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
-#include "core/text/money_format.h"
 
 #include "standin_day_fixture.h"
 
@@ -99,7 +99,7 @@ protected:
                    !view->runtime().sync.syncFields().manualSyncInProgress && !view->state().busy;
         })) << ::testing::PrintToString(rows("SELECT entity_type || ' ' || status || ' ' || coalesce(last_error,'') "
                                              "FROM next_outbox_events WHERE status <> 'Applied'"))
-          << shownWindows();
+            << shownWindows();
     }
     // The repair's live cash rows as "type|method|kopecks", sorted.
     std::vector<std::string> standinCashOf(const std::string& repairId) const {
@@ -148,8 +148,8 @@ TEST_F(StandinRepairTest, ARepairTakenInWithAPartPrepaidAndIssuedAgreesWithTheSt
     auto* bike = dialog->findChild<QLineEdit*>(QStringLiteral("repair-editor-bike"));
     bike->setFocus();
     QTest::keyClicks(bike, QStringLiteral("Stels Navigator 500"));
-    ASSERT_NO_FATAL_FAILURE(
-        pick(QStringLiteral("repair-editor-pick-services"), QStringLiteral("service-picker"), QStringLiteral("Осмотр")));
+    ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("repair-editor-pick-services"), QStringLiteral("service-picker"),
+                                 QStringLiteral("Осмотр")));
     ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("repair-editor-pick-parts"), QStringLiteral("part-picker"),
                                  QStringLiteral("Тормозные колодки")));
     ASSERT_TRUE(runWhileServed(
@@ -163,8 +163,9 @@ TEST_F(StandinRepairTest, ARepairTakenInWithAPartPrepaidAndIssuedAgreesWithTheSt
     ASSERT_TRUE(runWhileServed([&] { return save->isEnabled(); }, 100));
     click(save);
     ASSERT_TRUE(runWhileServed([] { return editor() == nullptr; }, 200)) << view->state().statusMessage();
-    const std::string repairId = one("SELECT entity_id FROM next_entity_cache WHERE entity_type='repairs' AND "
-                                     "json_extract(payload_json,'$.bike_description')='Stels Navigator 500'");
+    const std::string repairId =
+        one("SELECT entity_id FROM next_entity_cache WHERE entity_type='repairs' AND "
+            "json_extract(payload_json,'$.bike_description')='Stels Navigator 500'");
     ASSERT_NE(repairId, "<none>");
     ASSERT_NO_FATAL_FAILURE(syncEverything());
     ASSERT_TRUE(standinState()["entities"]["repairs"].contains(repairId));
@@ -178,8 +179,8 @@ TEST_F(StandinRepairTest, ARepairTakenInWithAPartPrepaidAndIssuedAgreesWithTheSt
     amount->selectAll();
     QTest::keyClicks(amount, QStringLiteral("500"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("repair-prepayment-confirm")));
-    ASSERT_TRUE(runWhileServed(
-        [] { return shownWidget<QWidget>(QStringLiteral("repair-prepayment-dialog")) == nullptr; }, 200))
+    ASSERT_TRUE(
+        runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("repair-prepayment-dialog")) == nullptr; }, 200))
         << view->state().statusMessage();
     ASSERT_NO_FATAL_FAILURE(syncEverything());
     EXPECT_EQ(standinCashOf(repairId), deskCashOf(repairId));
