@@ -75,17 +75,6 @@ protected:
         click(inventory->findChild<QWidget*>(QStringLiteral("inventoryPickerChoose")));
         ASSERT_TRUE(runWhileServed([&] { return form->state().items.size() == 2; }, 100));
     }
-    void syncAndWait() {
-        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
-        ASSERT_NO_FATAL_FAILURE(manualSync());
-        ASSERT_TRUE(runWhileServed([this] {
-            return rows("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'") ==
-                       std::vector<std::string>{"0"} &&
-                   !view->runtime().sync.syncFields().manualSyncInProgress;
-        }))
-            << ::testing::PrintToString(rows("SELECT entity_type || ' ' || status || ' ' || coalesce(last_error,'') "
-                                             "FROM next_outbox_events WHERE status <> 'Applied'"));
-    }
 };
 
 TEST_F(StandinBookingTest, TwoBikesBookedForANewClientSyncedAndIssuedAgreeWithTheStandinAndKeepTheInventory) {
@@ -115,7 +104,7 @@ TEST_F(StandinBookingTest, TwoBikesBookedForANewClientSyncedAndIssuedAgreeWithTh
     })) << view->state().statusMessage();
 
     // The sync delivers the client, the booking, its two bikes reserved.
-    ASSERT_NO_FATAL_FAILURE(syncAndWait());
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
     const Json state = standinState();
     EXPECT_EQ(state.at("entities").at("clients").size(), clientsBefore + 1);
     const std::vector<Json> clients = standinRows("clients", "full_name", "Белова Анна");
@@ -152,7 +141,7 @@ TEST_F(StandinBookingTest, TwoBikesBookedForANewClientSyncedAndIssuedAgreeWithTh
     ASSERT_TRUE(runWhileServed([this] {
         return view->state().statusMessage() == "Бронь выдана в прокат и поставлена в очередь";
     })) << view->state().statusMessage();
-    ASSERT_NO_FATAL_FAILURE(syncAndWait());
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
 
     const Json issued = standinState();
     const Json& storedBooking = issued.at("entities").at("bookings").at(booking.at("id").get<std::string>());

@@ -20,11 +20,15 @@
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "shell/state/section_opening.h"
+#include "ui/kit/data_list_model.h"
+#include "ui/kit/data_list_view.h"
 
 #include "app_shell_standin_fixture.h"
 
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QWidgetAction>
 
 #include <fstream>
 
@@ -157,6 +161,56 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openShiftAlone());
         ASSERT_TRUE(runWhileServed([&] { return standinRows("cash_shifts", "status", "open").size() == 1; }, 300))
             << ::testing::PrintToString(standin.requestLog());
+    }
+    // The row's menu of the list by a right click, then the entry with the
+    // id, clicked as the user chooses it.
+    void chooseRowMenuEntry(DataListView* table, int row, const QString& id) {
+        ASSERT_NE(table, nullptr);
+        const QPoint at(120, table->visualRect(table->listModel()->index(row)).center().y());
+        QTest::mouseClick(table->viewport(), Qt::RightButton, {}, at);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(runWhileServed(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* shownMenu = qobject_cast<QMenu*>(top);
+                    if (shownMenu != nullptr && shownMenu->objectName() == QStringLiteral("row-context-menu") &&
+                        shownMenu->isVisible())
+                        menu = shownMenu;
+                }
+                return menu != nullptr;
+            },
+            100));
+        auto* action = menu->findChild<QAction*>(QStringLiteral("context-action-") + id);
+        ASSERT_NE(action, nullptr) << id.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << id.toStdString();
+        auto* widgetEntry = qobject_cast<QWidgetAction*>(action);
+        QWidget* entry = widgetEntry != nullptr ? widgetEntry->defaultWidget() : nullptr;
+        if (entry != nullptr) {
+            QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        } else {
+            action->trigger();
+            menu->close();
+        }
+    }
+    // A manual sync once the desk is idle, pressed again while events stay
+    // queued: a flow may store its operation after the press (the dialog
+    // has closed first), and the periodic flush would take it only 45 s
+    // later. Waits until every queued event is applied.
+    void syncEverything() {
+        const auto allApplied = [this] {
+            return rows("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'") ==
+                       std::vector<std::string>{"0"} &&
+                   !view->runtime().sync.syncFields().manualSyncInProgress && !view->state().busy;
+        };
+        for (int press = 0; press < 5 && !allApplied(); ++press) {
+            ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && !view->state().syncRunning; }));
+            ASSERT_NO_FATAL_FAILURE(manualSync());
+            runWhileServed(allApplied, 100);
+        }
+        ASSERT_TRUE(allApplied()) << ::testing::PrintToString(
+                                         rows("SELECT entity_type || ' ' || status || ' ' || coalesce(last_error,'') "
+                                              "FROM next_outbox_events WHERE status <> 'Applied'"))
+                                  << shownWindows();
     }
     // The stand-in's entities of a table whose payload field has the value.
     std::vector<Json> standinRows(const std::string& table, const std::string& field, const Json& value) const {

@@ -8,13 +8,10 @@
 #include "rentals/changes/screens/partial_return_dialog.h"
 #include "ui/controls/lines_text_field.h"
 #include "ui/forms/labeled_choice_field.h"
-#include "ui/kit/data_list_model.h"
-#include "ui/kit/data_list_view.h"
 
 #include "standin_day_fixture.h"
 
 #include <QCheckBox>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -33,26 +30,7 @@ protected:
         for (std::size_t i = 0; i < groups.size(); ++i)
             if (groups[i].records.front().group_id.value_or("") == rentalId) index = static_cast<int>(i);
         ASSERT_GE(index, 0) << rentalId;
-        DataListView* table = list->list();
-        const QPoint row(120, table->visualRect(table->listModel()->index(index)).center().y());
-        QTest::mouseClick(table->viewport(), Qt::RightButton, {}, row);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(runWhileServed(
-            [&] {
-                for (QWidget* top : QApplication::topLevelWidgets()) {
-                    auto* shownMenu = qobject_cast<QMenu*>(top);
-                    if (shownMenu != nullptr && shownMenu->objectName() == QStringLiteral("row-context-menu") &&
-                        shownMenu->isVisible())
-                        menu = shownMenu;
-                }
-                return menu != nullptr;
-            },
-            100));
-        auto* action = menu->findChild<QAction*>(QStringLiteral("context-action-") + QString::fromLatin1(id));
-        ASSERT_NE(action, nullptr) << id;
-        ASSERT_TRUE(action->isEnabled()) << id;
-        action->trigger();
-        menu->close();
+        chooseRowMenuEntry(list->list(), index, QString::fromLatin1(id));
     }
     static QAbstractButton* menuItemWithText(const QString& text) {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -61,17 +39,6 @@ protected:
                     item->text() == text)
                     return item;
         return nullptr;
-    }
-    void syncEverything() {
-        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && !view->state().syncRunning; }));
-        ASSERT_NO_FATAL_FAILURE(manualSync());
-        ASSERT_TRUE(runWhileServed([this] {
-            return rows("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'") ==
-                       std::vector<std::string>{"0"} &&
-                   !view->runtime().sync.syncFields().manualSyncInProgress && !view->state().busy;
-        })) << ::testing::PrintToString(rows("SELECT entity_type || ' ' || status || ' ' || coalesce(last_error,'') "
-                                             "FROM next_outbox_events WHERE status <> 'Applied'"))
-            << shownWindows();
     }
     // The operations of the kind the desk has stored.
     int queuedOperations(const std::string& kind) {

@@ -66,18 +66,6 @@ protected:
             runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("encashment-dialog")) == nullptr; }, 200))
             << view->state().statusMessage();
     }
-    // Runs a manual sync and waits until every queued event is applied.
-    void syncEverything() {
-        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
-        ASSERT_NO_FATAL_FAILURE(manualSync());
-        ASSERT_TRUE(runWhileServed([this] {
-            return rows("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'") ==
-                       std::vector<std::string>{"0"} &&
-                   !view->runtime().sync.syncFields().manualSyncInProgress && !view->state().busy;
-        }))
-            << ::testing::PrintToString(rows("SELECT entity_type || ' ' || status || ' ' || coalesce(last_error,'') "
-                                             "FROM next_outbox_events WHERE status <> 'Applied'"));
-    }
     std::set<std::string> standinOpenRentalsOfFirstPoint() const {
         std::set<std::string> open;
         for (const Json& row : standinRows("rentals", "point_id", seedId(SeedKind::point, 1))) {

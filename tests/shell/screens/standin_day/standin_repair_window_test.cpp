@@ -7,15 +7,11 @@
 #include "core/text/money_format.h"
 #include "repairs/screens/list/repairs_list_view.h"
 #include "repairs/screens/pickers/catalog_picker_dialog.h"
-#include "ui/kit/data_list_model.h"
-#include "ui/kit/data_list_view.h"
 
 #include "standin_day_fixture.h"
 
 #include <QCheckBox>
-#include <QMenu>
 #include <QPushButton>
-#include <QWidgetAction>
 
 namespace nurv::testing {
 namespace {
@@ -57,49 +53,12 @@ protected:
         click(dialog->findChild<QPushButton*>(name + QStringLiteral("-done")));
         ASSERT_TRUE(runWhileServed([&] { return shownWidget<QDialog>(name) == nullptr; }, 100));
     }
-    // The first row's menu by a right click; the entry chosen by its id.
+    // The first row's menu, then its entry.
     void chooseFromMenu(const QString& id) {
         ASSERT_TRUE(runWhileServed([this] { return !view->state().syncRunning && !view->state().busy; }));
         for (int turn = 0; turn < 3; ++turn) spinPending();
-        RepairsListView* list = repairsScreen();
-        ASSERT_NE(list, nullptr);
-        DataListView* table = list->list();
-        const QPoint at(120, table->visualRect(table->listModel()->index(0)).center().y());
-        QTest::mouseClick(table->viewport(), Qt::RightButton, {}, at);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(runWhileServed(
-            [&] {
-                for (QWidget* top : QApplication::topLevelWidgets()) {
-                    auto* shownMenu = qobject_cast<QMenu*>(top);
-                    if (shownMenu != nullptr && shownMenu->objectName() == QStringLiteral("row-context-menu") &&
-                        shownMenu->isVisible())
-                        menu = shownMenu;
-                }
-                return menu != nullptr;
-            },
-            100));
-        auto* action = menu->findChild<QAction*>(QStringLiteral("context-action-") + id);
-        ASSERT_NE(action, nullptr) << id.toStdString();
-        ASSERT_TRUE(action->isEnabled()) << id.toStdString();
-        auto* widgetEntry = qobject_cast<QWidgetAction*>(action);
-        QWidget* entry = widgetEntry != nullptr ? widgetEntry->defaultWidget() : nullptr;
-        if (entry != nullptr) {
-            QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
-        } else {
-            action->trigger();
-            menu->close();
-        }
-    }
-    void syncEverything() {
-        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && !view->state().syncRunning; }));
-        ASSERT_NO_FATAL_FAILURE(manualSync());
-        ASSERT_TRUE(runWhileServed([this] {
-            return rows("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'") ==
-                       std::vector<std::string>{"0"} &&
-                   !view->runtime().sync.syncFields().manualSyncInProgress && !view->state().busy;
-        })) << ::testing::PrintToString(rows("SELECT entity_type || ' ' || status || ' ' || coalesce(last_error,'') "
-                                             "FROM next_outbox_events WHERE status <> 'Applied'"))
-            << shownWindows();
+        ASSERT_NE(repairsScreen(), nullptr);
+        chooseRowMenuEntry(repairsScreen()->list(), 0, id);
     }
     // The repair's live cash rows as "type|method|kopecks", sorted.
     std::vector<std::string> standinCashOf(const std::string& repairId) const {
@@ -182,6 +141,9 @@ TEST_F(StandinRepairTest, ARepairTakenInWithAPartPrepaidAndIssuedAgreesWithTheSt
     ASSERT_TRUE(
         runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("repair-prepayment-dialog")) == nullptr; }, 200))
         << view->state().statusMessage();
+    // The desk holds the prepayment once its flow has ended.
+    ASSERT_TRUE(runWhileServed([&] { return deskCashOf(repairId) == std::vector<std::string>{"income|cash|50000"}; }))
+        << ::testing::PrintToString(deskCashOf(repairId)) << shownWindows();
     ASSERT_NO_FATAL_FAILURE(syncEverything());
     EXPECT_EQ(standinCashOf(repairId), deskCashOf(repairId));
     EXPECT_EQ(standinCashOf(repairId), (std::vector<std::string>{"income|cash|50000"}));
@@ -197,6 +159,11 @@ TEST_F(StandinRepairTest, ARepairTakenInWithAPartPrepaidAndIssuedAgreesWithTheSt
     ASSERT_TRUE(
         runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("bike-issue-dialog")) == nullptr; }, 200))
         << view->state().statusMessage();
+    ASSERT_TRUE(runWhileServed([&] {
+        return one("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE entity_type='repairs' "
+                   "AND entity_id='" +
+                   repairId + "'") == "issued";
+    })) << shownWindows();
     ASSERT_NO_FATAL_FAILURE(syncEverything());
     EXPECT_EQ(standinState()["entities"]["repairs"][repairId]["payload"].value("status", ""), "issued");
     EXPECT_EQ(standinCashOf(repairId), deskCashOf(repairId));
