@@ -3,7 +3,6 @@
 // payroll advances, salary payouts and shop sales.
 
 #include "core/base/text.h"
-#include "core/crypto/identifiers.h"
 #include "standin_cash_drawer.h"
 #include "standin_operation_support.h"
 
@@ -153,15 +152,6 @@ const char* const kAdvanceMethods[] = {"cash", "card", "transfer"};
 
 bool isAdvanceMethod(const std::string& method) {
     return std::find(std::begin(kAdvanceMethods), std::end(kAdvanceMethods), method) != std::end(kAdvanceMethods);
-}
-
-// The cash row id the application derived from the operation id.
-std::string derivedCashRowId(const OperationRun& run, const std::string& name) {
-    try {
-        return deriveNameBasedUuid(run.operationId, name);
-    } catch (const std::exception&) {
-        throw StandinRefusal("payload_validation_error", "Идентификатор операции должен быть UUID.");
-    }
 }
 
 // An advance paid out of the point: the server's advance ledger row and the

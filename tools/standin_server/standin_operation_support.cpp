@@ -1,6 +1,7 @@
 #include "standin_operation_support.h"
 
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,6 +148,14 @@ bool isFinishedStatus(const std::string& status) {
     const std::string key = toLowerText(trimText(status));
     return key == "completed" || key == "closed" || key == "returned" || key == "cancelled" || key == "canceled" ||
            key == "finished";
+}
+
+std::string derivedCashRowId(const OperationRun& run, const std::string& name) {
+    try {
+        return deriveNameBasedUuid(run.operationId, name);
+    } catch (const std::exception&) {
+        throw StandinRefusal("payload_validation_error", "Идентификатор операции должен быть UUID.");
+    }
 }
 
 }  // namespace nurv::standin

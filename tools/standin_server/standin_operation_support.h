@@ -92,6 +92,9 @@ StoredEntity mergeEntity(OperationRun& run, const std::string& type, const std::
 // Each cash line of the list (an object with "id") as a cash_operations
 // row, the operation's point and shift filled in where the line has none.
 void writeCashLines(OperationRun& run, const Json& lines);
+// The cash row id the application derived from the operation id under
+// `name`; an operation id that is no UUID is refused.
+std::string derivedCashRowId(const OperationRun& run, const std::string& name);
 // A bike's status, when the bike is known.
 void setBikeStatus(OperationRun& run, const std::string& bikeId, const std::string& status);
 // The live rows of `type` whose `parentKey` is `parentId`.

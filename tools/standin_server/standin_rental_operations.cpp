@@ -109,6 +109,9 @@ StoredEntity createRental(OperationRun& run, const std::string& rentalId, const 
     rental["deposit_status"] = deposit.is_object() ? "held" : "none";
     rental["deposit_amount"] = deposit.is_object() ? operationMember(deposit, "amount", 0.0) : Json(0.0);
     rental["created_at"] = operationMember(run.payload, "occurred_at");
+    // An issue that names no start (a booking's, outside a contract) starts
+    // when it took place, as the sender's own row does.
+    if (operationText(rental, "start_time").empty()) rental["start_time"] = operationMember(run.payload, "occurred_at");
     for (const auto& [key, value] : extra.items()) rental[key] = value;
     // One write of the rental per operation: the sender counts its revision
     // the same way.
@@ -178,6 +181,17 @@ Json rentalPartialClose(OperationRun& run) {
 
 // A return of some items with money back: the refund is a cash expense of
 // the shift.
+// The refund's cash row under the id the desk gave its own row of it, so
+// that the pulled row replaces that one instead of standing beside it; an
+// operation id that is no UUID (no desk sends one) keeps a plain suffix.
+std::string refundRowId(const OperationRun& run) {
+    try {
+        return derivedCashRowId(run, "partial_rental_return:refund");
+    } catch (const StandinRefusal&) {
+        return run.operationId + "-refund";
+    }
+}
+
 Json partialRentalReturn(OperationRun& run) {
     const StoredEntity stored = requireActiveRental(run, "rental_revision_conflict");
     requireNamedShiftOpen(run);
@@ -189,7 +203,7 @@ Json partialRentalReturn(OperationRun& run) {
     Json patch = finishNamedItems(run, stored, "returned_item_ids");
     if (refund > 0.0) {
         const std::string at = operationText(run.payload, "occurred_at");
-        Json line{{"id", run.operationId + "-refund"},
+        Json line{{"id", refundRowId(run)},
                   {"type", "expense"},
                   {"category", "Возврат за прокат"},
                   {"amount", refund},

@@ -27,16 +27,26 @@ bool isClosedRepair(const StoredEntity& repair) {
     return status == "issued" || status == "cancelled" || status == "canceled" || status == "closed";
 }
 
-// The service or part lines of a repair as rows of their own.
+// The service or part lines of a repair as rows of their own, in the rows'
+// shape (a service's "service_name", a line's "price"; a new part waits for
+// its write-off), not the command's ("name", "unit_price").
 void writeRepairLines(OperationRun& run, const std::string& repairId, const Json& lines, const std::string& type) {
     if (!lines.is_array()) return;
+    const bool parts = type == "repair_parts";
     for (const Json& line : lines) {
         std::string lineId = operationText(line, "line_id");
         if (lineId.empty()) lineId = operationText(line, "id");
         if (lineId.empty()) continue;
         Json row = line;
         row.erase("line_id");
+        for (const auto& [from, to] : {std::pair{"unit_price", "price"}, std::pair{"name", "service_name"}}) {
+            if (!row.contains(from)) continue;
+            if (!parts || std::string(from) == "unit_price") row[to] = row.at(from);
+            row.erase(from);
+        }
         row["repair_id"] = repairId;
+        if (parts && !liveEntity(run.state, type, lineId) && operationText(row, "writeoff_status").empty())
+            row["writeoff_status"] = "pending";
         mergeEntity(run, type, lineId, row);
     }
 }

@@ -15,8 +15,6 @@ std::optional<std::string> cashOperationDirection(const CachedEntityRecord& oper
 }
 
 std::string cashOperationPaymentText(const CachedEntityRecord& operation) {
-    std::string display = payloadText(operation, "payment_type_display");
-    if (!isBlank(display)) return display;
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kMethods = {{
         {"cash", "Наличные"},
         {"card", "Карта"},
@@ -24,11 +22,17 @@ std::string cashOperationPaymentText(const CachedEntityRecord& operation) {
         {"online", "Онлайн"},
         {"bonus", "Бонусы"},
     }};
-    std::string method = payloadText(operation, "payment_method");
-    for (const auto& [key, name] : kMethods) {
-        if (method == key) return std::string(name);
-    }
-    return method;
+    // The rental's own income and deposit rows carry the method's code as
+    // their display text: a code is shown by its word.
+    const auto word = [](const std::string& text) {
+        for (const auto& [key, name] : kMethods) {
+            if (text == key) return std::string(name);
+        }
+        return text;
+    };
+    const std::string display = payloadText(operation, "payment_type_display");
+    if (!isBlank(display)) return word(display);
+    return word(payloadText(operation, "payment_method"));
 }
 
 }  // namespace nurv

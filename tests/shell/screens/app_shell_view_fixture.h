@@ -61,8 +61,10 @@ protected:
         registerRentalSectionScreens(in.sectionScreens, [this](AppShellRuntime& runtime) {
             return rentalChangeFlows ? rentalChangeFlows(runtime) : RentalChangeFlows{};
         });
+        if (moreSections) moreSections(in);
         view = std::make_unique<AppShell>(std::move(in));
         view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
+        if (installServices) installServices();
         // The content takes the shell as its child; the shell goes first.
         host.reset(wrapApplicationContent(view.get()));
         host->resize(900, 600);
@@ -95,6 +97,10 @@ protected:
     }
 
     RentalChangeFlowsOf rentalChangeFlows;
+    // The further sections a test mounts, and the services it installs on
+    // the built shell as the application does; read when the view is built.
+    std::function<void(AppShellViewInputs&)> moreSections;
+    std::function<void()> installServices;
     // The settings-signing keyring the window verifies signed settings with;
     // none: the build's (none in tests). Read when the view is built.
     std::function<std::optional<PinnedRuleKeyring>()> settingsKeyring;

@@ -243,11 +243,24 @@ TEST_F(StandinOperationsTest, ARepairIsTakenInPaidAndIssued) {
          {"status", "accepted"},
          {"bike_name", "Stern Energy"},
          {"fields", {{"problem_description", "Восьмёрка"}, {"work_description", ""}}},
-         {"services", Json::array({{{"line_id", "line-1"}, {"service_id", service}, {"qty", 1}, {"unit_price", 500}}})},
-         {"parts", Json::array()}});
+         {"services",
+          Json::array(
+              {{{"line_id", "line-1"}, {"service_id", service}, {"name", "Осмотр"}, {"qty", 1}, {"unit_price", 500}}})},
+         {"parts", Json::array({{{"line_id", "part-line-1"},
+                                 {"part_id", seedId(SeedKind::part, 3)},
+                                 {"qty", 1},
+                                 {"unit_price", 450}}})}});
     ASSERT_EQ(saved.at("outcome"), "applied") << saved.dump();
-    EXPECT_EQ(payloadOf("repairs", "rep-new").at("total_amount"), 500.0);
-    EXPECT_EQ(payloadOf("repair_services", "line-1").at("repair_id"), "rep-new");
+    EXPECT_EQ(payloadOf("repairs", "rep-new").at("total_amount"), 950.0);
+    // The lines are stored in the rows' shape, as the desks' own rows.
+    const Json serviceLine = payloadOf("repair_services", "line-1");
+    EXPECT_EQ(serviceLine.at("repair_id"), "rep-new");
+    EXPECT_EQ(serviceLine.value("price", Json()), 500);
+    EXPECT_EQ(serviceLine.value("service_name", Json()), "Осмотр");
+    EXPECT_FALSE(serviceLine.contains("unit_price") || serviceLine.contains("name")) << serviceLine.dump();
+    const Json partLine = payloadOf("repair_parts", "part-line-1");
+    EXPECT_EQ(partLine.value("price", Json()), 450);
+    EXPECT_EQ(partLine.value("writeoff_status", Json()), "pending");
     const double before = drawer();
     const Json issued = submit(
         "repair_issue",

@@ -1,0 +1,278 @@
+#pragma once
+// The shell offscreen against the stand-in of the organisation's server, a
+// process of its own on a free port over a folder of the test's own: the
+// cashier signs in by keyboard, the loop turns while the stand-in answers,
+// and the stand-in's state file and request log are read back. A second desk
+// starts over an empty data folder against the same stand-in.
+
+#include "core/database/ui_preference_store.h"
+#include "navigation/next_frame/main_window_frame.h"
+#include "rentals/screens/form/new_rental_form.h"
+#include "rentals/screens/form/new_rental_form_state.h"
+#include "rentals/screens/list/rentals_list_view.h"
+#include "rentals/screens/selection/inventory_multi_picker.h"
+#include "session/screens/login_window.h"
+#include "ui/fields/select_field.h"
+
+#include "app_shell_view_fixture.h"
+#include "core/json/canonical_json.h"
+#include "support/sqlite3_cli.h"
+#include "support/standin_http.h"
+#include "support/standin_process.h"
+#include "support/standin_seed_ids.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace nurv::testing {
+
+inline const Instant kStandinTestNow = Instant::fromMillisSinceEpoch(1781613000000);  // 2026-06-16T12:30Z
+
+class AppShellStandinTest : public AppShellViewTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(standinFolder.isValid());
+        // The shell runs on the test's clock: the seed's rentals run at its
+        // time, a weekday afternoon in Moscow.
+        clock.setNow(kStandinTestNow);
+        std::vector<std::string> arguments{"--seed-time", kStandinTestNow.toIso8601()};
+        arguments.insert(arguments.end(), standinArguments.begin(), standinArguments.end());
+        ASSERT_TRUE(standin.start(arguments)) << standin.failureText();
+        serverBaseUrl = standin.baseUrl();
+        AppShellViewTest::SetUp();
+        // The rentals screen keeps its view state there, as in the application.
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        view->runtime().session.preferences = preferences.get();
+    }
+    void TearDown() override {
+        view->runtime().session.preferences = nullptr;
+        AppShellViewTest::TearDown();
+        standin.stop();
+    }
+
+    // Turns the loop while the stand-in answers; the test's clock never runs
+    // ahead of real time, so that no request's deadline passes while the
+    // other process works, however slow a loaded machine makes it.
+    bool runWhileServed(const std::function<bool()>& done, int rounds = 1200) {
+        for (int round = 0; round < rounds; ++round) {
+            if (spinUntil(done, std::chrono::milliseconds(100))) return true;
+            clock.advance(std::chrono::milliseconds(100));
+        }
+        return done();
+    }
+    void type(const QString& text) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClicks(focused, text);
+    }
+    RentalsListView* rentalsScreen() const {
+        MainWindowFrame* frame = view->workspaceFrame();
+        if (frame == nullptr || !frame->isVisible()) return nullptr;
+        return frame->findChild<RentalsListView*>(QStringLiteral("rentals_list_screen"));
+    }
+    std::set<std::string> shownRentals() const {
+        std::set<std::string> ids;
+        if (RentalsListView* rentals = rentalsScreen())
+            for (const RentalGroup& group : rentals->shownGroups())
+                ids.insert(group.records.front().group_id.value_or("?"));
+        return ids;
+    }
+    Json standinState() const {
+        std::ifstream stream(standin.stateFile());
+        return tryParseJson(std::string(std::istreambuf_iterator<char>(stream), {})).value_or(Json());
+    }
+    // The positions of `wanted` in the request log, each after the one before.
+    static bool inOrder(const std::vector<std::string>& log, const std::vector<std::string>& wanted) {
+        auto at = log.begin();
+        for (const std::string& line : wanted) {
+            at = std::find(at, log.end(), line);
+            if (at == log.end()) return false;
+            ++at;
+        }
+        return true;
+    }
+    // A rental that the administrator's desk pushed to the stand-in.
+    void pushRentalFromAnotherDesk() {
+        const std::string base = standin.baseUrl();
+        const StandinAnswer login =
+            callStandin(base, "POST", "/api/auth/login", Json{{"login", "admin"}, {"password", "velo-admin"}});
+        ASSERT_EQ(login.status, 200);
+        const StandinAnswer device =
+            callStandin(base, "POST", "/api/sync/register-device", Json{{"installation_id", "admin-desk"}},
+                        {{"Authorization", "Bearer " + login.body.value("access_token", "")}});
+        ASSERT_EQ(device.status, 200);
+        const Json rental{{"id", "rent-other-desk"},
+                          {"client_id", seedId(SeedKind::client, 12)},
+                          {"point_id", seedId(SeedKind::point, 1)},
+                          {"employee_id", seedId(SeedKind::employee, 1)},
+                          {"tariff_type", "hourly"},
+                          {"start_time", clock.now().toUtc().toIso8601()},
+                          {"planned_end_time", (clock.now() + std::chrono::hours(2)).toUtc().toIso8601()},
+                          {"actual_end_time", nullptr},
+                          {"total_amount", 600},
+                          {"status", "active"}};
+        const Json item{{"id", "rent-other-desk-item"},
+                        {"rental_id", "rent-other-desk"},
+                        {"bike_id", seedId(SeedKind::bike, 6)},
+                        {"price", 600}};
+        Json events = Json::array();
+        for (const auto& [type, payload] : {std::pair{"rentals", rental}, std::pair{"rental_items", item}}) {
+            events.push_back({{"id", std::string("ev-other-") + type},
+                              {"entity_type", type},
+                              {"entity_id", payload.at("id")},
+                              {"operation", "upsert"},
+                              {"payload", payload},
+                              {"payload_hash", canonicalJsonSha256(payload)},
+                              {"revision", 1}});
+        }
+        const StandinAnswer pushed = callStandin(
+            base, "POST", "/api/sync/push", Json{{"events", events}},
+            {{"X-Device-Id", device.body.value("device_id", "")}, {"X-Device-Key", device.body.value("api_key", "")}});
+        ASSERT_EQ(pushed.body.value("applied", Json::array()).size(), 2u) << pushed.body.dump();
+    }
+
+    // The five open rentals of the seed's point (three running, two
+    // overdue); the closed ones stay in the history.
+    static std::set<std::string> openSeedRentals() {
+        std::set<std::string> open;
+        for (int number = 101; number <= 105; ++number) open.insert(seedId(SeedKind::rental, number));
+        return open;
+    }
+    // Shows the shell, signs the cashier in by keyboard and waits until the
+    // workspace lists `expected` and the sign-in's work has ended; the tour
+    // list that greets a new learner is closed.
+    void signInAsCashier(const std::set<std::string>& expected) {
+        showAndStart();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && view->loginWindow() != nullptr; }));
+        type(QStringLiteral("kassir"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        type(QStringLiteral("velo-kassa"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        const bool shown = runWhileServed([&] { return shownRentals() == expected && !view->state().busy; });
+        if (!shown) saveShots(QStringLiteral("standin_workspace_failure"));
+        ASSERT_TRUE(shown) << view->state().statusMessage() << "\nframe: " << (view->workspaceFrame() != nullptr)
+                           << " section: " << static_cast<int>(view->state().selectedSection)
+                           << "\nshown: " << ::testing::PrintToString(shownRentals())
+                           << "\nscreen: " << (rentalsScreen() != nullptr)
+                           << "\nrequests: " << ::testing::PrintToString(standin.requestLog());
+        ASSERT_TRUE(view->state().loginRecord().has_value());
+        QWidget* later = nullptr;
+        if (runWhileServed([&] { return (later = view->findChild<QWidget*>(QStringLiteral("nurv-guide-list-later"))); },
+                           100)) {
+            QTest::mouseClick(later, Qt::LeftButton);
+        }
+    }
+    void manualSync() {
+        QWidget* sync = view->workspaceFrame()->findChild<QWidget*>(QStringLiteral("nurv3-sync"));
+        ASSERT_NE(sync, nullptr);
+        QTest::mouseClick(sync, Qt::LeftButton);
+    }
+    template <typename T>
+    static T* shownWidget(const QString& name) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (auto* found = qobject_cast<T*>(top); found != nullptr && top->objectName() == name) return found;
+            if (auto* found = top->findChild<T*>(name); found != nullptr && found->isVisible()) return found;
+        }
+        return nullptr;
+    }
+    static InventoryMultiPicker* shownPicker() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* picker = qobject_cast<InventoryMultiPicker*>(top); picker != nullptr && picker->isVisible())
+                return picker;
+        return nullptr;
+    }
+    static void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    // "Новый прокат": the client found by `phoneDigits`, the first free bike
+    // of "Выбор инвентаря", cash, "Выдать"; waits until the form has closed.
+    void issueRentalFromTheWindow(const QString& phoneDigits) {
+        ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr; }, 100));
+        click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+        NewRentalForm* form = nullptr;
+        ASSERT_TRUE(runWhileServed(
+            [&] { return (form = shownWidget<NewRentalForm>(QStringLiteral("new-rental-form"))) != nullptr; }, 100))
+            << view->state().statusMessage();
+        QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("new-rental-client-search")), phoneDigits);
+        auto* clients = form->findChild<QListWidget*>(QStringLiteral("new-rental-client-list"));
+        ASSERT_TRUE(runWhileServed([&] { return clients->count() == 1; }, 100));
+        QTest::mouseClick(clients->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          clients->visualItemRect(clients->item(0)).center());
+        ASSERT_TRUE(runWhileServed([&] { return form->state().client.has_value(); }, 100));
+
+        click(form->findChild<QWidget*>(QStringLiteral("new-rental-footer-choose")));
+        ASSERT_TRUE(runWhileServed([] { return shownPicker() != nullptr; }, 100));
+        InventoryMultiPicker* inventory = shownPicker();
+        QAbstractButton* tile = nullptr;
+        for (QAbstractButton* button : inventory->findChildren<QAbstractButton*>())
+            if (tile == nullptr && button->objectName().startsWith(QStringLiteral("inventoryPickerTile_")))
+                tile = button;
+        ASSERT_NE(tile, nullptr);
+        click(tile);
+        click(inventory->findChild<QWidget*>(QStringLiteral("inventoryPickerChoose")));
+        ASSERT_TRUE(runWhileServed([&] { return form->state().form.selectedItems.size() == 1; }, 100));
+
+        auto* payment = form->findChild<QWidget*>(QStringLiteral("new-rental-payment"))->findChild<SelectField*>();
+        ASSERT_NE(payment, nullptr);
+        payment->openMenu();
+        QAbstractButton* cash = nullptr;
+        ASSERT_TRUE(runWhileServed(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    for (QAbstractButton* item : top->findChildren<QAbstractButton*>())
+                        if (item->objectName() == QStringLiteral("select-menu-item-3") && item->isVisible())
+                            cash = item;
+                return cash != nullptr;
+            },
+            100));
+        click(cash);
+        ASSERT_TRUE(runWhileServed([&] { return form->state().paymentMethod == "Наличные"; }, 100));
+        auto* issue = form->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
+        ASSERT_TRUE(runWhileServed([&] { return issue->isEnabled(); }, 100))
+            << missingRentalFieldsText(missingRentalFields(form->state()));
+        click(issue);
+        ASSERT_TRUE(runWhileServed(
+            [] { return shownWidget<NewRentalForm>(QStringLiteral("new-rental-form")) == nullptr; }, 200))
+            << view->state().statusMessage();
+    }
+    // Another desk: the shell goes and comes back over an empty data folder.
+    void restartOnFreshDataFolder() {
+        // The first desk's requests end before it goes: one still waiting
+        // out its back-off (a connection the stand-in's stop closed) would
+        // be resumed by the shared clock after its shell is gone.
+        runWhileServed([] { return false; }, 80);
+        view->runtime().session.preferences = nullptr;
+        view.reset();
+        host.reset();
+        preferences.reset();
+        database->open()->close();
+        AppDataLocation location;
+        location.buildOverride = (tempDir() / "second-desk").string();
+        database = std::make_unique<MainDatabase>(location);
+        buildView();
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        view->runtime().session.preferences = preferences.get();
+    }
+    std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
+
+    std::unique_ptr<UiPreferenceStore> preferences;
+    // More arguments of the stand-in's first start (a seed of the test's own).
+    std::vector<std::string> standinArguments;
+    QTemporaryDir standinFolder;
+    StandinProcess standin{standinFolder.path().toStdString()};
+};
+
+}  // namespace nurv::testing

@@ -1,0 +1,195 @@
+// A day at the first point through the real window against the stand-in:
+// the cashier opens the shift, issues a rental in cash, adds an expense and
+// makes an encashment; the stand-in goes away for three operations (a
+// rental, an expense, an encashment) and comes back, and the sync loses and
+// doubles none of them; the shift is closed. After each step the stand-in's
+// state holds it and the section shows it, and a second desk on a fresh data
+// folder pulls the same day.
+
+#include "ui/kit/data_list_model.h"
+#include "ui/kit/data_list_view.h"
+
+#include "standin_day_fixture.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+namespace nurv::testing {
+namespace {
+
+class StandinDayWindowTest : public StandinDayTest {
+protected:
+    // The cash rows of the stand-in at the first point whose category is the
+    // given one, as "amount" texts.
+    std::multiset<double> standinCashAmounts(const std::string& category) const {
+        std::multiset<double> amounts;
+        for (const Json& row : standinRows("cash_operations", "point_id", seedId(SeedKind::point, 1)))
+            if (row.value("operation", "upsert") != "delete" && row.at("payload").value("category", "") == category)
+                amounts.insert(row.at("payload").value("amount", 0.0));
+        return amounts;
+    }
+    // The rows of a cash journal table the section shows.
+    static int journalRows(const QString& table) {
+        auto* rows = shownWidget<DataListView>(table + QStringLiteral("_rows"));
+        return rows == nullptr ? -1 : rows->listModel()->rowCount();
+    }
+    // "Добавить расход": the category, the amount typed and a comment.
+    void addExpense(const QString& amount, const QString& comment) {
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
+        QWidget* editor = waitShown(QStringLiteral("expense-editor"));
+        ASSERT_NE(editor, nullptr) << view->state().statusMessage();
+        auto* category = shownAs<QComboBox>(QStringLiteral("expense-category"));
+        ASSERT_NE(category, nullptr);
+        category->setCurrentText(QStringLiteral("Хозяйственные нужды"));
+        typeInto(shownAs<QLineEdit>(QStringLiteral("expense-amount")), amount);
+        auto* text = shownAs<QPlainTextEdit>(QStringLiteral("expense-comment"));
+        ASSERT_NE(text, nullptr);
+        text->setFocus();
+        QTest::keyClicks(text, comment);
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
+        ASSERT_TRUE(
+            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("expense-editor")) == nullptr; }, 200))
+            << view->state().statusMessage();
+    }
+    // "Ещё → Инкассация": taken by the administrator, the amount typed.
+    void encash(const QString& amount) {
+        ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
+        ASSERT_NE(waitShown(QStringLiteral("encashment-dialog")), nullptr) << view->state().statusMessage();
+        auto* taker = shownAs<QComboBox>(QStringLiteral("encashment-taker"));
+        ASSERT_NE(taker, nullptr);
+        const int administrator = taker->findText(QStringLiteral("Смирнова Ольга Викторовна"));
+        ASSERT_GE(administrator, 0);
+        taker->setCurrentIndex(administrator);
+        typeInto(shownAs<QLineEdit>(QStringLiteral("encashment-amount")), amount);
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
+        ASSERT_TRUE(
+            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("encashment-dialog")) == nullptr; }, 200))
+            << view->state().statusMessage();
+    }
+    std::set<std::string> standinOpenRentalsOfFirstPoint() const {
+        std::set<std::string> open;
+        for (const Json& row : standinRows("rentals", "point_id", seedId(SeedKind::point, 1))) {
+            const std::string status = row.at("payload").value("status", "");
+            if (row.value("operation", "upsert") != "delete" && (status == "active" || status == "overdue"))
+                open.insert(row.at("payload").value("id", ""));
+        }
+        return open;
+    }
+    std::set<std::string> localRentals() {
+        const std::vector<std::string> ids =
+            rows("SELECT entity_id FROM next_entity_cache WHERE entity_type='rentals'");
+        return {ids.begin(), ids.end()};
+    }
+    // The rental the window issued to the client of `phoneDigits`.
+    std::string issueRental(const QString& phoneDigits) {
+        const std::set<std::string> before = localRentals();
+        issueRentalFromTheWindow(phoneDigits);
+        std::set<std::string> fresh;
+        for (const std::string& id : localRentals())
+            if (!before.contains(id)) fresh.insert(id);
+        return fresh.size() == 1 ? *fresh.begin() : std::string();
+    }
+    void shootSections(const QString& prefix) {
+        for (const auto& [section, name] : {std::pair{AppSection::rental, QStringLiteral("rentals")},
+                                            std::pair{AppSection::cash, QStringLiteral("cash")},
+                                            std::pair{AppSection::bookings, QStringLiteral("bookings")},
+                                            std::pair{AppSection::repair, QStringLiteral("repairs")},
+                                            std::pair{AppSection::clients, QStringLiteral("clients")}}) {
+            ASSERT_NO_FATAL_FAILURE(openSectionOf(section));
+            runWhileServed([this] { return !view->state().busy; }, 100);
+            saveShots(prefix + name);
+            setAppDarkMode(false);
+            spinPending();
+        }
+    }
+};
+
+TEST_F(StandinDayWindowTest, TheCashiersDayWithAnOfflineStretchReachesTheStandinOnceAndASecondDeskPullsIt) {
+    host->resize(1400, 940);
+    std::set<std::string> open = openSeedRentals();
+    ASSERT_NO_FATAL_FAILURE(signInAsCashier(open));
+
+    // The shift.
+    ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
+    const std::string shiftId = standinRows("cash_shifts", "status", "open").front().at("payload").value("id", "");
+    EXPECT_EQ(shiftText(), QStringLiteral("● Смена открыта"));
+
+    // A rental in cash to Морозова.
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
+    ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr && !view->state().busy; }));
+    const std::string first = issueRental(QStringLiteral("2001644"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(first.empty());
+    open.insert(first);
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    EXPECT_EQ(standinOpenRentalsOfFirstPoint(), open);
+    EXPECT_TRUE(runWhileServed([&] { return shownRentals() == open; }, 100))
+        << ::testing::PrintToString(shownRentals());
+
+    // An expense of 350,50 and an encashment of 1 000.
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    ASSERT_NO_FATAL_FAILURE(addExpense(QStringLiteral("350,50"), QStringLiteral("Lampy")));
+    ASSERT_NO_FATAL_FAILURE(encash(QStringLiteral("1000")));
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    EXPECT_EQ(standinCashAmounts("Хозяйственные нужды"), (std::multiset<double>{350.5}));
+    EXPECT_EQ(standinCashAmounts("Инкассация"), (std::multiset<double>{1000.0}));
+    EXPECT_TRUE(runWhileServed([] { return journalRows(QStringLiteral("cash_expense_table")) >= 1; }, 100));
+
+    // Offline: a rental, an expense and an encashment while the stand-in is away.
+    standin.stop();
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
+    const std::string second = issueRental(QStringLiteral("2001781"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(second.empty());
+    open.insert(second);
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    ASSERT_NO_FATAL_FAILURE(addExpense(QStringLiteral("99,90"), QStringLiteral("Voda")));
+    ASSERT_NO_FATAL_FAILURE(encash(QStringLiteral("500")));
+    EXPECT_EQ(standinOpenRentalsOfFirstPoint().count(second), 0u);
+    EXPECT_NE(rows("SELECT COUNT(*) FROM next_outbox_events WHERE status <> 'Applied'"), std::vector<std::string>{"0"});
+
+    // Back: one sync delivers the three, once each.
+    ASSERT_TRUE(standin.start()) << standin.failureText();
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    EXPECT_EQ(standinOpenRentalsOfFirstPoint(), open);
+    EXPECT_EQ(standinCashAmounts("Хозяйственные нужды"), (std::multiset<double>{99.9, 350.5}));
+    EXPECT_EQ(standinCashAmounts("Инкассация"), (std::multiset<double>{500.0, 1000.0}));
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
+    EXPECT_TRUE(runWhileServed([&] { return shownRentals() == open; }, 100))
+        << ::testing::PrintToString(shownRentals());
+
+    // The shift closes with the count the section expects.
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
+    ASSERT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("● Смена не открыта"); }, 300))
+        << shiftText().toStdString() << " | " << view->state().statusMessage();
+    ASSERT_TRUE(runWhileServed(
+        [&] { return standinState()["entities"]["cash_shifts"][shiftId]["payload"].value("status", "") == "closed"; },
+        300))
+        << standinState()["entities"]["cash_shifts"][shiftId].dump();
+    const QString drawer = drawerText();
+    ASSERT_NO_FATAL_FAILURE(shootSections(QStringLiteral("standin_day_")));
+
+    // A second desk pulls the same day.
+    const std::vector<std::string> cashRows = rows(
+        "SELECT entity_id || '|' || json_extract(payload_json,'$.amount') FROM next_entity_cache WHERE "
+        "entity_type='cash_operations' ORDER BY entity_id");
+    ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
+    ASSERT_NO_FATAL_FAILURE(signInAsCashier(open));
+    EXPECT_EQ(rows("SELECT entity_id || '|' || json_extract(payload_json,'$.amount') FROM next_entity_cache WHERE "
+                   "entity_type='cash_operations' ORDER BY entity_id"),
+              cashRows);
+    EXPECT_EQ(one("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE "
+                  "entity_type='cash_shifts' AND entity_id='" +
+                  shiftId + "'"),
+              "closed");
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+    EXPECT_TRUE(runWhileServed([&] { return drawerText() == drawer; }, 300))
+        << drawerText().toStdString() << " vs " << drawer.toStdString();
+    EXPECT_EQ(shiftText(), QStringLiteral("● Смена не открыта"));
+}
+
+}  // namespace
+}  // namespace nurv::testing
