@@ -111,7 +111,7 @@ TEST_F(PartnerStatisticsStateTest, AMalformedDashboardFailsTheLoadAndKeepsTheFig
     server.route("GET", "/api/partner-rentals/dashboard", FakeResponse::json(200, dashboardWith({{"complete", true}})));
     auto own = page(std::nullopt);
     run(loadPartnerStatistics(own));
-    const Json shown = own->dashboard;
+    const std::optional<Json> shown = own->dashboard;
     Json withoutTotals = dashboardWith({});
     withoutTotals.erase("totals");
     const std::vector<Json> malformed{
