@@ -17,8 +17,8 @@
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "core/platform/save_file_dialog.h"
 #include "navigation/next_frame/main_window_frame.h"
-#include "shell/state/section_opening.h"
 #include "reports/export/analytics_export_actions.h"
+#include "shell/state/section_opening.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/exports/async_export_button.h"
 
