@@ -153,7 +153,8 @@ QCoro::Task<void> PayrollSectionLoader::loadPayrollSectionData(bool force) {
         PayrollSectionData& data = shell_->data();
         if (!force && data.loaded && !data.failed) co_return;
     }
-    co_await inFlight_.run([this] { return runLoads(); });
+    auto start = [this] { return runLoads(); };
+    co_await inFlight_.run(start);
 }
 
 QCoro::Task<void> PayrollSectionLoader::runLoads() {
