@@ -16,6 +16,7 @@
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/state/section_opening.h"
 
+#include "cash_window_sync_steps.h"
 #include "screens/app_shell_view_fixture.h"
 
 #include <QApplication>
@@ -35,21 +36,6 @@ constexpr const char* kAirport = "5e5e0000-0000-4000-8000-000000000001";
 constexpr const char* kRiverside = "5e5e0000-0000-4000-8000-000000000002";
 constexpr const char* kElsewhere = "5e5e0000-0000-4000-8000-000000000009";
 constexpr const char* kCashier = "5e5e0000-0000-4000-8000-000000000003";
-
-class EncashmentSignInSteps final : public SignInSyncSteps {
-public:
-    bool learned = false;
-    QCoro::Task<int> importReferenceBootstrap() override { co_return 0; }
-    QCoro::Task<void> pushOutboxEvents() override { co_return; }
-    QCoro::Task<void> runPointScopeSnapshotIfRequired() override { co_return; }
-    bool isAuthoritativeSnapshotDue() override { return false; }
-    QCoro::Task<void> runAuthoritativeSnapshotSync() override { co_return; }
-    QCoro::Task<void> syncThenRefreshCashDrawer() override { co_return; }
-    QCoro::Task<void> syncCatalogSearchLearning() override {
-        learned = true;
-        co_return;
-    }
-};
 
 Json pointDrawer(const char* point) {
     return Json{{"state",
@@ -198,7 +184,7 @@ protected:
     }
 
     std::shared_ptr<CashShiftShellServices> cash;
-    EncashmentSignInSteps sync;
+    CashWindowSyncSteps sync;
     std::unique_ptr<UiPreferenceStore> preferences;
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
 };
