@@ -147,26 +147,24 @@ QCoro::Task<void> loadPayrollSectionDataBody(PayrollSectionLoadShell* shell, std
 }
 
 QCoro::Task<void> PayrollSectionLoader::loadPayrollSectionData(bool force) {
-    if (running_) {
+    if (inFlight_.inFlight()) {
         wantedAgain_ = true;
-        co_return;
+    } else {
+        PayrollSectionData& data = shell_->data();
+        if (!force && data.loaded && !data.failed) co_return;
     }
-    PayrollSectionData& data = shell_->data();
-    if (!force && data.loaded && !data.failed) co_return;
-    running_ = true;
-    try {
-        while (true) {
-            wantedAgain_ = false;
-            const std::int64_t payroll = shell_->data().payrollGeneration;
-            const std::int64_t refresh = shell_->data().refreshGeneration;
-            co_await loadPayrollSectionDataBody(shell_, payroll, refresh);
-            if (!wantedAgain_ || !(stillWanted_ && stillWanted_())) break;
-        }
-    } catch (...) {
-        running_ = false;
-        throw;
+    auto start = [this] { return runLoads(); };
+    co_await inFlight_.run(start);
+}
+
+QCoro::Task<void> PayrollSectionLoader::runLoads() {
+    while (true) {
+        wantedAgain_ = false;
+        const std::int64_t payroll = shell_->data().payrollGeneration;
+        const std::int64_t refresh = shell_->data().refreshGeneration;
+        co_await loadPayrollSectionDataBody(shell_, payroll, refresh);
+        if (!wantedAgain_ || !(stillWanted_ && stillWanted_())) break;
     }
-    running_ = false;
 }
 
 }  // namespace nurv

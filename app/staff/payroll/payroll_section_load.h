@@ -10,6 +10,7 @@
 #include "cache/records/part_stock_record.h"
 #include "cache/records/repair_record.h"
 #include "cache/store/rental_point.h"
+#include "core/async/in_flight_join.h"
 #include "staff/payroll/payroll_rows.h"
 
 #include <QCoroTask>
@@ -81,19 +82,22 @@ QCoro::Task<void> loadPayrollSectionDataBody(PayrollSectionLoadShell* shell, std
                                              std::int64_t refreshGeneration);
 
 // At most one load at a time; it runs when forced, when nothing is loaded
-// yet or when the last load failed. A load asked for meanwhile runs once
-// more afterwards while `stillWanted` holds.
+// yet or when the last load failed. A caller while a load runs (forced too)
+// awaits that load; the load then runs once more afterwards while
+// `stillWanted` holds.
 class PayrollSectionLoader {
 public:
     PayrollSectionLoader(PayrollSectionLoadShell* shell, std::function<bool()> stillWanted)
         : shell_(shell), stillWanted_(std::move(stillWanted)) {}
     QCoro::Task<void> loadPayrollSectionData(bool force = false);
-    bool running() const { return running_; }
+    bool running() const { return inFlight_.inFlight(); }
 
 private:
+    QCoro::Task<void> runLoads();
+
     PayrollSectionLoadShell* shell_;
     std::function<bool()> stillWanted_;
-    bool running_ = false;
+    InFlightJoin<void> inFlight_;
     bool wantedAgain_ = false;
 };
 

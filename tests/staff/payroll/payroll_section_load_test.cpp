@@ -26,6 +26,7 @@ public:
     int changes = 0;
     bool failCash = false;
     std::function<void()> duringCash;
+    std::optional<Completion<void>> operationsGate;  // the operations refresh waits for it
     std::vector<std::string> log;
 
     PayrollSectionData& data() override { return state; }
@@ -37,6 +38,7 @@ public:
     void applyRejectedServerStateForScope() override {}
     QCoro::Task<void> refreshPayrollOperations() override {
         ++operationsCalls;
+        if (operationsGate) co_await *operationsGate;
         if (unauthorisedAnswers-- > 0) throw ApiHttpError(401, "{}");
         co_return;
     }
@@ -126,6 +128,29 @@ TEST(PayrollSectionLoadTest, FailedLocalReadKeepsThePreviousListsAndSaysSo) {
     EXPECT_TRUE(shell.state.failed);
     EXPECT_EQ(shell.state.message, kPayrollLoadFailed);
     EXPECT_EQ(shell.state.repairs->size(), 1u);
+}
+
+// A second caller, forced too, while a load runs awaits that load instead
+// of returning at once; nothing is read twice.
+TEST(PayrollSectionLoadTest, ASecondCallerSharesTheRunningLoad) {
+    ScriptedPayrollLoadShell shell;
+    shell.operationsGate.emplace();
+    PayrollSectionLoader loader(&shell, [] { return false; });
+    testing::StartedTask<void> first(loader.loadPayrollSectionData(false));
+    testing::StartedTask<void> second(loader.loadPayrollSectionData(true));
+    testing::spinPending();
+    EXPECT_TRUE(loader.running());
+    EXPECT_FALSE(first.done());
+    EXPECT_FALSE(second.done());
+    EXPECT_FALSE(shell.state.loaded);
+    shell.operationsGate->setValue();
+    ASSERT_TRUE(testing::spinUntil([&] { return first.done() && second.done(); }));
+    EXPECT_TRUE(shell.state.loaded);
+    EXPECT_EQ(shell.operationsCalls, 1);
+    EXPECT_FALSE(loader.running());
+    // Once it ended, a caller finds the data loaded and no load starts.
+    testing::runTask(loader.loadPayrollSectionData(false));
+    EXPECT_EQ(shell.operationsCalls, 1);
 }
 
 }  // namespace

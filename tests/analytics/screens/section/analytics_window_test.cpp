@@ -3,7 +3,8 @@
 // all points without a P&L period the point comparison with its drill-down,
 // "Обновить счета" of СберБизнес asks the fake server and leaves the answer
 // in the main database, the two exports write files that pdftotext and
-// openpyxl read, and the chosen period is kept in the preferences.
+// openpyxl read, and the chosen period is kept in the preferences and
+// comes back after signing out and in.
 
 #include "analytics/screens/analytics_section_wiring.h"
 #include "analytics/screens/panels/bank_accounts_panel.h"
@@ -17,6 +18,7 @@
 #include "core/platform/save_file_dialog.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "reports/export/analytics_export_actions.h"
+#include "shell/state/section_opening.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/exports/async_export_button.h"
 
@@ -28,6 +30,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -225,6 +228,21 @@ protected:
                 text += "\n" + line;
         return text;
     }
+    // The boss's sign-in again by keyboard after a sign-out.
+    void typeBossCredentials() {
+        auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
+        auto* password = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-password"));
+        ASSERT_NE(login, nullptr);
+        login->clear();
+        password->clear();
+        QTest::keyClicks(login, QStringLiteral("boss"));
+        QTest::keyClicks(password, QStringLiteral("secret"));
+        sync.learned = false;
+        QTest::keyClick(password, Qt::Key_Return);
+        ASSERT_TRUE(runUntil([this] { return sync.learned && view->workspaceFrame() != nullptr; }))
+            << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] { return !view->state().busy; })) << view->state().statusMessage();
+    }
     std::string run(const QString& program, const QStringList& arguments) {
         QProcess process;
         process.start(program, arguments);
@@ -353,6 +371,21 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
     EXPECT_EQ(view->state().analyticsPeriodFrom, QDate(2025, 12, 20));
     EXPECT_EQ(preferences->readListFilterValue("analytics.date.from").value_or(""), "2025-12-20");
     EXPECT_EQ(preferences->readListFilterValue("analytics.date.to").value_or(""), "2025-12-31");
+
+    // Signed out and in as the same user: the section shows that period again.
+    settleOnClock(clock, view->runtime().session.signOut());
+    ASSERT_TRUE(runUntil([&] { return view->loginWindow() != nullptr && view->loginWindow()->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(typeBossCredentials());
+    EXPECT_EQ(preferences->readListFilterValue("analytics.date.from").value_or(""), "2025-12-20");
+    EXPECT_EQ(preferences->readListFilterValue("analytics.date.to").value_or(""), "2025-12-31");
+    EXPECT_EQ(view->state().analyticsPeriodFrom, QDate(2025, 12, 20));
+    EXPECT_EQ(view->state().analyticsPeriodTo, QDate(2025, 12, 31));
+    static_cast<void>(openSection(&view->state(), AppSection::analytics));
+    ASSERT_TRUE(runUntil([&] { return screen() != nullptr && loaded(); })) << describe();
+    ASSERT_TRUE(runUntil([&] { return inScreen<QPushButton>(QStringLiteral("period-from")) != nullptr; }));
+    EXPECT_EQ(inScreen<QPushButton>(QStringLiteral("period-from"))->text(), QStringLiteral("20.12.2025"));
+    EXPECT_EQ(inScreen<QPushButton>(QStringLiteral("period-to"))->text(), QStringLiteral("31.12.2025"));
+    EXPECT_EQ(view->state().analyticsPeriodFrom, QDate(2025, 12, 20));
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "ui/kit/data_list_view.h"
 #include "ui/window/top_bar_menus.h"
 
+#include "cash_window_sync_steps.h"
 #include "screens/app_shell_view_fixture.h"
 #include "server_answers/payroll_answers.h"
 #include "support/catalog_engine_routes.h"
@@ -71,21 +72,6 @@ constexpr const char* kCashClient = "5c5c0000-0000-4000-8000-000000000004";
 constexpr const char* kCashBike = "5c5c0000-0000-4000-8000-000000000005";
 constexpr const char* kCashRental = "5c5c0000-0000-4000-8000-0000000000a1";
 constexpr const char* kCashItem = "5c5c0000-0000-4000-8000-0000000000b1";
-
-class CashWindowSyncSteps final : public SignInSyncSteps {
-public:
-    bool learned = false;
-    QCoro::Task<int> importReferenceBootstrap() override { co_return 0; }
-    QCoro::Task<void> pushOutboxEvents() override { co_return; }
-    QCoro::Task<void> runPointScopeSnapshotIfRequired() override { co_return; }
-    bool isAuthoritativeSnapshotDue() override { return false; }
-    QCoro::Task<void> runAuthoritativeSnapshotSync() override { co_return; }
-    QCoro::Task<void> syncThenRefreshCashDrawer() override { co_return; }
-    QCoro::Task<void> syncCatalogSearchLearning() override {
-        learned = true;
-        co_return;
-    }
-};
 
 Json serverDrawer(double amount) {
     return Json{{"state",
