@@ -46,7 +46,7 @@ Json dashboardWith(Json fields) {
               {"balance", Json::object()},
               {"fleet", Json::object()},
               {"partner", Json::object()}};
-    made.update(fields);
+    if (fields.is_object()) made.update(fields);
     return made;
 }
 
