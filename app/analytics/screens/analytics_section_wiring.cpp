@@ -46,11 +46,13 @@ public:
         if (!banks_) banks_ = std::make_unique<BankAccountsActions>(bankPort(), bankSources());
         return *banks_;
     }
+    // The entry starts the timer before the shell's services exist, so the
+    // bank links are made at the first tick that finds them.
     void startBankAccountsRefreshTimer() override {
-        BankAccountsActions* banks = &bankAccounts();
         shell().bankAccountsTimer.cancel();
-        shell().bankAccountsTimer.startPeriodic(shell().clock(), kBankAccountsRefreshPeriod,
-                                                [banks] { banks->bankAccountsTimerTick(); });
+        shell().bankAccountsTimer.startPeriodic(shell().clock(), kBankAccountsRefreshPeriod, [this] {
+            if (runtime_.services.mainApi.isSet()) bankAccounts().bankAccountsTimerTick();
+        });
     }
 
     // AnalyticsSectionShell
