@@ -58,6 +58,7 @@
 #include <QWidgetAction>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -2278,30 +2279,38 @@ namespace {
 // The opening goes out with the background confirmation; once the server
 // applied it, the point's drawer is read again within that confirmation, so
 // the stored drawer is the server's (complete, version 8) and the opening's
-// intent reads as settled without waiting for the next sync run.
+// intent reads as settled without waiting for the next sync run. The push is
+// answered 2 s after it arrives, so the section's own reload after the
+// opening reads the drawer before the server applied the opening: only the
+// confirmation's read can bring version 8 before the next periodic run.
 TEST_F(CashSectionWindowTest, TheBackgroundConfirmationReadsTheDrawerAgain) {
+    constexpr auto kPushAnswerDelay = std::chrono::seconds(2);
     auto shiftId = std::make_shared<std::string>();
-    auto pushedAt = std::make_shared<std::size_t>(0);
-    server.route("POST", "/api/sync/push", [this, shiftId, pushedAt](const RecordedRequest& request) {
-        Json applied = Json::array();
-        const Json body = request.json();
-        for (const Json& event : body["events"]) {
-            applied.push_back(event["id"]);
-            if (jsonTextForm(event["payload"].value("kind", Json())) == "cash_shift_open")
-                *shiftId = jsonTextForm(event["payload"].value("shift_id", Json()));
-        }
-        *pushedAt = server.requests().size();
-        return FakeResponse::json(200, Json{{"applied", applied}});
-    });
-    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, [shiftId](const RecordedRequest&) {
-        if (shiftId->empty()) return FakeResponse::json(200, serverDrawer(5000));
-        Json after = serverDrawer(5000);
-        after["drawer_version"] = 8;
-        after["drawer_hash"] = std::string(64, 'a');
-        after["open_shift_id"] = *shiftId;
-        after["open_shift_revision"] = 1;
-        return FakeResponse::json(200, after);
-    });
+    auto answeredAt = std::make_shared<std::optional<Instant>>();
+    server.route("POST", "/api/sync/push",
+                 [this, shiftId, answeredAt, kPushAnswerDelay](const RecordedRequest& request) {
+                     Json applied = Json::array();
+                     const Json body = request.json();
+                     for (const Json& event : body["events"]) {
+                         applied.push_back(event["id"]);
+                         if (jsonTextForm(event["payload"].value("kind", Json())) == "cash_shift_open") {
+                             *shiftId = jsonTextForm(event["payload"].value("shift_id", Json()));
+                             *answeredAt = clock.now() + kPushAnswerDelay;
+                         }
+                     }
+                     return FakeResponse::json(200, Json{{"applied", applied}}).withDelay(kPushAnswerDelay);
+                 });
+    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint,
+                 [this, shiftId, answeredAt](const RecordedRequest&) {
+                     if (shiftId->empty() || !answeredAt->has_value() || clock.now() < **answeredAt)
+                         return FakeResponse::json(200, serverDrawer(5000));
+                     Json after = serverDrawer(5000);
+                     after["drawer_version"] = 8;
+                     after["drawer_hash"] = std::string(64, 'a');
+                     after["open_shift_id"] = *shiftId;
+                     after["open_shift_revision"] = 1;
+                     return FakeResponse::json(200, after);
+                 });
     server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(0, {})));
     server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
     ASSERT_NO_FATAL_FAILURE(signIn());
@@ -2311,16 +2320,13 @@ TEST_F(CashSectionWindowTest, TheBackgroundConfirmationReadsTheDrawerAgain) {
                                     "SELECT json_extract(value, '$.drawer_version') FROM app_meta WHERE key = "
                                     "'cash_drawer_authoritative_snapshot:") +
                                 kCashPoint + "'";
-    // The clock stands still: the next periodic sync run would read the
-    // drawer too, but only a minute later.
     ASSERT_TRUE(runUntil([&] { return one(version) == "8"; }))
         << one(version) << " | " << view->state().statusMessage();
     ASSERT_FALSE(shiftId->empty());
-    std::size_t drawerReads = 0;
-    const std::vector<RecordedRequest> requests = server.requests();
-    for (std::size_t i = *pushedAt; i < requests.size(); ++i)
-        if (requests[i].path == std::string("/api/cash/drawer/") + kCashPoint) ++drawerReads;
-    EXPECT_GE(drawerReads, 1u);
+    ASSERT_TRUE(answeredAt->has_value());
+    // The next periodic sync run, which would read the drawer too, comes a
+    // minute after the last one: version 8 must come well before it.
+    EXPECT_LT(clock.now() - **answeredAt, std::chrono::seconds(30));
     const std::string opening = one(
         "SELECT json_extract(payload_json, '$.id') FROM next_outbox_events WHERE json_extract(payload_json, '$.kind') "
         "= 'cash_shift_open'");
