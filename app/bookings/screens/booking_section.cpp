@@ -52,6 +52,13 @@ namespace nurv {
 
 namespace {
 
+// The clients section's quick creation; the booking form takes the client.
+QCoro::Task<std::optional<ClientRecord>> newBookingClientOverRoad(AppShellRuntime* runtime, QPointer<QWidget> context) {
+    std::optional<CreatedFormClient> created = co_await runtime->newClientRoad(std::move(context), std::string());
+    if (!created) co_return std::nullopt;
+    co_return std::move(created->client);
+}
+
 // The section's operations over one runtime, made at the first use (the
 // services exist only once the runtime has been initialised).
 class ShellBookings {
@@ -252,7 +259,7 @@ BookingFormDialogs formDialogs(ShellBookings* s, QPointer<QWidget> window) {
         // workspace's point.
         AppShellRuntime* runtime = &s->runtime;
         QPointer<QWidget> context = window;
-        dialogs.createClient = [runtime, context] { return runtime->newClientRoad(context, std::string()); };
+        dialogs.createClient = [runtime, context] { return newBookingClientOverRoad(runtime, context); };
     }
     return dialogs;
 }

@@ -55,15 +55,22 @@ QCoro::Task<std::optional<ClientRecord>> createClientFromForm(
     co_return outcome.client;
 }
 
-QCoro::Task<std::optional<ClientRecord>> createClientFromSearch(ClientCreationShell& shell, std::string formPointId) {
+QCoro::Task<std::optional<CreatedFormClient>> createClientFromSearch(ClientCreationShell& shell,
+                                                                     std::string formPointId) {
     const std::optional<std::string> source = co_await shell.pickReferralSource();
     if (!source) co_return std::nullopt;
     std::optional<NewClientDialogResult> dialog = co_await shell.openNewClientDialog(*source);
     if (!dialog) co_return std::nullopt;
+    CreatedFormClient entered;
+    entered.promoCode = dialog->form.registrationPromoCode;
+    entered.passportPhotoFile = dialog->form.passportScanFile;
     std::exception_ptr failure;
     try {
-        co_return co_await createClientFromForm(shell, std::move(dialog->form), std::move(dialog->pendingScan),
-                                                std::move(formPointId));
+        std::optional<ClientRecord> created = co_await createClientFromForm(
+            shell, std::move(dialog->form), std::move(dialog->pendingScan), std::move(formPointId));
+        if (!created) co_return std::nullopt;
+        entered.client = std::move(*created);
+        co_return entered;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -3,6 +3,7 @@
 // one with its phone taken) on the backend in use, put into the lists and
 // selected, the operator told, the passport scan or photo handed over.
 
+#include "cache/records/created_form_client.h"
 #include "clients/flow/client_creation_shell.h"
 
 #include <QCoroTask>
@@ -21,8 +22,9 @@ QCoro::Task<std::optional<ClientRecord>> createClientFromForm(
 
 // The quick creation from the client search: the acquisition source first,
 // then the new client form; either closed ends it with nothing. A failure is
-// shown in the creation failure dialog, not raised.
-QCoro::Task<std::optional<ClientRecord>> createClientFromSearch(ClientCreationShell& shell,
-                                                                std::string formPointId = {});
+// shown in the creation failure dialog, not raised. The created client comes
+// with the promo code and the finished passport scan the form took.
+QCoro::Task<std::optional<CreatedFormClient>> createClientFromSearch(ClientCreationShell& shell,
+                                                                     std::string formPointId = {});
 
 }  // namespace nurv

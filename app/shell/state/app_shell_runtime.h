@@ -5,6 +5,7 @@
 // the initialisation that creates and starts them and their disposal.
 
 #include "cache/records/client_record.h"
+#include "cache/records/created_form_client.h"
 #include "cache/records/projections/stored_inventory_category_registry.h"
 #include "core/base/json.h"
 #include "core/enums/enums_navigation.h"
@@ -147,9 +148,10 @@ public:
     // The quick creation of a client from another form (the acquisition
     // source, the new client form, the save) over the form's window and at
     // its point (its server id; empty: the workspace's), set by the client
-    // screens; the created or found client, none when cancelled or failed
-    // (the failure is shown). Empty: the forms offer no new client.
-    std::function<QCoro::Task<std::optional<ClientRecord>>(QPointer<QWidget> context, std::string formPointId)>
+    // screens; the created or found client with the promo code and passport
+    // scan the form took, none when cancelled or failed (the failure is
+    // shown). Empty: the forms offer no new client.
+    std::function<QCoro::Task<std::optional<CreatedFormClient>>(QPointer<QWidget> context, std::string formPointId)>
         newClientRoad;
     // The client card of a global search hit, set by the client screens;
     // empty: such a hit opens nothing.

@@ -39,8 +39,8 @@ private:
     std::unique_ptr<ShellClientCards> cards_;
 };
 
-QCoro::Task<std::optional<ClientRecord>> createThroughHolder(std::shared_ptr<ClientCardsHolder> holder,
-                                                             QPointer<QWidget> context, std::string formPointId) {
+QCoro::Task<std::optional<CreatedFormClient>> createThroughHolder(std::shared_ptr<ClientCardsHolder> holder,
+                                                                  QPointer<QWidget> context, std::string formPointId) {
     if (!holder->ready()) co_return std::nullopt;
     co_return co_await holder->cards().createClientForForm(std::move(context), std::move(formPointId));
 }

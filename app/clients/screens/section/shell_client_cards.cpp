@@ -381,10 +381,10 @@ QCoro::Task<void> ShellClientCards::showClientsLocalChanges() {
                                     "clients", runtime_.state.clock().now());
 }
 
-QCoro::Task<std::optional<ClientRecord>> ShellClientCards::createClientForForm(QPointer<QWidget> context,
-                                                                               std::string formPointId) {
+QCoro::Task<std::optional<CreatedFormClient>> ShellClientCards::createClientForForm(QPointer<QWidget> context,
+                                                                                    std::string formPointId) {
     formContext_ = context;
-    std::optional<ClientRecord> created;
+    std::optional<CreatedFormClient> created;
     try {
         created = co_await createClientFromSearch(*this, std::move(formPointId));
     } catch (...) {

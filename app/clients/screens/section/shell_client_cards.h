@@ -98,7 +98,8 @@ public:
     QCoro::Task<void> showClientsLocalChanges();
     // The quick creation of another form over its window: the created
     // client, or none.
-    QCoro::Task<std::optional<ClientRecord>> createClientForForm(QPointer<QWidget> context, std::string formPointId);
+    QCoro::Task<std::optional<CreatedFormClient>> createClientForForm(QPointer<QWidget> context,
+                                                                      std::string formPointId);
     // The client card of a global search hit, in the clients section.
     QCoro::Task<void> openFoundClient(std::string recordId, bool fromCurrentBackend);
     // The client's own rows of the photo queue, read from the table.

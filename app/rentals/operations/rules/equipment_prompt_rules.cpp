@@ -33,6 +33,19 @@ std::vector<InventoryItemRecord> takeItemsNeedingEquipmentPrompt(const NewRental
     return needing;
 }
 
+bool offersEquipmentForSelection(const NewRentalFormValues& form) {
+    const std::optional<InventoryCategoryCatalog> registry = currentCategoryRegistry();
+    if (!registry) return false;
+    for (const InventoryItemRecord& item : form.selectedItems) {
+        if (isEquipmentItem(item)) continue;
+        const std::optional<InventoryCategory> entry = findCategoryRegistryEntry(*registry, item.category);
+        if (!entry) continue;
+        for (const InventoryCategory& category : registry->categories)
+            if (category.enabled && category.parent_category_id == entry->id) return true;
+    }
+    return false;
+}
+
 std::vector<InventoryItemRecord> equipmentPromptMainItems(const NewRentalFormValues& form) {
     std::vector<InventoryItemRecord> mains;
     for (const InventoryItemRecord& item : form.selectedItems) {

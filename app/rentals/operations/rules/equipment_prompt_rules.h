@@ -17,6 +17,9 @@ bool needsEquipmentPrompt(const InventoryItemRecord& item, const std::set<std::s
 // The selected items that need the prompt; their keys join the prompted keys.
 std::vector<InventoryItemRecord> takeItemsNeedingEquipmentPrompt(const NewRentalFormValues& form,
                                                                  std::set<std::string>& promptedKeys);
+// Whether a selected main item's category has an enabled sub-category in the
+// registry, so that the form offers «Допоборудование».
+bool offersEquipmentForSelection(const NewRentalFormValues& form);
 // The selected items that are not extras.
 std::vector<InventoryItemRecord> equipmentPromptMainItems(const NewRentalFormValues& form);
 // A bike at the form's point whose category's parent is one of the parents.

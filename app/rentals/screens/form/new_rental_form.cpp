@@ -3,6 +3,7 @@
 #include "cache/records/projections/inventory_category_registry.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/errors/person_error_text.h"
 #include "core/photos/client_photo_form_rows.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
@@ -202,6 +203,12 @@ void NewRentalForm::buildFrame() {
         applyChange([&text](NewRentalFormState& s) { onClientSearchChanged(s, toStdString(text)); });
     });
     clientLayout->addWidget(search_);
+    if (callbacks_.addClient) {
+        addClient_ = makeAppButton(QStringLiteral("Добавить клиента"), QStringLiteral("new-rental-add-client"),
+                                   AppButtonLook::tonal, clients);
+        connect(addClient_, &QPushButton::clicked, this, [this] { static_cast<void>(addClientFromRentalForm()); });
+        clientLayout->addWidget(addClient_);
+    }
     clientList_ = new QListWidget(clients);
     clientList_->setObjectName(QStringLiteral("new-rental-client-list"));
     clientList_->setUniformItemSizes(false);
@@ -373,6 +380,7 @@ void NewRentalForm::drawClients() {
     if (state_.client)
         clientChip_->setText(state_.client->has_card ? QStringLiteral("Карта") : QStringLiteral("Клиент"));
     search_->setEnabled(!context_.busy);
+    if (addClient_ != nullptr) addClient_->setEnabled(!context_.busy);
     if (toStdString(search_->text()) != state_.clientSearchText) search_->setText(toQString(state_.clientSearchText));
     // The list is filled again only when what it shows changed.
     const std::string key = state_.clientSearchText + "\n" +
@@ -547,6 +555,13 @@ void NewRentalForm::drawItems() {
         choose->setEnabled(enabled && pointSettled);
         connect(choose, &QPushButton::clicked, this, [this] { static_cast<void>(openRentalItemPicker()); });
         controls->addWidget(choose);
+    }
+    if (callbacks_.pickEquipment && offersEquipmentForSelection(state_.form)) {
+        auto* extras = makeAppButton(QStringLiteral("Допоборудование"), QStringLiteral("new-rental-items-equipment"),
+                                     AppButtonLook::tonal, itemsContent_);
+        extras->setEnabled(enabled);
+        connect(extras, &QPushButton::clicked, this, [this] { static_cast<void>(openEquipmentPickerForRental()); });
+        controls->addWidget(extras);
     }
     auto* reset = makeAppButton(QStringLiteral("Сброс выбора"), QStringLiteral("new-rental-items-clear"),
                                 AppButtonLook::text, itemsContent_);
@@ -777,6 +792,31 @@ QCoro::Task<void> NewRentalForm::openEquipmentPickerForRental() {
     const std::optional<std::vector<InventoryItemRecord>> chosen = co_await pick(this, std::move(input));
     if (guard.isNull() || closed_ || !chosen) co_return;
     applyChange([&chosen](NewRentalFormState& s) { applyEquipmentPickerResult(s, *chosen); });
+}
+
+QCoro::Task<void> NewRentalForm::addClientFromRentalForm() {
+    if (!callbacks_.addClient || context_.busy || closed_) co_return;
+    QPointer<NewRentalForm> guard(this);
+    const auto road = callbacks_.addClient;
+    const std::string pointId =
+        state_.form.point ? trimText(state_.form.point->external_id.value_or(std::string())) : std::string();
+    const std::optional<CreatedFormClient> created = co_await road(this, pointId);
+    if (guard.isNull() || closed_ || !created) co_return;
+    applyChange(
+        [&created](NewRentalFormState& s) { adoptCreatedRentalClient(s, created->client, created->promoCode); });
+    // The list changed in place: its search texts are prepared again.
+    preparedClients_.clear();
+    if (!context_.photoCheckOnChoice || !callbacks_.clientPhotoImage) co_return;
+    const std::shared_ptr<NewRentalClientChecks> checks = checks_;
+    std::string failure;
+    try {
+        static_cast<void>(
+            co_await confirmClientIdentityByPhoto(checks.get(), created->client, created->passportPhotoFile));
+    } catch (const std::exception& error) {
+        failure = personErrorText(error);
+    }
+    if (failure.empty() || guard.isNull() || closed_ || !callbacks_.showNotice) co_return;
+    co_await callbacks_.showNotice(this, "Клиент не создан", failure, "ОК");
 }
 
 QCoro::Task<void> NewRentalForm::openRentalItemPicker() {

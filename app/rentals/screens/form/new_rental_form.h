@@ -6,6 +6,7 @@
 // never writes a rental itself. A step whose callback is absent is not
 // offered (its control is hidden) or ends without a change.
 
+#include "cache/records/created_form_client.h"
 #include "core/base/clock.h"
 #include "core/search/search_query_matcher.h"
 #include "rentals/screens/form/new_rental_form_state.h"
@@ -74,6 +75,11 @@ struct NewRentalFormCallbacks {
     // A chosen client's photo rows, merged into the form's while it shows
     // none of that client's. Absent: the form keeps the rows it opened with.
     std::function<QCoro::Task<std::vector<ClientPhotoOutboxRow>>(ClientRecord)> loadClientPhotoRows;
+    // «Добавить клиента»: the acquisition source, the new client form and the
+    // save over the form, at the form's point (its server id; empty: the
+    // workspace's); the saved client with what the form took, none when
+    // cancelled or failed (the road shows its failure). Absent: not offered.
+    std::function<QCoro::Task<std::optional<CreatedFormClient>>(QWidget*, std::string pointId)> addClient;
 };
 
 class NewRentalForm : public QDialog {
@@ -100,6 +106,7 @@ public:
     // for it (the keys are remembered as prompted).
     QCoro::Task<void> promptEquipmentForRentalItems();
     QCoro::Task<void> openEquipmentPickerForRental();
+    QCoro::Task<void> addClientFromRentalForm();
     QCoro::Task<void> runClubCardChipAction();
     void selectRentalClient(const ClientRecord& client);
     void showToast(const QString& text);
@@ -148,6 +155,7 @@ private:
     QBoxLayout* columns_ = nullptr;
     QWidget* problem_ = nullptr;
     QLineEdit* search_ = nullptr;
+    QPushButton* addClient_ = nullptr;
     QListWidget* clientList_ = nullptr;
     QLabel* clientChip_ = nullptr;
     QLabel* clientsEmpty_ = nullptr;

@@ -130,6 +130,17 @@ void chooseRentalClient(NewRentalFormState& state, const ClientRecord& client) {
     }
 }
 
+void adoptCreatedRentalClient(NewRentalFormState& state, const ClientRecord& client, const std::string& promoCode) {
+    if (!promoCode.empty()) state.promoCodeText = promoCode;
+    std::erase_if(state.clients, [&client](const ClientRecord& listed) { return listed.id == client.id; });
+    state.clients.insert(state.clients.begin(), client);
+    state.client = client;
+    state.clientHasClubCard = client.has_card;
+    state.clubCardDiscount = client.has_card;
+    state.clientSearchText = clientFieldText(client);
+    state.photoConfirmedClientKey.reset();
+}
+
 void applyPickedRentalItems(NewRentalFormState& state, const std::vector<InventoryItemRecord>& chosen) {
     NewRentalFormValues& form = state.form;
     std::set<std::string> categories;

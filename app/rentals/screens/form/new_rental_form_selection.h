@@ -30,6 +30,11 @@ void onClientSearchChanged(NewRentalFormState& state, const std::string& text);
 // client, card flags and label taken, and the automatic pick again when the
 // selection is empty or only the automatic pick.
 void chooseRentalClient(NewRentalFormState& state, const ClientRecord& client);
+// A client made with «Добавить клиента»: first in the client list (an entry
+// with its id removed), chosen with its card flags and label, its photo not
+// yet confirmed; a non-empty promo code from the new client form replaces the
+// form's. No automatic pick: the selection stays as it is.
+void adoptCreatedRentalClient(NewRentalFormState& state, const ClientRecord& client, const std::string& promoCode);
 void applyPickedRentalItems(NewRentalFormState& state, const std::vector<InventoryItemRecord>& chosen);
 // The extras picker's answer: the chosen items that are not extras, then
 // the returned entries still free for the period; the prompted keys keep

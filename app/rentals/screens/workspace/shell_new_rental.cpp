@@ -485,8 +485,14 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
         promotionsClient_->setPromotionSettings(settings->promotionsEnabled(), settings->settingsRevision());
     }
     context.promotionsEnabled = promotionsClient_->enabled();
-    // The chosen client's photo rows come from the client screens.
+    // The chosen client's photo rows and «Добавить клиента» come from the
+    // client screens.
     callbacks.loadClientPhotoRows = runtime_.loadClientPhotoRows;
+    if (runtime_.newClientRoad) {
+        callbacks.addClient = [runtime = &runtime_](QWidget* form, std::string pointId) {
+            return runtime->newClientRoad(QPointer<QWidget>(form), std::move(pointId));
+        };
+    }
     callbacks.fetchClientCode = [promotions = promotionsClient_.get()](std::string clientId) {
         return promotions->fetchClientCode(std::move(clientId));
     };

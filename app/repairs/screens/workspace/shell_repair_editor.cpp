@@ -59,8 +59,9 @@ namespace {
 // The created client becomes the order's client.
 QCoro::Task<void> addRepairClientOverRoad(AppShellRuntime* runtime, QPointer<QWidget> context, std::string pointId,
                                           std::function<void(const ClientRecord&)> choose) {
-    const std::optional<ClientRecord> created = co_await runtime->newClientRoad(std::move(context), std::move(pointId));
-    if (created && choose) choose(*created);
+    const std::optional<CreatedFormClient> created =
+        co_await runtime->newClientRoad(std::move(context), std::move(pointId));
+    if (created && choose) choose(created->client);
 }
 
 constexpr const char* kShellRepairBindingMissing = "Аккаунт не привязан к сотруднику. Обратитесь к администратору.";

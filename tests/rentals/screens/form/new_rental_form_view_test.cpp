@@ -3,6 +3,7 @@
 // submit, the tariff notice in place of the form, and screenshots of the
 // form and the dialogs of the road in both colour sets.
 
+#include "category_registry_fixture.h"
 #include "local_time.h"
 #include "rentals/screens/form/new_rental_form.h"
 #include "rentals/screens/form/rental_terms_panel.h"
@@ -56,6 +57,23 @@ QCoro::Task<std::string> formViewClientCode(std::vector<std::string>* asked, Com
                                             std::string clientId) {
     asked->push_back(std::move(clientId));
     co_return co_await answer;
+}
+
+QCoro::Task<std::optional<CreatedFormClient>> formViewAddClient(std::vector<std::string>* points,
+                                                                std::optional<CreatedFormClient> answer,
+                                                                std::string pointId) {
+    points->push_back(std::move(pointId));
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QImage>> formViewPhoto(std::vector<std::string>* files, std::optional<std::string> file) {
+    files->push_back(file.value_or("<none>"));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::vector<InventoryItemRecord>>> formViewPickEquipment(int* asked) {
+    ++*asked;
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> formViewDiscard(int* asked, bool answer) {
@@ -547,6 +565,133 @@ TEST_F(NewRentalFormViewTest, TheDatePickerIsRussianAndKeepsTheTime) {
         EXPECT_EQ(*changed, clock.now() + std::chrono::hours(24 * 4));
     }
     setAppDarkMode(false);
+}
+
+}  // namespace
+}  // namespace nurv
+
+namespace nurv {
+namespace {
+
+// «Добавить клиента»: the client the road made comes first in the list (one
+// entry even when it was listed), is chosen with its card and the promo code
+// the new client form took, the chosen bikes stay, and its passport scan is
+// what the photo check shows; a closed road changes nothing.
+TEST_F(NewRentalFormViewTest, AnAddedClientIsChosenFirstWithItsPromoCodeAndPassportPhoto) {
+    promotionsOn = true;
+    ClientRecord made;
+    made.id = 90;
+    made.last_name = "Новикова";
+    made.first_name = "Ольга";
+    made.phone_normalized = "+79995550090";
+    made.has_card = true;
+    ClientRecord listed;
+    listed.id = 2;
+    listed.last_name = "Орлов";
+    listed.first_name = "Денис";
+    listed.phone_normalized = "+79990000002";
+    const struct {
+        const char* name;
+        std::optional<CreatedFormClient> answer;
+        std::int64_t chosen;
+        std::string promo;
+        std::vector<std::string> photoFiles;
+    } cases[] = {
+        {"a new client",
+         CreatedFormClient{made, "LETO25", std::string("/tmp/passport-90.jpg")},
+         90,
+         "LETO25",
+         {"/tmp/passport-90.jpg"}},
+        {"a listed client found by its phone", CreatedFormClient{listed, "", std::nullopt}, 2, "", {"<none>"}},
+        {"the road closed", std::nullopt, 1, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> points;
+        std::vector<std::string> photoFiles;
+        NewRentalFormCallbacks callbacks;
+        const std::optional<CreatedFormClient> answer = c.answer;
+        callbacks.addClient = [&points, answer](QWidget*, std::string pointId) {
+            return formViewAddClient(&points, answer, std::move(pointId));
+        };
+        callbacks.clientPhotoImage = [&photoFiles](ClientRecord, std::optional<std::string> file) {
+            return formViewPhoto(&photoFiles, std::move(file));
+        };
+        auto form = makeForm(true, std::move(callbacks));
+        form->show();
+        spin();
+        photoFiles.clear();
+        auto* add = form->findChild<QPushButton*>(QStringLiteral("new-rental-add-client"));
+        ASSERT_NE(add, nullptr);
+        ASSERT_TRUE(add->isVisible() && add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+        spin();
+        EXPECT_EQ(points, std::vector<std::string>{""});
+        const NewRentalFormState& s = form->state();
+        ASSERT_TRUE(s.client);
+        EXPECT_EQ(s.client->id, c.chosen);
+        EXPECT_EQ(s.clients.front().id, c.chosen);
+        EXPECT_EQ(
+            std::count_if(s.clients.begin(), s.clients.end(), [&c](const ClientRecord& r) { return r.id == c.chosen; }),
+            1);
+        EXPECT_EQ(s.clubCardDiscount, c.chosen == 90);
+        EXPECT_EQ(s.promoCodeText, c.promo);
+        ASSERT_EQ(s.form.selectedItems.size(), 1u) << "no automatic pick: the chosen bike stays";
+        EXPECT_EQ(s.form.selectedItems.front().id, 12);
+        EXPECT_EQ(photoFiles, c.photoFiles);
+        auto* promo = form->findChild<QLineEdit*>(QStringLiteral("new-rental-promo-code"));
+        ASSERT_NE(promo, nullptr);
+        EXPECT_EQ(promo->text().toStdString(), c.promo);
+        form->hide();
+    }
+    // While the form is busy the button is there but cannot be pressed.
+    NewRentalFormCallbacks busyCallbacks;
+    std::vector<std::string> points;
+    busyCallbacks.addClient = [&points](QWidget*, std::string pointId) {
+        return formViewAddClient(&points, std::nullopt, std::move(pointId));
+    };
+    auto busy = makeForm(true, std::move(busyCallbacks), true);
+    busy->show();
+    spin();
+    auto* add = busy->findChild<QPushButton*>(QStringLiteral("new-rental-add-client"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled());
+}
+
+// «Допоборудование» is offered once a chosen bike's category has an enabled
+// sub-category, and opens the extras picker.
+TEST_F(NewRentalFormViewTest, TheExtrasButtonFollowsTheChosenBikesCategory) {
+    const struct {
+        const char* name;
+        std::string category;
+        bool helmetsEnabled;
+        bool offered;
+    } cases[] = {
+        {"adults with helmets", "adult", true, true},
+        {"helmets switched off", "adult", false, false},
+        {"a category without extras", "Городской", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InventoryCategoryCatalog catalog = testing::sampleRegistry();
+        catalog.categories[1].enabled = c.helmetsEnabled;
+        testing::ScopedCategoryRegistry scoped(catalog);
+        int asked = 0;
+        NewRentalFormCallbacks callbacks;
+        callbacks.pickEquipment = [&asked](QWidget*, EquipmentPickerInput) { return formViewPickEquipment(&asked); };
+        auto form = makeForm(true, std::move(callbacks));
+        const std::string category = c.category;
+        form->applyChange([&category](NewRentalFormState& s) { s.form.selectedItems.front().category = category; });
+        form->show();
+        spin();
+        auto* extras = form->findChild<QPushButton*>(QStringLiteral("new-rental-items-equipment"));
+        ASSERT_EQ(extras != nullptr && extras->isVisible(), c.offered);
+        if (!c.offered) continue;
+        QTest::mouseClick(extras, Qt::LeftButton);
+        spin();
+        EXPECT_EQ(asked, 1);
+        form->hide();
+    }
 }
 
 }  // namespace
