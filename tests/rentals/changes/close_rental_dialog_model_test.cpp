@@ -156,84 +156,91 @@ TEST(CloseRentalDialogModel, RefundAndSurchargeInWholeKopecks) {
     EXPECT_DOUBLE_EQ(closeRefundAmount(input, state), 0.02);
 }
 
+// Whether "Закрыть" may be pressed, and what the dialog says under it while
+// it may not: the first failing check.
 TEST(CloseRentalDialogModel, WhenCloseMayBePressed) {
     struct Case {
         const char* what;
         CloseRentalDialogInput input;
         std::function<void(CloseRentalDialogState&)> edit;
-        bool enabled;
+        std::string missing;  // empty: enabled
     };
     CloseRentalDialogInput held = closeInput(1000, true);
     held.items.front().deposit_status = "held";
     held.items.front().deposit_amount = 3000;
     const std::vector<Case> cases = {
-        {"paid at the planned total", closeInput(1000, true), [](CloseRentalDialogState&) {}, true},
-        {"refund of 0.005 needs no method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999.995"); },
-         true},
-        {"refund of 0.02 needs a method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999.98"); }, false},
+        {"paid at the planned total", closeInput(1000, true), [](CloseRentalDialogState&) {}, ""},
+        {"refund of 0.005 needs no method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999.995"); }, ""},
+        {"refund of 0.02 needs a method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999.98"); },
+         "Выберите способ возврата."},
         {"refund with a method", closeInput(1000, true),
          [](auto& s) {
              typeCloseAmount(s, "900");
              s.refundMethod = "cash";
          },
-         true},
-        {"surcharge needs its method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "1200"); }, false},
+         ""},
+        {"surcharge needs its method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "1200"); },
+         "Выберите способ доплаты."},
         {"surcharge with a method", closeInput(1000, true),
          [](auto& s) {
              typeCloseAmount(s, "1200");
              s.surchargePaymentType = "Карта";
          },
-         true},
+         ""},
         {"surcharge sent to debt needs a reason", closeInput(1000, true),
          [](auto& s) {
              typeCloseAmount(s, "1200");
              setCloseSendToDebt(s, true);
          },
-         false},
-        {"unpaid needs a payment type", closeInput(1000, false), [](auto&) {}, false},
+         "Укажите, почему клиент не оплатил."},
+        {"unpaid needs a payment type", closeInput(1000, false), [](auto&) {},
+         "Выберите тип оплаты или запишите сумму в долг."},
         {"unpaid with a placeholder type", closeInput(1000, false), [](auto& s) { s.paymentType = "Не выбрано"; },
-         false},
-        {"unpaid with a type", closeInput(1000, false), [](auto& s) { s.paymentType = "Наличные"; }, true},
+         "Выберите тип оплаты или запишите сумму в долг."},
+        {"unpaid with a type", closeInput(1000, false), [](auto& s) { s.paymentType = "Наличные"; }, ""},
         {"unpaid to debt with a blank reason", closeInput(1000, false),
          [](auto& s) {
              setCloseSendToDebt(s, true);
              s.debtReason = "  ";
          },
-         false},
+         "Укажите, почему клиент не оплатил."},
         {"unpaid to debt with a reason", closeInput(1000, false),
          [](auto& s) {
              setCloseSendToDebt(s, true);
              s.debtReason = "Отказался";
          },
-         true},
-        {"NaN", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "nan"); }, false},
+         ""},
+        {"NaN", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "nan"); },
+         "Введите сумму закрытия — число не меньше 0."},
         {"negative", closeInput(1000, true),
          [](auto& s) {
              typeCloseAmount(s, "-5");
              s.refundMethod = "cash";
          },
-         false},
-        {"held deposit without action", held, [](auto&) {}, false},
-        {"held deposit returned", held, [](auto& s) { s.depositAction = "return"; }, true},
+         "Введите сумму закрытия — число не меньше 0."},
+        {"held deposit without action", held, [](auto&) {}, "Укажите, что сделать с залогом."},
+        {"held deposit returned", held, [](auto& s) { s.depositAction = "return"; }, ""},
         {"held deposit returned an odd way", held,
          [](auto& s) {
              s.depositAction = "return";
              s.depositReturnMethod = "balance";
          },
-         false},
-        {"held deposit forfeited without reason", held, [](auto& s) { s.depositAction = "forfeit"; }, false},
+         "Выберите способ возврата залога."},
+        {"held deposit forfeited without reason", held, [](auto& s) { s.depositAction = "forfeit"; },
+         "Укажите причину удержания залога."},
         {"held deposit forfeited with reason", held,
          [](auto& s) {
              s.depositAction = "forfeit";
              s.depositForfeitReason = " Сломан ";
          },
-         true},
+         ""},
     };
     for (const Case& c : cases) {
         CloseRentalDialogState state = initCloseRentalDialog(c.input);
         c.edit(state);
-        EXPECT_EQ(canSubmitCloseRental(c.input, state), c.enabled) << c.what;
-        EXPECT_EQ(submitCloseRental(c.input, state).has_value(), c.enabled) << c.what;
+        EXPECT_EQ(closeRentalMissingText(c.input, state), c.missing) << c.what;
+        EXPECT_EQ(canSubmitCloseRental(c.input, state), c.missing.empty()) << c.what;
+        EXPECT_EQ(submitCloseRental(c.input, state).has_value(), c.missing.empty()) << c.what;
     }
 }
 

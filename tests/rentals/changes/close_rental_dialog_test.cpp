@@ -5,6 +5,7 @@
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
@@ -12,6 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -131,6 +135,41 @@ TEST(CloseRentalDialogTest, AHeldDepositBlocksTheCloseUntilItsActionIsChosen) {
         return std::make_unique<CloseRentalDialog>(
             closeRentalDialogInput(groupRentalItemsForClose({item}, {}), 200, 0, {}), window);
     });
+}
+
+// With a refund and a held deposit the content is long: the dialog stands
+// as tall as it (up to 90 % of the screen), the last field is in sight
+// without scrolling, and under the buttons the dialog says what is missing.
+TEST(CloseRentalDialogTest, TheDialogGrowsToItsContentAndSaysUnderItsButtonWhatIsMissing) {
+    RentalRecord item = closeDialogItem("paid", 1000);
+    item.deposit_status = "held";
+    item.deposit_amount = 5000;
+    item.deposit_method = "card";
+    QWidget window;
+    window.resize(1400, 900);
+    CloseRentalDialog dialog(
+        closeRentalDialogInput(groupRentalItemsForClose({item}, [](const RentalRecord&) { return 700.0; }), 0, 0, {}),
+        &window);
+    EXPECT_EQ(dialog.maximumHeight(),
+              static_cast<int>(QApplication::primaryScreen()->availableGeometry().height() * 0.9));
+    dialog.setMaximumHeight(1400);
+    auto* actual = testing::changeDialogPart<QRadioButton>(dialog, "rental-close-basis-actual");
+    actual->click();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* area = testing::changeDialogPart<QScrollArea>(dialog, "rental-close-scroll");
+    auto* action = testing::changeDialogPart<LabeledChoiceField>(dialog, "rental-close-deposit-action");
+    const QRect actionInView(action->mapTo(area->viewport(), QPoint(0, 0)), action->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(actionInView))
+        << actionInView.y() << "+" << actionInView.height() << " in " << area->viewport()->height();
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    auto* missing = testing::changeDialogPart<QLabel>(dialog, "rental-close-missing");
+    auto* submit = testing::changeDialogPart<QPushButton>(dialog, "rental-close-submit");
+    EXPECT_FALSE(submit->isEnabled());
+    EXPECT_TRUE(missing->isVisible());
+    EXPECT_EQ(missing->text(), QStringLiteral("Выберите способ возврата."));
+    EXPECT_GE(missing->mapTo(&dialog, QPoint(0, 0)).y(), submit->mapTo(&dialog, QPoint(0, 0)).y() + submit->height());
+    dialog.hide();
 }
 
 TEST(CloseRentalDialogTest, NoGroupsOpenNoDialog) {

@@ -10,11 +10,15 @@
 #include "ui/fields/select_menu_panel.h"
 #include "ui/forms/labeled_choice_field.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,6 +111,36 @@ TEST(PartialReturnDialogTest, APaidReturnProposesTheRefundAndAsksHowToPayItBack)
     EXPECT_EQ(dialog.returnResult()->returnedItemKeys, (std::set<std::string>{"it-1", "it-3"}));
     EXPECT_DOUBLE_EQ(dialog.returnResult()->refundAmount, 250.5);
     EXPECT_EQ(dialog.returnResult()->refundMethod, std::optional<std::string>("cash"));
+}
+
+// The dialog stands as tall as its content, up to 90 % of the screen: with
+// room enough the refund method is in sight without scrolling, and what keeps
+// the button disabled is said under it until it is given.
+TEST(PartialReturnDialogTest, TheDialogGrowsToItsContentAndSaysUnderItsButtonWhatIsMissing) {
+    QWidget window;
+    window.resize(1400, 900);
+    PartialReturnDialog dialog(partialDialogInput("paid"), &window);
+    EXPECT_EQ(dialog.maximumHeight(),
+              static_cast<int>(QApplication::primaryScreen()->availableGeometry().height() * 0.9));
+    // A screen with room for the whole content.
+    dialog.setMaximumHeight(1200);
+    auto* missing = testing::changeDialogPart<QLabel>(dialog, "rental-partial-close-missing");
+    EXPECT_EQ(missing->text(), QStringLiteral("Отметьте инвентарь, который клиент уже вернул."));
+    testing::changeDialogPart<QCheckBox>(dialog, "rental-partial-item-it-1")->click();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* area = testing::changeDialogPart<QScrollArea>(dialog, "rental-partial-close-scroll");
+    auto* method = testing::changeDialogPart<LabeledChoiceField>(dialog, "rental-partial-refund-method");
+    const QRect methodInView(method->mapTo(area->viewport(), QPoint(0, 0)), method->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(methodInView))
+        << methodInView.y() << "+" << methodInView.height() << " in " << area->viewport()->height();
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(missing->isVisible());
+    EXPECT_EQ(missing->text(), QStringLiteral("Выберите способ возврата."));
+    auto* submit = testing::changeDialogPart<QPushButton>(dialog, "rental-partial-close-submit");
+    EXPECT_FALSE(submit->isEnabled());
+    EXPECT_GE(missing->mapTo(&dialog, QPoint(0, 0)).y(), submit->mapTo(&dialog, QPoint(0, 0)).y() + submit->height());
+    dialog.hide();
 }
 
 TEST(PartialReturnDialogTest, AnUnpaidReturnAfterAReopenNeedsAReasonAndClosesWithTheTickedItems) {

@@ -103,6 +103,10 @@ TEST(PartialReturnModelTest, TheRefundBoundsAndTheMethodDecideTheResult) {
         typePartialRefund(state, c.refund);
         state.refundMethod = c.method;
         EXPECT_EQ(partialRefundOutOfRange(input, state), c.outOfRange);
+        // What the dialog says under its button while it cannot return.
+        const std::string missing =
+            !c.submits ? (c.outOfRange ? "Проверьте сумму возврата." : "Выберите способ возврата.") : std::string();
+        EXPECT_EQ(partialReturnMissingText(input, state), missing);
         const std::optional<PartialReturnResult> result = submitPartialReturn(input, state);
         ASSERT_EQ(result.has_value(), c.submits);
         if (!result) continue;
@@ -129,9 +133,15 @@ TEST(PartialReturnModelTest, AnUnpaidRentalHasNoRefundAndAReopenedOneNeedsAReaso
     const PartialReturnDialogInput again =
         preparePartialReturnDialog(reopened, [](const RentalRecord&) { return 0.0; });
     PartialReturnDialogState reason;
+    EXPECT_EQ(partialReturnMissingText(again, reason), "Отметьте инвентарь, который клиент уже вернул.");
     togglePartialReturnItem(again, reason, "it-1");
+    togglePartialReturnItem(again, reason, "it-2");
+    EXPECT_EQ(partialReturnMissingText(again, reason),
+              "Выбран весь инвентарь: для этого используйте обычное закрытие проката.");
+    togglePartialReturnItem(again, reason, "it-2");
     reason.reasonText = " Ошибк ";  // five letters after trimming
     EXPECT_FALSE(canSubmitPartialReturn(again, reason));
+    EXPECT_EQ(partialReturnMissingText(again, reason), "Укажите причину изменения — не короче 6 символов.");
     reason.reasonText = " Ошибка ";
     EXPECT_TRUE(canSubmitPartialReturn(again, reason));
     EXPECT_EQ(submitPartialReturn(again, reason)->reason, "Ошибка");

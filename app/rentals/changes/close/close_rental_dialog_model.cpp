@@ -125,22 +125,29 @@ bool closeOffersDebt(const CloseRentalDialogInput& input, const CloseRentalDialo
     return !input.isPaid || closeNeedsSurchargeMethod(input, state);
 }
 
-bool canSubmitCloseRental(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
+std::string closeRentalMissingText(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
     // Text that is no number counts as 0; NaN, an infinity or a negative
     // amount keeps the dialog open.
     const double amount = closeAmountNumber(state.amountText).value_or(0);
-    if (!std::isfinite(amount) || amount < 0) return false;
-    if (!state.sendToDebt && !input.isPaid && !isMeaningfulChoice(state.paymentType)) return false;
+    if (!std::isfinite(amount) || amount < 0) return "Введите сумму закрытия — число не меньше 0.";
+    if (!state.sendToDebt && !input.isPaid && !isMeaningfulChoice(state.paymentType))
+        return "Выберите тип оплаты или запишите сумму в долг.";
     if (!state.sendToDebt && closeSurchargeAmount(input, state) > 0 &&
         !isMeaningfulChoice(state.surchargePaymentType)) {
-        return false;
+        return "Выберите способ доплаты.";
     }
-    if (state.sendToDebt && trimText(state.debtReason).empty()) return false;
-    if (closeRefundAmount(input, state) > 0 && trimText(state.refundMethod).empty()) return false;
-    if (!closeDepositHeld(input)) return true;
-    if (state.depositAction == "return") return closeReturnMethodValid(state.depositReturnMethod);
-    if (state.depositAction == "forfeit") return !trimText(state.depositForfeitReason).empty();
-    return false;
+    if (state.sendToDebt && trimText(state.debtReason).empty()) return "Укажите, почему клиент не оплатил.";
+    if (closeRefundAmount(input, state) > 0 && trimText(state.refundMethod).empty()) return "Выберите способ возврата.";
+    if (!closeDepositHeld(input)) return {};
+    if (state.depositAction == "return")
+        return closeReturnMethodValid(state.depositReturnMethod) ? std::string() : "Выберите способ возврата залога.";
+    if (state.depositAction == "forfeit")
+        return trimText(state.depositForfeitReason).empty() ? "Укажите причину удержания залога." : std::string();
+    return "Укажите, что сделать с залогом.";
+}
+
+bool canSubmitCloseRental(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
+    return closeRentalMissingText(input, state).empty();
 }
 
 std::optional<CloseRentalDialogResult> submitCloseRental(const CloseRentalDialogInput& input,

@@ -84,6 +84,9 @@ void setCloseSendToDebt(CloseRentalDialogState& state, bool on);
 bool closeNeedsSurchargeMethod(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
 bool closeNeedsRefundMethod(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
 bool closeOffersDebt(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
+// What keeps "Закрыть" disabled, the first failing check in the order the
+// checks run; empty when the rental can be closed.
+std::string closeRentalMissingText(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
 bool canSubmitCloseRental(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
 // The result, or none while "Закрыть" may not be pressed.
 std::optional<CloseRentalDialogResult> submitCloseRental(const CloseRentalDialogInput& input,

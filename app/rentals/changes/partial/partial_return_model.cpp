@@ -112,10 +112,20 @@ bool isPartialRefundValid(const PartialReturnDialogInput& input, const PartialRe
     return !partialRefundNeedsMethod(input, state) || !state.refundMethod.empty();
 }
 
+std::string partialReturnMissingText(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
+    if (state.selectedKeys.empty()) return "Отметьте инвентарь, который клиент уже вернул.";
+    if (state.selectedKeys.size() >= input.rows.size())
+        return "Выбран весь инвентарь: для этого используйте обычное закрытие проката.";
+    if (anyPartialRowReopened(input) && codePointCount(trimText(state.reasonText)) <= 5)
+        return "Укажите причину изменения — не короче 6 символов.";
+    if (!input.isPaid) return {};
+    if (partialRefundOutOfRange(input, state)) return "Проверьте сумму возврата.";
+    if (partialRefundNeedsMethod(input, state) && state.refundMethod.empty()) return "Выберите способ возврата.";
+    return {};
+}
+
 bool canSubmitPartialReturn(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
-    if (state.selectedKeys.empty() || state.selectedKeys.size() >= input.rows.size()) return false;
-    if (anyPartialRowReopened(input) && codePointCount(trimText(state.reasonText)) <= 5) return false;
-    return isPartialRefundValid(input, state);
+    return partialReturnMissingText(input, state).empty();
 }
 
 std::optional<PartialReturnResult> submitPartialReturn(const PartialReturnDialogInput& input,

@@ -62,6 +62,9 @@ bool partialRefundOutOfRange(const PartialReturnDialogInput& input, const Partia
 // A refund above 0.004 asks how to refund it.
 bool partialRefundNeedsMethod(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
 bool isPartialRefundValid(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
+// What keeps the return button disabled, the first failing check; empty
+// when the return can be made.
+std::string partialReturnMissingText(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
 bool canSubmitPartialReturn(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
 std::optional<PartialReturnResult> submitPartialReturn(const PartialReturnDialogInput& input,
                                                        const PartialReturnDialogState& state);

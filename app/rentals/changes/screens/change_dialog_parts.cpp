@@ -9,12 +9,38 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nurv {
 
-QScrollArea* changeDialogScrollArea(const QString& name, QVBoxLayout*& column) {
-    auto* area = new QScrollArea;
+namespace {
+
+class ContentHeightScrollArea final : public QScrollArea {
+public:
+    // The content's height at the width the dialog gives: the dialog's layout
+    // asks for it, so wrapped texts are measured at their real width.
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int width) const override {
+        const QWidget* content = widget();
+        if (content == nullptr) return QScrollArea::heightForWidth(width);
+        const int inner = std::max(0, width - 2 * frameWidth());
+        const int height = content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
+        return height + 2 * frameWidth();
+    }
+    QSize sizeHint() const override {
+        const QSize plain = QScrollArea::sizeHint();
+        if (widget() == nullptr) return plain;
+        return {plain.width(), heightForWidth(width() > 0 ? width() : plain.width())};
+    }
+    // It may still be squeezed below that and then scrolls.
+    QSize minimumSizeHint() const override { return QScrollArea::minimumSizeHint(); }
+};
+
+}  // namespace
+
+QScrollArea* changeDialogScrollArea(const QString& name, QVBoxLayout*& column, bool growsWithContent) {
+    QScrollArea* area = growsWithContent ? new ContentHeightScrollArea : new QScrollArea;
     area->setObjectName(name);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);

@@ -13,7 +13,10 @@ namespace nurv {
 
 // A frameless area that scrolls vertically over the dialog's own
 // background; `column` receives the layout of its content.
-QScrollArea* changeDialogScrollArea(const QString& name, QVBoxLayout*& column);
+// With `growsWithContent` the area asks for its content's whole height, so
+// the dialog grows to its content up to its own maximum height and only then
+// scrolls (a plain scroll area asks for a box of about 24 lines).
+QScrollArea* changeDialogScrollArea(const QString& name, QVBoxLayout*& column, bool growsWithContent = false);
 QLabel* changeDialogTextLine(const QString& text, const QString& name, bool muted = false, bool bold = false);
 // A non-finite amount is shown as 0.
 QString changeDialogMoney(double amount);

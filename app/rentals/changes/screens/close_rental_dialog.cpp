@@ -35,6 +35,7 @@ struct CloseRentalDialog::Parts {
     QVBoxLayout* column = nullptr;
     QPushButton* cancel = nullptr;
     QPushButton* submit = nullptr;
+    QWidget* scroll = nullptr;
 };
 
 namespace {
@@ -75,7 +76,8 @@ std::vector<ChoiceOption> depositReturnChoices() {
 
 CloseRentalDialog::Parts buildCloseRentalParts() {
     CloseRentalDialog::Parts parts;
-    QScrollArea* area = changeDialogScrollArea(QStringLiteral("rental-close-scroll"), parts.column);
+    QScrollArea* area = changeDialogScrollArea(QStringLiteral("rental-close-scroll"), parts.column, true);
+    parts.scroll = area;
     parts.cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("rental-close-cancel"), AppButtonLook::text);
     parts.submit =
         makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("rental-close-submit"), AppButtonLook::filled);
@@ -297,6 +299,11 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
     }
     column->addStretch(1);
 
+    missing_ = changeDialogTextLine(QString(), QStringLiteral("rental-close-missing"), true);
+    missing_->setAlignment(Qt::AlignRight);
+    layout()->addWidget(missing_);
+    scroll_ = parts.scroll;
+
     connect(parts.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(submit_, &QPushButton::clicked, this, &CloseRentalDialog::submit);
     refresh();
@@ -355,7 +362,13 @@ void CloseRentalDialog::refresh() {
                 .arg(state_.depositAction.empty() ? 2 : 1)
                 .arg(colors.warning.name()));
     }
-    submit_->setEnabled(canSubmitCloseRental(input_, state_));
+    const QString missing = toQString(closeRentalMissingText(input_, state_));
+    submit_->setEnabled(missing.isEmpty());
+    missing_->setText(missing);
+    missing_->setVisible(!missing.isEmpty());
+    // Shown and hidden sections change the content's height.
+    scroll_->updateGeometry();
+    growToContent();
     refreshing_ = false;
 }
 

@@ -65,6 +65,9 @@ private:
     LabeledChoiceField* depositReturnMethod_ = nullptr;
     QLineEdit* depositForfeitReason_ = nullptr;
     QPushButton* submit_ = nullptr;
+    // Under the buttons: what keeps the confirm button disabled.
+    QLabel* missing_ = nullptr;
+    QWidget* scroll_ = nullptr;
 };
 
 // None at once for no groups; else the dialog over the context's window,

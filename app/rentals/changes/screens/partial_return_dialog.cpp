@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -27,6 +28,7 @@ struct PartialReturnDialog::Parts {
     QVBoxLayout* column = nullptr;
     QPushButton* cancel = nullptr;
     QPushButton* submit = nullptr;
+    QWidget* scroll = nullptr;
 };
 
 namespace {
@@ -45,7 +47,8 @@ const std::vector<ChoiceOption>& partialRefundMethods() {
 
 PartialReturnDialog::Parts buildPartialReturnParts() {
     PartialReturnDialog::Parts parts;
-    QScrollArea* area = changeDialogScrollArea(QStringLiteral("rental-partial-close-scroll"), parts.column);
+    QScrollArea* area = changeDialogScrollArea(QStringLiteral("rental-partial-close-scroll"), parts.column, true);
+    parts.scroll = area;
     parts.cancel =
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("rental-partial-close-cancel"), AppButtonLook::text);
     parts.submit = makeAppButton(QStringLiteral("Выберите инвентарь"), QStringLiteral("rental-partial-close-submit"),
@@ -84,7 +87,10 @@ PartialReturnDialog::PartialReturnDialog(PartialReturnDialogInput input, Parts p
     const int windowWidth =
         parent != nullptr ? parent->window()->width() : kPartialReturnDialogMaxWidth + 2 * kBrandedDialogEdge;
     setFixedWidth(std::min(kPartialReturnDialogMaxWidth, widthFor(windowWidth)));
-    setMaximumHeight(kPartialReturnDialogMaxHeight);
+    // As tall as its content, up to 90 % of the screen (the refund method and
+    // the reasons below the list stay in sight).
+    if (const QScreen* screen = QApplication::primaryScreen())
+        setMaximumHeight(static_cast<int>(screen->availableGeometry().height() * 0.9));
     const AppColors& colors = currentAppColors();
     QVBoxLayout* column = parts.column;
 
@@ -190,6 +196,11 @@ PartialReturnDialog::PartialReturnDialog(PartialReturnDialogInput input, Parts p
     column->addWidget(count_);
     column->addStretch(1);
 
+    missing_ = changeDialogTextLine(QString(), QStringLiteral("rental-partial-close-missing"), true);
+    missing_->setAlignment(Qt::AlignRight);
+    layout()->addWidget(missing_);
+    scroll_ = parts.scroll;
+
     connect(parts.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(submit_, &QPushButton::clicked, this, &PartialReturnDialog::submit);
     refresh();
@@ -224,7 +235,12 @@ void PartialReturnDialog::refresh() {
                               .arg((everything ? colors.warning : colors.text).name(),
                                    everything ? QStringLiteral(" font-weight: 700;") : QString()));
     submit_->setText(toQString(partialReturnSubmitLabel(state_)));
-    submit_->setEnabled(canSubmitPartialReturn(input_, state_));
+    const QString missing = toQString(partialReturnMissingText(input_, state_));
+    submit_->setEnabled(missing.isEmpty());
+    missing_->setText(missing);
+    missing_->setVisible(!missing.isEmpty());
+    scroll_->updateGeometry();
+    growToContent();
     refreshing_ = false;
 }
 

@@ -24,7 +24,6 @@ namespace nurv {
 class LabeledChoiceField;
 
 inline constexpr int kPartialReturnDialogMaxWidth = 560;
-inline constexpr int kPartialReturnDialogMaxHeight = 620;
 
 class PartialReturnDialog : public BrandedDialog {
     Q_OBJECT
@@ -55,6 +54,9 @@ private:
     LabeledChoiceField* method_ = nullptr;
     QLabel* count_ = nullptr;
     QPushButton* submit_ = nullptr;
+    // Under the buttons: what keeps the confirm button disabled.
+    QLabel* missing_ = nullptr;
+    QWidget* scroll_ = nullptr;
 };
 
 // The dialog over the context's window and its result once it closes; none
