@@ -7,6 +7,7 @@
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "navigation/settings/settings_delivery.h"
 #include "rules/canonical/signed_rule_json.h"
 #include "rules/package/signed_rule_package.h"
 #include "standin_operation_support.h"
@@ -141,7 +142,7 @@ private:
                                               {"has_more", end < chain.size()},
                                               {"head", head},
                                               {"profile", profile},
-                                              {"server_time", standinSettingsTimeText(context_.clock.now())}});
+                                              {"server_time", canonicalSettingsTimeText(context_.clock.now())}});
     }
 
     ServerResponse ruleDistribution(const RouteCall& call) {

@@ -5,6 +5,7 @@
 #include "core/crypto/secure_random.h"
 #include "core/crypto/settings_signing_keyring.h"
 #include "core/text/base64.h"
+#include "navigation/settings/settings_delivery.h"
 #include "rules/canonical/signed_rule_json.h"
 #include "rules/distribution/distribution_head.h"
 #include "rules/distribution/distribution_page.h"
@@ -16,7 +17,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -110,25 +110,12 @@ std::string StandinSigningKey::signatureHex(std::string_view message) const {
     return lowerHex(signature.data(), signature.size());
 }
 
-std::string standinSettingsTimeText(Instant at) {
-    const CalendarFields f = at.toUtc().fields();
-    char buffer[40];
-    if (f.microsecond == 0) {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", f.year, f.month, f.day, f.hour, f.minute,
-                      f.second);
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", f.year, f.month, f.day, f.hour,
-                      f.minute, f.second, f.microsecond);
-    }
-    return buffer;
-}
-
 Json signSettingsDelivery(const StandinSigningKey& key, const std::string& profile, std::int64_t revision,
                           const std::optional<std::string>& previousEnvelopeSha256, const Json& settings,
                           Instant effectiveAt, Instant expiresAt) {
-    const Json document{{"effective_at", standinSettingsTimeText(effectiveAt)},
-                        {"expires_at", standinSettingsTimeText(expiresAt)},
-                        {"format", "nurv.settings_profile.v1"},
+    const Json document{{"effective_at", canonicalSettingsTimeText(effectiveAt)},
+                        {"expires_at", canonicalSettingsTimeText(expiresAt)},
+                        {"format", kSettingsProfileDocumentFormat},
                         {"profile", profile},
                         {"schema_version", 1},
                         {"settings", settings}};
@@ -137,17 +124,17 @@ Json signSettingsDelivery(const StandinSigningKey& key, const std::string& profi
     // The stand-in approves what it publishes itself: the approval digest
     // names the settings it approved.
     Json envelope{{"approval_sha256", sha256HexOfText("nurv.settings.approval.v1\n" + settingsSha256)},
-                  {"format", "nurv.settings_delivery.v1"},
+                  {"format", kSettingsDeliveryFormat},
                   {"key_id", key.keyId()},
                   {"previous_envelope_sha256", nullableText(previousEnvelopeSha256)},
                   {"profile", profile},
-                  {"published_at", standinSettingsTimeText(effectiveAt)},
+                  {"published_at", canonicalSettingsTimeText(effectiveAt)},
                   {"revision", revision},
                   {"settings", document},
                   {"settings_sha256", settingsSha256},
                   {"signature_algorithm", "ed25519"}};
-    envelope["signature_hex"] =
-        key.signatureHex(std::string(kStandinSettingsSignatureDomain) + "\n" + encodeSignedRuleCanonicalJson(envelope));
+    envelope["signature_hex"] = key.signatureHex(std::string(kSettingsDeliverySignatureDomain) + "\n" +
+                                                 encodeSignedRuleCanonicalJson(envelope));
     return envelope;
 }
 

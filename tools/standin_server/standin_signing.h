@@ -18,8 +18,6 @@
 
 namespace nurv::standin {
 
-inline constexpr const char* kStandinSettingsSignatureDomain = "nurv.settings.delivery.signature.v1";
-
 class StandinSigningKey {
 public:
     // The key of a secret key file (the base64 of a 32-byte seed): a regular
@@ -46,9 +44,6 @@ private:
     std::array<unsigned char, 32> publicKey_{};
     std::array<unsigned char, 64> secretKey_{};
 };
-
-// A canonical settings time: seconds, ".ffffff" only when not zero, "Z".
-std::string standinSettingsTimeText(Instant at);
 
 // The signed settings delivery (the envelope object) of one revision of a
 // profile over its settings sections, valid in [effective, expires).

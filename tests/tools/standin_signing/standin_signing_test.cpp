@@ -206,7 +206,7 @@ TEST_F(DemoSigningPairTest, AChangedSettingsDeliveryOrAnotherKeyIsRefused) {
         {"published at another time",
          [&] {
              Json d = signedBy(*key);
-             d["published_at"] = standin::standinSettingsTimeText(testNow() + minutes(1));
+             d["published_at"] = canonicalSettingsTimeText(testNow() + minutes(1));
              return d;
          }(),
          SettingsDeliveryRejection::signature},
