@@ -10,7 +10,9 @@
 
 #include "core/crypto/identifiers.h"
 #include "core/crypto/settings_signing_keyring.h"
+#include "core/database/main_database.h"
 #include "core/errors/errors_rules.h"
+#include "core/net/api_client.h"
 #include "navigation/settings/settings_delivery.h"
 #include "navigation/settings/settings_profile_document.h"
 #include "navigation/settings/signed_settings_client.h"
@@ -24,6 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/net/http_test_support.h"
+#include "support/async_test.h"
+#include "support/data_location.h"
+#include "support/fake_clock.h"
 #include "support/standin_http.h"
 #include "support/standin_process.h"
 #include "support/temp_dir.h"
@@ -376,6 +382,47 @@ TEST_F(StandinSigningProcessTest, TheStandinServesSignedSettingsTheApplicationVe
     standin->stop();
     ASSERT_TRUE(standin->start({"--signing-key", secretFile().string()})) << standin->failureText();
     EXPECT_EQ(history("common", 1).head->envelopeSha256, headBefore);
+}
+
+TEST_F(StandinSigningProcessTest, TheApplicationsOwnClientsTakeTheSignedSettingsAndRules) {
+    startStandin({"--signing-key", secretFile().string()});
+    const StandinAnswer registered = call("POST", "/api/sync/register-device",
+                                          Json{{"installation_id", "install-signing"}, {"device_name", "desk"}});
+    ASSERT_EQ(registered.status, 200);
+    DeviceSession device;
+    device.deviceId = registered.body.value("device_id", "");
+    device.deviceKey = registered.body.value("api_key", "");
+    FakeClock clock;
+    clock.setNow(Clock::system().now().toUtc());
+    MainDatabase database(dataLocationIn(tempPath("app")));
+    ApiClient api(configFor(standin->baseUrl()), fixedInstallationId, clock);
+
+    SignedSettingsClient::Parts parts;
+    parts.api = &api;
+    parts.deviceSession = [device]() -> std::optional<DeviceSession> { return device; };
+    parts.database = &database;
+    parts.keyring = keyring;
+    parts.clock = &clock;
+    SignedSettingsClient settings(std::move(parts));
+    const SignedSettingsResult refreshed = runTask(settings.refreshSignedSettings(SettingsProfile::common));
+    ASSERT_TRUE(refreshed.load.has_value());
+    EXPECT_EQ(refreshed.load->freshness, SignedSettingsFreshness::fresh);
+    EXPECT_EQ(refreshed.revision, std::optional<std::int64_t>(1));
+    EXPECT_EQ(signedSettingsOf(refreshed)["rule_shadow"]["enabled"], true);
+    // Again at the head: the kept copy stands.
+    EXPECT_EQ(runTask(settings.refreshSignedSettings(SettingsProfile::common)).revision,
+              std::optional<std::int64_t>(1));
+    EXPECT_EQ(settings.readSettingsLastKnownGood(SettingsProfile::common).state, StoredSettingsState::readable);
+
+    RuleDistributionClient rules(api);
+    const RuleDistributionQuery query = buildRuleDistributionQuery(std::nullopt, 0, generateUuidV4());
+    const RuleDistributionDelivery delivery =
+        runTask(rules.fetchRuleDistribution(query, RuleDistributionCredentials{device.deviceId, device.deviceKey}));
+    const VerifiedDistributionHead head =
+        verifyDistributionHead(parseDistributionHead(delivery.payload.headBytes), *keyring);
+    const VerifiedDistributionPage page = verifyDistributionPage(
+        head, parseDistributionPage(delivery.payload.pageBytes), query, delivery.serverTime, *keyring);
+    EXPECT_FALSE(checkPageSequence(head, delivery.payload.packageBytes->size(), page, query).has_value());
 }
 
 TEST_F(StandinSigningProcessTest, TheStandinServesARuleDistributionTheApplicationVerifies) {
