@@ -13,6 +13,7 @@
 #include "core/database/main_database.h"
 #include "core/errors/errors_rules.h"
 #include "core/net/api_client.h"
+#include "core/platform/memory_credential_store.h"
 #include "navigation/settings/settings_delivery.h"
 #include "navigation/settings/settings_profile_document.h"
 #include "navigation/settings/signed_settings_client.h"
@@ -23,6 +24,7 @@
 #include "rules/distribution/rule_distribution_sync.h"
 #include "rules/outbox/shadow_observation_outbox.h"
 #include "rules/package/signed_rule_package.h"
+#include "rules/runtime/rule_sidecar_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -414,15 +416,29 @@ TEST_F(StandinSigningProcessTest, TheApplicationsOwnClientsTakeTheSignedSettings
               std::optional<std::int64_t>(1));
     EXPECT_EQ(settings.readSettingsLastKnownGood(SettingsProfile::common).state, StoredSettingsState::readable);
 
-    RuleDistributionClient rules(api);
-    const RuleDistributionQuery query = buildRuleDistributionQuery(std::nullopt, 0, generateUuidV4());
-    const RuleDistributionDelivery delivery =
-        runTask(rules.fetchRuleDistribution(query, RuleDistributionCredentials{device.deviceId, device.deviceKey}));
-    const VerifiedDistributionHead head =
-        verifyDistributionHead(parseDistributionHead(delivery.payload.headBytes), *keyring);
-    const VerifiedDistributionPage page = verifyDistributionPage(
-        head, parseDistributionPage(delivery.payload.pageBytes), query, delivery.serverTime, *keyring);
-    EXPECT_FALSE(checkPageSequence(head, delivery.payload.packageBytes->size(), page, query).has_value());
+    // The rule runtime as the shell opens it: one keyring for heads, pages
+    // and packages; its refresh stores the stand-in's chain and holds it.
+    RuleSidecarOptions options;
+    options.dataFolder = tempPath("app");
+    options.api = &api;
+    options.deviceSession = [device]() -> std::optional<RuleDistributionCredentials> {
+        return RuleDistributionCredentials{device.deviceId, device.deviceKey};
+    };
+    options.headKeyring = *keyring;
+    options.packageKeyring = *keyring;
+    options.pageKeyring = *keyring;
+    options.credentials = std::make_shared<MemoryCredentialStore>();
+    options.clock = &clock;
+    options.freeSpaceProbe = [](const fs::path&) { return std::uintmax_t(64) << 30; };
+    std::unique_ptr<RuleSidecarController> runtime = runTask(openRuleSidecar(std::move(options)));
+    ASSERT_NE(runtime, nullptr);
+    const RuleSidecarRefreshResult synced = runTask(runtime->runSerialRuleSync());
+    EXPECT_EQ(synced.outcome, std::optional<RuleDistributionOutcome>(RuleDistributionOutcome::onlineAtHeadFresh));
+    EXPECT_TRUE(synced.held);
+    // A second refresh finds the store at the stand-in's head.
+    EXPECT_EQ(runTask(runtime->runSerialRuleSync()).outcome,
+              std::optional<RuleDistributionOutcome>(RuleDistributionOutcome::onlineAtHeadFresh));
+    runtime->dispose();
 }
 
 TEST_F(StandinSigningProcessTest, TheStandinServesARuleDistributionTheApplicationVerifies) {
