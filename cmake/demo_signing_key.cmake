@@ -8,7 +8,7 @@ option(NURV_DEMO_SIGNING "Generate the demo signing pair at configure and pin it
 if(NURV_DEMO_SIGNING)
   set(nurv_demo_signing_dir "${CMAKE_BINARY_DIR}/demo-signing")
   try_run(nurv_keygen_run nurv_keygen_compiled "${CMAKE_BINARY_DIR}/demo-signing-keygen"
-    "${CMAKE_SOURCE_DIR}/tools/demo_signing_key/demo_signing_keygen.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../tools/demo_signing_key/demo_signing_keygen.cpp"
     CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${SODIUM_INCLUDE_DIRS}" "-DLINK_DIRECTORIES=${SODIUM_LIBRARY_DIRS}"
     LINK_LIBRARIES ${SODIUM_LIBRARIES}
     CXX_STANDARD 20
