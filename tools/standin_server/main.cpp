@@ -3,7 +3,7 @@
 // application end to end.
 //
 //   nurv_standin_server --data DIR [--port N] [--reset] [--seed FILE]
-//                       [--seed-time ISO-8601]
+//                       [--seed-time ISO-8601] [--signing-key FILE]
 //
 // The state lives in DIR/standin_state.json and every request is logged to
 // DIR/requests.log. Without a state file, or with --reset, the state starts
@@ -11,10 +11,13 @@
 // free port; the port is printed as "listening on http://127.0.0.1:PORT".
 // The seed's times move so that its anchor falls on the moment of the start
 // from the seed, or on --seed-time (tests that run on a clock of their own).
+// With --signing-key (the demo build's secret key file, mode 0600) the
+// stand-in publishes signed settings and rules under that key.
 
 #include "core/base/clock.h"
 #include "server_answers/loopback_http_server.h"
 #include "standin_routes.h"
+#include "standin_signing.h"
 #include "standin_state.h"
 
 #include <QCoreApplication>
@@ -37,13 +40,15 @@ namespace fs = std::filesystem;
 struct StandinArguments {
     fs::path data;
     fs::path seed;
+    fs::path signingKey;
     int port = 0;
     bool reset = false;
     std::optional<nurv::Instant> seedTime;
 };
 
 constexpr const char* kStandinUsage =
-    "usage: nurv_standin_server --data DIR [--port N] [--reset] [--seed FILE] [--seed-time ISO-8601]\n";
+    "usage: nurv_standin_server --data DIR [--port N] [--reset] [--seed FILE] [--seed-time ISO-8601]"
+    " [--signing-key FILE]\n";
 
 std::optional<StandinArguments> readStandinArguments(const QStringList& arguments) {
     StandinArguments read;
@@ -55,6 +60,8 @@ std::optional<StandinArguments> readStandinArguments(const QStringList& argument
             read.reset = true;
         } else if (name == QStringLiteral("--data") && hasValue) {
             read.data = fs::path(arguments[++i].toStdString());
+        } else if (name == QStringLiteral("--signing-key") && hasValue) {
+            read.signingKey = fs::path(arguments[++i].toStdString());
         } else if (name == QStringLiteral("--seed") && hasValue) {
             read.seed = fs::path(arguments[++i].toStdString());
         } else if (name == QStringLiteral("--seed-time") && hasValue) {
@@ -94,7 +101,10 @@ int main(int argc, char** argv) {
     const fs::path requestLog = arguments->data / "requests.log";
     nurv::Clock& clock = nurv::Clock::system();
     std::optional<nurv::standin::StandinState> state;
+    std::optional<nurv::standin::StandinSigningKey> signingKey;
     try {
+        if (!arguments->signingKey.empty())
+            signingKey.emplace(nurv::standin::StandinSigningKey::fromFile(arguments->signingKey));
         if (arguments->reset || !fs::exists(stateFile)) {
             const nurv::Instant now = arguments->seedTime.value_or(clock.now());
             nurv::Json fresh =
@@ -114,7 +124,8 @@ int main(int argc, char** argv) {
                   << server.errorString().toStdString() << "\n";
         return 1;
     }
-    nurv::standin::installStandinRoutes(server, *state, requestLog, clock);
-    std::cout << "listening on " << server.baseUrl() << " (demo epoch " << state->demoEpoch() << ")" << std::endl;
+    nurv::standin::installStandinRoutes(server, *state, requestLog, clock, signingKey ? &*signingKey : nullptr);
+    std::cout << "listening on " << server.baseUrl() << " (demo epoch " << state->demoEpoch() << ")"
+              << (signingKey ? ", signing settings and rules" : "") << std::endl;
     return QCoreApplication::exec();
 }

@@ -1,6 +1,6 @@
 // The stand-in's paths of the services around the sections: the cash
 // drawer and expense categories, receipt probes, bike photos, the fiscal
-// register and card terminal, signed rules and settings, the command
+// register and card terminal, the settings control, the command
 // pipeline and its reads, the older offline client paths, devices and the
 // password change.
 
@@ -101,16 +101,7 @@ public:
     }
 
     void installPipeline(StandinRouteTable& table) {
-        table.add("GET", "/api/nurv-rules/distribution", RouteAccess::signedInOrDevice, [](const RouteCall&) {
-            return ServerResponse::json(404, Json{{"detail",
-                                                   {{"code", "rule_distribution_unavailable"},
-                                                    {"message", "Правила на этом сервере не распространяются."}}}});
-        });
-        table.add("POST", "/api/nurv-rules/shadow-observations", RouteAccess::signedInOrDevice, [](const RouteCall& c) {
-            const Json body = standinRequestBody(c.request);
-            return ServerResponse::json(
-                200, Json{{"accepted", operationMember(body, "observations", Json::array()).size()}});
-        });
+        addSignedDeliveryRoutes(table, context_);
         table.add("GET", "/api/nurv-settings/control", RouteAccess::signedIn, [](const RouteCall&) {
             return ServerResponse::json(200, Json{{"drafts", Json::array()}});
         });
@@ -136,8 +127,6 @@ public:
                   noSettingsDrafts);
         table.add("POST", "/api/nurv-settings/control/drafts/{}/publish", RouteAccess::signedInOrDevice,
                   noSettingsDrafts);
-        table.add("GET", "/api/nurv-settings/distribution/{}/history", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return emptyList(); });
         table.add("GET", "/api/v3/catalogs", RouteAccess::signedInOrDevice,
                   [](const RouteCall&) { return emptyList(); });
         table.add("GET", "/api/v3/catalogs/{}", RouteAccess::signedInOrDevice,

@@ -18,6 +18,7 @@
 namespace nurv::standin {
 
 class StandinState;
+class StandinSigningKey;
 
 enum class RouteAccess { open, signedIn, device, signedInOrDevice };
 
@@ -66,6 +67,9 @@ struct StandinRouteContext {
     // The folder beside the state file for files the stand-in keeps
     // (client documents).
     std::string filesFolder;
+    // The demo signing key, when the stand-in was given one: then it signs
+    // settings and rules.
+    const StandinSigningKey* signingKey = nullptr;
 };
 
 // The JSON problem answer of a refused request.
@@ -95,5 +99,7 @@ void addStockReads(StandinRouteTable& table, StandinRouteContext& context);
 void addBankLinkRoutes(StandinRouteTable& table, StandinRouteContext& context);
 // The control centre's point computers, employee statistics and journal.
 void addControlCentreReads(StandinRouteTable& table, StandinRouteContext& context);
+// The settings history, the rule distribution and the shadow observations.
+void addSignedDeliveryRoutes(StandinRouteTable& table, StandinRouteContext& context);
 
 }  // namespace nurv::standin

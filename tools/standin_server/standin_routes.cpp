@@ -71,11 +71,12 @@ std::vector<std::string> pointIdsOf(const Json& account) {
 
 class StandinRoutes {
 public:
-    StandinRoutes(StandinState& state, std::filesystem::path requestLog, const Clock& clock)
+    StandinRoutes(StandinState& state, std::filesystem::path requestLog, const Clock& clock,
+                  const StandinSigningKey* signingKey = nullptr)
         : state_(state),
           requestLog_(std::move(requestLog)),
           clock_(clock),
-          context_{state, clock, (std::filesystem::path(requestLog_).parent_path() / "files").string()} {
+          context_{state, clock, (std::filesystem::path(requestLog_).parent_path() / "files").string(), signingKey} {
         using A = RouteAccess;
         add("GET", "/health", A::open, [this](const RouteCall&) {
             return ServerResponse::json(200, serving::healthAnswer(kStandinVersion, state_.demoEpoch()));
@@ -458,8 +459,9 @@ std::vector<std::string> standinServedPaths(StandinState& state, const std::file
 }
 
 void installStandinRoutes(serving::LoopbackHttpServer& server, StandinState& state,
-                          const std::filesystem::path& requestLog, const Clock& clock) {
-    auto routes = std::make_shared<StandinRoutes>(state, requestLog, clock);
+                          const std::filesystem::path& requestLog, const Clock& clock,
+                          const StandinSigningKey* signingKey) {
+    auto routes = std::make_shared<StandinRoutes>(state, requestLog, clock, signingKey);
     // The stand-in runs for hours: it keeps no requests beyond its log.
     server.setFallback([routes, &server](const ServerRequest& request) {
         ServerResponse response = routes->answer(request);

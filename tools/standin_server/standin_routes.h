@@ -16,6 +16,7 @@
 namespace nurv::standin {
 
 class StandinState;
+class StandinSigningKey;
 
 inline constexpr const char* kStandinOfflinePath = "/standin/control/offline";
 inline constexpr const char* kStandinOnlinePath = "/standin/control/online";
@@ -26,7 +27,10 @@ std::vector<std::string> standinServedPaths(StandinState& state, const std::file
                                             const Clock& clock);
 
 // Routes every path of `server` to `state`; `requestLog` is appended to.
+// With a signing key the signed paths publish the demo organisation's
+// signed settings and rules; the key must outlive the server.
 void installStandinRoutes(serving::LoopbackHttpServer& server, StandinState& state,
-                          const std::filesystem::path& requestLog, const Clock& clock);
+                          const std::filesystem::path& requestLog, const Clock& clock,
+                          const StandinSigningKey* signingKey = nullptr);
 
 }  // namespace nurv::standin
