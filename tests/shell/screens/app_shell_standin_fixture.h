@@ -199,7 +199,9 @@ protected:
     }
     // "Новый прокат": the client found by `phoneDigits`, the first free bike
     // of "Выбор инвентаря", cash, "Выдать"; waits until the form has closed.
-    void issueRentalFromTheWindow(const QString& phoneDigits) {
+    // `payment`: one of the form's paid choices ("Карта", "Наличные" or
+    // "Перевод"); without a register at the point a card is recorded as paid.
+    void issueRentalFromTheWindow(const QString& phoneDigits, const QString& payment = QStringLiteral("Наличные")) {
         ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr; }, 100));
         click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
         NewRentalForm* form = nullptr;
@@ -228,18 +230,23 @@ protected:
         auto* payment = form->findChild<QWidget*>(QStringLiteral("new-rental-payment"))->findChild<SelectField*>();
         ASSERT_NE(payment, nullptr);
         payment->openMenu();
-        QAbstractButton* cash = nullptr;
+        int index = -1;
+        const std::vector<ChoiceOption>& options = rentalPaymentChoiceOptions();
+        for (std::size_t i = 0; i < options.size(); ++i)
+            if (options[i].value == payment) index = static_cast<int>(i);
+        ASSERT_GE(index, 0) << payment.toStdString();
+        const QString itemName = QStringLiteral("select-menu-item-%1").arg(index);
+        QAbstractButton* choice = nullptr;
         ASSERT_TRUE(runWhileServed(
             [&] {
                 for (QWidget* top : QApplication::topLevelWidgets())
                     for (QAbstractButton* item : top->findChildren<QAbstractButton*>())
-                        if (item->objectName() == QStringLiteral("select-menu-item-3") && item->isVisible())
-                            cash = item;
-                return cash != nullptr;
+                        if (item->objectName() == itemName && item->isVisible()) choice = item;
+                return choice != nullptr;
             },
             100));
-        click(cash);
-        ASSERT_TRUE(runWhileServed([&] { return form->state().paymentMethod == "Наличные"; }, 100));
+        click(choice);
+        ASSERT_TRUE(runWhileServed([&] { return form->state().paymentMethod == payment.toStdString(); }, 100));
         auto* issue = form->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
         ASSERT_TRUE(runWhileServed([&] { return issue->isEnabled(); }, 100))
             << missingRentalFieldsText(missingRentalFields(form->state()));

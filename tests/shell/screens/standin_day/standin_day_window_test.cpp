@@ -1,7 +1,7 @@
 // A day at the first point through the real window against the stand-in:
 // the cashier opens the shift, issues a rental in cash, adds an expense and
 // makes an encashment; the stand-in goes away for three operations (a
-// rental, an expense, an encashment) and comes back, and the sync loses and
+// rental paid by card, an expense, an encashment) and comes back, and the sync loses and
 // doubles none of them; the shift is closed. After each step the stand-in's
 // state holds it and the section shows it, and a second desk on a fresh data
 // folder pulls the same day.
@@ -81,9 +81,9 @@ protected:
         return {ids.begin(), ids.end()};
     }
     // The rental the window issued to the client of `phoneDigits`.
-    std::string issueRental(const QString& phoneDigits) {
+    std::string issueRental(const QString& phoneDigits, const QString& payment = QStringLiteral("Наличные")) {
         const std::set<std::string> before = localRentals();
-        issueRentalFromTheWindow(phoneDigits);
+        issueRentalFromTheWindow(phoneDigits, payment);
         std::set<std::string> fresh;
         for (const std::string& id : localRentals())
             if (!before.contains(id)) fresh.insert(id);
@@ -135,10 +135,12 @@ TEST_F(StandinDayWindowTest, TheCashiersDayWithAnOfflineStretchReachesTheStandin
     EXPECT_EQ(standinCashAmounts("Инкассация"), (std::multiset<double>{1000.0}));
     EXPECT_TRUE(runWhileServed([] { return journalRows(QStringLiteral("cash_expense_table")) >= 1; }, 100));
 
-    // Offline: a rental, an expense and an encashment while the stand-in is away.
+    // Offline: a rental paid by card (the point has no register: the card
+    // payment is recorded as paid), an expense and an encashment while the
+    // stand-in is away.
     standin.stop();
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
-    const std::string second = issueRental(QStringLiteral("2001781"));
+    const std::string second = issueRental(QStringLiteral("2001781"), QStringLiteral("Карта"));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(second.empty());
     open.insert(second);
@@ -154,6 +156,15 @@ TEST_F(StandinDayWindowTest, TheCashiersDayWithAnOfflineStretchReachesTheStandin
     EXPECT_EQ(standinOpenRentalsOfFirstPoint(), open);
     EXPECT_EQ(standinCashAmounts("Хозяйственные нужды"), (std::multiset<double>{99.9, 350.5}));
     EXPECT_EQ(standinCashAmounts("Инкассация"), (std::multiset<double>{500.0, 1000.0}));
+    const auto paidBy = [this](const std::string& rental) {
+        return one(
+            "SELECT json_extract(payload_json,'$.payment_method') FROM next_entity_cache WHERE "
+            "entity_type='rentals' AND entity_id='" +
+            rental + "'");
+    };
+    EXPECT_EQ(paidBy(first), "cash");
+    EXPECT_EQ(paidBy(second), "card");
+    EXPECT_EQ(standinState()["entities"]["rentals"][second]["payload"].value("payment_method", ""), "card");
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::rental));
     EXPECT_TRUE(runWhileServed([&] { return shownRentals() == open; }, 100))
         << ::testing::PrintToString(shownRentals());
