@@ -202,7 +202,7 @@ protected:
                                        {{"type", "income"},
                                         {"amount", 700},
                                         {"payment_method", "cash"},
-                                        {"category", "Прокат"},
+                                        {"category", "Запчасти"},
                                         {"point_id", kFallbackPoint},
                                         {"date", "2026-05-01"},
                                         {"created_at", "2026-05-01T08:30:00Z"}},
@@ -237,6 +237,7 @@ TEST_F(ReportDrawerFallbackWiringTest, ARefusedDrawerIsLoggedOnceAndTheSecondRun
     }));
     const ReportSnapshot snapshot = refresh.result();
     EXPECT_EQ(snapshot.point_name, "Заречье");
+    EXPECT_DOUBLE_EQ(snapshot.part_sales, 700);  // the cache's figures
     EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 700);
     EXPECT_EQ(snapshot.operator_name, "Анна Смирнова");
     const std::vector<std::string> lines = failureLines();
