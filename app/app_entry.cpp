@@ -228,6 +228,10 @@ void installAnalyticsSection(AppShell* shell, std::shared_ptr<AnalyticsFactsServ
     analytics->startBankAccountsRefreshTimer();
 }
 
+QCoro::Task<void> runDayEndShiftClose(std::shared_ptr<ShiftAutoCloseAction> close) {
+    if (*close) co_await (*close)();
+}
+
 QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* parent) {
     AppShellViewInputs inputs;
     inputs.initialSection = section;
@@ -299,6 +303,10 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     // below once the shell exists.
     auto partnerSection = std::make_shared<PartnerSectionClient>();
     registerPartnerSectionScreens(inputs.sectionScreens, partnerSection);
+    // The day-end shift close works on the shell's runtime, so it is filled
+    // in once the shell exists, before the event loop can fire its timer.
+    auto dayEndClose = std::make_shared<ShiftAutoCloseAction>();
+    inputs.shiftAutoClose = [dayEndClose] { return runDayEndShiftClose(dayEndClose); };
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     // The partner payout requests' alert on the workspace timer and in the
@@ -310,6 +318,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     // The report cache's figures come from the report worker.
     const std::shared_ptr<AnalyticsFactsService> reports =
         installReportSnapshots(shell->runtime(), [cash] { return cash->sources(); });
+    *dayEndClose = legacyDayEndShiftClose(shell->runtime());
     // The analytics section's load on the section and point switches, its
     // period callback and the bank accounts with their 300 s refresh.
     installAnalyticsSection(shell, reports, &app->preferences);

@@ -167,17 +167,24 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     snapshot.failed_operations = store.countLegacyRows("outbox_operations", "status = 'Failed'", {});
     snapshot.pending_photos = store.countLegacyRows("client_photo_outbox", "status = 'Pending'", {});
 
-    const std::vector<RentalRecord> periodRentals = store.loadLegacyPeriodRentals(pointName, period);
-    const std::vector<RentalRecord> allRentals =
-        bounded ? store.loadLegacyPeriodRentals(pointName, LegacyReportPeriod()) : periodRentals;
-    snapshot.rental_count = static_cast<std::int64_t>(periodRentals.size());
-    for (const RentalRecord& rental : periodRentals) {
+    // The period's rentals are those of all dates that fall in the period:
+    // one read of the table serves both lists.
+    const std::vector<RentalRecord> allRentals = store.loadLegacyPeriodRentals(pointName, LegacyReportPeriod());
+    std::vector<RentalRecord> periodRentals;
+    if (bounded) {
+        for (const RentalRecord& rental : allRentals) {
+            if (rentalFallsInLegacyPeriod(rental, period)) periodRentals.push_back(rental);
+        }
+    }
+    const std::vector<RentalRecord>& inPeriod = bounded ? periodRentals : allRentals;
+    snapshot.rental_count = static_cast<std::int64_t>(inPeriod.size());
+    for (const RentalRecord& rental : inPeriod) {
         if (rental.has_card) ++snapshot.loyalty_rental_count;
         if (isNightTariff(rental)) ++snapshot.night_rental_bikes;
         if (isDailyTariff(rental)) ++snapshot.daily_rental_bikes;
     }
-    snapshot.repeat_rental_client_count = countRepeatRentalClients(allRentals, periodRentals);
-    snapshot.rental_revenue = sumPrices(periodRentals);
+    snapshot.repeat_rental_client_count = countRepeatRentalClients(allRentals, inPeriod);
+    snapshot.rental_revenue = sumPrices(inPeriod);
 
     const std::vector<RepairRecord> repairs = store.loadLegacyReportRepairs(pointName);
     std::vector<RepairRecord> periodRepairs;

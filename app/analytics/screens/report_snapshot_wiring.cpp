@@ -9,8 +9,10 @@
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/legacy_workspace_reload.h"
 #include "shell/state/report_section_load.h"
+#include "shell/state/workspace_reload.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace nurv {
@@ -57,6 +59,13 @@ QCoro::Task<int> closeStaleLegacyShifts(AppShellRuntime* owner) {
     co_return static_cast<int>(countTodayActiveTasks(owner->state.backend, [cash] { cash->listLegacyShifts(); }));
 }
 
+QCoro::Task<void> closeDayEndLegacyShifts(AppShellRuntime* owner) {
+    const int closed = co_await closeStaleLegacyShifts(owner);
+    if (closed <= 0) co_return;
+    co_await reloadWorkspaceData(&owner->state);
+    owner->state.postStatus("Автоматически закрыто смен: " + std::to_string(closed));
+}
+
 std::shared_ptr<ShellReportDrawers> shellReportDrawers(AppShellRuntime& runtime,
                                                        std::shared_ptr<AnalyticsFactsService> service) {
     auto drawers = std::make_shared<ShellReportDrawers>();
@@ -75,6 +84,11 @@ std::shared_ptr<ShellReportDrawers> shellReportDrawers(AppShellRuntime& runtime,
 }
 
 }  // namespace
+
+ShiftAutoCloseAction legacyDayEndShiftClose(AppShellRuntime& runtime) {
+    AppShellRuntime* owner = &runtime;
+    return [owner] { return closeDayEndLegacyShifts(owner); };
+}
 
 std::shared_ptr<AnalyticsFactsService> installReportSnapshots(AppShellRuntime& runtime,
                                                               std::function<ScopedCashSources()> cashSources,

@@ -7,6 +7,7 @@
 
 #include "analytics/analytics_facts_service.h"
 #include "cash/shifts/history/scoped_cash_data.h"
+#include "shell/session/shift_auto_close_timer.h"
 
 #include <functional>
 #include <memory>
@@ -21,5 +22,10 @@ class PersistentWorkerClient;
 std::shared_ptr<AnalyticsFactsService> installReportSnapshots(AppShellRuntime& runtime,
                                                               std::function<ScopedCashSources()> cashSources,
                                                               PersistentWorkerClient* worker = nullptr);
+
+// The legacy backend's day-end shift close of the runtime: the number of
+// shifts closed automatically; above 0 the workspace is reloaded and
+// "Автоматически закрыто смен: " with the number is shown.
+ShiftAutoCloseAction legacyDayEndShiftClose(AppShellRuntime& runtime);
 
 }  // namespace nurv

@@ -2,7 +2,6 @@
 
 #include "cache/legacy/legacy_cache_reads.h"
 #include "cache/records/table_rows/client_photo_queue_row.h"
-#include "core/json/value_coercion.h"
 
 #include <utility>
 
@@ -20,18 +19,6 @@ std::vector<OutboxJournalEntry> listLegacyOutboxOperations(MainDatabase& databas
     std::shared_ptr<SqliteDatabase> db = database.open();
     return readLegacyRecords(db->query("SELECT * FROM outbox_operations ORDER BY created_at DESC LIMIT ?", {limit}),
                              &outboxJournalEntryFromRow);
-}
-
-std::vector<RentalPoint> listLegacyPoints(MainDatabase& database) {
-    std::shared_ptr<SqliteDatabase> db = database.open();
-    std::vector<RentalPoint> points;
-    for (const Json& row : db->query("SELECT id, name FROM points ORDER BY name ASC, id ASC")) {
-        RentalPoint point;
-        point.id = readRowInteger(row, "id");
-        point.name = memberString(row, "name").value_or(std::string());
-        points.push_back(std::move(point));
-    }
-    return points;
 }
 
 }  // namespace nurv

@@ -1,10 +1,8 @@
 #pragma once
 // The legacy screens' lists of the two local queues: the newest queued
-// client photos and the newest queued operations (the operations journal),
-// and the point list of the legacy export.
+// client photos and the newest queued operations (the operations journal).
 
 #include "cache/records/outbox_journal_entry.h"
-#include "cache/store/rental_point.h"
 #include "core/database/main_database.h"
 #include "core/records/client_photo_outbox_row.h"
 
@@ -18,8 +16,5 @@ std::vector<ClientPhotoOutboxRow> listLegacyClientPhotoOutbox(MainDatabase& data
 
 // The newest rows of outbox_operations, 100 unless told.
 std::vector<OutboxJournalEntry> listLegacyOutboxOperations(MainDatabase& database, std::int64_t limit = 100);
-
-// The rows of the points table by name, then id.
-std::vector<RentalPoint> listLegacyPoints(MainDatabase& database);
 
 }  // namespace nurv

@@ -8,6 +8,7 @@
 #include "cache/legacy/legacy_rental_inventory_cache.h"
 #include "cache/legacy/legacy_services_cache.h"
 #include "cache/legacy/legacy_staff_cache.h"
+#include "cache/legacy/rental_point_store.h"
 #include "cache/legacy/repair_cache_repository.h"
 #include "cache/lists/catalog_repair_scope_refresh.h"
 #include "cache/lists/rentals_scope_refresh.h"
@@ -106,7 +107,7 @@ QCoro::Task<void> loadLists(AppShellState& shell, WorkspaceListsShell& shellList
     WorkspaceLists& lists = shellLists.workspaceLists();
     LegacyWorkspaceLists& legacy = shell.legacyLists;
 
-    shell.points = listLegacyPoints(database);
+    shell.points = RentalPointStore(database).listLegacyRentalPoints();
     if (std::optional<RentalPoint> stored = loadSelectedPoint(database)) shell.selectedPoint = std::move(stored);
     std::vector<EmployeeRecord> employees = readers.staff->listLegacyEmployees();
     std::vector<UserRecord> users = readers.staff->listLegacyUsers();

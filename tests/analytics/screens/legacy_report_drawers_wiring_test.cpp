@@ -111,5 +111,16 @@ TEST_F(LegacyReportDrawersWiringTest, TheReloadFillsBothDrawersFromTheLegacyCach
     EXPECT_EQ(runtime->state.legacyLists.pointCash.incomes.size(), 2u);
 }
 
+TEST_F(LegacyReportDrawersWiringTest, TheDayEndCloseClosesNoShiftAndReloadsNothing) {
+    seed("shifts_cache",
+         {{"id", 81}, {"employee_id", 7}, {"status", "active"}, {"point_name", "Центр"}, {"date", "2025-05-30"}});
+    const std::int64_t notices = runtime->state.session.statusNoticeCounter;
+    const auto generation = runtime->state.workspaceListsGeneration;
+    settleOnClock(clock, legacyDayEndShiftClose(*runtime)());
+    EXPECT_EQ(runtime->state.session.statusNoticeCounter, notices);
+    EXPECT_EQ(runtime->state.workspaceListsGeneration, generation);
+    EXPECT_EQ(db().queryValue("SELECT status FROM shifts_cache WHERE id = 81"), Json("active"));
+}
+
 }  // namespace legacy_report_drawers_wiring_test
 }  // namespace nurv::testing

@@ -1,6 +1,7 @@
 // The report cache of a real shell runtime over a main database file that a
 // pull from the fake server filled: after sign-in's full refresh the cache
-// holds the period's and today's snapshots, computed on the report worker.
+// holds the period's and today's snapshots, computed on the report worker;
+// a refused point drawer is answered by one run without it.
 
 #include "analytics/screens/report_snapshot_wiring.h"
 
@@ -172,6 +173,81 @@ TEST_F(ReportSnapshotWiringTest, AfterSignInTheReportCacheHoldsThePeriodAndToday
     EXPECT_EQ(today.pending_operations, 0);
     // Read at the fake clock's time, in UTC.
     EXPECT_EQ(today.last_cache_at.rfind("2026-01-01T06:00:0", 0), 0U) << today.last_cache_at;
+}
+
+// The reports drawer at one point whose drawer the fake server refuses: the
+// first run asks for it, fails and is logged once; a second run, without
+// reconciliation and without asking the server, gives the figures.
+const char* const kFallbackPoint = "b1b1b1b1-0000-4000-8000-000000000007";
+const char* const kFailureLine = "report drawer refresh failed for ";
+
+class ReportDrawerFallbackWiringTest : public ReportSnapshotWiringTest {
+protected:
+    void SetUp() override {
+        ReportSnapshotWiringTest::SetUp();
+        clock.setNow(*Instant::parseIso8601("2026-05-01T09:00:00Z"));
+        runtime->state.session.appendDebugLog = [this](const std::string& line) {
+            log.push_back(line);
+            if (line.rfind(kFailureLine, 0) == 0) askedBeforeFallback = server.requestCount(drawerPath());
+        };
+        DeviceSession device = *runtime->services.authSessions.get().loadDeviceSession();
+        device.pointId = kFallbackPoint;
+        device.savedAt = clock.now();
+        runtime->services.authSessions.get().writeDeviceSession(device);
+        EntityCacheStore& store = runtime->services.entityCache.get();
+        store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            store.upsertEntityCacheRow(db, "2026-05-01T08:00:00Z", kFallbackPoint, "rental_points",
+                                       {{"name", "Заречье"}}, 1);
+            store.upsertEntityCacheRow(db, "2026-05-01T08:00:00Z", "co-1", "cash_operations",
+                                       {{"type", "income"},
+                                        {"amount", 700},
+                                        {"payment_method", "cash"},
+                                        {"category", "Запчасти"},
+                                        {"point_id", kFallbackPoint},
+                                        {"date", "2026-05-01"},
+                                        {"created_at", "2026-05-01T08:30:00Z"}},
+                                       1);
+        });
+        server.route("GET", drawerPath(), FakeResponse::json(503, Json{{"error", "unavailable"}}));
+        signInAtTiedPoint(clock, runtime->services.authSessions.get(), runtime->state);
+        const RentalPoint point{7, "Заречье", std::string(kFallbackPoint)};
+        runtime->state.points = {point};
+        runtime->state.selectedPoint = point;
+        runtime->state.session.deviceRegistered = true;
+        runtime->state.session.deviceScopeAllPoints = true;
+    }
+    static std::string drawerPath() { return std::string("/api/cash/drawer/") + kFallbackPoint; }
+    std::vector<std::string> failureLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : log) {
+            if (line.rfind(kFailureLine, 0) == 0) lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::vector<std::string> log;
+    std::size_t askedBeforeFallback = 0;
+};
+
+TEST_F(ReportDrawerFallbackWiringTest, ARefusedDrawerIsLoggedOnceAndTheSecondRunAsksNothing) {
+    StartedTask<ReportSnapshot> refresh(runtime->state.sectionHooks.currentReportDrawer());
+    ASSERT_TRUE(spinUntil([&] {
+        clock.runDue();
+        return refresh.done();
+    }));
+    const ReportSnapshot snapshot = refresh.result();
+    EXPECT_EQ(snapshot.point_name, "Заречье");
+    EXPECT_DOUBLE_EQ(snapshot.part_sales, 700);  // the cache's figures
+    EXPECT_DOUBLE_EQ(snapshot.cash_income_total, 700);
+    EXPECT_EQ(snapshot.operator_name, "Анна Смирнова");
+    const std::vector<std::string> lines = failureLines();
+    ASSERT_EQ(lines.size(), 1U);
+    const std::string head = "report drawer refresh failed for Заречье; using cache: ";
+    EXPECT_EQ(lines[0].rfind(head, 0), 0U) << lines[0];
+    EXPECT_GT(lines[0].size(), head.size());  // the failure's text follows
+    // The first run asked the server; the second one did not.
+    EXPECT_GE(askedBeforeFallback, 1U);
+    EXPECT_EQ(server.requestCount(drawerPath()), askedBeforeFallback);
 }
 
 }  // namespace
