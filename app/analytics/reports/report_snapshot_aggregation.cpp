@@ -255,10 +255,10 @@ std::optional<Instant> toLocalOrNull(const std::optional<Instant>& moment) {
     return moment->toLocal();
 }
 
-std::vector<ReportCategoryLoad> computeCategoryLoads(const std::optional<Instant>& firstDay,
-                                                     const std::optional<Instant>& lastDay,
-                                                     const std::vector<InventoryItemRecord>& inventory,
-                                                     const std::vector<RentalRecord>& rentals, const Instant& now) {
+std::vector<CategoryShareRow> computeCategoryLoads(const std::optional<Instant>& firstDay,
+                                                   const std::optional<Instant>& lastDay,
+                                                   const std::vector<InventoryItemRecord>& inventory,
+                                                   const std::vector<RentalRecord>& rentals, const Instant& now) {
     if (!firstDay || !lastDay) return {};
     const ReportPeriod period = resolveReportPeriod(firstDay, lastDay);
     const Instant periodStart = period.start;
@@ -302,14 +302,14 @@ std::vector<ReportCategoryLoad> computeCategoryLoads(const std::optional<Instant
         if (!(clippedStart < clippedEnd)) continue;
         groups[group->second].busyMinutes += wholeMinutes(clippedEnd - clippedStart);
     }
-    std::vector<ReportCategoryLoad> loads;
+    std::vector<CategoryShareRow> loads;
     for (const Group& group : groups) {
         const double capacityHours = static_cast<double>(periodMinutes) / 60.0 * static_cast<double>(group.count);
         const double busyHours = std::min(static_cast<double>(group.busyMinutes) / 60.0, capacityHours);
         const double load = capacityHours > 0 ? busyHours / capacityHours * 100 : 0;
         loads.push_back({group.name, group.count, load, 100 - load, busyHours, capacityHours - busyHours});
     }
-    std::stable_sort(loads.begin(), loads.end(), [](const ReportCategoryLoad& a, const ReportCategoryLoad& b) {
+    std::stable_sort(loads.begin(), loads.end(), [](const CategoryShareRow& a, const CategoryShareRow& b) {
         if (a.item_count != b.item_count) return a.item_count > b.item_count;
         return toLowerText(a.category) < toLowerText(b.category);
     });

@@ -43,10 +43,10 @@ std::optional<Instant> toLocalOrNull(const std::optional<Instant>& moment);
 
 // The load of each inventory category over the whole local days from the
 // earlier to the later date; most items first, then by lower-cased name.
-std::vector<ReportCategoryLoad> computeCategoryLoads(const std::optional<Instant>& firstDay,
-                                                     const std::optional<Instant>& lastDay,
-                                                     const std::vector<InventoryItemRecord>& inventory,
-                                                     const std::vector<RentalRecord>& rentals, const Instant& now);
+std::vector<CategoryShareRow> computeCategoryLoads(const std::optional<Instant>& firstDay,
+                                                   const std::optional<Instant>& lastDay,
+                                                   const std::vector<InventoryItemRecord>& inventory,
+                                                   const std::vector<RentalRecord>& rentals, const Instant& now);
 // Mean whole minutes from creation to closing, in hours; 0 without any.
 double averageRepairHours(const std::vector<RepairRecord>& repairs);
 // Open repairs created more than 72 hours before now.

@@ -193,18 +193,14 @@ std::shared_ptr<AnalyticsSectionWiring> installAnalyticsSectionLoading(AppShellR
         section->setAnalyticsPeriod(from, to);
     };
     view.reload = [section] { section->loadAnalyticsSection(); };
-    view.refreshSberBusinessAccounts = [section] {
+    view.refreshSberAccounts = [section] {
         static_cast<void>(section->bankAccounts().refreshSberBusinessAccounts(true));
     };
-    view.startSberBusinessConnection = [section] {
-        static_cast<void>(section->bankAccounts().startSberBusinessConnection());
-    };
-    view.refreshTBusinessAccounts = [section] {
+    view.connectSberBusiness = [section] { static_cast<void>(section->bankAccounts().startSberBusinessConnection()); };
+    view.refreshTbankAccounts = [section] {
         static_cast<void>(section->bankAccounts().refreshTBusinessAccounts(true));
     };
-    view.connectTBusinessAccounts = [section] {
-        static_cast<void>(section->bankAccounts().connectTBusinessAccounts());
-    };
+    view.connectTbankBusiness = [section] { static_cast<void>(section->bankAccounts().connectTBusinessAccounts()); };
     return wiring;
 }
 

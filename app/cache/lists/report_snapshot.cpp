@@ -94,9 +94,9 @@ Json writeValue(const std::vector<ReportPayrollAdvanceLine>& lines) {
     for (const ReportPayrollAdvanceLine& line : lines) list.push_back(Json::array({line.name, line.amount}));
     return list;
 }
-Json writeValue(const std::vector<ReportCategoryLoad>& loads) {
+Json writeValue(const std::vector<CategoryShareRow>& loads) {
     Json list = Json::array();
-    for (const ReportCategoryLoad& load : loads) {
+    for (const CategoryShareRow& load : loads) {
         list.push_back(Json::array(
             {load.category, load.item_count, load.load_percent, load.idle_percent, load.busy_hours, load.idle_hours}));
     }
@@ -118,7 +118,7 @@ void readValue(const Json& value, std::vector<ReportPayrollAdvanceLine>& lines) 
         lines.push_back({textOf(element(entry, 0)), toDoubleLenient(element(entry, 1))});
     }
 }
-void readValue(const Json& value, std::vector<ReportCategoryLoad>& loads) {
+void readValue(const Json& value, std::vector<CategoryShareRow>& loads) {
     loads.clear();
     if (!value.is_array()) return;
     for (const Json& entry : value) {

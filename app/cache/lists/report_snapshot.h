@@ -20,14 +20,14 @@ struct ReportPayrollAdvanceLine {
 };
 
 // The load of the fleet of one inventory category over the period.
-struct ReportCategoryLoad {
+struct CategoryShareRow {
     std::string category;
     std::int64_t item_count = 0;
     double load_percent = 0;
     double idle_percent = 0;  // 100 minus the load percent
     double busy_hours = 0;
     double idle_hours = 0;
-    bool operator==(const ReportCategoryLoad&) const = default;
+    bool operator==(const CategoryShareRow&) const = default;
 };
 
 // Amounts are roubles. The field names are the keys of the map form.
@@ -91,7 +91,7 @@ struct ReportSnapshot {
     std::int64_t failed_operations = 0;
     std::int64_t pending_photos = 0;
     std::string last_cache_at;
-    std::vector<ReportCategoryLoad> category_loads;
+    std::vector<CategoryShareRow> category_loads;
 
     bool operator==(const ReportSnapshot&) const = default;
 };

@@ -110,7 +110,10 @@ int ToolbarEditor::arrange(int width, bool place) const {
     int x = 0;
     for (const ToolbarEntry& entry : entries.shown) {
         ToolbarInternalBlockEditor* block = blocks_[entry.position];
-        QSize size = block->naturalSize() + (editing ? QSize(kHandleRoom, kHandleRoom) : QSize());
+        // An element wider than the toolbar takes its width rather than
+        // running past its edge.
+        const int room = static_cast<int>(available) - (editing ? kHandleRoom : 0);
+        QSize size = block->sizeWithin(room) + (editing ? QSize(kHandleRoom, kHandleRoom) : QSize());
         const std::optional<PanelOverride> panel = scope ? scope->findPanelOverride(entry.panelId) : std::nullopt;
         if (panel && panel->widthBasisPoints != 10000)
             size.setWidth(static_cast<int>(
@@ -291,6 +294,15 @@ ToolbarInternalBlockEditor::ToolbarInternalBlockEditor(ToolbarEditor* editor, co
 
 QSize ToolbarInternalBlockEditor::naturalSize() const {
     return element_ != nullptr ? element_->sizeHint().expandedTo(element_->minimumSizeHint()) : QSize(14, 14);
+}
+
+QSize ToolbarInternalBlockEditor::sizeWithin(int width) const {
+    QSize size = naturalSize();
+    if (width < 14 || size.width() <= width) return size;
+    size.setWidth(width);
+    if (element_ != nullptr && element_->hasHeightForWidth())
+        size.setHeight(std::max(size.height(), element_->heightForWidth(width)));
+    return size;
 }
 
 void ToolbarInternalBlockEditor::place(const QRect& geometry, bool editing) {

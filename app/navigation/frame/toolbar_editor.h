@@ -85,6 +85,9 @@ public:
 
     const ToolbarEntry& entry() const { return entry_; }
     QSize naturalSize() const;
+    // The natural size, narrowed to `width` when wider, and then as high as
+    // an element whose height follows its width needs at that width.
+    QSize sizeWithin(int width) const;
     void place(const QRect& geometry, bool editing);
     void setDropHighlight(bool on);
     // Hidden together with its drag label, which sits on the toolbar.

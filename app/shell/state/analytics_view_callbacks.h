@@ -13,10 +13,10 @@ namespace nurv {
 struct AnalyticsViewCallbacks {
     std::function<void(std::optional<QDate> from, std::optional<QDate> to)> periodChanged;
     std::function<void()> reload;
-    std::function<void()> refreshSberBusinessAccounts;  // forced
-    std::function<void()> startSberBusinessConnection;
-    std::function<void()> refreshTBusinessAccounts;  // forced
-    std::function<void()> connectTBusinessAccounts;
+    std::function<void()> refreshSberAccounts;  // forced
+    std::function<void()> connectSberBusiness;
+    std::function<void()> refreshTbankAccounts;  // forced
+    std::function<void()> connectTbankBusiness;
 };
 
 }  // namespace nurv

@@ -44,7 +44,7 @@ bool derivedColumnsMatch(const Json& cached, const Json& incoming) {
 
 }  // namespace
 
-bool jsonValuesEqualByValue(const Json& a, const Json& b) {
+bool jsonValuesEqual(const Json& a, const Json& b) {
     if (a.is_number() && b.is_number()) {
         if (a.is_number_float() || b.is_number_float()) return a.get<double>() == b.get<double>();
         if (a.is_number_unsigned() || b.is_number_unsigned()) {
@@ -60,7 +60,7 @@ bool jsonValuesEqualByValue(const Json& a, const Json& b) {
     if (a.is_array() && b.is_array()) {
         if (a.size() != b.size()) return false;
         for (std::size_t i = 0; i < a.size(); ++i) {
-            if (!jsonValuesEqualByValue(a[i], b[i])) return false;
+            if (!jsonValuesEqual(a[i], b[i])) return false;
         }
         return true;
     }
@@ -68,7 +68,7 @@ bool jsonValuesEqualByValue(const Json& a, const Json& b) {
         if (a.size() != b.size()) return false;
         for (const auto& [key, value] : a.items()) {
             const Json* other = findMember(b, key);
-            if (other == nullptr || !jsonValuesEqualByValue(value, *other)) return false;
+            if (other == nullptr || !jsonValuesEqual(value, *other)) return false;
         }
         return true;
     }
@@ -84,7 +84,7 @@ bool isCachedEntityRowUnchanged(const Json& cached, const Json& incoming) {
     }
     const std::optional<std::string> payloadText = memberString(cached, "payload_json");
     const std::optional<Json> payload = payloadText ? tryParseJson(*payloadText) : std::nullopt;
-    if (!payload || !jsonValuesEqualByValue(*payload, incoming)) return false;
+    if (!payload || !jsonValuesEqual(*payload, incoming)) return false;
 
     std::optional<std::string> changedAt = memberText(incoming, "updated_at");
     if (!changedAt) changedAt = memberText(incoming, "created_at");

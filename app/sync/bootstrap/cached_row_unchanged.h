@@ -9,7 +9,7 @@ namespace nurv {
 // Deep equality of JSON values: numbers by value (1 equals 1.0), lists
 // element by element in order, objects by their key sets whatever the key
 // order, anything else by equality.
-bool jsonValuesEqualByValue(const Json& a, const Json& b);
+bool jsonValuesEqual(const Json& a, const Json& b);
 
 // `cached` is a whole next_entity_cache row (all columns); `incoming` the
 // server's row object. True when the cached row is an "upsert" of the same

@@ -5,6 +5,8 @@
 
 namespace nurv {
 
+bool isBusinessOperationEvent(const OutboxEventRecord& event) { return event.entity_type == "business_operations"; }
+
 NetworkBudget pointRebindNetworkBudget(const RunBudget& budget, const Clock& clock) {
     return NetworkBudget{clock.now() + budget.remaining(), std::chrono::seconds(20), 1};
 }
@@ -21,7 +23,7 @@ QCoro::Task<bool> rebindWorkspacePointJob(PointRebindServices* services, std::st
     co_await services->pushOutboxEvents(push);
 
     for (const OutboxEventRecord& event : services->listUnsentOutboxEventsForRebind()) {
-        if (event.entity_type == "business_operations") co_return false;
+        if (isBusinessOperationEvent(event)) co_return false;
     }
 
     const DeviceSession device = co_await services->ensureSyncDeviceRegistration(point);

@@ -35,6 +35,10 @@ public:
     virtual QCoro::Task<int> refreshCashDrawerState(int maxPoints) = 0;
 };
 
+// An event of the entity type "business_operations": one such unsent
+// event keeps the workspace at its point.
+bool isBusinessOperationEvent(const OutboxEventRecord& event);
+
 // 20 s per request and one attempt until the run budget ends.
 NetworkBudget pointRebindNetworkBudget(const RunBudget& budget, const Clock& clock);
 

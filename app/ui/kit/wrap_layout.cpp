@@ -63,7 +63,14 @@ int WrapLayout::arrange(const QRect& rect, bool apply) const {
     for (QLayoutItem* item : items_) {
         if (item->isEmpty()) continue;
         QSize size = item->sizeHint();
-        size.setWidth(std::min(size.width(), std::max(area.width(), 0)));
+        const int room = std::max(area.width(), 0);
+        if (size.width() > room) {
+            // Narrowed to the area; an item whose height follows its width
+            // grows to what it needs there.
+            size.setWidth(room);
+            if (room > 0 && item->hasHeightForWidth())
+                size.setHeight(std::max(size.height(), item->heightForWidth(room)));
+        }
         const int needed = rowWidth == 0 ? size.width() : rowWidth + gap_ + size.width();
         if (rowWidth > 0 && needed > area.width()) {
             rows.emplace_back();

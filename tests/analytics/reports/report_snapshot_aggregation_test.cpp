@@ -302,7 +302,7 @@ TEST_F(ReportAggregationTest, CategoryLoadsClipRentalsToThePeriodAndSortByCount)
     RentalRecord open = rental(1, 0, nullptr, "2025-03-04T10:00:00", nullptr);
     open.inventory_id = 1;
     const Instant now = moscow("2025-03-05T06:00:00");
-    const std::vector<ReportCategoryLoad> loads =
+    const std::vector<CategoryShareRow> loads =
         computeCategoryLoads(from, to, {bike, bike2, loose, loose2}, {open}, now);
     ASSERT_EQ(loads.size(), 2U);
     EXPECT_EQ(loads[0].category, "Без категории");

@@ -51,7 +51,7 @@ TEST(ReportSnapshotMapTest, ReadsBackLeniently) {
     EXPECT_EQ(read.point_name, "");
     EXPECT_EQ(read.operator_name, "");
     EXPECT_EQ(read.payroll_advance_lines, (std::vector<ReportPayrollAdvanceLine>{{"Анна", 0}, {"", 150.25}}));
-    EXPECT_EQ(read.category_loads, (std::vector<ReportCategoryLoad>{{"Городские", 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(read.category_loads, (std::vector<CategoryShareRow>{{"Городские", 0, 0, 0, 0, 0}}));
 
     for (const Json& notAMap : {Json::array(), Json("x"), Json()}) {
         try {

@@ -181,8 +181,8 @@ TEST(JsonValuesEqualByValue, NumbersByValueObjectsWhateverTheOrderListsInOrder) 
         {Json(-1), Json(std::uint64_t{18446744073709551615ULL}), false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(jsonValuesEqualByValue(c.a, c.b), c.equal) << c.a.dump() << " vs " << c.b.dump();
-        EXPECT_EQ(jsonValuesEqualByValue(c.b, c.a), c.equal) << c.b.dump() << " vs " << c.a.dump();
+        EXPECT_EQ(jsonValuesEqual(c.a, c.b), c.equal) << c.a.dump() << " vs " << c.b.dump();
+        EXPECT_EQ(jsonValuesEqual(c.b, c.a), c.equal) << c.b.dump() << " vs " << c.a.dump();
     }
 }
 

@@ -77,22 +77,23 @@ QString analyticsText(const std::string& text) { return toQString(text); }
 
 QString analyticsMoney(double value) { return toQString(formatRublesWhole(value)); }
 
-QLabel* analyticsLabel(const QString& text, const QColor& color, int pixelSize, int weight, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
+void styleAnalyticsLabel(QLabel* label, const QColor& color, int pixelSize, int weight) {
     QString style = QStringLiteral("color: %1; background: transparent;").arg(color.name());
     if (pixelSize > 0) style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
     if (weight > 0) style += QStringLiteral(" font-weight: %1;").arg(weight);
     label->setStyleSheet(style);
+}
+
+QLabel* analyticsLabel(const QString& text, const QColor& color, int pixelSize, int weight, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    styleAnalyticsLabel(label, color, pixelSize, weight);
     return label;
 }
 
 QLabel* elidedLinesLabel(const QString& text, int lines, const QColor& color, int pixelSize, int weight) {
     auto* label = new ElidedLinesLabel(text, lines);
-    QString style = QStringLiteral("color: %1; background: transparent;").arg(color.name());
-    if (pixelSize > 0) style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
-    if (weight > 0) style += QStringLiteral(" font-weight: %1;").arg(weight);
-    label->setStyleSheet(style);
+    styleAnalyticsLabel(label, color, pixelSize, weight);
     label->setText(text);
     return label;
 }
@@ -144,33 +145,31 @@ AnalyticsSectionCard::AnalyticsSectionCard(const QString& title, QWidget* conten
     column->addStretch(1);
 }
 
-QWidget* statTile(const QString& label, long long count, const QColor& accent) {
-    auto* tile = new QFrame;
-    tile->setObjectName(QStringLiteral("analytics_stat_tile"));
+StatTile::StatTile(const QString& label, long long count, const QColor& accent, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("analytics_stat_tile"));
     QColor tint = accent;
     tint.setAlphaF(0.08);
-    tile->setStyleSheet(QStringLiteral("QFrame#analytics_stat_tile { background: %1; border-radius: 10px; }")
-                            .arg(tint.name(QColor::HexArgb)));
-    auto* column = new QVBoxLayout(tile);
+    setStyleSheet(QStringLiteral("QFrame#analytics_stat_tile { background: %1; border-radius: 10px; }")
+                      .arg(tint.name(QColor::HexArgb)));
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(2);
     QLabel* value = analyticsLabel(QString::number(count), accent, 24, 900);
     value->setObjectName(QStringLiteral("analytics_stat_value"));
     column->addWidget(value);
     column->addWidget(elidedLinesLabel(label, 2, currentAppColors().textSecondary, 12));
-    return tile;
 }
 
-QFrame* kpiCard(const QString& title, const QString& value, const QColor& valueColor) {
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("analytics_kpi_card"));
+KpiCard::KpiCard(const QString& title, const QString& value, const QColor& valueColor, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("analytics_kpi_card"));
     const AppColors& c = currentAppColors();
-    card->setStyleSheet(QStringLiteral("QFrame#analytics_kpi_card { background: %1; border: 1px solid %2; "
-                                       "border-radius: 12px; }")
-                            .arg(c.surface.name(), c.border.name()));
-    card->setMinimumWidth(120);
-    card->setMaximumWidth(220);
-    auto* column = new QVBoxLayout(card);
+    setStyleSheet(QStringLiteral("QFrame#analytics_kpi_card { background: %1; border: 1px solid %2; "
+                                 "border-radius: 12px; }")
+                      .arg(c.surface.name(), c.border.name()));
+    setMinimumWidth(120);
+    setMaximumWidth(220);
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
     column->addWidget(analyticsLabel(title, c.textMuted, 12));
@@ -178,7 +177,6 @@ QFrame* kpiCard(const QString& title, const QString& value, const QColor& valueC
     shown->setObjectName(QStringLiteral("analytics_kpi_value"));
     shown->setProperty("tone", valueColor.name());
     column->addWidget(shown);
-    return card;
 }
 
 QString sharePercentText(double share) {
@@ -186,11 +184,10 @@ QString sharePercentText(double share) {
     return QString::number(static_cast<long long>(std::llround(percent))) + QStringLiteral("%");
 }
 
-QWidget* shareRow(const QString& label, double amount, double share) {
+ShareRow::ShareRow(const QString& label, double amount, double share, QWidget* parent) : QWidget(parent) {
     const AppColors& c = currentAppColors();
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("analytics_share_row"));
-    auto* column = new QVBoxLayout(row);
+    setObjectName(QStringLiteral("analytics_share_row"));
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto* line = new QHBoxLayout;
@@ -207,7 +204,6 @@ QWidget* shareRow(const QString& label, double amount, double share) {
     bar->setProperty("fraction", bounded);
     bar->setFixedHeight(6);
     column->addWidget(bar);
-    return row;
 }
 
 double valueBarFraction(double value, double largest) {
@@ -215,13 +211,12 @@ double valueBarFraction(double value, double largest) {
     return std::clamp(std::fabs(value) / largest, 0.0, 1.0);
 }
 
-QWidget* valueBarList(const std::vector<ChartItem>& items) {
+ValueBarList::ValueBarList(const std::vector<ChartItem>& items, QWidget* parent) : QWidget(parent) {
     const AppColors& c = currentAppColors();
     double largest = 0;
     for (const ChartItem& item : items) largest = std::max(largest, std::fabs(item.value));
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("analytics_value_bars"));
-    auto* column = new QVBoxLayout(list);
+    setObjectName(QStringLiteral("analytics_value_bars"));
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     for (const ChartItem& item : items) {
@@ -234,7 +229,6 @@ QWidget* valueBarList(const std::vector<ChartItem>& items) {
         column->addLayout(line);
         column->addWidget(new AnalyticsFillBar(valueBarFraction(item.value, largest), item.color, 9));
     }
-    return list;
 }
 
 QString ringLegendShare(double value, double total) {
@@ -242,7 +236,7 @@ QString ringLegendShare(double value, double total) {
     return QString::number(static_cast<long long>(std::llround(value / total * 100))) + QStringLiteral("%");
 }
 
-QWidget* ringChartWithLegend(const std::vector<ChartItem>& items) {
+RingChartWithLegend::RingChartWithLegend(const std::vector<ChartItem>& items, QWidget* parent) : QWidget(parent) {
     const AppColors& c = currentAppColors();
     double total = 0;
     RingChartPainter painter;
@@ -250,9 +244,8 @@ QWidget* ringChartWithLegend(const std::vector<ChartItem>& items) {
         total += item.value;
         painter.segments.push_back({item.value, item.color});
     }
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("analytics_ring_legend"));
-    auto* row = new QHBoxLayout(view);
+    setObjectName(QStringLiteral("analytics_ring_legend"));
+    auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
     row->addWidget(new RingChartView(painter), 0, Qt::AlignTop);
@@ -274,14 +267,12 @@ QWidget* ringChartWithLegend(const std::vector<ChartItem>& items) {
     }
     legend->addStretch(1);
     row->addLayout(legend, 1);
-    return view;
 }
 
-QWidget* legendList(const std::vector<LegendEntry>& entries) {
+LegendList::LegendList(const std::vector<LegendEntry>& entries, QWidget* parent) : QWidget(parent) {
     const AppColors& c = currentAppColors();
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("analytics_legend_list"));
-    auto* column = new QVBoxLayout(list);
+    setObjectName(QStringLiteral("analytics_legend_list"));
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     for (const LegendEntry& entry : entries) {
@@ -297,15 +288,14 @@ QWidget* legendList(const std::vector<LegendEntry>& entries) {
         line->addWidget(value);
         column->addLayout(line);
     }
-    return list;
 }
 
-QWidget* emptySectionNote(const QString& text) {
-    QLabel* note = analyticsLabel(text, currentAppColors().textSecondary, 13);
-    note->setObjectName(QStringLiteral("analytics_empty_note"));
-    note->setAlignment(Qt::AlignCenter);
-    note->setContentsMargins(0, 24, 0, 24);
-    return note;
+EmptySectionNote::EmptySectionNote(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setObjectName(QStringLiteral("analytics_empty_note"));
+    styleAnalyticsLabel(this, currentAppColors().textSecondary, 13, 0);
+    setWordWrap(true);
+    setAlignment(Qt::AlignCenter);
+    setContentsMargins(0, 24, 0, 24);
 }
 
 double clubCardShare(long long newClients, long long clubCards) {
@@ -313,8 +303,10 @@ double clubCardShare(long long newClients, long long clubCards) {
     return std::clamp(static_cast<double>(clubCards) / static_cast<double>(newClients), 0.0, 1.0);
 }
 
-QWidget* newClientsPanel(long long newClients, long long clubCards,
-                         const std::vector<std::pair<std::string, long long>>& sources) {
+namespace {
+
+QWidget* newClientsBody(long long newClients, long long clubCards,
+                        const std::vector<std::pair<std::string, long long>>& sources) {
     const AppColors& c = currentAppColors();
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("analytics_new_clients"));
@@ -323,8 +315,8 @@ QWidget* newClientsPanel(long long newClients, long long clubCards,
     column->setSpacing(10);
     auto* tiles = new QGridLayout;
     tiles->setHorizontalSpacing(10);
-    tiles->addWidget(statTile(QStringLiteral("Новые клиенты"), newClients, c.primary), 0, 0);
-    tiles->addWidget(statTile(QStringLiteral("Клубные карты"), clubCards, c.success), 0, 1);
+    tiles->addWidget(new StatTile(QStringLiteral("Новые клиенты"), newClients, c.primary), 0, 0);
+    tiles->addWidget(new StatTile(QStringLiteral("Клубные карты"), clubCards, c.success), 0, 1);
     tiles->setColumnStretch(0, 1);
     tiles->setColumnStretch(1, 1);
     column->addLayout(tiles);
@@ -341,7 +333,7 @@ QWidget* newClientsPanel(long long newClients, long long clubCards,
     column->addWidget(bar);
     column->addWidget(analyticsLabel(QStringLiteral("Откуда пришли"), c.text, 13, 700));
     if (sources.empty()) {
-        column->addWidget(emptySectionNote(QStringLiteral("У новых клиентов источник пока не указан")));
+        column->addWidget(new EmptySectionNote(QStringLiteral("У новых клиентов источник пока не указан")));
     } else {
         const std::vector<QColor> colors = analyticsChartColors();
         std::vector<ChartItem> items;
@@ -349,9 +341,15 @@ QWidget* newClientsPanel(long long newClients, long long clubCards,
             items.push_back({toQString(sources[j].first) + QStringLiteral(" · ") + QString::number(sources[j].second),
                              static_cast<double>(sources[j].second), colors[j]});
         }
-        column->addWidget(ringChartWithLegend(items));
+        column->addWidget(new RingChartWithLegend(items));
     }
-    return new AnalyticsSectionCard(QStringLiteral("Новые клиенты"), body);
+    return body;
 }
+
+}  // namespace
+
+NewClientsPanel::NewClientsPanel(long long newClients, long long clubCards,
+                                 const std::vector<std::pair<std::string, long long>>& sources, QWidget* parent)
+    : AnalyticsSectionCard(QStringLiteral("Новые клиенты"), newClientsBody(newClients, clubCards, sources), parent) {}
 
 }  // namespace nurv

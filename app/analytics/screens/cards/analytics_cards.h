@@ -1,19 +1,18 @@
 #pragma once
 // The read-only card views of the analytics panels: section card, stat
 // tile, KPI card, share row, value bars, ring chart with legend, legend
-// list, empty note and a thin fill bar. Each is built from its inputs and
-// keeps no state.
+// list, empty note, the new-clients card and a thin fill bar. Each is built
+// from its inputs and keeps no state.
 
 #include <QColor>
 #include <QFrame>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
 #include <string>
 #include <utility>
 #include <vector>
-
-class QLabel;
 
 namespace nurv {
 
@@ -33,6 +32,9 @@ struct LegendEntry {
 QString analyticsText(const std::string& text);
 QString analyticsMoney(double value);
 
+// The label's colour, pixel size and weight (0: inherited) on a clear
+// background.
+void styleAnalyticsLabel(QLabel* label, const QColor& color, int pixelSize, int weight);
 // A wrapped label in a colour, pixel size and weight (0: inherited).
 QLabel* analyticsLabel(const QString& text, const QColor& color, int pixelSize = 0, int weight = 0,
                        QWidget* parent = nullptr);
@@ -70,29 +72,73 @@ public:
     AnalyticsSectionCard(const QString& title, QWidget* content, QWidget* parent = nullptr);
 };
 
-QWidget* statTile(const QString& label, long long count, const QColor& accent);
+// A tinted box: the count large and bold in the accent colour over the
+// label (at most 2 lines).
+class StatTile : public QFrame {
+    Q_OBJECT
+public:
+    StatTile(const QString& label, long long count, const QColor& accent, QWidget* parent = nullptr);
+};
+
 // 220 wide: the small title over the bold value in its colour.
-QFrame* kpiCard(const QString& title, const QString& value, const QColor& valueColor);
+class KpiCard : public QFrame {
+    Q_OBJECT
+public:
+    KpiCard(const QString& title, const QString& value, const QColor& valueColor, QWidget* parent = nullptr);
+};
+
 // Label left; amount " · " percent right; a 6 high bar under it.
-QWidget* shareRow(const QString& label, double amount, double share);
+class ShareRow : public QWidget {
+    Q_OBJECT
+public:
+    ShareRow(const QString& label, double amount, double share, QWidget* parent = nullptr);
+};
+
 // Bars of |value| / largest |value| (0 when all are 0).
-QWidget* valueBarList(const std::vector<ChartItem>& items);
+class ValueBarList : public QWidget {
+    Q_OBJECT
+public:
+    explicit ValueBarList(const std::vector<ChartItem>& items, QWidget* parent = nullptr);
+};
 // |value| / M limited to 0..1, 0 when M is 0.
 double valueBarFraction(double value, double largest);
+
 // The legend's share text: value / total × 100 without decimals and "%",
 // "0%" when the total is not positive.
 QString ringLegendShare(double value, double total);
+
 // A 94 × 94 ring and a legend of the first five items.
-QWidget* ringChartWithLegend(const std::vector<ChartItem>& items);
-QWidget* legendList(const std::vector<LegendEntry>& entries);
-QWidget* emptySectionNote(const QString& text);
+class RingChartWithLegend : public QWidget {
+    Q_OBJECT
+public:
+    explicit RingChartWithLegend(const std::vector<ChartItem>& items, QWidget* parent = nullptr);
+};
+
+// A column of entries: a colour bar, the label (at most 4 lines), the value.
+class LegendList : public QWidget {
+    Q_OBJECT
+public:
+    explicit LegendList(const std::vector<LegendEntry>& entries, QWidget* parent = nullptr);
+};
+
+// The text centred in the secondary colour with space above and below.
+class EmptySectionNote : public QLabel {
+    Q_OBJECT
+public:
+    explicit EmptySectionNote(const QString& text, QWidget* parent = nullptr);
+};
+
 // The share text "NN%": 100 × share limited to 0..100, no decimals.
 QString sharePercentText(double share);
 
-// Inside an AnalyticsSectionCard "Новые клиенты": two stat tiles, the club
-// card share with its bar and where the new clients came from.
-QWidget* newClientsPanel(long long newClients, long long clubCards,
-                         const std::vector<std::pair<std::string, long long>>& sources);
+// The card "Новые клиенты": two stat tiles, the club card share with its
+// bar and where the new clients came from.
+class NewClientsPanel : public AnalyticsSectionCard {
+    Q_OBJECT
+public:
+    NewClientsPanel(long long newClients, long long clubCards,
+                    const std::vector<std::pair<std::string, long long>>& sources, QWidget* parent = nullptr);
+};
 // club cards / new clients limited to 0..1, 0 without new clients.
 double clubCardShare(long long newClients, long long clubCards);
 

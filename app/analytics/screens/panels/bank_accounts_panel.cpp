@@ -93,7 +93,7 @@ BankAccountsPanel::BankAccountsPanel(BankAccountsPanelInputs in, QWidget* parent
     const BankAccountTotals totals = bankAccountTotals(state);
     std::vector<EditableBlock> tiles;
     const auto tile = [](const char* title, double value, const QColor& color) {
-        QFrame* card = kpiCard(QString::fromUtf8(title), analyticsText(formatRublesWhole(value)), color);
+        QFrame* card = new KpiCard(QString::fromUtf8(title), analyticsText(formatRublesWhole(value)), color);
         card->setMaximumWidth(QWIDGETSIZE_MAX);
         return card;
     };

@@ -31,7 +31,7 @@ ExpenseCategoriesPanel::ExpenseCategoriesPanel(const ExpenseCategoryTotals& tota
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(12);
     for (const ExpenseCategoryTotal& entry : totals.entries) {
-        rows->addWidget(shareRow(toQString(entry.category), entry.amount, expenseShare(entry.amount, totals.sum)));
+        rows->addWidget(new ShareRow(toQString(entry.category), entry.amount, expenseShare(entry.amount, totals.sum)));
     }
     column->addWidget(box);
 }

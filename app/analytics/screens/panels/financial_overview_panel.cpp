@@ -21,8 +21,8 @@ QString dayText(const QDate& date) { return date.isValid() ? date.toString(QStri
 
 QWidget* metricTiles(const FinancialOverviewTotals& t) {
     const AppColors& c = currentAppColors();
-    const QColor profit = t.operating_profit >= 0 ? c.primary : c.danger;
-    const QColor flow = t.net_cash_flow >= 0 ? c.success : c.danger;
+    const QColor profit = t.totalOperatingProfit >= 0 ? c.primary : c.danger;
+    const QColor flow = t.totalNetCashFlow >= 0 ? c.success : c.danger;
     struct Tile {
         const char* key;
         const char* blockTitle;
@@ -31,20 +31,20 @@ QWidget* metricTiles(const FinancialOverviewTotals& t) {
         QColor color;
     };
     const std::vector<Tile> tiles = {
-        {"revenue", "Выручка", "Выручка", analyticsText(kopecksAsRubles(t.revenue)), c.success},
+        {"revenue", "Выручка", "Выручка", analyticsText(kopecksAsRubles(t.totalRevenue)), c.success},
         {"operating_expense", "Операционные расходы", "Опер. расходы",
-         analyticsText(kopecksAsRubles(t.operating_expense)), c.danger},
-        {"payroll", "Персонал", "Персонал", analyticsText(kopecksAsRubles(t.payroll)), c.warning},
+         analyticsText(kopecksAsRubles(t.totalOperatingExpense)), c.danger},
+        {"payroll", "Персонал", "Персонал", analyticsText(kopecksAsRubles(t.totalPayroll)), c.warning},
         {"operating_profit", "Операционная прибыль", "Опер. прибыль",
-         analyticsText(kopecksAsRubles(t.operating_profit)), profit},
-        {"margin", "Маржа", "Маржа", analyticsText(fixedPointText(t.margin * 100, 1) + "%"), c.text},
-        {"capex", "CAPEX", "CAPEX", analyticsText(kopecksAsRubles(t.capex)), c.text},
-        {"net_cash_flow", "Чистый Cash Flow", "Чистый Cash Flow", analyticsText(kopecksAsRubles(t.net_cash_flow)),
+         analyticsText(kopecksAsRubles(t.totalOperatingProfit)), profit},
+        {"margin", "Маржа", "Маржа", analyticsText(fixedPointText(t.periodMargin * 100, 1) + "%"), c.text},
+        {"capex", "CAPEX", "CAPEX", analyticsText(kopecksAsRubles(t.totalCapex)), c.text},
+        {"net_cash_flow", "Чистый Cash Flow", "Чистый Cash Flow", analyticsText(kopecksAsRubles(t.totalNetCashFlow)),
          flow},
     };
     std::vector<EditableBlock> blocks;
     for (const Tile& tile : tiles) {
-        QFrame* card = kpiCard(QString::fromUtf8(tile.title), tile.value, tile.color);
+        QFrame* card = new KpiCard(QString::fromUtf8(tile.title), tile.value, tile.color);
         card->setMaximumWidth(QWIDGETSIZE_MAX);
         card->setObjectName(QStringLiteral("analytics_kpi_card"));
         card->setProperty("block", QString::fromUtf8(tile.key));

@@ -20,8 +20,8 @@ QWidget* barsOrNote(std::vector<ChartItem> items, const QString& empty) {
     for (ChartItem& item : items) {
         if (std::fabs(item.value) > 0.01) kept.push_back(std::move(item));
     }
-    if (kept.empty()) return emptySectionNote(empty);
-    return valueBarList(kept);
+    if (kept.empty()) return new EmptySectionNote(empty);
+    return new ValueBarList(kept);
 }
 
 std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int columns) {
@@ -34,15 +34,15 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
         content->setProperty("card", QString::fromUtf8(key));
         cards.push_back({key, title, content, width});
     };
-    add("new_clients", "Новые клиенты", newClientsPanel(s.clients_added, s.club_cards, in.acquisition));
+    add("new_clients", "Новые клиенты", new NewClientsPanel(s.clients_added, s.club_cards, in.acquisition));
     if (in.financeCard) {
         const double total = s.income_total - s.expense_total;
         const QColor totalColor = s.income_total >= s.expense_total ? c.primary : c.danger;
         add("finance", "Финансы",
             new AnalyticsSectionCard(QStringLiteral("Финансы"),
-                                     valueBarList({{QStringLiteral("Доход"), s.income_total, c.success},
-                                                   {QStringLiteral("Расход"), s.expense_total, c.danger},
-                                                   {QStringLiteral("Итого"), total, totalColor}})));
+                                     new ValueBarList({{QStringLiteral("Доход"), s.income_total, c.success},
+                                                       {QStringLiteral("Расход"), s.expense_total, c.danger},
+                                                       {QStringLiteral("Итого"), total, totalColor}})));
     }
     const std::vector<QColor> chart = analyticsChartColors();
     add("revenue", "Состав выручки",
@@ -69,7 +69,7 @@ std::vector<EditableBlock> indicatorCards(const IndicatorCardsInputs& in, int co
     };
     if (in.encashmentTotal > 0)
         control.push_back({QStringLiteral("Инкассация"), analyticsMoney(in.encashmentTotal), c.accent});
-    add("control", "Контроль", new AnalyticsSectionCard(QStringLiteral("Контроль"), legendList(control)));
+    add("control", "Контроль", new AnalyticsSectionCard(QStringLiteral("Контроль"), new LegendList(control)));
     return cards;
 }
 

@@ -95,7 +95,7 @@ OperationalOverviewPanel::OperationalOverviewPanel(const OperationalInputs& inpu
     column->addWidget(grid);
     if (!f.category_rows.empty()) {
         column->addWidget(analyticsLabel(QStringLiteral("Загрузка по категориям за период"), c.text, 14, 800));
-        for (const ReportCategoryLoad& row : f.category_rows) {
+        for (const CategoryShareRow& row : f.category_rows) {
             auto* entry = new QWidget;
             entry->setObjectName(QStringLiteral("analytics_category_load"));
             auto* lines = new QVBoxLayout(entry);

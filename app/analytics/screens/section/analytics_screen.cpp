@@ -18,12 +18,12 @@
 #include "ui/exports/async_export_button.h"
 #include "ui/fields/date_picker_dialog.h"
 #include "ui/kit/section_toolbar.h"
+#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -59,6 +59,30 @@ QScrollArea* transparentScrollArea(const QString& name, QWidget* content) {
     content->setAttribute(Qt::WA_TranslucentBackground);
     return scroll;
 }
+
+// The toolbar's first block: the title, pickers, period and refresh in
+// one line 48 high while the toolbar is wide enough for them, in further
+// lines when it is narrower, so that nothing is cut or scrolled sideways.
+class ToolbarRow : public QWidget {
+public:
+    ToolbarRow() : line_(new WrapLayout(this, 10)) {
+        setObjectName(QStringLiteral("analytics_toolbar_row"));
+        line_->setContentsMargins(0, 0, 0, 0);
+        line_->setRowsCentred(true);
+    }
+    void add(QWidget* item) { line_->addWidget(item); }
+    QSize sizeHint() const override {
+        const QSize one = line_->sizeHint();
+        return {one.width(), std::max(kRowHeight, one.height())};
+    }
+    QSize minimumSizeHint() const override { return line_->minimumSize().expandedTo(QSize(0, kRowHeight)); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return std::max(kRowHeight, line_->heightForWidth(width)); }
+
+private:
+    static constexpr int kRowHeight = 48;
+    WrapLayout* line_;
+};
 
 QDate qdateOf(const Instant& moment) {
     const CalendarFields f = moment.toLocal().fields();
@@ -142,12 +166,11 @@ void AnalyticsScreen::openDatePicker(bool from) {
 QWidget* AnalyticsScreen::buildToolbar() {
     const AppColors& c = currentAppColors();
     const bool busy = inputs_.busy;
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("analytics_toolbar_row"));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
-    line->addWidget(analyticsLabel(QStringLiteral("Аналитика"), c.text, 18, 800));
+    auto* row = new ToolbarRow;
+    QLabel* title = analyticsLabel(QStringLiteral("Аналитика"), c.text, 18, 800);
+    title->setObjectName(QStringLiteral("analytics_toolbar_title"));
+    title->setWordWrap(false);
+    row->add(title);
 
     auto* pointPicker = new QComboBox;
     pointPicker->setObjectName(QStringLiteral("analytics_point_picker"));
@@ -169,7 +192,7 @@ QWidget* AnalyticsScreen::buildToolbar() {
         if (at >= 0) chosen = self->inputs_.points[static_cast<std::size_t>(at)];
         self->inputs_.pointChanged(chosen);
     });
-    line->addWidget(pointPicker);
+    row->add(pointPicker);
 
     const std::vector<std::string> categories =
         analyticsCategoryList(inputs_.inventory, inputs_.selectedPoint, inputs_.current ? &*inputs_.current : nullptr);
@@ -196,7 +219,7 @@ QWidget* AnalyticsScreen::buildToolbar() {
             },
             Qt::QueuedConnection);
     });
-    line->addWidget(categoryPicker);
+    row->add(categoryPicker);
 
     auto* chips = new PeriodRangeButtons(
         chipText(inputs_.from), chipText(inputs_.to), busy,
@@ -207,7 +230,7 @@ QWidget* AnalyticsScreen::buildToolbar() {
             if (!self.isNull()) self->openDatePicker(false);
         });
     chips->setObjectName(QStringLiteral("analytics_period_chips"));
-    line->addWidget(chips);
+    row->add(chips);
 
     const std::optional<std::string> key = analyticsPeriodKey(inputs_.from, inputs_.to, clock_);
     auto* presets = new SegmentedChoice({{QStringLiteral("today"), QStringLiteral("Сегодня")},
@@ -225,7 +248,7 @@ QWidget* AnalyticsScreen::buildToolbar() {
                                                 Qt::QueuedConnection);
                                         });
     presets->setObjectName(QStringLiteral("analytics_period_presets"));
-    line->addWidget(presets);
+    row->add(presets);
 
     auto* refresh = new QPushButton(appRefreshIcon(), QStringLiteral("Обновить"));
     refresh->setObjectName(QStringLiteral("analytics_refresh"));
@@ -233,18 +256,9 @@ QWidget* AnalyticsScreen::buildToolbar() {
     connect(refresh, &QPushButton::clicked, this, [self] {
         if (!self.isNull() && self->inputs_.refresh && !self->inputs_.busy) self->inputs_.refresh();
     });
-    line->addWidget(refresh);
-    line->addStretch(1);
+    row->add(refresh);
 
-    QScrollArea* scroll = transparentScrollArea(QStringLiteral("analytics_toolbar_scroll"), row);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setFixedHeight(48);
-    // As wide as the row when the toolbar has room; it scrolls sideways when not.
-    scroll->setMinimumWidth(std::min(row->sizeHint().width() + 4, 1180));
-    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-
-    std::vector<QWidget*> items{scroll};
+    std::vector<QWidget*> items{row};
     if (inputs_.financial) {
         AsyncExportButtonInputs xlsx;
         xlsx.label = QStringLiteral("Подробная выгрузка XLSX");

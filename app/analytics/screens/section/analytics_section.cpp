@@ -47,10 +47,8 @@ AnalyticsScreenInputs analyticsScreenInputs(AppShellRuntime& runtime, QWidget* s
     in.from = localMidnightOf(shell.analyticsPeriodFrom);
     in.to = localMidnightOf(shell.analyticsPeriodTo);
     const AnalyticsViewCallbacks& view = shell.analyticsView;
-    in.sber = {shell.sberAccounts, shell.sberAccountsBusy, view.startSberBusinessConnection,
-               view.refreshSberBusinessAccounts};
-    in.tbank = {shell.tbankAccounts, shell.tbankAccountsBusy, view.connectTBusinessAccounts,
-                view.refreshTBusinessAccounts};
+    in.sber = {shell.sberAccounts, shell.sberAccountsBusy, view.connectSberBusiness, view.refreshSberAccounts};
+    in.tbank = {shell.tbankAccounts, shell.tbankAccountsBusy, view.connectTbankBusiness, view.refreshTbankAccounts};
     in.rentals = shell.lists.workspace.rentalList;
     in.repairs = shell.lists.workspace.repairs;
     in.inventory = shell.lists.workspace.bikes;

@@ -62,7 +62,7 @@ std::vector<std::string> analyticsCategoryList(const std::vector<InventoryItemRe
         names.push_back(analyticsCategoryOfItem(item));
     }
     if (snapshot) {
-        for (const ReportCategoryLoad& load : snapshot->category_loads) {
+        for (const CategoryShareRow& load : snapshot->category_loads) {
             std::string name = trimText(load.category);
             if (!name.empty()) names.push_back(std::move(name));
         }

@@ -11,14 +11,15 @@ namespace nurv {
 FinancialOverviewTotals financialOverviewTotals(const FinancialWorkbookData& data) {
     FinancialOverviewTotals t;
     for (const FinancialMonthRow& m : data.months) {
-        t.revenue += m.revenue_minor;
-        t.operating_expense += m.operating_expense_minor;
-        t.payroll += m.payroll_minor;
-        t.operating_profit += m.operating_profit_minor;
-        t.capex += m.capex_minor;
-        t.net_cash_flow += m.net_cash_flow_minor;
+        t.totalRevenue += m.revenue_minor;
+        t.totalOperatingExpense += m.operating_expense_minor;
+        t.totalPayroll += m.payroll_minor;
+        t.totalOperatingProfit += m.operating_profit_minor;
+        t.totalCapex += m.capex_minor;
+        t.totalNetCashFlow += m.net_cash_flow_minor;
     }
-    t.margin = t.revenue != 0 ? static_cast<double>(t.operating_profit) / static_cast<double>(t.revenue) : 0;
+    t.periodMargin =
+        t.totalRevenue != 0 ? static_cast<double>(t.totalOperatingProfit) / static_cast<double>(t.totalRevenue) : 0;
     return t;
 }
 
@@ -27,10 +28,32 @@ FinancialControlCounts financialControlCounts(const FinancialWorkbookData& data)
     c.operations = data.operations.size();
     for (const FinancialOperationRow& row : data.operations) {
         if (operationNeedsReview(row)) ++c.review;
-        if (row.backdated_days > 1) ++c.backdated;
-        if (!row.duplicate_group_id.empty()) ++c.duplicates;
     }
+    c.backdated = backdatedOperations(data).size();
+    c.duplicates = duplicateOperations(data).size();
     return c;
+}
+
+namespace {
+
+template <typename Keep>
+std::vector<const FinancialOperationRow*> operationsWhere(const FinancialWorkbookData& data, Keep keep) {
+    std::vector<const FinancialOperationRow*> rows;
+    for (const FinancialOperationRow& row : data.operations) {
+        if (keep(row)) rows.push_back(&row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::vector<const FinancialOperationRow*> backdatedOperations(const FinancialWorkbookData& data) {
+    // One day late is an ordinary next-morning entry, not a backdated one.
+    return operationsWhere(data, [](const FinancialOperationRow& row) { return row.backdated_days > 1; });
+}
+
+std::vector<const FinancialOperationRow*> duplicateOperations(const FinancialWorkbookData& data) {
+    return operationsWhere(data, [](const FinancialOperationRow& row) { return !row.duplicate_group_id.empty(); });
 }
 
 std::vector<const FinancialOperationRow*> reviewOperations(const FinancialWorkbookData& data, std::size_t limit) {

@@ -12,14 +12,15 @@ namespace nurv {
 
 inline constexpr std::size_t kReviewRowsShown = 20;
 
+// Kopecks, summed over the month rows.
 struct FinancialOverviewTotals {
-    std::int64_t revenue = 0;
-    std::int64_t operating_expense = 0;
-    std::int64_t payroll = 0;
-    std::int64_t operating_profit = 0;
-    std::int64_t capex = 0;
-    std::int64_t net_cash_flow = 0;
-    double margin = 0;  // fraction; 0 without revenue
+    std::int64_t totalRevenue = 0;
+    std::int64_t totalOperatingExpense = 0;
+    std::int64_t totalPayroll = 0;
+    std::int64_t totalOperatingProfit = 0;
+    std::int64_t totalCapex = 0;
+    std::int64_t totalNetCashFlow = 0;
+    double periodMargin = 0;  // fraction; 0 without revenue
 };
 
 FinancialOverviewTotals financialOverviewTotals(const FinancialWorkbookData& data);
@@ -34,6 +35,10 @@ struct FinancialControlCounts {
 FinancialControlCounts financialControlCounts(const FinancialWorkbookData& data);
 // The first `limit` operations that need review, in data order.
 std::vector<const FinancialOperationRow*> reviewOperations(const FinancialWorkbookData& data, std::size_t limit);
+// The operations entered more than one day late, in data order.
+std::vector<const FinancialOperationRow*> backdatedOperations(const FinancialWorkbookData& data);
+// The operations of a likely duplicate group, in data order.
+std::vector<const FinancialOperationRow*> duplicateOperations(const FinancialWorkbookData& data);
 
 // "05.2025".
 std::string monthLabel(const QDate& month);

@@ -150,14 +150,14 @@ OperationalFigures computeOperationalFigures(const OperationalInputs& in) {
         out.free_now = snapshot.inventory_free;
         out.repair_now = snapshot.inventory_repair;
     }
-    std::vector<ReportCategoryLoad> rows = snapshot.category_loads;
+    std::vector<CategoryShareRow> rows = snapshot.category_loads;
     if (rows.empty()) rows = computeCategoryLoads(in.from, in.to, pointFleet, *pointRentals, in.now);
-    for (const ReportCategoryLoad& row : rows) {
+    for (const CategoryShareRow& row : rows) {
         if (!in.category || row.category == *in.category) out.category_rows.push_back(row);
     }
     std::optional<FleetLoad> fleet;
     if (!out.category_rows.empty()) {
-        for (const ReportCategoryLoad& row : out.category_rows) {
+        for (const CategoryShareRow& row : out.category_rows) {
             out.rented_hours += row.busy_hours;
             out.idle_hours += row.idle_hours;
         }
@@ -171,7 +171,7 @@ OperationalFigures computeOperationalFigures(const OperationalInputs& in) {
     const double sum = out.rented_hours + out.idle_hours;
     out.load_percent = sum > 0 ? out.rented_hours / sum * 100 : (fleet ? fleet->load_percent : 0);
     if (!out.category_rows.empty()) {
-        for (const ReportCategoryLoad& row : out.category_rows) out.per_bike_count += row.item_count;
+        for (const CategoryShareRow& row : out.category_rows) out.per_bike_count += row.item_count;
     } else {
         out.per_bike_count = out.bikes;
     }

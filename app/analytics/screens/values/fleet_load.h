@@ -49,7 +49,7 @@ struct OperationalFigures {
     long long bikes = 0;
     long long free_now = 0;
     long long repair_now = 0;
-    std::vector<ReportCategoryLoad> category_rows;
+    std::vector<CategoryShareRow> category_rows;
     double rented_hours = 0;
     double idle_hours = 0;
     double load_percent = 0;

@@ -14,22 +14,21 @@ void refuseMoneyAction(const OpenShiftRequirementContext& context, const std::st
     if (context.showOperationError) context.showOperationError(kOpenShiftRefusalTitle, text);
 }
 
-// 23:59:00 local time of the shift's day; none without a readable day.
-std::optional<Instant> openShiftCutOff(const EmployeeShiftRecord& shift, const Clock& clock) {
+}  // namespace
+
+std::optional<Instant> recordCalendarDay(const EmployeeShiftRecord& shift, const Clock& clock) {
     const std::optional<Instant> day = shiftEffectiveDate(shift, clock);
     if (!day) return std::nullopt;
     const CalendarFields local = day->toLocal().fields();
     return Instant::fromLocalFields({local.year, local.month, local.day, 23, 59, 0, 0});
 }
 
-}  // namespace
-
 bool isOpenShiftOfPoint(const EmployeeShiftRecord& shift, const RentalPoint& point) {
     return normalizedKey(shift.status) == "active" && sameNormalisedName(shift.point_name, point.name);
 }
 
 bool openShiftStillUsable(const EmployeeShiftRecord& shift, const Clock& clock) {
-    const std::optional<Instant> cutOff = openShiftCutOff(shift, clock);
+    const std::optional<Instant> cutOff = recordCalendarDay(shift, clock);
     return !cutOff || clock.now() < *cutOff;
 }
 

@@ -39,6 +39,10 @@ struct OpenShiftRequirementContext {
 // An active shift whose point name equals the point's (trimmed,
 // lower-cased, neither empty).
 bool isOpenShiftOfPoint(const EmployeeShiftRecord& shift, const RentalPoint& point);
+// 23:59:00 local time of the shift's effective day (its date, else its
+// start, else its end); none without a readable day. From then the shift
+// counts as closed automatically.
+std::optional<Instant> recordCalendarDay(const EmployeeShiftRecord& shift, const Clock& clock);
 // Usable until 23:59:00 local time of the shift's day; a shift without a
 // readable day has no limit.
 bool openShiftStillUsable(const EmployeeShiftRecord& shift, const Clock& clock);

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -217,6 +218,43 @@ protected:
             return status && status->text() == QStringLiteral("Период: Сегодня · Центральная");
         }));
     }
+    // At the host's width: the toolbar's controls lie within the screen,
+    // none over another (the title included) nor over the workspace title,
+    // and no horizontal scroll bar shows on the toolbar (nor, when `whole`,
+    // anywhere on the screen).
+    void expectToolbarFits(int width, bool whole) {
+        host->resize(width, host->height());
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        AnalyticsScreen* s = screen();
+        ASSERT_NE(s, nullptr);
+        const auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+        const QRect area = global(s);
+        std::vector<std::pair<const char*, QRect>> controls;
+        for (const char* name : {"analytics_toolbar_title", "analytics_point_picker", "analytics_category_picker",
+                                 "analytics_period_chips", "analytics_period_presets", "analytics_refresh",
+                                 "analytics_export_xlsx", "analytics_export_pdf"}) {
+            QWidget* control = inScreen(QString::fromLatin1(name));
+            ASSERT_NE(control, nullptr) << width << " " << name;
+            controls.emplace_back(name, global(control));
+        }
+        QWidget* workspaceTitle = shown<QWidget>(QStringLiteral("nurv3-title"));
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const auto& [name, rect] = controls[i];
+            EXPECT_TRUE(area.contains(rect)) << width << " " << name << " leaves the screen";
+            if (workspaceTitle) {
+                EXPECT_FALSE(rect.intersects(global(workspaceTitle))) << width << " " << name;
+            }
+            for (std::size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(rect.intersects(controls[j].second)) << width << " " << name << " / " << controls[j].first;
+        }
+        QWidget* toolbar = inScreen(QStringLiteral("analytics_toolbar"));
+        ASSERT_NE(toolbar, nullptr);
+        for (QScrollBar* bar : (whole ? static_cast<QWidget*>(s) : toolbar)->findChildren<QScrollBar*>()) {
+            if (bar->orientation() == Qt::Horizontal) {
+                EXPECT_FALSE(bar->isVisible()) << width << " " << bar->objectName().toStdString();
+            }
+        }
+    }
     std::string describe() const {
         const AppShellState& shell = view->state();
         std::string text = shell.statusMessage() + " loading=" + std::to_string(shell.analyticsLoading) +
@@ -282,6 +320,12 @@ TEST_F(AnalyticsWindowTest, FromTheSidebarToTheFiguresTheBanksTheFilesAndBack) {
     EXPECT_EQ(view->state().analyticsPeriodFrom, today.addDays(-6));
     EXPECT_EQ(view->state().analyticsPeriodTo, today);
     saveShots(QStringLiteral("analytics_window_pnl"));
+    // The toolbar at this width and at the narrowest window: in lines, never
+    // over itself or the titles, never scrolled sideways.
+    ASSERT_NO_FATAL_FAILURE(expectToolbarFits(1500, true));
+    ASSERT_NO_FATAL_FAILURE(expectToolbarFits(900, false));
+    saveShots(QStringLiteral("analytics_window_pnl_narrow"));
+    ASSERT_NO_FATAL_FAILURE(expectToolbarFits(1500, true));
 
     // The two exports.
     ASSERT_TRUE(runUntil(

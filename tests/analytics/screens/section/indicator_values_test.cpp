@@ -1,11 +1,14 @@
 // The indicator cards' and expenses panel's prepared values: acquisition
-// sources per client, the point a client belongs to, expense totals.
+// sources per client, the point a client belongs to, expense totals; and
+// the card views built from them (new clients, share row, bars, ring).
 
 #include "analytics/screens/cards/analytics_cards.h"
 #include "analytics/screens/panels/indicator_cards_panel.h"
 #include "analytics/screens/values/acquisition_sources.h"
 #include "analytics/screens/values/expense_category_totals.h"
 #include "core/base/text.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,65 @@ TEST(CardValues, SharesBarsAndRing) {
     EXPECT_EQ(indicatorCardColumns(970), 3);
     EXPECT_EQ(indicatorCardColumns(1300), 4);
     EXPECT_EQ(indicatorCardColumns(1630), 5);
+}
+
+// The texts of the named labels of a view, in their order.
+QStringList labelTexts(const QWidget& view, const QString& name) {
+    QStringList texts;
+    for (const QLabel* label : view.findChildren<QLabel*>(name)) texts << label->text();
+    return texts;
+}
+
+TEST(CardViews, TheNewClientsCardItsShareAndItsSources) {
+    struct Case {
+        long long newClients;
+        long long clubCards;
+        int sources;
+        QString share;
+        double bar;
+        int legendEntries;
+    };
+    const std::vector<Case> cases = {
+        {0, 3, 0, QStringLiteral("0%"), 0, 0},
+        {4, 6, 9, QStringLiteral("100%"), 1, 5},
+        {4, 1, 2, QStringLiteral("25%"), 0.25, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, long long>> sources;
+        for (int i = 0; i < c.sources; ++i) sources.emplace_back("Источник " + std::to_string(i + 1), i + 1);
+        const NewClientsPanel panel(c.newClients, c.clubCards, sources);
+        EXPECT_EQ(labelTexts(panel, QStringLiteral("analytics_club_share")), QStringList{c.share}) << c.newClients;
+        auto* bar = panel.findChild<AnalyticsFillBar*>(QStringLiteral("analytics_club_share_bar"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_DOUBLE_EQ(bar->fraction(), c.bar);
+        EXPECT_EQ(panel.findChildren<StatTile*>().size(), 2);
+        EXPECT_EQ(labelTexts(panel, QStringLiteral("analytics_legend_share")).size(), c.legendEntries);
+        EXPECT_EQ(panel.findChild<EmptySectionNote*>() != nullptr, c.sources == 0);
+    }
+}
+
+TEST(CardViews, ShareRowBarsAndRingKeepTheirLimits) {
+    const ShareRow over(QStringLiteral("Аренда"), 100, 1.5);
+    const QStringList value = labelTexts(over, QStringLiteral("analytics_share_value"));
+    ASSERT_EQ(value.size(), 1);
+    EXPECT_TRUE(value[0].endsWith(QStringLiteral(" · 100%"))) << value[0].toStdString();
+    const QWidget* bar = over.findChild<QWidget*>(QStringLiteral("analytics_share_bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(bar->property("fraction").toDouble(), 1);
+
+    const ValueBarList zeros({{QStringLiteral("Доход"), 0, Qt::green}, {QStringLiteral("Расход"), 0, Qt::red}});
+    const QList<AnalyticsFillBar*> bars = zeros.findChildren<AnalyticsFillBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    for (const AnalyticsFillBar* each : bars) EXPECT_DOUBLE_EQ(each->fraction(), 0);
+    const ValueBarList mixed({{QStringLiteral("Доход"), 200, Qt::green}, {QStringLiteral("Итого"), -50, Qt::red}});
+    const QList<AnalyticsFillBar*> mixedBars = mixed.findChildren<AnalyticsFillBar*>();
+    ASSERT_EQ(mixedBars.size(), 2);
+    EXPECT_DOUBLE_EQ(mixedBars[0]->fraction(), 1);
+    EXPECT_DOUBLE_EQ(mixedBars[1]->fraction(), 0.25);
+
+    const RingChartWithLegend empty({{QStringLiteral("А"), 0, Qt::green}, {QStringLiteral("Б"), 0, Qt::red}});
+    EXPECT_EQ(labelTexts(empty, QStringLiteral("analytics_legend_share")),
+              (QStringList{QStringLiteral("0%"), QStringLiteral("0%")}));
 }
 
 }  // namespace

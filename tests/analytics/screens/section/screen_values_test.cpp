@@ -108,11 +108,38 @@ TEST(FinancialOverview, TotalsOverMonthsAndMargins) {
     point.revenue_minor = 999999;  // never summed
     data.points = {point};
     const FinancialOverviewTotals totals = financialOverviewTotals(data);
-    EXPECT_EQ(totals.revenue, 0);
-    EXPECT_DOUBLE_EQ(totals.margin, 0);
+    EXPECT_EQ(totals.totalRevenue, 0);
+    EXPECT_DOUBLE_EQ(totals.periodMargin, 0);
     EXPECT_EQ(marginText(-5000, 0, 2), "0.00%");
     EXPECT_EQ(marginText(2500, 10000, 2), "25.00%");
     EXPECT_EQ(monthLabel(QDate(2025, 5, 1)), "05.2025");
+}
+
+TEST(FinancialOverview, EveryTotalSumsTheMonthRows) {
+    FinancialWorkbookData data;
+    FinancialMonthRow may;
+    may.revenue_minor = 100000;
+    may.operating_expense_minor = 20000;
+    may.payroll_minor = 30000;
+    may.operating_profit_minor = 50000;
+    may.capex_minor = 7000;
+    may.net_cash_flow_minor = -4000;
+    FinancialMonthRow june;
+    june.revenue_minor = 60000;
+    june.operating_expense_minor = 1000;
+    june.payroll_minor = 9000;
+    june.operating_profit_minor = 50000;
+    june.capex_minor = 500;
+    june.net_cash_flow_minor = 1500;
+    data.months = {may, june};
+    const FinancialOverviewTotals t = financialOverviewTotals(data);
+    EXPECT_EQ(t.totalRevenue, 160000);
+    EXPECT_EQ(t.totalOperatingExpense, 21000);
+    EXPECT_EQ(t.totalPayroll, 39000);
+    EXPECT_EQ(t.totalOperatingProfit, 100000);
+    EXPECT_EQ(t.totalCapex, 7500);
+    EXPECT_EQ(t.totalNetCashFlow, -2500);
+    EXPECT_DOUBLE_EQ(t.periodMargin, 0.625);
 }
 
 TEST(FinancialOverview, ControlCountsAndTexts) {
@@ -123,6 +150,12 @@ TEST(FinancialOverview, ControlCountsAndTexts) {
     EXPECT_EQ(counts.backdated, 1u);
     EXPECT_EQ(counts.review, 1u);
     EXPECT_EQ(counts.duplicates, 1u);
+    const std::vector<const FinancialOperationRow*> late = backdatedOperations(data);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0], &data.operations[1]);
+    const std::vector<const FinancialOperationRow*> twins = duplicateOperations(data);
+    ASSERT_EQ(twins.size(), 1u);
+    EXPECT_EQ(twins[0], &data.operations[2]);
     EXPECT_EQ(reviewReasonsText(data.operations[2]), "Возможный дубль");
     EXPECT_EQ(reviewPointText(data.operations[2]), "Общие расходы бизнеса");
     FinancialOperationRow deposit;

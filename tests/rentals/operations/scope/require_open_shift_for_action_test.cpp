@@ -74,6 +74,31 @@ OpenShiftCheckRun runOpenShiftCheck(const OpenShiftCase& row) {
     return run;
 }
 
+TEST(RecordCalendarDay, TheFirstReadableDayOfDateStartAndEndAt2359Local) {
+    struct Case {
+        const char* what;
+        std::string date;
+        std::optional<std::string> started;
+        std::optional<std::string> completed;
+        std::optional<Instant> expected;
+    };
+    const Instant june5 = *Instant::fromLocalFields(CalendarFields{2025, 6, 5, 23, 59, 0, 0});
+    const std::vector<Case> cases = {
+        {"its date", "2025-06-05", std::nullopt, std::nullopt, june5},
+        {"the date before the start", "2025-06-05", "2025-06-07T09:00:00", std::nullopt, june5},
+        {"no date: the start", "", "2025-06-05T09:00:00", "2025-06-07T09:00:00", june5},
+        {"neither date nor start: the end", "нет", std::nullopt, "2025-06-05T20:00:00", june5},
+        {"nothing readable", "нет", "?", std::nullopt, std::nullopt},
+    };
+    const testing::FakeClock clock(openShiftLocal(12, 12, 0));
+    for (const Case& c : cases) {
+        EmployeeShiftRecord shift = openShiftAt("Набережная", c.date);
+        shift.started_at = c.started;
+        shift.completed_at = c.completed;
+        EXPECT_EQ(recordCalendarDay(shift, clock), c.expected) << c.what;
+    }
+}
+
 TEST(RequireOpenShiftForAction, Table) {
     const std::string noShift = "Сначала откройте смену на точке «Набережная» — без смены нельзя начать прокат.";
     const std::string closed = kShiftClosedAt2359Message;
