@@ -97,11 +97,11 @@ void catalogOurs(benchmark::State& state) {
     screen.stock = nurv::kShopStockInStock;
     for (auto _ : state) {
         const std::vector<nurv::ShopProduct> catalog = nurv::buildShopCatalog(benchParts(), benchBikes());
-        const std::vector<nurv::ShopProduct> shown =
+        const std::vector<const nurv::ShopProduct*> shown =
             nurv::filterShopCatalog(catalog, screen, nurv::effectiveShopCategory(catalog, screen), index);
         std::size_t texts = 0;
         for (std::size_t i = 0; i < shown.size() && i < kCardsInView; ++i)
-            texts += nurv::shopProductTitle(shown[i]).size() + nurv::shopTablePriceText(shown[i]).size();
+            texts += nurv::shopProductTitle(*shown[i]).size() + nurv::shopTablePriceText(*shown[i]).size();
         benchmark::DoNotOptimize(texts);
     }
 }
@@ -227,16 +227,15 @@ void historyOurs(benchmark::State& state) {
     HistoryFixture& fixture = historyFixture();
     auto db = fixture.store->openPrepared();
     for (auto _ : state) {
-        std::vector<nurv::ShopSaleHistoryEntry> history;
-        for (nurv::ShopSaleJournalEntry& sale : nurv::loadShopSalesJournal(*db))
-            history.push_back(nurv::shopSaleHistoryEntryOf(std::move(sale)));
-        const std::vector<nurv::ShopSaleHistoryEntry> shown =
+        const std::vector<nurv::ShopSaleHistoryEntry> history =
+            nurv::shopSalesHistoryOf(nurv::loadShopSalesJournal(*db));
+        const std::vector<const nurv::ShopSaleHistoryEntry*> shown =
             nurv::filterSalesHistory(history, std::string(), fixture.workspace);
         std::size_t texts = 0;
         nurv::ShopSaleRowHandlers handlers;
         handlers.administrator = true;
-        for (const nurv::ShopSaleHistoryEntry& entry : shown)
-            texts += nurv::buildShopSaleRowView(entry, fixture.workspace, handlers).goodsText.size();
+        for (const nurv::ShopSaleHistoryEntry* entry : shown)
+            texts += nurv::buildShopSaleRowView(*entry, fixture.workspace, handlers).goodsText.size();
         benchmark::DoNotOptimize(texts);
     }
 }

@@ -5,12 +5,16 @@
 
 namespace nurv {
 
-bool isNewBikeShopItem(const PartStockRecord& item) {
-    return toLowerText(trimText(partDisplayCategory(item))) == toLowerText("Новые велосипеды");
+bool isNewBikeDisplayCategory(std::string_view displayCategory) {
+    return toLowerText(trimText(displayCategory)) == "новые велосипеды";
 }
 
-bool isAccessoryShopItem(const PartStockRecord& item) {
-    return foldYo(toLowerText(partDisplayCategory(item))) == foldYo(toLowerText("Аксессуары"));
+bool isAccessoryDisplayCategory(std::string_view displayCategory) {
+    return foldYo(toLowerText(displayCategory)) == "аксессуары";
 }
+
+bool isNewBikeShopItem(const PartStockRecord& item) { return isNewBikeDisplayCategory(partDisplayCategory(item)); }
+
+bool isAccessoryShopItem(const PartStockRecord& item) { return isAccessoryDisplayCategory(partDisplayCategory(item)); }
 
 }  // namespace nurv

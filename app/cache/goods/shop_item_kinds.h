@@ -4,7 +4,13 @@
 
 #include "cache/records/part_stock_record.h"
 
+#include <string_view>
+
 namespace nurv {
+
+// The same tests over a display category already worked out.
+bool isNewBikeDisplayCategory(std::string_view displayCategory);
+bool isAccessoryDisplayCategory(std::string_view displayCategory);
 
 // The display category, trimmed and lower-cased, is "новые велосипеды".
 bool isNewBikeShopItem(const PartStockRecord& item);

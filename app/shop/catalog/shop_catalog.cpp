@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 
 namespace nurv {
@@ -43,37 +44,52 @@ ShopSection shopSectionOfKey(const std::optional<std::string>& key) {
 
 std::vector<ShopProduct> buildShopCatalog(const std::vector<PartStockRecord>& parts,
                                           const std::vector<InventoryItemRecord>& bikes) {
-    std::vector<ShopProduct> catalog;
-    catalog.reserve(parts.size() + bikes.size());
-    for (const PartStockRecord& part : parts)
-        if (isNewBikeShopItem(part)) catalog.push_back({ShopProductKind::newBike, part, std::nullopt});
-    for (const InventoryItemRecord& bike : bikes)
-        if (bikeAvailabilityStatus(bike) == "free" && !trimText(bike.name).empty())
-            catalog.push_back({ShopProductKind::oldBike, std::nullopt, bike});
-    for (const PartStockRecord& part : parts) {
-        if (isNewBikeShopItem(part)) continue;
-        catalog.push_back(
-            {isAccessoryShopItem(part) ? ShopProductKind::accessory : ShopProductKind::part, part, std::nullopt});
-    }
+    // The sort keys are worked out once per record (the display category
+    // decides the kind of a part too), and each record is copied once, in
+    // its final place.
     struct Keyed {
-        int kind;
+        ShopProductKind kind;
         std::string category;
         std::string title;
-        std::size_t at;
+        const PartStockRecord* part;
+        const InventoryItemRecord* bike;
     };
     std::vector<Keyed> keys;
-    keys.reserve(catalog.size());
-    for (std::size_t i = 0; i < catalog.size(); ++i)
-        keys.push_back(
-            {static_cast<int>(catalog[i].kind), shopProductCategory(catalog[i]), shopProductTitle(catalog[i]), i});
+    keys.reserve(parts.size() + bikes.size());
+    const auto partTitle = [](const PartStockRecord& part) {
+        std::string title = trimText(part.name);
+        return title.empty() ? std::string("Без названия") : title;
+    };
+    for (const PartStockRecord& part : parts) {
+        std::string category = partDisplayCategory(part);
+        if (isNewBikeDisplayCategory(category)) {
+            keys.push_back({ShopProductKind::newBike, "Новые велосипеды", partTitle(part), &part, nullptr});
+            continue;
+        }
+        const ShopProductKind kind =
+            isAccessoryDisplayCategory(category) ? ShopProductKind::accessory : ShopProductKind::part;
+        keys.push_back({kind, std::move(category), partTitle(part), &part, nullptr});
+    }
+    for (const InventoryItemRecord& bike : bikes) {
+        std::string title = trimText(bike.name);
+        if (title.empty() || bikeAvailabilityStatus(bike) != "free") continue;
+        keys.push_back({ShopProductKind::oldBike, "БУ велосипеды", std::move(title), nullptr, &bike});
+    }
+    // Stable: within a kind the records keep the order they were given in.
     std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.kind != b.kind) return a.kind < b.kind;
+        if (a.kind != b.kind) return static_cast<int>(a.kind) < static_cast<int>(b.kind);
         if (a.category != b.category) return a.category < b.category;
         return a.title < b.title;
     });
     std::vector<ShopProduct> ordered;
-    ordered.reserve(catalog.size());
-    for (const Keyed& key : keys) ordered.push_back(std::move(catalog[key.at]));
+    ordered.reserve(keys.size());
+    for (const Keyed& key : keys) {
+        if (key.part != nullptr) {
+            ordered.push_back({key.kind, *key.part, std::nullopt});
+        } else {
+            ordered.push_back({key.kind, std::nullopt, *key.bike});
+        }
+    }
     return ordered;
 }
 
@@ -110,17 +126,19 @@ std::string effectiveShopCategory(const std::vector<ShopProduct>& catalog, const
     return std::string();
 }
 
-std::vector<ShopProduct> filterShopCatalog(const std::vector<ShopProduct>& catalog, const ShopScreenState& state,
-                                           const std::string& effectiveCategory, const GoodsSearchIndex& index) {
+std::vector<const ShopProduct*> filterShopCatalog(const std::vector<ShopProduct>& catalog, const ShopScreenState& state,
+                                                  const std::string& effectiveCategory, const GoodsSearchIndex& index) {
     // The search is prepared once: the parts the goods search finds, by the
     // address of their record in the index.
-    std::unordered_set<std::string> foundKeys;
-    for (const std::size_t at : searchGoodsPositions(index, state.search)) foundKeys.insert(index.entries[at].key);
+    const std::vector<std::size_t> found = searchGoodsPositions(index, state.search);
+    std::unordered_set<std::string_view> foundKeys;
+    foundKeys.reserve(found.size());
+    for (const std::size_t at : found) foundKeys.insert(index.entries[at].key);
     const bool articleQuery = isArticleQuery(state.search);
     const std::string trimmed = trimText(state.search);
     const bool digitsOnly = onlyDigits(trimmed);
 
-    std::vector<ShopProduct> shown;
+    std::vector<const ShopProduct*> shown;
     for (const ShopProduct& product : catalog) {
         if (!shopProductMatchesFilter(product, state.section)) continue;
         if (!effectiveCategory.empty() && shopProductCategory(product) != effectiveCategory) continue;
@@ -143,7 +161,7 @@ std::vector<ShopProduct> filterShopCatalog(const std::vector<ShopProduct>& catal
                 continue;
             }
         }
-        shown.push_back(product);
+        shown.push_back(&product);
     }
     return shown;
 }

@@ -59,9 +59,9 @@ std::vector<std::string> shopPointOptions(const std::vector<ShopProduct>& catalo
 std::size_t countShopSection(const std::vector<ShopProduct>& catalog, ShopSection section);
 // The category filter while the section offers it, else empty.
 std::string effectiveShopCategory(const std::vector<ShopProduct>& catalog, const ShopScreenState& state);
-// The shown products in catalogue order.
-std::vector<ShopProduct> filterShopCatalog(const std::vector<ShopProduct>& catalog, const ShopScreenState& state,
-                                           const std::string& effectiveCategory, const GoodsSearchIndex& index);
+// The shown products in catalogue order; they point into the catalogue.
+std::vector<const ShopProduct*> filterShopCatalog(const std::vector<ShopProduct>& catalog, const ShopScreenState& state,
+                                                  const std::string& effectiveCategory, const GoodsSearchIndex& index);
 // "товаров N" when every product is shown, else "найдено N из M".
 std::string shopCatalogStatusText(std::size_t shown, std::size_t total);
 

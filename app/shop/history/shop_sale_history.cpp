@@ -74,6 +74,13 @@ ShopSaleHistoryEntry shopSaleHistoryEntryOf(ShopSaleJournalEntry sale) {
     return entry;
 }
 
+std::vector<ShopSaleHistoryEntry> shopSalesHistoryOf(std::vector<ShopSaleJournalEntry> sales) {
+    std::vector<ShopSaleHistoryEntry> entries;
+    entries.reserve(sales.size());
+    for (ShopSaleJournalEntry& sale : sales) entries.push_back(shopSaleHistoryEntryOf(std::move(sale)));
+    return entries;
+}
+
 ShopSalesHistory::ShopSalesHistory(SalesHistoryLoader loader, const Clock& clock, QObject* parent)
     : QObject(parent), loader_(std::move(loader)), clock_(clock) {}
 

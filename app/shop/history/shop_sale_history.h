@@ -34,6 +34,8 @@ struct ShopSaleHistoryEntry {
 
 // The row's entry of a stored sale.
 ShopSaleHistoryEntry shopSaleHistoryEntryOf(ShopSaleJournalEntry sale);
+// The entries of the stored sales, in their order.
+std::vector<ShopSaleHistoryEntry> shopSalesHistoryOf(std::vector<ShopSaleJournalEntry> sales);
 
 enum class SaleStatusTone { success, warning, error, neutral };
 

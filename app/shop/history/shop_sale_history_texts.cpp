@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace nurv {
@@ -46,33 +47,38 @@ const ShopHistoryNames& shopHistoryNames(const ShopHistoryWorkspace& workspace) 
 
 std::string shopSaleGoodsText(const ShopSaleJournalEntry& sale, const ShopHistoryWorkspace& workspace) {
     const ShopHistoryNames& names = shopHistoryNames(workspace);
-    std::vector<std::string> parts;
+    std::string text;
+    const auto add = [&text](std::string_view part) {
+        if (!text.empty()) text += ", ";
+        text += part;
+    };
     if (!sale.inventoryId.empty()) {
         const std::string* bike = nameOf(names.bikes, sale.inventoryId);
-        parts.push_back(bike != nullptr ? *bike : std::string("Проданный велосипед"));
+        if (bike == nullptr) {
+            add("Проданный велосипед");
+        } else if (!isBlank(*bike)) {
+            add(*bike);
+        }
     }
     for (const ShopSaleLine& line : sale.stockLines) {
-        std::string name = trimText(line.name);
+        std::string_view name = trimmedView(line.name);
         if (name.empty()) {
             if (const std::string* part = nameOf(names.parts, line.partId)) name = *part;
         }
         if (name.empty()) name = "Товар из истории";
-        parts.push_back(name + " × " + std::to_string(line.quantity));
+        add(name);
+        text += " × ";
+        text += std::to_string(line.quantity);
     }
-    std::vector<std::string> kept;
-    for (const std::string& part : parts)
-        if (!trimText(part).empty()) kept.push_back(part);
-    if (kept.empty()) {
-        std::set<std::string> seen;
-        for (const SaleLedgerLine& payment : sale.ledgerLines) {
-            std::string text = trimText(payment.note);
-            if (text.empty()) text = trimText(payment.label);
-            if (text.empty() || !seen.insert(text).second) continue;
-            kept.push_back(text);
-        }
+    if (!text.empty()) return text;
+    std::set<std::string> seen;
+    for (const SaleLedgerLine& payment : sale.ledgerLines) {
+        std::string note = trimText(payment.note);
+        if (note.empty()) note = trimText(payment.label);
+        if (note.empty() || !seen.insert(note).second) continue;
+        add(note);
     }
-    if (kept.empty()) return "Продажа магазина";
-    return joinTexts(kept, ", ");
+    return text.empty() ? std::string("Продажа магазина") : text;
 }
 
 std::string shopPaymentLabel(const std::string& method) {
@@ -120,17 +126,22 @@ std::string shopSaleClientName(const ShopSaleJournalEntry& sale, const ShopHisto
     return "Клиент удалён";
 }
 
-std::vector<ShopSaleHistoryEntry> filterSalesHistory(const std::vector<ShopSaleHistoryEntry>& history,
-                                                     const std::string& query, const ShopHistoryWorkspace& workspace) {
+std::vector<const ShopSaleHistoryEntry*> filterSalesHistory(const std::vector<ShopSaleHistoryEntry>& history,
+                                                            const std::string& query,
+                                                            const ShopHistoryWorkspace& workspace) {
     const std::string trimmed = trimText(query);
-    if (trimmed.empty()) return history;
-    std::vector<ShopSaleHistoryEntry> kept;
+    std::vector<const ShopSaleHistoryEntry*> kept;
+    kept.reserve(trimmed.empty() ? history.size() : 0);
     for (const ShopSaleHistoryEntry& entry : history) {
+        if (trimmed.empty()) {
+            kept.push_back(&entry);
+            continue;
+        }
         const ShopSaleJournalEntry& sale = entry.sale;
         if (matchesSearchQuery(trimmed, {shopSaleGoodsText(sale, workspace), shopSalePaymentsText(sale),
                                          shopSalePointName(sale, workspace), shopSaleSellerName(sale, workspace),
                                          shopSaleClientName(sale, workspace), decimalText(sale.totalAmount), sale.id}))
-            kept.push_back(entry);
+            kept.push_back(&entry);
     }
     return kept;
 }
@@ -139,7 +150,7 @@ ShopSaleRowView buildShopSaleRowView(const ShopSaleHistoryEntry& entry, const Sh
                                      const ShopSaleRowHandlers& handlers) {
     const ShopSaleJournalEntry& sale = entry.sale;
     ShopSaleRowView row;
-    row.sale = entry;
+    row.sale = &entry;
     row.key = "shop-history:" + sale.id;
     row.goodsText = shopSaleGoodsText(sale, workspace);
     row.paymentsText = shopSalePaymentsText(sale);
@@ -147,14 +158,18 @@ ShopSaleRowView buildShopSaleRowView(const ShopSaleHistoryEntry& entry, const Sh
     row.sellerName = shopSaleSellerName(sale, workspace);
     row.clientName = shopSaleClientName(sale, workspace);
     row.actionsEnabled = handlers.administrator && !sale.legacy && !sale.cancelled;
+    const bool reprinted = handlers.reprint && !sale.legacy && handlers.reprintApplies && handlers.reprintApplies(sale);
+    if (!handlers.openCorrection && !reprinted) return row;
+    // One copy of the sale shared by the row's handlers.
+    const auto held = std::make_shared<const ShopSaleJournalEntry>(sale);
     if (handlers.openCorrection) {
         const auto open = handlers.openCorrection;
-        row.onCorrect = [open, sale] { open(sale, false); };
-        row.onCancel = [open, sale] { open(sale, true); };
+        row.onCorrect = [open, held] { open(*held, false); };
+        row.onCancel = [open, held] { open(*held, true); };
     }
-    if (handlers.reprint && !sale.legacy && handlers.reprintApplies && handlers.reprintApplies(sale)) {
+    if (reprinted) {
         const auto reprint = handlers.reprint;
-        row.onReprint = [reprint, sale] { reprint(sale); };
+        row.onReprint = [reprint, held] { reprint(*held); };
     }
     return row;
 }

@@ -54,12 +54,14 @@ std::string shopSalePointName(const ShopSaleJournalEntry& sale, const ShopHistor
 std::string shopSaleSellerName(const ShopSaleJournalEntry& sale, const ShopHistoryWorkspace& workspace);
 std::string shopSaleClientName(const ShopSaleJournalEntry& sale, const ShopHistoryWorkspace& workspace);
 
-// The sales the trimmed query matches by their texts, total or id.
-std::vector<ShopSaleHistoryEntry> filterSalesHistory(const std::vector<ShopSaleHistoryEntry>& history,
-                                                     const std::string& query, const ShopHistoryWorkspace& workspace);
+// The sales the trimmed query matches by their texts, total or id, in
+// history order; they point into the history.
+std::vector<const ShopSaleHistoryEntry*> filterSalesHistory(const std::vector<ShopSaleHistoryEntry>& history,
+                                                            const std::string& query,
+                                                            const ShopHistoryWorkspace& workspace);
 
 struct ShopSaleRowView {
-    ShopSaleHistoryEntry sale;
+    const ShopSaleHistoryEntry* sale = nullptr;  // the entry the view was built of
     std::string goodsText;
     std::string paymentsText;
     std::string pointName;
@@ -79,6 +81,7 @@ struct ShopSaleRowHandlers {
     std::function<bool(const ShopSaleJournalEntry&)> reprintApplies;
 };
 
+// The handlers keep their own copy of the sale; the view points at the entry.
 ShopSaleRowView buildShopSaleRowView(const ShopSaleHistoryEntry& sale, const ShopHistoryWorkspace& workspace,
                                      const ShopSaleRowHandlers& handlers);
 

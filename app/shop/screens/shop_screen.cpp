@@ -115,7 +115,7 @@ void setScrollContent(QScrollArea* area, QWidget* content) {
 // The table layout of the catalogue: a header row and one row per product.
 class ShopCatalogTable : public QWidget {
 public:
-    ShopCatalogTable(const std::vector<ShopProduct>& shown, bool busy, bool canEditPart,
+    ShopCatalogTable(const std::vector<const ShopProduct*>& shown, bool busy, bool canEditPart,
                      std::function<void(const ShopProduct&, ShopTableAction::Kind)> act, int width, QWidget* parent)
         : QWidget(parent) {
         setObjectName(QStringLiteral("shop-table"));
@@ -132,7 +132,8 @@ public:
             grid->setColumnStretch(column, column == 0 ? 3 : 2);
         }
         int row = 1;
-        for (const ShopProduct& product : shown) {
+        for (const ShopProduct* shownProduct : shown) {
+            const ShopProduct& product = *shownProduct;
             const QString key = toQString(shopProductKey(product));
             const auto cell = [&](const std::string& text, int column, int lines) {
                 auto* label = new QLabel(toQString(text), this);
@@ -546,7 +547,7 @@ void ShopScreen::rebuild() {
 
 void ShopScreen::rebuildCatalog() {
     const std::string category = effectiveShopCategory(catalog_, state_);
-    const std::vector<ShopProduct> shown = filterShopCatalog(catalog_, state_, category, index_);
+    const std::vector<const ShopProduct*> shown = filterShopCatalog(catalog_, state_, category, index_);
     if (state_.view == ShopView::catalog)
         subtitle_->setText(toQString(shopCatalogStatusText(shown.size(), catalog_.size())));
     for (QWidget* control : catalogControls_) control->setEnabled(!inputs_.busy);
@@ -575,7 +576,7 @@ void ShopScreen::rebuildCatalog() {
     if (!state_.cart.empty()) cartBox_->addWidget(buildCartBar());
 }
 
-QWidget* ShopScreen::buildProducts(const std::vector<ShopProduct>& shown) {
+QWidget* ShopScreen::buildProducts(const std::vector<const ShopProduct*>& shown) {
     if (shown.empty())
         return emptyPanel("shop-empty", "В магазине ничего не найдено", "Проверьте поиск, категорию или синхронизацию.",
                           nullptr);
@@ -600,7 +601,7 @@ QWidget* ShopScreen::buildProducts(const std::vector<ShopProduct>& shown) {
     return buildShopCatalogCardGrid(shown, width);
 }
 
-QWidget* ShopScreen::buildShopCatalogCardGrid(const std::vector<ShopProduct>& shown, int width) {
+QWidget* ShopScreen::buildShopCatalogCardGrid(const std::vector<const ShopProduct*>& shown, int width) {
     auto* grid = new QWidget();
     grid->setObjectName(QStringLiteral("shop-card-grid"));
     auto* layout = new QGridLayout(grid);
@@ -625,7 +626,8 @@ QWidget* ShopScreen::buildShopCatalogCardGrid(const std::vector<ShopProduct>& sh
     };
     actions.productCard = card;
     int at = 0;
-    for (const ShopProduct& product : shown) {
+    for (const ShopProduct* shownProduct : shown) {
+        const ShopProduct& product = *shownProduct;
         ShopProductTileInputs tile;
         tile.product = product;
         if (product.part) {
@@ -749,7 +751,7 @@ QCoro::Task<void> ShopScreen::reloadHistory() {
 void ShopScreen::buildSalesHistoryBody() {
     const bool loading = history_->salesHistoryLoading;
     for (QWidget* control : historyControls_) control->setEnabled(!loading);
-    const std::vector<ShopSaleHistoryEntry> shown =
+    const std::vector<const ShopSaleHistoryEntry*> shown =
         filterSalesHistory(history_->salesHistory, historySearch_, inputs_.workspace);
     if (state_.view == ShopView::history)
         subtitle_->setText(loading ? QStringLiteral("загрузка истории…")
@@ -782,16 +784,16 @@ void ShopScreen::buildSalesHistoryBody() {
     handlers.reprint = services_.reprint;
     handlers.reprintApplies = services_.reprintApplies;
     bool first = true;
-    for (const ShopSaleHistoryEntry& entry : shown) {
+    for (const ShopSaleHistoryEntry* entry : shown) {
         if (!first) {
             auto* line = new QFrame(list);
             line->setFrameShape(QFrame::HLine);
             column->addWidget(line);
         }
         first = false;
-        const ShopSaleRowView view = buildShopSaleRowView(entry, inputs_.workspace, handlers);
+        const ShopSaleRowView view = buildShopSaleRowView(*entry, inputs_.workspace, handlers);
         ShopSaleRowInputs row;
-        row.entry = view.sale;
+        row.entry = *view.sale;
         row.title = view.goodsText;
         row.payment = view.paymentsText;
         row.point = view.pointName;

@@ -137,8 +137,8 @@ private:
     QWidget* buildCatalogToolbar();
     QWidget* buildFilterRow();
     QWidget* buildHistoryToolbar();
-    QWidget* buildProducts(const std::vector<ShopProduct>& shown);
-    QWidget* buildShopCatalogCardGrid(const std::vector<ShopProduct>& shown, int width);
+    QWidget* buildProducts(const std::vector<const ShopProduct*>& shown);
+    QWidget* buildShopCatalogCardGrid(const std::vector<const ShopProduct*>& shown, int width);
     QWidget* buildCartBar();
     void notice(const std::string& text);
     void openCorrection(const ShopSaleJournalEntry& sale, bool cancel);

@@ -57,8 +57,7 @@ QCoro::Task<std::vector<ShopSaleHistoryEntry>> loadShopSalesOfPeriod(std::weak_p
     filter.pointId = std::move(pointKey);
     filter.from = from;
     filter.to = to;
-    for (ShopSaleJournalEntry& sale : loadShopSalesJournal(*host->operations(), filter))
-        entries.push_back(shopSaleHistoryEntryOf(std::move(sale)));
+    entries = shopSalesHistoryOf(loadShopSalesJournal(*host->operations(), filter));
     co_return entries;
 }
 

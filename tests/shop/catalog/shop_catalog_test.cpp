@@ -57,8 +57,8 @@ struct Catalog {
 
     std::vector<std::string> titles(const ShopScreenState& state) const {
         std::vector<std::string> out;
-        for (const ShopProduct& p : filterShopCatalog(products, state, effectiveShopCategory(products, state), index))
-            out.push_back(shopProductTitle(p));
+        for (const ShopProduct* p : filterShopCatalog(products, state, effectiveShopCategory(products, state), index))
+            out.push_back(shopProductTitle(*p));
         return out;
     }
 };

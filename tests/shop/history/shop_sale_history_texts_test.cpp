@@ -126,7 +126,7 @@ TEST(ShopSaleHistoryTexts, SearchGoesThroughTheRowTexts) {
                                                        shopSaleHistoryEntryOf(client)};
     const auto ids = [&](const std::string& query) {
         std::vector<std::string> out;
-        for (const ShopSaleHistoryEntry& e : filterSalesHistory(history, query, w)) out.push_back(e.id);
+        for (const ShopSaleHistoryEntry* e : filterSalesHistory(history, query, w)) out.push_back(e->id);
         return out;
     };
     EXPECT_EQ(ids("  ").size(), 3u);

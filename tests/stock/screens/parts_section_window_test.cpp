@@ -9,6 +9,9 @@
 #include "stock/screens/history/stock_movement_history_window.h"
 #include "stock/screens/import/stock_import_preview_dialog.h"
 #include "stock/screens/list/parts_list_screen.h"
+#include "ui/fields/category_menu.h"
+#include "ui/fields/select_menu_overlay.h"
+#include "ui/fields/select_menu_panel.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/windows_table_header.h"
@@ -25,6 +28,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <QWidgetAction>
 
 #include <fstream>
@@ -318,6 +323,24 @@ TEST_F(PartsSectionWindowTest, ASupplierDocumentIsPreviewedCorrectedAndAppliedWi
               QStringLiteral("Центр · Накладная 17.csv · № 17 · 28.12.2026"));
     EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("stock-import-category-1"))->text(),
               QStringLiteral("Без категории"));
+    // The line's category button opens the category menu under the field;
+    // the chosen name goes into the field.
+    auto* category = dialog->findChild<QLineEdit*>(QStringLiteral("stock-import-category-1"));
+    QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("stock-import-category-menu-1")), Qt::LeftButton);
+    ASSERT_TRUE(selectMenuIsOpen());
+    SelectMenuPanel* menu = nullptr;
+    for (SelectMenuPanel* panel : dialog->window()->findChildren<SelectMenuPanel*>())
+        if (!panel->closing()) menu = panel;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_GE(menu->width(), kCategoryMenuWidth);
+    QStringList offered;
+    for (QAbstractButton* item : menu->findChildren<QAbstractButton*>())
+        if (item->objectName().startsWith(QStringLiteral("select-menu-item-"))) offered.push_back(item->text());
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Колёса"), QStringLiteral("Трансмиссия")}));
+    QTest::mouseClick(menu->findChild<QAbstractButton*>(QStringLiteral("select-menu-item-1")), Qt::LeftButton);
+    EXPECT_FALSE(selectMenuIsOpen());
+    EXPECT_EQ(category->text(), QStringLiteral("Трансмиссия"));
+    replaceText(category, QStringLiteral("Без категории"));
     auto* quantity = dialog->findChild<QLineEdit*>(QStringLiteral("stock-import-quantity-0"));
     replaceText(quantity, QStringLiteral("4"));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("stock-import-balance-0"))->text(), QStringLiteral("5 → 9"));

@@ -415,9 +415,8 @@ std::string preselectedShopSaleRefundMethod(const ShopSaleJournalEntry& sale) {
     return "cash";
 }
 
-std::string shopSaleCancellationText(const ShopSaleJournalEntry& sale) {
-    return "Продажа на " + formatRublesWhole(sale.totalAmount) +
-           ": деньги вернутся расходом из кассы, товар — на остаток.";
+std::string shopSaleCancellationText(double total) {
+    return "Продажа на " + formatRublesWhole(total) + ": деньги вернутся расходом из кассы, товар — на остаток.";
 }
 
 }  // namespace nurv

@@ -54,6 +54,6 @@ using ShopSaleCancelRequest = ShopSaleCancellationChoice;
 // "card" when the first ledger line was paid by card, else "cash".
 std::string preselectedShopSaleRefundMethod(const ShopSaleJournalEntry& sale);
 // "Продажа на <total>: деньги вернутся расходом из кассы, товар — на остаток."
-std::string shopSaleCancellationText(const ShopSaleJournalEntry& sale);
+std::string shopSaleCancellationText(double total);
 
 }  // namespace nurv

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 namespace nurv {
@@ -25,34 +26,70 @@ const Json* journalMember(const Json& object, const char* key) {
     return found == object.end() ? nullptr : &*found;
 }
 
+// The value's text form, trimmed; a text is trimmed in place.
+std::string trimmedTextForm(const Json& value) {
+    if (value.is_string()) return std::string(trimmedView(value.get_ref<const std::string&>()));
+    return trimText(jsonTextForm(value));
+}
+
 std::string journalKey(const Json& object, const char* key) {
     const Json* value = journalMember(object, key);
-    return value == nullptr ? std::string() : toLowerText(trimText(jsonTextForm(*value)));
+    if (value == nullptr) return std::string();
+    if (value->is_string()) return toLowerText(trimmedView(value->get_ref<const std::string&>()));
+    return toLowerText(trimText(jsonTextForm(*value)));
 }
 
 std::string journalText(const Json& object, const char* key) {
     const Json* value = journalMember(object, key);
-    return value == nullptr ? std::string() : trimText(jsonTextForm(*value));
+    return value == nullptr ? std::string() : trimmedTextForm(*value);
 }
 
+// Held, not null and not blank in its text form (a list, a map, a number
+// and a flag always have a text).
 bool present(const Json& object, const char* key) {
     const Json* value = journalMember(object, key);
-    return value != nullptr && !value->is_null() && !trimText(jsonTextForm(*value)).empty();
+    if (value == nullptr || value->is_null()) return false;
+    if (value->is_string()) return !isBlank(value->get_ref<const std::string&>());
+    if (value->is_number_float()) return !trimText(jsonTextForm(*value)).empty();
+    return true;
+}
+
+const Json& noValue() {
+    static const Json none;
+    return none;
+}
+
+const Json& emptyObject() {
+    static const Json empty = Json::object();
+    return empty;
+}
+
+// The member's value, else null; read in place.
+const Json& memberOrNull(const Json& object, const char* key) {
+    const Json* value = journalMember(object, key);
+    return value == nullptr ? noValue() : *value;
 }
 
 // The first present key's value.
-Json firstOf(const Json& object, std::initializer_list<const char*> keys) {
+const Json& firstOf(const Json& object, std::initializer_list<const char*> keys) {
     for (const char* key : keys)
         if (present(object, key)) return object.at(key);
-    return Json();
+    return noValue();
 }
 
 // The first key the object holds (a null value counts as absent), even when
 // its text is empty.
-Json firstHeldOf(const Json& object, std::initializer_list<const char*> keys) {
-    for (const char* key : keys)
-        if (object.is_object() && object.contains(key) && !object.at(key).is_null()) return object.at(key);
-    return Json();
+const Json& firstHeldOf(const Json& object, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const Json* value = journalMember(object, key);
+        if (value != nullptr && !value->is_null()) return *value;
+    }
+    return noValue();
+}
+
+// The result's value of the key when present, else the correction's one.
+const Json& resultOr(const Json& result, const char* key, const Json& correction, const char* fallback) {
+    return present(result, key) ? result.at(key) : memberOrNull(correction, fallback);
 }
 
 double journalAmount(const Json& value) { return toDoubleLenient(value); }
@@ -138,7 +175,7 @@ bool compareJournalEntriesNewestFirst(const ShopSaleJournalEntry& a, const ShopS
 }
 
 SaleLedgerLine saleSplitToLedgerLine(const Json& split, const std::string& reason) {
-    return {"Продажа магазина", journalAmount(split.is_object() ? split.value("amount", Json()) : Json()), reason,
+    return {"Продажа магазина", journalAmount(memberOrNull(split, "amount")), reason,
             journalText(split, "payment_method")};
 }
 
@@ -192,12 +229,47 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
     // of its payload, the stored status and, for a correction, its result.
     struct LiveOperation {
         std::string entityId;
-        std::string rowPointId;
         Json view;
         std::string storedStatus;
         Json result;
     };
-    std::vector<LiveOperation> operations;
+    // A sale is read as its row comes (its payload is not kept); the
+    // corrections are kept until every row is read.
+    struct PendingSale {
+        ShopSaleJournalEntry entry;
+        std::string storedStatus;
+    };
+    std::vector<PendingSale> sales;
+    std::vector<LiveOperation> corrections;
+    std::unordered_set<std::string> saleIds;
+    const auto readSale = [&](const Json& view, std::string entityId, std::string rowPointId,
+                              std::string storedStatus) {
+        std::string id = journalKey(view, "id");
+        if (id.empty()) id = std::move(entityId);
+        if (id.empty() || !saleIds.insert(id).second) return;
+        ShopSaleJournalEntry entry;
+        entry.pointId = journalKey(view, "point_id");
+        if (entry.pointId.empty()) entry.pointId = std::move(rowPointId);
+        if (!pointFilter.empty() && entry.pointId != pointFilter) return;
+        const std::optional<Instant> at = localTime(journalText(view, "occurred_at"));
+        if (!at || !inPeriod(*at, from, to)) return;
+        entry.id = std::move(id);
+        entry.occurredAt = *at;
+        entry.ledgerLines = parseSaleCashEntries(memberOrNull(view, "cash_entries"));
+        entry.stockLines =
+            parseShopSaleLines(present(view, "stock_lines") ? view.at("stock_lines") : memberOrNull(view, "lines"));
+        const Json& inventorySale = memberOrNull(view, "inventory_sale");
+        if (inventorySale.is_object()) {
+            entry.inventoryId = toLowerText(trimmedTextForm(firstOf(inventorySale, {"bike_id", "inventory_id"})));
+        } else {
+            entry.inventoryId = journalKey(view, "sold_inventory_id");
+        }
+        entry.totalAmount = journalAmount(memberOrNull(view, "total_amount"));
+        entry.bonusAmount = journalAmount(memberOrNull(view, "bonus_amount"));
+        entry.sellerId = journalKey(view, "employee_id");
+        entry.clientId = journalKey(view, "client_id");
+        sales.push_back({std::move(entry), std::move(storedStatus)});
+    };
     db.forEachStatementRow(
         "SELECT entity_id, point_id, payload_json FROM next_entity_cache WHERE entity_type = "
         "'business_operations' AND operation <> 'delete'",
@@ -205,13 +277,19 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
             Json stored =
                 row.columnIsNull(2) ? decodeEntityPayloadText("{}") : decodeEntityPayloadText(row.columnText(2));
             // Only sales and their corrections are kept; a row whose own
-            // fields are the payload is told by its kind before any copy.
+            // fields are the payload is told by its kind before any copy,
+            // and such a sale is read from it as it is (taking the row's
+            // decorations off leaves every field a sale reads untouched).
+            std::string storedStatus = journalKey(stored, "status");
             if (!stored.contains("payload_json")) {
                 const std::string kind = journalKey(stored, "kind");
                 if (kind != "shop_sale" && kind != "shop_sale_correction") return;
+                if (kind == "shop_sale") {
+                    readSale(stored, toLowerText(trimmedView(row.columnText(0))),
+                             toLowerText(trimmedView(row.columnText(1))), std::move(storedStatus));
+                    return;
+                }
             }
-            LiveOperation op;
-            op.storedStatus = journalKey(stored, "status");
             // A correction's result is read from the stored row, before the
             // view takes the row apart.
             Json result = stored.contains("result_json") || stored.contains("result")
@@ -220,21 +298,26 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
             Json view = entityPayloadOrRowFields(std::move(stored));
             const std::string kind = journalKey(view, "kind");
             if (kind != "shop_sale" && kind != "shop_sale_correction") return;
-            if (kind == "shop_sale_correction") op.result = std::move(result);
-            op.entityId = toLowerText(trimText(std::string(row.columnText(0))));
-            op.rowPointId = toLowerText(trimText(std::string(row.columnText(1))));
+            std::string entityId = toLowerText(trimmedView(row.columnText(0)));
+            std::string rowPointId = toLowerText(trimmedView(row.columnText(1)));
+            if (kind == "shop_sale") {
+                readSale(view, std::move(entityId), std::move(rowPointId), std::move(storedStatus));
+                return;
+            }
+            LiveOperation op;
+            op.storedStatus = std::move(storedStatus);
+            op.result = std::move(result);
+            op.entityId = std::move(entityId);
             op.view = std::move(view);
-            operations.push_back(std::move(op));
+            corrections.push_back(std::move(op));
         });
 
     std::map<std::string, std::vector<Json>> correctionsBySale;
-    for (LiveOperation& op : operations) {
-        if (journalKey(op.view, "kind") != "shop_sale_correction") continue;
+    for (LiveOperation& op : corrections) {
         const std::string saleId = journalKey(op.view, "sale_id");
         if (saleId.empty()) continue;
         const std::string id = journalKey(op.view, "id");
         Json correction = std::move(op.view);
-        op.view = Json();
         correction["_result"] = std::move(op.result);
         correction["_operation_id"] = id.empty() ? op.entityId : id;
         correction["_stored_status"] = op.storedStatus.empty() ? std::string("pending") : op.storedStatus;
@@ -247,64 +330,32 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
     }
 
     std::vector<ShopSaleJournalEntry> entries;
-    std::set<std::string> saleIds;
-    for (const LiveOperation& op : operations) {
-        const Json& view = op.view;
-        if (view.is_null() || journalKey(view, "kind") != "shop_sale") continue;
-        std::string id = journalKey(view, "id");
-        if (id.empty()) id = op.entityId;
-        if (id.empty() || !saleIds.insert(id).second) continue;
-        ShopSaleJournalEntry entry;
-        entry.id = id;
-        entry.pointId = journalKey(view, "point_id");
-        if (entry.pointId.empty()) entry.pointId = op.rowPointId;
-        if (!pointFilter.empty() && entry.pointId != pointFilter) continue;
-        const std::optional<Instant> at = localTime(journalText(view, "occurred_at"));
-        if (!at || !inPeriod(*at, from, to)) continue;
-        entry.occurredAt = *at;
-        entry.ledgerLines = parseSaleCashEntries(view.value("cash_entries", Json()));
-        entry.stockLines =
-            parseShopSaleLines(present(view, "stock_lines") ? view.at("stock_lines") : view.value("lines", Json()));
-        if (view.contains("inventory_sale") && view.at("inventory_sale").is_object()) {
-            entry.inventoryId =
-                toLowerText(trimText(jsonTextForm(firstOf(view.at("inventory_sale"), {"bike_id", "inventory_id"}))));
-        } else {
-            entry.inventoryId = journalKey(view, "sold_inventory_id");
-        }
-        entry.totalAmount = journalAmount(view.value("total_amount", Json()));
-        entry.bonusAmount = journalAmount(view.value("bonus_amount", Json()));
-        entry.sellerId = journalKey(view, "employee_id");
-        entry.clientId = journalKey(view, "client_id");
+    entries.reserve(sales.size());
+    for (PendingSale& pending : sales) {
+        ShopSaleJournalEntry& entry = pending.entry;
+        const std::string& id = entry.id;
         std::string operationId = id;
-        std::string baseStatus = op.storedStatus;
+        std::string baseStatus = std::move(pending.storedStatus);
         if (baseStatus.empty()) baseStatus = "pending";
         const auto corrections = correctionsBySale.find(id);
         if (corrections != correctionsBySale.end()) {
             for (const Json& correction : corrections->second) {
-                const Json result =
-                    correction.at("_result").is_object() ? correction.at("_result") : Json(Json::object());
-                entry.totalAmount =
-                    journalAmount(present(result, "total_amount") ? result.at("total_amount")
-                                                                  : correction.value("total_amount", Json()));
+                const Json& result = correction.at("_result").is_object() ? correction.at("_result") : emptyObject();
+                entry.totalAmount = journalAmount(resultOr(result, "total_amount", correction, "total_amount"));
                 entry.cancelled = journalKey(correction, "action") == "cancel";
                 entry.lastReason = journalText(correction, "audit_reason");
                 if (journalKey(correction, "contract_version") == "shop_sale_correction.v2") {
-                    const std::string seller = toLowerText(trimText(
-                        jsonTextForm(present(result, "employee_id") ? result.at("employee_id")
-                                                                    : correction.value("target_employee_id", Json()))));
+                    const std::string seller = toLowerText(
+                        trimText(jsonTextForm(resultOr(result, "employee_id", correction, "target_employee_id"))));
                     if (!seller.empty()) entry.sellerId = seller;
-                    entry.stockLines = parseShopSaleLines(present(result, "stock_lines")
-                                                              ? result.at("stock_lines")
-                                                              : correction.value("target_stock_lines", Json()));
-                    entry.settlementDirection = toLowerText(trimText(jsonTextForm(
-                        present(result, "settlement_direction") ? result.at("settlement_direction")
-                                                                : correction.value("settlement_direction", Json()))));
-                    entry.settlementMethod = toLowerText(trimText(jsonTextForm(
-                        present(result, "settlement_method") ? result.at("settlement_method")
-                                                             : correction.value("settlement_method", Json()))));
-                    entry.settlementAmount = journalAmount(present(result, "settlement_amount")
-                                                               ? result.at("settlement_amount")
-                                                               : correction.value("settlement_amount", Json()));
+                    entry.stockLines =
+                        parseShopSaleLines(resultOr(result, "stock_lines", correction, "target_stock_lines"));
+                    entry.settlementDirection = toLowerText(trimText(
+                        jsonTextForm(resultOr(result, "settlement_direction", correction, "settlement_direction"))));
+                    entry.settlementMethod = toLowerText(
+                        trimText(jsonTextForm(resultOr(result, "settlement_method", correction, "settlement_method"))));
+                    entry.settlementAmount =
+                        journalAmount(resultOr(result, "settlement_amount", correction, "settlement_amount"));
                     if (result.contains("active_cash_entries") && result.at("active_cash_entries").is_array()) {
                         entry.ledgerLines.clear();
                         for (const Json& cash : result.at("active_cash_entries")) {
@@ -315,7 +366,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
                     }
                 } else {
                     entry.ledgerLines.clear();
-                    const Json splits = correction.value("payment_splits", Json());
+                    const Json& splits = memberOrNull(correction, "payment_splits");
                     if (splits.is_array()) {
                         for (const Json& split : splits) {
                             if (!split.is_object()) continue;
@@ -398,8 +449,16 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         }
     }
     for (const std::string& key : groupOrder) entries.push_back(shopSaleFromCashGroup(groups.at(key)));
-    std::sort(entries.begin(), entries.end(), compareJournalEntriesNewestFirst);
-    return entries;
+    // Sorted by position, then moved once into place.
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
+        return compareJournalEntriesNewestFirst(entries[a], entries[b]);
+    });
+    std::vector<ShopSaleJournalEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const std::size_t at : order) sorted.push_back(std::move(entries[at]));
+    return sorted;
 }
 
 }  // namespace nurv

@@ -3,7 +3,7 @@
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "rentals/screens/list/rental_list_icons.h"
-#include "ui/fields/select_menu_overlay.h"
+#include "ui/fields/category_menu.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -322,17 +322,7 @@ void StockImportPreviewDialog::buildStockImportLineRow(QGridLayout* grid, int in
 }
 
 void StockImportPreviewDialog::chooseCategory(int index) {
-    RowViews& row = rows_[static_cast<std::size_t>(index)];
-    std::vector<SelectMenuItem> items;
-    for (const std::string& name : categoryChoices_) items.push_back({QVariant(importText(name)), importText(name)});
-    const QRect anchor(row.category->mapToGlobal(QPoint(0, 0)), row.category->size());
-    SelectMenuStyle style;
-    style.minimumWidth = 240;
-    QLineEdit* input = row.category;
-    showSelectMenuOverlay(this, QVariant(input->text()), std::move(items), anchor, style,
-                          [input](const SelectMenuResult& result) {
-                              if (result.selected) input->setText(result.value.toString());
-                          });
+    chooseProductCategoryFromMenu(rows_[static_cast<std::size_t>(index)].category, categoryChoices_);
 }
 
 void StockImportPreviewDialog::refresh() {

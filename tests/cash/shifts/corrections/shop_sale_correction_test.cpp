@@ -162,7 +162,7 @@ TEST_F(ShopSaleCorrectionTest, TheJournalReadsTheSaleWithItsLines) {
     EXPECT_FALSE(sale.legacy);
     EXPECT_EQ(preselectedShopSaleRefundMethod(sale), "card");
     EXPECT_EQ(
-        shopSaleCancellationText(sale),
+        shopSaleCancellationText(sale.totalAmount),
         "Продажа на 2\u00A0000\u00A0₽: деньги вернутся расходом из кассы, "
         "товар "
         "— "

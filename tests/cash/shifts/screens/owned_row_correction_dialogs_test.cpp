@@ -118,17 +118,19 @@ TEST(OwnedRowCorrectionDialogsTest, ThePayoutDialogMovesTheSplitWithItsButtons) 
 
 TEST(OwnedRowCorrectionDialogsTest, TheSaleCancellationNeedsAReason) {
     auto answer = std::make_shared<std::optional<ShopSaleCancellationChoice>>();
-    std::unique_ptr<QDialog> dialog = buildShopSaleCancellationDialog(saleEntry(), answer);
+    const ShopSaleJournalEntry sale = saleEntry();
+    std::unique_ptr<QDialog> dialog =
+        std::make_unique<ShopSaleCancelDialog>(sale.totalAmount, preselectedShopSaleRefundMethod(sale), answer);
     dialog->show();
     EXPECT_EQ(ownedChild<QComboBox>(*dialog, "shop-sale-cancel-method")->currentData().toString(),
               QStringLiteral("card"));
-    ownedChild<QPlainTextEdit>(*dialog, "shop-sale-cancel-reason")->setPlainText(QStringLiteral(" да "));
+    ownedChild<QPlainTextEdit>(*dialog, "owned-shop-sale-cancel-reason")->setPlainText(QStringLiteral(" да "));
     ownedChild<QAbstractButton>(*dialog, "shop-sale-cancel-submit")->click();
     EXPECT_EQ(ownedChild<QLabel>(*dialog, "shop-sale-cancel-validation")->text(),
               QStringLiteral("Укажите причину отмены."));
     EXPECT_FALSE(answer->has_value());
     ownedChild<QComboBox>(*dialog, "shop-sale-cancel-method")->setCurrentIndex(0);
-    ownedChild<QPlainTextEdit>(*dialog, "shop-sale-cancel-reason")->setPlainText(QStringLiteral(" брак "));
+    ownedChild<QPlainTextEdit>(*dialog, "owned-shop-sale-cancel-reason")->setPlainText(QStringLiteral(" брак "));
     ownedChild<QAbstractButton>(*dialog, "shop-sale-cancel-submit")->click();
     ASSERT_TRUE(answer->has_value());
     EXPECT_EQ((*answer)->method, "cash");
@@ -162,9 +164,10 @@ TEST(OwnedRowCorrectionDialogsTest, ScreenshotsLightAndDark) {
             QStringLiteral("salary_payout_correction"),
             buildSalaryPayoutMethodDialog(correctedRow(), payoutSource(),
                                           std::make_shared<std::optional<SalaryPayoutMethodChoice>>()));
-        dialogs.emplace_back(QStringLiteral("shop_sale_cancellation"),
-                             buildShopSaleCancellationDialog(
-                                 saleEntry(), std::make_shared<std::optional<ShopSaleCancellationChoice>>()));
+        dialogs.emplace_back(
+            QStringLiteral("shop_sale_cancellation"),
+            std::make_unique<ShopSaleCancelDialog>(saleEntry().totalAmount, "card",
+                                                   std::make_shared<std::optional<ShopSaleCancellationChoice>>()));
         dialogs.emplace_back(QStringLiteral("correction_notice_action"),
                              buildCorrectionNoticeDialog({"Отмена: Аванс",
                                                           "Аванс сейчас можно только исправить: сумму или способ "

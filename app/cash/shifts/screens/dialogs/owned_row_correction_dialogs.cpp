@@ -283,23 +283,23 @@ QCoro::Task<std::optional<SalaryPayoutMethodChoice>> showSalaryPayoutMethodDialo
     co_return *answer;
 }
 
-std::unique_ptr<QDialog> buildShopSaleCancellationDialog(
-    const ShopSaleJournalEntry& sale, std::shared_ptr<std::optional<ShopSaleCancellationChoice>> answer,
-    QWidget* parent) {
+namespace {
+
+BrandedDialogParts shopSaleCancelParts(double total, const std::string& initialMethod) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
     QWidget* body = ownedRowBody(layout);
-    layout->addWidget(ownedRowLabel(QString::fromStdString(shopSaleCancellationText(sale)),
+    layout->addWidget(ownedRowLabel(QString::fromStdString(shopSaleCancellationText(total)),
                                     QStringLiteral("shop-sale-cancel-text"), colors.text, 14, 500));
     layout->addWidget(ownedRowLabel(QStringLiteral("Чем вернуть деньги"), QString(), colors.textSecondary, 12, 600));
     auto* method = new QComboBox;
     method->setObjectName(QStringLiteral("shop-sale-cancel-method"));
     method->addItem(QStringLiteral("Наличные"), QStringLiteral("cash"));
     method->addItem(QStringLiteral("Карта"), QStringLiteral("card"));
-    method->setCurrentIndex(preselectedShopSaleRefundMethod(sale) == "card" ? 1 : 0);
+    method->setCurrentIndex(initialMethod == "card" ? 1 : 0);
     layout->addWidget(method);
     layout->addWidget(ownedRowLabel(QStringLiteral("Причина (обязательно)"), QString(), colors.textSecondary, 12, 600));
-    QPlainTextEdit* reason = ownedRowReasonField(QStringLiteral("shop-sale-cancel-reason"), QString());
+    QPlainTextEdit* reason = ownedRowReasonField(QStringLiteral("owned-shop-sale-cancel-reason"), QString());
     limitReason(reason);
     layout->addWidget(reason);
     QLabel* validation =
@@ -310,27 +310,47 @@ std::unique_ptr<QDialog> buildShopSaleCancellationDialog(
         makeAppButton(QStringLiteral("Назад"), QStringLiteral("shop-sale-cancel-back"), AppButtonLook::text);
     QPushButton* confirm = makeAppButton(QStringLiteral("Отменить продажу"), QStringLiteral("shop-sale-cancel-submit"),
                                          AppButtonLook::danger);
-    auto dialog = ownedRowDialog(QStringLiteral("Отмена продажи"), QStringLiteral("shop-sale-cancel-dialog"), body,
-                                 {back, confirm}, parent);
-    QDialog* raw = dialog.get();
-    QObject::connect(back, &QPushButton::clicked, raw, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, raw, [=] {
-        const std::string text = trimText(reason->toPlainText().toStdString());
-        if (codePointCount(text) <= 2) {
-            validation->setText(QStringLiteral("Укажите причину отмены."));
-            validation->setVisible(true);
-            return;
-        }
-        *answer = ShopSaleCancellationChoice{method->currentData().toString().toStdString(), text};
-        raw->accept();
-    });
-    return dialog;
+    return {QStringLiteral("Отмена продажи"),
+            QString(),
+            QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+            body,
+            {back, confirm},
+            std::nullopt};
+}
+
+}  // namespace
+
+ShopSaleCancelDialog::ShopSaleCancelDialog(double total, const std::string& initialMethod,
+                                           std::shared_ptr<std::optional<ShopSaleCancellationChoice>> answer,
+                                           QWidget* parent)
+    : BrandedDialog(shopSaleCancelParts(total, initialMethod), parent) {
+    setObjectName(QStringLiteral("shop-sale-cancel-dialog"));
+    setWindowTitle(QStringLiteral("Отмена продажи"));
+    setModal(true);
+    auto* method = findChild<QComboBox*>(QStringLiteral("shop-sale-cancel-method"));
+    auto* reason = findChild<QPlainTextEdit*>(QStringLiteral("owned-shop-sale-cancel-reason"));
+    auto* validation = findChild<QLabel*>(QStringLiteral("shop-sale-cancel-validation"));
+    connect(findChild<QPushButton*>(QStringLiteral("shop-sale-cancel-back")), &QPushButton::clicked, this,
+            &QDialog::reject);
+    connect(findChild<QPushButton*>(QStringLiteral("shop-sale-cancel-submit")), &QPushButton::clicked, this,
+            [this, method, reason, validation, answer] {
+                const std::string text = trimText(reason->toPlainText().toStdString());
+                if (codePointCount(text) <= 2) {
+                    validation->setText(QStringLiteral("Укажите причину отмены."));
+                    validation->setVisible(true);
+                    return;
+                }
+                *answer = ShopSaleCancellationChoice{method->currentData().toString().toStdString(), text};
+                accept();
+            });
 }
 
 QCoro::Task<std::optional<ShopSaleCancellationChoice>> promptShopSaleCancellation(QPointer<QWidget> context,
                                                                                   ShopSaleJournalEntry sale) {
     auto answer = std::make_shared<std::optional<ShopSaleCancellationChoice>>();
-    static_cast<void>(co_await runShiftDialog(context, buildShopSaleCancellationDialog(sale, answer)));
+    static_cast<void>(co_await runShiftDialog(
+        context,
+        std::make_unique<ShopSaleCancelDialog>(sale.totalAmount, preselectedShopSaleRefundMethod(sale), answer)));
     co_return *answer;
 }
 

@@ -7,6 +7,7 @@
 #include "cash/shifts/corrections/payroll_advance_correction.h"
 #include "cash/shifts/corrections/salary_payout_correction.h"
 #include "cash/shifts/corrections/shop_sale_correction.h"
+#include "ui/dialogs/branded_dialog.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -14,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 class QWidget;
 
@@ -33,9 +35,16 @@ QCoro::Task<std::optional<SalaryPayoutMethodChoice>> showSalaryPayoutMethodDialo
                                                                                   CashOperationRecord row,
                                                                                   SalaryPayoutCorrectionSource source);
 
-std::unique_ptr<QDialog> buildShopSaleCancellationDialog(
-    const ShopSaleJournalEntry& sale, std::shared_ptr<std::optional<ShopSaleCancellationChoice>> answer,
-    QWidget* parent = nullptr);
+// «Отмена продажи» from the cash journal: the sale's total, the refund
+// method (starting at the caller's one) and the reason. «Отменить продажу»
+// with a trimmed reason of 3 characters or more puts (method, reason) into
+// the answer and accepts; «Назад» rejects.
+class ShopSaleCancelDialog : public BrandedDialog {
+public:
+    ShopSaleCancelDialog(double total, const std::string& initialMethod,
+                         std::shared_ptr<std::optional<ShopSaleCancellationChoice>> answer, QWidget* parent = nullptr);
+};
+
 QCoro::Task<std::optional<ShopSaleCancellationChoice>> promptShopSaleCancellation(QPointer<QWidget> context,
                                                                                   ShopSaleJournalEntry sale);
 
