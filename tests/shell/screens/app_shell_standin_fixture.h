@@ -199,9 +199,9 @@ protected:
     }
     // "Новый прокат": the client found by `phoneDigits`, the first free bike
     // of "Выбор инвентаря", cash, "Выдать"; waits until the form has closed.
-    // `payment`: one of the form's paid choices ("Карта", "Наличные" or
+    // `paidBy`: one of the form's paid choices ("Карта", "Наличные" or
     // "Перевод"); without a register at the point a card is recorded as paid.
-    void issueRentalFromTheWindow(const QString& phoneDigits, const QString& payment = QStringLiteral("Наличные")) {
+    void issueRentalFromTheWindow(const QString& phoneDigits, const QString& paidBy = QStringLiteral("Наличные")) {
         ASSERT_TRUE(runWhileServed([this] { return rentalsScreen() != nullptr; }, 100));
         click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
         NewRentalForm* form = nullptr;
@@ -233,8 +233,8 @@ protected:
         int index = -1;
         const std::vector<ChoiceOption>& options = rentalPaymentChoiceOptions();
         for (std::size_t i = 0; i < options.size(); ++i)
-            if (options[i].value == payment) index = static_cast<int>(i);
-        ASSERT_GE(index, 0) << payment.toStdString();
+            if (options[i].value == paidBy) index = static_cast<int>(i);
+        ASSERT_GE(index, 0) << paidBy.toStdString();
         const QString itemName = QStringLiteral("select-menu-item-%1").arg(index);
         QAbstractButton* choice = nullptr;
         ASSERT_TRUE(runWhileServed(
@@ -246,7 +246,7 @@ protected:
             },
             100));
         click(choice);
-        ASSERT_TRUE(runWhileServed([&] { return form->state().paymentMethod == payment.toStdString(); }, 100));
+        ASSERT_TRUE(runWhileServed([&] { return form->state().paymentMethod == paidBy.toStdString(); }, 100));
         auto* issue = form->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
         ASSERT_TRUE(runWhileServed([&] { return issue->isEnabled(); }, 100))
             << missingRentalFieldsText(missingRentalFields(form->state()));

@@ -7,6 +7,7 @@
 // debt, questions). Made once per runtime by the section's registration;
 // other forms create clients through `createClientForForm`.
 
+#include "cache/records/created_form_client.h"
 #include "cache/records/employee_record.h"
 #include "cache/store/rental_point.h"
 #include "clients/flow/client_editor_save.h"
