@@ -227,7 +227,7 @@ protected:
 
         auto* payment = form->findChild<QWidget*>(QStringLiteral("new-rental-payment"))->findChild<SelectField*>();
         ASSERT_NE(payment, nullptr);
-        payment->openMenu();
+        payment->openSelectFieldMenu();
         QAbstractButton* cash = nullptr;
         ASSERT_TRUE(runWhileServed(
             [&] {
