@@ -14,7 +14,7 @@ namespace nurv::testing {
 
 inline bool chooseSelectEntry(SelectField* field, int index) {
     if (field == nullptr) return false;
-    field->openMenu();
+    field->openSelectFieldMenu();
     SelectMenuPanel* panel = nullptr;
     const bool opened = spinUntil([&] {
         for (SelectMenuPanel* p : field->window()->findChildren<SelectMenuPanel*>())

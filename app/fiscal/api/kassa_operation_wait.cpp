@@ -10,7 +10,7 @@ QCoro::Task<KassaOperation> pollKassaOperation(KassaApiClient* client, std::stri
     co_return co_await requestKassaOperation(client->kassaOperationAction(std::move(operationId), "", Json()));
 }
 
-QCoro::Task<KassaOperation> requestTerminalCancelOperation(KassaApiClient* client, std::string operationId) {
+QCoro::Task<KassaOperation> requestTerminalCancel(KassaApiClient* client, std::string operationId) {
     co_return co_await requestKassaOperation(
         client->kassaOperationAction(std::move(operationId), "cancel", Json::object()));
 }

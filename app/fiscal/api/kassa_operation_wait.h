@@ -28,7 +28,7 @@ struct KassaWaitLate {
 // GET of the operation, parsed.
 QCoro::Task<KassaOperation> pollKassaOperation(KassaApiClient* client, std::string operationId);
 // The "cancel" action with {}.
-QCoro::Task<KassaOperation> requestTerminalCancelOperation(KassaApiClient* client, std::string operationId);
+QCoro::Task<KassaOperation> requestTerminalCancel(KassaApiClient* client, std::string operationId);
 
 // The last known operation; a failed poll keeps the previous answer.
 QCoro::Task<KassaOperation> waitForKassaOperation(KassaApiClient* client, Clock* clock, KassaOperation operation,

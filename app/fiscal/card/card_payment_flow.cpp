@@ -80,7 +80,7 @@ QCoro::Task<std::optional<KassaOperation>> cancelCardOperationAndWait(KassaCardS
     std::optional<KassaOperation> last;
     std::optional<std::string> failure;
     try {
-        KassaOperation cancelled = co_await requestTerminalCancelOperation(client.get(), operationId);
+        KassaOperation cancelled = co_await requestTerminalCancel(client.get(), operationId);
         if (cancelled.operationId.empty()) cancelled.operationId = operationId;
         const KassaOperationTest settled = [](const KassaOperation& operation) {
             return operation.state == "reversed" || operation.state == "reversal_failed" ||

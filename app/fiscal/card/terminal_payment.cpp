@@ -98,7 +98,7 @@ QCoro::Task<void> TerminalPaymentSession::runRoute(std::shared_ptr<TerminalPayme
         // Given up while the start was in flight: what it created is
         // cancelled unless the terminal already failed it.
         if (answer && self->cancelWhatStartCreates_ && answer->state != "payment_failed") {
-            co_await cancelLateCreation(self->config_.client, answer->operationId);
+            co_await cancelAfterAbandon(self->config_.client, answer->operationId);
         }
         co_return;
     }
@@ -124,9 +124,9 @@ QCoro::Task<void> TerminalPaymentSession::runRoute(std::shared_ptr<TerminalPayme
     self->changed();
 }
 
-QCoro::Task<void> TerminalPaymentSession::cancelLateCreation(KassaApiClient* client, std::string operationId) {
+QCoro::Task<void> TerminalPaymentSession::cancelAfterAbandon(KassaApiClient* client, std::string operationId) {
     try {
-        co_await requestTerminalCancelOperation(client, std::move(operationId));
+        co_await requestTerminalCancel(client, std::move(operationId));
     } catch (...) {
         // The dialog is gone; nothing is left to tell.
     }
@@ -201,7 +201,7 @@ void TerminalPaymentSession::retryTerminalPayment() {
     cardPaymentRoute(state_.externalMode);
 }
 
-void TerminalPaymentSession::cancelOnTerminal() {
+void TerminalPaymentSession::cancelTerminalOperation() {
     if (state_.finished || !state_.operation || state_.cancelling) return;
     state_.cancelling = true;
     changed();
@@ -211,7 +211,7 @@ void TerminalPaymentSession::cancelOnTerminal() {
 QCoro::Task<void> TerminalPaymentSession::runCancel(std::shared_ptr<TerminalPaymentSession> self) {
     std::optional<KassaOperation> answer;
     try {
-        answer = co_await requestTerminalCancelOperation(self->config_.client, self->state_.operation->operationId);
+        answer = co_await requestTerminalCancel(self->config_.client, self->state_.operation->operationId);
     } catch (...) {
     }
     if (self->state_.finished) co_return;

@@ -89,7 +89,7 @@ public:
     void cardPaymentRoute(bool cardExternal);
     void retryTerminalPayment();
     // The view's buttons.
-    void cancelOnTerminal();
+    void cancelTerminalOperation();
     void confirmOutsideTerminal() { cardPaymentRoute(true); }
     void takeByHand() { closeTerminalDialog({KassaCardOutcome::manual, std::nullopt}); }
     void abandon();
@@ -102,7 +102,7 @@ private:
     static QCoro::Task<void> runRoute(std::shared_ptr<TerminalPaymentSession> self, bool cardExternal);
     static QCoro::Task<void> runPoll(std::shared_ptr<TerminalPaymentSession> self);
     static QCoro::Task<void> runCancel(std::shared_ptr<TerminalPaymentSession> self);
-    static QCoro::Task<void> cancelLateCreation(KassaApiClient* client, std::string operationId);
+    static QCoro::Task<void> cancelAfterAbandon(KassaApiClient* client, std::string operationId);
     QCoro::Task<KassaOperation> startCall(std::string operationId, bool cardExternal);
     void pollTerminalOperation();
     void armPoll();

@@ -132,7 +132,7 @@ TerminalPaymentView buildTerminalPaymentView(const TerminalPaymentDialog& config
 
     if (awaiting) {
         view.buttons.push_back({"kassa-card-cancel", payment ? "Отменить оплату" : "Отменить возврат",
-                                TerminalButtonAction::cancelOnTerminal, false, !state.cancelling});
+                                TerminalButtonAction::cancelTerminalOperation, false, !state.cancelling});
     }
     if (state.starting && payment && !state.externalMode) {
         view.buttons.push_back({"kassa-card-abandon", config.abandonLabel, TerminalButtonAction::abandon});

@@ -11,7 +11,7 @@
 
 namespace nurv {
 
-enum class TerminalButtonAction { cancelOnTerminal, abandon, confirmOutside, takeByHand, again };
+enum class TerminalButtonAction { cancelTerminalOperation, abandon, confirmOutside, takeByHand, again };
 
 struct TerminalPaymentButton {
     std::string key;

@@ -136,8 +136,8 @@ void TerminalPaymentDialogView::apply(const TerminalPaymentView& view) {
         const TerminalButtonAction action = choice.action;
         connect(button, &QPushButton::clicked, this, [session, action] {
             switch (action) {
-                case TerminalButtonAction::cancelOnTerminal:
-                    session->cancelOnTerminal();
+                case TerminalButtonAction::cancelTerminalOperation:
+                    session->cancelTerminalOperation();
                     break;
                 case TerminalButtonAction::abandon:
                     session->abandon();

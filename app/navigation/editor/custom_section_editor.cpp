@@ -28,7 +28,7 @@ QLineEdit* lineField(const char* key, const std::string& text, const QString& hi
 
 }  // namespace
 
-CustomSectionEditor::CustomSectionEditor(const std::optional<CustomSectionTexts>& current, QWidget* parent)
+CustomSectionEditor::CustomSectionEditor(const std::optional<CustomSectionInput>& current, QWidget* parent)
     : QDialog(parent) {
     QVBoxLayout* column =
         prepareEditorDialog(*this, QStringLiteral("custom_section_editor"),
@@ -70,7 +70,7 @@ CustomSectionEditor::CustomSectionEditor(const std::optional<CustomSectionTexts>
 }
 
 void CustomSectionEditor::submit() {
-    CustomSectionTexts texts{trimText(title_->text().toStdString()), trimText(group_->text().toStdString()),
+    CustomSectionInput texts{trimText(title_->text().toStdString()), trimText(group_->text().toStdString()),
                              trimText(content_->toPlainText().toStdString())};
     if (texts.title.empty() || texts.group.empty() || texts.content.empty()) {
         error_->setText(QString::fromUtf8(kCustomSectionFieldsMissingError));
@@ -81,8 +81,8 @@ void CustomSectionEditor::submit() {
     accept();
 }
 
-std::optional<CustomSectionTexts> openCustomSectionEditor(QWidget* parent,
-                                                          const std::optional<CustomSectionTexts>& current) {
+std::optional<CustomSectionInput> showCustomSectionDialog(QWidget* parent,
+                                                          const std::optional<CustomSectionInput>& current) {
     CustomSectionEditor dialog(current, parent);
     dialog.exec();
     return dialog.result();

@@ -16,20 +16,20 @@ namespace nurv {
 inline constexpr const char* kCustomSectionFieldsMissingError = "Заполните название, группу и содержание.";
 inline constexpr const char* kDefaultCustomSectionGroup = "Мои разделы";
 
-struct CustomSectionTexts {
+struct CustomSectionInput {
     std::string title;
     std::string group;
     std::string content;
-    friend bool operator==(const CustomSectionTexts&, const CustomSectionTexts&) = default;
+    friend bool operator==(const CustomSectionInput&, const CustomSectionInput&) = default;
 };
 
 class CustomSectionEditor : public QDialog {
 public:
     // Without current texts the dialog makes a new section (group prefilled
     // "Мои разделы").
-    explicit CustomSectionEditor(const std::optional<CustomSectionTexts>& current, QWidget* parent = nullptr);
+    explicit CustomSectionEditor(const std::optional<CustomSectionInput>& current, QWidget* parent = nullptr);
 
-    const std::optional<CustomSectionTexts>& result() const { return result_; }
+    const std::optional<CustomSectionInput>& result() const { return result_; }
 
 private:
     void submit();
@@ -38,11 +38,11 @@ private:
     QLineEdit* group_ = nullptr;
     QPlainTextEdit* content_ = nullptr;
     QLabel* error_ = nullptr;
-    std::optional<CustomSectionTexts> result_;
+    std::optional<CustomSectionInput> result_;
 };
 
 // Shows the dialog modally; none when cancelled or closed.
-std::optional<CustomSectionTexts> openCustomSectionEditor(QWidget* parent,
-                                                          const std::optional<CustomSectionTexts>& current);
+std::optional<CustomSectionInput> showCustomSectionDialog(QWidget* parent,
+                                                          const std::optional<CustomSectionInput>& current);
 
 }  // namespace nurv

@@ -55,7 +55,7 @@ QFrame* card(const QString& key, bool folder) {
 MenuLayoutEditorDialogs modalMenuLayoutEditorDialogs() {
     MenuLayoutEditorDialogs dialogs;
     dialogs.askTitle = askSectionTitle;
-    dialogs.editCustomSection = openCustomSectionEditor;
+    dialogs.editCustomSection = showCustomSectionDialog;
     dialogs.confirmDelete = confirmCustomSectionDelete;
     dialogs.nowMicros = [] { return Clock::system().now().microsSinceEpoch(); };
     return dialogs;
@@ -154,20 +154,20 @@ UiLayoutProfile MenuLayoutEditor::orderedWorking() const {
     return copyUiLayoutProfile(working_, std::move(changes));
 }
 
-void MenuLayoutEditor::applyEdit(const std::function<UiLayoutProfile(const UiLayoutProfile&)>& edit) {
+void MenuLayoutEditor::updateEditedLayout(const std::function<UiLayoutProfile(const UiLayoutProfile&)>& edit) {
     if (closed_) return;
     try {
-        replaceWorking(edit(orderedWorking()));
+        applyEditedLayout(edit(orderedWorking()));
     } catch (const LayoutProfileShapeError&) {
         // A text the layout rules refuse changes nothing.
     }
 }
 
-void MenuLayoutEditor::rename(const std::string& id) {
+void MenuLayoutEditor::renameLayoutEntry(const std::string& id) {
     if (!dialogs_.askTitle) return;
     const std::optional<std::string> title = dialogs_.askTitle(this, layoutEntryTitle(working_, id));
     if (!title || title->empty()) return;
-    applyEdit([&](const UiLayoutProfile& profile) { return renameMenuEntry(profile, id, *title); });
+    updateEditedLayout([&](const UiLayoutProfile& profile) { return renameMenuEntry(profile, id, *title); });
 }
 
 void MenuLayoutEditor::addCustomSection() {
@@ -176,24 +176,24 @@ void MenuLayoutEditor::addCustomSection() {
         return;
     }
     if (!dialogs_.editCustomSection) return;
-    const std::optional<CustomSectionTexts> texts = dialogs_.editCustomSection(this, std::nullopt);
+    const std::optional<CustomSectionInput> texts = dialogs_.editCustomSection(this, std::nullopt);
     if (!texts) return;
     const std::int64_t now = dialogs_.nowMicros ? dialogs_.nowMicros() : Clock::system().now().microsSinceEpoch();
-    applyEdit([&](const UiLayoutProfile& profile) {
+    updateEditedLayout([&](const UiLayoutProfile& profile) {
         return addCustomMenuSection(profile, now, texts->title, texts->group, texts->content);
     });
 }
 
-void MenuLayoutEditor::editCustomSection(const std::string& id) {
+void MenuLayoutEditor::editCustomSectionContent(const std::string& id) {
     const auto& customs = working_.customSections();
     const auto custom =
         std::find_if(customs.begin(), customs.end(), [&](const CustomSection& c) { return c.id == id; });
     if (custom == customs.end() || !dialogs_.editCustomSection) return;
-    const CustomSectionTexts current{custom->title, custom->group,
+    const CustomSectionInput current{custom->title, custom->group,
                                      custom->blocks.empty() ? std::string() : custom->blocks.front().body};
-    const std::optional<CustomSectionTexts> texts = dialogs_.editCustomSection(this, current);
+    const std::optional<CustomSectionInput> texts = dialogs_.editCustomSection(this, current);
     if (!texts) return;
-    applyEdit([&](const UiLayoutProfile& profile) {
+    updateEditedLayout([&](const UiLayoutProfile& profile) {
         return editCustomMenuSection(profile, id, texts->title, texts->group, texts->content);
     });
 }
@@ -201,7 +201,7 @@ void MenuLayoutEditor::editCustomSection(const std::string& id) {
 void MenuLayoutEditor::deleteCustomSection(const std::string& id) {
     if (!working_.isCustomSection(id) || !dialogs_.confirmDelete) return;
     if (!dialogs_.confirmDelete(this, layoutEntryTitle(working_, id))) return;
-    applyEdit([&](const UiLayoutProfile& profile) { return deleteCustomMenuSection(profile, id); });
+    updateEditedLayout([&](const UiLayoutProfile& profile) { return deleteCustomMenuSection(profile, id); });
 }
 
 QWidget* MenuLayoutEditor::iconButton(const QString& key, const QString& glyph, const QString& toolTip) {
@@ -216,12 +216,12 @@ QWidget* MenuLayoutEditor::entryActions(const std::string& id) {
     row->addWidget(visibilitySwitch(id));
     auto* renameButton = static_cast<QToolButton*>(iconButton(QStringLiteral("rename_layout_section_") + q(id),
                                                               QStringLiteral("✎"), QStringLiteral("Переименовать")));
-    connect(renameButton, &QToolButton::clicked, this, [this, id] { rename(id); });
+    connect(renameButton, &QToolButton::clicked, this, [this, id] { renameLayoutEntry(id); });
     row->addWidget(renameButton);
     if (working_.isCustomSection(id)) {
         auto* edit = static_cast<QToolButton*>(iconButton(QStringLiteral("edit_custom_layout_section_") + q(id),
                                                           QStringLiteral("¶"), QStringLiteral("Изменить содержимое")));
-        connect(edit, &QToolButton::clicked, this, [this, id] { editCustomSection(id); });
+        connect(edit, &QToolButton::clicked, this, [this, id] { editCustomSectionContent(id); });
         row->addWidget(edit);
     }
     return holder;
@@ -234,7 +234,7 @@ QWidget* MenuLayoutEditor::deleteButton(const std::string& id) {
     return remove;
 }
 
-void MenuLayoutEditor::replaceWorking(const UiLayoutProfile& profile) {
+void MenuLayoutEditor::applyEditedLayout(const UiLayoutProfile& profile) {
     working_ = profile;
     topLevel_ = buildSectionKeyList(working_);
     changed_ = true;
@@ -318,7 +318,7 @@ QWidget* MenuLayoutEditor::childCard(const SectionFolder& folder, int position, 
                                              QStringLiteral("Вынести из папки в разделы")));
     connect(promote, &QToolButton::clicked, this, [this, id] {
         try {
-            replaceWorking(promoteSectionFromFolder(working_, id));
+            applyEditedLayout(promoteSectionFromFolder(working_, id));
         } catch (const LayoutProfileShapeError&) {
             if (showTransientMessage_) showTransientMessage_(kLayoutMoveRefusedMessage);
         }
@@ -338,14 +338,14 @@ QWidget* MenuLayoutEditor::folderCard(const SectionFolder& folder) {
     auto* renameFolder =
         static_cast<QToolButton*>(iconButton(QStringLiteral("rename_layout_folder_") + q(folder.id),
                                              QStringLiteral("✎"), QStringLiteral("Переименовать папку")));
-    connect(renameFolder, &QToolButton::clicked, this, [this, renameId] { rename(renameId); });
+    connect(renameFolder, &QToolButton::clicked, this, [this, renameId] { renameLayoutEntry(renameId); });
     header->addWidget(renameFolder);
     auto* dissolve = static_cast<QToolButton*>(iconButton(QStringLiteral("dissolve_layout_folder_") + q(folder.id),
                                                           QStringLiteral("⊟"),
                                                           QStringLiteral("Вынести все разделы и убрать папку")));
     const std::string folderId = folder.id;
     connect(dissolve, &QToolButton::clicked, this,
-            [this, folderId] { replaceWorking(dissolveSectionFolder(working_, folderId)); });
+            [this, folderId] { applyEditedLayout(dissolveSectionFolder(working_, folderId)); });
     header->addWidget(dissolve);
     column->addLayout(header);
     column->addWidget(mutedLabel(QStringLiteral("Бросьте сюда раздел. Внутри папки тоже можно менять порядок.")));
@@ -386,32 +386,38 @@ void MenuLayoutEditor::rebuild() {
     listSlot_->addWidget(list_);
 }
 
+void MenuLayoutEditor::dropSectionOnFolder(const std::string& section, const std::string& folder) {
+    applyEditedLayout(moveSectionIntoFolder(working_, section, folder));
+}
+
+void MenuLayoutEditor::dropSectionIntoFolderAt(const std::string& folder, const std::string& section, int index) {
+    const std::optional<SectionFolder> own = findFolderOfSection(working_, section);
+    UiLayoutProfile profile = own && own->id == folder ? working_ : moveSectionIntoFolder(working_, section, folder);
+    applyEditedLayout(moveSectionWithinFolder(profile, folder, index, section));
+}
+
+void MenuLayoutEditor::dropSectionOnSection(const std::string& dragged, const std::string& target) {
+    const bool inFolder = findFolderOfSection(working_, dragged).has_value();
+    UiLayoutProfile profile = inFolder ? promoteSectionFromFolder(working_, dragged) : working_;
+    applyEditedLayout(createFolderFromSections(profile, target, dragged));
+}
+
 void MenuLayoutEditor::dropOn(const std::string& dragged, const DropTarget& target) {
     try {
-        const bool inFolder = findFolderOfSection(working_, dragged).has_value();
         switch (target.kind) {
             case TargetKind::promoteZone:
-                if (inFolder) replaceWorking(promoteSectionFromFolder(working_, dragged));
+                if (findFolderOfSection(working_, dragged))
+                    applyEditedLayout(promoteSectionFromFolder(working_, dragged));
                 return;
-            case TargetKind::section: {
-                if (target.id == dragged) return;
-                UiLayoutProfile profile = inFolder ? promoteSectionFromFolder(working_, dragged) : working_;
-                replaceWorking(createFolderFromSections(profile, target.id, dragged));
+            case TargetKind::section:
+                if (target.id != dragged) dropSectionOnSection(dragged, target.id);
                 return;
-            }
-            case TargetKind::folder: {
-                replaceWorking(moveSectionIntoFolder(working_, dragged, target.id));
+            case TargetKind::folder:
+                dropSectionOnFolder(dragged, target.id);
                 return;
-            }
-            case TargetKind::child: {
-                if (target.id == dragged) return;
-                const std::optional<SectionFolder> own = findFolderOfSection(working_, dragged);
-                UiLayoutProfile profile = own && own->id == target.folderId
-                                              ? working_
-                                              : moveSectionIntoFolder(working_, dragged, target.folderId);
-                replaceWorking(moveSectionWithinFolder(profile, target.folderId, target.position, dragged));
+            case TargetKind::child:
+                if (target.id != dragged) dropSectionIntoFolderAt(target.folderId, dragged, target.position);
                 return;
-            }
         }
     } catch (const LayoutProfileShapeError&) {
         // The working copy stays as it was.

@@ -33,7 +33,7 @@ struct MenuLayoutEditorDialogs {
     // "Название в меню": the trimmed new title, none when cancelled or empty.
     std::function<std::optional<std::string>(QWidget*, const std::string&)> askTitle;
     // The custom section editor, filled with the current texts when given.
-    std::function<std::optional<CustomSectionTexts>(QWidget*, const std::optional<CustomSectionTexts>&)>
+    std::function<std::optional<CustomSectionInput>(QWidget*, const std::optional<CustomSectionInput>&)>
         editCustomSection;
     // "Удалить «<title>»?": true on "Удалить".
     std::function<bool(QWidget*, const std::string&)> confirmDelete;
@@ -75,8 +75,13 @@ private:
     QWidget* childCard(const SectionFolder& folder, int position, const std::string& id);
     QWidget* dragSource(const std::string& id);
     QWidget* visibilitySwitch(const std::string& id);
+    // The drops: the model's move, then the edited copy; a move the layout
+    // rules refuse throws, and dropOn shows the refusal.
     void dropOn(const std::string& dragged, const DropTarget& target);
-    void replaceWorking(const UiLayoutProfile& profile);
+    void dropSectionOnFolder(const std::string& section, const std::string& folder);
+    void dropSectionIntoFolderAt(const std::string& folder, const std::string& section, int index);
+    void dropSectionOnSection(const std::string& dragged, const std::string& target);
+    void applyEditedLayout(const UiLayoutProfile& profile);
     void updateOrder(std::vector<std::string> topLevel);
     void setHidden(const std::string& id, bool hidden);
     QWidget* entryActions(const std::string& id);
@@ -84,10 +89,10 @@ private:
     QWidget* iconButton(const QString& key, const QString& glyph, const QString& toolTip);
     // Applies a single-entry edit; a text the layout rules refuse keeps the
     // working copy.
-    void applyEdit(const std::function<UiLayoutProfile(const UiLayoutProfile&)>& edit);
-    void rename(const std::string& id);
+    void updateEditedLayout(const std::function<UiLayoutProfile(const UiLayoutProfile&)>& edit);
+    void renameLayoutEntry(const std::string& id);
     void addCustomSection();
-    void editCustomSection(const std::string& id);
+    void editCustomSectionContent(const std::string& id);
     void deleteCustomSection(const std::string& id);
     // The working profile with the section order set to the top-level list.
     UiLayoutProfile orderedWorking() const;

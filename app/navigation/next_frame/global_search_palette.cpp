@@ -33,8 +33,9 @@ QCoro::Task<void> runSearch(QPointer<GlobalSearchPalette> palette, GlobalSearchP
     if (palette) palette->applyResults(generation, std::move(hits));
 }
 
-QCoro::Task<void> loadFrequent(QPointer<GlobalSearchPalette> palette, GlobalSearchPaletteService* service) {
-    std::vector<std::string> queries = co_await service->loadFrequentQueries();
+QCoro::Task<void> loadFrequentSearchSuggestions(QPointer<GlobalSearchPalette> palette,
+                                                GlobalSearchPaletteService* service) {
+    std::vector<std::string> queries = co_await service->frequentSearchTerms();
     if (palette) palette->applyFrequentQueries(std::move(queries));
 }
 
@@ -176,7 +177,7 @@ GlobalSearchPalette::GlobalSearchPalette(Clock& clock, GlobalSearchPaletteServic
     connect(field_, &QLineEdit::textChanged, this, [this] { textChanged(); });
     field_->installEventFilter(this);
     rebuildBody();
-    static_cast<void>(loadFrequent(QPointer<GlobalSearchPalette>(this), &service_));
+    static_cast<void>(loadFrequentSearchSuggestions(QPointer<GlobalSearchPalette>(this), &service_));
 }
 
 void GlobalSearchPalette::showEvent(QShowEvent* event) {

@@ -36,7 +36,7 @@ public:
     // The five local searches, concatenated.
     virtual QCoro::Task<std::vector<FoundSearchHit>> searchLocalCaches(std::string text) = 0;
     // The user's most frequent earlier queries, at most 5.
-    virtual QCoro::Task<std::vector<std::string>> loadFrequentQueries() = 0;
+    virtual QCoro::Task<std::vector<std::string>> frequentSearchTerms() = 0;
     virtual QCoro::Task<void> recordSearchFrequency(std::string query) = 0;
     // Opens the record of the hit on the next turn of the event loop.
     virtual void openFoundRecord(FoundSearchHit hit) = 0;

@@ -17,7 +17,7 @@ void flattenInto(const std::vector<NavigationGroup>& entries, std::vector<Naviga
 
 }  // namespace
 
-std::vector<NavigationGroup> flattenNavigationGroups(const std::vector<NavigationGroup>& entries) {
+std::vector<NavigationGroup> flattenSidebarEntries(const std::vector<NavigationGroup>& entries) {
     std::vector<NavigationGroup> flat;
     flattenInto(entries, flat);
     return flat;
@@ -52,10 +52,10 @@ std::string navigationRailIcon(const std::string& key) {
     return found == icons.end() ? std::string() : found->second;
 }
 
-std::vector<NavigationRailRow> navigationEntriesWithGaps(const std::vector<NavigationGroup>& entries) {
+std::vector<NavigationRailRow> listSidebarEntries(const std::vector<NavigationGroup>& entries) {
     std::vector<NavigationRailRow> rows;
     std::string lastGroup;
-    for (const NavigationGroup& entry : flattenNavigationGroups(entries)) {
+    for (const NavigationGroup& entry : flattenSidebarEntries(entries)) {
         const std::string group = navigationRailGroup(entry.key);
         if (!rows.empty() && group != lastGroup) rows.push_back({true, "navigation_gap_" + entry.key, {}});
         rows.push_back({false, entry.key, entry});

@@ -20,7 +20,7 @@ struct NavigationGroup {
 };
 
 // Every entry with members replaced by its members, recursively, in order.
-std::vector<NavigationGroup> flattenNavigationGroups(const std::vector<NavigationGroup>& entries);
+std::vector<NavigationGroup> flattenSidebarEntries(const std::vector<NavigationGroup>& entries);
 
 // "work", "stock", "team", "money", "admin", or "custom" for every other key.
 std::string navigationRailGroup(const std::string& key);
@@ -34,6 +34,6 @@ struct NavigationRailRow {
 };
 // The flattened entries with a gap before each entry whose rail group differs
 // from the one before it.
-std::vector<NavigationRailRow> navigationEntriesWithGaps(const std::vector<NavigationGroup>& entries);
+std::vector<NavigationRailRow> listSidebarEntries(const std::vector<NavigationGroup>& entries);
 
 }  // namespace nurv

@@ -197,7 +197,7 @@ QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
 }
 
 void TaskNavigationMenu::rebuild() {
-    const std::vector<NavigationRailRow> rows = navigationEntriesWithGaps(options_.entries);
+    const std::vector<NavigationRailRow> rows = listSidebarEntries(options_.entries);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 8, 0, 8);
@@ -238,7 +238,7 @@ void TaskNavigationMenu::rebuildPanel() {
         delete item->widget();
         delete item;
     }
-    for (const NavigationRailRow& row : navigationEntriesWithGaps(options_.entries)) {
+    for (const NavigationRailRow& row : listSidebarEntries(options_.entries)) {
         auto* slot = new QWidget;
         slot->setFixedHeight(row.gap ? kNavigationGap : kNavigationRowPitch);
         if (!row.gap && hoveredKey_ == row.key) {
@@ -347,7 +347,7 @@ bool TaskNavigationMenu::eventFilter(QObject* watched, QEvent* event) {
         setHovered(entryKey);
         if (!expanded_) showNavigationLabels();
     } else if (event->type() == QEvent::MouseButtonRelease) {
-        for (const NavigationGroup& entry : flattenNavigationGroups(options_.entries)) {
+        for (const NavigationGroup& entry : flattenSidebarEntries(options_.entries)) {
             if (entry.key == entryKey) {
                 runEntry(entry);
                 break;

@@ -34,7 +34,7 @@ std::optional<std::string> validatePasswordChange(std::string_view current, std:
     return std::nullopt;
 }
 
-std::string passwordChangeErrorText(const std::exception_ptr& failure) {
+std::string describePasswordChangeFailure(const std::exception_ptr& failure) {
     static const std::map<std::string, std::string> texts = {
         {"current_password_invalid", "Текущий пароль указан неверно."},
         {"new_password_length", "Новый пароль — не короче 10 символов."},

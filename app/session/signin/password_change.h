@@ -28,7 +28,7 @@ std::optional<std::string> validatePasswordChange(std::string_view current, std:
 
 // The text a person sees for a failed change: the server's refusal code
 // when it is an HTTP answer, else the no-connection text.
-std::string passwordChangeErrorText(const std::exception_ptr& failure);
+std::string describePasswordChangeFailure(const std::exception_ptr& failure);
 
 // The request: POST with the bearer token and the device's headers, 15 s, one
 // attempt. Gives the server's answer as it is.

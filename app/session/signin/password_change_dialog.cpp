@@ -24,7 +24,7 @@ void PasswordChangeDialogModel::cancel() {
     if (canCancel()) state_->result = false;
 }
 
-QCoro::Task<void> PasswordChangeDialogModel::submit() { return runSubmit(state_); }
+QCoro::Task<void> PasswordChangeDialogModel::savePasswordChange() { return runSubmit(state_); }
 
 QCoro::Task<void> PasswordChangeDialogModel::runSubmit(std::shared_ptr<State> state) {
     if (state->busy || state->result) co_return;
@@ -47,7 +47,7 @@ QCoro::Task<void> PasswordChangeDialogModel::runSubmit(std::shared_ptr<State> st
         co_return;
     }
     state->busy = false;
-    state->problem = passwordChangeErrorText(failure);
+    state->problem = describePasswordChangeFailure(failure);
 }
 
 }  // namespace nurv

@@ -73,7 +73,7 @@ public:
     // The save button and Enter in a field: checks the fields, then runs the
     // submit operation; a problem stays in the dialog. Does nothing while
     // busy or closed. The model may be dropped while a submit runs.
-    QCoro::Task<void> submit();
+    QCoro::Task<void> savePasswordChange();
 
 private:
     struct State {

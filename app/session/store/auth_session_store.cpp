@@ -113,7 +113,7 @@ QCoro::Task<void> AuthSessionStore::saveAuthSession(std::string passwordVerifier
     std::exception_ptr failure;
     try {
         auto write = [this, session]() { return writeSavedSession(session); };
-        co_await runInSessionWriteChain<void>(write);
+        co_await runSessionStoreSerialized<void>(write);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -135,7 +135,7 @@ QCoro::Task<void> AuthSessionStore::clearAuthSession() {
     authFingerprint_.known = true;
     authFingerprint_.value.reset();
     auto remove = [this]() { return deleteStoredSession(); };
-    co_await runInSessionWriteChain<void>(remove);
+    co_await runSessionStoreSerialized<void>(remove);
 }
 
 QCoro::Task<void> AuthSessionStore::deleteStoredSession() {
@@ -156,7 +156,7 @@ QCoro::Task<bool> AuthSessionStore::storeRefreshedSession(AuthSession previous, 
         auto commit = [this, previous, tokens, user, generation]() {
             return commitRefreshedSession(previous, tokens, user, generation);
         };
-        stored = co_await runInSessionWriteChain<bool>(commit);
+        stored = co_await runSessionStoreSerialized<bool>(commit);
     } catch (const SessionChangedSignal&) {
         stored = false;
     } catch (...) {
@@ -224,7 +224,7 @@ QCoro::Task<bool> AuthSessionStore::storeRefreshedAuthority(SessionUser user, In
             auto commit = [this, user, refreshStart, fingerprint, state]() -> QCoro::Task<bool> {
                 co_return commitRefreshedAuthority(user, refreshStart, fingerprint, state->generation, state->written);
             };
-            stored = co_await runInSessionWriteChain<bool>(commit);
+            stored = co_await runSessionStoreSerialized<bool>(commit);
         }
     } catch (const SessionChangedSignal&) {
         stored = false;
@@ -356,7 +356,7 @@ QCoro::Task<void> AuthSessionStore::forgetOfflinePasswordForLogin(std::string lo
     const std::string key = normalizedKey(login);
     if (key.empty()) co_return;
     auto drop = [this, key]() { return dropOfflineVerifier(key); };
-    co_await runInSessionWriteChain<void>(drop);
+    co_await runSessionStoreSerialized<void>(drop);
 }
 
 QCoro::Task<void> AuthSessionStore::dropOfflineVerifier(std::string key) {

@@ -83,7 +83,7 @@ public:
     // QCoro::Task<T>) after every session write queued before it; a failure
     // of an earlier one does not stop it.
     template <typename T, typename OpFn>
-    QCoro::Task<T> runInSessionWriteChain(OpFn op) {
+    QCoro::Task<T> runSessionStoreSerialized(OpFn op) {
         return writeChain_.run<T>("session", std::move(op));
     }
     bool sessionWriteChainBusy() const { return writeChain_.busy("session"); }

@@ -151,7 +151,7 @@ WorkspaceLayoutEditorActions LegacyLayoutEditing::editorActions() {
     return bar;
 }
 
-QCoro::Task<void> LegacyLayoutEditing::openCustomSection(std::string id) {
+QCoro::Task<void> LegacyLayoutEditing::openCustomWorkspaceSection(std::string id) {
     AppShellState* shell = &runtime_.state;
     const bool mayLeave = co_await shell->leaveGuards.confirmLeaveGuards();
     if (!mayLeave || !shell->mounted()) co_return;
@@ -160,7 +160,7 @@ QCoro::Task<void> LegacyLayoutEditing::openCustomSection(std::string id) {
     shell->applyChange([shell, &id] { shell->workspace.openCustomSection = id; });
 }
 
-void LegacyLayoutEditing::applyVisibleSectionOrder(const std::vector<std::string>& shownOrder) {
+void LegacyLayoutEditing::reorderWorkspaceSections(const std::vector<std::string>& shownOrder) {
     AppShellState& shell = runtime_.state;
     if (!shell.workspace.layoutEditing || !isSuperAdminLogin(shell.loginRecord() ? &*shell.loginRecord() : nullptr))
         return;

@@ -46,10 +46,10 @@ public:
 
     // The custom section is opened once the open screens agree to be left,
     // when the working layout has it shown.
-    QCoro::Task<void> openCustomSection(std::string id);
+    QCoro::Task<void> openCustomWorkspaceSection(std::string id);
     // While editing, for a super-administrator: the shown entries' new order
     // becomes the working layout's section order.
-    void applyVisibleSectionOrder(const std::vector<std::string>& shownOrder);
+    void reorderWorkspaceSections(const std::vector<std::string>& shownOrder);
 
 private:
     // None without the signed-in user's preference store.

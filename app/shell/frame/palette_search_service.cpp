@@ -46,8 +46,8 @@ QCoro::Task<std::vector<FoundSearchHit>> ShellPaletteSearchService::searchLocalC
     co_return found;
 }
 
-QCoro::Task<std::vector<std::string>> ShellPaletteSearchService::loadFrequentQueries() {
-    return search_.loadFrequentQueries();
+QCoro::Task<std::vector<std::string>> ShellPaletteSearchService::frequentSearchTerms() {
+    return search_.frequentSearchTerms();
 }
 
 QCoro::Task<void> ShellPaletteSearchService::recordSearchFrequency(std::string query) {

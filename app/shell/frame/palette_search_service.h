@@ -21,7 +21,7 @@ public:
     ShellPaletteSearchService(AppShellState& shell, LocalSearchService& search, FoundRecordSources sources);
 
     QCoro::Task<std::vector<FoundSearchHit>> searchLocalCaches(std::string text) override;
-    QCoro::Task<std::vector<std::string>> loadFrequentQueries() override;
+    QCoro::Task<std::vector<std::string>> frequentSearchTerms() override;
     QCoro::Task<void> recordSearchFrequency(std::string query) override;
     void openFoundRecord(FoundSearchHit hit) override;
 

@@ -26,7 +26,7 @@
 #include "shell/screens/legacy_workspace_page.h"
 #include "shell/screens/online_request_cards.h"
 #include "shell/screens/operation_error_dialog.h"
-#include "shell/screens/password_change_dialog_view.h"
+#include "shell/screens/password_change_dialog.h"
 #include "shell/screens/quick_action_operations.h"
 #include "shell/screens/quick_actions_button.h"
 #include "shell/screens/tasks_dialog.h"
@@ -351,7 +351,7 @@ WorkspaceFrameSources AppShell::workspaceFrameSources() {
     QPointer<AppShell> self(this);
     sources.runProtectedShellTask = [self] {
         QTimer::singleShot(0, self, [self] {
-            if (self) self->changePassword();
+            if (self) self->showPasswordChangeDialog();
         });
     };
     // The frame's title strip moves the window and carries its buttons, as
@@ -365,7 +365,7 @@ WorkspaceFrameSources AppShell::workspaceFrameSources() {
     return sources;
 }
 
-void AppShell::changePassword() {
+void AppShell::showPasswordChangeDialog() {
     AppShellRuntime* runtime = runtime_.get();
     AppShellState& shell = runtime->state;
     const std::optional<LoginRecord>& login = shell.loginRecord();
@@ -378,7 +378,7 @@ void AppShell::changePassword() {
         return changePasswordOfSession(&runtime->services.authSessions.get(), &runtime->services.mainApi.get(),
                                        std::move(withToken), std::move(current), std::move(next));
     };
-    PasswordChangeDialogView dialog(std::move(submit), this);
+    PasswordChangeDialog dialog(std::move(submit), this);
     if (dialog.exec() != QDialog::Accepted) return;
     shell.applyChange([&shell] { shell.postStatus(password_dialog::kChangedNotice); });
 }

@@ -117,7 +117,7 @@ private:
     bool openSearchPalette();
     // The account menu's password change, opened after the menu's handler
     // has returned.
-    void changePassword();
+    void showPasswordChangeDialog();
 
     std::unique_ptr<AppShellRuntime> runtime_;
     AppShellRuntimeInputs pendingInputs_;

@@ -267,9 +267,11 @@ WindowsSectionFrame LegacyWorkspacePage::frameRecord(AppSection section) {
     frame.openBookingCount = openBookingCount(shell.bookings);
     frame.openSection = [state](AppSection chosen) { static_cast<void>(openFromPage(state, chosen)); };
     LegacyLayoutEditing* editing = &editing_;
-    frame.openCustomSection = [editing](const std::string& id) { static_cast<void>(editing->openCustomSection(id)); };
+    frame.openCustomSection = [editing](const std::string& id) {
+        static_cast<void>(editing->openCustomWorkspaceSection(id));
+    };
     frame.applyVisibleSectionOrder = [editing](const std::vector<std::string>& order) {
-        editing->applyVisibleSectionOrder(order);
+        editing->reorderWorkspaceSections(order);
     };
     frame.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadLocalWorkspaceData(state)); };
     if (shell.sectionHooks.payrollLoadState) frame.payroll = shell.sectionHooks.payrollLoadState();

@@ -82,7 +82,7 @@ QCoro::Task<void> LocalSearchService::recordSearchFrequency(std::string query) {
     saveUserViewPreference(preferences_, kSearchFrequencyPreference, stored.dump());
 }
 
-QCoro::Task<std::vector<std::string>> LocalSearchService::loadFrequentQueries() {
+QCoro::Task<std::vector<std::string>> LocalSearchService::frequentSearchTerms() {
     preferences_.loadUserViewPreferences({kSearchFrequencyPreference});
     auto entries = readSearchFrequencies(preferences_.readUserViewPreference(kSearchFrequencyPreference).value_or(""));
     std::stable_sort(entries.begin(), entries.end(), compareSearchFrequencies);

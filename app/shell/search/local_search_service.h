@@ -57,7 +57,7 @@ public:
     QCoro::Task<void> recordSearchFrequency(std::string query);
 
     // The signed-in user's most frequent search texts, at most 5.
-    QCoro::Task<std::vector<std::string>> loadFrequentQueries();
+    QCoro::Task<std::vector<std::string>> frequentSearchTerms();
 
     UiPreferenceStore& preferences() { return preferences_; }
 

@@ -53,10 +53,10 @@ CatalogCategoryEditor::CatalogCategoryEditor(CatalogCategoryEditorInputs inputs,
                                          "padding:7px 10px;}")
                               .arg(colors.fieldFill.name(), colors.text.name(), colors.borderStrong.name()));
     bindTextField(*field_, *text_);
-    connect(field_, &QLineEdit::returnPressed, this, &CatalogCategoryEditor::save);
+    connect(field_, &QLineEdit::returnPressed, this, &CatalogCategoryEditor::saveCatalogCategoryName);
     row->addWidget(field_, 1);
     saveButton_ = makeAppButton(QString(), QStringLiteral("catalog-category-save"), AppButtonLook::filled, this);
-    connect(saveButton_, &QPushButton::clicked, this, &CatalogCategoryEditor::save);
+    connect(saveButton_, &QPushButton::clicked, this, &CatalogCategoryEditor::saveCatalogCategoryName);
     row->addWidget(saveButton_);
     cancelButton_ = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("catalog-category-cancel"),
                                   AppButtonLook::outlined, this);
@@ -72,7 +72,7 @@ void CatalogCategoryEditor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (loaded_) return;
     loaded_ = true;
-    run(this, alive_, Call::load, {}, {});
+    runCatalogCategoryRequest(this, alive_, Call::load, {}, {});
 }
 
 void CatalogCategoryEditor::startRenaming(const std::string& category) {
@@ -89,20 +89,20 @@ void CatalogCategoryEditor::cancelRenaming() {
     rebuild();
 }
 
-void CatalogCategoryEditor::save() {
+void CatalogCategoryEditor::saveCatalogCategoryName() {
     if (busy_) return;
     const std::string name = text_->text().trimmed().toStdString();
     if (name.empty()) return;
     if (editing_) {
-        run(this, alive_, Call::rename, *editing_, name);
+        runCatalogCategoryRequest(this, alive_, Call::rename, *editing_, name);
     } else {
-        run(this, alive_, Call::create, name, {});
+        runCatalogCategoryRequest(this, alive_, Call::create, name, {});
     }
 }
 
 void CatalogCategoryEditor::remove(const std::string& category) {
     if (busy_) return;
-    run(this, alive_, Call::remove, category, {});
+    runCatalogCategoryRequest(this, alive_, Call::remove, category, {});
 }
 
 QCoro::Task<void> CatalogCategoryEditor::attempt(CatalogCategoryEditor* editor, std::shared_ptr<bool> alive, Call call,
@@ -123,8 +123,9 @@ QCoro::Task<void> CatalogCategoryEditor::attempt(CatalogCategoryEditor* editor, 
     if (editor->inputs_.refreshCatalogCategories) co_await editor->inputs_.refreshCatalogCategories();
 }
 
-QCoro::Task<void> CatalogCategoryEditor::run(CatalogCategoryEditor* editor, std::shared_ptr<bool> alive, Call call,
-                                             std::string name, std::string target) {
+QCoro::Task<void> CatalogCategoryEditor::runCatalogCategoryRequest(CatalogCategoryEditor* editor,
+                                                                   std::shared_ptr<bool> alive, Call call,
+                                                                   std::string name, std::string target) {
     editor->busy_ = true;
     editor->error_.clear();
     editor->rebuild();

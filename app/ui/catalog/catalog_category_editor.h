@@ -51,7 +51,7 @@ public:
     // The view's actions.
     void startRenaming(const std::string& category);
     void cancelRenaming();
-    void save();
+    void saveCatalogCategoryName();
     void remove(const std::string& category);
 
 signals:
@@ -65,8 +65,8 @@ private:
     static QCoro::Task<void> attempt(CatalogCategoryEditor* editor, std::shared_ptr<bool> alive, Call call,
                                      std::string name, std::string target);
     QString failureText(const std::exception_ptr& failure) const;
-    static QCoro::Task<void> run(CatalogCategoryEditor* editor, std::shared_ptr<bool> alive, Call call,
-                                 std::string name, std::string target);
+    static QCoro::Task<void> runCatalogCategoryRequest(CatalogCategoryEditor* editor, std::shared_ptr<bool> alive,
+                                                       Call call, std::string name, std::string target);
     // The one server call of `call`, not yet awaited.
     QCoro::Task<std::vector<std::string>> send(Call call, const std::string& token, std::string name,
                                                std::string target);

@@ -73,7 +73,7 @@ QString SelectField::shownText() const {
     return options_.selectedItemText ? options_.selectedItemText(*item) : item->label;
 }
 
-void SelectField::openMenu() {
+void SelectField::openSelectFieldMenu() {
     if (!isEnabled()) return;
     if (open_) {
         dismissActiveDropdownMenu();
@@ -176,12 +176,12 @@ void SelectField::paintEvent(QPaintEvent*) {
 }
 
 void SelectField::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) openMenu();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) openSelectFieldMenu();
 }
 
 void SelectField::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        openMenu();
+        openSelectFieldMenu();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -47,7 +47,7 @@ public:
     QString shownText() const;
 
     // The field's tap: opens the menu, or closes the open one.
-    void openMenu();
+    void openSelectFieldMenu();
 
     QSize sizeHint() const override;
 

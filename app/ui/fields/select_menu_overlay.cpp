@@ -27,7 +27,7 @@ struct OpenMenu {
 void removePanel(const std::shared_ptr<OpenMenu>& menu) {
     if (menu->removed) return;
     menu->removed = true;
-    if (menu->panel) menu->panel->close();
+    if (menu->panel) menu->panel->closeSelectMenuOverlay();
 }
 
 void complete(const std::shared_ptr<OpenMenu>& menu, SelectMenuResult result) {

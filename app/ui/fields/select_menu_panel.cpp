@@ -257,7 +257,7 @@ void SelectMenuPanel::applyProgress(double v) {
     update();
 }
 
-void SelectMenuPanel::close() {
+void SelectMenuPanel::closeSelectMenuOverlay() {
     if (closing_) return;
     closing_ = true;
     if (barrier_) barrier_->deleteLater();

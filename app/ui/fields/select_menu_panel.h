@@ -43,7 +43,7 @@ public:
     const SelectMenuPlacement& placement() const { return placement_; }
     bool closing() const { return closing_; }
     // Plays the closing animation, then deletes the panel and its layer.
-    void close();
+    void closeSelectMenuOverlay();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,9 @@
 
 #include "clients/screens/section/client_section_views.h"
 
+#include "clients/scanning/passport_scanner.h"
+#include "core/async/async_completion.h"
+
 #include "support/async_test.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
@@ -19,9 +22,21 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace nurv::testing {
 namespace {
+
+// Each scan waits for its own result, which the test gives.
+class StepScanner final : public PassportScanner {
+public:
+    QCoro::Task<std::optional<std::string>> scanDocument() override {
+        results.emplace_back();
+        Completion<std::optional<std::string>> mine = results.back();
+        co_return co_await mine;
+    }
+    std::vector<Completion<std::optional<std::string>>> results;
+};
 
 class NewClientFormDialogTest : public ::testing::Test {
 protected:
@@ -135,6 +150,44 @@ TEST_F(NewClientFormDialogTest, ARefusedCheckKeepsTheFormOpenAndCancellingReturn
 
     click(QStringLiteral("new-client-cancel"));
     ASSERT_TRUE(spinUntil([&] { return task->done(); }));
+    EXPECT_FALSE(task->result().has_value());
+}
+
+TEST_F(NewClientFormDialogTest, AScanEndsInTheFormOnlyWhileItIsTheFormsLatestScan) {
+    StepScanner scanner;
+    inputs.scanner = &scanner;
+    const auto task = open();
+    ASSERT_NE(form(), nullptr);
+    type(QStringLiteral("new-client-last-name"), QStringLiteral("Смирнова"));
+    const auto notice = [] {
+        auto* label = part<QLabel>(QStringLiteral("new-client-notice"));
+        return label != nullptr && label->isVisible() ? label->text() : QString();
+    };
+    const auto scan = [&] {
+        click(QStringLiteral("client-passport-scan"));
+        spinPending();
+    };
+
+    scan();
+    ASSERT_EQ(scanner.results.size(), 1u);
+    scanner.results[0].setValue(std::optional<std::string>("   "));
+    spinPending();
+    EXPECT_EQ(notice(), QStringLiteral("Сканирование отменено"));
+    EXPECT_EQ(part<QLineEdit>(QStringLiteral("new-client-last-name"))->text(), QStringLiteral("Смирнова"));
+
+    scan();
+    ASSERT_EQ(scanner.results.size(), 2u);
+    scanner.results[1].setError(std::make_exception_ptr(ScanFailure("Нет бумаги")));
+    spinPending();
+    EXPECT_EQ(notice(), QStringLiteral("Не удалось запустить сканер: Нет бумаги"));
+
+    // A scan left running when the form closes changes nothing afterwards.
+    scan();
+    ASSERT_EQ(scanner.results.size(), 3u);
+    click(QStringLiteral("new-client-cancel"));
+    ASSERT_TRUE(spinUntil([&] { return task->done(); }));
+    scanner.results[2].setValue(std::optional<std::string>("/tmp/late.jpg"));
+    spinPending();
     EXPECT_FALSE(task->result().has_value());
 }
 

@@ -162,7 +162,7 @@ TEST_F(TerminalPaymentTest, ACancelThatFailsThePaymentAbandonsIt) {
     auto session = open();
     session->initTerminalPaymentDialog();
     ASSERT_TRUE(testing::spinUntil([&] { return !session->state().starting; }));
-    session->cancelOnTerminal();
+    session->cancelTerminalOperation();
     EXPECT_TRUE(session->state().cancelling);
     ASSERT_TRUE(testing::spinUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->outcome, KassaCardOutcome::abandoned);
@@ -256,6 +256,23 @@ TEST_F(TerminalPaymentTest, GivingUpWhileStartingCancelsWhatTheStartCreates) {
     // The start's task holds the session until the cancel was answered.
     ASSERT_TRUE(testing::spinUntil([&] { return session.use_count() == 1; }));
     EXPECT_EQ(kassa.count("poll"), 0U);
+}
+
+TEST_F(TerminalPaymentTest, NoCancelBeforeAnOperationExistsNorForOneTheTerminalFailed) {
+    kassa.failNext("create",
+                   FakeResponse::json(200, testing::ScriptedKassaRegister::operationJson(
+                                               kTerminalFirstId, KassaScriptStep{"payment_failed"}, 150000, "sale"))
+                       .withDelay(std::chrono::seconds(1)));
+    auto session = open();
+    session->initTerminalPaymentDialog();
+    ASSERT_TRUE(testing::spinUntil([&] { return kassa.count("create") == 1; }));
+    // The press finds no operation yet.
+    session->cancelTerminalOperation();
+    EXPECT_FALSE(session->state().cancelling);
+    session->abandon();
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(testing::spinUntil([&] { return session.use_count() == 1; }));
+    EXPECT_EQ(kassa.count("cancel"), 0U);
 }
 
 TEST_F(TerminalPaymentTest, APollLostOnTheNetworkMarksTheConnectionAndPollsAgain) {

@@ -44,7 +44,7 @@ protected:
     void chooseCard(NewRentalForm* rental) {
         auto* payment = rental->findChild<QWidget*>(QStringLiteral("new-rental-payment"))->findChild<SelectField*>();
         ASSERT_NE(payment, nullptr);
-        payment->openMenu();
+        payment->openSelectFieldMenu();
         QAbstractButton* card = nullptr;
         ASSERT_TRUE(runUntil([&] {
             for (QWidget* top : QApplication::topLevelWidgets())

@@ -115,16 +115,16 @@ TEST(CustomSectionEditor, NeedsAllThreeTexts) {
     EXPECT_EQ(error->text(), QString::fromUtf8(kCustomSectionFieldsMissingError));
     QTest::keyClicks(child<QPlainTextEdit>(dialog, "custom_layout_body"), QStringLiteral("Step 1"));
     QTest::mouseClick(child<QPushButton>(dialog, "save_custom_layout_section"), Qt::LeftButton);
-    EXPECT_EQ(dialog.result(), (CustomSectionTexts{"Memo", "Мои разделы", "Step 1"}));
+    EXPECT_EQ(dialog.result(), (CustomSectionInput{"Memo", "Мои разделы", "Step 1"}));
 }
 
 TEST(CustomSectionEditor, EditingStartsFromTheSection) {
-    CustomSectionEditor dialog(CustomSectionTexts{"Памятка", "Смена", "Текст"});
+    CustomSectionEditor dialog(CustomSectionInput{"Памятка", "Смена", "Текст"});
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Изменить раздел"));
     EXPECT_EQ(child<QPlainTextEdit>(dialog, "custom_layout_body")->toPlainText(), QStringLiteral("Текст"));
     QTest::mouseClick(child<QPushButton>(dialog, "save_custom_layout_section"), Qt::LeftButton);
-    EXPECT_EQ(dialog.result(), (CustomSectionTexts{"Памятка", "Смена", "Текст"}));
+    EXPECT_EQ(dialog.result(), (CustomSectionInput{"Памятка", "Смена", "Текст"}));
 }
 
 TEST(LayoutEditorDialogs, Screenshots) {
@@ -147,7 +147,7 @@ TEST(LayoutEditorDialogs, Screenshots) {
         QApplication::processEvents();
         EXPECT_TRUE(testing::saveScreenshot(title, QStringLiteral("section_title_dialog") + suffix));
         CustomSectionEditor editor(
-            CustomSectionTexts{"Памятка кассира", "Памятки", "1. Откройте смену.\n2. Проверьте кассу."});
+            CustomSectionInput{"Памятка кассира", "Памятки", "1. Откройте смену.\n2. Проверьте кассу."});
         editor.show();
         QApplication::processEvents();
         EXPECT_TRUE(testing::saveScreenshot(editor, QStringLiteral("custom_section_editor") + suffix));

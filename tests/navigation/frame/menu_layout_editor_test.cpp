@@ -31,10 +31,10 @@ UiLayoutProfile orderedProfile() {
 // Answers of the editor's small dialogs, with what they were asked.
 struct FakeDialogs {
     std::optional<std::string> title;
-    std::optional<CustomSectionTexts> texts;
+    std::optional<CustomSectionInput> texts;
     bool confirm = true;
     std::vector<std::string> asked;
-    std::optional<CustomSectionTexts> prefilled;
+    std::optional<CustomSectionInput> prefilled;
     std::function<void()> whileOpen;  // runs inside the dialog
 
     MenuLayoutEditorDialogs hooks() {
@@ -44,7 +44,7 @@ struct FakeDialogs {
             if (whileOpen) whileOpen();
             return title;
         };
-        d.editCustomSection = [this](QWidget*, const std::optional<CustomSectionTexts>& current) {
+        d.editCustomSection = [this](QWidget*, const std::optional<CustomSectionInput>& current) {
             asked.push_back("custom");
             prefilled = current;
             if (whileOpen) whileOpen();
@@ -172,7 +172,7 @@ TEST(MenuLayoutEditor, RequiredEntriesCannotBeHidden) {
 
 TEST(MenuLayoutEditor, AddsEditsAndDeletesACustomSection) {
     EditorFixture f(orderedProfile());
-    f.dialogs.texts = CustomSectionTexts{"Памятка кассира", "Памятки", "Считать сдачу дважды."};
+    f.dialogs.texts = CustomSectionInput{"Памятка кассира", "Памятки", "Считать сдачу дважды."};
     f.click("add_custom_layout_section");
     ASSERT_EQ(f.dialogs.asked, (std::vector<std::string>{"custom"}));
     EXPECT_FALSE(f.dialogs.prefilled);
@@ -188,10 +188,10 @@ TEST(MenuLayoutEditor, AddsEditsAndDeletesACustomSection) {
     EXPECT_NE(f.find(QStringLiteral("layout_section_") + QString::fromStdString(id)), nullptr);
 
     // Editing is prefilled with the section's texts and keeps its id.
-    f.dialogs.texts = CustomSectionTexts{"Памятка", "Касса", "Новый текст"};
+    f.dialogs.texts = CustomSectionInput{"Памятка", "Касса", "Новый текст"};
     f.click(QStringLiteral("edit_custom_layout_section_") + QString::fromStdString(id));
     ASSERT_TRUE(f.dialogs.prefilled);
-    EXPECT_EQ(*f.dialogs.prefilled, (CustomSectionTexts{"Памятка кассира", "Памятки", "Считать сдачу дважды."}));
+    EXPECT_EQ(*f.dialogs.prefilled, (CustomSectionInput{"Памятка кассира", "Памятки", "Считать сдачу дважды."}));
     EXPECT_EQ(f.editor->workingProfile().customSections()[0].group, "Касса");
     EXPECT_EQ(f.editor->workingProfile().customSections()[0].blocks[0].body, "Новый текст");
 
@@ -208,7 +208,7 @@ TEST(MenuLayoutEditor, AddsEditsAndDeletesACustomSection) {
 
 TEST(MenuLayoutEditor, ThirteenthCustomSectionIsRefusedWithTheMessage) {
     EditorFixture f{UiLayoutProfile(testing::partsWithTwelveCustomSections())};
-    f.dialogs.texts = CustomSectionTexts{"Ещё", "Памятки", "Текст"};
+    f.dialogs.texts = CustomSectionInput{"Ещё", "Памятки", "Текст"};
     const UiLayoutProfile before = f.editor->workingProfile();
     f.click("add_custom_layout_section");
     EXPECT_TRUE(f.dialogs.asked.empty());

@@ -32,7 +32,7 @@ public:
         searched.push_back(text);
         co_return std::vector<FoundSearchHit>(hits);
     }
-    QCoro::Task<std::vector<std::string>> loadFrequentQueries() override {
+    QCoro::Task<std::vector<std::string>> frequentSearchTerms() override {
         co_return std::vector<std::string>(frequent);
     }
     QCoro::Task<void> recordSearchFrequency(std::string query) override {

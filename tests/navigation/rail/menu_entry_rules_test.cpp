@@ -17,7 +17,7 @@ struct Inputs : testing::SectionNavigationFixture {
 
 std::vector<std::string> keysOf(const std::vector<NavigationGroup>& entries) {
     std::vector<std::string> keys;
-    for (const NavigationGroup& e : flattenNavigationGroups(entries)) keys.push_back(e.key);
+    for (const NavigationGroup& e : flattenSidebarEntries(entries)) keys.push_back(e.key);
     return keys;
 }
 

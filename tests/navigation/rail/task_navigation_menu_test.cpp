@@ -45,7 +45,7 @@ TEST(NavigationGroups, FoldersAreReplacedByTheirMembers) {
     NavigationGroup inner = entry("folder_2", "Вложенная");
     inner.members = {entry("shop", "Магазин")};
     folder.members = {entry("parts", "Запчасти"), inner};
-    const auto flat = flattenNavigationGroups({entry("home", "Главная"), folder, entry("cash", "Касса")});
+    const auto flat = flattenSidebarEntries({entry("home", "Главная"), folder, entry("cash", "Касса")});
     std::vector<std::string> keys;
     for (const auto& e : flat) keys.push_back(e.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"home", "parts", "shop", "cash"}));
@@ -66,7 +66,7 @@ TEST(NavigationGroups, GapsBetweenRailGroups) {
     for (const auto& c : cases) {
         std::vector<NavigationGroup> entries;
         for (const auto& key : c.keys) entries.push_back(entry(key, key));
-        EXPECT_EQ(rowKeys(navigationEntriesWithGaps(entries)), c.rows);
+        EXPECT_EQ(rowKeys(listSidebarEntries(entries)), c.rows);
     }
     EXPECT_EQ(navigationRailGroup("super_admin_center"), "admin");
     EXPECT_EQ(navigationRailGroup("activity_log"), "custom");
@@ -335,6 +335,17 @@ TEST_F(TaskNavigationMenuTest, ExpandedRailNeverShowsTheLabels) {
     QApplication::sendEvent(menu->findChild<QWidget*>("navigation_label_cash"), &enter);
     EXPECT_EQ(menu->hoveredKey(), "cash");
     EXPECT_FALSE(menu->labelsShown());
+}
+
+TEST_F(TaskNavigationMenuTest, ThePanelKeepsItsOwnColourUnderEveryTheme) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        auto menu = makeMenu({entry("home", "Главная")});
+        const QImage image = menu->grab().toImage();
+        // Below the one entry: only the panel shows there.
+        EXPECT_EQ(image.pixelColor(menu->width() / 2, 300), QColor(0x10, 0x2E, 0x4A)) << dark;
+    }
+    setAppDarkMode(false);
 }
 
 TEST_F(TaskNavigationMenuTest, Screenshots) {

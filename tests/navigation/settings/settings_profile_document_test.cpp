@@ -4,6 +4,7 @@
 
 #include "navigation/settings/settings_profile_document.h"
 #include "cache/records/projections/tariff_presets.h"
+#include "core/errors/errors_rentals.h"
 #include "core/errors/errors_rules.h"
 #include "navigation/layout/ui_layout_json.h"
 
@@ -63,7 +64,7 @@ TEST(SettingsProfileDocument, RefusedSettings) {
     }
     EXPECT_THROW(
         parseSettingsProfileDocument(SettingsProfile::common, Json{{"rental_tariffs", Json{{"catalog_version", 1}}}}),
-        TariffDefinitionInvalid);
+        TariffCatalogInvalidError);
 }
 
 TEST(SettingsProfileDocument, AndroidTakesTheBuiltInTariffsAndItsOwnStatusCard) {

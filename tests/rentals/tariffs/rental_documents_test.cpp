@@ -391,7 +391,7 @@ protected:
 
 TEST_F(RentalDocumentRulesModelTest, PublishSendsTheWholeDocumentAndARefusedOneKeepsTheEdits) {
     loadAnswers = {Json{{"revision", 7}, {"profiles", Json::array()}}};
-    runTask(reloadRentalDocuments(model));
+    runTask(reloadContractRules(model));
     EXPECT_EQ(model->state.revision, 7);
     EXPECT_FALSE(model->state.loading);
 
@@ -427,16 +427,16 @@ TEST_F(RentalDocumentRulesModelTest, ReloadWithUnsavedEditsAsksFirstAndAFailedLo
     model->state.unsaved = true;
     model->state.profiles.push_back(profile("rdp_1", "Основной", Json::object()));
     loadAnswers = {Json("x"), Json{{"revision", 9}}};
-    runTask(reloadRentalDocuments(model));
+    runTask(reloadContractRules(model));
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(loadAnswers.size(), 2U);
     EXPECT_TRUE(model->state.unsaved);
 
     discardAnswer = true;
-    runTask(reloadRentalDocuments(model));
+    runTask(reloadContractRules(model));
     EXPECT_EQ(model->state.errorText, "Не удалось загрузить договоры и правила.\nAPI 409: x");
     EXPECT_EQ(model->state.profiles.size(), 1U);
-    runTask(reloadRentalDocuments(model));
+    runTask(reloadContractRules(model));
     EXPECT_EQ(questions, 3);
     EXPECT_EQ(model->state.revision, 9);
     EXPECT_TRUE(model->state.profiles.empty());
@@ -445,7 +445,7 @@ TEST_F(RentalDocumentRulesModelTest, ReloadWithUnsavedEditsAsksFirstAndAFailedLo
     // A screen closed during the load drops the answer.
     loadAnswers = {Json{{"revision", 10}}};
     model->shown = false;
-    runTask(reloadRentalDocuments(model));
+    runTask(reloadContractRules(model));
     EXPECT_EQ(model->state.revision, 9);
 }
 

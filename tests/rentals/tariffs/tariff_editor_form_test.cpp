@@ -43,7 +43,7 @@ InventoryCategory category(const std::string& id, const std::string& name) {
 
 TEST(TariffEditorForm, ACopyOfTheHourlyPresetSavesThePresetUnderANewIdAndTitle) {
     const TariffEditorInputs inputs = catalogueInputs(preset("hourly"), false);
-    TariffEditorDialogState state = initTariffEditorForm(inputs);
+    TariffEditorDialogState state = tariffFormInitialValues(inputs);
     EXPECT_EQ(state.title, "Почасовой — копия");
     EXPECT_EQ(state.regularPrice, "600");
     EXPECT_EQ(state.extensionRegularPrice, "100");
@@ -52,7 +52,7 @@ TEST(TariffEditorForm, ACopyOfTheHourlyPresetSavesThePresetUnderANewIdAndTitle) 
     EXPECT_EQ(state.extensionUnit, TariffDurationUnit::minutes);
     EXPECT_EQ(state.extensionText, "30");
 
-    const std::optional<TariffEditorResult> result = submitTariffEditor(inputs, state);
+    const std::optional<TariffEditorResult> result = saveTariffDialog(inputs, state);
     ASSERT_TRUE(result.has_value()) << state.errorText.value_or("");
     EXPECT_FALSE(result->category.has_value());
     TariffDefinition expected = preset("hourly");
@@ -64,14 +64,14 @@ TEST(TariffEditorForm, ACopyOfTheHourlyPresetSavesThePresetUnderANewIdAndTitle) 
 
 TEST(TariffEditorForm, ANewTariffTakesItsClubPricesFromTheRegularOnes) {
     const TariffEditorInputs inputs = catalogueInputs(std::nullopt, false);
-    TariffEditorDialogState state = initTariffEditorForm(inputs);
+    TariffEditorDialogState state = tariffFormInitialValues(inputs);
     EXPECT_EQ(state.title, "");
     EXPECT_EQ(state.baseText, "1");
     EXPECT_EQ(state.finishText, "22:00");
     state.title = "Выходной день";
     state.regularPrice = "500";
     state.extensionRegularPrice = "150";
-    const std::optional<TariffEditorResult> result = submitTariffEditor(inputs, state);
+    const std::optional<TariffEditorResult> result = saveTariffDialog(inputs, state);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->tariff.club_price_kopecks, 50000);
     EXPECT_EQ(result->tariff.extension_club_price_kopecks, 15000);
@@ -82,16 +82,16 @@ TEST(TariffEditorForm, AnEditKeepsTheIdAndTheArchivedFlagAndAFailureKeepsTheEntr
     TariffDefinition archived = preset("daily");
     archived.enabled = false;
     const TariffEditorInputs inputs = catalogueInputs(archived, true);
-    TariffEditorDialogState state = initTariffEditorForm(inputs);
+    TariffEditorDialogState state = tariffFormInitialValues(inputs);
     EXPECT_EQ(state.title, "Суточный");
     EXPECT_EQ(state.baseUnit, TariffDurationUnit::days);
     EXPECT_EQ(state.baseText, "1");
     state.regularPrice = "-5";
-    EXPECT_FALSE(submitTariffEditor(inputs, state).has_value());
+    EXPECT_FALSE(saveTariffDialog(inputs, state).has_value());
     EXPECT_EQ(state.errorText, std::optional<std::string>(kTariffEditorFailureText));
     EXPECT_EQ(state.regularPrice, "-5");
     state.regularPrice = "2500";
-    const std::optional<TariffEditorResult> result = submitTariffEditor(inputs, state);
+    const std::optional<TariffEditorResult> result = saveTariffDialog(inputs, state);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->tariff.id, "daily");
     EXPECT_FALSE(result->tariff.enabled);
@@ -163,14 +163,14 @@ TEST(TariffEditorForm, FormatsPricesAndDurations) {
                                                               {0, "0 мин"},       {1440, "1 сут."},
                                                               {45, "45 мин"},     {1501, "1 сут. 1 ч 1 мин"}};
     for (const auto& [minutes, text] : durations) EXPECT_EQ(formatDurationText(minutes), text);
-    EXPECT_EQ(formatDurationInUnit(90, TariffDurationUnit::hours), "1,5");
-    EXPECT_EQ(formatDurationInUnit(20, TariffDurationUnit::hours), "0,3333");
-    EXPECT_EQ(formatDurationInUnit(2880, TariffDurationUnit::days), "2");
+    EXPECT_EQ(durationAmountText(90, TariffDurationUnit::hours), "1,5");
+    EXPECT_EQ(durationAmountText(20, TariffDurationUnit::hours), "0,3333");
+    EXPECT_EQ(durationAmountText(2880, TariffDurationUnit::days), "2");
     EXPECT_EQ(catalogueTariffIdFor(36), "custom_10");
 }
 
 TEST(TariffEditorForm, AUnitChangeRewritesTheTextInTheNewUnit) {
-    TariffEditorDialogState state = initTariffEditorForm(catalogueInputs(std::nullopt, false));
+    TariffEditorDialogState state = tariffFormInitialValues(catalogueInputs(std::nullopt, false));
     state.baseUnit = TariffDurationUnit::minutes;
     state.baseText = "90";
     state.errorText = "x";
@@ -187,7 +187,7 @@ TEST(TariffEditorForm, ChoosingACategorySwitchesToPeriodsAndFillsTheExtension) {
     TariffEditorInputs inputs = catalogueInputs(preset("sup_week"), false);
     const InventoryCategory bikes = category("ic_" + std::string(26, '0') + "e1b1ce", "Электровелосипеды");
     inputs.categories = {bikes};
-    TariffEditorDialogState state = initTariffEditorForm(inputs);
+    TariffEditorDialogState state = tariffFormInitialValues(inputs);
     EXPECT_EQ(state.billingMode, NurvRentalTariffBillingMode::fixedPeriod);
     chooseTariffEditorInventory(state, inputs, bikes.id);
     EXPECT_EQ(state.selectedCategory, std::optional<std::string>(bikes.id));
@@ -196,7 +196,7 @@ TEST(TariffEditorForm, ChoosingACategorySwitchesToPeriodsAndFillsTheExtension) {
     EXPECT_EQ(state.extensionText, "1");
     EXPECT_EQ(state.extensionRegularPrice, "6000");
     EXPECT_EQ(state.extensionClubPrice, "6000");
-    const std::optional<TariffEditorResult> result = submitTariffEditor(inputs, state);
+    const std::optional<TariffEditorResult> result = saveTariffDialog(inputs, state);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->tariff.id, "ct_0123abcd00004000800000000000");
     EXPECT_EQ(result->tariff.audience, NurvRentalTariffAudience::standard);
@@ -212,14 +212,14 @@ TEST(TariffEditorForm, ANewCategoryNamedLikeAnotherIsRefused) {
     TariffEditorInputs inputs = catalogueInputs(std::nullopt, false);
     inputs.categories = {category("ic_" + std::string(26, '0') + "e1b1ce", "Электровелосипеды")};
     inputs.mayAddCategory = true;
-    TariffEditorDialogState state = initTariffEditorForm(inputs);
+    TariffEditorDialogState state = tariffFormInitialValues(inputs);
     state.title = "Час";
     chooseTariffEditorInventory(state, inputs, kNewCategoryChoice);
     state.newCategoryName = "ЭЛЕКТРОВЕЛОСИПЕДЫ";
-    EXPECT_FALSE(submitTariffEditor(inputs, state).has_value());
+    EXPECT_FALSE(saveTariffDialog(inputs, state).has_value());
     EXPECT_EQ(state.errorText, std::optional<std::string>(kTariffEditorFailureText));
     state.newCategoryName = "  Самокаты ";
-    const std::optional<TariffEditorResult> result = submitTariffEditor(inputs, state);
+    const std::optional<TariffEditorResult> result = saveTariffDialog(inputs, state);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->category, std::optional<std::string>(kNewCategoryChoice));
     EXPECT_EQ(result->newCategoryName, "Самокаты");
@@ -230,9 +230,9 @@ TEST(TariffEditorForm, EditingACategoryTariffKeepsItsIdWhenThePricesChange) {
     TariffEditorInputs inputs = catalogueInputs(bikes.tariffs.front(), true);
     inputs.categories = {bikes};
     inputs.categoryId = bikes.id;
-    TariffEditorDialogState state = initTariffEditorForm(inputs);
+    TariffEditorDialogState state = tariffFormInitialValues(inputs);
     state.regularPrice = "700";
-    const std::optional<TariffEditorResult> result = submitTariffEditor(inputs, state);
+    const std::optional<TariffEditorResult> result = saveTariffDialog(inputs, state);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->tariff.id, bikes.tariffs.front().id);
     EXPECT_EQ(result->tariff.regular_price_kopecks, 70000);
@@ -240,12 +240,12 @@ TEST(TariffEditorForm, EditingACategoryTariffKeepsItsIdWhenThePricesChange) {
 
 TEST(TariffEditorForm, ThePreviewLineShowsOneBasePeriodAndOneStepOrNothing) {
     const TariffEditorInputs inputs = catalogueInputs(preset("hourly"), true);
-    TariffEditorDialogState state = initTariffEditorForm(inputs);
+    TariffEditorDialogState state = tariffFormInitialValues(inputs);
     const std::string line = "Предварительный расчёт: 1 ч 30 мин — 700 ₽; ";
     const std::string expected = line + "по клубной карте — 600 ₽.";
-    EXPECT_EQ(tariffEditorPreviewLine(inputs, state), expected);
+    EXPECT_EQ(tariffPreview(inputs, state), expected);
     state.baseText = "0,2";
-    EXPECT_EQ(tariffEditorPreviewLine(inputs, state), "");
+    EXPECT_EQ(tariffPreview(inputs, state), "");
 }
 
 TEST(TariffEditorForm, ClubPricesChangeOnlyTheClubFields) {
@@ -254,7 +254,7 @@ TEST(TariffEditorForm, ClubPricesChangeOnlyTheClubFields) {
     EXPECT_EQ(state.extensionClubPrice, "100");
     state.clubPrice = "450,5";
     state.extensionClubPrice = "90";
-    const std::optional<TariffDefinition> changed = submitClubPrices(state);
+    const std::optional<TariffDefinition> changed = saveClubPrices(state);
     ASSERT_TRUE(changed.has_value());
     TariffDefinition expected = preset("hourly");
     expected.club_price_kopecks = 45050;
@@ -264,9 +264,9 @@ TEST(TariffEditorForm, ClubPricesChangeOnlyTheClubFields) {
     // Without an extension step the second field is not read.
     ClubPriceDialogState night = initClubPriceForm(preset("night"));
     night.extensionClubPrice = "не читается";
-    EXPECT_TRUE(submitClubPrices(night).has_value());
+    EXPECT_TRUE(saveClubPrices(night).has_value());
     night.clubPrice = "-1";
-    EXPECT_FALSE(submitClubPrices(night).has_value());
+    EXPECT_FALSE(saveClubPrices(night).has_value());
     EXPECT_EQ(night.errorText, std::optional<std::string>(kClubPriceFailureText));
 }
 

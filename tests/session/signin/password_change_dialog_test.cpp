@@ -45,7 +45,7 @@ protected:
 TEST_F(PasswordDialogTest, ProblemIsShownAndNothingSent) {
     PasswordChangeDialogModel model = makeModel();
     fill(model, "old", "1234567890 ", "1234567890 ");
-    runTask(model.submit());
+    runTask(model.savePasswordChange());
     EXPECT_EQ(model.problem(), "Новый пароль не должен начинаться или заканчиваться пробелом.");
     EXPECT_TRUE(log.calls.empty());
     EXPECT_TRUE(model.isOpen());
@@ -55,16 +55,16 @@ TEST_F(PasswordDialogTest, ProblemIsShownAndNothingSent) {
 TEST_F(PasswordDialogTest, SuccessClosesWithTrue) {
     PasswordChangeDialogModel model = makeModel();
     fill(model, "old", "123456789", "123456789");
-    runTask(model.submit());
+    runTask(model.savePasswordChange());
     ASSERT_TRUE(model.problem().has_value());
     model.setNewPassword("1234567890");
     model.setRepeatedPassword("1234567890");
-    runTask(model.submit());
+    runTask(model.savePasswordChange());
     EXPECT_EQ(log.calls, (std::vector<std::pair<std::string, std::string>>{{"old", "1234567890"}}));
     EXPECT_EQ(model.result(), true);
     EXPECT_FALSE(model.problem().has_value());
     // A closed dialog sends nothing more.
-    runTask(model.submit());
+    runTask(model.savePasswordChange());
     EXPECT_EQ(log.calls.size(), 1u);
 }
 
@@ -72,14 +72,14 @@ TEST_F(PasswordDialogTest, FailureShowsItsTextAndAllowsAnotherTry) {
     log.failWith = std::make_exception_ptr(ApiHttpError(400, R"({"detail":{"code":"new_password_is_login"}})"));
     PasswordChangeDialogModel model = makeModel();
     fill(model, "old", "1234567890", "1234567890");
-    runTask(model.submit());
+    runTask(model.savePasswordChange());
     EXPECT_EQ(model.problem(), "Пароль не должен совпадать с логином.");
     EXPECT_TRUE(model.isOpen());
     EXPECT_FALSE(model.busy());
     EXPECT_TRUE(model.canSave());
 
     log.failWith = std::make_exception_ptr(StateError("Устройство ещё не зарегистрировано."));
-    runTask(model.submit());
+    runTask(model.savePasswordChange());
     EXPECT_EQ(model.problem(), "Пароль не изменён: нет связи с сервером. Попробуйте ещё раз.");
     EXPECT_EQ(log.calls.size(), 2u);
 }
@@ -89,13 +89,13 @@ TEST_F(PasswordDialogTest, BusyDialogIgnoresSaveAndCancel) {
     PasswordChangeDialogModel model = makeModel();
     fill(model, "old", "1234567890", "1234567890");
     model.setCurrentPassword("old");
-    StartedTask<void> first(model.submit());
+    StartedTask<void> first(model.savePasswordChange());
     ASSERT_TRUE(model.busy());
     EXPECT_EQ(model.saveLabel(), "Сохраняем…");
     EXPECT_FALSE(model.fieldsEnabled());
     EXPECT_FALSE(model.canCancel());
     model.cancel();
-    StartedTask<void> second(model.submit());
+    StartedTask<void> second(model.savePasswordChange());
     EXPECT_TRUE(second.done());
     EXPECT_TRUE(model.isOpen());
     log.hold->setValue();
@@ -116,7 +116,7 @@ TEST_F(PasswordDialogTest, ModelMayBeDroppedWhileSaving) {
     log.hold.emplace();
     auto model = std::make_unique<PasswordChangeDialogModel>(makeModel());
     fill(*model, "old", "1234567890", "1234567890");
-    StartedTask<void> running(model->submit());
+    StartedTask<void> running(model->savePasswordChange());
     model.reset();
     log.hold->setValue();
     ASSERT_TRUE(testing::spinUntil([&] { return running.done(); }));

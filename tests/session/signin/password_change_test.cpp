@@ -71,7 +71,7 @@ TEST(PasswordChangeErrorText, ByRefusalCodeThenStatus) {
         {std::make_exception_ptr(StateError("Устройство ещё не зарегистрировано.")), kNoConnection},
         {std::make_exception_ptr(HttpSocketError("connection refused")), kNoConnection},
     };
-    for (const Case& c : cases) EXPECT_EQ(passwordChangeErrorText(c.failure), c.text);
+    for (const Case& c : cases) EXPECT_EQ(describePasswordChangeFailure(c.failure), c.text);
 }
 
 TEST(PasswordChangeTokens, BothTokensNeeded) {
@@ -274,7 +274,7 @@ TEST_F(PasswordChangeTest, RefusalLeavesSessionAndVerifierUntouched) {
         failure = std::current_exception();
     }
     ASSERT_TRUE(failure);
-    EXPECT_EQ(passwordChangeErrorText(failure), "Текущий пароль указан неверно.");
+    EXPECT_EQ(describePasswordChangeFailure(failure), "Текущий пароль указан неверно.");
     const auto after = load();
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(authSessionToJson(*after), authSessionToJson(*before));

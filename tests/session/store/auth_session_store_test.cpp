@@ -17,7 +17,7 @@ protected:
     // Holds the session write chain until release() is called.
     void blockChain() {
         auto hold = [gate = gate]() { return gate.wait(); };
-        blocker.emplace(store->runInSessionWriteChain<void>(hold));
+        blocker.emplace(store->runSessionStoreSerialized<void>(hold));
     }
     void release() {
         gate.setValue();
@@ -177,7 +177,7 @@ TEST_F(AuthSessionStoreTest, FailedChainOperationDoesNotBlockTheNextWrite) {
         throw StateError("сбой");
         co_return 0;
     };
-    EXPECT_THROW(runTask(store->runInSessionWriteChain<int>(fail)), StateError);
+    EXPECT_THROW(runTask(store->runSessionStoreSerialized<int>(fail)), StateError);
     save("v", tokens("1"), user("u1", "anna"));
     EXPECT_EQ(load()->user.id, "u1");
 }

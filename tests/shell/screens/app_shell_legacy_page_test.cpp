@@ -681,7 +681,7 @@ TEST_F(LegacyShellPageTest, ACustomSectionOfTheLayoutOpensFromTheRail) {
 
     // A section order outside the editor is not taken.
     const UiLayoutProfile before = state.workspace.activeLayout;
-    legacy()->layoutEditing().applyVisibleSectionOrder({"custom_memo", "rental"});
+    legacy()->layoutEditing().reorderWorkspaceSections({"custom_memo", "rental"});
     EXPECT_EQ(state.workspace.activeLayout, before);
 }
 

@@ -22,7 +22,7 @@
 #include "session/signin/legacy_login.h"
 #include "session/store/auth_session_store.h"
 #include "shell/home/work_desk_panel.h"
-#include "shell/screens/password_change_dialog_view.h"
+#include "shell/screens/password_change_dialog.h"
 #include "shell/screens/quick_actions_button.h"
 #include "shell/state/login_failure_text.h"
 #include "shell/state/shell_local_projection.h"
@@ -756,7 +756,7 @@ TEST_F(AppShellSignInTest, ThePasswordChangeDialogSendsAValidChangeOnce) {
     std::string shortProblem;
     bool closed = false;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<PasswordChangeDialogView*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<PasswordChangeDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr) return;
         const auto field = [dialog](const char* key) {
             return dialog->findChild<QLineEdit*>(QString::fromLatin1(key));

@@ -229,7 +229,7 @@ protected:
 
         auto* payment = form->findChild<QWidget*>(QStringLiteral("new-rental-payment"))->findChild<SelectField*>();
         ASSERT_NE(payment, nullptr);
-        payment->openMenu();
+        payment->openSelectFieldMenu();
         int index = -1;
         const std::vector<ChoiceOption>& options = rentalPaymentChoiceOptions();
         for (std::size_t i = 0; i < options.size(); ++i)

@@ -194,7 +194,7 @@ TEST_F(EquipmentPickerWindowTest, TwoBikesShareOnePickerAndEachGetsItsOwnFreeHel
     ASSERT_TRUE(runUntil([&] { return dialog->state().selected.size() == 1; }));
 
     // The second bike through the drop-down.
-    mains->openMenu();
+    mains->openSelectFieldMenu();
     QAbstractButton* secondItem = nullptr;
     ASSERT_TRUE(runUntil([&] {
         for (QWidget* top : QApplication::topLevelWidgets())

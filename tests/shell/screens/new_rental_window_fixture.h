@@ -242,7 +242,7 @@ protected:
     void chooseCash(NewRentalForm* rental) {
         auto* payment = rental->findChild<QWidget*>(QStringLiteral("new-rental-payment"))->findChild<SelectField*>();
         ASSERT_NE(payment, nullptr);
-        payment->openMenu();
+        payment->openSelectFieldMenu();
         QAbstractButton* cash = nullptr;
         ASSERT_TRUE(runUntil([&] {
             for (QAbstractButton* item : rental->findChildren<QAbstractButton*>())

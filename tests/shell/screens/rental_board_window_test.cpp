@@ -33,7 +33,7 @@ protected:
     // Opens a drop-down and picks its entry at `index`.
     void pick(SelectField* field, int index) {
         ASSERT_NE(field, nullptr);
-        field->openMenu();
+        field->openSelectFieldMenu();
         const QString name = QStringLiteral("select-menu-item-%1").arg(index);
         QAbstractButton* item = nullptr;
         ASSERT_TRUE(runUntil([&] {

@@ -247,7 +247,7 @@ TEST_F(RentalCloseWindowTest, ClosingBelowThePlanCreditsTheRestToTheBalanceAndSy
     auto* method = dialog->findChild<LabeledChoiceField*>(QStringLiteral("rental-close-refund-method"));
     ASSERT_NE(method, nullptr);
     ASSERT_TRUE(method->isVisibleTo(dialog));
-    method->dropDown()->openMenu();
+    method->dropDown()->openSelectFieldMenu();
     ASSERT_TRUE(runUntil([] { return menuItem(3) != nullptr; }));
     EXPECT_EQ(menuItem(3)->text(), QStringLiteral("Зачислить на баланс клиента"));
     menuItem(3)->click();

@@ -291,7 +291,7 @@ TEST_F(GlobalSearchTest, ThirtyFirstTextEvictsTheLowestCountThenTheLeastRecent) 
 
 TEST_F(GlobalSearchTest, FrequentQueriesAreTheFiveMostCounted) {
     preferences->bindPreferenceUser(std::string("u7"));
-    EXPECT_TRUE(settle(service->loadFrequentQueries()).empty());
+    EXPECT_TRUE(settle(service->frequentSearchTerms()).empty());
     putMeta("ui.user.u7.global_search.frequency.v1", Json{{"a1", {{"count", 1}, {"last_used", 9}}},
                                                           {"b3", {{"count", 3}, {"last_used", 1}}},
                                                           {"c3", {{"count", 3}, {"last_used", 2}}},
@@ -300,7 +300,7 @@ TEST_F(GlobalSearchTest, FrequentQueriesAreTheFiveMostCounted) {
                                                           {"f1", {{"count", 1}, {"last_used", 10}}},
                                                           {"bad", 7}}
                                                          .dump());
-    EXPECT_EQ(settle(service->loadFrequentQueries()), (std::vector<std::string>{"e5", "c3", "b3", "d2", "f1"}));
+    EXPECT_EQ(settle(service->frequentSearchTerms()), (std::vector<std::string>{"e5", "c3", "b3", "d2", "f1"}));
 }
 
 // The clients the search's LIKE conditions select, in its order: the

@@ -170,7 +170,7 @@ TEST_F(CatalogCategoryEditorTest, FailuresKeepTheFormAndShowTheirText) {
         server.route("POST", std::string(kPath) + "/rename", c.answer);
         editor->startRenaming("ТО");
         field()->setText(QStringLiteral("Сервис"));
-        editor->save();
+        editor->saveCatalogCategoryName();
         settle();
         const QString error = find<QLabel>(QStringLiteral("catalog-category-error"))->text();
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.shows))) << error.toStdString();
@@ -182,7 +182,7 @@ TEST_F(CatalogCategoryEditorTest, FailuresKeepTheFormAndShowTheirText) {
     }
     // The next call clears the error line.
     server.route("POST", std::string(kPath) + "/rename", FakeResponse::json(200, listOf({"Диагностика", "Сервис"})));
-    editor->save();
+    editor->saveCatalogCategoryName();
     EXPECT_TRUE(editor->error().isEmpty());
     settle();
     EXPECT_FALSE(find<QLabel>(QStringLiteral("catalog-category-error"))->isVisible());
@@ -192,7 +192,7 @@ TEST_F(CatalogCategoryEditorTest, ClosingWhileACallRunsChangesNothing) {
     open();
     server.route("POST", kPath, FakeResponse::json(200, listOf({"X"})).withDelay(std::chrono::seconds(1)));
     field()->setText(QStringLiteral("Новая"));
-    editor->save();
+    editor->saveCatalogCategoryName();
     ASSERT_TRUE(editor->busy());
     window.reset();  // the editor is gone
     ASSERT_TRUE(testing::spinUntil([this] { return server.requestCount(kPath) == 2; }));

@@ -58,7 +58,7 @@ TEST(SelectMenuLayerTest, ReducedMotionOpensAtOnceAndClosesAtOnce) {
     auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(panel->graphicsEffect());
     ASSERT_NE(opacity, nullptr);
     EXPECT_EQ(opacity->opacity(), 1.0);
-    panel->close();
+    panel->closeSelectMenuOverlay();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(panel.isNull());
     qApp->setProperty("reducedMotion", QVariant());

@@ -3,6 +3,7 @@
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/errors_rentals.h"
 
 #include <QString>
 
@@ -308,15 +309,25 @@ Json encodeTariffCatalogJson(const TariffCatalogue& tariffs) {
 }
 
 TariffCatalogue parseTariffCatalogJson(const Json& value) {
-    if (!value.is_object()) throw TariffValidationError();
-    requireExactKeys(value, {"catalog_version", "tariffs"});
-    const Json& version = value.at("catalog_version");
-    const Json& list = value.at("tariffs");
-    if (!version.is_number_integer() || version.get<std::int64_t>() != 1 || !list.is_array())
-        throw TariffValidationError();
-    std::vector<TariffDefinition> tariffs;
-    for (const Json& tariff : list) tariffs.push_back(parseTariffDefinition(tariff));
-    return validateCategoryTariffs(tariffs);
+    // Whatever breaks (the shape, a tariff, the catalogue rules), the section
+    // as a whole is refused with the one catalogue error.
+    try {
+        if (!value.is_object()) throw TariffValidationError();
+        requireExactKeys(value, {"catalog_version", "tariffs"});
+        const Json& version = value.at("catalog_version");
+        const Json& list = value.at("tariffs");
+        if (!version.is_number_integer() || version.get<std::int64_t>() != 1 || !list.is_array())
+            throw TariffValidationError();
+        std::vector<TariffDefinition> tariffs;
+        for (const Json& tariff : list) tariffs.push_back(parseTariffDefinition(tariff));
+        return validateCategoryTariffs(tariffs);
+    } catch (const TariffValidationError&) {
+        throw TariffCatalogInvalidError();
+    } catch (const FormatError&) {
+        throw TariffCatalogInvalidError();
+    } catch (const Json::exception&) {
+        throw TariffCatalogInvalidError();
+    }
 }
 
 Json withoutShowOnSite(const Json& catalogJson) {

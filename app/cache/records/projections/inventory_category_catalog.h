@@ -59,7 +59,7 @@ Json inventoryCategoryCatalogToJson(const InventoryCategoryCatalog& catalog);
 // {"catalog_version": 1, "tariffs": [...]}.
 Json encodeTariffCatalogJson(const TariffCatalogue& tariffs);
 // Reads that object: exactly those two keys, version 1, every tariff read in
-// order, then the catalogue rules; TariffValidationError otherwise.
+// order, then the catalogue rules; TariffCatalogInvalidError otherwise.
 TariffCatalogue parseTariffCatalogJson(const Json& value);
 // A copy of a catalog JSON without show_on_site in the categories' own
 // tariffs (special price tariffs keep it).

@@ -325,7 +325,7 @@ QWidget* ClubCardAccessPanel::buildActions(QWidget* parent) {
     }
     if (actions.showOnCustomerDisplay && inputs_.openOnCustomerDisplay) {
         add(QStringLiteral("На экран клиента"), "club-card-customer-display", AppButtonLook::outlined,
-            !busy && !opening_, [this] { static_cast<void>(showOnCustomerDisplay()); });
+            !busy && !opening_, [this] { static_cast<void>(showClubCardOnCustomerDisplay()); });
     }
     if (!actions.continueLabel.empty()) {
         add(toQString(actions.continueLabel), "club-card-continue", AppButtonLook::text, true,
@@ -341,7 +341,7 @@ QWidget* ClubCardAccessPanel::buildActions(QWidget* parent) {
     return row;
 }
 
-QCoro::Task<void> ClubCardAccessPanel::showOnCustomerDisplay() {
+QCoro::Task<void> ClubCardAccessPanel::showClubCardOnCustomerDisplay() {
     if (opening_ || !inputs_.openOnCustomerDisplay) co_return;
     QPointer<ClubCardAccessPanel> self(this);
     opening_ = true;

@@ -65,7 +65,7 @@ private:
     QWidget* buildActivationView(QWidget* parent);
     QWidget* buildProfileCard(QWidget* parent);
     QWidget* buildActions(QWidget* parent);
-    QCoro::Task<void> showOnCustomerDisplay();
+    QCoro::Task<void> showClubCardOnCustomerDisplay();
     QCoro::Task<void> confirmAndBlock();
     QCoro::Task<void> askReasonAndReset();
 

@@ -161,9 +161,9 @@ private:
 
 // --- new client form ---
 
-class NewClientFormDialog final : public QDialog {
+class NewClientDialog final : public QDialog {
 public:
-    NewClientFormDialog(QWidget* parent, NewClientFormInputs inputs) : QDialog(parent), inputs_(std::move(inputs)) {
+    NewClientDialog(QWidget* parent, NewClientFormInputs inputs) : QDialog(parent), inputs_(std::move(inputs)) {
         setObjectName(QStringLiteral("new-client-form"));
         setWindowTitle(QStringLiteral("Новый клиент"));
         setModal(true);
@@ -292,7 +292,7 @@ private:
         in.picture = photoPath_;
         in.scanning = scanning_;
         in.cameraAvailable = inputs_.picker != nullptr && inputs_.picker->cameraAvailable();
-        QPointer<NewClientFormDialog> self(this);
+        QPointer<NewClientDialog> self(this);
         PassportImagePicker* picker = inputs_.picker;
         PassportScanner* scanner = inputs_.scanner;
         in.pick = [self, picker](PassportImageSource source) {
@@ -312,7 +312,7 @@ private:
 
     // Camera or gallery: a picture replaces the pending scan; a failure
     // becomes the notice; no picture changes nothing.
-    static QCoro::Task<void> pickPhoto(QPointer<NewClientFormDialog> self, PassportImagePicker* picker,
+    static QCoro::Task<void> pickPhoto(QPointer<NewClientDialog> self, PassportImagePicker* picker,
                                        PassportImageSource source) {
         std::optional<std::string> path;
         std::optional<std::string> failure;
@@ -338,9 +338,9 @@ private:
         self->redrawPhoto();
     }
 
-    // The background scan: pending at once; its end applies only while it
-    // is still the pending one and the form is open.
-    static QCoro::Task<void> scanPassport(QPointer<NewClientFormDialog> self, PassportScanner* scanner) {
+    // The background scan: pending at once; finishPassportScan applies its
+    // end.
+    static QCoro::Task<void> scanPassport(QPointer<NewClientDialog> self, PassportScanner* scanner) {
         PendingPassportScan run;
         static_cast<void>(completeFrom(scanner->scanDocument(), run));
         self->pendingScan_ = run;
@@ -348,6 +348,12 @@ private:
         self->scanning_ = true;
         self->showNotice(std::nullopt);
         self->redrawPhoto();
+        co_await finishPassportScan(self, run);
+    }
+
+    // One scan's end, applied only while the form is open and the scan is
+    // still its pending one (a newer scan or a picture replaces it).
+    static QCoro::Task<void> finishPassportScan(QPointer<NewClientDialog> self, PendingPassportScan run) {
         std::optional<std::string> path;
         std::optional<std::string> failure;
         try {
@@ -533,7 +539,7 @@ NewClientFormData newClientFormDataOf(const NewClientFormTexts& texts, const New
 QCoro::Task<std::optional<NewClientFormResult>> runNewClientForm(QPointer<QWidget> context,
                                                                  NewClientFormInputs inputs) {
     if (context.isNull()) co_return std::nullopt;
-    QPointer<NewClientFormDialog> dialog(new NewClientFormDialog(context->window(), std::move(inputs)));
+    QPointer<NewClientDialog> dialog(new NewClientDialog(context->window(), std::move(inputs)));
     const int result = co_await finishedOf(QPointer<QDialog>(dialog.data()));
     if (dialog.isNull()) co_return std::nullopt;
     std::optional<NewClientFormResult> data;

@@ -29,15 +29,15 @@ void parseContractRuleProfiles(RentalDocumentRulesScreenState& state, const Json
     state.errorText.clear();
 }
 
-QCoro::Task<bool> confirmDiscardRentalDocumentChanges(std::shared_ptr<RentalDocumentRulesModel> model) {
+QCoro::Task<bool> confirmDiscardContractRuleChanges(std::shared_ptr<RentalDocumentRulesModel> model) {
     if (!model->state.unsaved) co_return true;
     if (!model->askDiscard) co_return false;
     co_return co_await model->askDiscard();
 }
 
-QCoro::Task<void> reloadRentalDocuments(std::shared_ptr<RentalDocumentRulesModel> model) {
+QCoro::Task<void> reloadContractRules(std::shared_ptr<RentalDocumentRulesModel> model) {
     if (model->state.loading || model->state.publishing || !model->panel.load) co_return;
-    if (!co_await confirmDiscardRentalDocumentChanges(model)) co_return;
+    if (!co_await confirmDiscardContractRuleChanges(model)) co_return;
     if (!model->shown || model->state.loading || model->state.publishing) co_return;
     model->state.loading = true;
     model->state.errorText.clear();

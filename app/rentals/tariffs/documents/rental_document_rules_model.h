@@ -63,8 +63,8 @@ struct RentalDocumentRulesModel {
 };
 
 // True at once without unpublished edits, else the question's answer.
-QCoro::Task<bool> confirmDiscardRentalDocumentChanges(std::shared_ptr<RentalDocumentRulesModel> model);
-QCoro::Task<void> reloadRentalDocuments(std::shared_ptr<RentalDocumentRulesModel> model);
+QCoro::Task<bool> confirmDiscardContractRuleChanges(std::shared_ptr<RentalDocumentRulesModel> model);
+QCoro::Task<void> reloadContractRules(std::shared_ptr<RentalDocumentRulesModel> model);
 QCoro::Task<void> publishRentalDocuments(std::shared_ptr<RentalDocumentRulesModel> model);
 
 // The catalog's categories, then the categories of inventory items the

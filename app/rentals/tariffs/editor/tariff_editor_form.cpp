@@ -118,7 +118,7 @@ std::int64_t tariffDurationUnitMinutes(TariffDurationUnit unit) {
     return 1;
 }
 
-TariffDurationUnit tariffDurationUnitFor(std::int64_t minutes) {
+TariffDurationUnit durationUnitOf(std::int64_t minutes) {
     if (minutes <= 0) return TariffDurationUnit::minutes;
     for (TariffDurationUnit unit :
          {TariffDurationUnit::months, TariffDurationUnit::weeks, TariffDurationUnit::days, TariffDurationUnit::hours}) {
@@ -138,7 +138,7 @@ std::string formatDurationText(std::int64_t minutes) {
     return text;
 }
 
-std::string formatDurationInUnit(std::int64_t minutes, TariffDurationUnit unit) {
+std::string durationAmountText(std::int64_t minutes, TariffDurationUnit unit) {
     const std::int64_t per = tariffDurationUnitMinutes(unit);
     if (minutes % per == 0) return std::to_string(minutes / per);
     // Four decimals in whole ten-thousandths, rounded half away from zero.
@@ -162,7 +162,7 @@ std::int64_t parseDurationInUnit(const std::string& text, TariffDurationUnit uni
     return minutes;
 }
 
-std::optional<std::int64_t> parseDurationOrNothing(const std::string& text, TariffDurationUnit unit) {
+std::optional<std::int64_t> readDurationLeniently(const std::string& text, TariffDurationUnit unit) {
     try {
         return parseDurationInUnit(text, unit, false);
     } catch (const TariffDefinitionInvalid&) {
@@ -189,20 +189,20 @@ std::int64_t parseTimeOfDay(const std::string& text) {
 
 std::string catalogueTariffIdFor(std::int64_t microsSinceEpoch) { return "custom_" + base36(microsSinceEpoch); }
 
-TariffEditorDialogState initTariffEditorForm(const TariffEditorInputs& inputs) {
+TariffEditorDialogState tariffFormInitialValues(const TariffEditorInputs& inputs) {
     TariffEditorDialogState state;
     const std::optional<TariffDefinition>& tariff = inputs.tariff;
     if (tariff) state.title = inputs.edit ? tariff->title : tariff->title + " — копия";
     const std::int64_t base = tariff ? tariff->base_duration_minutes : 60;
     const std::int64_t step = tariff ? tariff->extension_duration_minutes : 60;
-    state.baseUnit = tariffDurationUnitFor(base);
-    state.extensionUnit = tariffDurationUnitFor(step);
-    state.baseText = formatDurationInUnit(base, state.baseUnit);
-    state.extensionText = formatDurationInUnit(step, state.extensionUnit);
-    state.regularPrice = formatKopecksForInput(tariff ? tariff->regular_price_kopecks : 60000);
-    state.clubPrice = formatKopecksForInput(tariff ? tariff->club_price_kopecks : 50000);
-    state.extensionRegularPrice = formatKopecksForInput(tariff ? tariff->extension_regular_price_kopecks : 20000);
-    state.extensionClubPrice = formatKopecksForInput(tariff ? tariff->extension_club_price_kopecks : 20000);
+    state.baseUnit = durationUnitOf(base);
+    state.extensionUnit = durationUnitOf(step);
+    state.baseText = durationAmountText(base, state.baseUnit);
+    state.extensionText = durationAmountText(step, state.extensionUnit);
+    state.regularPrice = kopecksText(tariff ? tariff->regular_price_kopecks : 60000);
+    state.clubPrice = kopecksText(tariff ? tariff->club_price_kopecks : 50000);
+    state.extensionRegularPrice = kopecksText(tariff ? tariff->extension_regular_price_kopecks : 20000);
+    state.extensionClubPrice = kopecksText(tariff ? tariff->extension_club_price_kopecks : 20000);
     state.finishText =
         formatMinutesSeconds(tariff && tariff->finish_minute_of_day ? *tariff->finish_minute_of_day : 1320);
     if (tariff) {
@@ -229,8 +229,8 @@ void chooseTariffEditorInventory(TariffEditorDialogState& state, const TariffEdi
     if (state.billingMode == NurvRentalTariffBillingMode::startedPeriods) return;
     state.billingMode = NurvRentalTariffBillingMode::startedPeriods;
     state.extensionUnit = state.baseUnit;
-    const std::optional<std::int64_t> base = parseDurationOrNothing(state.baseText, state.baseUnit);
-    state.extensionText = base ? formatDurationInUnit(*base, state.baseUnit) : state.baseText;
+    const std::optional<std::int64_t> base = readDurationLeniently(state.baseText, state.baseUnit);
+    state.extensionText = base ? durationAmountText(*base, state.baseUnit) : state.baseText;
     state.extensionRegularPrice = state.regularPrice;
     state.extensionClubPrice = state.clubPrice;
 }
@@ -243,9 +243,9 @@ void changeTariffEditorUnit(TariffEditorDialogState& state, bool extension, Tari
     TariffDurationUnit& current = extension ? state.extensionUnit : state.baseUnit;
     std::string& text = extension ? state.extensionText : state.baseText;
     if (current == unit) return;
-    const std::optional<std::int64_t> minutes = parseDurationOrNothing(text, current);
+    const std::optional<std::int64_t> minutes = readDurationLeniently(text, current);
     current = unit;
-    if (minutes) text = formatDurationInUnit(*minutes, unit);
+    if (minutes) text = durationAmountText(*minutes, unit);
     state.errorText.reset();
 }
 
@@ -277,7 +277,7 @@ TariffDefinition buildTariffFromEditorForm(const TariffEditorInputs& inputs, con
     return tariff;
 }
 
-std::string tariffEditorPreviewLine(const TariffEditorInputs& inputs, const TariffEditorDialogState& state) {
+std::string tariffPreview(const TariffEditorInputs& inputs, const TariffEditorDialogState& state) {
     try {
         const TariffDefinition tariff = buildTariffFromEditorForm(inputs, state);
         const std::int64_t minutes = tariff.base_duration_minutes + tariff.extension_duration_minutes;
@@ -289,7 +289,7 @@ std::string tariffEditorPreviewLine(const TariffEditorInputs& inputs, const Tari
     }
 }
 
-std::optional<TariffEditorResult> submitTariffEditor(const TariffEditorInputs& inputs, TariffEditorDialogState& state) {
+std::optional<TariffEditorResult> saveTariffDialog(const TariffEditorInputs& inputs, TariffEditorDialogState& state) {
     try {
         TariffEditorResult result{buildTariffFromEditorForm(inputs, state), state.selectedCategory,
                                   trimText(state.newCategoryName)};
@@ -313,11 +313,11 @@ std::optional<TariffEditorResult> submitTariffEditor(const TariffEditorInputs& i
 }
 
 ClubPriceDialogState initClubPriceForm(const TariffDefinition& tariff) {
-    return ClubPriceDialogState{tariff, formatKopecksForInput(tariff.club_price_kopecks),
-                                formatKopecksForInput(tariff.extension_club_price_kopecks), std::nullopt};
+    return ClubPriceDialogState{tariff, kopecksText(tariff.club_price_kopecks),
+                                kopecksText(tariff.extension_club_price_kopecks), std::nullopt};
 }
 
-std::optional<TariffDefinition> submitClubPrices(ClubPriceDialogState& state) {
+std::optional<TariffDefinition> saveClubPrices(ClubPriceDialogState& state) {
     try {
         TariffDefinition tariff = state.tariff;
         tariff.club_price_kopecks = parseRoubleAmount(state.clubPrice);

@@ -33,7 +33,7 @@ std::string tariffDurationUnitLabel(TariffDurationUnit unit);
 // 1, 60, 1440, 10080, 43200.
 std::int64_t tariffDurationUnitMinutes(TariffDurationUnit unit);
 // The largest unit that divides the minutes (minutes for 0).
-TariffDurationUnit tariffDurationUnitFor(std::int64_t minutes);
+TariffDurationUnit durationUnitOf(std::int64_t minutes);
 
 // 150000 → "1500 ₽", 1250 → "12,50 ₽".
 inline std::string formatRoublePrice(std::int64_t kopecks) { return formatTariffPrice(kopecks); }
@@ -41,12 +41,12 @@ inline std::string formatRoublePrice(std::int64_t kopecks) { return formatTariff
 // мин", 1500 → "1 сут. 1 ч"; 0 → "0 мин".
 std::string formatDurationText(std::int64_t minutes);
 // Whole roubles as an integer text, else two decimals after a comma.
-inline std::string formatKopecksForInput(std::int64_t kopecks) { return formatKopecksAsRoubles(kopecks); }
+inline std::string kopecksText(std::int64_t kopecks) { return formatKopecksAsRoubles(kopecks); }
 // n div 60 padded to two digits, a colon, n mod 60 as two digits.
 inline std::string formatMinutesSeconds(std::int64_t n) { return formatFinishMinute(n); }
 // Minutes in the unit: an integer text when whole, else up to four decimals
 // after a comma without trailing zeros (90 minutes in hours → "1,5").
-std::string formatDurationInUnit(std::int64_t minutes, TariffDurationUnit unit);
+std::string durationAmountText(std::int64_t minutes, TariffDurationUnit unit);
 
 // The form's readings; each raises TariffDefinitionInvalid on bad input.
 // Roubles with a comma or a point, finite, not negative, at most two decimals.
@@ -54,7 +54,7 @@ std::int64_t parseRoubleAmount(const std::string& text);
 // The number of units as whole minutes, at most 129600 and, with the
 // minimum, at least 30.
 std::int64_t parseDurationInUnit(const std::string& text, TariffDurationUnit unit, bool minimumApplies);
-std::optional<std::int64_t> parseDurationOrNothing(const std::string& text, TariffDurationUnit unit);
+std::optional<std::int64_t> readDurationLeniently(const std::string& text, TariffDurationUnit unit);
 // "H:M" with hours 0..23 and minutes 0..59 (7:5 → 425).
 std::int64_t parseTimeOfDay(const std::string& text);
 
@@ -101,7 +101,7 @@ struct TariffEditorResult {
     std::string newCategoryName;
 };
 
-TariffEditorDialogState initTariffEditorForm(const TariffEditorInputs& inputs);
+TariffEditorDialogState tariffFormInitialValues(const TariffEditorInputs& inputs);
 // The value of "Для какого инвентаря": an audience's wire text, a category
 // id or kNewCategoryChoice.
 void chooseTariffEditorInventory(TariffEditorDialogState& state, const TariffEditorInputs& inputs,
@@ -114,9 +114,9 @@ void changeTariffEditorUnit(TariffEditorDialogState& state, bool extension, Tari
 // rules' FormatError) when it does not build.
 TariffDefinition buildTariffFromEditorForm(const TariffEditorInputs& inputs, const TariffEditorDialogState& state);
 // "Предварительный расчёт: …" while the form builds, else empty.
-std::string tariffEditorPreviewLine(const TariffEditorInputs& inputs, const TariffEditorDialogState& state);
+std::string tariffPreview(const TariffEditorInputs& inputs, const TariffEditorDialogState& state);
 // The result, or none with the error text set.
-std::optional<TariffEditorResult> submitTariffEditor(const TariffEditorInputs& inputs, TariffEditorDialogState& state);
+std::optional<TariffEditorResult> saveTariffDialog(const TariffEditorInputs& inputs, TariffEditorDialogState& state);
 
 struct ClubPriceDialogState {
     TariffDefinition tariff;
@@ -126,6 +126,6 @@ struct ClubPriceDialogState {
 };
 ClubPriceDialogState initClubPriceForm(const TariffDefinition& tariff);
 // The tariff with the two club prices, or none with the error text set.
-std::optional<TariffDefinition> submitClubPrices(ClubPriceDialogState& state);
+std::optional<TariffDefinition> saveClubPrices(ClubPriceDialogState& state);
 
 }  // namespace nurv

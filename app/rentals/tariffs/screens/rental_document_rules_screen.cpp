@@ -206,7 +206,7 @@ QWidget* RentalDocumentRulesScreen::buildHeader() {
     refresh->setEnabled(idle);
     publish_->setEnabled(idle && state.unsaved);
     connect(preview, &QPushButton::clicked, this, [this] { openContractPreview(); });
-    connect(refresh, &QPushButton::clicked, this, [this] { static_cast<void>(reloadRentalDocuments(model_)); });
+    connect(refresh, &QPushButton::clicked, this, [this] { static_cast<void>(reloadContractRules(model_)); });
     connect(publish_, &QPushButton::clicked, this, [this] { static_cast<void>(publishRentalDocuments(model_)); });
     for (QPushButton* button : {preview, refresh, publish_}) top->addWidget(button, 0, Qt::AlignTop);
     column->addLayout(top);

@@ -548,7 +548,7 @@ QWidget* RentalManagementWorkspace::buildDocumentsTab(const std::optional<Invent
                                                  inputs_.dialogs.documents);
     if (!documentsLoaded_) {
         documentsLoaded_ = true;
-        static_cast<void>(reloadRentalDocuments(documents_));
+        static_cast<void>(reloadContractRules(documents_));
     }
     return screen;
 }

@@ -80,7 +80,7 @@ void addButtons(QVBoxLayout* outer, QDialog* dialog, const QString& saveText, co
 }  // namespace
 
 TariffEditorDialog::TariffEditorDialog(TariffEditorInputs inputs, QWidget* parent)
-    : QDialog(parent), inputs_(std::move(inputs)), state_(initTariffEditorForm(inputs_)) {
+    : QDialog(parent), inputs_(std::move(inputs)), state_(tariffFormInitialValues(inputs_)) {
     QVBoxLayout* outer = frameDialog(this, QStringLiteral("rental_tariff_editor"),
                                      inputs_.edit ? QStringLiteral("Изменить тариф") : QStringLiteral("Создать тариф"));
     auto* scroll = new QScrollArea;
@@ -212,14 +212,14 @@ void TariffEditorDialog::rebuildBody() {
 }
 
 void TariffEditorDialog::refreshPreview() {
-    const std::string line = tariffEditorPreviewLine(inputs_, state_);
+    const std::string line = tariffPreview(inputs_, state_);
     preview_->setText(qtText(line));
     preview_->setVisible(!line.empty());
     showDialogError(error_, state_.errorText.value_or(""));
 }
 
 void TariffEditorDialog::save() {
-    result_ = submitTariffEditor(inputs_, state_);
+    result_ = saveTariffDialog(inputs_, state_);
     if (result_) {
         accept();
         return;
@@ -246,7 +246,7 @@ ClubPriceDialog::ClubPriceDialog(const TariffDefinition& tariff, QWidget* parent
     outer->addWidget(error_);
     addButtons(outer, this, QStringLiteral("В черновик"), QStringLiteral("save_club_prices"),
                QStringLiteral("cancel_club_prices"), [this] {
-                   result_ = submitClubPrices(state_);
+                   result_ = saveClubPrices(state_);
                    if (result_) {
                        accept();
                        return;

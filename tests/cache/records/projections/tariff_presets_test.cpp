@@ -2,6 +2,8 @@
 
 #include "cache/records/projections/tariff_presets.h"
 
+#include "core/errors/errors_rentals.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,7 +61,12 @@ TEST(TariffPresetsTest, TheCatalogueReaderRefusesWhatBreaksItsRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(parseTariffCatalogJson(c.value), TariffValidationError);
+        try {
+            static_cast<void>(parseTariffCatalogJson(c.value));
+            ADD_FAILURE() << "read";
+        } catch (const TariffCatalogInvalidError& error) {
+            EXPECT_STREQ(error.what(), "NURV rental tariff catalog is invalid.");
+        }
     }
     many.erase(many.end() - 1);
     EXPECT_EQ(parseTariffCatalogJson(Json{{"catalog_version", 1}, {"tariffs", many}}).size(), 32u);

@@ -89,7 +89,7 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
     // The time not ridden goes back in cash.
     auto* partialMethod = shownAs<LabeledChoiceField>(QStringLiteral("rental-partial-refund-method"));
     ASSERT_NE(partialMethod, nullptr) << shownWindows();
-    partialMethod->dropDown()->openMenu();
+    partialMethod->dropDown()->openSelectFieldMenu();
     QAbstractButton* partialCash = nullptr;
     ASSERT_TRUE(runWhileServed(
         [&] { return (partialCash = menuItemWithText(QStringLiteral("Вернуть наличными"))) != nullptr; }, 100));
@@ -125,7 +125,7 @@ TEST_F(StandinDayRentalsTest, APartialReturnAndAClosingWithACashRefundReachTheSt
     QTest::keyClicks(amount, QString::number(paid - 100.0, 'f', 0));
     auto* method = close->findChild<LabeledChoiceField*>(QStringLiteral("rental-close-refund-method"));
     ASSERT_NE(method, nullptr);
-    method->dropDown()->openMenu();
+    method->dropDown()->openSelectFieldMenu();
     QAbstractButton* cash = nullptr;
     ASSERT_TRUE(
         runWhileServed([&] { return (cash = menuItemWithText(QStringLiteral("Вернуть наличными"))) != nullptr; }, 100));

@@ -175,12 +175,12 @@ RentalExtensionDialog::RentalExtensionDialog(Parts parts, RentalExtensionQuoteOp
         choice_ = extensionChoiceOf(state_);
         if (choice_) accept();
     });
-    static_cast<void>(loadQuote());
+    static_cast<void>(reloadWithGenerationGuard());
 }
 
 void RentalExtensionDialog::stepPeriods(int delta) {
     if (stepExtensionPeriods(state_, delta, maxPeriods_)) {
-        static_cast<void>(loadQuote());
+        static_cast<void>(reloadWithGenerationGuard());
     } else {
         follow();
     }
@@ -219,7 +219,7 @@ void RentalExtensionDialog::rebuildMethods() {
     methodSlot_->addWidget(methods_);
 }
 
-QCoro::Task<void> RentalExtensionDialog::loadQuote() {
+QCoro::Task<void> RentalExtensionDialog::reloadWithGenerationGuard() {
     const std::int64_t generation = beginExtensionQuote(state_);
     follow();
     QPointer<RentalExtensionDialog> self(this);

@@ -37,7 +37,7 @@ public:
 
 private:
     RentalExtensionDialog(Parts parts, RentalExtensionQuoteOperation quote, int maxPeriods, QWidget* parent);
-    QCoro::Task<void> loadQuote();
+    QCoro::Task<void> reloadWithGenerationGuard();
     void stepPeriods(int delta);
     void chooseMethod(const QString& value);
     void rebuildMethods();

@@ -1,4 +1,4 @@
-#include "shell/screens/password_change_dialog_view.h"
+#include "shell/screens/password_change_dialog.h"
 
 #include <QCoroTask>
 #include <QHBoxLayout>
@@ -24,15 +24,14 @@ QLineEdit* passwordField(const char* key, const char* label, QVBoxLayout* layout
 }
 
 // Runs the model's save and shows its outcome while the dialog is open.
-QCoro::Task<void> runSave(QPointer<PasswordChangeDialogView> view, QCoro::Task<void> saving,
-                          std::function<void()> done) {
+QCoro::Task<void> runSave(QPointer<PasswordChangeDialog> view, QCoro::Task<void> saving, std::function<void()> done) {
     co_await std::move(saving);
     if (view) done();
 }
 
 }  // namespace
 
-PasswordChangeDialogView::PasswordChangeDialogView(PasswordChangeDialogModel::SubmitOperation submit, QWidget* parent)
+PasswordChangeDialog::PasswordChangeDialog(PasswordChangeDialogModel::SubmitOperation submit, QWidget* parent)
     : QDialog(parent), model_(std::move(submit)) {
     setObjectName(QStringLiteral("nurv-password-dialog"));
     setWindowTitle(QString::fromUtf8(password_dialog::kTitle));
@@ -76,17 +75,17 @@ PasswordChangeDialogView::PasswordChangeDialogView(PasswordChangeDialogModel::Su
     refresh();
 }
 
-void PasswordChangeDialogView::save() {
+void PasswordChangeDialog::save() {
     if (!model_.canSave()) return;
-    QCoro::Task<void> saving = model_.submit();
+    QCoro::Task<void> saving = model_.savePasswordChange();
     refresh();
-    static_cast<void>(runSave(QPointer<PasswordChangeDialogView>(this), std::move(saving), [this] {
+    static_cast<void>(runSave(QPointer<PasswordChangeDialog>(this), std::move(saving), [this] {
         refresh();
         if (model_.result() == true) accept();
     }));
 }
 
-void PasswordChangeDialogView::refresh() {
+void PasswordChangeDialog::refresh() {
     for (QLineEdit* field : {current_, next_, repeat_}) field->setEnabled(model_.fieldsEnabled());
     problem_->setText(QString::fromStdString(model_.problem().value_or(std::string())));
     problem_->setVisible(model_.problem().has_value());

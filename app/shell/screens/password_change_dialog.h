@@ -13,10 +13,10 @@ class QPushButton;
 
 namespace nurv {
 
-class PasswordChangeDialogView : public QDialog {
+class PasswordChangeDialog : public QDialog {
     Q_OBJECT
 public:
-    PasswordChangeDialogView(PasswordChangeDialogModel::SubmitOperation submit, QWidget* parent = nullptr);
+    PasswordChangeDialog(PasswordChangeDialogModel::SubmitOperation submit, QWidget* parent = nullptr);
 
     const PasswordChangeDialogModel& model() const { return model_; }
 
