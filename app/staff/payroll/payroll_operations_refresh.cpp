@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 
 #include <chrono>
+#include <utility>
 #include <vector>
 
 namespace nurv {
@@ -20,15 +21,19 @@ std::size_t storePayrollOperationRows(EntityCacheStore& store, const Json& items
     return rows.size();
 }
 
+QCoro::Task<Json> fetchPayrollOperations(ApiClient& api, std::string accessToken) {
+    ApiRequestOptions options;
+    options.accessToken = std::move(accessToken);
+    options.attempts = 3;
+    options.timeout = std::chrono::seconds(25);
+    co_return co_await api.requestApiJson("GET", "/api/payroll/operations", std::move(options));
+}
+
 QCoro::Task<std::size_t> refreshPayrollOperations(ApiClient& api, AuthSessionStore& sessions, EntityCacheStore& store) {
     const std::optional<AuthSession> session = co_await sessions.loadAuthSession();
     const std::string token = session ? trimText(session->tokens.accessToken) : std::string();
     if (token.empty()) throw StateError("Payroll refresh requires an authenticated session");
-    ApiRequestOptions options;
-    options.accessToken = token;
-    options.attempts = 3;
-    options.timeout = std::chrono::seconds(25);
-    const Json answer = co_await api.requestApiJson("GET", "/api/payroll/operations", std::move(options));
+    const Json answer = co_await fetchPayrollOperations(api, token);
     co_return storePayrollOperationRows(store, answer.value("items", Json()));
 }
 

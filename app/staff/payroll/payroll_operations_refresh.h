@@ -10,6 +10,7 @@
 #include <QCoroTask>
 
 #include <cstddef>
+#include <string>
 
 namespace nurv {
 
@@ -17,8 +18,12 @@ namespace nurv {
 // operation upsert; 0 without opening a transaction when there are none.
 std::size_t storePayrollOperationRows(EntityCacheStore& store, const Json& items);
 
-// GET /api/payroll/operations (3 attempts, 25 s) with the stored session's
-// token; the number of rows stored.
+// GET /api/payroll/operations (3 attempts, 25 s) with the access token; the
+// decoded answer, whose `items` the caller stores.
+QCoro::Task<Json> fetchPayrollOperations(ApiClient& api, std::string accessToken);
+
+// fetchPayrollOperations with the stored session's token, its rows stored;
+// the number of rows stored.
 QCoro::Task<std::size_t> refreshPayrollOperations(ApiClient& api, AuthSessionStore& sessions, EntityCacheStore& store);
 
 }  // namespace nurv
