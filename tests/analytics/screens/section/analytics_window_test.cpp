@@ -104,7 +104,7 @@ protected:
         AppShellRuntime& runtime = view->runtime();
         view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(runtime, view.get());
-        const installReportSnapshots(
+        installReportSnapshots(
             runtime, [cash] { return cash->sources(); }, worker.get());
         AnalyticsSectionPlatform platform;
         platform.openExternalUrl = [](const std::string&) { return false; };
