@@ -210,8 +210,7 @@ QCoro::Task<void> payShopSaleAtRegister(std::shared_ptr<ShellKassaServices> kass
 // The analytics section over the shell's report service: the browser of
 // the bank connection is the customer display's, the clipboard the
 // application's.
-void installAnalyticsSection(AppShell* shell, std::shared_ptr<AnalyticsFactsService> reports,
-                             UiPreferenceStore* preferences) {
+void installAnalyticsSection(AppShell* shell, UiPreferenceStore* preferences) {
     AppShellRuntime* runtime = &shell->runtime();
     AnalyticsSectionPlatform platform;
     platform.openExternalUrl = [runtime](const std::string& url) {
@@ -221,8 +220,7 @@ void installAnalyticsSection(AppShell* shell, std::shared_ptr<AnalyticsFactsServ
         QGuiApplication::clipboard()->setText(QString::fromStdString(url));
     };
     platform.preferences = [preferences] { return preferences; };
-    std::shared_ptr<AnalyticsSectionWiring> analytics =
-        installAnalyticsSectionLoading(*runtime, std::move(reports), std::move(platform));
+    std::shared_ptr<AnalyticsSectionWiring> analytics = installAnalyticsSectionLoading(*runtime, std::move(platform));
     runtime->state.sectionHooks.loadAnalyticsSection = [analytics] { analytics->loadAnalyticsSection(); };
     runtime->state.pointSwitch.loadAnalyticsSection = [analytics] { return analytics->loadAnalyticsSectionAwaited(); };
     analytics->startBankAccountsRefreshTimer();
@@ -316,12 +314,11 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     installPartnerCabinet(*shell, partnerSection);
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);
     // The report cache's figures come from the report worker.
-    const std::shared_ptr<AnalyticsFactsService> reports =
-        installReportSnapshots(shell->runtime(), [cash] { return cash->sources(); });
+    installReportSnapshots(shell->runtime(), [cash] { return cash->sources(); });
     *dayEndClose = legacyDayEndShiftClose(shell->runtime());
     // The analytics section's load on the section and point switches, its
     // period callback and the bank accounts with their 300 s refresh.
-    installAnalyticsSection(shell, reports, &app->preferences);
+    installAnalyticsSection(shell, &app->preferences);
     // The cash section shows its shift panel above the cash screen.
     installCashSectionWorkspace(cash);
     // "Взять аванс" of the cash section and of the home quick actions.

@@ -6,17 +6,35 @@
 
 #include "cash/shifts/history/scoped_cash_data.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace nurv {
 
+class AnalyticsSqlSupport;
+class CashRepository;
+class ClientPhotoUploader;
 class Clock;
+class EntityCacheListReader;
 class EntityCacheStore;
+class OutboxRepository;
 class PersistentWorkerClient;
+
+// The workspace services the analytics facts work with, given when the
+// shell's service set builds the service.
+struct AnalyticsFactsCollaborators {
+    EntityCacheListReader* listReader = nullptr;
+    CashRepository* cash = nullptr;
+    OutboxRepository* outbox = nullptr;
+    ClientPhotoUploader* clientPhotos = nullptr;
+    // The projection's tables and rebuild, one per service.
+    std::shared_ptr<AnalyticsSqlSupport> sqlSupport;
+};
 
 struct ReportSnapshotSources {
     EntityCacheStore* store = nullptr;
@@ -35,7 +53,12 @@ class AnalyticsFactsService {
 public:
     AnalyticsFactsService() = default;
     explicit AnalyticsFactsService(ReportSnapshotSources sources) : reportSources(std::move(sources)) {}
+    AnalyticsFactsService(AnalyticsFactsCollaborators services, ReportSnapshotSources sources)
+        : collaborators(std::move(services)), reportSources(std::move(sources)) {}
 
+    AnalyticsFactsCollaborators collaborators;
+    // The report aggregation runs the job "report_snapshot_aggregate" on
+    // the sources' worker.
     ReportSnapshotSources reportSources;
 
     // Counts a new request and files its number under the key, replacing an
@@ -45,6 +68,10 @@ public:
     std::optional<std::int64_t> latestReportRequest(const std::string& key) const;
     // Drops the key, only while the filed number is still the request's own.
     void finishReportRequest(const std::string& key, std::int64_t requestNumber);
+
+    // Requests counted so far, and the keys with a request filed.
+    std::int64_t requestCounter() const { return requestCounter_; }
+    std::size_t latestRequestCount() const { return latestRequestByKey_.size(); }
 
 private:
     std::int64_t requestCounter_ = 0;

@@ -2,6 +2,7 @@
 
 #include "analytics/legacy/legacy_report_readers.h"
 #include "analytics/projection/analytics_sql_support.h"
+#include "analytics/screens/report_snapshot_wiring.h"
 #include "analytics/section/analytics_section_load.h"
 #include "analytics/section/projection_summary_query.h"
 #include "analytics/tasks/worker_tasks.h"
@@ -10,6 +11,7 @@
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cash/shifts/history/scoped_cash_data.h"
+#include "core/base/errors.h"
 #include "fiscal/banks/bank_account_actions.h"
 #include "session/records/role_words.h"
 #include "session/signin/sync_device_registrar.h"
@@ -28,9 +30,15 @@ QCoro::Task<void> refreshSessionOf(SyncDeviceRegistrar* registrar) { co_await re
 
 class ShellAnalyticsSection final : public AnalyticsSectionWiring, public AnalyticsSectionShell {
 public:
-    ShellAnalyticsSection(AppShellRuntime& runtime, std::shared_ptr<AnalyticsFactsService> reports,
-                          AnalyticsSectionPlatform platform)
-        : runtime_(runtime), reports_(std::move(reports)), platform_(std::move(platform)) {}
+    ShellAnalyticsSection(AppShellRuntime& runtime, AnalyticsSectionPlatform platform)
+        : runtime_(runtime), platform_(std::move(platform)) {}
+
+    // The service set's analytics facts.
+    AnalyticsFactsService& reports() {
+        AnalyticsFactsService* service = shellAnalyticsFacts(runtime_);
+        if (service == nullptr) throw StateError("Analytics facts are not configured");
+        return *service;
+    }
 
     AppShellState& shell() { return runtime_.state; }
     MainDatabase& mainDatabase() { return runtime_.services.syncTransport.get().database(); }
@@ -95,8 +103,8 @@ public:
             engines.legacyStore = legacyStore_.get();
         } else {
             // The entity cache opens with the session; read the one open now.
-            reports_->reportSources.store = &runtime_.services.entityCache.get();
-            engines.service = reports_.get();
+            reports().reportSources.store = &runtime_.services.entityCache.get();
+            engines.service = &reports();
         }
         return nurv::loadReportSnapshotForConsumer(engines, std::move(consumerKey), from, to, std::move(point),
                                                    readSession, reconcileRejectedEntities, fetchServerDrawers);
@@ -119,15 +127,22 @@ public:
         options.applyRejectedState = false;
         options.serverDrawer = false;
         options.withDrawer = false;
-        return nurv::loadScopedCashData(reports_->reportSources.cash(), std::move(options));
+        return nurv::loadScopedCashData(reports().reportSources.cash(), std::move(options));
     }
     QCoro::Task<AnalyticsProjectionSummary> loadProjectionSummary(QDate currentFirst, QDate currentLast,
                                                                   QDate previousFirst, QDate previousLast) override {
-        if (!projection_)
-            projection_ = std::make_unique<AnalyticsSqlSupport>(
-                mainDatabase(), platform_.projectionWorker ? *platform_.projectionWorker : analyticsProjectionWorker(),
-                shell().clock());
-        return nurv::loadProjectionSummary(projection_.get(), &mainDatabase(), currentFirst, currentLast, previousFirst,
+        // The analytics facts' projection support, unless the platform names
+        // a projection worker of its own.
+        AnalyticsSqlSupport* support = platform_.projectionWorker ? nullptr : reports().collaborators.sqlSupport.get();
+        if (support == nullptr) {
+            if (!projection_)
+                projection_ = std::make_unique<AnalyticsSqlSupport>(
+                    mainDatabase(),
+                    platform_.projectionWorker ? *platform_.projectionWorker : analyticsProjectionWorker(),
+                    shell().clock());
+            support = projection_.get();
+        }
+        return nurv::loadProjectionSummary(support, &mainDatabase(), currentFirst, currentLast, previousFirst,
                                            previousLast);
     }
     CashListBundle loadLegacyCashLists(const std::string& pointName) override {
@@ -172,7 +187,6 @@ private:
     }
 
     AppShellRuntime& runtime_;
-    std::shared_ptr<AnalyticsFactsService> reports_;
     AnalyticsSectionPlatform platform_;
     std::unique_ptr<BankAccountsActions> banks_;
     std::unique_ptr<CatalogEngineStore> legacyStore_;
@@ -183,9 +197,8 @@ private:
 }  // namespace
 
 std::shared_ptr<AnalyticsSectionWiring> installAnalyticsSectionLoading(AppShellRuntime& runtime,
-                                                                       std::shared_ptr<AnalyticsFactsService> reports,
                                                                        AnalyticsSectionPlatform platform) {
-    auto wiring = std::make_shared<ShellAnalyticsSection>(runtime, std::move(reports), std::move(platform));
+    auto wiring = std::make_shared<ShellAnalyticsSection>(runtime, std::move(platform));
     // The view's callbacks keep the wiring as long as the shell state.
     std::shared_ptr<AnalyticsSectionWiring> section = wiring;
     AnalyticsViewCallbacks& view = runtime.state.analyticsView;

@@ -45,9 +45,9 @@ public:
     virtual void startBankAccountsRefreshTimer() = 0;
 };
 
-// `reports` is the shell's report service (installReportSnapshots).
+// Over the shell's analytics facts (shellAnalyticsFacts: the service set's,
+// whose builder installReportSnapshots installs).
 std::shared_ptr<AnalyticsSectionWiring> installAnalyticsSectionLoading(AppShellRuntime& runtime,
-                                                                       std::shared_ptr<AnalyticsFactsService> reports,
                                                                        AnalyticsSectionPlatform platform);
 
 }  // namespace nurv

@@ -2,9 +2,12 @@
 
 #include "analytics/drawers/report_drawers.h"
 #include "analytics/legacy/legacy_report_readers.h"
+#include "analytics/projection/analytics_sql_support.h"
 #include "analytics/reports/report_snapshot_run.h"
 #include "analytics/tasks/worker_tasks.h"
 #include "cache/legacy/legacy_cash_cache.h"
+#include "cash/shifts/drawer/cash_repository.h"
+#include "core/base/errors.h"
 #include "session/scope/point_scope.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/legacy_workspace_reload.h"
@@ -33,7 +36,7 @@ QCoro::Task<void> storeCurrentReportDrawer(std::shared_ptr<ShellReportDrawers> d
 
 QCoro::Task<void> storeHomeReportDrawer(std::shared_ptr<ShellReportDrawers> drawers, AppShellRuntime* owner) {
     ReportSnapshot snapshot = co_await refreshHomeReportDrawer(&drawers->sources);
-    owner->lists.reportCache().todayReport = std::move(snapshot);
+    owner->lists.reportCache().todayEveningReport = std::move(snapshot);
 }
 
 // The legacy report store over the legacy caches, made on first use.
@@ -44,11 +47,12 @@ void ensureLegacyReportStore(ShellReportDrawers& drawers, MainDatabase& database
 
 QCoro::Task<ReportSnapshot> currentReportOfDrawers(std::shared_ptr<ShellReportDrawers> drawers,
                                                    AppShellRuntime* owner) {
+    drawers->sources.service = shellAnalyticsFacts(*owner);
     if (owner->state.backend == BackendKind::legacy)
         ensureLegacyReportStore(*drawers, *legacyWorkspaceReadersOf(owner->services).database);
     // The entity cache opens with the session: the run reads the one open
     // now, also when no report cache refresh has set it before.
-    if (owner->state.backend == BackendKind::next && owner->services.entityCache.isSet())
+    if (owner->state.backend == BackendKind::next && owner->services.entityCache.isSet() && drawers->sources.service)
         drawers->sources.service->reportSources.store = &owner->services.entityCache.get();
     ReportSnapshot snapshot = co_await refreshCurrentReportDrawer(&drawers->sources);
     co_return snapshot;
@@ -66,8 +70,7 @@ QCoro::Task<void> closeDayEndLegacyShifts(AppShellRuntime* owner) {
     owner->state.postStatus("Автоматически закрыто смен: " + std::to_string(closed));
 }
 
-std::shared_ptr<ShellReportDrawers> shellReportDrawers(AppShellRuntime& runtime,
-                                                       std::shared_ptr<AnalyticsFactsService> service) {
+std::shared_ptr<ShellReportDrawers> shellReportDrawers(AppShellRuntime& runtime) {
     auto drawers = std::make_shared<ShellReportDrawers>();
     AppShellRuntime* owner = &runtime;
     ReportDrawerSources& sources = drawers->sources;
@@ -78,7 +81,6 @@ std::shared_ptr<ShellReportDrawers> shellReportDrawers(AppShellRuntime& runtime,
     sources.userHasAllPointsAccess = [owner] { return userHasAllPointsAccess(owner->state.pointScope()); };
     sources.operatorName = [owner] { return owner->lists.reportOperatorName(); };
     sources.appendDebugLog = [owner](const std::string& line) { owner->lists.appendDebugLog(line); };
-    sources.service = service.get();
     sources.clock = &runtime.state.clock();
     return drawers;
 }
@@ -90,32 +92,63 @@ ShiftAutoCloseAction legacyDayEndShiftClose(AppShellRuntime& runtime) {
     return [owner] { return closeDayEndLegacyShifts(owner); };
 }
 
-std::shared_ptr<AnalyticsFactsService> installReportSnapshots(AppShellRuntime& runtime,
-                                                              std::function<ScopedCashSources()> cashSources,
-                                                              PersistentWorkerClient* worker) {
-    auto service = std::make_shared<AnalyticsFactsService>();
+std::function<std::shared_ptr<AnalyticsFactsService>(const WorkspaceServiceCollaborators&)> analyticsFactsBuilder(
+    AppShellRuntime& runtime, std::function<ScopedCashSources()> cashSources, PersistentWorkerClient* worker,
+    PersistentWorkerClient* projectionWorker) {
     AppShellRuntime* owner = &runtime;
-    ReportSnapshotSources& sources = service->reportSources;
-    sources.clock = &runtime.state.clock();
-    sources.cash = std::move(cashSources);
-    sources.worker = worker != nullptr ? worker : &reportSnapshotWorker();
-    sources.applyRejectedServerStateForScope = [owner] { owner->lists.applyRejectedServerStateForScope(); };
-    sources.countPendingOutboxEvents = [owner] { return owner->services.outbox.get().countPendingOutboxEvents(); };
-    sources.countPendingClientPhotos = [owner] { return owner->services.outbox.get().countPendingClientPhotos(); };
-    runtime.lists.hooks.buildReportSnapshot = [owner, service](std::optional<Instant> from, std::optional<Instant> to,
-                                                               std::optional<RentalPoint> point,
-                                                               EntityQueryMemo& memo) {
+    return [owner, cashSources, worker, projectionWorker](const WorkspaceServiceCollaborators& shared) {
+        ReportSnapshotSources sources;
+        sources.store = shared.entityCache;
+        sources.clock = &owner->state.clock();
+        CashRepository* cash = shared.cashRepository;
+        if (cashSources)
+            sources.cash = cashSources;
+        else if (cash != nullptr)
+            sources.cash = [cash] { return cash->sources(); };
+        sources.worker = worker != nullptr ? worker : &reportSnapshotWorker();
+        sources.applyRejectedServerStateForScope = [owner] { owner->lists.applyRejectedServerStateForScope(); };
+        OutboxRepository* outbox = shared.outbox;
+        sources.countPendingOutboxEvents = [outbox] { return outbox->countPendingOutboxEvents(); };
+        sources.countPendingClientPhotos = [outbox] { return outbox->countPendingClientPhotos(); };
+        AnalyticsFactsCollaborators services;
+        services.listReader = shared.listReader;
+        services.cash = shared.cashRepository;
+        services.outbox = shared.outbox;
+        services.clientPhotos = shared.clientPhotos;
+        services.sqlSupport = std::make_shared<AnalyticsSqlSupport>(
+            *shared.database, projectionWorker != nullptr ? *projectionWorker : analyticsProjectionWorker(),
+            owner->state.clock());
+        return std::make_shared<AnalyticsFactsService>(std::move(services), std::move(sources));
+    };
+}
+
+AnalyticsFactsService* shellAnalyticsFacts(AppShellRuntime& runtime) {
+    AppShellServices& set = runtime.services;
+    if (!set.analyticsFacts && set.entityCache.isSet() && runtime.workspaceBuilders.analyticsFacts)
+        set.analyticsFacts = runtime.workspaceBuilders.analyticsFacts(set.collaborators());
+    return set.analyticsFacts.get();
+}
+
+void installReportSnapshots(AppShellRuntime& runtime, std::function<ScopedCashSources()> cashSources,
+                            PersistentWorkerClient* worker) {
+    AppShellRuntime* owner = &runtime;
+    runtime.workspaceBuilders.analyticsFacts = analyticsFactsBuilder(runtime, std::move(cashSources), worker);
+    runtime.lists.hooks.buildReportSnapshot = [owner](std::optional<Instant> from, std::optional<Instant> to,
+                                                      std::optional<RentalPoint> point, EntityQueryMemo& memo) {
+        AnalyticsFactsService* service = shellAnalyticsFacts(*owner);
+        if (service == nullptr) throw StateError("Analytics facts are not configured");
         // The entity cache opens with the session; read the one open now.
         service->reportSources.store = &owner->services.entityCache.get();
-        return computeReportSnapshot(service.get(), from, to, std::move(point), &memo, false, false, std::nullopt);
+        return computeReportSnapshot(service, from, to, std::move(point), &memo, false, false, std::nullopt);
     };
 
     // The legacy reload refreshes both drawers from the legacy caches and
     // asks how many stale shifts were closed.
-    std::shared_ptr<ShellReportDrawers> drawers = shellReportDrawers(runtime, service);
+    std::shared_ptr<ShellReportDrawers> drawers = shellReportDrawers(runtime);
     runtime.state.reloadSteps.reloadLegacyWorkspace = [owner, drawers](bool staleShiftPass) {
         LegacyWorkspaceReaders readers = legacyWorkspaceReadersOf(owner->services);
         ensureLegacyReportStore(*drawers, *readers.database);
+        drawers->sources.service = shellAnalyticsFacts(*owner);
         readers.refreshCurrentReportDrawer = [owner, drawers] { return storeCurrentReportDrawer(drawers, owner); };
         readers.refreshHomeReportDrawer = [owner, drawers] { return storeHomeReportDrawer(drawers, owner); };
         readers.closeStaleShifts = [owner] { return closeStaleLegacyShifts(owner); };
@@ -136,7 +169,6 @@ std::shared_ptr<AnalyticsFactsService> installReportSnapshots(AppShellRuntime& r
     runtime.state.sectionHooks.currentReportDrawer = [owner, drawers] {
         return currentReportOfDrawers(drawers, owner);
     };
-    return service;
 }
 
 }  // namespace nurv

@@ -28,7 +28,7 @@ bool isCurrentPointScopeRequest(ReportCacheShell& shell, const std::optional<Ins
                                 const std::optional<Instant>& to, std::int64_t generation,
                                 const std::optional<RentalPoint>& pointScope) {
     const ReportCacheState& state = shell.reportCache();
-    return state.reportGeneration == generation && state.periodFrom == from && state.periodTo == to &&
+    return state.reportLoadGeneration == generation && state.periodFrom == from && state.periodTo == to &&
            pointIdentityText(shell.scopedPointOfReports()) == pointIdentityText(pointScope);
 }
 
@@ -42,7 +42,7 @@ QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheL
                                      EntityQueryMemo* memo, bool notify) {
     if (!shell.usesNextBackend()) co_return;
     ReportCacheState& state = shell.reportCache();
-    const std::int64_t generation = ++state.reportGeneration;
+    const std::int64_t generation = ++state.reportLoadGeneration;
     const std::optional<RentalPoint> point = shell.scopedPointOfReports();
     const std::optional<Instant> from = state.periodFrom;
     const std::optional<Instant> to = state.periodTo;
@@ -66,14 +66,14 @@ QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheL
         }
         if (!current()) co_return;
         state.periodReport = std::move(period);
-        state.todayReport = std::move(todays);
-        state.reportStale = false;
+        state.todayEveningReport = std::move(todays);
+        state.todayReportStale = false;
         if (notify && shell.isWorkspaceMounted()) shell.rebuildWorkspaceView();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    if (current()) state.reportStale = true;
+    if (current()) state.todayReportStale = true;
     shell.appendDebugLog("next report cache refresh skipped: " + exceptionText(failure));
 }
 

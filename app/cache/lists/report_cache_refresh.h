@@ -21,10 +21,10 @@ struct ReportCacheState {
     // The report period; either bound may be open.
     std::optional<Instant> periodFrom;
     std::optional<Instant> periodTo;
-    std::int64_t reportGeneration = 0;  // only rises; a run of an older one stores nothing
-    bool reportStale = false;
+    std::int64_t reportLoadGeneration = 0;  // only rises; a run of an older one stores nothing
+    bool todayReportStale = false;
     std::optional<ReportSnapshot> periodReport;
-    std::optional<ReportSnapshot> todayReport;
+    std::optional<ReportSnapshot> todayEveningReport;
 };
 
 // What the report cache needs of the application shell.

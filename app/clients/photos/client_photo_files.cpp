@@ -101,12 +101,26 @@ QCoro::Task<std::optional<std::string>> fetchServerClientAvatar(ApiClient* api, 
     co_return co_await downloadWithDeviceHeaders(api, std::move(url), std::move(headers), std::chrono::seconds(15));
 }
 
+QCoro::Task<PhotoFile> findStoredClientPhotoFile(PhotoStore& store, std::string clientPhotoKey,
+                                                 std::string imageIdentity) {
+    if (clientPhotoKey.empty()) co_return std::nullopt;
+    const std::string key = photoStoreKey(kClientPhotoStoreScope, clientPhotoKey);
+    const std::uint64_t counter = store.photoChangeCounter(key);
+    std::filesystem::path file =
+        store.photoThumbnailFile(kDefaultPhotoThumbnailSize, kClientPhotoStoreScope, clientPhotoKey, imageIdentity);
+    co_return co_await store.findCachedPhotoFile(std::move(file), key, counter);
+}
+
 QCoro::Task<PhotoFile> resolveImageFile(PhotoStoreRef store, ClientPhotoBytesLoader fullImage,
                                         ClientPhotoOutboxRow row) {
     PhotoStore* photos = store.get();
     if (photos == nullptr) co_return std::nullopt;
     const std::string id = clientPhotoIdentityKey(row);
     const std::string variant = imageIdentityKey(row);
+    const PhotoFile stored = co_await findStoredClientPhotoFile(*photos, id, variant);
+    // The store may have ended meanwhile.
+    photos = store.get();
+    if (stored || photos == nullptr) co_return stored;
     PhotoBytesLoader loader = [fullImage, row] { return rowBytesOf(fullImage, row); };
     co_return co_await photos->getOrBuildThumbnailFromLoader(std::move(loader), kClientPhotoStoreScope, id, variant,
                                                              BackgroundComputePriority::interactive);

@@ -47,6 +47,13 @@ QCoro::Task<std::optional<std::string>> fetchServerClientAvatar(ApiClient* api, 
 // Full-size bytes of one queued photo, or nothing.
 using ClientPhotoBytesLoader = std::function<QCoro::Task<std::optional<std::string>>(ClientPhotoOutboxRow)>;
 
+// The store's current 360-pixel file of the client photo (scope
+// "client-photo", the photo's identity key and image identity): only while
+// the key's change counter has not moved and the file is not empty; none
+// for an empty key.
+QCoro::Task<PhotoFile> findStoredClientPhotoFile(PhotoStore& store, std::string clientPhotoKey,
+                                                 std::string imageIdentity);
+
 // The row's cached 360-pixel thumbnail (scope "client-photo"), else one made
 // from its full-size bytes at interactive priority.
 QCoro::Task<PhotoFile> resolveImageFile(PhotoStoreRef store, ClientPhotoBytesLoader fullImage,

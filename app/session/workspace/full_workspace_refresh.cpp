@@ -98,8 +98,8 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
         co_await refreshReportCache(shell, reader, services.clock, &memo);
     } else {
         ReportCacheState reports = shell.reportCache();
-        ++reports.reportGeneration;
-        reports.reportStale = true;
+        ++reports.reportLoadGeneration;
+        reports.todayReportStale = true;
         shell.reportCache() = reports;
     }
 

@@ -8,8 +8,8 @@ void resetShellListsOnSignOut(ShellListState& lists) {
     ShellListState fresh;
     fresh.workspace.historyGeneration = lists.workspace.historyGeneration + 1;
     fresh.cash.cashListGeneration = lists.cash.cashListGeneration + 1;
-    fresh.reports.reportGeneration = lists.reports.reportGeneration + 1;
-    fresh.reports.reportStale = true;
+    fresh.reports.reportLoadGeneration = lists.reports.reportLoadGeneration + 1;
+    fresh.reports.todayReportStale = true;
     lists = std::move(fresh);
 }
 

@@ -19,8 +19,10 @@ QCoro::Task<void> initAppShellState(AppShellState* shell, AppShellServices* serv
     shell->backend = config.backendKind();
     shell->legacyApiKey = trimText(config.apiKey());
     shell->selectedSection = start.firstSection;
+    // The service set's update service has started its housekeeping.
     AppUpdateService* updates = start.updates;
     if (updates) updates->cleanUpdateLeftovers();
+    if (!updates) updates = services->updates.get();
 
     // Begun without waiting for it (nothing happens without a keyring).
     RuleSidecarServices ruleServices;

@@ -30,7 +30,8 @@ struct AppShellStartInputs {
     WorkspaceTickSteps workspaceTick;
     // The update service: its leftovers are cleared at once, its 15 s timer
     // starts, and the mandatory check with the source "startup" follows the
-    // bootstrap while the view is mounted. None: no update checks.
+    // bootstrap while the view is mounted. None: the service set's (which
+    // cleared its leftovers when it was built), if it has one.
     AppUpdateService* updates = nullptr;
     // Asked after the bootstrap for the login view's release notes.
     LocalReleaseNotesSource releaseNotes = loadLocalReleaseNotes;

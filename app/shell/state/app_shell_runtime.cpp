@@ -158,17 +158,20 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     // The client shadow read exists only where the build allows it.
     state.session.clientShadowRefreshEnabled = serviceInputs.config.clientShadowReadEnabled();
 
-    // The update service exists before the first check; a second
-    // initialisation fails in the service set before anything starts.
-    if (updates_) throw LateInitializationError("Field 'updates' has already been initialized.");
+    // The service set builds the update service in its order.
     if (inputs.updateParts) {
         AppUpdateServiceParts parts = std::move(*inputs.updateParts);
         parts.clock = &state.clock();
         parts.shell = &updateBindings;
         parts.queues = &updateBindings;
         parts.database = serviceInputs.database;
-        updates_ = std::make_unique<AppUpdateService>(serviceInputs.config, std::move(parts));
+        serviceInputs.updateParts = std::move(parts);
     }
+    // The builders the entry installed over this runtime, unless given.
+    if (!serviceInputs.builders.cashRepository)
+        serviceInputs.builders.cashRepository = workspaceBuilders.cashRepository;
+    if (!serviceInputs.builders.analyticsFacts)
+        serviceInputs.builders.analyticsFacts = workspaceBuilders.analyticsFacts;
 
     AppShellStartInputs start;
     start.firstSection = inputs.firstSection;
@@ -191,7 +194,6 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     }
     if (!start.workspaceTick.autoSyncFlush)
         start.workspaceTick.autoSyncFlush = [flush] { static_cast<void>(flush->autoSyncFlush()); };
-    start.updates = updates_.get();
     // One settings client for the window, over the keyring the rule runtime
     // verifies with.
     signedSettings_ =
@@ -258,7 +260,7 @@ void AppShellRuntime::dispose() {
     disposed_ = true;
     state.setMounted(false);
     clearSignedInAdministratorHook(administratorHook_);
-    if (updates_) updates_->stopUpdateCheckTimer();
+    if (services.updates) services.updates->stopUpdateCheckTimer();
     state.ruleRuntime.dispose();
     disposeAppShell(state);
     // After disposal no category registry is current; a refresh still in
@@ -403,7 +405,8 @@ QCoro::Task<void> AppShellRuntime::loadInitialWorkspace() {
 }
 
 QCoro::Task<void> AppShellRuntime::runSupportUpdateCheck() {
-    if (updates_) co_await updates_->mandatoryUpdateCheck("support_command");
+    AppUpdateService* service = updates();
+    if (service) co_await service->mandatoryUpdateCheck("support_command");
 }
 
 LocalSearchService* AppShellRuntime::localSearch() {

@@ -220,12 +220,16 @@ public:
     // The partner cabinet's workspace for its key, set by the partner
     // screens; empty or none returned: an empty cabinet page.
     std::function<QWidget*(const std::string& key)> partnerWorkspace;
+    // The builders of the workspace services above the shell (the cash
+    // repository, the analytics facts), set by the entry before the shell
+    // is initialised.
+    WorkspaceServiceBuilders workspaceBuilders;
     // The services of the customer display (the client's own browser window);
     // none: this machine's, made at the first use.
     std::shared_ptr<CustomerDisplayPlatform> customerDisplay;
 
     // None before initialisation or without an update channel's parts.
-    AppUpdateService* updates() const { return updates_.get(); }
+    AppUpdateService* updates() const { return services.updates.get(); }
     // The configured server base address; empty before initialisation.
     const std::string& serverBaseAddress() const { return serverBaseAddress_; }
 
@@ -298,7 +302,6 @@ private:
     std::shared_ptr<StoredInventoryCategoryRegistry> categories_;
     std::shared_ptr<OrganizationSettingsService> organizationSettings_;
     std::shared_ptr<RentalPromotionsClient> settingsClient_;
-    std::unique_ptr<AppUpdateService> updates_;
     std::unique_ptr<ShellSignedSettings> signedSettings_;
     std::unique_ptr<LocalSearchService> search_;
     std::unique_ptr<DashboardTaskRepository> tasks_;

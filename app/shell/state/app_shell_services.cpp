@@ -26,6 +26,22 @@ ResponseHeadWatch demoEpochHeadWatch(DemoEpochState& state) {
     };
 }
 
+WorkspaceServiceCollaborators AppShellServices::collaborators() const {
+    WorkspaceServiceCollaborators shared;
+    shared.database = database_;
+    shared.clock = clock_;
+    if (mainApi.isSet()) shared.mainApi = &mainApi.get();
+    if (authSessions.isSet()) shared.sessions = &authSessions.get();
+    if (entityCache.isSet()) shared.entityCache = &entityCache.get();
+    if (listReader.isSet()) shared.listReader = &listReader.get();
+    if (outbox.isSet()) shared.outbox = &outbox.get();
+    if (photoStore.isSet()) shared.photoStore = &photoStore.get();
+    shared.currentUserIdText = actorUserId_;
+    shared.cashRepository = cashRepository.get();
+    if (photoUploader.isSet()) shared.clientPhotos = &photoUploader.get();
+    return shared;
+}
+
 void AppShellServices::initialize(AppShellServiceInputs inputs) {
     if (!inputs.database || !inputs.clock || !inputs.demoEpoch || !inputs.runServices)
         throw ArgumentError("AppShellServices needs a database, a clock, a demo epoch state and sync run services");
@@ -36,6 +52,9 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
     dataProtector = protector;
 
     LegacyApiClient& legacyClient = legacyApi.set(std::make_unique<LegacyApiClient>(inputs.config, clock, watch));
+    database_ = &database;
+    clock_ = &clock;
+    actorUserId_ = inputs.actorUserId;
     rememberedLogins.set(std::make_unique<RememberedLoginStore>(database, legacyClient, clock, protector));
     AuthSessionStore& sessions = authSessions.set(std::make_unique<AuthSessionStore>(database, protector, clock));
     // The installation id is read (and created) only when a request needs it.
@@ -67,6 +86,12 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
     workspaceServiceOrder.push_back("OrganizationSettingsService");
     categoryRegistry = std::make_shared<StoredInventoryCategoryRegistry>(database);
     workspaceServiceOrder.push_back("InventoryCategoryRegistryStore");
+    WorkspaceServiceCollaborators shared = collaborators();
+    if (inputs.builders.cashRepository) {
+        cashRepository = inputs.builders.cashRepository(shared);
+        shared.cashRepository = cashRepository.get();
+        if (cashRepository) workspaceServiceOrder.push_back("CashRepository");
+    }
     deviceRegistrar.set(std::make_unique<SyncDeviceRegistrar>(api, sessions, clock));
     SyncTransportService& transport =
         syncTransport.set(std::make_unique<SyncTransportService>(api, sessions, cache, queue, clock));
@@ -74,8 +99,14 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
         operationCapabilities.set(std::make_unique<OperationCapabilityCache>(api, clock));
     // The cash register's drawer refresher is not part of this build.
     outboxPusher.set(std::make_unique<OutboxPusher>(transport, capabilities, nullptr, inputs.cashDrawerRefreshNeeded));
-    photoUploader.set(std::make_unique<ClientPhotoService>(photoApi.get(), sessions, cache, queue, clock));
+    ClientPhotoService& clientPhotos = photoUploader.set(std::make_unique<ClientPhotoService>(
+        database, photoApi.get(), sessions, cache, photoStore.get(), queue, clock));
     workspaceServiceOrder.push_back("ClientPhotoService");
+    shared.clientPhotos = &clientPhotos;
+    if (inputs.builders.analyticsFacts) {
+        analyticsFacts = inputs.builders.analyticsFacts(shared);
+        if (analyticsFacts) workspaceServiceOrder.push_back("AnalyticsFactsService");
+    }
     catalogLearning.set(std::make_unique<CatalogSearchLearningStore>(database, api, sessions, clock));
     workspaceServiceOrder.push_back("CatalogSearchLearningStore");
     SyncRunServices* runServices = inputs.runServices;
@@ -93,8 +124,23 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
     legacyBookings.set(std::make_unique<LegacyBookingsCache>(database, legacy, clock));
     legacyCash.set(std::make_unique<LegacyCashCache>(database, legacy, clock));
     legacyServices.set(std::make_unique<LegacyServicesCache>(database, legacy, clock));
-    legacyPhotoOutbox.set(std::make_unique<LegacyClientPhotoOutbox>(database, legacy, clock));
+    legacyPhotoOutbox.set(std::make_unique<LegacyClientPhotoOutbox>(database, legacy, photoStore.get(), clock));
     workspaceServiceOrder.push_back("LegacyClientPhotoOutbox");
+    // The update housekeeping starts at once; it never waits.
+    if (inputs.updateParts) {
+        AppUpdateServiceParts parts = std::move(*inputs.updateParts);
+        if (!parts.shell || !parts.queues) throw ArgumentError("The update service needs its shell and queues");
+        if (!parts.clock) parts.clock = &clock;
+        updates = std::make_unique<AppUpdateService>(inputs.config, std::move(parts));
+        workspaceServiceOrder.push_back("AppUpdateService");
+        updates->cleanUpdateLeftovers();
+    }
+    SupportDeviceReportService::PlatformDescriptionProvider platform =
+        inputs.platformDescription
+            ? std::move(inputs.platformDescription)
+            : SupportDeviceReportService::PlatformDescriptionProvider(currentPlatformDescription);
+    supportDeviceReports.set(std::make_unique<SupportDeviceReportService>(database, std::move(platform)));
+    workspaceServiceOrder.push_back("SupportDeviceReportService");
     legacyClients.set(std::make_unique<LegacyClientsCache>(database, legacy, clock));
     repairCache.set(std::make_unique<RepairCacheRepository>(database, legacy, clock));
     LegacyRentalInventoryCache& rentals =

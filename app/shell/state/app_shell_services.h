@@ -5,8 +5,11 @@
 // connection; the services open the database on first use. The shared
 // collaborators come first (clients, session store, entity cache, outbox,
 // list reader, the one photo store), then the workspace services in their
-// order: organisation settings, category registry, client photo service,
-// catalogue search learning, legacy photo queue.
+// order: organisation settings, category registry,
+// cash repository, client photo service, analytics facts, catalogue search
+// learning, legacy photo queue, self-update service, support device report.
+// The cash repository and the analytics facts live above the shell: the
+// application's entry hands in their builders.
 
 #include "cache/legacy/legacy_bookings_cache.h"
 #include "cache/legacy/legacy_cash_cache.h"
@@ -27,6 +30,7 @@
 #include "core/photos/photo_store.h"
 #include "core/platform/data_protector.h"
 #include "core/startup/demo_epoch.h"
+#include "core/update/app_update_service.h"
 #include "rentals/operations/promotions/organization_settings_service.h"
 #include "rules/audit/protected_action_guard.h"
 #include "rules/outbox/shadow_observation_outbox.h"
@@ -35,6 +39,7 @@
 #include "session/store/auth_session_store.h"
 #include "shell/search/catalog_search_learning_store.h"
 #include "shell/state/service_slot.h"
+#include "support/diagnostics/support_device_report_service.h"
 #include "sync/legacy/legacy_client_photo_outbox.h"
 #include "sync/legacy/legacy_operation_sender.h"
 #include "sync/outbox/outbox_repository.h"
@@ -52,6 +57,35 @@
 #include <vector>
 
 namespace nurv {
+
+class AnalyticsFactsService;
+class CashRepository;
+class ClientPhotoUploader;
+using ClientPhotoService = ClientPhotoUploader;
+
+// The shared collaborators a workspace service built above the shell is
+// given, and the services built before it.
+struct WorkspaceServiceCollaborators {
+    MainDatabase* database = nullptr;
+    Clock* clock = nullptr;
+    ApiClient* mainApi = nullptr;
+    AuthSessionStore* sessions = nullptr;
+    EntityCacheStore* entityCache = nullptr;
+    EntityCacheListReader* listReader = nullptr;
+    OutboxRepository* outbox = nullptr;
+    PhotoStore* photoStore = nullptr;
+    // The acting user's server id (`currentUserIdText`); none without one.
+    std::function<std::optional<std::string>()> currentUserIdText;
+    CashRepository* cashRepository = nullptr;
+    ClientPhotoService* clientPhotos = nullptr;
+};
+
+// Builders of the workspace services whose code lies above the shell; an
+// empty builder leaves its service unbuilt.
+struct WorkspaceServiceBuilders {
+    std::function<std::shared_ptr<CashRepository>(const WorkspaceServiceCollaborators&)> cashRepository;
+    std::function<std::shared_ptr<AnalyticsFactsService>(const WorkspaceServiceCollaborators&)> analyticsFacts;
+};
 
 // The head watch of every client: the demo epoch header of each response.
 ResponseHeadWatch demoEpochHeadWatch(DemoEpochState& state);
@@ -83,11 +117,13 @@ struct AppShellServiceInputs {
     // The photo store's folder; none: "photo_thumbnails_v1" of the
     // application data folder above the main database's folder.
     std::function<std::filesystem::path()> photoFolder;
+    WorkspaceServiceBuilders builders;
+    // The self-update service's parts, its shell and queues filled in; none:
+    // no update service.
+    std::optional<AppUpdateServiceParts> updateParts;
+    // The computer's description in the device report; none: this one's.
+    SupportDeviceReportService::PlatformDescriptionProvider platformDescription;
 };
-
-// The client photo service of the workspace: the landed uploader of the
-// client photo queue over a client of its own.
-using ClientPhotoService = ClientPhotoUploader;
 
 class AppShellServices {
 public:
@@ -98,6 +134,10 @@ public:
     // Creates every service in order; a second call fails on the first
     // field with LateInitializationError.
     void initialize(AppShellServiceInputs inputs);
+
+    // The shared collaborators and the services built so far, for a
+    // builder; empty before initialisation.
+    WorkspaceServiceCollaborators collaborators() const;
 
     // The data protector of the secrets the services keep.
     std::shared_ptr<DataProtector> dataProtector;
@@ -141,8 +181,19 @@ public:
     // registry held from the settings table; the runtime disposes them.
     std::shared_ptr<OrganizationSettingsService> organizationSettings;
     std::shared_ptr<StoredInventoryCategoryRegistry> categoryRegistry;
+    // Built by the entry's builders; none without one.
+    std::shared_ptr<CashRepository> cashRepository;
+    std::shared_ptr<AnalyticsFactsService> analyticsFacts;
+    // None without update parts.
+    std::unique_ptr<AppUpdateService> updates;
+    ServiceSlot<SupportDeviceReportService> supportDeviceReports{"supportDeviceReports"};
     // The workspace services' names in the order they were built.
     std::vector<std::string> workspaceServiceOrder;
+
+private:
+    MainDatabase* database_ = nullptr;
+    Clock* clock_ = nullptr;
+    std::function<std::optional<std::string>()> actorUserId_;
 };
 
 }  // namespace nurv

@@ -10,8 +10,8 @@ AppShellState::AppShellState(Clock& clock) : clock_(clock) {
     session.statusNotice = kInitialStatusMessage;
     // Nothing is built yet: the home and report data wait for their first
     // build, and the sync marks the same report stale.
-    lists.reports.reportStale = true;
-    refreshState.reportCacheStale = &lists.reports.reportStale;
+    lists.reports.todayReportStale = true;
+    refreshState.reportCacheStale = &lists.reports.todayReportStale;
     workspace.expenseCategories = defaultExpenseCategories();
     pilot = createShellPilot(*this);
     lifecycle.observe(*this);

@@ -194,10 +194,10 @@ public:
     std::vector<OutboxJournalEntry>& outboxJournal = lists.journal.journal;
     // The report cache's stale mark: the home and report data must be
     // rebuilt before they are shown. The sync sets it through refreshState.
-    bool& homeDataStale = lists.reports.reportStale;
+    bool& homeDataStale = lists.reports.todayReportStale;
     // The full refresh's counters and the cash data generation.
     FullRefreshState fullRefresh;
-    std::int64_t& reportCacheGeneration = lists.reports.reportGeneration;
+    std::int64_t& reportCacheGeneration = lists.reports.reportLoadGeneration;
     std::int64_t analyticsLoadGeneration = 0;
 
     // --- analytics section ---

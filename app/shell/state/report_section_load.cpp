@@ -28,9 +28,9 @@ QCoro::Task<void> applyReportLoad(ReportSectionLoad load, ReportLoadStart start)
     ReportCacheState& cache = load.reports->reportCache();
     const Instant today = startOfToday(*load.clock);
     const bool isToday = start.from && start.to && sameLocalDay(*start.from, today) && sameLocalDay(*start.to, today);
-    if (isToday) cache.todayReport = report;
+    if (isToday) cache.todayEveningReport = report;
     cache.periodReport = std::move(report);
-    cache.reportStale = !isToday;
+    cache.todayReportStale = !isToday;
     load.shell->postStatus(kReportLoadedNotice);
 }
 
@@ -39,11 +39,11 @@ QCoro::Task<void> applyReportLoad(ReportSectionLoad load, ReportLoadStart start)
 QCoro::Task<void> loadReportsOnSectionOpen(ReportSectionLoad load) {
     ReportCacheState& cache = load.reports->reportCache();
     ReportLoadStart start;
-    start.generation = ++cache.reportGeneration;
+    start.generation = ++cache.reportLoadGeneration;
     start.point = load.reports->scopedPointOfReports();
     start.from = cache.periodFrom;
     start.to = cache.periodTo;
-    cache.reportStale = true;
+    cache.todayReportStale = true;
     std::function<QCoro::Task<void>()> action = [load, start] { return applyReportLoad(load, start); };
     co_await load.shell->runExclusiveBusyAction(std::move(action));
 }

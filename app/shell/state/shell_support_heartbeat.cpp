@@ -36,8 +36,11 @@ public:
         if (!services.outbox.isSet() || !services.mainApi.isSet()) return nullptr;
         MainDatabase& database = services.outbox.get().database();
         audit_ = std::make_unique<RemoteSupportAuditStore>(database, runtime_.state.clock());
-        heartbeat_ = std::make_unique<SupportHeartbeat>(*this, services.mainApi.get(), database,
-                                                        makeSupportDiagnosticsProbe(database));
+        // The service set's device report service measures the reports.
+        SupportDiagnosticsProbe probe = services.supportDeviceReports.isSet()
+                                            ? services.supportDeviceReports.get().probe()
+                                            : makeSupportDiagnosticsProbe(database);
+        heartbeat_ = std::make_unique<SupportHeartbeat>(*this, services.mainApi.get(), database, std::move(probe));
         return heartbeat_.get();
     }
 

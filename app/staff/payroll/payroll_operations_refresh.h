@@ -22,8 +22,8 @@ std::size_t storePayrollOperationRows(EntityCacheStore& store, const Json& items
 // decoded answer, whose `items` the caller stores.
 QCoro::Task<Json> fetchPayrollOperations(ApiClient& api, std::string accessToken);
 
-// fetchPayrollOperations with the stored session's token; the number of
-// rows stored.
+// fetchPayrollOperations with the stored session's token, its rows stored;
+// the number of rows stored.
 QCoro::Task<std::size_t> refreshPayrollOperations(ApiClient& api, AuthSessionStore& sessions, EntityCacheStore& store);
 
 }  // namespace nurv

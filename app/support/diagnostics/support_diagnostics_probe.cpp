@@ -1,5 +1,7 @@
 #include "support/diagnostics/support_diagnostics_probe.h"
 
+#include "support/diagnostics/support_device_report_service.h"
+
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
@@ -13,7 +15,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -43,16 +44,8 @@ std::string folderOfEntityType(std::string type) {
 }  // namespace
 
 SupportDiagnosticsProbe makeSupportDiagnosticsProbe(MainDatabase& database) {
-    SupportDiagnosticsProbe probe;
-    probe.database = &database;
-    probe.environment = [](const std::string& name) -> std::optional<std::string> {
-        const char* value = std::getenv(name.c_str());
-        if (value == nullptr) return std::nullopt;
-        return std::string(value);
-    };
-    probe.readBoundedTextFile = [](const std::string& path) { return readBoundedTextFile(path); };
-    probe.systemIdentity = [] { return readSystemIdentity(); };
-    return probe;
+    const SupportDeviceReportService service(database, [] { return readSystemIdentity(); });
+    return service.probe();
 }
 
 SystemIdentity readSystemIdentity() {

@@ -63,6 +63,12 @@ LegacyClientPhotoOutbox::LegacyClientPhotoOutbox(MainDatabase& database, LegacyA
                                                  RandomSource random)
     : database_(database), api_(api), clock_(clock), random_(std::move(random)) {}
 
+LegacyClientPhotoOutbox::LegacyClientPhotoOutbox(MainDatabase& database, LegacyApiClient& api, PhotoStore& photos,
+                                                 Clock& clock, RandomSource random)
+    : LegacyClientPhotoOutbox(database, api, clock, std::move(random)) {
+    originals_ = std::make_unique<ClientPhotoOriginalCache>(database, photos);
+}
+
 QCoro::Task<int> LegacyClientPhotoOutbox::uploadLegacyClientPhotos(std::string deviceId) {
     auto start = [this, deviceId]() { return upload(deviceId); };
     co_return co_await inFlight_.run(start);

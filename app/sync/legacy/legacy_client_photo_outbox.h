@@ -6,10 +6,12 @@
 #include "core/base/clock.h"
 #include "core/base/json.h"
 #include "core/crypto/identifiers.h"
+#include "sync/transport/client_photo_original_cache.h"
 
 #include <QCoroTask>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +19,7 @@ namespace nurv {
 
 class LegacyApiClient;
 class MainDatabase;
+class PhotoStore;
 
 inline constexpr int kLegacyPhotoBatch = 20;
 
@@ -31,6 +34,14 @@ public:
     // `random` yields the back-off jitter; the secure source when empty.
     LegacyClientPhotoOutbox(MainDatabase& database, LegacyApiClient& api, Clock& clock = Clock::system(),
                             RandomSource random = {});
+    // The workspace's queue: also a cache of full-size photos of its own
+    // over the same database and the shared photo store.
+    LegacyClientPhotoOutbox(MainDatabase& database, LegacyApiClient& api, PhotoStore& photos,
+                            Clock& clock = Clock::system(), RandomSource random = {});
+
+    // None when made without a photo store.
+    ClientPhotoOriginalCache* originalCache() const { return originals_.get(); }
+    bool uploadInFlight() const { return inFlight_.inFlight(); }
 
     // The upload in flight, whatever the device id; else a new one. The
     // number of photos uploaded.
@@ -43,6 +54,7 @@ private:
     LegacyApiClient& api_;
     Clock& clock_;
     RandomSource random_;
+    std::unique_ptr<ClientPhotoOriginalCache> originals_;
     InFlightJoin<int> inFlight_;
 };
 

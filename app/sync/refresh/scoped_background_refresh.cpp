@@ -61,8 +61,8 @@ QCoro::Task<void> runScopedBackgroundRefresh(ScopedRefreshShell& shell, const En
             co_await refreshReportCache(shell, reader, clock, &memo);
         } else {
             ReportCacheState& reports = shell.reportCache();
-            ++reports.reportGeneration;
-            reports.reportStale = true;
+            ++reports.reportLoadGeneration;
+            reports.todayReportStale = true;
         }
     }
     WorkspaceJournalState& journal = shell.journalState();

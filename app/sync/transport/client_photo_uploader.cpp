@@ -46,6 +46,14 @@ ClientPhotoUploader::ClientPhotoUploader(ApiClient& api, AuthSessionStore& sessi
                                          OutboxRepository& outbox, Clock& clock, RandomSource random)
     : api_(api), sessions_(sessions), cache_(cache), outbox_(outbox), clock_(clock), random_(std::move(random)) {}
 
+ClientPhotoUploader::ClientPhotoUploader(MainDatabase& database, ApiClient& api, AuthSessionStore& sessions,
+                                         EntityCacheStore& cache, PhotoStore& photos, OutboxRepository& outbox,
+                                         Clock& clock, RandomSource random)
+    : ClientPhotoUploader(api, sessions, cache, outbox, clock, std::move(random)) {
+    photos_ = &photos;
+    originals_ = std::make_unique<ClientPhotoOriginalCache>(database, photos);
+}
+
 Duration ClientPhotoUploader::photoRetryDelay(std::int64_t attempts) const {
     return clientPhotoRetryDelay(attempts, random_);
 }

@@ -6,9 +6,11 @@
 #include "core/async/in_flight_join.h"
 #include "core/base/clock.h"
 #include "core/crypto/identifiers.h"
+#include "sync/transport/client_photo_original_cache.h"
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace nurv {
@@ -16,7 +18,9 @@ namespace nurv {
 class ApiClient;
 class AuthSessionStore;
 class EntityCacheStore;
+class MainDatabase;
 class OutboxRepository;
+class PhotoStore;
 
 inline constexpr const char* kPhotoClientNotFoundText = "Next API client was not found in local cache";
 
@@ -31,6 +35,16 @@ public:
     // secure source when empty.
     ClientPhotoUploader(ApiClient& api, AuthSessionStore& sessions, EntityCacheStore& cache, OutboxRepository& outbox,
                         Clock& clock = Clock::system(), RandomSource random = {});
+    // The workspace's service: also the shared photo store and a cache of
+    // full-size photos of its own over the database and that store.
+    ClientPhotoUploader(MainDatabase& database, ApiClient& api, AuthSessionStore& sessions, EntityCacheStore& cache,
+                        PhotoStore& photos, OutboxRepository& outbox, Clock& clock = Clock::system(),
+                        RandomSource random = {});
+
+    // None when made without a photo store.
+    PhotoStore* photoStore() const { return photos_; }
+    ClientPhotoOriginalCache* originalCache() const { return originals_.get(); }
+    bool batchInFlight() const { return batch_.inFlight(); }
 
     // The batch in flight whatever the arguments, else a new one with the
     // limit clamped to 1..20. The number of photos uploaded.
@@ -50,6 +64,8 @@ private:
     OutboxRepository& outbox_;
     Clock& clock_;
     RandomSource random_;
+    PhotoStore* photos_ = nullptr;
+    std::unique_ptr<ClientPhotoOriginalCache> originals_;
     InFlightJoin<int> batch_;
 };
 

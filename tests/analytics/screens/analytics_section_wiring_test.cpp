@@ -133,7 +133,7 @@ protected:
         server.route("GET", "/api/tbank/accounts", FakeResponse::json(200, bankAnswer("40702-tbank")));
         runtime = std::make_unique<AppShellRuntime>(clock);
         const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(*runtime);
-        std::shared_ptr<AnalyticsFactsService> reports = installReportSnapshots(
+        installReportSnapshots(
             *runtime, [cash] { return cash->sources(); }, &reportWorker);
         AppShellServiceInputs in = inputs();
         in.runServices = &runtime->sync;
@@ -147,7 +147,7 @@ protected:
 
         AnalyticsSectionPlatform platform;
         platform.projectionWorker = &projectionWorker;
-        section = installAnalyticsSectionLoading(*runtime, reports, platform);
+        section = installAnalyticsSectionLoading(*runtime, platform);
         AppShellState& shell = runtime->state;
         shell.session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         shell.requestRebuild = [this](const std::function<void()>& change) {

@@ -97,16 +97,16 @@ TEST_F(LegacyReportDrawersWiringTest, TheReloadFillsBothDrawersFromTheLegacyCach
     for (const std::string& line : log) EXPECT_EQ(line.find("report refresh skipped"), std::string::npos) << line;
 
     const ReportCacheState& reports = runtime->lists.reportCache();
-    ASSERT_TRUE(reports.todayReport);
-    EXPECT_EQ(reports.todayReport->period_title, "Сегодня");
-    EXPECT_DOUBLE_EQ(reports.todayReport->income_total, 100);
-    EXPECT_DOUBLE_EQ(reports.todayReport->cash_income_total, 100);
-    EXPECT_EQ(reports.todayReport->active_shifts, 1);  // not limited to today
+    ASSERT_TRUE(reports.todayEveningReport);
+    EXPECT_EQ(reports.todayEveningReport->period_title, "Сегодня");
+    EXPECT_DOUBLE_EQ(reports.todayEveningReport->income_total, 100);
+    EXPECT_DOUBLE_EQ(reports.todayEveningReport->cash_income_total, 100);
+    EXPECT_EQ(reports.todayEveningReport->active_shifts, 1);  // not limited to today
     ASSERT_TRUE(reports.periodReport);
     EXPECT_EQ(reports.periodReport->period_title, "Все время");
     EXPECT_DOUBLE_EQ(reports.periodReport->income_total, 300);
     EXPECT_DOUBLE_EQ(reports.periodReport->card_income_total, 200);
-    EXPECT_EQ(reports.periodReport->point_name, reports.todayReport->point_name);
+    EXPECT_EQ(reports.periodReport->point_name, reports.todayEveningReport->point_name);
     // No stale shift closed: the cash lists were read once.
     EXPECT_EQ(runtime->state.legacyLists.pointCash.incomes.size(), 2u);
 }

@@ -147,8 +147,8 @@ TEST_F(ReportSnapshotWiringTest, AfterSignInTheReportCacheHoldsThePeriodAndToday
     }));
     refresh.result();
     ASSERT_TRUE(reports.periodReport);
-    ASSERT_TRUE(reports.todayReport);
-    EXPECT_FALSE(reports.reportStale);
+    ASSERT_TRUE(reports.todayEveningReport);
+    EXPECT_FALSE(reports.todayReportStale);
 
     // December: nothing happened but the clients and the fleet are there.
     const ReportSnapshot& december = *reports.periodReport;
@@ -159,7 +159,7 @@ TEST_F(ReportSnapshotWiringTest, AfterSignInTheReportCacheHoldsThePeriodAndToday
     EXPECT_EQ(december.inventory_total, 2);
     EXPECT_EQ(december.operator_name, "Анна Смирнова");
 
-    const ReportSnapshot& today = *reports.todayReport;
+    const ReportSnapshot& today = *reports.todayEveningReport;
     EXPECT_EQ(today.clients_added, 1);
     EXPECT_EQ(today.club_cards, 1);
     EXPECT_EQ(today.rental_count, 2);

@@ -120,14 +120,14 @@ protected:
 TEST_F(ReportCacheRefreshTest, APeriodOfTodayBuildsOneSnapshotForBothReports) {
     shell.reports.periodFrom = startOfToday(clock);
     shell.reports.periodTo = startOfToday(clock) + 23h;
-    shell.reports.reportStale = true;
+    shell.reports.todayReportStale = true;
     refresh(false, true);
     ASSERT_EQ(shell.builds.size(), 1u);
     ASSERT_TRUE(shell.reports.periodReport);
-    EXPECT_EQ(shell.reports.todayReport, shell.reports.periodReport);
+    EXPECT_EQ(shell.reports.todayEveningReport, shell.reports.periodReport);
     EXPECT_EQ(shell.reports.periodReport->operator_name, "Оператор Петров");
-    EXPECT_FALSE(shell.reports.reportStale);
-    EXPECT_EQ(shell.reports.reportGeneration, 1);
+    EXPECT_FALSE(shell.reports.todayReportStale);
+    EXPECT_EQ(shell.reports.reportLoadGeneration, 1);
     EXPECT_EQ(shell.rejectedStateRuns, 1);
     EXPECT_EQ(shell.viewRebuilds, 1);
 }
@@ -139,7 +139,7 @@ TEST_F(ReportCacheRefreshTest, AnotherPeriodBuildsTodaysReportApart) {
     ASSERT_EQ(shell.builds.size(), 2u);
     EXPECT_EQ(shell.builds[0], shell.reports.periodFrom->toIso8601() + "|*");
     EXPECT_EQ(shell.builds[1], todayTitle());
-    EXPECT_EQ(shell.reports.todayReport->period_title, todayTitle());
+    EXPECT_EQ(shell.reports.todayEveningReport->period_title, todayTitle());
     EXPECT_EQ(shell.reports.periodReport->operator_name, "");
     // The pass's memo came with the call: no reconciliation of its own, and
     // no rebuild of the view without notify.
@@ -160,7 +160,7 @@ TEST_F(ReportCacheRefreshTest, ARunOvertakenByAChangeStoresNothing) {
          [](ReportShell& s) {
              s.reportPoint = RentalPoint{0, "Парк", std::string("pt-park")};
          }},
-        {"newer run", [](ReportShell& s) { ++s.reports.reportGeneration; }},
+        {"newer run", [](ReportShell& s) { ++s.reports.reportLoadGeneration; }},
     };
     for (const Case& c : cases) {
         shell.reports = ReportCacheState{};
@@ -169,8 +169,8 @@ TEST_F(ReportCacheRefreshTest, ARunOvertakenByAChangeStoresNothing) {
         shell.duringBuild = [&] { c.change(shell); };
         refresh(true, true);
         EXPECT_EQ(shell.reports.periodReport, previous) << c.name;
-        EXPECT_FALSE(shell.reports.todayReport) << c.name;
-        EXPECT_FALSE(shell.reports.reportStale) << c.name;
+        EXPECT_FALSE(shell.reports.todayEveningReport) << c.name;
+        EXPECT_FALSE(shell.reports.todayReportStale) << c.name;
         EXPECT_EQ(shell.viewRebuilds, 0) << c.name;
     }
     EXPECT_TRUE(shell.logLines.empty());
@@ -183,14 +183,14 @@ TEST_F(ReportCacheRefreshTest, AFailureKeepsThePreviousReportsMarkedStale) {
     shell.failBuild = true;
     refresh();
     EXPECT_EQ(shell.reports.periodReport, previous);
-    EXPECT_TRUE(shell.reports.reportStale);
+    EXPECT_TRUE(shell.reports.todayReportStale);
     EXPECT_EQ(shell.logLines, std::vector<std::string>{"next report cache refresh skipped: нет данных отчёта"});
 
     // A failure of a run that was overtaken leaves the flag alone.
-    shell.reports.reportStale = false;
-    shell.duringBuild = [&] { ++shell.reports.reportGeneration; };
+    shell.reports.todayReportStale = false;
+    shell.duringBuild = [&] { ++shell.reports.reportLoadGeneration; };
     refresh();
-    EXPECT_FALSE(shell.reports.reportStale);
+    EXPECT_FALSE(shell.reports.todayReportStale);
     EXPECT_EQ(shell.logLines.size(), 2u);
 }
 
@@ -198,7 +198,7 @@ TEST_F(ReportCacheRefreshTest, TheLegacyBackendHasNoReportCache) {
     shell.nextBackend = false;
     refresh();
     EXPECT_TRUE(shell.builds.empty());
-    EXPECT_EQ(shell.reports.reportGeneration, 0);
+    EXPECT_EQ(shell.reports.reportLoadGeneration, 0);
     EXPECT_EQ(shell.rejectedStateRuns, 0);
 }
 

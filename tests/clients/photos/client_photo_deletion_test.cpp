@@ -1,5 +1,5 @@
 #include "clients/photos/client_photo_deletion.h"
-#include "clients/photos/client_photo_data_url.h"
+#include "sync/transport/client_photo_data_url.h"
 
 #include "core/base/errors.h"
 #include "core/sqlite/sqlite_database.h"

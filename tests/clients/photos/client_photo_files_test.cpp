@@ -234,6 +234,37 @@ TEST_F(ClientPhotoFilesTest, TheRemoteThumbnailIsDownloadedOnceAndKeptByAddress)
     EXPECT_EQ(downloads, 2);
 }
 
+// The stored 360-pixel file of a client photo is found only while it is
+// current: a made thumbnail is found again without its bytes, an empty key
+// or a moved change counter finds nothing, an empty file is no file.
+TEST_F(ClientPhotoFilesTest, TheStoredClientPhotoFileIsFoundOnlyWhileCurrent) {
+    const ClientPhotoOutboxRow photo = row("p-1", "face", 0);
+    imageBytes["p-1"] = imageBytesOf(800, 600);
+    const std::string key = clientPhotoIdentityKey(photo);
+    const std::string identity = imageIdentityKey(photo);
+    EXPECT_EQ(runTask(findStoredClientPhotoFile(*photos, key, identity)), std::nullopt);
+
+    const PhotoFile made = runTask(resolveImageFile(photos.get(), fullImages(), photo));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(fullImageCalls, 1);
+    EXPECT_EQ(*made, photos->photoThumbnailFile(360, "client-photo", key, identity));
+    EXPECT_EQ(runTask(findStoredClientPhotoFile(*photos, key, identity)), made);
+    EXPECT_EQ(runTask(resolveImageFile(photos.get(), fullImages(), photo)), made);
+    EXPECT_EQ(fullImageCalls, 1);
+    EXPECT_EQ(runTask(findStoredClientPhotoFile(*photos, "", identity)), std::nullopt);
+    EXPECT_EQ(runTask(findStoredClientPhotoFile(*photos, key, "another identity")), std::nullopt);
+
+    // An empty file is removed and gives nothing.
+    { std::ofstream(*made, std::ios::trunc); }
+    EXPECT_EQ(runTask(findStoredClientPhotoFile(*photos, key, identity)), std::nullopt);
+    EXPECT_FALSE(fs::exists(*made));
+
+    // After the key changed, nothing is found until the photo is made again.
+    ASSERT_TRUE(runTask(resolveImageFile(photos.get(), fullImages(), photo)));
+    runTask(photos->invalidatePhotoKey("client-photo", key));
+    EXPECT_EQ(runTask(findStoredClientPhotoFile(*photos, key, identity)), std::nullopt);
+}
+
 class ServerPhotoDeletionTest : public ClientPhotoFilesTest {
 protected:
     void put(const std::string& localId, std::optional<std::string> document) {

@@ -103,7 +103,7 @@ protected:
 
 TEST_F(EveningReportRunTest, AFinishedSyncGivesTodaysReportOnTheClipboard) {
     syncGate.setValue();
-    cache().reportStale = true;
+    cache().todayReportStale = true;
     settleOnClock(clock, runEveningReportOnce(&context));
     const std::string done = "Вечерний отчёт за с 2025-06-02 сформирован и скопирован";
     EXPECT_EQ(status(), done);
@@ -111,8 +111,8 @@ TEST_F(EveningReportRunTest, AFinishedSyncGivesTodaysReportOnTheClipboard) {
     ASSERT_TRUE(cache().periodReport);
     ASSERT_EQ(clipboard.texts.size(), 1u);
     EXPECT_EQ(clipboard.texts[0], buildEveningReportText(*cache().periodReport, clock));
-    EXPECT_EQ(cache().todayReport, cache().periodReport);
-    EXPECT_FALSE(cache().reportStale);
+    EXPECT_EQ(cache().todayEveningReport, cache().periodReport);
+    EXPECT_FALSE(cache().todayReportStale);
     EXPECT_EQ(cache().periodFrom, startOfToday(clock));
     EXPECT_EQ(cache().periodTo, startOfToday(clock));
     EXPECT_EQ(runtime->state.selectedSection, AppSection::reports);
@@ -143,7 +143,7 @@ TEST_F(EveningReportRunTest, ASlowSyncGivesTheReportAfterThreeSecondsAndRefreshe
     ASSERT_TRUE(spinUntil([&] { return status() == kEveningReportBackgroundText; })) << status();
     EXPECT_EQ(drawerCalls, 2);
     EXPECT_EQ(cache().periodReport->income_total, 2000.0);
-    EXPECT_EQ(cache().todayReport->income_total, 2000.0);
+    EXPECT_EQ(cache().todayEveningReport->income_total, 2000.0);
     EXPECT_EQ(clipboard.texts, std::vector<std::string>{copied});
 }
 
@@ -167,14 +167,14 @@ TEST_F(EveningReportRunTest, ARequestThatWentStaleEndsSilently) {
     StartedTask<void> run(runEveningReportOnce(&context));
     spinPending();
     // Another report load started while the run waited for the sync.
-    ++cache().reportGeneration;
+    ++cache().reportLoadGeneration;
     syncGate.setValue();
     ASSERT_TRUE(spinUntil([&] { return run.done(); }));
     EXPECT_EQ(drawerCalls, 0);
     EXPECT_FALSE(cache().periodReport);
     EXPECT_TRUE(clipboard.texts.empty());
     EXPECT_TRUE(snacks.empty());
-    EXPECT_TRUE(cache().reportStale);
+    EXPECT_TRUE(cache().todayReportStale);
 }
 
 TEST_F(EveningReportRunTest, OutcomesOfTheClipboardTheSyncAndTheReport) {
@@ -208,7 +208,7 @@ TEST_F(EveningReportRunTest, OutcomesOfTheClipboardTheSyncAndTheReport) {
         EXPECT_TRUE(logged(c.logLine)) << c.name;
         EXPECT_EQ(runtime->state.selectedSection, AppSection::reports) << c.name;
     }
-    EXPECT_TRUE(cache().reportStale) << "a failed run leaves the reports stale";
+    EXPECT_TRUE(cache().todayReportStale) << "a failed run leaves the reports stale";
 }
 
 TEST_F(EveningReportRunTest, NothingHappensWhileTheViewIsNotMounted) {
@@ -240,8 +240,8 @@ TEST_F(EveningReportRunTest, RecalculationGuardSwapTodayAndTheStoredPeriod) {
     EXPECT_EQ(cache().periodFrom, moscowDay("2025-05-27"));
     EXPECT_EQ(cache().periodTo, moscowDay("2025-06-02"));
     EXPECT_EQ(cache().periodReport, week);
-    EXPECT_FALSE(cache().todayReport);
-    EXPECT_TRUE(cache().reportStale);
+    EXPECT_FALSE(cache().todayEveningReport);
+    EXPECT_TRUE(cache().todayReportStale);
     EXPECT_FALSE(runtime->state.busy);
     EXPECT_EQ(status(), kReportPeriodAppliedText);
     EXPECT_EQ(preferences->readListFilterValue("reports.date.from"), std::optional<std::string>("2025-05-27"));
@@ -251,8 +251,8 @@ TEST_F(EveningReportRunTest, RecalculationGuardSwapTodayAndTheStoredPeriod) {
     const std::optional<ReportSnapshot> today = settleOnClock(
         clock, formatPeriodReportRecalculation(runtime.get(), moscowDay("2025-06-02"), moscowDay("2025-06-02")));
     ASSERT_TRUE(today);
-    EXPECT_EQ(cache().todayReport, today);
-    EXPECT_FALSE(cache().reportStale);
+    EXPECT_EQ(cache().todayEveningReport, today);
+    EXPECT_FALSE(cache().todayReportStale);
 
     // Open bounds are stored as empty texts.
     settleOnClock(clock, formatPeriodReportRecalculation(runtime.get(), std::nullopt, std::nullopt));
@@ -278,7 +278,7 @@ TEST_F(EveningReportRunTest, AFailedRecalculationKeepsTheReportAndThePeriod) {
     EXPECT_EQ(status(), "Не удалось применить выбранный период. Показан предыдущий отчёт: База занята");
     EXPECT_EQ(cache().periodReport, shown);
     EXPECT_EQ(cache().periodFrom, moscowDay("2025-06-02"));
-    EXPECT_FALSE(cache().reportStale);
+    EXPECT_FALSE(cache().todayReportStale);
 }
 
 TEST_F(EveningReportRunTest, TheScreenSwapsTypedBoundsAndCopiesTheReportWithThePartnerBlock) {
@@ -311,7 +311,7 @@ TEST_F(EveningReportRunTest, TheScreenSwapsTypedBoundsAndCopiesTheReportWithTheP
     // "Сегодня" is today's report too; a refused clipboard says so.
     settleOnClock(clock, screen.applyReportPeriodPreset(QStringLiteral("today")));
     EXPECT_EQ(screen.screenState().startField, QStringLiteral("02.06.2025"));
-    EXPECT_EQ(cache().todayReport, cache().periodReport);
+    EXPECT_EQ(cache().todayEveningReport, cache().periodReport);
     clipboard.refuse = true;
     settleOnClock(clock, screen.copyReportWithPartnerSummary(*cache().periodReport));
     EXPECT_EQ(snacks.back(), kClipboardUnavailableText);

@@ -235,8 +235,8 @@ TEST_F(FullWorkspaceRefreshTest, ReloadsEveryListOfTheChosenPointInOrder) {
     EXPECT_EQ(shell.counters.passCounter, 1);
     EXPECT_EQ(shell.counters.cashDataGeneration, 1);
     // Not on a report screen: the report cache waits, marked stale.
-    EXPECT_TRUE(shell.reports.reportStale);
-    EXPECT_EQ(shell.reports.reportGeneration, 1);
+    EXPECT_TRUE(shell.reports.todayReportStale);
+    EXPECT_EQ(shell.reports.reportLoadGeneration, 1);
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -306,7 +306,7 @@ TEST_F(FullWorkspaceRefreshTest, ReportScreenRebuildsNowAndNewerCashLoadWins) {
     shell.newerCashLoad = true;
     runPass();
     EXPECT_GE(count("report"), 1u);
-    EXPECT_FALSE(shell.reports.reportStale);
+    EXPECT_FALSE(shell.reports.todayReportStale);
     EXPECT_EQ(count("cash Набережная"), 1u);
     EXPECT_EQ(count("cash applied"), 0u);
 }

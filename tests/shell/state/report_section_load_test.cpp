@@ -75,9 +75,9 @@ TEST_F(ReportSectionLoadTest, TodayOtherDayAndMissingEnd) {
         settleOnClock(clock, loadReportsOnSectionOpen(loadOf([] { return reportNamed("период"); })));
         ASSERT_TRUE(cache().periodReport.has_value()) << c.what;
         EXPECT_EQ(cache().periodReport->period_title, "период") << c.what;
-        EXPECT_EQ(cache().todayReport.has_value(), c.today) << c.what;
-        EXPECT_EQ(cache().reportStale, !c.today) << c.what;
-        EXPECT_EQ(cache().reportGeneration, 1) << c.what;
+        EXPECT_EQ(cache().todayEveningReport.has_value(), c.today) << c.what;
+        EXPECT_EQ(cache().todayReportStale, !c.today) << c.what;
+        EXPECT_EQ(cache().reportLoadGeneration, 1) << c.what;
         EXPECT_EQ(runtime->state.statusMessage(), kReportLoadedNotice) << c.what;
         EXPECT_EQ(runtime->state.statusChangeCount(), counter + 1) << c.what;
     }
@@ -94,8 +94,8 @@ TEST_F(ReportSectionLoadTest, APeriodChangedDuringTheLoadWins) {
     release.setValue();
     ASSERT_TRUE(spinUntil([&] { return load.done(); }));
     EXPECT_FALSE(cache().periodReport.has_value());
-    EXPECT_FALSE(cache().todayReport.has_value());
-    EXPECT_TRUE(cache().reportStale);
+    EXPECT_FALSE(cache().todayEveningReport.has_value());
+    EXPECT_TRUE(cache().todayReportStale);
     EXPECT_NE(runtime->state.statusMessage(), kReportLoadedNotice);
 }
 
@@ -106,7 +106,7 @@ TEST_F(ReportSectionLoadTest, ABusyShellLoadsNothing) {
     settleOnClock(clock, loadReportsOnSectionOpen(loadOf([&] { return reportWhenReleased(release, &calls); })));
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(cache().periodReport.has_value());
-    EXPECT_TRUE(cache().reportStale);
+    EXPECT_TRUE(cache().todayReportStale);
 }
 
 }  // namespace

@@ -135,27 +135,27 @@ TEST_F(ScopedBackgroundRefreshTest, EveryScopeInItsOrderThenTheReportsJournalAnd
     // The rental and the repair list each raised it once.
     EXPECT_EQ(shell.lists.historyGeneration, 2);
     EXPECT_TRUE(shell.reports.periodReport);
-    EXPECT_FALSE(shell.reports.reportStale);
+    EXPECT_FALSE(shell.reports.todayReportStale);
     ASSERT_EQ(shell.journal.journal.size(), 1u);
     EXPECT_EQ(shell.journal.journal[0].id, "ev-1");
     EXPECT_EQ(shell.journal.pendingCount, 1);
 }
 
 TEST_F(ScopedBackgroundRefreshTest, OutsideTheReportSectionsTheReportOnlyTurnsStale) {
-    shell.reports.reportGeneration = 4;
+    shell.reports.reportLoadGeneration = 4;
     run({DataScope::repairs});
     EXPECT_EQ(shell.calls, (std::vector<std::string>{"authority", "view"}));
-    EXPECT_EQ(shell.reports.reportGeneration, 5);
-    EXPECT_TRUE(shell.reports.reportStale);
+    EXPECT_EQ(shell.reports.reportLoadGeneration, 5);
+    EXPECT_TRUE(shell.reports.todayReportStale);
     EXPECT_FALSE(shell.reports.periodReport);
 
     // A scope the reports do not read leaves them alone.
     shell.calls.clear();
-    shell.reports.reportStale = false;
+    shell.reports.todayReportStale = false;
     run({DataScope::syncStatus});
     EXPECT_EQ(shell.calls, (std::vector<std::string>{"authority", "view"}));
-    EXPECT_EQ(shell.reports.reportGeneration, 5);
-    EXPECT_FALSE(shell.reports.reportStale);
+    EXPECT_EQ(shell.reports.reportLoadGeneration, 5);
+    EXPECT_FALSE(shell.reports.todayReportStale);
     EXPECT_EQ(shell.journal.pendingCount, 1);
 }
 

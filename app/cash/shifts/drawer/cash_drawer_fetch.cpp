@@ -125,4 +125,12 @@ QCoro::Task<CashDrawerSnapshot> CashDrawerFetcher::requestCashDrawerSnapshot(std
         [&](SqliteDatabase& db) { return resolveFetchedDrawerSnapshot(store_, db, fetched, setting); });
 }
 
+std::size_t CashDrawerFetcher::requestsInFlight() const {
+    std::size_t running = 0;
+    for (const auto& [point, join] : inFlight_) {
+        if (join.inFlight()) ++running;
+    }
+    return running;
+}
+
 }  // namespace nurv

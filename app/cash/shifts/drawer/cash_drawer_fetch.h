@@ -67,6 +67,9 @@ public:
     // The device session, or the state error "Sync device is not registered".
     DeviceSession requireRegisteredSyncDevice();
 
+    // Points whose request runs now.
+    std::size_t requestsInFlight() const;
+
 private:
     EntityCacheStore& store_;
     ApiClient& api_;

@@ -43,32 +43,34 @@ std::vector<EmployeeShiftRecord> listCachedShiftsForPeriod(
     return shifts;
 }
 
+void upsertServerCashOperationRow(EntityCacheStore& store, SqliteDatabase& db, const Json& row) {
+    if (!row.is_object()) return;
+    const std::string id =
+        row.contains("id") && !row.at("id").is_null() ? trimText(jsonTextForm(row.at("id"))) : std::string();
+    if (id.empty()) return;
+    const std::int64_t incoming =
+        std::max<std::int64_t>(1, historyReaderRevision(row.contains("revision") ? row.at("revision") : Json()));
+    std::int64_t stored = 0;
+    for (const Json& held : db.query("SELECT revision, payload_json FROM next_entity_cache WHERE entity_type "
+                                     "IN (?, ?) AND entity_id = ?",
+                                     {"cash_operations", "cash/operations", id})) {
+        stored = std::max(stored, historyReaderRevision(held.at("revision")));
+        const Json& text = held.at("payload_json");
+        if (!text.is_string()) continue;
+        const Json payload = Json::parse(text.get<std::string>(), nullptr, false);
+        if (payload.is_object() && payload.contains("revision")) {
+            stored = std::max(stored, historyReaderRevision(payload.at("revision")));
+        }
+    }
+    if (incoming < stored) return;
+    const Json& updated = row.contains("updated_at") ? row.at("updated_at") : Json();
+    store.upsertEntityCacheRow(db, updated.is_null() ? std::nullopt : std::optional(jsonTextForm(updated)), id,
+                               "cash_operations", row, incoming);
+}
+
 void storeServerCashOperations(EntityCacheStore& store, const std::vector<Json>& rows) {
     store.runEntityCacheTransaction([&](SqliteDatabase& db) {
-        for (const Json& row : rows) {
-            if (!row.is_object()) continue;
-            const std::string id =
-                row.contains("id") && !row.at("id").is_null() ? trimText(jsonTextForm(row.at("id"))) : std::string();
-            if (id.empty()) continue;
-            const std::int64_t incoming = std::max<std::int64_t>(
-                1, historyReaderRevision(row.contains("revision") ? row.at("revision") : Json()));
-            std::int64_t stored = 0;
-            for (const Json& held : db.query("SELECT revision, payload_json FROM next_entity_cache WHERE entity_type "
-                                             "IN (?, ?) AND entity_id = ?",
-                                             {"cash_operations", "cash/operations", id})) {
-                stored = std::max(stored, historyReaderRevision(held.at("revision")));
-                const Json& text = held.at("payload_json");
-                if (!text.is_string()) continue;
-                const Json payload = Json::parse(text.get<std::string>(), nullptr, false);
-                if (payload.is_object() && payload.contains("revision")) {
-                    stored = std::max(stored, historyReaderRevision(payload.at("revision")));
-                }
-            }
-            if (incoming < stored) continue;
-            const Json& updated = row.contains("updated_at") ? row.at("updated_at") : Json();
-            store.upsertEntityCacheRow(db, updated.is_null() ? std::nullopt : std::optional(jsonTextForm(updated)), id,
-                                       "cash_operations", row, incoming);
-        }
+        for (const Json& row : rows) upsertServerCashOperationRow(store, db, row);
     });
 }
 

@@ -22,9 +22,13 @@ std::vector<EmployeeShiftRecord> listCachedShiftsForPeriod(
     const std::optional<std::map<std::string, RentalPoint>>& pointMap, const std::optional<Instant>& from,
     const std::optional<Instant>& to);
 
-// Writes each server row with a non-empty id as a cash_operations row in one
-// transaction, unless a stored copy (under either name of the type) has a
-// higher revision; an equal revision overwrites.
+// Inside the caller's transaction: the server row, when it is an object with
+// a non-empty id, as a cash_operations row at its revision (at least 1)
+// with its updated_at as change time, unless a stored copy (under either
+// name of the type, row column or payload) has a higher revision; an equal
+// revision overwrites.
+void upsertServerCashOperationRow(EntityCacheStore& store, SqliteDatabase& db, const Json& row);
+// Each row so, in one transaction.
 void storeServerCashOperations(EntityCacheStore& store, const std::vector<Json>& rows);
 
 }  // namespace nurv

@@ -4,6 +4,7 @@
 #include "cache/store/pulled_changes.h"
 #include "cash/shifts/drawer/cash_drawer_fetch.h"
 #include "cash/shifts/drawer/cash_drawer_refresh.h"
+#include "cash/shifts/drawer/cash_repository.h"
 #include "cash/shifts/history/cash_history_pages.h"
 #include "cash/shifts/history/cash_period_bundle.h"
 #include "cash/shifts/screens/cash_section_screen.h"
@@ -78,6 +79,8 @@ CashShiftShellServices::CashShiftShellServices(AppShellRuntime& runtime, QWidget
 CashShiftShellServices::~CashShiftShellServices() = default;
 
 CashDrawerFetcher& CashShiftShellServices::fetcher() {
+    // The service set's cash repository holds the one drawer fetch.
+    if (runtime.services.cashRepository) return runtime.services.cashRepository->drawerFetcher();
     if (!fetcher_) {
         AuthSessionStore* sessions = &runtime.services.authSessions.get();
         fetcher_ =
@@ -117,6 +120,7 @@ CashDrawerRefresh& CashShiftShellServices::refresh() {
 }
 
 CashDrawerStateReader& CashShiftShellServices::drawers() {
+    if (runtime.services.cashRepository) return runtime.services.cashRepository->drawerStates();
     if (!drawers_) {
         AuthSessionStore* sessions = &runtime.services.authSessions.get();
         drawers_ = std::make_unique<CashDrawerStateReader>(
@@ -213,8 +217,22 @@ std::shared_ptr<CashShiftShellServices> cashShiftServicesOf(const AppShellRuntim
     return found == installedCashShiftServices().end() ? nullptr : found->second.lock();
 }
 
+std::function<std::shared_ptr<CashRepository>(const WorkspaceServiceCollaborators&)> cashRepositoryBuilder(
+    AppShellRuntime& runtime) {
+    AppShellRuntime* owner = &runtime;
+    return [owner](const WorkspaceServiceCollaborators& shared) {
+        auto repository =
+            std::make_shared<CashRepository>(*shared.entityCache, *shared.outbox, *shared.mainApi, *shared.sessions,
+                                             shared.currentUserIdText, owner->state.clock());
+        repository->applyRejectedServerStateForScope = [owner] { owner->lists.applyRejectedServerStateForScope(); };
+        return repository;
+    };
+}
+
 std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime& runtime, QWidget* view) {
     auto services = std::make_shared<CashShiftShellServices>(runtime, view);
+    if (!runtime.workspaceBuilders.cashRepository)
+        runtime.workspaceBuilders.cashRepository = cashRepositoryBuilder(runtime);
     installedCashShiftServices()[&runtime] = services;
     if (view != nullptr) services->snackBar();
     runtime.sync.cashDrawerRefresh = [services](int maxPoints) {

@@ -16,6 +16,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -23,6 +24,8 @@ class QWidget;
 namespace nurv {
 
 class AppShellRuntime;
+class CashRepository;
+struct WorkspaceServiceCollaborators;
 class FloatingSnackBar;
 class ShellCashIncomeEntry;
 class ShellCashShiftFlows;
@@ -77,8 +80,15 @@ private:
     std::unique_ptr<ShellCashIncomeEntry> incomeEntry_;
 };
 
+// The service set's builder of the cash repository over this runtime (its
+// clock, its scoped reconciliation of rejected events).
+std::function<std::shared_ptr<CashRepository>(const WorkspaceServiceCollaborators&)> cashRepositoryBuilder(
+    AppShellRuntime& runtime);
+
 // `view` (may be null) is the shell's widget: the snack bar floats over it
-// and the dialogs open over its window.
+// and the dialogs open over its window. Installs the cash repository's
+// builder in the runtime unless one is there; once the service set has
+// built it, the drawer fetch and states are the repository's.
 std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime& runtime, QWidget* view = nullptr);
 // The services installed over the runtime while they live; none before.
 std::shared_ptr<CashShiftShellServices> cashShiftServicesOf(const AppShellRuntime* runtime);

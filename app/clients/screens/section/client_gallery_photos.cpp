@@ -1,6 +1,5 @@
 #include "clients/screens/section/client_gallery_photos.h"
 
-#include "clients/photos/client_photo_data_url.h"
 #include "clients/photos/client_photo_deletion.h"
 #include "clients/screens/section/client_image_sources.h"
 #include "clients/screens/section/shell_client_cards.h"
@@ -12,6 +11,8 @@
 #include "core/photos/photo_store.h"
 #include "core/sqlite/sqlite_database.h"
 #include "shell/state/app_shell_runtime.h"
+#include "sync/transport/client_photo_data_url.h"
+#include "sync/transport/client_photo_original_cache.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/photos/client_photo_magnifier.h"
 #include "ui/photos/photo_zoom_button.h"
@@ -29,13 +30,7 @@ namespace {
 
 // The queue in memory holds no data addresses: the stored one is read first.
 QCoro::Task<std::optional<QByteArray>> decodedRowBytes(MainDatabase* database, ClientPhotoOutboxRow row) {
-    if (isBlank(row.data_url)) {
-        std::shared_ptr<SqliteDatabase> db = database->open();
-        const std::optional<std::string> address = readClientPhotoDataUrl(*db, row);
-        if (!address) co_return std::nullopt;
-        row.data_url = *address;
-    }
-    const std::optional<std::string> bytes = co_await decodeClientPhotoOriginalFromDataUrl(std::move(row));
+    const std::optional<std::string> bytes = co_await decodeQueuedClientPhotoOriginal(database, std::move(row));
     if (!bytes || bytes->empty()) co_return std::nullopt;
     co_return QByteArray::fromStdString(*bytes);
 }

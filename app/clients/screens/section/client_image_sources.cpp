@@ -1,6 +1,5 @@
 #include "clients/screens/section/client_image_sources.h"
 
-#include "clients/photos/client_photo_data_url.h"
 #include "clients/screens/section/client_gallery_photos.h"
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/base/text.h"
@@ -14,6 +13,7 @@
 #include "session/records/device_session.h"
 #include "session/store/auth_session_store.h"
 #include "shell/state/app_shell_runtime.h"
+#include "sync/transport/client_photo_original_cache.h"
 #include "ui/callbacks/remote_photo_fetcher.h"
 
 #include <exception>
@@ -24,13 +24,7 @@ namespace {
 
 // The queue in memory holds no data addresses: the stored one is read first.
 QCoro::Task<std::optional<std::string>> storedRowBytes(MainDatabase* database, ClientPhotoOutboxRow row) {
-    if (isBlank(row.data_url)) {
-        std::shared_ptr<SqliteDatabase> db = database->open();
-        const std::optional<std::string> address = readClientPhotoDataUrl(*db, row);
-        if (!address) co_return std::nullopt;
-        row.data_url = *address;
-    }
-    co_return co_await decodeClientPhotoOriginalFromDataUrl(std::move(row));
+    co_return co_await decodeQueuedClientPhotoOriginal(database, std::move(row));
 }
 
 QCoro::Task<std::optional<QByteArray>> rowBytesAsArray(ClientPhotoBytesLoader fullImage, ClientPhotoOutboxRow row) {

@@ -57,7 +57,7 @@ void chooseExtensionPaymentMethod(RentalExtensionDialogState& state, const std::
 }
 
 bool extensionConfirmEnabled(const RentalExtensionDialogState& state) {
-    return state.quote && extensionQuoteAmountDue(*state.quote) > kMoneyTolerance && !trimText(state.basis).empty();
+    return state.quote && remainingAmountDue(*state.quote) > kMoneyTolerance && !trimText(state.basis).empty();
 }
 
 std::optional<RentalExtensionChoice> extensionChoiceOf(const RentalExtensionDialogState& state) {

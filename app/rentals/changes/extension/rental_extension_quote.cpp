@@ -51,19 +51,19 @@ double extensionRequestPrice(const Json& item) {
 
 }  // namespace
 
-double extensionQuoteHours(const RentalExtensionQuote& quote) {
+double rentalQuoteHours(const RentalExtensionQuote& quote) {
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(quote.newPlannedEnd - quote.startTime);
     return static_cast<double>(minutes.count()) / 60.0;
 }
 
-double extensionQuoteNewTotal(const RentalExtensionQuote& quote) {
+double rentalQuoteTotal(const RentalExtensionQuote& quote) {
     std::int64_t kopecks = moneyKopecks(quote.returnedAmount);
     for (const RentalItemPriceLine& line : quote.lines) kopecks += moneyKopecks(line.price);
     return kopecksToRoubles(kopecks);
 }
 
-double extensionQuoteAmountDue(const RentalExtensionQuote& quote) {
-    return kopecksToRoubles(moneyKopecks(extensionQuoteNewTotal(quote)) - moneyKopecks(quote.currentTotal));
+double remainingAmountDue(const RentalExtensionQuote& quote) {
+    return kopecksToRoubles(moneyKopecks(rentalQuoteTotal(quote)) - moneyKopecks(quote.currentTotal));
 }
 
 RentalExtensionQuote computeRentalExtensionQuote(SqliteDatabase& tx, int periods, const std::string& rentalId) {

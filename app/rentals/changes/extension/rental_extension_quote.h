@@ -30,11 +30,11 @@ struct RentalExtensionQuote {
 };
 
 // Whole minutes from the start to the new end, in hours.
-double extensionQuoteHours(const RentalExtensionQuote& quote);
+double rentalQuoteHours(const RentalExtensionQuote& quote);
 // The finished items' amount plus every line's price, to the kopeck.
-double extensionQuoteNewTotal(const RentalExtensionQuote& quote);
+double rentalQuoteTotal(const RentalExtensionQuote& quote);
 // The new total less the current one, to the kopeck.
-double extensionQuoteAmountDue(const RentalExtensionQuote& quote);
+double remainingAmountDue(const RentalExtensionQuote& quote);
 
 // The quote inside the caller's transaction; StateErrors with the texts a
 // person reads.

@@ -51,7 +51,7 @@ std::string extensionBasisAfterMethodChange(const std::string& basis, const std:
     return basis;
 }
 
-std::string extensionTimeText(const Instant& moment) {
+std::string formatDateTimeShort(const Instant& moment) {
     return moment.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("dd.MM HH:mm")).toStdString();
 }
 

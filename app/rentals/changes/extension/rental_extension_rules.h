@@ -35,6 +35,6 @@ std::string extensionBasisAfterMethodChange(const std::string& basis, const std:
 
 // The moment in local time as "dd.MM HH:mm", as the dialog and the status
 // line show the planned ends.
-std::string extensionTimeText(const Instant& moment);
+std::string formatDateTimeShort(const Instant& moment);
 
 }  // namespace nurv

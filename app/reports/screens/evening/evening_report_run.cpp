@@ -61,7 +61,7 @@ bool sameEveningPointScope(const std::optional<RentalPoint>& a, const std::optio
 
 // The run's request: same generation and same reports point.
 bool eveningRequestStands(AppShellRuntime* runtime, std::int64_t generation, const std::optional<RentalPoint>& point) {
-    return runtime->lists.reportCache().reportGeneration == generation &&
+    return runtime->lists.reportCache().reportLoadGeneration == generation &&
            sameEveningPointScope(runtime->lists.scopedPointOfReports(), point);
 }
 
@@ -75,8 +75,8 @@ void applyEveningSnapshot(AppShellRuntime* runtime, const Instant& day, const Re
     ReportCacheState& cache = runtime->lists.reportCache();
     cache.periodReport = snapshot;
     if (sameEveningReportDay(day, startOfToday(runtime->state.clock()))) {
-        cache.todayReport = snapshot;
-        cache.reportStale = false;
+        cache.todayEveningReport = snapshot;
+        cache.todayReportStale = false;
     }
 }
 
@@ -161,9 +161,9 @@ QCoro::Task<void> buildEveningReport(ReportsSectionContext* context) {
     AppShellState& shell = runtime->state;
     if (!shell.mounted()) co_return;
     ReportCacheState& cache = runtime->lists.reportCache();
-    const std::int64_t generation = ++cache.reportGeneration;
+    const std::int64_t generation = ++cache.reportLoadGeneration;
     const std::optional<RentalPoint> point = runtime->lists.scopedPointOfReports();
-    cache.reportStale = true;
+    cache.todayReportStale = true;
     shell.applyChange([&shell] {
         shell.selectedSection = AppSection::reports;
         shell.postStatus(kEveningReportStartedText);

@@ -45,13 +45,13 @@ QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppSh
     ReportCacheState& cache = runtime->lists.reportCache();
     const std::optional<Instant> previousFrom = cache.periodFrom;
     const std::optional<Instant> previousTo = cache.periodTo;
-    const bool previousStale = cache.reportStale;
+    const bool previousStale = cache.todayReportStale;
     const bool hadReport = cache.periodReport.has_value();
-    const std::int64_t generation = ++cache.reportGeneration;
+    const std::int64_t generation = ++cache.reportLoadGeneration;
     shell.applyChange([&] {
         cache.periodFrom = from;
         cache.periodTo = to;
-        cache.reportStale = true;
+        cache.todayReportStale = true;
         shell.busy = true;
     });
     const std::optional<RentalPoint> point = runtime->lists.scopedPointOfReports();
@@ -67,8 +67,8 @@ QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppSh
         const bool todayOnly = from && to && *from == today && *to == today;
         shell.applyChange([&] {
             cache.periodReport = report;
-            if (todayOnly) cache.todayReport = report;
-            cache.reportStale = !todayOnly;
+            if (todayOnly) cache.todayEveningReport = report;
+            cache.todayReportStale = !todayOnly;
             shell.postStatus(kReportPeriodAppliedText);
         });
         if (UiPreferenceStore* store = runtime->session.preferences) {
@@ -87,7 +87,7 @@ QCoro::Task<std::optional<ReportSnapshot>> formatPeriodReportRecalculation(AppSh
         shell.applyChange([&] {
             cache.periodFrom = previousFrom;
             cache.periodTo = previousTo;
-            cache.reportStale = previousStale;
+            cache.todayReportStale = previousStale;
             shell.postStatus((hadReport ? "Не удалось применить выбранный период. Показан предыдущий отчёт: "
                                         : "Не удалось применить выбранный период. Отчёт не изменён: ") +
                              failure);

@@ -27,7 +27,7 @@ bool adoptRestoredReportPeriod(AppShellRuntime& runtime, std::int64_t& adoptedLo
     cache.periodFrom = from;
     cache.periodTo = to;
     cache.periodReport.reset();
-    cache.reportStale = true;
+    cache.todayReportStale = true;
     return true;
 }
 

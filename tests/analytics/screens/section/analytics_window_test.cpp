@@ -105,13 +105,13 @@ protected:
         AppShellRuntime& runtime = view->runtime();
         view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(runtime, view.get());
-        const std::shared_ptr<AnalyticsFactsService> reports = installReportSnapshots(
+        installReportSnapshots(
             runtime, [cash] { return cash->sources(); }, worker.get());
         AnalyticsSectionPlatform platform;
         platform.openExternalUrl = [](const std::string&) { return false; };
         platform.copyToClipboard = [](const std::string&) {};
         platform.preferences = [this] { return preferences.get(); };
-        analytics = installAnalyticsSectionLoading(runtime, reports, std::move(platform));
+        analytics = installAnalyticsSectionLoading(runtime, std::move(platform));
         runtime.state.sectionHooks.loadAnalyticsSection = [this] { analytics->loadAnalyticsSection(); };
         runtime.state.pointSwitch.loadAnalyticsSection = [this] { return analytics->loadAnalyticsSectionAwaited(); };
         server.route("GET", "/api/sber/accounts", FakeResponse::json(200, bankAnswer()));

@@ -138,7 +138,7 @@ TEST(RentalExtensionDialogStateTest, ExtendingNeedsAnAmountDueAndABasis) {
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->basis, "Пункт 4");
     EXPECT_FALSE(choice->paymentMethod);
-    EXPECT_DOUBLE_EQ(extensionQuoteAmountDue(choice->quote), 150);
+    EXPECT_DOUBLE_EQ(remainingAmountDue(choice->quote), 150);
 }
 
 }  // namespace

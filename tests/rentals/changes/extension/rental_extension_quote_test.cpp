@@ -72,9 +72,9 @@ TEST_F(RentalExtensionQuoteTest, PeriodsMoveTheEndByTheTariffsStepAndRepriceEach
         for (const RentalItemPriceLine& line : q.lines) EXPECT_DOUBLE_EQ(line.price, itemPrice) << periods;
         EXPECT_DOUBLE_EQ(q.currentTotal, 1200);
         EXPECT_DOUBLE_EQ(q.returnedAmount, 0);
-        EXPECT_DOUBLE_EQ(extensionQuoteNewTotal(q), 2 * itemPrice);
-        EXPECT_DOUBLE_EQ(extensionQuoteAmountDue(q), 2 * itemPrice - 1200);
-        EXPECT_DOUBLE_EQ(extensionQuoteHours(q), 1 + 0.5 * periods);
+        EXPECT_DOUBLE_EQ(rentalQuoteTotal(q), 2 * itemPrice);
+        EXPECT_DOUBLE_EQ(remainingAmountDue(q), 2 * itemPrice - 1200);
+        EXPECT_DOUBLE_EQ(rentalQuoteHours(q), 1 + 0.5 * periods);
         EXPECT_EQ(q.tariffTitle, "Тариф ct_adult_hourly");
     }
     // The quote only reads.
@@ -94,8 +94,8 @@ TEST_F(RentalExtensionQuoteTest, AFinishedItemKeepsItsRecordedPriceInTheNewTotal
     EXPECT_EQ(q.lines[0].item_id, kSeedItemA);
     EXPECT_DOUBLE_EQ(q.lines[0].price, 750);
     EXPECT_DOUBLE_EQ(q.returnedAmount, 580.5);
-    EXPECT_DOUBLE_EQ(extensionQuoteNewTotal(q), 1330.5);
-    EXPECT_DOUBLE_EQ(extensionQuoteAmountDue(q), 130.5);
+    EXPECT_DOUBLE_EQ(rentalQuoteTotal(q), 1330.5);
+    EXPECT_DOUBLE_EQ(remainingAmountDue(q), 130.5);
 }
 
 TEST_F(RentalExtensionQuoteTest, ATariffThatChargesNothingMoreAsksNothing) {
@@ -105,7 +105,7 @@ TEST_F(RentalExtensionQuoteTest, ATariffThatChargesNothingMoreAsksNothing) {
     seedPricedItem(kSeedItemB, kSeedBikeB, "active", registry);
     const RentalExtensionQuote q = quote(3);
     EXPECT_EQ(q.newPlannedEnd, quoteTime(kQuoteEnd) + std::chrono::minutes(90));
-    EXPECT_DOUBLE_EQ(extensionQuoteAmountDue(q), 0);
+    EXPECT_DOUBLE_EQ(remainingAmountDue(q), 0);
 }
 
 TEST_F(RentalExtensionQuoteTest, TheRefusals) {

@@ -127,7 +127,7 @@ TEST_F(RuntimeScopedRefreshTest, SyncedRepairsReachTheShellOnlyWhenTheUserIsDone
     }));
     EXPECT_EQ(reportBuilds, 2);  // the period and today
     EXPECT_FALSE(shell.homeDataStale);
-    EXPECT_TRUE(shell.lists.reports.todayReport);
+    EXPECT_TRUE(shell.lists.reports.todayEveningReport);
 }
 
 TEST_F(RuntimeScopedRefreshTest, ASyncMarksTheReportThatOpeningHomeRebuilds) {

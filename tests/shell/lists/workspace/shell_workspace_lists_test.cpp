@@ -82,9 +82,9 @@ TEST_F(ShellWorkspaceListsTest, AFullRefreshFillsTheShellFromTheCache) {
     // Today to today: one snapshot serves as both reports, stamped with the
     // operator's name.
     EXPECT_EQ(reportBuilds, 1);
-    ASSERT_TRUE(shell.lists.reports.periodReport && shell.lists.reports.todayReport);
+    ASSERT_TRUE(shell.lists.reports.periodReport && shell.lists.reports.todayEveningReport);
     EXPECT_EQ(shell.lists.reports.periodReport->point_name, "Тупик");
-    EXPECT_EQ(shell.lists.reports.todayReport->operator_name, "Анна Смирнова");
+    EXPECT_EQ(shell.lists.reports.todayEveningReport->operator_name, "Анна Смирнова");
     EXPECT_FALSE(shell.homeDataStale);
     EXPECT_EQ(shell.pendingOperationsCount, 0);
 }

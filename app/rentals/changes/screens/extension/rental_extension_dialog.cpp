@@ -253,12 +253,13 @@ void RentalExtensionDialog::follow() {
         const RentalExtensionQuote& quote = *state_.quote;
         tariff_->setText(QStringLiteral("Тариф: ") + extensionText(quote.tariffTitle));
         tariff_->setVisible(!quote.tariffTitle.empty());
-        currentEnd_->setText(QStringLiteral("Сейчас до: ") + extensionText(extensionTimeText(quote.currentPlannedEnd)));
-        newEnd_->setText(QStringLiteral("Будет до: ") + extensionText(extensionTimeText(quote.newPlannedEnd)));
+        currentEnd_->setText(QStringLiteral("Сейчас до: ") +
+                             extensionText(formatDateTimeShort(quote.currentPlannedEnd)));
+        newEnd_->setText(QStringLiteral("Будет до: ") + extensionText(formatDateTimeShort(quote.newPlannedEnd)));
         due_->setText(QStringLiteral("К оплате за продление: ") +
-                      extensionText(formatRublesExact(extensionQuoteAmountDue(quote))));
+                      extensionText(formatRublesExact(remainingAmountDue(quote))));
         total_->setText(QStringLiteral("Итого за прокат: ") +
-                        extensionText(formatRublesExact(extensionQuoteNewTotal(quote))));
+                        extensionText(formatRublesExact(rentalQuoteTotal(quote))));
     }
     submit_->setEnabled(extensionConfirmEnabled(state_));
 }

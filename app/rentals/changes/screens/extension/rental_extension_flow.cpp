@@ -63,8 +63,8 @@ QCoro::Task<std::string> performRentalExtension(RentalChangeShell* shell, Rental
     const std::string rentalId = extensionRentalId(row);
     const RentalEditSelection rental = loadCachedRentalAggregate(store.entityCache(), rentalId);
     const RentalExtensionQuote fresh = requestRentalExtension(store, choice.quote.periods, rentalId);
-    const double due = extensionQuoteAmountDue(fresh);
-    if (moneyKopecks(due) != moneyKopecks(extensionQuoteAmountDue(choice.quote)) ||
+    const double due = remainingAmountDue(fresh);
+    if (moneyKopecks(due) != moneyKopecks(remainingAmountDue(choice.quote)) ||
         fresh.newPlannedEnd != choice.quote.newPlannedEnd) {
         throw StateError("Прокат изменился, пока открывалось окно. Откройте «Продлить» заново.");
     }
@@ -81,7 +81,7 @@ QCoro::Task<std::string> performRentalExtension(RentalChangeShell* shell, Rental
     in.expectedRevision = rental.revision;
     in.items = fresh.lines;
     in.rentalId = rentalId;
-    in.paidHours = extensionQuoteHours(fresh);
+    in.paidHours = rentalQuoteHours(fresh);
     in.plannedEndTime = fresh.newPlannedEnd;
     in.contractExtensionReason = choice.basis;
     const std::string operationId = co_await buildRentalUpdateOperation(&store, std::move(in));
@@ -109,7 +109,7 @@ QCoro::Task<std::string> performRentalExtension(RentalChangeShell* shell, Rental
     } catch (const std::exception& error) {
         shell->appendDebugLog(std::string("rental_extension:post_commit_refresh error=") + error.what());
     }
-    shell->postStatus("Прокат продлён до " + extensionTimeText(fresh.newPlannedEnd) + " и ожидает синхронизации.");
+    shell->postStatus("Прокат продлён до " + formatDateTimeShort(fresh.newPlannedEnd) + " и ожидает синхронизации.");
     co_return operationId;
 }
 

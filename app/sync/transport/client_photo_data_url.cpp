@@ -1,4 +1,4 @@
-#include "clients/photos/client_photo_data_url.h"
+#include "sync/transport/client_photo_data_url.h"
 
 #include "core/base/errors.h"
 #include "core/base/json.h"
