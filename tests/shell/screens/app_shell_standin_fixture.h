@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 namespace nurv::testing {
@@ -151,15 +152,23 @@ protected:
     // workspace lists `expected` and the sign-in's work has ended; the tour
     // list that greets a new learner is closed.
     void signInAsCashier(const std::set<std::string>& expected) {
+        signInAs(QStringLiteral("kassir"), QStringLiteral("velo-kassa"), expected);
+    }
+    // The same for another of the seed's logins; without `expected` it waits
+    // for the rentals section and the end of the sign-in's work only.
+    void signInAs(const QString& login, const QString& password, const std::optional<std::set<std::string>>& expected) {
         showAndStart();
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && view->loginWindow() != nullptr; }));
-        type(QStringLiteral("kassir"));
+        type(login);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        type(QStringLiteral("velo-kassa"));
+        type(password);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        const bool shown = runWhileServed([&] { return shownRentals() == expected && !view->state().busy; });
+        const bool shown = runWhileServed([&] {
+            if (view->state().busy || !view->state().loginRecord().has_value()) return false;
+            return expected ? shownRentals() == *expected : rentalsScreen() != nullptr;
+        });
         if (!shown) saveShots(QStringLiteral("standin_workspace_failure"));
         ASSERT_TRUE(shown) << view->state().statusMessage() << "\nframe: " << (view->workspaceFrame() != nullptr)
                            << " section: " << static_cast<int>(view->state().selectedSection)
