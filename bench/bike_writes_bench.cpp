@@ -48,7 +48,7 @@ struct Fixture {
     std::unique_ptr<nurv::MainDatabase> database;
     std::unique_ptr<nurv::EntityCacheStore> cache;
     std::unique_ptr<nurv::OutboxRepository> outbox;
-    std::unique_ptr<nurv::BikeEntityWrites> writes;
+    std::unique_ptr<nurv::BikeCardRepository> writes;
     std::string path;
 
     Fixture() {
@@ -58,8 +58,8 @@ struct Fixture {
         database = std::make_unique<nurv::MainDatabase>(location);
         cache = std::make_unique<nurv::EntityCacheStore>(*database);
         outbox = std::make_unique<nurv::OutboxRepository>(*database, [] { return std::optional<std::string>("u-1"); });
-        writes = std::make_unique<nurv::BikeEntityWrites>(
-            nurv::BikeEntityWrites{*cache, *outbox, nurv::Clock::system(), [] { return nurv::generateUuidV4(); }});
+        writes = std::make_unique<nurv::BikeCardRepository>(
+            nurv::BikeCardRepository{*cache, *outbox, nurv::Clock::system(), [] { return nurv::generateUuidV4(); }});
         cache->runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
             nurv::EntityCacheWriteOptions options;
             options.analyticsUpdate = false;

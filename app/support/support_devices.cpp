@@ -86,11 +86,10 @@ SupportDevice readSupportDevice(const Json& object) {
     return device;
 }
 
-std::vector<SupportDevice> decodeSupportDeviceList(const Json& answer) {
+std::vector<SupportDevice> parseSupportDevices(const Json& list) {
     std::vector<SupportDevice> devices;
-    const Json* list = answer.is_object() ? findMember(answer, "devices") : nullptr;
-    if (list == nullptr || !list->is_array()) return devices;
-    for (const Json& element : *list) {
+    if (!list.is_array()) return devices;
+    for (const Json& element : list) {
         if (!element.is_object()) throw FormatError("Support device is not an object");
         SupportDevice device = readSupportDevice(element);
         if (!device.id.empty()) devices.push_back(std::move(device));
@@ -175,7 +174,8 @@ QCoro::Task<std::vector<SupportDevice>> fetchSupportDevices(ApiClient& api, std:
     options.attempts = 1;
     options.timeout = std::chrono::seconds(10);
     const Json answer = co_await api.requestApiJson("GET", "/api/support/devices", std::move(options));
-    co_return decodeSupportDeviceList(answer);
+    const Json* devices = answer.is_object() ? findMember(answer, "devices") : nullptr;
+    co_return parseSupportDevices(devices == nullptr ? Json() : *devices);
 }
 
 }  // namespace nurv

@@ -47,9 +47,10 @@ struct SupportDevice {
 
 // Texts untrimmed; counters as integers (3.0 reads 3, "4" reads 4).
 SupportDevice readSupportDevice(const Json& object);
-// The "devices" of an answer: an empty list unless it is an array; an
-// element that is not an object is a format error; empty ids are left out.
-std::vector<SupportDevice> decodeSupportDeviceList(const Json& answer);
+// The "devices" member of an answer: an empty list unless it is an array;
+// an element that is not an object is a format error; empty ids are left
+// out; the answer's order is kept.
+std::vector<SupportDevice> parseSupportDevices(const Json& devices);
 
 // Where computers stand and in which order their points are listed; both
 // empty by default (names fall back to host and device names).

@@ -46,11 +46,10 @@ TEST(SupportDevicesTest, TheReaderIsLenient) {
     EXPECT_TRUE(d.remoteUnattendedEnabled);
     EXPECT_TRUE(d.diagnostics.is_object());
 
-    EXPECT_TRUE(decodeSupportDeviceList(Json{{"devices", Json::object()}}).empty());
-    EXPECT_TRUE(decodeSupportDeviceList(Json::object()).empty());
-    EXPECT_EQ(decodeSupportDeviceList(Json{{"devices", Json::array({Json{{"id", ""}}, Json{{"id", "a"}}})}}).size(),
-              1u);
-    EXPECT_THROW(decodeSupportDeviceList(Json{{"devices", Json::array({"x"})}}), FormatError);
+    EXPECT_TRUE(parseSupportDevices(Json::object()).empty());
+    EXPECT_TRUE(parseSupportDevices(Json()).empty());
+    EXPECT_EQ(parseSupportDevices(Json::array({Json{{"id", ""}}, Json{{"id", "a"}}})).size(), 1u);
+    EXPECT_THROW(parseSupportDevices(Json::array({"x"})), FormatError);
 }
 
 TEST(SupportDevicesTest, RegistrationsOfOneComputerFoldIntoOne) {

@@ -12,10 +12,10 @@ namespace nurv {
 
 void runScopedCatalogRefresh(WorkspaceListsShell& shell, const EntityCacheListReader& reader, EntityQueryMemo& memo) {
     const std::optional<RentalPoint> point = shell.scopedPointOfWorkspace();
-    const std::string identity = pointIdentityText(point);
+    const std::string identity = nameOrCodeOfPoint(point);
     std::vector<PartStockRecord> parts = reader.listCachedParts(point, &memo);
     std::vector<ServiceRecord> services = reader.listCachedServices(&memo);
-    if (pointIdentityText(shell.scopedPointOfWorkspace()) != identity) throw StateError(kCatalogScopePointChanged);
+    if (nameOrCodeOfPoint(shell.scopedPointOfWorkspace()) != identity) throw StateError(kCatalogScopePointChanged);
 
     WorkspaceLists& lists = shell.workspaceLists();
     lists.partCount = parts.size();
@@ -28,10 +28,10 @@ void runScopedCatalogRefresh(WorkspaceListsShell& shell, const EntityCacheListRe
 
 void runScopedRepairRefresh(WorkspaceListsShell& shell, const EntityCacheListReader& reader, EntityQueryMemo& memo) {
     const std::optional<RentalPoint> point = shell.scopedPointOfWorkspace();
-    const std::string identity = pointIdentityText(point);
+    const std::string identity = nameOrCodeOfPoint(point);
     std::vector<RepairRecord> open = loadAllOpenRepairs(reader, &memo, point);
     const RepairTimelinePage page = loadTerminalRepairTimelinePage(reader, point, &memo);
-    if (pointIdentityText(shell.scopedPointOfWorkspace()) != identity) throw StateError(kRepairScopePointChanged);
+    if (nameOrCodeOfPoint(shell.scopedPointOfWorkspace()) != identity) throw StateError(kRepairScopePointChanged);
 
     WorkspaceLists& lists = shell.workspaceLists();
     restartHistoryPaging(lists);

@@ -23,7 +23,7 @@ std::string trimmedOr(const std::optional<std::string>& text) { return text ? tr
 void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCacheListReader& reader,
                                      EntityQueryMemo& memo) {
     const std::optional<RentalPoint> point = shell.scopedPointOfWorkspace();
-    const std::string identity = pointIdentityText(point);
+    const std::string identity = nameOrCodeOfPoint(point);
 
     std::vector<InventoryItemRecord> bikes = reader.listCachedBikes(point, &memo);
     std::vector<RentalRecord> running = loadAllOpenRentals(reader, &memo);
@@ -48,7 +48,7 @@ void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCac
     }
     std::vector<CashIncomeRecord> incomes = shell.listRentalIncomeOperations(groupIds, pointMap);
 
-    if (pointIdentityText(shell.scopedPointOfWorkspace()) != identity) throw StateError(kRentalScopePointChanged);
+    if (nameOrCodeOfPoint(shell.scopedPointOfWorkspace()) != identity) throw StateError(kRentalScopePointChanged);
 
     WorkspaceLists& lists = shell.workspaceLists();
     restartHistoryPaging(lists);

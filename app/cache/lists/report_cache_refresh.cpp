@@ -29,7 +29,7 @@ bool isCurrentPointScopeRequest(ReportCacheShell& shell, const std::optional<Ins
                                 const std::optional<RentalPoint>& pointScope) {
     const ReportCacheState& state = shell.reportCache();
     return state.reportLoadGeneration == generation && state.periodFrom == from && state.periodTo == to &&
-           pointIdentityText(shell.scopedPointOfReports()) == pointIdentityText(pointScope);
+           nameOrCodeOfPoint(shell.scopedPointOfReports()) == nameOrCodeOfPoint(pointScope);
 }
 
 ReportSnapshot withReportOperatorName(ReportCacheShell& shell, ReportSnapshot snapshot) {

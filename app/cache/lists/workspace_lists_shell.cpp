@@ -4,7 +4,7 @@
 
 namespace nurv {
 
-std::string pointIdentityText(const std::optional<RentalPoint>& point) {
+std::string nameOrCodeOfPoint(const std::optional<RentalPoint>& point) {
     if (!point) return {};
     std::string id = point->external_id ? trimText(*point->external_id) : std::string();
     if (!id.empty()) return toLowerText(id);

@@ -95,7 +95,7 @@ public:
 
 // The point's external id, else its name, trimmed and lower-cased; empty for
 // none. A scoped refresh compares it before and after its reads.
-std::string pointIdentityText(const std::optional<RentalPoint>& point);
+std::string nameOrCodeOfPoint(const std::optional<RentalPoint>& point);
 
 // A rental or repair list is reloaded: the history generation rises, so a
 // page of either history still being read is dropped when it ends, and

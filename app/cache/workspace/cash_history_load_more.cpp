@@ -57,8 +57,8 @@ void loadMoreCashHistory(CashHistoryShell& shell, CashPageCursor CashHistoryStat
     }
     const std::int64_t generation = state.cashListGeneration;
     const std::optional<RentalPoint> point = shell.scopedPointOfWorkspace();
-    const std::string pointKey = pointIdentityText(point);
-    const std::string periodKey = cashPeriodKey(state.periodStart, state.periodEnd);
+    const std::string pointKey = nameOrCodeOfPoint(point);
+    const std::string periodKey = historyPeriodKey(state.periodStart, state.periodEnd);
     const auto current = [&] {
         return shell.isShellOpen() && cashPageStillCurrent(shell, generation, periodKey, pointKey);
     };
@@ -85,18 +85,19 @@ void loadMoreCashHistory(CashHistoryShell& shell, CashPageCursor CashHistoryStat
 
 }  // namespace
 
-std::string cashPeriodKey(const std::optional<Instant>& start, const std::optional<Instant>& end) {
+std::string historyPeriodKey(const std::optional<Instant>& start, const std::optional<Instant>& end) {
     return (start ? start->toIso8601() : std::string("*")) + "|" + (end ? end->toIso8601() : std::string("*"));
 }
 
 bool cashPageStillCurrent(CashHistoryShell& shell, std::int64_t generation, const std::string& periodKey,
                           const std::string& pointKey) {
     const CashHistoryState& state = shell.cashHistory();
-    return state.cashListGeneration == generation && cashPeriodKey(state.periodStart, state.periodEnd) == periodKey &&
-           pointIdentityText(shell.scopedPointOfWorkspace()) == pointKey;
+    return state.cashListGeneration == generation &&
+           historyPeriodKey(state.periodStart, state.periodEnd) == periodKey &&
+           nameOrCodeOfPoint(shell.scopedPointOfWorkspace()) == pointKey;
 }
 
-std::string shiftMergeKey(const EmployeeShiftRecord& shift) {
+std::string cashShiftHistoryKey(const EmployeeShiftRecord& shift) {
     std::string local = cashHistoryLoadMoreTrimmedOr(shift.local_shift_id);
     if (!local.empty()) return local;
     return std::to_string(shift.id) + "|" + shift.point_name + "|" + std::to_string(shift.employee_id.value_or(0)) +
@@ -139,30 +140,32 @@ CashListBundle copyCashListBundleWithShifts(const CashListBundle& bundle, std::v
     return copy;
 }
 
-void loadMoreCashShifts(CashHistoryShell& shell) {
+void loadNextCashShiftPage(CashHistoryShell& shell) {
     loadMoreCashHistory<CashShiftPage>(
         shell, &CashHistoryState::shiftCursor, &CashHistoryState::hasMoreShifts, &CashHistoryState::loadingShifts,
         {"История кассовых смен уже загружена полностью", "Загружена следующая страница кассовых смен",
          "История кассовых смен загружена полностью", "Не удалось догрузить смены: "},
         [&](const CashHistoryState& state, const std::optional<RentalPoint>& point, const CashPageCursor& cursor) {
-            return shell.loadCashShiftPage(state.periodStart, state.periodEnd, point, state.cashPointMap, cursor);
+            return shell.fetchCashShiftHistoryPage(state.periodStart, state.periodEnd, point, state.cashPointMap,
+                                                   cursor);
         },
         [](CashHistoryState& state, const CashShiftPage& page) {
             if (!state.bundle) return false;
-            state.bundle = copyCashListBundleWithShifts(*state.bundle,
-                                                        mergeByKey(state.bundle->shifts, page.items, shiftMergeKey));
+            state.bundle = copyCashListBundleWithShifts(
+                *state.bundle, mergeByKey(state.bundle->shifts, page.items, cashShiftHistoryKey));
             return true;
         });
 }
 
-void loadMoreCashOperations(CashHistoryShell& shell) {
+void loadNextCashOperationPage(CashHistoryShell& shell) {
     loadMoreCashHistory<CashOperationPage>(
         shell, &CashHistoryState::operationCursor, &CashHistoryState::hasMoreOperations,
         &CashHistoryState::loadingOperations,
         {"История кассовых операций уже загружена полностью", "Загружена следующая страница кассовых операций",
          "История кассовых операций загружена полностью", "Не удалось догрузить операции кассы: "},
         [&](const CashHistoryState& state, const std::optional<RentalPoint>& point, const CashPageCursor& cursor) {
-            return shell.loadCashOperationPage(state.periodStart, state.periodEnd, point, state.cashPointMap, cursor);
+            return shell.loadCashOperationHistoryPage(state.periodStart, state.periodEnd, point, state.cashPointMap,
+                                                      cursor);
         },
         [](CashHistoryState& state, const CashOperationPage& page) {
             if (!state.bundle) return false;

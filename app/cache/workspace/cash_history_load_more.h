@@ -77,22 +77,23 @@ struct CashHistoryState {
 class CashHistoryShell : public virtual WorkspaceListsShell {
 public:
     virtual CashHistoryState& cashHistory() = 0;
-    virtual CashShiftPage loadCashShiftPage(const std::optional<Instant>& from, const std::optional<Instant>& to,
-                                            const std::optional<RentalPoint>& point,
-                                            const std::map<std::string, RentalPoint>& pointMap,
-                                            const CashPageCursor& cursor) = 0;
-    virtual CashOperationPage loadCashOperationPage(const std::optional<Instant>& from,
+    virtual CashShiftPage fetchCashShiftHistoryPage(const std::optional<Instant>& from,
                                                     const std::optional<Instant>& to,
                                                     const std::optional<RentalPoint>& point,
                                                     const std::map<std::string, RentalPoint>& pointMap,
                                                     const CashPageCursor& cursor) = 0;
+    virtual CashOperationPage loadCashOperationHistoryPage(const std::optional<Instant>& from,
+                                                           const std::optional<Instant>& to,
+                                                           const std::optional<RentalPoint>& point,
+                                                           const std::map<std::string, RentalPoint>& pointMap,
+                                                           const CashPageCursor& cursor) = 0;
 };
 
-void loadMoreCashShifts(CashHistoryShell& shell);
-void loadMoreCashOperations(CashHistoryShell& shell);
+void loadNextCashShiftPage(CashHistoryShell& shell);
+void loadNextCashOperationPage(CashHistoryShell& shell);
 
 // Start "|" end as ISO-8601 texts, an open bound written "*".
-std::string cashPeriodKey(const std::optional<Instant>& start, const std::optional<Instant>& end);
+std::string historyPeriodKey(const std::optional<Instant>& start, const std::optional<Instant>& end);
 // True while the cash list generation, the period key and the point key are
 // still the shell's.
 bool cashPageStillCurrent(CashHistoryShell& shell, std::int64_t generation, const std::string& periodKey,
@@ -100,7 +101,7 @@ bool cashPageStillCurrent(CashHistoryShell& shell, std::int64_t generation, cons
 
 // The trimmed local shift id when set; else id "|" point name "|" employee id
 // (0 when absent) "|" date "|" start time.
-std::string shiftMergeKey(const EmployeeShiftRecord& shift);
+std::string cashShiftHistoryKey(const EmployeeShiftRecord& shift);
 
 std::vector<CashIncomeRecord> pageIncomes(const CashOperationPage& page);
 std::vector<CashOperationRecord> pageExpenses(const CashOperationPage& page);

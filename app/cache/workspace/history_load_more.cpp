@@ -29,12 +29,21 @@ struct HistoryGuard {
 
 bool stillCurrent(WorkspaceListsShell& shell, const HistoryGuard& guard) {
     return shell.isShellOpen() && shell.workspaceLists().historyGeneration == guard.generation &&
-           pointIdentityText(shell.scopedPointOfWorkspace()) == guard.pointKey;
+           nameOrCodeOfPoint(shell.scopedPointOfWorkspace()) == guard.pointKey;
 }
 
 }  // namespace
 
-std::string rentalMergeKey(const RentalRecord& rental) {
+std::set<std::string> distinctNonEmptyNames(const std::vector<std::optional<std::string>>& names) {
+    std::set<std::string> distinct;
+    for (const std::optional<std::string>& name : names) {
+        std::string trimmed = historyLoadMoreTrimmedOr(name);
+        if (!trimmed.empty()) distinct.insert(std::move(trimmed));
+    }
+    return distinct;
+}
+
+std::string rentalHistoryKey(const RentalRecord& rental) {
     const std::string group = historyLoadMoreTrimmedOr(rental.group_id);
     const std::string item = historyLoadMoreTrimmedOr(rental.local_rental_item_id);
     if (!group.empty() || !item.empty()) return group + "|" + item;
@@ -54,7 +63,7 @@ std::vector<CashIncomeRecord> mergeRentalIncomes(const std::vector<CashIncomeRec
     return mergeByKey(loaded, added, rentalIncomeMergeKey);
 }
 
-void loadMoreRepairHistory(WorkspaceListsShell& shell, const EntityCacheListReader& reader) {
+void loadNextRepairHistoryPage(WorkspaceListsShell& shell, const EntityCacheListReader& reader) {
     WorkspaceLists& lists = shell.workspaceLists();
     if (!shell.usesNextBackend() || lists.loadingMoreRepairHistory || !lists.hasMoreRepairHistory) return;
     if (!lists.repairHistoryCursor) {
@@ -63,7 +72,7 @@ void loadMoreRepairHistory(WorkspaceListsShell& shell, const EntityCacheListRead
         return;
     }
     const std::optional<RentalPoint> point = shell.scopedPointOfWorkspace();
-    const HistoryGuard guard{lists.historyGeneration, pointIdentityText(point)};
+    const HistoryGuard guard{lists.historyGeneration, nameOrCodeOfPoint(point)};
     const std::optional<RepairTimelineCursor> cursor = lists.repairHistoryCursor;
     lists.loadingMoreRepairHistory = true;
     std::exception_ptr failure;
@@ -91,7 +100,7 @@ void loadMoreRepairHistory(WorkspaceListsShell& shell, const EntityCacheListRead
     }
 }
 
-void loadMoreRentalHistory(WorkspaceListsShell& shell, const EntityCacheListReader& reader) {
+void loadNextRentalHistoryPage(WorkspaceListsShell& shell, const EntityCacheListReader& reader) {
     WorkspaceLists& lists = shell.workspaceLists();
     if (!shell.usesNextBackend() || lists.loadingMoreRentalHistory || !lists.hasMoreRentalHistory) return;
     if (!lists.rentalHistoryCursor) {
@@ -100,7 +109,7 @@ void loadMoreRentalHistory(WorkspaceListsShell& shell, const EntityCacheListRead
         return;
     }
     const std::optional<RentalPoint> point = shell.scopedPointOfWorkspace();
-    const HistoryGuard guard{lists.historyGeneration, pointIdentityText(point)};
+    const HistoryGuard guard{lists.historyGeneration, nameOrCodeOfPoint(point)};
     const std::optional<RentalTimelineCursor> cursor = lists.rentalHistoryCursor;
     lists.loadingMoreRentalHistory = true;
     std::exception_ptr failure;
@@ -108,15 +117,12 @@ void loadMoreRentalHistory(WorkspaceListsShell& shell, const EntityCacheListRead
         EntityQueryMemo memo = reader.newMemo();
         const RentalTimelinePage page = loadTerminalRentalTimelinePage(reader, point, &memo, cursor);
         if (stillCurrent(shell, guard)) {
-            std::set<std::string> groupIds;
-            for (const RentalRecord& rental : page.items) {
-                std::string group = historyLoadMoreTrimmedOr(rental.group_id);
-                if (!group.empty()) groupIds.insert(std::move(group));
-            }
+            std::vector<std::optional<std::string>> groups;
+            for (const RentalRecord& rental : page.items) groups.push_back(rental.group_id);
             const std::vector<CashIncomeRecord> incomes =
-                shell.listRentalIncomeOperations(groupIds, lists.rentalPointMap);
+                shell.listRentalIncomeOperations(distinctNonEmptyNames(groups), lists.rentalPointMap);
             if (stillCurrent(shell, guard)) {
-                lists.rentalList = mergeByKey(lists.rentalList, page.items, rentalMergeKey);
+                lists.rentalList = mergeByKey(lists.rentalList, page.items, rentalHistoryKey);
                 lists.rentalIncomes = mergeRentalIncomes(lists.rentalIncomes, incomes);
                 lists.rentalHistoryCursor = page.nextCursor;
                 lists.hasMoreRentalHistory = page.hasMore;

@@ -7,17 +7,21 @@
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/lists/workspace_lists_shell.h"
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace nurv {
 
-void loadMoreRepairHistory(WorkspaceListsShell& shell, const EntityCacheListReader& reader);
-void loadMoreRentalHistory(WorkspaceListsShell& shell, const EntityCacheListReader& reader);
+void loadNextRepairHistoryPage(WorkspaceListsShell& shell, const EntityCacheListReader& reader);
+void loadNextRentalHistoryPage(WorkspaceListsShell& shell, const EntityCacheListReader& reader);
 
+// The trimmed names that are not empty, each once.
+std::set<std::string> distinctNonEmptyNames(const std::vector<std::optional<std::string>>& names);
 // Group id "|" rental item id (trimmed) when either is set; else id "|"
 // inventory id (0 when absent) "|" start time.
-std::string rentalMergeKey(const RentalRecord& rental);
+std::string rentalHistoryKey(const RentalRecord& rental);
 // The local income id (trimmed) when set; else "legacy:" id "|" entity type
 // "|" entity id.
 std::string rentalIncomeMergeKey(const CashIncomeRecord& income);

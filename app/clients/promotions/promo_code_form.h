@@ -32,6 +32,9 @@ struct PromoCodeFormState {
     std::size_t codeCount = 0;  // existing promotion
 };
 
+// The state the campaign editor ("Новый промокод / серия") starts from.
+using PromoCampaignEditorState = PromoCodeFormState;
+
 PromoCodeFormState newPromoCodeForm(std::string id);
 PromoCodeFormState promoCodeFormFor(const Json& campaign);
 

@@ -19,7 +19,7 @@ QCoro::Task<void> saveBikeCardBody(BikeCardSaveShell* shell, std::shared_ptr<Bik
     InventoryCardForm& form = shell->inventoryCardForm();
     std::optional<RentalPoint> point = form.point;
     if (!point) point = shell->currentScopedPoint();
-    NewInventoryItem fields = newInventoryItemFromForm(form);
+    NewBikeInput fields = newInventoryItemFromForm(form);
     fields.point = point;
     const bool editing = form.editedItem.has_value();
     const bool next = shell->usesNextBackend();
@@ -36,11 +36,11 @@ QCoro::Task<void> saveBikeCardBody(BikeCardSaveShell* shell, std::shared_ptr<Bik
         inputs.description = form.description;
         run->operationId = recordBikeDetailsUpdate(shell->businessOperationStore(), inputs).operationId;
     } else if (next) {
-        saveNewNextInventoryItem(shell->bikeEntityWrites(), fields, shell->categoryRegistry());
+        createBikeOnNext(shell->bikeEntityWrites(), fields, shell->categoryRegistry());
     } else if (editing) {
-        saveEditedLegacyInventoryItem(shell->legacyFleetWrites(), *form.editedItem, fields, form.price);
+        saveBikeLegacy(shell->legacyFleetWrites(), *form.editedItem, fields, form.price);
     } else {
-        createLegacyInventoryItem(shell->legacyFleetWrites(), fields, form.price);
+        createBikeLegacy(shell->legacyFleetWrites(), fields, form.price);
     }
     resetInventoryForm(shell->inventoryCardForm(), shell->currentScopedPoint());
     run->done = true;

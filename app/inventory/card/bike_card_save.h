@@ -37,7 +37,7 @@ public:
     virtual std::optional<RentalPoint> currentScopedPoint() = 0;
     virtual std::optional<InventoryCategoryCatalog> categoryRegistry() = 0;
     virtual BusinessOperationStore& businessOperationStore() = 0;
-    virtual BikeEntityWrites& bikeEntityWrites() = 0;
+    virtual BikeCardRepository& bikeEntityWrites() = 0;
     virtual LegacyFleetWrites& legacyFleetWrites() = 0;
     // A new lower-case version-4 UUID for the operation.
     virtual std::string newOperationId() = 0;

@@ -58,10 +58,28 @@ bool isBikeDetailsReplay(SqliteDatabase& tx, const std::string& operationId, con
 
 }  // namespace
 
+Json BikeDetailsUpdateCommand::toJson() const {
+    Json command = Json::object();
+    command["id"] = id;
+    command["kind"] = kBikeDetailsUpdateKind;
+    command["contract_version"] = kBikeDetailsUpdateContract;
+    if (withCategorySchema) command["inventory_category_schema_version"] = 1;
+    command["bike_id"] = bikeId;
+    command["expected_revision"] = expectedRevision;
+    command["point_id"] = pointId;
+    command["name"] = name;
+    command["category"] = category;
+    command["size"] = size;
+    command["has_child_seat"] = hasChildSeat;
+    command["description"] = description;
+    command["occurred_at"] = occurredAt;
+    return command;
+}
+
 std::string bikeDetailsCategory(const std::string& category, const std::string& name) {
     const std::string trimmed = trimText(category);
     if (isInventoryCategoryId(trimmed)) return trimmed;
-    return inventoryCategoryKindFromText(category + " " + name);
+    return classifyBikeCategoryWord(category + " " + name);
 }
 
 BikeDetailsUpdateResult recordBikeDetailsUpdate(BusinessOperationStore& store, const BikeDetailsUpdateInputs& inputs) {
@@ -88,21 +106,19 @@ BikeDetailsUpdateResult recordBikeDetailsUpdate(BusinessOperationStore& store, c
         const std::int64_t expected = maxRevision(*row, cached);
         const std::string cachedCategory = payloadMemberText(cached, "category");
 
-        Json command = Json::object();
-        command["id"] = operationId;
-        command["kind"] = kBikeDetailsUpdateKind;
-        command["contract_version"] = kBikeDetailsUpdateContract;
-        if (isInventoryCategoryId(category) || isInventoryCategoryId(trimText(cachedCategory)))
-            command["inventory_category_schema_version"] = 1;
-        command["bike_id"] = bikeId;
-        command["expected_revision"] = expected;
-        command["point_id"] = pointId;
-        command["name"] = name;
-        command["category"] = category;
-        command["size"] = size;
-        command["has_child_seat"] = inputs.hasChildSeat;
-        command["description"] = description;
-        command["occurred_at"] = at;
+        const Json command =
+            BikeDetailsUpdateCommand{operationId,
+                                     isInventoryCategoryId(category) || isInventoryCategoryId(trimText(cachedCategory)),
+                                     bikeId,
+                                     expected,
+                                     pointId,
+                                     name,
+                                     category,
+                                     size,
+                                     inputs.hasChildSeat,
+                                     description,
+                                     at}
+                .toJson();
 
         if (isBikeDetailsReplay(*db, operationId, command)) {
             result.replayed = true;

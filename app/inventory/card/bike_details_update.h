@@ -5,6 +5,7 @@
 // operation id and the same command writes nothing more.
 
 #include "cache/store/rental_point.h"
+#include "core/base/json.h"
 #include "core/errors/errors_operation_reuse.h"
 #include "core/errors/errors_revision.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -30,6 +31,24 @@ struct BikeDetailsUpdateInputs {
     std::string size;
     bool hasChildSeat = false;
     std::string description;
+};
+
+// The command of the operation, written with its keys in this order;
+// `inventory_category_schema_version` 1 only with `withCategorySchema`.
+struct BikeDetailsUpdateCommand {
+    std::string id;
+    bool withCategorySchema = false;
+    std::string bikeId;
+    std::int64_t expectedRevision = 0;
+    std::string pointId;
+    std::string name;
+    std::string category;
+    std::string size;
+    bool hasChildSeat = false;
+    std::string description;
+    std::string occurredAt;
+
+    Json toJson() const;
 };
 
 struct BikeDetailsUpdateResult {

@@ -37,7 +37,7 @@ public:
     // True for the current backend, false for the legacy one.
     virtual bool usesNextBackend() = 0;
     virtual const LoginRecord* login() = 0;
-    virtual BikeEntityWrites& bikeEntityWrites() = 0;
+    virtual BikeCardRepository& bikeEntityWrites() = 0;
     virtual LegacyFleetWrites& legacyFleetWrites() = 0;
     virtual const BikeRepairTaskPort& bikeRepairTasks() = 0;
     virtual Clock& clock() = 0;

@@ -36,7 +36,7 @@ std::string requireBikeEntityId(const InventoryItemRecord& item) {
 
 // The stored payload of the item with one key changed, a new updated_at and
 // the next revision, written uncoalesced.
-std::string writeNextBikeChange(BikeEntityWrites& writes, const InventoryItemRecord& item, const char* key,
+std::string writeNextBikeChange(BikeCardRepository& writes, const InventoryItemRecord& item, const char* key,
                                 Json value) {
     const std::string entityId = requireBikeEntityId(item);
     const std::optional<CachedEntityRecord> stored = writes.cache.findCachedEntityById(kBikeEntityType, entityId);
@@ -63,42 +63,49 @@ void requireNoPendingBikeOwnerAssignment(SqliteDatabase& db, const std::string& 
     if (pending) throw StateError(kPendingOwnerAssignmentText);
 }
 
-std::string writeBikeEntity(BikeEntityWrites& writes, const std::string& saveTime, const std::string& entityId,
-                            Json payload, std::int64_t revision, bool coalesce) {
-    const std::string eventId = writes.newId();
-    return writes.cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
-        requireNoPendingBikeOwnerAssignment(db, entityId);
-        Json row = payload;
-        if (const std::optional<Json> stored = storedBikePayload(db, entityId)) {
-            row = withoutPartnerKeys(std::move(row));
-            for (const char* key : kPartnerOwnedBikeKeys) {
-                if (stored->contains(key)) row[key] = (*stored)[key];
-            }
+std::string writeBikeEntityRows(BikeCardRepository& writes, SqliteDatabase& db, const std::string& saveTime,
+                                const std::string& entityId, const Json& payload, std::int64_t revision,
+                                const std::string& eventId, bool coalesce) {
+    requireNoPendingBikeOwnerAssignment(db, entityId);
+    Json row = payload;
+    if (const std::optional<Json> stored = storedBikePayload(db, entityId)) {
+        row = withoutPartnerKeys(std::move(row));
+        for (const char* key : kPartnerOwnedBikeKeys) {
+            if (stored->contains(key)) row[key] = (*stored)[key];
         }
-        writes.cache.upsertEntityCacheRow(db, saveTime, entityId, kBikeEntityType, row, revision);
-        OutboxEnqueueOptions options;
-        options.coalesce = coalesce;
-        return writes.outbox.enqueueOutboxEvent(db, entityId, kBikeEntityType, eventId,
-                                                withoutPartnerKeys(std::move(payload)), revision, options);
+    }
+    writes.cache.upsertEntityCacheRow(db, saveTime, entityId, kBikeEntityType, row, revision);
+    OutboxEnqueueOptions options;
+    options.coalesce = coalesce;
+    return writes.outbox.enqueueOutboxEvent(db, entityId, kBikeEntityType, eventId, withoutPartnerKeys(payload),
+                                            revision, options);
+}
+
+std::string writeBikeEntity(BikeCardRepository& writes, const std::string& saveTime, const std::string& entityId,
+                            Json payload, std::int64_t revision, bool coalesce) {
+    const std::string eventId = writes.newCatalogRecordUuid();
+    return writes.cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        return writeBikeEntityRows(writes, db, saveTime, entityId, payload, revision, eventId, coalesce);
     });
 }
 
-std::string saveNewNextInventoryItem(BikeEntityWrites& writes, const NewInventoryItem& item,
-                                     const std::optional<InventoryCategoryCatalog>& registry) {
-    const std::string entityId = writes.newId();
+std::string createBikeOnNext(BikeCardRepository& writes, const NewBikeInput& item,
+                             const std::optional<InventoryCategoryCatalog>& registry) {
+    const std::string entityId = writes.newCatalogRecordUuid();
     const std::string saveTime = bikeWriteTime(writes.clock);
     Json payload = buildServerBikePayload(item, entityId, saveTime, registry);
     writeBikeEntity(writes, saveTime, entityId, std::move(payload), 1);
     return entityId;
 }
 
-std::string writeNextBikeStatus(BikeEntityWrites& writes, const InventoryItemRecord& item, const std::string& status) {
+std::string writeNextBikeStatus(BikeCardRepository& writes, const InventoryItemRecord& item,
+                                const std::string& status) {
     return writeNextBikeChange(writes, item, "status", Json(serverBikeStatus(status)));
 }
 
-std::string writeBikeDeletion(BikeEntityWrites& writes, const Json& storedPayload, const std::string& entityId,
+std::string writeBikeDeletion(BikeCardRepository& writes, const Json& storedPayload, const std::string& entityId,
                               std::int64_t revision) {
-    const std::string eventId = writes.newId();
+    const std::string eventId = writes.newCatalogRecordUuid();
     const std::string now = bikeWriteTime(writes.clock);
     Json tombstone = Json::object({{"id", entityId}});
     if (storedPayload.is_object()) {
@@ -114,7 +121,7 @@ std::string writeBikeDeletion(BikeEntityWrites& writes, const Json& storedPayloa
     });
 }
 
-std::string deleteNextBike(BikeEntityWrites& writes, const InventoryItemRecord& item) {
+std::string deleteNextBike(BikeCardRepository& writes, const InventoryItemRecord& item) {
     if (!isInventoryItemAvailable(item)) throw StateError(kBusyBikeNotDeletedText);
     const std::string entityId = requireBikeEntityId(item);
     const std::optional<CachedEntityRecord> stored = writes.cache.findCachedEntityById(kBikeEntityType, entityId);

@@ -30,34 +30,41 @@ inline constexpr const char* kBusyBikeNotDeletedText = "Нельзя удали�
 // only once an owner change was asked for).
 void requireNoPendingBikeOwnerAssignment(SqliteDatabase& db, const std::string& entityId);
 
-struct BikeEntityWrites {
+struct BikeCardRepository {
     EntityCacheStore& cache;
     OutboxRepository& outbox;
     Clock& clock;
     // New lower-case version-4 UUIDs: entity and event ids.
-    std::function<std::string()> newId;
+    std::function<std::string()> newCatalogRecordUuid;
 };
+
+// The transaction body of writeBikeEntity: refused while an owner
+// assignment of the bike is pending; the cache row keeps the cached
+// partner-owned keys, the queued event (`eventId`) carries none of them.
+std::string writeBikeEntityRows(BikeCardRepository& writes, SqliteDatabase& db, const std::string& saveTime,
+                                const std::string& entityId, const Json& payload, std::int64_t revision,
+                                const std::string& eventId, bool coalesce = true);
 
 // Writes the entity and an "upsert" event; returns the event id. When the
 // bike is cached already, its five partner-owned keys keep their stored
 // values in the row; the event never carries them.
-std::string writeBikeEntity(BikeEntityWrites& writes, const std::string& saveTime, const std::string& entityId,
+std::string writeBikeEntity(BikeCardRepository& writes, const std::string& saveTime, const std::string& entityId,
                             Json payload, std::int64_t revision, bool coalesce = true);
 
 // A new item at revision 1; returns its entity id.
-std::string saveNewNextInventoryItem(BikeEntityWrites& writes, const NewInventoryItem& item,
-                                     const std::optional<InventoryCategoryCatalog>& registry);
+std::string createBikeOnNext(BikeCardRepository& writes, const NewBikeInput& item,
+                             const std::optional<InventoryCategoryCatalog>& registry);
 
 // The stored payload with the server form of the status, a new updated_at
 // and the next revision, written uncoalesced; returns the event id. Without
 // an entity id: StateError kBikeWithoutEntityIdText, nothing written.
-std::string writeNextBikeStatus(BikeEntityWrites& writes, const InventoryItemRecord& item, const std::string& status);
+std::string writeNextBikeStatus(BikeCardRepository& writes, const InventoryItemRecord& item, const std::string& status);
 
 // The tombstone row ({id} followed by the stored payload, operation
 // "delete") and a "delete" event of {id}; returns the event id.
-std::string writeBikeDeletion(BikeEntityWrites& writes, const Json& storedPayload, const std::string& entityId,
+std::string writeBikeDeletion(BikeCardRepository& writes, const Json& storedPayload, const std::string& entityId,
                               std::int64_t revision);
 // Only a free item, with an entity id, at the next revision.
-std::string deleteNextBike(BikeEntityWrites& writes, const InventoryItemRecord& item);
+std::string deleteNextBike(BikeCardRepository& writes, const InventoryItemRecord& item);
 
 }  // namespace nurv

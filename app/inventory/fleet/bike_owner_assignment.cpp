@@ -16,9 +16,9 @@ namespace nurv {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kOwnerChangeRefusalCodes = {"partner_bike_in_use", "partner_bike_booked",
-                                                                      "partner_bike_contract_pending",
-                                                                      "partner_revision_conflict", "partner_inactive"};
+constexpr std::array<std::string_view, 5> ownerChangeRefusalCodes = {"partner_bike_in_use", "partner_bike_booked",
+                                                                     "partner_bike_contract_pending",
+                                                                     "partner_revision_conflict", "partner_inactive"};
 constexpr int kPartnersPageLimit = 100;
 
 void ensureBikeAssignmentTable(SqliteDatabase& db) {
@@ -33,8 +33,8 @@ std::string assignmentRowText(const Json& row, const char* key) {
     return value.is_string() ? value.get<std::string>() : std::string();
 }
 
-PartnerBikeAssignmentIntent assignmentIntentOfRow(const Json& row) {
-    PartnerBikeAssignmentIntent intent;
+BikeAssignmentIntent assignmentIntentOfRow(const Json& row) {
+    BikeAssignmentIntent intent;
     intent.operation_id = assignmentRowText(row, "operation_id");
     intent.actor_id = assignmentRowText(row, "actor_id");
     intent.bike_id = assignmentRowText(row, "bike_id");
@@ -65,7 +65,7 @@ bool assignmentMentionsBike(const Json& value, const std::string& bikeRef) {
 
 // The answer confirms the request: same bike, the asked owner, a newer
 // revision and a name.
-bool answerConfirmsAssignment(const Json& answer, const PartnerBikeAssignmentIntent& intent) {
+bool answerConfirmsAssignment(const Json& answer, const BikeAssignmentIntent& intent) {
     if (!answer.is_object() || !answer.contains("name") || !answer.contains("partner_id")) return false;
     const Json id = answer.value("id", Json());
     if (!id.is_string() || id.get<std::string>() != intent.bike_id) return false;
@@ -83,7 +83,7 @@ std::string bikeOwnerLabel(const std::optional<PartnerProfile>& owner) {
 }
 
 bool isOwnerChangeRefusalCode(const std::string& code) {
-    for (std::string_view known : kOwnerChangeRefusalCodes)
+    for (std::string_view known : ownerChangeRefusalCodes)
         if (code == known) return true;
     return false;
 }
@@ -125,7 +125,7 @@ std::string ownerChangeErrorText(const std::exception_ptr& failure) {
            "После подключения повтори исходный запрос.";
 }
 
-bool hasUnsyncedBikeChanges(SqliteDatabase& db, const std::string& bikeRef) {
+bool bikeHasUnsyncedChanges(SqliteDatabase& db, const std::string& bikeRef) {
     if (!db.tableExists("next_outbox_events")) return false;
     const std::vector<Json> events = db.query(
         "SELECT entity_type, entity_id, payload_json FROM next_outbox_events WHERE status IN ('Pending','Sending',"
@@ -155,10 +155,10 @@ std::string BikeAssignmentIntentStore::currentActorId() const {
     return currentActorId_ ? trimText(currentActorId_()) : std::string();
 }
 
-std::optional<PartnerBikeAssignmentIntent> BikeAssignmentIntentStore::findPendingBikeAssignment(
+std::optional<BikeAssignmentIntent> BikeAssignmentIntentStore::findPendingBikeAssignmentIntent(
     const std::string& bikeRef) {
     const std::string actor = currentActorId();
-    return cache_.runEntityCacheTransaction([&](SqliteDatabase& db) -> std::optional<PartnerBikeAssignmentIntent> {
+    return cache_.runEntityCacheTransaction([&](SqliteDatabase& db) -> std::optional<BikeAssignmentIntent> {
         ensureBikeAssignmentTable(db);
         const std::optional<Json> row = db.queryOne(
             "SELECT * FROM next_partner_bike_assignment_intents WHERE bike_id = ? AND actor_id = ? AND state = ? "
@@ -169,8 +169,8 @@ std::optional<PartnerBikeAssignmentIntent> BikeAssignmentIntentStore::findPendin
     });
 }
 
-PartnerBikeAssignmentIntent BikeAssignmentIntentStore::createOrReuseBikeAssignment(
-    const InventoryItemRecord& bike, const std::optional<PartnerProfile>& owner) {
+BikeAssignmentIntent BikeAssignmentIntentStore::stageBikeAssignmentIntent(const InventoryItemRecord& bike,
+                                                                          const std::optional<PartnerProfile>& owner) {
     const std::string actor = currentActorId();
     const std::string bikeRef = trimText(bike.local_ref.value_or(std::string()));
     if (actor.empty() || bikeRef.empty() || bike.revision <= 0 || !bike.local_state.empty())
@@ -181,13 +181,13 @@ PartnerBikeAssignmentIntent BikeAssignmentIntentStore::createOrReuseBikeAssignme
             "SELECT * FROM next_partner_bike_assignment_intents WHERE bike_id = ? AND state = 'pending' LIMIT 1",
             {bikeRef});
         if (pending) {
-            PartnerBikeAssignmentIntent intent = assignmentIntentOfRow(*pending);
+            BikeAssignmentIntent intent = assignmentIntentOfRow(*pending);
             if (intent.actor_id == actor && intent.body.value("partner_id", Json()) == assignmentPartnerId(owner))
                 return intent;
             throw StateError(kOtherAccountIntentText);
         }
-        if (hasUnsyncedBikeChanges(db, bikeRef)) throw StateError(kUnsyncedBikeChangesText);
-        PartnerBikeAssignmentIntent intent;
+        if (bikeHasUnsyncedChanges(db, bikeRef)) throw StateError(kUnsyncedBikeChangesText);
+        BikeAssignmentIntent intent;
         intent.operation_id = newId_();
         intent.actor_id = actor;
         intent.bike_id = bikeRef;
@@ -206,7 +206,7 @@ PartnerBikeAssignmentIntent BikeAssignmentIntentStore::createOrReuseBikeAssignme
     });
 }
 
-QCoro::Task<void> BikeAssignmentIntentStore::sendBikeAssignment(PartnerBikeAssignmentIntent intent) {
+QCoro::Task<void> BikeAssignmentIntentStore::sendBikeAssignmentIntent(BikeAssignmentIntent intent) {
     if (intent.actor_id != currentActorId()) throw StateError(kNotOriginalActorText);
     const std::string body = encodeJsonWithSortedKeys(intent.body);
     const std::string state = cache_.runEntityCacheTransaction([&](SqliteDatabase& db) {
@@ -221,12 +221,10 @@ QCoro::Task<void> BikeAssignmentIntentStore::sendBikeAssignment(PartnerBikeAssig
     });
     if (state == "applied") co_return;
     if (state != "pending") throw StateError(kIntentRejectedText);
-    // The bike reference enters the path as one checked segment.
-    const std::string path = "/api/partner-rentals/bikes/" + bikePhotoPathSegment(intent.bike_id) + "/assignment";
     Json answer;
     std::exception_ptr failure;
     try {
-        answer = co_await request_("POST", path, Json::parse(body));
+        answer = co_await postBikeAssignment(intent.bike_id, Json::parse(body));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -247,14 +245,14 @@ QCoro::Task<void> BikeAssignmentIntentStore::sendBikeAssignment(PartnerBikeAssig
     cache_.runEntityCacheTransaction([&](SqliteDatabase& db) { applyBikeAssignment(db, intent, answer); });
 }
 
-void BikeAssignmentIntentStore::applyBikeAssignment(SqliteDatabase& db, const PartnerBikeAssignmentIntent& intent,
+void BikeAssignmentIntentStore::applyBikeAssignment(SqliteDatabase& db, const BikeAssignmentIntent& intent,
                                                     const Json& answer) {
     const std::optional<Json> cached = db.queryOne(
         "SELECT revision, payload_json, operation, changed_at FROM next_entity_cache WHERE entity_type = ? AND "
         "entity_id = ? LIMIT 1",
         {kBikeEntityType, intent.bike_id});
     const std::int64_t answerRevision = answer["revision"].get<std::int64_t>();
-    const bool localChanges = cached && hasUnsyncedBikeChanges(db, intent.bike_id);
+    const bool localChanges = cached && bikeHasUnsyncedChanges(db, intent.bike_id);
     const Json cachedRevisionValue = cached ? cached->value("revision", Json()) : Json();
     const std::int64_t cachedRevision =
         cachedRevisionValue.is_number_integer() ? cachedRevisionValue.get<std::int64_t>() : 0;
@@ -283,15 +281,24 @@ void BikeAssignmentIntentStore::applyBikeAssignment(SqliteDatabase& db, const Pa
         {encodeJsonWithSortedKeys(answer), intent.operation_id});
 }
 
+QCoro::Task<Json> BikeAssignmentIntentStore::postBikeAssignment(std::string bikeId, Json body) {
+    // The bike reference enters the path as one checked segment.
+    const std::string path = "/api/partner-rentals/bikes/" + bikePhotoPathSegment(bikeId) + "/assignment";
+    co_return co_await request_("POST", path, std::move(body));
+}
+
+QCoro::Task<Json> BikeAssignmentIntentStore::listPartnersPage(std::int64_t offset) {
+    co_return co_await request_("GET",
+                                "/api/partner-rentals/partners?limit=" + std::to_string(kPartnersPageLimit) +
+                                    "&offset=" + std::to_string(offset),
+                                std::nullopt);
+}
+
 QCoro::Task<std::vector<PartnerProfile>> BikeAssignmentIntentStore::listActivePartners() {
     std::vector<PartnerProfile> partners;
     std::int64_t offset = 0;
     for (;;) {
-        const Json page =
-            co_await request_("GET",
-                              "/api/partner-rentals/partners?limit=" + std::to_string(kPartnersPageLimit) +
-                                  "&offset=" + std::to_string(offset),
-                              std::nullopt);
+        const Json page = co_await listPartnersPage(offset);
         const Json items = page.is_object() ? page.value("items", Json()) : Json();
         if (!items.is_array()) throw FormatError("Некорректный ответ сервера");
         const Json limitValue = page.value("limit", Json(kPartnersPageLimit));

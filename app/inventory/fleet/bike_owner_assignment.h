@@ -39,7 +39,7 @@ inline constexpr const char* kEarlierBikeChangesText =
     "Сначала синхронизируй прежние изменения велосипеда, затем повтори сохранённый запрос назначения владельца.";
 
 // One stored request: its row's ids and the body it sends.
-struct PartnerBikeAssignmentIntent {
+struct BikeAssignmentIntent {
     std::string operation_id;
     std::string actor_id;
     std::string bike_id;
@@ -60,7 +60,7 @@ std::string ownerChangeErrorText(const std::exception_ptr& failure);
 
 // An undelivered outbox event of the bike, or a business operation whose
 // payload names it anywhere (an unreadable one counts too).
-bool hasUnsyncedBikeChanges(SqliteDatabase& db, const std::string& bikeRef);
+bool bikeHasUnsyncedChanges(SqliteDatabase& db, const std::string& bikeRef);
 
 class BikeAssignmentIntentStore {
 public:
@@ -70,19 +70,23 @@ public:
 
     std::string currentActorId() const;
     // The current actor's pending intent of the bike.
-    std::optional<PartnerBikeAssignmentIntent> findPendingBikeAssignment(const std::string& bikeRef);
+    std::optional<BikeAssignmentIntent> findPendingBikeAssignmentIntent(const std::string& bikeRef);
     // Reuses the bike's pending intent of the same actor and owner, else
     // stores a new one; the StateErrors above otherwise.
-    PartnerBikeAssignmentIntent createOrReuseBikeAssignment(const InventoryItemRecord& bike,
-                                                            const std::optional<PartnerProfile>& owner);
+    BikeAssignmentIntent stageBikeAssignmentIntent(const InventoryItemRecord& bike,
+                                                   const std::optional<PartnerProfile>& owner);
     // Sends the stored request and applies the confirmed answer; an applied
     // intent returns at once. A refusal code marks it rejected.
-    QCoro::Task<void> sendBikeAssignment(PartnerBikeAssignmentIntent intent);
+    QCoro::Task<void> sendBikeAssignmentIntent(BikeAssignmentIntent intent);
     // Every partner page, the active partners only.
     QCoro::Task<std::vector<PartnerProfile>> listActivePartners();
+    // POST /api/partner-rentals/bikes/{bike}/assignment with the body.
+    QCoro::Task<Json> postBikeAssignment(std::string bikeId, Json body);
+    // GET /api/partner-rentals/partners of one page from the offset.
+    QCoro::Task<Json> listPartnersPage(std::int64_t offset);
 
 private:
-    void applyBikeAssignment(SqliteDatabase& db, const PartnerBikeAssignmentIntent& intent, const Json& answer);
+    void applyBikeAssignment(SqliteDatabase& db, const BikeAssignmentIntent& intent, const Json& answer);
 
     EntityCacheStore& cache_;
     Clock& clock_;

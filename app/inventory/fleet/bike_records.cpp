@@ -19,12 +19,12 @@ std::optional<std::string> bikeLocalRefOrNull(const InventoryItemRecord* item) {
     return ref;
 }
 
-std::string newBikeCategoryReference(const NewInventoryItem& item) {
+std::string newBikeCategoryReference(const NewBikeInput& item) {
     if (isInventoryCategoryId(item.category)) return item.category;
     return inventoryCategoryKindFromText(item.category + " " + item.category + " " + item.name);
 }
 
-Json buildServerBikePayload(const NewInventoryItem& item, const std::string& entityId, const std::string& saveTime,
+Json buildServerBikePayload(const NewBikeInput& item, const std::string& entityId, const std::string& saveTime,
                             const std::optional<InventoryCategoryCatalog>& registry) {
     const std::string reference = newBikeCategoryReference(item);
     std::optional<InventoryCategory> category;

@@ -26,7 +26,7 @@ inline constexpr const char* kPartnerOwnedBikeKeys[] = {"partner_id", "partner_n
                                                         "partner_terms_version", "minimum_duration_hours"};
 
 // The fields of the inventory card a new item is made of.
-struct NewInventoryItem {
+struct NewBikeInput {
     std::string name;
     std::string category;  // a category id, a kind word or free text
     std::optional<RentalPoint> point;
@@ -44,12 +44,12 @@ std::optional<std::string> bikeLocalRefOrNull(const InventoryItemRecord* item);
 
 // The category reference of a new item: an inventory category id as it is,
 // else the kind of "<category> <category> <name>".
-std::string newBikeCategoryReference(const NewInventoryItem& item);
+std::string newBikeCategoryReference(const NewBikeInput& item);
 
 // The payload of a new `bikes` entity. An inventory category id missing from
 // the registry, or disabled there, raises StateError
 // kPublishedCategoryNeededText; a kind word needs no registry.
-Json buildServerBikePayload(const NewInventoryItem& item, const std::string& entityId, const std::string& saveTime,
+Json buildServerBikePayload(const NewBikeInput& item, const std::string& entityId, const std::string& saveTime,
                             const std::optional<InventoryCategoryCatalog>& registry);
 
 }  // namespace nurv

@@ -53,8 +53,8 @@ std::optional<std::string> inventoryFormRefusal(const InventoryCardForm& form) {
     return std::nullopt;
 }
 
-NewInventoryItem newInventoryItemFromForm(const InventoryCardForm& form) {
-    NewInventoryItem item;
+NewBikeInput newInventoryItemFromForm(const InventoryCardForm& form) {
+    NewBikeInput item;
     item.name = form.name;
     item.category = form.category;
     item.point = form.point;

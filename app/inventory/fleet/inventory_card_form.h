@@ -57,6 +57,6 @@ void resetInventoryForm(InventoryCardForm& form, const std::optional<RentalPoint
 std::optional<std::string> inventoryFormRefusal(const InventoryCardForm& form);
 
 // The form's fields as a new item.
-NewInventoryItem newInventoryItemFromForm(const InventoryCardForm& form);
+NewBikeInput newInventoryItemFromForm(const InventoryCardForm& form);
 
 }  // namespace nurv

@@ -56,8 +56,8 @@ double parseLegacyInventoryPrice(const std::string& text) {
     return readTypedDecimal(text, kKopeckFractionDigits).value_or(0);
 }
 
-InventoryItemRecord createLegacyInventoryItem(LegacyFleetWrites& writes, const NewInventoryItem& form,
-                                              const std::string& priceText) {
+InventoryItemRecord createBikeLegacy(LegacyFleetWrites& writes, const NewBikeInput& form,
+                                     const std::string& priceText) {
     const std::string now = legacyWriteTime(writes.clock);
     InventoryItemRecord item;
     item.id = -(writes.clock.now().microsSinceEpoch() / 1000);
@@ -92,8 +92,8 @@ InventoryItemRecord createLegacyInventoryItem(LegacyFleetWrites& writes, const N
     return item;
 }
 
-void saveEditedLegacyInventoryItem(LegacyFleetWrites& writes, const InventoryItemRecord& item,
-                                   const NewInventoryItem& form, const std::string& priceText) {
+void saveBikeLegacy(LegacyFleetWrites& writes, const InventoryItemRecord& item, const NewBikeInput& form,
+                    const std::string& priceText) {
     const std::string now = legacyWriteTime(writes.clock);
     const std::string category = trimText(form.category);
     const std::string status = trimText(item.status);

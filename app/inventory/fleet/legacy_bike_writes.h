@@ -30,12 +30,11 @@ double parseLegacyInventoryPrice(const std::string& text);
 
 // A "table.create" of the new item and its "pending_create" row under the
 // negative of the current milliseconds; returns the row as cached.
-InventoryItemRecord createLegacyInventoryItem(LegacyFleetWrites& writes, const NewInventoryItem& item,
-                                              const std::string& priceText);
+InventoryItemRecord createBikeLegacy(LegacyFleetWrites& writes, const NewBikeInput& item, const std::string& priceText);
 // The card's fields as a "table.patch" (a delivered row) or merged into the
 // pending create (a row made here), and the row updated.
-void saveEditedLegacyInventoryItem(LegacyFleetWrites& writes, const InventoryItemRecord& item,
-                                   const NewInventoryItem& form, const std::string& priceText);
+void saveBikeLegacy(LegacyFleetWrites& writes, const InventoryItemRecord& item, const NewBikeInput& form,
+                    const std::string& priceText);
 
 // status (trimmed, "free" when empty) and reserved_until (the item's for
 // "reserved", else null), queued like an edit, and the row updated.

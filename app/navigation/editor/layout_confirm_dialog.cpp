@@ -10,7 +10,7 @@
 
 namespace nurv {
 
-bool confirmLayoutAction(QWidget* parent, const std::string& title, const std::string& text,
+bool confirmLayoutChange(QWidget* parent, const std::string& title, const std::string& text,
                          const std::string& confirmLabel) {
     QDialog dialog(parent);
     QVBoxLayout* column =
@@ -32,7 +32,7 @@ bool confirmLayoutAction(QWidget* parent, const std::string& title, const std::s
 }
 
 bool confirmCustomSectionDelete(QWidget* parent, const std::string& title) {
-    return confirmLayoutAction(parent, "Удалить «" + title + "»?",
+    return confirmLayoutChange(parent, "Удалить «" + title + "»?",
                                "Удалится только созданный информационный раздел. Рабочие данные программы не "
                                "затрагиваются.",
                                "Удалить");

@@ -9,7 +9,7 @@ class QWidget;
 namespace nurv {
 
 // True only when the confirm button was pressed; any other close is false.
-bool confirmLayoutAction(QWidget* parent, const std::string& title, const std::string& text,
+bool confirmLayoutChange(QWidget* parent, const std::string& title, const std::string& text,
                          const std::string& confirmLabel);
 
 // "Удалить «<title>»?" for a custom section of the menu editor.

@@ -106,7 +106,7 @@ std::optional<AppSection> pickToolbarSection(QWidget* parent, const std::vector<
     return chosen;
 }
 
-void openButtonsInSections(const ButtonsInSectionsShell& shell) {
+void manageSectionButtons(const ButtonsInSectionsShell& shell) {
     if (!shell.login || !isSuperAdminLogin(shell.login()) || (shell.layoutBusy && shell.layoutBusy())) return;
     const std::int64_t generation = shell.loginGeneration ? shell.loginGeneration() : 0;
     const std::vector<SectionToolbarRow> rows = toolbarPickerRows(shell.login(), shell.backend);
@@ -117,7 +117,7 @@ void openButtonsInSections(const ButtonsInSectionsShell& shell) {
     if ((shell.loginGeneration ? shell.loginGeneration() : 0) != generation) return;
     const LoginRecord* login = shell.login();
     if (!isSuperAdminLogin(login) || !userCanAccessSection(login, *chosen, shell.backend)) return;
-    if (shell.enterLayoutEditor) shell.enterLayoutEditor();
+    if (shell.enterLayoutEditingMode) shell.enterLayoutEditingMode();
     if (shell.closeCustomSection) shell.closeCustomSection();
     if (shell.selectSection) shell.selectSection(*chosen);
 }

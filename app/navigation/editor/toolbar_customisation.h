@@ -42,7 +42,7 @@ struct ButtonsInSectionsShell {
     std::function<std::int64_t()> loginGeneration;
     std::function<bool()> mounted;
     // Enters the interface editor (the shell snapshots the working layout).
-    std::function<void()> enterLayoutEditor;
+    std::function<void()> enterLayoutEditingMode;
     std::function<void()> closeCustomSection;
     std::function<void(AppSection)> selectSection;
     std::function<std::optional<AppSection>(const std::vector<SectionToolbarRow>&)> pick;
@@ -51,7 +51,7 @@ struct ButtonsInSectionsShell {
 // Nothing unless a super-administrator and no layout save runs; the choice
 // is acted on only while the shell is mounted, the login generation is the
 // same, the user still a super-administrator and the section open to them.
-void openButtonsInSections(const ButtonsInSectionsShell& shell);
+void manageSectionButtons(const ButtonsInSectionsShell& shell);
 
 inline constexpr const char* kQuickActionsSavedNotice = "Кнопки сохранены для этого аккаунта на этом компьютере";
 inline constexpr const char* kQuickActionsFailedNotice = "Не удалось сохранить кнопки. Повтори попытку.";

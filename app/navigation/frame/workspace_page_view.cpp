@@ -114,7 +114,7 @@ QWidget* workspaceColumn(const WorkspacePageInputs& inputs) {
             break;
         case WindowsLayoutEditorSurface::entry:
             // Above the section content only: the rail keeps its place.
-            frame.contentHeader = [openEditor = inputs.openLayoutEditor]() -> QWidget* {
+            frame.contentHeader = [openEditor = inputs.enterLayoutEditingMode]() -> QWidget* {
                 auto* bar = new QWidget;
                 bar->setObjectName(QStringLiteral("open_windows_layout_editor_row"));
                 auto* row = new QHBoxLayout(bar);

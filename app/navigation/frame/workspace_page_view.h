@@ -43,7 +43,7 @@ struct WorkspacePageInputs {
     WindowsSectionFrame frame;
     WorkspaceLayoutEditorActions editorActions;
     // Copies the layout in force as the working copy and opens the editor.
-    std::function<void()> openLayoutEditor;
+    std::function<void()> enterLayoutEditingMode;
     std::function<void()> signOut;
     // Every key event of the page; true when the shell handled it.
     std::function<bool(QKeyEvent*)> handleShellShortcutKey;

@@ -192,8 +192,8 @@ MainWindowFrame::MainWindowFrame(MainWindowTopBar model, Clock& clock, QWidget* 
     root_ = new QHBoxLayout(this);
     root_->setContentsMargins(0, 0, 0, 0);
     root_->setSpacing(0);
-    search_ = new ShellSearchField(clock_, model_.search, model_.openSearchResult, this);
-    notice_ = new ShellStatusNotice(clock_, this);
+    search_ = new TopBarSearchField(clock_, model_.search, model_.openSearchResult, this);
+    notice_ = new TopBarStatusMessage(clock_, this);
     rebuild();
 }
 

@@ -22,8 +22,8 @@ namespace nurv {
 
 struct AppPalette;
 class ShellAccountMenu;
-class ShellSearchField;
-class ShellStatusNotice;
+class TopBarSearchField;
+class TopBarStatusMessage;
 class ShellSyncButton;
 
 inline constexpr int kShellSidebarWidth = 232;
@@ -60,8 +60,8 @@ public:
     void setModel(MainWindowTopBar model);
     const MainWindowTopBar& model() const { return model_; }
 
-    ShellSearchField* searchField() const { return search_; }
-    ShellStatusNotice* statusNotice() const { return notice_; }
+    TopBarSearchField* searchField() const { return search_; }
+    TopBarStatusMessage* statusNotice() const { return notice_; }
     const TopBarLayout& topBarLayout() const { return layout_; }
 
 protected:
@@ -89,8 +89,8 @@ private:
     QPointer<ShellAccountMenu> account_;
     QPointer<QWidget> contentArea_;
     QPointer<QWidget> shownContent_;
-    ShellSearchField* search_ = nullptr;
-    ShellStatusNotice* notice_ = nullptr;
+    TopBarSearchField* search_ = nullptr;
+    TopBarStatusMessage* notice_ = nullptr;
     TopBarLayout layout_;
 };
 

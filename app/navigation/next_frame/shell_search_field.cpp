@@ -24,7 +24,7 @@ namespace nurv {
 
 namespace {
 
-QCoro::Task<void> runShellSearch(QPointer<ShellSearchField> field, ShellSearchCall search, std::string text,
+QCoro::Task<void> runShellSearch(QPointer<TopBarSearchField> field, ShellSearchCall search, std::string text,
                                  long long generation) {
     std::vector<ShellSearchResult> results;
     try {
@@ -102,8 +102,8 @@ void ShellSearchResultRow::mouseReleaseEvent(QMouseEvent* event) {
     if (result_.kind != Nurv3SearchKind::none && rect().contains(event->position().toPoint()) && open_) open_(result_);
 }
 
-ShellSearchField::ShellSearchField(Clock& clock, ShellSearchCall search,
-                                   std::function<void(const ShellSearchResult&)> openResult, QWidget* parent)
+TopBarSearchField::TopBarSearchField(Clock& clock, ShellSearchCall search,
+                                     std::function<void(const ShellSearchResult&)> openResult, QWidget* parent)
     : QWidget(parent),
       clock_(clock),
       search_(std::move(search)),
@@ -129,7 +129,7 @@ ShellSearchField::ShellSearchField(Clock& clock, ShellSearchCall search,
     edit_->installEventFilter(this);
 }
 
-void ShellSearchField::applyPalette() {
+void TopBarSearchField::applyPalette() {
     const AppPalette& palette = appPaletteOf(parentWidget());
     // A rounded outline of radius 10, drawn thicker in the focus colour while
     // the field has the focus (the padding keeps the text in place).
@@ -140,16 +140,16 @@ void ShellSearchField::applyPalette() {
             .arg(palette.surfaceSubtle.name(), palette.text.name(), palette.border.name(), palette.primary.name()));
 }
 
-ShellSearchField::~ShellSearchField() {
+TopBarSearchField::~TopBarSearchField() {
     if (panel_) delete panel_.data();
 }
 
-void ShellSearchField::setCallbacks(ShellSearchCall search, std::function<void(const ShellSearchResult&)> openResult) {
+void TopBarSearchField::setCallbacks(ShellSearchCall search, std::function<void(const ShellSearchResult&)> openResult) {
     search_ = std::move(search);
     openResult_ = std::move(openResult);
 }
 
-void ShellSearchField::textChanged() {
+void TopBarSearchField::textChanged() {
     pending_.cancel();
     clear_->setVisible(!edit_->text().isEmpty());
     clear_->move(edit_->width() - 34, (height() - clear_->sizeHint().height()) / 2);
@@ -160,24 +160,24 @@ void ShellSearchField::textChanged() {
         hideResults();
         return;
     }
-    pending_ = ScheduledCall(clock_, kShellSearchDelay, [this] { startSearch(); });
+    pending_ = ScheduledCall(clock_, kShellSearchDelay, [this] { topBarSearchSuggestions(); });
 }
 
-void ShellSearchField::startSearch() {
+void TopBarSearchField::topBarSearchSuggestions() {
     if (!search_) return;
     const std::string text = trimText(toStdString(edit_->text()));
-    static_cast<void>(runShellSearch(QPointer<ShellSearchField>(this), search_, text, generation_));
+    static_cast<void>(runShellSearch(QPointer<TopBarSearchField>(this), search_, text, generation_));
 }
 
-void ShellSearchField::applyResults(long long generation, const std::string& text,
-                                    std::vector<ShellSearchResult> results) {
+void TopBarSearchField::applyResults(long long generation, const std::string& text,
+                                     std::vector<ShellSearchResult> results) {
     if (generation != generation_ || text != trimText(toStdString(edit_->text()))) return;
     results_ = std::move(results);
     highlighted_ = 0;
     showResults();
 }
 
-void ShellSearchField::choose(const ShellSearchResult& result) {
+void TopBarSearchField::topBarSearchSelected(const ShellSearchResult& result) {
     if (result.kind == Nurv3SearchKind::none) return;
     const ShellSearchResult chosen = result;
     const auto open = openResult_;
@@ -188,7 +188,7 @@ void ShellSearchField::choose(const ShellSearchResult& result) {
     if (open) open(chosen);
 }
 
-void ShellSearchField::showResults() {
+void TopBarSearchField::showResults() {
     if (results_.empty()) {
         hideResults();
         return;
@@ -214,7 +214,7 @@ void ShellSearchField::showResults() {
     rows_ = new QVBoxLayout(body);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(2);
-    auto open = [this](const ShellSearchResult& r) { choose(r); };
+    auto open = [this](const ShellSearchResult& r) { topBarSearchSelected(r); };
     QWidget* highlightedRow = nullptr;
     for (std::size_t i = 0; i < results_.size(); ++i) {
         auto* row = new ShellSearchResultRow(results_[i], static_cast<int>(i) == highlighted_, palette, open, body);
@@ -240,11 +240,11 @@ void ShellSearchField::showResults() {
     });
 }
 
-void ShellSearchField::hideResults() {
+void TopBarSearchField::hideResults() {
     if (panel_) panel_->hide();
 }
 
-bool ShellSearchField::eventFilter(QObject* watched, QEvent* event) {
+bool TopBarSearchField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const int count = static_cast<int>(results_.size());
@@ -255,7 +255,7 @@ bool ShellSearchField::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (open && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            choose(results_[static_cast<std::size_t>(highlighted_)]);
+            topBarSearchSelected(results_[static_cast<std::size_t>(highlighted_)]);
             return true;
         }
         if (open && key->key() == Qt::Key_Escape) {

@@ -53,12 +53,12 @@ private:
     QColor highlight_;  // invalid when not highlighted
 };
 
-class ShellSearchField : public QWidget {
+class TopBarSearchField : public QWidget {
     Q_OBJECT
 public:
-    ShellSearchField(Clock& clock, ShellSearchCall search, std::function<void(const ShellSearchResult&)> openResult,
-                     QWidget* parent = nullptr);
-    ~ShellSearchField() override;
+    TopBarSearchField(Clock& clock, ShellSearchCall search, std::function<void(const ShellSearchResult&)> openResult,
+                      QWidget* parent = nullptr);
+    ~TopBarSearchField() override;
     // The callbacks of the frame's next rebuild; the typed text stays.
     void setCallbacks(ShellSearchCall search, std::function<void(const ShellSearchResult&)> openResult);
     // Takes the colours of the palette over it again (after a theme switch).
@@ -78,8 +78,11 @@ protected:
 
 private:
     void textChanged();
-    void startSearch();
-    void choose(const ShellSearchResult& result);
+    // Asks the search for the field's text once the pause has passed.
+    void topBarSearchSuggestions();
+    // A placeholder (kind none) is ignored; else the text goes and the
+    // result opens.
+    void topBarSearchSelected(const ShellSearchResult& result);
     void showResults();
     void hideResults();
 

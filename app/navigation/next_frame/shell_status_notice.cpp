@@ -9,7 +9,7 @@
 
 namespace nurv {
 
-ShellStatusNotice::ShellStatusNotice(Clock& clock, QWidget* parent)
+TopBarStatusMessage::TopBarStatusMessage(Clock& clock, QWidget* parent)
     : QLabel(parent),
       clock_(clock),
       opacity_(new QGraphicsOpacityEffect(this)),
@@ -28,7 +28,7 @@ ShellStatusNotice::ShellStatusNotice(Clock& clock, QWidget* parent)
     hide();
 }
 
-void ShellStatusNotice::setStatus(const std::string& message, long long counter) {
+void TopBarStatusMessage::setStatus(const std::string& message, long long counter) {
     const bool fresh = counter_.has_value() && *counter_ != counter;
     counter_ = counter;
     if (!fresh || trimText(message).empty()) return;
@@ -44,14 +44,14 @@ void ShellStatusNotice::setStatus(const std::string& message, long long counter)
     });
 }
 
-void ShellStatusNotice::applyPalette() {
+void TopBarStatusMessage::applyPalette() {
     const AppPalette& palette = appPaletteOf(parentWidget());
     setStyleSheet(QStringLiteral("QLabel#nurv3-status-notice { background: %1; color: %2; border: 1px solid %3; "
                                  "border-radius: 12px; font-weight: 600; }")
                       .arg(palette.surface.name(), palette.text.name(), palette.border.name()));
 }
 
-void ShellStatusNotice::fadeTo(double opacity) {
+void TopBarStatusMessage::fadeTo(double opacity) {
     fade_->stop();
     fade_->setStartValue(opacity_->opacity());
     fade_->setEndValue(opacity);

@@ -20,10 +20,10 @@ namespace nurv {
 inline constexpr int kStatusNoticeFadeMs = 180;
 inline constexpr int kStatusNoticeMaxWidth = 640;
 
-class ShellStatusNotice : public QLabel {
+class TopBarStatusMessage : public QLabel {
     Q_OBJECT
 public:
-    explicit ShellStatusNotice(Clock& clock, QWidget* parent = nullptr);
+    explicit TopBarStatusMessage(Clock& clock, QWidget* parent = nullptr);
     // The shell's message and counter on every rebuild.
     void setStatus(const std::string& message, long long counter);
     // Takes the colours of the palette over it again (after a theme switch).

@@ -35,8 +35,8 @@ bool LayoutPublicationForEveryone::allowed() const {
     return !actions_.layoutBusy() && actions_.hooks().isSuperAdmin && actions_.hooks().isSuperAdmin();
 }
 
-QCoro::Task<bool> LayoutPublicationForEveryone::publishLayoutForEveryone(std::optional<std::string> reason,
-                                                                         std::optional<UiLayoutProfile> layout) {
+QCoro::Task<bool> LayoutPublicationForEveryone::publishCommonLayout(std::optional<std::string> reason,
+                                                                    std::optional<UiLayoutProfile> layout) {
     if (!allowed()) co_return false;
     UiLayoutProfile published = layout.value_or(state_.activeLayout);
     // With a menu catalogue the menu decides the navigation for everyone.
@@ -45,8 +45,8 @@ QCoro::Task<bool> LayoutPublicationForEveryone::publishLayoutForEveryone(std::op
     if (!reason || trimText(*reason).empty()) co_return false;
     const LayoutActionHooks& ui = actions_.hooks();
     const bool confirmed =
-        ui.confirmLayoutAction &&
-        ui.confirmLayoutAction("Сохранить интерфейс для всех?",
+        ui.confirmLayoutChange &&
+        ui.confirmLayoutChange("Сохранить интерфейс для всех?",
                                "Приложение создаст, проверит и опубликует подписанную общую версию. Она автоматически "
                                "применится у всех пользователей после синхронизации и останется доступна офлайн.",
                                "Опубликовать для всех");
@@ -152,13 +152,13 @@ void LayoutPublicationForEveryone::finishFailed() {
     if (ui.showTransientNotice) ui.showTransientNotice(kept ? kLayoutDraftKeptNotice : kLayoutServerUnavailableNotice);
 }
 
-QCoro::Task<bool> LayoutPublicationForEveryone::resetLayoutToDefault() {
+QCoro::Task<bool> LayoutPublicationForEveryone::resetWindowsLayout() {
     if (!allowed() || !hooks_.chooseResetScope) co_return false;
     const std::optional<LayoutResetScope> scope = hooks_.chooseResetScope();
-    if (!scope) co_return false;
+    if (!scope || !mounted()) co_return false;
     if (*scope == LayoutResetScope::personal) co_return actions_.resetLayoutForMe();
-    const bool published = co_await publishLayoutForEveryone(std::string(kLayoutFactoryResetReason),
-                                                             defaultUiLayoutProfile(NurvLayoutTarget::windows));
+    const bool published = co_await publishCommonLayout(std::string(kLayoutFactoryResetReason),
+                                                        defaultUiLayoutProfile(NurvLayoutTarget::windows));
     co_return published;
 }
 

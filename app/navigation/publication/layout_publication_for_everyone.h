@@ -53,11 +53,11 @@ public:
 
     // The given layout (else the active one) published for everyone with the
     // given reason (else the one asked for); false when it did not publish.
-    QCoro::Task<bool> publishLayoutForEveryone(std::optional<std::string> reason = std::nullopt,
-                                               std::optional<UiLayoutProfile> layout = std::nullopt);
+    QCoro::Task<bool> publishCommonLayout(std::optional<std::string> reason = std::nullopt,
+                                          std::optional<UiLayoutProfile> layout = std::nullopt);
     // The choice of scope, then the factory layout published for everyone,
     // or the personal layout dropped.
-    QCoro::Task<bool> resetLayoutToDefault();
+    QCoro::Task<bool> resetWindowsLayout();
 
 private:
     bool mounted() const;

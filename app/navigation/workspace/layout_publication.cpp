@@ -97,8 +97,8 @@ bool WorkspaceLayoutActions::cancelLayoutChanges() {
     }
     if (uiLayoutProfileText(*state_.layoutAtEditorEntry) != uiLayoutProfileText(state_.activeLayout)) {
         const bool confirmed =
-            hooks_.confirmLayoutAction &&
-            hooks_.confirmLayoutAction("Отменить изменения интерфейса?",
+            hooks_.confirmLayoutChange &&
+            hooks_.confirmLayoutChange("Отменить изменения интерфейса?",
                                        "Все изменения, сделанные после входа в режим редактора, будут отменены.",
                                        "Отменить изменения");
         if (!confirmed) return false;
@@ -115,12 +115,13 @@ bool WorkspaceLayoutActions::cancelLayoutChanges() {
 bool WorkspaceLayoutActions::resetLayoutForMe() {
     if (busy_ || !hooks_.isSuperAdmin || !hooks_.isSuperAdmin()) return false;
     const bool confirmed =
-        hooks_.confirmLayoutAction &&
-        hooks_.confirmLayoutAction("Сбросить личный интерфейс?",
+        hooks_.confirmLayoutChange &&
+        hooks_.confirmLayoutChange("Сбросить личный интерфейс?",
                                    "Личные размеры, порядок, названия и созданные разделы будут удалены. Приложение "
                                    "покажет текущий общий вид; рабочие данные не изменятся.",
                                    "Показать общий вид");
-    if (!confirmed) return false;
+    // The view may have gone while the question was open: nothing changes then.
+    if (!confirmed || !mounted()) return false;
     inRebuild([&] {
         state_.personalLayout.reset();
         state_.personalBaseRevision.reset();
@@ -130,6 +131,7 @@ bool WorkspaceLayoutActions::resetLayoutForMe() {
         state_.currentSection = AppSection::home;
     });
     savePersonalLayoutKeys(store_, std::nullopt, std::nullopt, std::nullopt);
+    if (!mounted()) return true;
     inRebuild([&] {
         state_.layoutAtEditorEntry.reset();
         state_.layoutEditing = false;

@@ -50,7 +50,7 @@ struct LayoutActionHooks {
     // The 4-second notice at the bottom of the window.
     std::function<void(const std::string&)> showTransientNotice;
     // Title, text, confirm label; true only when confirmed.
-    std::function<bool(const std::string&, const std::string&, const std::string&)> confirmLayoutAction;
+    std::function<bool(const std::string&, const std::string&, const std::string&)> confirmLayoutChange;
     // Signed-in user's role code is super_admin.
     std::function<bool()> isSuperAdmin;
 };

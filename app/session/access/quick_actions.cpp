@@ -79,7 +79,13 @@ std::vector<QuickActionId> quickActionsForUser(const LoginRecord* login, Backend
 
 std::string quickActionChoiceKey(const LoginRecord& login) { return "quick_actions_" + std::to_string(login.id); }
 
-QCoro::Task<std::vector<QuickActionId>> QuickActionChoiceStore::loadQuickActionsForUser(LoginRecord login,
+void QuickActionButtonStore::saveQuickActionButtonsRow(const std::string& key, const std::vector<std::string>& codes) {
+    Json array = Json::array();
+    for (const std::string& code : codes) array.push_back(code);
+    writeAppMetaValue(database_, key, array.dump());
+}
+
+QCoro::Task<std::vector<QuickActionId>> QuickActionButtonStore::loadQuickActionsForUser(LoginRecord login,
                                                                                         BackendKind backend) {
     std::set<std::string> allowed;
     for (QuickActionId id : quickActionsForUser(&login, backend)) allowed.emplace(quickActionCode(id));

@@ -50,10 +50,17 @@ std::vector<QuickActionId> quickActionsForUser(const LoginRecord* login, Backend
 // The settings key of a user's choice: "quick_actions_" + the login id.
 std::string quickActionChoiceKey(const LoginRecord& login);
 
-// Reads the stored quick-action choice of a user.
-class QuickActionChoiceStore {
+// Reads and writes the stored quick-action choice of a user. The writes
+// run on the UI thread and complete before the call returns, so two saves
+// are written in the order they were started and a load never reads a
+// value older than a save started before it.
+class QuickActionButtonStore {
 public:
-    explicit QuickActionChoiceStore(MainDatabase& database) : database_(database) {}
+    explicit QuickActionButtonStore(MainDatabase& database) : database_(database) {}
+
+    // The stored codes as a JSON array under `key`; a failing write is passed
+    // on and leaves the next write free to run.
+    void saveQuickActionButtonsRow(const std::string& key, const std::vector<std::string>& codes);
 
     // The stored choice (or the defaults when none is stored or it is no
     // JSON), reduced to the offered actions without repeats, at most six.

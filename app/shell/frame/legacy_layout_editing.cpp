@@ -59,8 +59,8 @@ WorkspaceLayoutActions* LegacyLayoutEditing::actions() {
     // The shell has one status line: the later notice replaces the earlier.
     hooks.setStatusNotice = [shell](const std::string& text) { shell->postStatus(text); };
     hooks.showTransientNotice = [shell](const std::string& text) { shell->postStatus(text); };
-    hooks.confirmLayoutAction = [anchor](const std::string& title, const std::string& text, const std::string& label) {
-        return confirmLayoutAction(*anchor ? (*anchor)->window() : nullptr, title, text, label);
+    hooks.confirmLayoutChange = [anchor](const std::string& title, const std::string& text, const std::string& label) {
+        return confirmLayoutChange(*anchor ? (*anchor)->window() : nullptr, title, text, label);
     };
     hooks.isSuperAdmin = [shell] { return isSuperAdminLogin(shell->loginRecord() ? &*shell->loginRecord() : nullptr); };
     actions_ = std::make_unique<WorkspaceLayoutActions>(*store, shell->workspace, std::move(hooks));
@@ -87,7 +87,7 @@ LayoutPublicationForEveryone* LegacyLayoutEditing::publication() {
     return publication_.get();
 }
 
-void LegacyLayoutEditing::openLayoutEditor() {
+void LegacyLayoutEditing::enterLayoutEditingMode() {
     AppShellState& shell = runtime_.state;
     if (!isSuperAdminLogin(shell.loginRecord() ? &*shell.loginRecord() : nullptr) || shell.workspace.layoutEditing)
         return;
@@ -113,9 +113,9 @@ QCoro::Task<void> LegacyLayoutEditing::publishGuarded(bool reset) {
     std::string failure;
     try {
         if (reset)
-            co_await flow->resetLayoutToDefault();
+            co_await flow->resetWindowsLayout();
         else
-            co_await flow->publishLayoutForEveryone();
+            co_await flow->publishCommonLayout();
     } catch (const std::exception& error) {
         failure = error.what();
     }

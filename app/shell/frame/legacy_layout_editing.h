@@ -38,7 +38,7 @@ public:
     bool publishing() const;
     // For a super-administrator with the editor closed: the layout in force
     // becomes the working copy kept as the layout at editor entry.
-    void openLayoutEditor();
+    void enterLayoutEditingMode();
     // The bar's actions; none without the user's preference store.
     WorkspaceLayoutEditorActions editorActions();
     // The dialogs open over this widget's window.

@@ -8,8 +8,8 @@
 
 namespace nurv {
 
-std::vector<QuickActionId> normaliseQuickActionChoice(const std::vector<QuickActionId>& chosen,
-                                                      const LoginRecord* login, BackendKind backend) {
+std::vector<QuickActionId> pinnedQuickActionsAllowed(const std::vector<QuickActionId>& chosen, const LoginRecord* login,
+                                                     BackendKind backend) {
     const std::vector<QuickActionId> offered = quickActionsForUser(login, backend);
     std::vector<QuickActionId> out;
     for (QuickActionId id : chosen) {
@@ -86,18 +86,18 @@ void handleQuickActionsMenuChoice(const LoginRecord* login, BackendKind backend,
     }
 }
 
-std::optional<QuickActionSetKeeper::Outcome> QuickActionSetKeeper::saveQuickActionSet(
+std::optional<QuickActionSetKeeper::Outcome> QuickActionSetKeeper::saveQuickActionButtons(
     const std::vector<QuickActionId>& chosen, const LoginRecord& login, const LoginRecord* signedIn,
     BackendKind backend, const std::function<std::int64_t()>& loginGeneration) {
     if (signedIn == nullptr || saving_ || signedIn->id != login.id) return std::nullopt;
     const std::int64_t generation = loginGeneration();
-    const std::vector<QuickActionId> normalised = normaliseQuickActionChoice(chosen, &login, backend);
+    const std::vector<QuickActionId> normalised = pinnedQuickActionsAllowed(chosen, &login, backend);
     saving_ = true;
-    Json codes = Json::array();
-    for (QuickActionId id : normalised) codes.push_back(std::string(quickActionCode(id)));
+    std::vector<std::string> codes;
+    for (QuickActionId id : normalised) codes.emplace_back(quickActionCode(id));
     Outcome outcome;
     try {
-        writer_(quickActionChoiceKey(login), codes.dump());
+        writer_(quickActionChoiceKey(login), codes);
         if (loginGeneration() == generation) {
             set_ = normalised;
             outcome.notice = "Кнопки сохранены для этого аккаунта на этом компьютере";

@@ -46,9 +46,10 @@ struct QuickActionsMenuInputs {
 
 QuickActionsMenuModel buildQuickActionsMenu(const QuickActionsMenuInputs& inputs);
 
-// The chosen values the user may be offered, without repeats, at most six.
-std::vector<QuickActionId> normaliseQuickActionChoice(const std::vector<QuickActionId>& chosen,
-                                                      const LoginRecord* login, BackendKind backend);
+// The wanted actions the user may be offered, in their order, without
+// repeats, at most six.
+std::vector<QuickActionId> pinnedQuickActionsAllowed(const std::vector<QuickActionId>& chosen, const LoginRecord* login,
+                                                     BackendKind backend);
 
 inline constexpr const char* kQuickActionRefusedNotice = "Быстрое действие недоступно для вашего профиля";
 
@@ -74,7 +75,9 @@ void handleQuickActionsMenuChoice(const LoginRecord* login, BackendKind backend,
 // The signed-in user's set and its saving.
 class QuickActionSetKeeper {
 public:
-    using Writer = std::function<void(const std::string& key, const std::string& value)>;
+    // Writes the stored codes of the set under the key (the row of the
+    // store); throws when the write fails.
+    using Writer = std::function<void(const std::string& key, const std::vector<std::string>& codes)>;
     explicit QuickActionSetKeeper(Writer writer) : writer_(std::move(writer)) {}
 
     const std::vector<QuickActionId>& currentSet() const { return set_; }
@@ -88,9 +91,9 @@ public:
     // Nothing unless `login` is the signed-in one and no save runs. The
     // set changes only when the write succeeded for the same login and
     // login generation.
-    std::optional<Outcome> saveQuickActionSet(const std::vector<QuickActionId>& chosen, const LoginRecord& login,
-                                              const LoginRecord* signedIn, BackendKind backend,
-                                              const std::function<std::int64_t()>& loginGeneration);
+    std::optional<Outcome> saveQuickActionButtons(const std::vector<QuickActionId>& chosen, const LoginRecord& login,
+                                                  const LoginRecord* signedIn, BackendKind backend,
+                                                  const std::function<std::int64_t()>& loginGeneration);
 
 private:
     Writer writer_;

@@ -36,7 +36,7 @@
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_reload.h"
 #include "shell/tours/guided_tour_overlay.h"
-#include "sync/screens/manual_sync_key_handler.h"
+#include "sync/screens/refresh_shortcut_handler.h"
 #include "ui/dialogs/mandatory_update_screen.h"
 #include "ui/dialogs/update_offer_dialog.h"
 #include "ui/theme/app_colors.h"
@@ -209,8 +209,6 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
         return showMandatoryScreen(self, runtime->updates(), manifest);
     };
     bindLoginWindow();
-    refreshKey_ = new ManualSyncKeyHandler([runtime] { return runtime->canRunRefreshKey(); },
-                                           [runtime] { runtime->startManualSync(); }, this);
     // A theme switch redraws the frame and the section in the new colours.
     styleDemoEpochVeil();
     darkListener_ = appDarkMode().addListener([this](const bool&) {
@@ -228,8 +226,17 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
 AppShell::~AppShell() {
     appDarkMode().removeListener(darkListener_);
     if (started_) qApp->removeEventFilter(shortcuts_);
-    refreshKey_->remove();
+    refreshShortcutHandler()->unregisterRefreshShortcut();
     runtime_->dispose();
+}
+
+RefreshShortcutHandler* AppShell::refreshShortcutHandler() {
+    if (refreshShortcut_ == nullptr) {
+        AppShellRuntime* runtime = runtime_.get();
+        refreshShortcut_ = new RefreshShortcutHandler([runtime] { return runtime->canRunRefreshKey(); },
+                                                      [runtime] { runtime->startManualSync(); }, this);
+    }
+    return refreshShortcut_;
 }
 
 bool AppShell::openSearchPalette() {
@@ -548,7 +555,7 @@ void AppShell::initializeOnce() {
     if (started_) return;
     started_ = true;
     runtime_->state.setMounted(true);
-    refreshKey_->install();
+    refreshShortcutHandler()->registerRefreshShortcut();
     qApp->installEventFilter(shortcuts_);
     QCoro::Task<void> running = runtime_->initialize(std::move(pendingInputs_));
     render();

@@ -37,7 +37,7 @@ class DemoEpochOverlay;
 class GuidedTourController;
 class LegacyWorkspacePage;
 class LoginWindow;
-class ManualSyncKeyHandler;
+class RefreshShortcutHandler;
 class OnlineRequestCorner;
 class ShellPaletteSearchService;
 class ShellShortcutFilter;
@@ -114,6 +114,8 @@ private:
     WorkspaceFrameSources workspaceFrameSources();
     QWidget* buildSectionContent();
     QWidget* buildQuickActionsMenu();
+    // Made on first use; registered from the shell's start to its teardown.
+    RefreshShortcutHandler* refreshShortcutHandler();
     bool openSearchPalette();
     // The account menu's password change, opened after the menu's handler
     // has returned.
@@ -125,7 +127,7 @@ private:
     QLabel* status_ = nullptr;
     LoginWindow* login_ = nullptr;
     std::unique_ptr<WindowManager> ownWindowManager_;
-    ManualSyncKeyHandler* refreshKey_ = nullptr;
+    RefreshShortcutHandler* refreshShortcut_ = nullptr;
     ShellShortcutFilter* shortcuts_ = nullptr;
     bool started_ = false;
     bool initialized_ = false;

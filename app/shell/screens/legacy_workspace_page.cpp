@@ -240,7 +240,7 @@ QWidget* LegacyWorkspacePage::buildPage(AppSection section) {
     inputs.builders.onlineBookingAlert = [state] { return onlineBookingRequestCard(state); };
     inputs.layoutPublishing = editing_.publishing();
     LegacyLayoutEditing* editing = &editing_;
-    inputs.openLayoutEditor = [editing] { editing->openLayoutEditor(); };
+    inputs.enterLayoutEditingMode = [editing] { editing->enterLayoutEditingMode(); };
     if (inputs.layoutEditorOpen) inputs.editorActions = editing_.editorActions();
     QWidget* page = buildWindowContent(inputs);
     // The editor's dialogs open over the window the page sits in.

@@ -255,7 +255,7 @@ QCoro::Task<void> ShellSignIn::loadUserWorkspace(std::string preferenceUserId) {
     const LoginRecord* login = shell_.loginRecord() ? &*shell_.loginRecord() : nullptr;
     shell_.selectedSection = ensureSectionAccessible(login, shell_.selectedSection, shell_.backend);
     if (!login) co_return;
-    QuickActionChoiceStore choices(services_.syncTransport.get().database());
+    QuickActionButtonStore choices(services_.syncTransport.get().database());
     shell_.quickActions = co_await choices.loadQuickActionsForUser(*login, shell_.backend);
 }
 

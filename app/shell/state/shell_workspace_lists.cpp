@@ -24,7 +24,7 @@ namespace {
 
 QCoro::Task<std::vector<QuickActionId>> loadQuickActionsOf(MainDatabase* database, BackendKind backend,
                                                            LoginRecord login) {
-    QuickActionChoiceStore choices(*database);
+    QuickActionButtonStore choices(*database);
     co_return co_await choices.loadQuickActionsForUser(std::move(login), backend);
 }
 
@@ -109,21 +109,21 @@ QCoro::Task<void> ShellWorkspaceLists::refreshReports(bool notify) {
 
 // The history pages are read and applied in one turn of the event loop.
 // The legacy backend has no history pages and keeps its own lists.
-void ShellWorkspaceLists::loadMoreRepairHistory() {
+void ShellWorkspaceLists::loadNextRepairHistoryPage() {
     if (shell_.backend != BackendKind::next) return;
-    nurv::loadMoreRepairHistory(*this, reader());
+    nurv::loadNextRepairHistoryPage(*this, reader());
     listsApplied();
 }
 
-void ShellWorkspaceLists::loadMoreRentalHistory() {
+void ShellWorkspaceLists::loadNextRentalHistoryPage() {
     if (shell_.backend != BackendKind::next) return;
-    nurv::loadMoreRentalHistory(*this, reader());
+    nurv::loadNextRentalHistoryPage(*this, reader());
     listsApplied();
 }
 
-void ShellWorkspaceLists::loadMoreCashShifts() { nurv::loadMoreCashShifts(*this); }
+void ShellWorkspaceLists::loadNextCashShiftPage() { nurv::loadNextCashShiftPage(*this); }
 
-void ShellWorkspaceLists::loadMoreCashOperations() { nurv::loadMoreCashOperations(*this); }
+void ShellWorkspaceLists::loadNextCashOperationPage() { nurv::loadNextCashOperationPage(*this); }
 
 // --- WorkspaceListsShell ---
 
@@ -352,22 +352,22 @@ void ShellWorkspaceLists::followSelections() {
 
 CashHistoryState& ShellWorkspaceLists::cashHistory() { return state().cash; }
 
-CashShiftPage ShellWorkspaceLists::loadCashShiftPage(const std::optional<Instant>& from,
-                                                     const std::optional<Instant>& to,
-                                                     const std::optional<RentalPoint>& point,
-                                                     const std::map<std::string, RentalPoint>& pointMap,
-                                                     const CashPageCursor& cursor) {
-    if (!hooks.loadCashShiftPage) throw std::runtime_error("загрузка страниц кассовых смен не подключена");
-    return hooks.loadCashShiftPage(from, to, point, pointMap, cursor);
-}
-
-CashOperationPage ShellWorkspaceLists::loadCashOperationPage(const std::optional<Instant>& from,
+CashShiftPage ShellWorkspaceLists::fetchCashShiftHistoryPage(const std::optional<Instant>& from,
                                                              const std::optional<Instant>& to,
                                                              const std::optional<RentalPoint>& point,
                                                              const std::map<std::string, RentalPoint>& pointMap,
                                                              const CashPageCursor& cursor) {
-    if (!hooks.loadCashOperationPage) throw std::runtime_error("загрузка страниц операций кассы не подключена");
-    return hooks.loadCashOperationPage(from, to, point, pointMap, cursor);
+    if (!hooks.fetchCashShiftHistoryPage) throw std::runtime_error("загрузка страниц кассовых смен не подключена");
+    return hooks.fetchCashShiftHistoryPage(from, to, point, pointMap, cursor);
+}
+
+CashOperationPage ShellWorkspaceLists::loadCashOperationHistoryPage(const std::optional<Instant>& from,
+                                                                    const std::optional<Instant>& to,
+                                                                    const std::optional<RentalPoint>& point,
+                                                                    const std::map<std::string, RentalPoint>& pointMap,
+                                                                    const CashPageCursor& cursor) {
+    if (!hooks.loadCashOperationHistoryPage) throw std::runtime_error("загрузка страниц операций кассы не подключена");
+    return hooks.loadCashOperationHistoryPage(from, to, point, pointMap, cursor);
 }
 
 }  // namespace nurv

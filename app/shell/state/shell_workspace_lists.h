@@ -48,8 +48,8 @@ struct ShellListHooks {
     std::function<QCoro::Task<ReportSnapshot>(std::optional<Instant>, std::optional<Instant>,
                                               std::optional<RentalPoint>, EntityQueryMemo&)>
         buildReportSnapshot;
-    CashPageLoader loadCashShiftPage;
-    CashOperationPageLoader loadCashOperationPage;
+    CashPageLoader fetchCashShiftHistoryPage;
+    CashOperationPageLoader loadCashOperationHistoryPage;
     std::function<std::vector<CashIncomeRecord>(const std::set<std::string>&,
                                                 const std::map<std::string, RentalPoint>&)>
         listRentalIncomeOperations;
@@ -86,10 +86,10 @@ public:
     QCoro::Task<int> refreshServerUsers();
     // Both reports again, e.g. when the home or report section opens stale.
     QCoro::Task<void> refreshReports(bool notify);
-    void loadMoreRepairHistory();
-    void loadMoreRentalHistory();
-    void loadMoreCashShifts();
-    void loadMoreCashOperations();
+    void loadNextRepairHistoryPage();
+    void loadNextRentalHistoryPage();
+    void loadNextCashShiftPage();
+    void loadNextCashOperationPage();
 
     // --- WorkspaceListsShell ---
     std::optional<RentalPoint> scopedPointOfWorkspace() override;
@@ -146,14 +146,14 @@ public:
 
     // --- CashHistoryShell ---
     CashHistoryState& cashHistory() override;
-    CashShiftPage loadCashShiftPage(const std::optional<Instant>& from, const std::optional<Instant>& to,
-                                    const std::optional<RentalPoint>& point,
-                                    const std::map<std::string, RentalPoint>& pointMap,
-                                    const CashPageCursor& cursor) override;
-    CashOperationPage loadCashOperationPage(const std::optional<Instant>& from, const std::optional<Instant>& to,
+    CashShiftPage fetchCashShiftHistoryPage(const std::optional<Instant>& from, const std::optional<Instant>& to,
                                             const std::optional<RentalPoint>& point,
                                             const std::map<std::string, RentalPoint>& pointMap,
                                             const CashPageCursor& cursor) override;
+    CashOperationPage loadCashOperationHistoryPage(const std::optional<Instant>& from, const std::optional<Instant>& to,
+                                                   const std::optional<RentalPoint>& point,
+                                                   const std::map<std::string, RentalPoint>& pointMap,
+                                                   const CashPageCursor& cursor) override;
 
 private:
     ShellListState& state();

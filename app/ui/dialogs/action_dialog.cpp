@@ -109,12 +109,19 @@ int ActionDialog::heightLimit(int windowHeight) { return static_cast<int>(std::f
 
 void ActionDialog::build() {
     QPointer<ActionDialog> self(this);
+    // Only a dialog still shown redraws; once closed the request is dropped.
     DialogRebuild rebuildFn = [self] {
-        if (self) self->rebuild();
+        if (self && self->isVisible()) self->rebuild();
     };
-    body_ = content_ ? content_(rebuildFn) : nullptr;
-    if (!body_) body_ = new QWidget();
-    body_->setObjectName(QStringLiteral("actionDialogBody"));
+    QWidget* content = content_ ? content_(rebuildFn) : nullptr;
+    if (!content) content = new QWidget();
+    content->setObjectName(QStringLiteral("actionDialogBody"));
+    body_ = new QWidget();
+    body_->setObjectName(QStringLiteral("actionDialogBodyFrame"));
+    auto* bodyLayout = new QVBoxLayout(body_);
+    bodyLayout->setContentsMargins(12, 12, 12, 12);
+    bodyLayout->setSpacing(0);
+    bodyLayout->addWidget(content);
     layout_->addWidget(body_, 1);
     if (options_.footerBuilder) {
         DialogClose closeFn = [self] {

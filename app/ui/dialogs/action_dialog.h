@@ -45,7 +45,8 @@ public:
     static int widthLimit(double requestedWidth, int windowWidth);
     static int heightLimit(int windowHeight);
 
-    // Reruns the builders (body and footer) while the dialog exists.
+    // Reruns the builders (body and footer); the rebuild function handed to
+    // them does so only while the dialog is shown.
     void rebuild();
 
     // Close through the guard when there is one; at once otherwise.

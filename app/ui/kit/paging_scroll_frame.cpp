@@ -34,10 +34,10 @@ private:
 
 }  // namespace
 
-PagingScrollFrame::~PagingScrollFrame() { *alive_ = false; }
+PagedScrollList::~PagedScrollList() { *alive_ = false; }
 
-void PagingScrollFrame::update(bool canLoadMore, bool loadingMore, std::size_t resetKey,
-                               std::function<void()> onLoadMore) {
+void PagedScrollList::update(bool canLoadMore, bool loadingMore, std::size_t resetKey,
+                             std::function<void()> onLoadMore) {
     if (keySet_ && resetKey != key_) {
         ++generation_;
         pending_.cancel();
@@ -54,14 +54,14 @@ void PagingScrollFrame::update(bool canLoadMore, bool loadingMore, std::size_t r
     }
 }
 
-void PagingScrollFrame::onScrolled(int distanceToEnd) {
+void PagedScrollList::onScrolled(int distanceToEnd) {
     if (!canLoadMore_ || loadingMore_ || inFlight_ || !load_) return;
     if (std::max(distanceToEnd, 0) > kPagingTriggerDistance) return;
     const std::int64_t generation = generation_;
     pending_ = ScheduledCall(clock_, kPagingPause, [this, generation] { fire(generation); });
 }
 
-void PagingScrollFrame::fire(std::int64_t generation) {
+void PagedScrollList::fire(std::int64_t generation) {
     const bool shown = area_.isNull() ? true : area_->isVisible();
     if (!shown || generation != generation_ || !canLoadMore_ || loadingMore_ || inFlight_ || !load_) return;
     inFlight_ = true;
@@ -77,7 +77,7 @@ void PagingScrollFrame::fire(std::int64_t generation) {
     if (*alive && generation == generation_) inFlight_ = false;
 }
 
-void PagingScrollFrame::attach(QAbstractScrollArea* area) {
+void PagedScrollList::attach(QAbstractScrollArea* area) {
     area_ = area;
     if (area == nullptr) return;
     const AppColors& colors = currentAppColors();
@@ -109,7 +109,7 @@ void PagingScrollFrame::attach(QAbstractScrollArea* area) {
     placeBar();
 }
 
-void PagingScrollFrame::placeBar() {
+void PagedScrollList::placeBar() {
     if (bar_.isNull() || area_.isNull()) return;
     const QRect inner = area_->rect();
     bar_->setGeometry(inner.left(), inner.bottom() + 1 - kLoadingBarHeight, inner.width(), kLoadingBarHeight);

@@ -22,12 +22,12 @@ namespace nurv {
 inline constexpr int kPagingTriggerDistance = 260;  // px before the end
 inline constexpr Duration kPagingPause = std::chrono::milliseconds(120);
 
-class PagingScrollFrame {
+class PagedScrollList {
 public:
-    explicit PagingScrollFrame(Clock& clock) : clock_(clock) {}
-    ~PagingScrollFrame();
-    PagingScrollFrame(const PagingScrollFrame&) = delete;
-    PagingScrollFrame& operator=(const PagingScrollFrame&) = delete;
+    explicit PagedScrollList(Clock& clock) : clock_(clock) {}
+    ~PagedScrollList();
+    PagedScrollList(const PagedScrollList&) = delete;
+    PagedScrollList& operator=(const PagedScrollList&) = delete;
 
     // Set on every rebuild. A changed key drops a pending pause and the
     // in-flight mark (a load already running no longer clears the new one).

@@ -9,8 +9,8 @@
 namespace nurv {
 
 QRect hoverPopupRect(const QRect& child, const QSize& overlay, const QSize& popup, int gap) {
-    const int width = std::min(popup.width(), overlay.width());
-    const int height = std::min(popup.height(), overlay.height());
+    const int width = std::max(1, std::min(popup.width(), overlay.width()));
+    const int height = std::max(1, std::min(popup.height(), overlay.height()));
     const int spacing = std::clamp(gap, 0, 24);
     int left = child.right() + 1 + spacing;
     if (left + width > overlay.width()) left = child.left() - spacing - width;
@@ -20,7 +20,7 @@ QRect hoverPopupRect(const QRect& child, const QSize& overlay, const QSize& popu
     return {left, top, width, height};
 }
 
-HoverPopup::HoverPopup(Clock& clock, QWidget* child, HoverPopupSettings settings, QWidget* parent)
+HoverPreviewPopover::HoverPreviewPopover(Clock& clock, QWidget* child, HoverPreviewSettings settings, QWidget* parent)
     : QWidget(parent), clock_(clock), settings_(std::move(settings)) {
     setObjectName(settings_.key);
     auto* layout = new QVBoxLayout(this);
@@ -29,21 +29,21 @@ HoverPopup::HoverPopup(Clock& clock, QWidget* child, HoverPopupSettings settings
     setAttribute(Qt::WA_Hover, true);
 }
 
-HoverPopup::~HoverPopup() { close(); }
+HoverPreviewPopover::~HoverPreviewPopover() { hideHoverPreview(); }
 
-bool HoverPopup::event(QEvent* event) {
+bool HoverPreviewPopover::event(QEvent* event) {
     if (event->type() == QEvent::Enter) {
         if (popup_.isNull() && !pending_.active()) {
             pending_ = ScheduledCall(clock_, settings_.delay, [this] { open(); });
         }
     } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
         pending_.cancel();
-        close();
+        hideHoverPreview();
     }
     return QWidget::event(event);
 }
 
-void HoverPopup::open() {
+void HoverPreviewPopover::open() {
     if (!popup_.isNull() || !settings_.buildPopup) return;
     QWidget* overlay = window();
     if (overlay == nullptr || overlay == this) return;
@@ -58,7 +58,7 @@ void HoverPopup::open() {
     popup_ = content;
 }
 
-void HoverPopup::close() {
+void HoverPreviewPopover::hideHoverPreview() {
     if (!popup_.isNull()) popup_->deleteLater();
     if (!popup_.isNull()) popup_->hide();
     popup_.clear();

@@ -13,7 +13,7 @@
 
 namespace nurv {
 
-struct HoverPopupSettings {
+struct HoverPreviewSettings {
     QString key;
     QSize popupSize;
     Duration delay = std::chrono::milliseconds(450);
@@ -22,18 +22,19 @@ struct HoverPopupSettings {
     std::function<QWidget*(QWidget* parent)> buildPopup;
 };
 
-// The popup's place in the overlay: the size limited to the overlay; right
+// The popup's place in the overlay: the size limited to the overlay (never
+// below 1); right
 // of the child at the gap (limited to 0..24), else left of it; vertically
 // centred on the child; always inside the overlay.
 QRect hoverPopupRect(const QRect& child, const QSize& overlay, const QSize& popup, int gap);
 
 // Keyed by the settings' key; the open popup is keyed by the key + "-popup"
 // unless the builder names it.
-class HoverPopup : public QWidget {
+class HoverPreviewPopover : public QWidget {
     Q_OBJECT
 public:
-    HoverPopup(Clock& clock, QWidget* child, HoverPopupSettings settings, QWidget* parent = nullptr);
-    ~HoverPopup() override;
+    HoverPreviewPopover(Clock& clock, QWidget* child, HoverPreviewSettings settings, QWidget* parent = nullptr);
+    ~HoverPreviewPopover() override;
 
     QWidget* popup() const { return popup_.data(); }
 
@@ -42,10 +43,10 @@ protected:
 
 private:
     void open();
-    void close();
+    void hideHoverPreview();
 
     Clock& clock_;
-    HoverPopupSettings settings_;
+    HoverPreviewSettings settings_;
     ScheduledCall pending_;
     QPointer<QWidget> popup_;
 };

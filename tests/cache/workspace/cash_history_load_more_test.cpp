@@ -64,19 +64,20 @@ public:
     std::function<void()> duringRead;  // a reload, switch or failure while a page is read
 
     CashHistoryState& cashHistory() override { return cash; }
-    CashShiftPage loadCashShiftPage(const std::optional<Instant>&, const std::optional<Instant>&,
-                                    const std::optional<RentalPoint>&, const std::map<std::string, RentalPoint>&,
-                                    const CashPageCursor& cursor) override {
+    CashShiftPage fetchCashShiftHistoryPage(const std::optional<Instant>&, const std::optional<Instant>&,
+                                            const std::optional<RentalPoint>&,
+                                            const std::map<std::string, RentalPoint>&,
+                                            const CashPageCursor& cursor) override {
         askedCursors.push_back(numberOf(cursor));
         if (duringRead) std::exchange(duringRead, nullptr)();
         CashShiftPage page = shiftPages.front();
         shiftPages.pop_front();
         return page;
     }
-    CashOperationPage loadCashOperationPage(const std::optional<Instant>&, const std::optional<Instant>&,
-                                            const std::optional<RentalPoint>&,
-                                            const std::map<std::string, RentalPoint>&,
-                                            const CashPageCursor& cursor) override {
+    CashOperationPage loadCashOperationHistoryPage(const std::optional<Instant>&, const std::optional<Instant>&,
+                                                   const std::optional<RentalPoint>&,
+                                                   const std::map<std::string, RentalPoint>&,
+                                                   const CashPageCursor& cursor) override {
         askedCursors.push_back(numberOf(cursor));
         if (duringRead) std::exchange(duringRead, nullptr)();
         CashOperationPage page = operationPages.front();
@@ -111,7 +112,7 @@ TEST_F(CashHistoryLoadMoreTest, AShiftPageReplacesARepeatedShiftInPlaceAndAppend
     page.hasMore = true;
     page.nextCursor = cursorOf(2);
     shell.shiftPages.push_back(page);
-    loadMoreCashShifts(shell);
+    loadNextCashShiftPage(shell);
 
     const std::vector<EmployeeShiftRecord>& shifts = shell.cash.bundle->shifts;
     ASSERT_EQ(shifts.size(), 3u);
@@ -127,8 +128,8 @@ TEST_F(CashHistoryLoadMoreTest, AShiftPageReplacesARepeatedShiftInPlaceAndAppend
 
     // The last page: the complete notice, then nothing more is read.
     shell.shiftPages.push_back(CashShiftPage{});
-    loadMoreCashShifts(shell);
-    loadMoreCashShifts(shell);
+    loadNextCashShiftPage(shell);
+    loadNextCashShiftPage(shell);
     EXPECT_FALSE(shell.cash.hasMoreShifts);
     EXPECT_EQ(shell.askedCursors, (std::vector<int>{1, 2}));
     EXPECT_EQ(shell.notices.back(), "История кассовых смен загружена полностью");
@@ -145,7 +146,7 @@ TEST_F(CashHistoryLoadMoreTest, AnOperationPageAddsOnlyRowsNotShownAndCountsAgai
                   {std::nullopt, expense(22, std::nullopt, 1000, "Инкассация")}};
     page.hasMore = false;
     shell.operationPages.push_back(page);
-    loadMoreCashOperations(shell);
+    loadNextCashOperationPage(shell);
 
     const CashListBundle& bundle = *shell.cash.bundle;
     ASSERT_EQ(bundle.incomes.size(), 3u);
@@ -171,17 +172,17 @@ TEST_F(CashHistoryLoadMoreTest, AnOperationPageAddsOnlyRowsNotShownAndCountsAgai
 TEST_F(CashHistoryLoadMoreTest, GuardsAndAMissingCursor) {
     shell.cash.loadingShifts = true;
     shell.cash.hasMoreOperations = false;
-    loadMoreCashShifts(shell);
-    loadMoreCashOperations(shell);
+    loadNextCashShiftPage(shell);
+    loadNextCashOperationPage(shell);
     shell.cash.loadingShifts = false;
     shell.nextBackend = false;
-    loadMoreCashShifts(shell);
+    loadNextCashShiftPage(shell);
     EXPECT_TRUE(shell.notices.empty());
     EXPECT_TRUE(shell.askedCursors.empty());
 
     shell.nextBackend = true;
     shell.cash.shiftCursor.reset();
-    loadMoreCashShifts(shell);
+    loadNextCashShiftPage(shell);
     EXPECT_FALSE(shell.cash.hasMoreShifts);
     EXPECT_TRUE(shell.askedCursors.empty());
     EXPECT_EQ(shell.notices, std::vector<std::string>{"История кассовых смен уже загружена полностью"});
@@ -193,7 +194,7 @@ TEST_F(CashHistoryLoadMoreTest, AnOperationPageWithMoreToComeAdvancesTheCursor) 
     page.hasMore = true;
     page.nextCursor = cursorOf(2);
     shell.operationPages.push_back(page);
-    loadMoreCashOperations(shell);
+    loadNextCashOperationPage(shell);
     EXPECT_EQ(shell.cash.bundle->incomes.size(), 3u);
     EXPECT_EQ(numberOf(shell.cash.operationCursor), 2);
     EXPECT_TRUE(shell.cash.hasMoreOperations);
@@ -205,7 +206,7 @@ TEST_F(CashHistoryLoadMoreTest, AnOperationPageWithMoreToComeAdvancesTheCursor) 
 
     // The next request reads after the new cursor.
     shell.operationPages.push_back(CashOperationPage{});
-    loadMoreCashOperations(shell);
+    loadNextCashOperationPage(shell);
     EXPECT_EQ(shell.askedCursors, (std::vector<int>{1, 2}));
     EXPECT_FALSE(shell.cash.hasMoreOperations);
     EXPECT_EQ(shell.notices.back(), "История кассовых операций загружена полностью");
@@ -222,9 +223,10 @@ TEST_F(CashHistoryLoadMoreTest, AMissingCursorEndsOnlyItsOwnHistory) {
     };
     const std::vector<Case> cases = {
         {"shifts", &CashHistoryState::shiftCursor, &CashHistoryState::hasMoreShifts,
-         &CashHistoryState::hasMoreOperations, loadMoreCashShifts, "История кассовых смен уже загружена полностью"},
+         &CashHistoryState::hasMoreOperations, loadNextCashShiftPage, "История кассовых смен уже загружена полностью"},
         {"operations", &CashHistoryState::operationCursor, &CashHistoryState::hasMoreOperations,
-         &CashHistoryState::hasMoreShifts, loadMoreCashOperations, "История кассовых операций уже загружена полностью"},
+         &CashHistoryState::hasMoreShifts, loadNextCashOperationPage,
+         "История кассовых операций уже загружена полностью"},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -265,7 +267,7 @@ TEST_F(CashHistoryLoadMoreTest, APageOvertakenByAReloadIsDroppedSilently) {
         page.nextCursor = cursorOf(2);
         shell.operationPages.push_back(page);
         shell.duringRead = [&] { c.change(shell); };
-        loadMoreCashOperations(shell);
+        loadNextCashOperationPage(shell);
         EXPECT_EQ(shell.cash.bundle->incomes.size(), 2u) << c.name;
         EXPECT_EQ(numberOf(shell.cash.operationCursor), 1) << c.name;
         EXPECT_TRUE(shell.notices.empty()) << c.name;
@@ -277,7 +279,7 @@ TEST_F(CashHistoryLoadMoreTest, APageOvertakenByAReloadIsDroppedSilently) {
 
 TEST_F(CashHistoryLoadMoreTest, AFailedReadShowsItsTextAndKeepsTheRows) {
     shell.duringRead = [] { throw StateError("Cash operation history cursor did not advance"); };
-    loadMoreCashOperations(shell);
+    loadNextCashOperationPage(shell);
     EXPECT_EQ(shell.notices, std::vector<std::string>{
                                  "Не удалось догрузить операции кассы: Cash operation history cursor did not advance"});
     EXPECT_EQ(shell.cash.bundle->incomes.size(), 2u);
@@ -289,22 +291,23 @@ TEST_F(CashHistoryLoadMoreTest, AFailedReadShowsItsTextAndKeepsTheRows) {
     shell.notices.clear();
     shell.cash.bundle.reset();
     shell.shiftPages.push_back(CashShiftPage{});
-    loadMoreCashShifts(shell);
+    loadNextCashShiftPage(shell);
     EXPECT_TRUE(shell.notices.empty());
     EXPECT_FALSE(shell.cash.loadingShifts);
     EXPECT_TRUE(shell.cash.hasMoreShifts);
 }
 
 TEST(CashHistoryKeysTest, KeysOfPeriodsAndShifts) {
-    EXPECT_EQ(cashPeriodKey(std::nullopt, std::nullopt), "*|*");
-    EXPECT_EQ(cashPeriodKey(Instant::parseIso8601("2026-03-01T00:00:00Z"), std::nullopt), "2026-03-01T00:00:00.000Z|*");
+    EXPECT_EQ(historyPeriodKey(std::nullopt, std::nullopt), "*|*");
+    EXPECT_EQ(historyPeriodKey(Instant::parseIso8601("2026-03-01T00:00:00Z"), std::nullopt),
+              "2026-03-01T00:00:00.000Z|*");
     EmployeeShiftRecord s = shift(7, std::string("  "));
     s.employee_id = 4;
     s.started_at = "09:00";
-    EXPECT_EQ(shiftMergeKey(s), "7|Набережная|4|2026-03-01|09:00");
+    EXPECT_EQ(cashShiftHistoryKey(s), "7|Набережная|4|2026-03-01|09:00");
     s.employee_id.reset();
     s.started_at.reset();
-    EXPECT_EQ(shiftMergeKey(s), "7|Набережная|0|2026-03-01|");
+    EXPECT_EQ(cashShiftHistoryKey(s), "7|Набережная|0|2026-03-01|");
 }
 
 }  // namespace

@@ -27,6 +27,13 @@ protected:
     RecordingShell shell;
 };
 
+TEST(HistoryLoadMoreNames, DistinctNonEmptyNamesAreTrimmedAndKeptOnce) {
+    EXPECT_EQ(distinctNonEmptyNames(
+                  {std::string(" g-1 "), std::nullopt, std::string("  "), std::string("g-1"), std::string("g-2")}),
+              (std::set<std::string>{"g-1", "g-2"}));
+    EXPECT_TRUE(distinctNonEmptyNames({}).empty());
+}
+
 TEST_F(HistoryLoadMoreTest, RepairPagesUntilComplete) {
     EntityCacheListReader reader(*store);
     EntityQueryMemo memo = reader.newMemo();
@@ -34,13 +41,13 @@ TEST_F(HistoryLoadMoreTest, RepairPagesUntilComplete) {
     ASSERT_EQ(shell.lists.repairs.size(), 50u);
     ASSERT_TRUE(shell.lists.hasMoreRepairHistory);
 
-    loadMoreRepairHistory(shell, reader);
+    loadNextRepairHistoryPage(shell, reader);
     EXPECT_EQ(shell.lists.repairs.size(), 51u);
     EXPECT_FALSE(shell.lists.hasMoreRepairHistory);
     EXPECT_FALSE(shell.lists.loadingMoreRepairHistory);
     EXPECT_EQ(shell.notices, std::vector<std::string>{"История ремонтов загружена полностью"});
     // The more flag is off now: nothing happens.
-    loadMoreRepairHistory(shell, reader);
+    loadNextRepairHistoryPage(shell, reader);
     EXPECT_EQ(shell.notices.size(), 1u);
 }
 
@@ -50,20 +57,20 @@ TEST_F(HistoryLoadMoreTest, GuardsOfTheHandlers) {
     shell.lists.hasMoreRepairHistory = true;
     shell.lists.repairHistoryCursor = RepairTimelineCursor{};
     shell.lists.loadingMoreRepairHistory = true;
-    loadMoreRepairHistory(shell, reader);
+    loadNextRepairHistoryPage(shell, reader);
     shell.lists.loadingMoreRepairHistory = false;
     shell.nextBackend = false;
-    loadMoreRepairHistory(shell, reader);
-    loadMoreRentalHistory(shell, reader);
+    loadNextRepairHistoryPage(shell, reader);
+    loadNextRentalHistoryPage(shell, reader);
     EXPECT_TRUE(shell.notices.empty());
     EXPECT_TRUE(shell.lists.hasMoreRepairHistory);
 
     // More but no cursor: the flag turns off and nothing is read.
     shell.nextBackend = true;
     shell.lists.repairHistoryCursor.reset();
-    loadMoreRepairHistory(shell, reader);
+    loadNextRepairHistoryPage(shell, reader);
     shell.lists.hasMoreRentalHistory = true;
-    loadMoreRentalHistory(shell, reader);
+    loadNextRentalHistoryPage(shell, reader);
     EXPECT_EQ(shell.notices, (std::vector<std::string>{"История ремонтов уже загружена полностью",
                                                        "История прокатов уже загружена полностью"}));
     EXPECT_FALSE(shell.lists.hasMoreRepairHistory);
@@ -88,13 +95,13 @@ TEST_F(HistoryLoadMoreTest, ARepairPageReadBeforeAListReloadIsDropped) {
             EntityQueryMemo again = reader.newMemo();
             row.run(shell, reader, again);
         };
-        loadMoreRepairHistory(shell, reader);
+        loadNextRepairHistoryPage(shell, reader);
         EXPECT_EQ(shell.lists.repairs.size(), 50u) << row.reload;
         EXPECT_TRUE(shell.lists.hasMoreRepairHistory) << row.reload;
         EXPECT_TRUE(shell.notices.empty()) << row.reload;
         // The dropped page holds no loading flag: the next request pages.
         EXPECT_FALSE(shell.lists.loadingMoreRepairHistory) << row.reload;
-        loadMoreRepairHistory(shell, reader);
+        loadNextRepairHistoryPage(shell, reader);
         EXPECT_EQ(shell.lists.repairs.size(), 51u) << row.reload;
     }
 }
@@ -119,7 +126,7 @@ TEST_F(HistoryLoadMoreTest, ALongRepairHistoryNoticesEachFurtherPage) {
     ASSERT_EQ(shell.lists.repairs.size(), 50u);
     const auto first = shell.lists.repairHistoryCursor;
 
-    loadMoreRepairHistory(shell, reader);
+    loadNextRepairHistoryPage(shell, reader);
     EXPECT_EQ(shell.lists.repairs.size(), 100u);
     EXPECT_TRUE(shell.lists.hasMoreRepairHistory);
     EXPECT_FALSE(shell.lists.loadingMoreRepairHistory);
@@ -127,7 +134,7 @@ TEST_F(HistoryLoadMoreTest, ALongRepairHistoryNoticesEachFurtherPage) {
     EXPECT_NE(shell.lists.repairHistoryCursor, first);
     EXPECT_EQ(shell.notices, std::vector<std::string>{"Загружена следующая страница истории ремонтов"});
 
-    loadMoreRepairHistory(shell, reader);
+    loadNextRepairHistoryPage(shell, reader);
     EXPECT_EQ(shell.lists.repairs.size(), 120u);
     EXPECT_FALSE(shell.lists.hasMoreRepairHistory);
     EXPECT_EQ(shell.notices.back(), "История ремонтов загружена полностью");
@@ -140,7 +147,7 @@ TEST_F(HistoryLoadMoreTest, AFailingRepairReadShowsItsTextAndKeepsTheList) {
     const auto cursor = shell.lists.repairHistoryCursor;
     // The page is read; the step after it fails.
     shell.duringOpenCheck = [] { throw StateError("нет связи с базой"); };
-    loadMoreRepairHistory(shell, reader);
+    loadNextRepairHistoryPage(shell, reader);
     EXPECT_EQ(shell.notices, std::vector<std::string>{"Не удалось догрузить ремонты: нет связи с базой"});
     EXPECT_EQ(shell.lists.repairs.size(), 50u);
     EXPECT_EQ(shell.lists.repairHistoryCursor, cursor);
@@ -156,7 +163,7 @@ TEST_F(HistoryLoadMoreTest, APointSwitchWhileARepairPageIsReadDropsIt) {
     const RentalPoint tied = *shell.point;
     // No list reload: only the scoped point changes once the page is read.
     shell.duringOpenCheck = [&] { shell.point = RentalPoint{0, "", std::string("pt-fifty")}; };
-    loadMoreRepairHistory(shell, reader);
+    loadNextRepairHistoryPage(shell, reader);
     EXPECT_EQ(shell.lists.repairs.size(), 50u);
     EXPECT_EQ(shell.lists.repairHistoryCursor, cursor);
     EXPECT_TRUE(shell.lists.hasMoreRepairHistory);
@@ -164,7 +171,7 @@ TEST_F(HistoryLoadMoreTest, APointSwitchWhileARepairPageIsReadDropsIt) {
     // The history generation did not move, so the handler frees its own flag.
     EXPECT_FALSE(shell.lists.loadingMoreRepairHistory);
     shell.point = tied;
-    loadMoreRepairHistory(shell, reader);
+    loadNextRepairHistoryPage(shell, reader);
     EXPECT_EQ(shell.lists.repairs.size(), 51u);
 }
 
@@ -200,7 +207,7 @@ TEST_F(RentalLoadMoreTest, TheNextPageAppendsRentalsAndIncomes) {
     EntityCacheListReader reader(*store);
     const std::size_t shown = shell.lists.rentalList.size();
     ASSERT_TRUE(shell.lists.hasMoreRentalHistory);
-    loadMoreRentalHistory(shell, reader);
+    loadNextRentalHistoryPage(shell, reader);
     EXPECT_GT(shell.lists.rentalList.size(), shown);
     EXPECT_EQ(shell.incomeRequests.size(), 2u);
     EXPECT_EQ(shell.lists.rentalIncomes.size(), 1u);  // the same income row again, merged by its key
@@ -215,7 +222,7 @@ TEST_F(RentalLoadMoreTest, APageAskedBeforeAReloadIsDropped) {
     const std::vector<RentalRecord> before = shell.lists.rentalList;
     const auto cursor = shell.lists.rentalHistoryCursor;
     shell.duringIncomeRead = [&] { ++shell.lists.historyGeneration; };  // the list reloads meanwhile
-    loadMoreRentalHistory(shell, reader);
+    loadNextRentalHistoryPage(shell, reader);
     EXPECT_EQ(shell.lists.rentalList.size(), before.size());
     EXPECT_EQ(shell.lists.rentalHistoryCursor, cursor);
     EXPECT_TRUE(shell.notices.empty());
@@ -229,11 +236,11 @@ TEST_F(RentalLoadMoreTest, ARepairReloadDropsARentalPageAndFreesItsLoadingFlag) 
         EntityQueryMemo memo = reader.newMemo();
         runScopedRepairRefresh(shell, reader, memo);
     };
-    loadMoreRentalHistory(shell, reader);
+    loadNextRentalHistoryPage(shell, reader);
     EXPECT_EQ(shell.lists.rentalList.size(), shown);
     EXPECT_TRUE(shell.notices.empty());
     EXPECT_FALSE(shell.lists.loadingMoreRentalHistory);
-    loadMoreRentalHistory(shell, reader);
+    loadNextRentalHistoryPage(shell, reader);
     EXPECT_GT(shell.lists.rentalList.size(), shown);
 }
 
@@ -243,7 +250,7 @@ TEST_F(LongRentalHistoryTest, APageWithMoreToComeShowsTheNextPageNotice) {
     const auto first = shell.lists.rentalHistoryCursor;
     ASSERT_TRUE(shell.lists.hasMoreRentalHistory);
 
-    loadMoreRentalHistory(shell, reader);
+    loadNextRentalHistoryPage(shell, reader);
     EXPECT_EQ(shell.lists.rentalList.size(), shown + 50);
     EXPECT_TRUE(shell.lists.hasMoreRentalHistory);
     EXPECT_FALSE(shell.lists.loadingMoreRentalHistory);
@@ -252,7 +259,7 @@ TEST_F(LongRentalHistoryTest, APageWithMoreToComeShowsTheNextPageNotice) {
     EXPECT_EQ(shell.notices, std::vector<std::string>{"Загружена следующая страница истории прокатов"});
 
     // The rest fits one page.
-    loadMoreRentalHistory(shell, reader);
+    loadNextRentalHistoryPage(shell, reader);
     EXPECT_FALSE(shell.lists.hasMoreRentalHistory);
     EXPECT_GT(shell.lists.rentalList.size(), shown + 50);
     EXPECT_EQ(shell.notices.back(), "История прокатов загружена полностью");
@@ -281,7 +288,7 @@ TEST_F(RentalLoadMoreTest, APointSwitchAfterEitherReadDropsThePage) {
         } else {
             shell.duringOpenCheck = switchPoint;
         }
-        loadMoreRentalHistory(shell, reader);
+        loadNextRentalHistoryPage(shell, reader);
         EXPECT_EQ(shell.incomeRequests.size(), reads + row.incomeReads) << row.moment;
         EXPECT_EQ(testing::rentalRecordKeys(shell.lists.rentalList), before) << row.moment;
         EXPECT_EQ(shell.lists.rentalHistoryCursor, cursor) << row.moment;
@@ -295,7 +302,7 @@ TEST_F(RentalLoadMoreTest, AFailingReadShowsItsTextAndKeepsTheList) {
     EntityCacheListReader reader(*store);
     const std::size_t shown = shell.lists.rentalList.size();
     shell.duringIncomeRead = [] { throw StateError("нет связи с базой"); };
-    loadMoreRentalHistory(shell, reader);
+    loadNextRentalHistoryPage(shell, reader);
     EXPECT_EQ(shell.notices, std::vector<std::string>{"Не удалось догрузить прокаты: нет связи с базой"});
     EXPECT_EQ(shell.lists.rentalList.size(), shown);
     EXPECT_TRUE(shell.lists.hasMoreRentalHistory);
@@ -307,9 +314,9 @@ TEST(RentalMergeKeysTest, KeysAndIncomeMerge) {
     rental.id = 4;
     rental.inventory_id = 9;
     rental.start_time = "2026-01-01";
-    EXPECT_EQ(rentalMergeKey(rental), "4|9|2026-01-01");
+    EXPECT_EQ(rentalHistoryKey(rental), "4|9|2026-01-01");
     rental.group_id = " g ";
-    EXPECT_EQ(rentalMergeKey(rental), "g|");
+    EXPECT_EQ(rentalHistoryKey(rental), "g|");
     CashIncomeRecord a;
     a.id = 1;
     a.entity_type = "rental";

@@ -230,6 +230,17 @@ TEST_F(PromotionCampaignsTest, AMisshapenCampaignOrUseListFailsTheLoad) {
     }
 }
 
+TEST_F(PromotionCampaignsTest, AReservationListOfTheWrongShapeFailsTheLoad) {
+    const Json good = Json{{"id", "r-1"}, {"rental_id", "d1d1d1d1-0000-4000-8000-000000000001"}};
+    for (const Json& answer :
+         {Json::object(), Json{{"reservations", "r-1"}}, Json{{"reservations", Json::array({good, Json("r-2")})}}}) {
+        server.route("GET", "/api/rental-promotions/reservations/pending", FakeResponse::json(200, answer));
+        EXPECT_EQ(failure([&] { testing::runTask(loadPendingReservationsWithoutContract(*service, *database)); }),
+                  "Сервер вернул повреждённый список резервов промокодов.")
+            << answer.dump();
+    }
+}
+
 TEST_F(PromotionCampaignsTest, ReservationsOfRentalsKnownHereAreHidden) {
     const std::string known = "d1d1d1d1-0000-4000-8000-000000000001";
     const std::string cancelled = "d1d1d1d1-0000-4000-8000-000000000002";

@@ -41,7 +41,7 @@ public:
     InventoryCardForm form;
     std::optional<RentalPoint> scoped;
     BusinessOperationStore* store = nullptr;
-    BikeEntityWrites* entityWrites = nullptr;
+    BikeCardRepository* entityWrites = nullptr;
     LegacyFleetWrites* legacyWrites = nullptr;
     std::vector<std::string> steps;
     std::vector<std::string> notices;
@@ -54,7 +54,7 @@ public:
     std::optional<RentalPoint> currentScopedPoint() override { return scoped; }
     std::optional<InventoryCategoryCatalog> categoryRegistry() override { return currentCategoryRegistry(); }
     BusinessOperationStore& businessOperationStore() override { return *store; }
-    BikeEntityWrites& bikeEntityWrites() override { return *entityWrites; }
+    BikeCardRepository& bikeEntityWrites() override { return *entityWrites; }
     LegacyFleetWrites& legacyFleetWrites() override { return *legacyWrites; }
     std::string newOperationId() override { return kCardSaveOperation; }
     QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action) override {
@@ -91,8 +91,8 @@ protected:
         store = std::make_unique<BusinessOperationStore>(
             *database, [] { return std::optional<std::string>("u-1"); }, []() -> QCoro::Task<void> { co_return; },
             clock);
-        writes = std::make_unique<BikeEntityWrites>(
-            BikeEntityWrites{store->entityCache(), store->outbox(), clock, [this] { return newId(); }});
+        writes = std::make_unique<BikeCardRepository>(
+            BikeCardRepository{store->entityCache(), store->outbox(), clock, [this] { return newId(); }});
         legacy = std::make_unique<LegacyFleetWrites>(LegacyFleetWrites{*database, clock, "dev-1"});
         shell.store = store.get();
         shell.entityWrites = writes.get();
@@ -145,7 +145,7 @@ protected:
     CardSaveRegistry registry;
     std::unique_ptr<MainDatabase> database;
     std::unique_ptr<BusinessOperationStore> store;
-    std::unique_ptr<BikeEntityWrites> writes;
+    std::unique_ptr<BikeCardRepository> writes;
     std::unique_ptr<LegacyFleetWrites> legacy;
     CardSaveShell shell;
     RentalPoint center;

@@ -96,9 +96,9 @@ protected:
             outbox->enqueueOutboxEvent(db, id, type, "ev-" + std::to_string(++ids), payload, 4);
         });
     }
-    std::exception_ptr sendFailure(const PartnerBikeAssignmentIntent& intent) {
+    std::exception_ptr sendFailure(const BikeAssignmentIntent& intent) {
         try {
-            testing::runTask(store->sendBikeAssignment(intent));
+            testing::runTask(store->sendBikeAssignmentIntent(intent));
         } catch (...) {
             return std::current_exception();
         }
@@ -133,7 +133,7 @@ TEST_F(BikeOwnerAssignmentTest, AnUnsyncedCardGetsNoIntent) {
         InventoryItemRecord card = bike;
         c.change(card);
         try {
-            store->createOrReuseBikeAssignment(card, partner);
+            store->stageBikeAssignmentIntent(card, partner);
             ADD_FAILURE() << c.what;
         } catch (const StateError& error) {
             EXPECT_STREQ(error.what(), kBikeCardNotSyncedText) << c.what;
@@ -163,7 +163,7 @@ TEST_F(BikeOwnerAssignmentTest, UndeliveredChangesOfTheBikeBlockANewIntent) {
         cache->runEntityCacheTransaction([&](SqliteDatabase& db) { db.execute("DELETE FROM next_outbox_events"); });
         queue(c.type, c.id, c.payload);
         const bool blocked =
-            cache->runEntityCacheTransaction([&](SqliteDatabase& db) { return hasUnsyncedBikeChanges(db, kBike); });
+            cache->runEntityCacheTransaction([&](SqliteDatabase& db) { return bikeHasUnsyncedChanges(db, kBike); });
         EXPECT_EQ(blocked, c.blocks) << c.what;
     }
     // A delivered event no longer counts.
@@ -172,7 +172,7 @@ TEST_F(BikeOwnerAssignmentTest, UndeliveredChangesOfTheBikeBlockANewIntent) {
         outbox->enqueueOutboxEvent(db, kBike, "bikes", "ev-done", Json{{"id", kBike}}, 4);
         db.execute("UPDATE next_outbox_events SET status = 'Applied'");
     });
-    EXPECT_NO_THROW(store->createOrReuseBikeAssignment(bike, partner));
+    EXPECT_NO_THROW(store->stageBikeAssignmentIntent(bike, partner));
 
     // A queued edit stops the request before anything is stored.
     cache->runEntityCacheTransaction([&](SqliteDatabase& db) {
@@ -180,7 +180,7 @@ TEST_F(BikeOwnerAssignmentTest, UndeliveredChangesOfTheBikeBlockANewIntent) {
         db.execute("UPDATE next_outbox_events SET status = 'Pending'");
     });
     try {
-        store->createOrReuseBikeAssignment(bike, partner);
+        store->stageBikeAssignmentIntent(bike, partner);
         ADD_FAILURE() << "a queued edit let the request through";
     } catch (const StateError& error) {
         EXPECT_STREQ(error.what(), kUnsyncedBikeChangesText);
@@ -189,8 +189,8 @@ TEST_F(BikeOwnerAssignmentTest, UndeliveredChangesOfTheBikeBlockANewIntent) {
 }
 
 TEST_F(BikeOwnerAssignmentTest, TheSameRequestIsStoredOnceAndAnotherOneWaitsForIt) {
-    const PartnerBikeAssignmentIntent first = store->createOrReuseBikeAssignment(bike, partner);
-    const PartnerBikeAssignmentIntent again = store->createOrReuseBikeAssignment(bike, partner);
+    const BikeAssignmentIntent first = store->stageBikeAssignmentIntent(bike, partner);
+    const BikeAssignmentIntent again = store->stageBikeAssignmentIntent(bike, partner);
     EXPECT_EQ(again.operation_id, first.operation_id);
     EXPECT_EQ(rows("SELECT operation_id || '|' || actor_id || '|' || bike_id || '|' || body_json || '|' || "
                    "owner_label || '|' || state FROM next_partner_bike_assignment_intents"),
@@ -202,17 +202,16 @@ TEST_F(BikeOwnerAssignmentTest, TheSameRequestIsStoredOnceAndAnotherOneWaitsForI
     for (const bool otherActor : {false, true}) {
         actor = otherActor ? "77" : "31";
         try {
-            store->createOrReuseBikeAssignment(bike,
-                                               otherActor ? std::optional<PartnerProfile>(partner) : std::nullopt);
+            store->stageBikeAssignmentIntent(bike, otherActor ? std::optional<PartnerProfile>(partner) : std::nullopt);
             ADD_FAILURE() << otherActor;
         } catch (const StateError& error) {
             EXPECT_STREQ(error.what(), kOtherAccountIntentText);
         }
     }
     actor = "31";
-    EXPECT_EQ(store->findPendingBikeAssignment(kBike)->operation_id, first.operation_id);
+    EXPECT_EQ(store->findPendingBikeAssignmentIntent(kBike)->operation_id, first.operation_id);
     actor = "77";
-    EXPECT_FALSE(store->findPendingBikeAssignment(kBike).has_value());
+    EXPECT_FALSE(store->findPendingBikeAssignmentIntent(kBike).has_value());
 }
 
 TEST_F(BikeOwnerAssignmentTest, SendOutcomesMoveTheIntentOnlyAsTheyShould) {
@@ -242,11 +241,11 @@ TEST_F(BikeOwnerAssignmentTest, SendOutcomesMoveTheIntentOnlyAsTheyShould) {
          "Назначение не подтверждено. Заявка сохранена на этом компьютере; прежний владелец остаётся в карточке. "
          "После подключения повтори исходный запрос."},
     };
-    EXPECT_FALSE(store->findPendingBikeAssignment(kBike).has_value());
+    EXPECT_FALSE(store->findPendingBikeAssignmentIntent(kBike).has_value());
     for (const Case& c : cases) {
         cache->runEntityCacheTransaction(
             [&](SqliteDatabase& db) { db.execute("DELETE FROM next_partner_bike_assignment_intents"); });
-        const PartnerBikeAssignmentIntent intent = store->createOrReuseBikeAssignment(bike, partner);
+        const BikeAssignmentIntent intent = store->stageBikeAssignmentIntent(bike, partner);
         c.script();
         const std::exception_ptr failure = sendFailure(intent);
         ASSERT_TRUE(failure) << c.what;
@@ -263,11 +262,11 @@ TEST_F(BikeOwnerAssignmentTest, SendOutcomesMoveTheIntentOnlyAsTheyShould) {
 }
 
 TEST_F(BikeOwnerAssignmentTest, ARepeatSendsTheSameBodyAndTheConfirmationWritesTheCard) {
-    const PartnerBikeAssignmentIntent intent = store->createOrReuseBikeAssignment(bike, partner);
+    const BikeAssignmentIntent intent = store->stageBikeAssignmentIntent(bike, partner);
     refuse(503, "{}");
     ASSERT_TRUE(sendFailure(intent));
     answer([] { return bikeAnswer(kPartner, 4); });
-    testing::runTask(store->sendBikeAssignment(*store->findPendingBikeAssignment(kBike)));
+    testing::runTask(store->sendBikeAssignmentIntent(*store->findPendingBikeAssignmentIntent(kBike)));
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].method, "POST");
     EXPECT_EQ(sent[0].path, std::string("/api/partner-rentals/bikes/") + kBike + "/assignment");
@@ -284,13 +283,13 @@ TEST_F(BikeOwnerAssignmentTest, ARepeatSendsTheSameBodyAndTheConfirmationWritesT
         std::vector<std::string>{std::string("4|upsert|") + kPartner + "|ИП Кузнецов"});
 
     // Sent once more, an applied request asks the server nothing.
-    testing::runTask(store->sendBikeAssignment(intent));
+    testing::runTask(store->sendBikeAssignmentIntent(intent));
     EXPECT_EQ(sent.size(), 2u);
     // A changed body is not the stored request.
-    PartnerBikeAssignmentIntent changed = intent;
+    BikeAssignmentIntent changed = intent;
     changed.body["partner_id"] = nullptr;
     try {
-        testing::runTask(store->sendBikeAssignment(changed));
+        testing::runTask(store->sendBikeAssignmentIntent(changed));
         ADD_FAILURE() << "a changed body was sent";
     } catch (const StateError& error) {
         EXPECT_STREQ(error.what(), kIntentMismatchText);
@@ -299,7 +298,7 @@ TEST_F(BikeOwnerAssignmentTest, ARepeatSendsTheSameBodyAndTheConfirmationWritesT
 }
 
 TEST_F(BikeOwnerAssignmentTest, ALocalEditKeepsItsContentAndTakesOnlyThePartnerFields) {
-    const PartnerBikeAssignmentIntent intent = store->createOrReuseBikeAssignment(bike, partner);
+    const BikeAssignmentIntent intent = store->stageBikeAssignmentIntent(bike, partner);
     // The card was edited after the request was stored.
     cache->runEntityCacheTransaction([&](SqliteDatabase& db) {
         cache->upsertEntityCacheRow(db, std::string("2026-12-19T10:00:00Z"), kBike, "bikes",
@@ -308,7 +307,7 @@ TEST_F(BikeOwnerAssignmentTest, ALocalEditKeepsItsContentAndTakesOnlyThePartnerF
         outbox->enqueueOutboxEvent(db, kBike, "bikes", "ev-edit", Json{{"id", kBike}}, 3);
     });
     answer([] { return bikeAnswer(kPartner, 4); });
-    testing::runTask(store->sendBikeAssignment(intent));
+    testing::runTask(store->sendBikeAssignmentIntent(intent));
     EXPECT_EQ(rows("SELECT revision || '|' || json_extract(payload_json, '$.name') || '|' || "
                    "json_extract(payload_json, '$.partner_id') || '|' || json_extract(payload_json, "
                    "'$.partner_share_bps') FROM next_entity_cache WHERE entity_type = 'bikes'"),
@@ -322,7 +321,7 @@ TEST_F(BikeOwnerAssignmentTest, ALocalEditKeepsItsContentAndTakesOnlyThePartnerF
     InventoryItemRecord synced = bike;
     synced.revision = 3;
     cache->runEntityCacheTransaction([&](SqliteDatabase& db) { db.execute("DELETE FROM next_outbox_events"); });
-    const PartnerBikeAssignmentIntent later = store->createOrReuseBikeAssignment(synced, std::nullopt);
+    const BikeAssignmentIntent later = store->stageBikeAssignmentIntent(synced, std::nullopt);
     queue("bikes", kBike, Json{{"id", kBike}});
     answer([] { return bikeAnswer(nullptr, 4); });
     const std::exception_ptr failure = sendFailure(later);
@@ -366,7 +365,7 @@ TEST(BikeOwnerChangeControlsTest, TheDialogOffersWhatItsStateAllows) {
     InventoryItemRecord own;
     InventoryItemRecord partnered;
     partnered.partner_id = std::string(kPartner);
-    PartnerBikeAssignmentIntent pending;
+    BikeAssignmentIntent pending;
     pending.owner_label = "Свой велосипед";
     const auto state = [&](bool busy, bool loaded, bool withPending, std::optional<std::string> selected,
                            bool rejected) {

@@ -36,7 +36,7 @@ TEST(InventoryCategoryKind, ChildSeatsAreAdultAndYouthWordsAreChildren) {
     for (const KindCase& c : cases) EXPECT_EQ(inventoryCategoryKindFromText(c.text), c.kind) << c.text;
     // The new item's reference joins category, category and name: a child
     // seat named "Кресло 2" stays adult.
-    NewInventoryItem seat;
+    NewBikeInput seat;
     seat.category = "Детское кресло";
     seat.name = "Кресло 2";
     EXPECT_EQ(newBikeCategoryReference(seat), "adult");
@@ -113,7 +113,7 @@ protected:
 };
 
 TEST_F(ServerBikePayloadTest, ANewItemIsAvailableAtRevisionOneWithEmptyPhotos) {
-    NewInventoryItem item;
+    NewBikeInput item;
     item.name = "  Stels 7 ";
     item.category = kBikesId;
     item.point = RentalPoint{3, "Набережная", std::string("p-3")};
@@ -139,7 +139,7 @@ TEST_F(ServerBikePayloadTest, ANewItemIsAvailableAtRevisionOneWithEmptyPhotos) {
 }
 
 TEST_F(ServerBikePayloadTest, AnUnpublishedOrDisabledCategoryStopsTheSave) {
-    NewInventoryItem item;
+    NewBikeInput item;
     item.name = "Stels";
     for (const char* id : {kOffId, "ic_11111111111111111111111111111111"}) {
         item.category = id;

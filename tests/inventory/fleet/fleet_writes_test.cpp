@@ -32,7 +32,7 @@ class FakeFleetShell final : public FleetActionShell {
 public:
     bool next = true;
     LoginRecord user;
-    BikeEntityWrites* entityWrites = nullptr;
+    BikeCardRepository* entityWrites = nullptr;
     LegacyFleetWrites* legacyWrites = nullptr;
     BikeRepairTaskPort tasks;
     Clock* clockRef = nullptr;
@@ -51,7 +51,7 @@ public:
 
     bool usesNextBackend() override { return next; }
     const LoginRecord* login() override { return &user; }
-    BikeEntityWrites& bikeEntityWrites() override { return *entityWrites; }
+    BikeCardRepository& bikeEntityWrites() override { return *entityWrites; }
     LegacyFleetWrites& legacyFleetWrites() override { return *legacyWrites; }
     const BikeRepairTaskPort& bikeRepairTasks() override { return tasks; }
     Clock& clock() override { return *clockRef; }
@@ -96,8 +96,8 @@ protected:
             *database, [] { return std::optional<std::string>("u-1"); }, clock);
         tasks = std::make_unique<DashboardTaskRepository>(
             *cache, *outbox, [this] { return newId(); }, clock);
-        writes =
-            std::make_unique<BikeEntityWrites>(BikeEntityWrites{*cache, *outbox, clock, [this] { return newId(); }});
+        writes = std::make_unique<BikeCardRepository>(
+            BikeCardRepository{*cache, *outbox, clock, [this] { return newId(); }});
         legacy = std::make_unique<LegacyFleetWrites>(LegacyFleetWrites{*database, clock, "dev-1"});
         shell.entityWrites = writes.get();
         shell.legacyWrites = legacy.get();
@@ -158,7 +158,7 @@ protected:
     std::unique_ptr<EntityCacheStore> cache;
     std::unique_ptr<OutboxRepository> outbox;
     std::unique_ptr<DashboardTaskRepository> tasks;
-    std::unique_ptr<BikeEntityWrites> writes;
+    std::unique_ptr<BikeCardRepository> writes;
     std::unique_ptr<LegacyFleetWrites> legacy;
     FakeFleetShell shell;
     RentalPoint center;
@@ -167,11 +167,11 @@ protected:
 };
 
 TEST_F(FleetWritesTest, ANewItemWritesItsRowAndOneEventAtRevisionOne) {
-    NewInventoryItem item;
+    NewBikeInput item;
     item.name = "Кресло 2";
     item.category = "Детское кресло";
     item.point = center;
-    const std::string id = saveNewNextInventoryItem(*writes, item, std::nullopt);
+    const std::string id = createBikeOnNext(*writes, item, std::nullopt);
     EXPECT_EQ(sql("SELECT revision, json_extract(payload_json, '$.category'), json_extract(payload_json, "
                   "'$.price_group') FROM next_entity_cache WHERE entity_type = 'bikes' AND entity_id = '" +
                   id + "'"),
@@ -345,11 +345,11 @@ TEST_F(FleetWritesTest, RefusedOrCancelledDeletionsWriteNothing) {
 // The legacy backend.
 
 TEST_F(FleetWritesTest, ALegacyItemMadeAndDeletedOfflineLeavesNoOperation) {
-    NewInventoryItem form;
+    NewBikeInput form;
     form.name = " Stels ";
     form.category = " adult ";
     form.point = center;
-    const InventoryItemRecord made = createLegacyInventoryItem(*legacy, form, "450,5");
+    const InventoryItemRecord made = createBikeLegacy(*legacy, form, "450,5");
     EXPECT_LT(made.id, 0);
     EXPECT_EQ(sql("SELECT operation_type, table_name, json_extract(payload_json, '$.price'), "
                   "json_extract(payload_json, '$.local_ref') = '" +
@@ -405,11 +405,11 @@ TEST_F(FleetWritesTest, ALegacyCardEditIsAPatchOfADeliveredRowAndMergesIntoAQueu
     delivered.point_name = "Пляж";
     insertLegacyCacheRow(*database->open(), LegacyCacheTable::inventory, legacyInventoryCacheRow(delivered),
                          "2026-05-01T00:00:00Z");
-    NewInventoryItem form;
+    NewBikeInput form;
     form.name = " Stels 2 ";
     form.category = " child ";
     form.has_child_seat = true;
-    saveEditedLegacyInventoryItem(*legacy, delivered, form, "abc");
+    saveBikeLegacy(*legacy, delivered, form, "abc");
     EXPECT_EQ(sql("SELECT operation_type, row_id, json_extract(payload_json, '$.name'), json_extract(payload_json, "
                   "'$.category_name'), json_extract(payload_json, '$.point_name'), json_extract(payload_json, "
                   "'$.status'), json_extract(payload_json, '$.price'), json_extract(payload_json, '$.has_child_seat'), "
@@ -418,12 +418,12 @@ TEST_F(FleetWritesTest, ALegacyCardEditIsAPatchOfADeliveredRowAndMergesIntoAQueu
     EXPECT_EQ(sql("SELECT name, category, local_state, point_id, has_child_seat FROM inventory_cache WHERE id = 17"),
               std::vector<std::string>{"Stels 2|child|pending_patch|4|1"});
 
-    NewInventoryItem fresh;
+    NewBikeInput fresh;
     fresh.name = "Кресло 2";
     fresh.category = "Детское кресло";
-    const InventoryItemRecord made = createLegacyInventoryItem(*legacy, fresh, "150.0");
+    const InventoryItemRecord made = createBikeLegacy(*legacy, fresh, "150.0");
     form.point = center;
-    saveEditedLegacyInventoryItem(*legacy, made, form, "175,5");
+    saveBikeLegacy(*legacy, made, form, "175,5");
     EXPECT_EQ(sql("SELECT operation_type, json_extract(payload_json, '$.name'), json_extract(payload_json, '$.price'), "
                   "json_extract(payload_json, '$.point_id') FROM outbox_operations WHERE operation_type = "
                   "'table.create'"),

@@ -88,7 +88,7 @@ TEST(InventoryCardForm, SelectingAnItemFillsTheFormEvenWithoutItsCategoryTariff)
     EXPECT_EQ(form.description, "");
     EXPECT_FALSE(form.hasChildSeat);
     EXPECT_EQ(form.point->id, 1);
-    const NewInventoryItem fresh = newInventoryItemFromForm(form);
+    const NewBikeInput fresh = newInventoryItemFromForm(form);
     EXPECT_EQ(fresh.category, "adult");
     EXPECT_EQ(fresh.point->external_id, "p-1");
 }

@@ -53,7 +53,7 @@ struct ShellFixture {
         s.layoutBusy = [this] { return busy; };
         s.loginGeneration = [this] { return generation; };
         s.mounted = [this] { return mounted; };
-        s.enterLayoutEditor = [this] { calls.push_back("editor"); };
+        s.enterLayoutEditingMode = [this] { calls.push_back("editor"); };
         s.closeCustomSection = [this] { calls.push_back("close custom"); };
         s.selectSection = [this](AppSection section) { calls.push_back("select " + appSectionKey(section)); };
         s.pick = [this](const std::vector<SectionToolbarRow>& rows) {
@@ -68,7 +68,7 @@ struct ShellFixture {
 TEST(ButtonsInSections, ChoiceOpensTheSectionInTheEditor) {
     ShellFixture f;
     f.choice = AppSection::shop;
-    openButtonsInSections(f.shell());
+    manageSectionButtons(f.shell());
     EXPECT_EQ(f.calls, (std::vector<std::string>{"pick 18", "editor", "close custom", "select shop"}));
 }
 
@@ -92,7 +92,7 @@ TEST(ButtonsInSections, NothingHappensWhenTheChoiceNoLongerHolds) {
         ShellFixture f;
         f.choice = AppSection::cash;
         c.change(f);
-        openButtonsInSections(f.shell());
+        manageSectionButtons(f.shell());
         EXPECT_EQ(f.calls, c.calls) << c.name;
     }
 }

@@ -30,7 +30,7 @@ struct PageFixture {
         inputs.userCanAccessSection = [](AppSection s) { return s != AppSection::partners; };
         inputs.frame.visibleSections = testing::allSections();
         inputs.signOut = [this] { ++signOuts; };
-        inputs.openLayoutEditor = [this] { ++editorOpened; };
+        inputs.enterLayoutEditingMode = [this] { ++editorOpened; };
         inputs.handleShellShortcutKey = [this](QKeyEvent*) {
             ++keys;
             return true;

@@ -231,7 +231,7 @@ TEST(MainWindowFrame, StatusNoticeShowsANewCounterFor4Seconds) {
     f.model.statusMessage = "Запуск";
     f.model.statusChangeCount = 3;
     auto frame = f.shown(1400);
-    ShellStatusNotice* notice = frame->statusNotice();
+    TopBarStatusMessage* notice = frame->statusNotice();
     EXPECT_FALSE(notice->showing());  // the first value is what was there before
     f.model.statusMessage = "Смена открыта";
     f.model.statusChangeCount = 4;

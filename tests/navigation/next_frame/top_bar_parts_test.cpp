@@ -167,10 +167,10 @@ struct SearchFixture {
     std::vector<ShellSearchResult> opened;
     std::vector<ShellSearchResult> answer;
     QWidget host;
-    ShellSearchField* field = nullptr;
+    TopBarSearchField* field = nullptr;
 
     SearchFixture() {
-        field = new ShellSearchField(
+        field = new TopBarSearchField(
             clock,
             [this](std::string q) -> QCoro::Task<std::vector<ShellSearchResult>> {
                 queries.push_back(q);
@@ -191,7 +191,7 @@ struct SearchFixture {
     }
 };
 
-TEST(ShellSearchField, DebounceAndChoice) {
+TEST(TopBarSearchField, DebounceAndChoice) {
     SearchFixture f;
     f.answer = {{Nurv3SearchKind::rental, "r-1", "Иван", "Катается · Stels", std::nullopt},
                 {Nurv3SearchKind::client, "client:next:5", "Иван Петров", "", FoundSearchHit{}}};
@@ -221,7 +221,7 @@ TEST(ShellSearchField, DebounceAndChoice) {
 // The results under a field of either theme: the rows take the field's
 // palette, the highlighted one (its id holds colons) is filled in
 // primaryTint, the others lie on the surface, and every text reads.
-TEST(ShellSearchField, TheHighlightedRowReadsInBothThemes) {
+TEST(TopBarSearchField, TheHighlightedRowReadsInBothThemes) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         const AppPalette& palette = dark ? darkAppPalette() : lightAppPalette();
@@ -253,7 +253,7 @@ TEST(ShellSearchField, TheHighlightedRowReadsInBothThemes) {
     setAppDarkMode(false);
 }
 
-TEST(ShellSearchField, StaleAnswersAndThePlaceholder) {
+TEST(TopBarSearchField, StaleAnswersAndThePlaceholder) {
     SearchFixture f;
     f.answer = {
         {Nurv3SearchKind::none, "", "Ничего не найдено", "Проверь имя, телефон или номер велосипеда", std::nullopt}};

@@ -63,7 +63,7 @@ protected:
         hooks.isSuperAdmin = [] { return true; };
         hooks.setStatusNotice = [this](const std::string& s) { statuses.push_back(s); };
         hooks.showTransientNotice = [this](const std::string& s) { notices.push_back(s); };
-        hooks.confirmLayoutAction = [this](const std::string& title, const std::string&, const std::string& label) {
+        hooks.confirmLayoutChange = [this](const std::string& title, const std::string&, const std::string& label) {
             confirms.push_back(title + " / " + label);
             return true;
         };
@@ -117,7 +117,7 @@ protected:
     bool publish(std::optional<std::string> reason = std::nullopt,
                  std::optional<UiLayoutProfile> layout = std::nullopt) {
         build();
-        return testing::runTask(publication->publishLayoutForEveryone(std::move(reason), std::move(layout)));
+        return testing::runTask(publication->publishCommonLayout(std::move(reason), std::move(layout)));
     }
     void build() {
         actions = std::make_unique<WorkspaceLayoutActions>(*store, state, hooks);
@@ -308,7 +308,7 @@ TEST_F(LayoutPublicationForEveryoneTest, DismissedReasonOrConfirmationSendsNothi
     reasonAnswer = std::string("   ");
     EXPECT_FALSE(publish());
     reasonAnswer = std::string("Раскладка");
-    hooks.confirmLayoutAction = [](const std::string&, const std::string&, const std::string&) { return false; };
+    hooks.confirmLayoutChange = [](const std::string&, const std::string&, const std::string&) { return false; };
     EXPECT_FALSE(publish());
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_TRUE(state.layoutEditing);
@@ -318,7 +318,7 @@ TEST_F(LayoutPublicationForEveryoneTest, DismissedReasonOrConfirmationSendsNothi
 TEST_F(LayoutPublicationForEveryoneTest, ResetForEveryonePublishesTheFactoryLayout) {
     publicationHooks.chooseResetScope = [] { return std::optional<LayoutResetScope>(LayoutResetScope::global); };
     build();
-    ASSERT_TRUE(testing::runTask(publication->resetLayoutToDefault()));
+    ASSERT_TRUE(testing::runTask(publication->resetWindowsLayout()));
     const Json draft = requestTo(kDraftsPath).json();
     EXPECT_EQ(draft["reason"], kLayoutFactoryResetReason);
     EXPECT_TRUE(asked.empty());
@@ -331,13 +331,26 @@ TEST_F(LayoutPublicationForEveryoneTest, ResetForEveryonePublishesTheFactoryLayo
 TEST_F(LayoutPublicationForEveryoneTest, ResetDismissedOrForMeSendsNothing) {
     publicationHooks.chooseResetScope = [] { return std::optional<LayoutResetScope>(); };
     build();
-    EXPECT_FALSE(testing::runTask(publication->resetLayoutToDefault()));
+    EXPECT_FALSE(testing::runTask(publication->resetWindowsLayout()));
     publicationHooks.chooseResetScope = [] { return std::optional<LayoutResetScope>(LayoutResetScope::personal); };
     build();
-    EXPECT_TRUE(testing::runTask(publication->resetLayoutToDefault()));
+    EXPECT_TRUE(testing::runTask(publication->resetWindowsLayout()));
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_FALSE(state.personalLayout);
     EXPECT_EQ(statuses, (std::vector<std::string>{kPersonalLayoutResetStatus}));
+}
+
+TEST_F(LayoutPublicationForEveryoneTest, ResetChosenAfterTheViewWentDoesNothing) {
+    bool mounted = true;
+    hooks.isMounted = [&mounted] { return mounted; };
+    publicationHooks.chooseResetScope = [&mounted] {
+        mounted = false;
+        return std::optional<LayoutResetScope>(LayoutResetScope::global);
+    };
+    build();
+    EXPECT_FALSE(testing::runTask(publication->resetWindowsLayout()));
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_TRUE(confirms.empty());
 }
 
 }  // namespace

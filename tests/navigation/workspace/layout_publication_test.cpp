@@ -52,7 +52,7 @@ protected:
         hooks.isSuperAdmin = [] { return true; };
         hooks.setStatusNotice = [this](const std::string& s) { statuses.push_back(s); };
         hooks.showTransientNotice = [this](const std::string& s) { notices.push_back(s); };
-        hooks.confirmLayoutAction = [this](const std::string& title, const std::string&, const std::string&) {
+        hooks.confirmLayoutChange = [this](const std::string& title, const std::string&, const std::string&) {
             confirms.push_back(title);
             return confirmAnswer;
         };
@@ -155,6 +155,24 @@ TEST_F(LayoutActionsTest, ResetForMeShowsTheCommonLayout) {
     EXPECT_EQ(state.currentSection, AppSection::home);
     EXPECT_EQ(stored(kPersonalLayoutKey), "");
     EXPECT_EQ(statuses.back(), kPersonalLayoutResetStatus);
+}
+
+TEST_F(LayoutActionsTest, ResetForMeChangesNothingWhenTheViewWentDuringTheQuestion) {
+    state.personalLayout = state.activeLayout;
+    savePersonalLayoutKeys(*store, state.personalLayout, 7, std::string("f"));
+    state.currentSection = AppSection::cash;
+    bool mounted = true;
+    hooks.isMounted = [&mounted] { return mounted; };
+    hooks.confirmLayoutChange = [&mounted](const std::string&, const std::string&, const std::string&) {
+        mounted = false;
+        return true;
+    };
+    WorkspaceLayoutActions actions(*store, state, hooks);
+    EXPECT_FALSE(actions.resetLayoutForMe());
+    EXPECT_TRUE(state.personalLayout);
+    EXPECT_EQ(state.currentSection, AppSection::cash);
+    EXPECT_NE(stored(kPersonalLayoutKey), "");
+    EXPECT_TRUE(statuses.empty());
 }
 
 TEST_F(LayoutActionsTest, MenuEditorResultClosesAHiddenCustomSection) {

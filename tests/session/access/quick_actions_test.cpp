@@ -49,7 +49,7 @@ TEST(QuickActionsForUser, ByRoleAndSection) {
 class QuickActionChoiceTest : public testing::SessionStoreTest {
 protected:
     std::vector<Q> load(const LoginRecord& login) {
-        QuickActionChoiceStore choices(*database);
+        QuickActionButtonStore choices(*database);
         return testing::runTask(choices.loadQuickActionsForUser(login, BackendKind::next));
     }
     void storeChoice(const std::string& value) { putRaw("quick_actions_41", value); }

@@ -257,6 +257,26 @@ TEST_F(SettingsScreenWindowTest, TheCashierPinsAButtonScalesStartsOnClientsAndSy
     EXPECT_EQ(pushed.front()["id"], "ev-settings-1");
 }
 
+// The save handed to a settings screen belongs to the login it was built
+// for: once another login is signed in, it writes nothing for either.
+TEST_F(SettingsScreenWindowTest, AQuickActionSetChosenUnderOneAccountIsNotSavedForAnother) {
+    build("cashier");
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const SettingsScreenInputs in = settingsScreenInputs(view->runtime(), SettingsArea::program, std::nullopt);
+    ASSERT_TRUE(in.quickActions.save);
+    const LoginRecord builtFor = *view->state().loginRecord();
+    LoginRecord other = builtFor;
+    other.id = builtFor.id + 1;
+    other.login = "irina";
+    view->state().session.loginRecord = other;
+    in.quickActions.save({QuickActionId::refreshLocal});
+    EXPECT_EQ(rows("SELECT key FROM app_meta WHERE key LIKE 'quick_actions_%'"), std::vector<std::string>{});
+    view->state().session.loginRecord = builtFor;
+    in.quickActions.save({QuickActionId::refreshLocal});
+    EXPECT_EQ(rows("SELECT value FROM app_meta WHERE key = 'quick_actions_" + std::to_string(builtFor.id) + "'"),
+              std::vector<std::string>{R"(["refresh_local"])"});
+}
+
 TEST_F(SettingsScreenWindowTest, ASuperAdministratorAddsAnExpenseCategoryOnTheBusinessPage) {
     build("super_admin");
     std::vector<Json> puts;

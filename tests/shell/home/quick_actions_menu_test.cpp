@@ -82,13 +82,15 @@ protected:
 TEST_F(QuickActionSaveTest, SevenChosenStoreTheFirstSixAllowedAndLoadBack) {
     const LoginRecord admin = login("admin", 42);
     std::int64_t generation = 1;
-    QuickActionSetKeeper keeper(
-        [&](const std::string& key, const std::string& value) { writeAppMetaValue(*database, key, value); });
+    QuickActionButtonStore store(*database);
+    QuickActionSetKeeper keeper([&](const std::string& key, const std::vector<std::string>& codes) {
+        store.saveQuickActionButtonsRow(key, codes);
+    });
     const std::vector<QuickActionId> chosen = {
         QuickActionId::checkApi, QuickActionId::newRental,  QuickActionId::newRental,    QuickActionId::newRepair,
         QuickActionId::sellPart, QuickActionId::encashment, QuickActionId::refreshLocal, QuickActionId::loadData};
     const auto outcome =
-        keeper.saveQuickActionSet(chosen, admin, &admin, BackendKind::next, [&] { return generation; });
+        keeper.saveQuickActionButtons(chosen, admin, &admin, BackendKind::next, [&] { return generation; });
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->notice, "Кнопки сохранены для этого аккаунта на этом компьютере");
     EXPECT_EQ(readAppMetaValue(*database, "quick_actions_42"),
@@ -97,7 +99,6 @@ TEST_F(QuickActionSaveTest, SevenChosenStoreTheFirstSixAllowedAndLoadBack) {
 
     // The stored keys in mixed case with blanks, a repeat and an unknown key.
     writeAppMetaValue(*database, "quick_actions_42", R"([" Evening_Report", " new_rental ", "new_rental", "fly"])");
-    QuickActionChoiceStore store(*database);
     std::vector<QuickActionId> loaded;
     QCoro::waitFor(
         [&]() -> QCoro::Task<void> { loaded = co_await store.loadQuickActionsForUser(admin, BackendKind::next); }());
@@ -111,33 +112,33 @@ TEST_F(QuickActionSaveTest, AFailedWriteKeepsTheSetAndAnotherLoginWritesNothing)
     bool fail = true;
     QuickActionSetKeeper* keeperPtr = nullptr;
     std::optional<QuickActionSetKeeper::Outcome> nested;
-    QuickActionSetKeeper keeper([&](const std::string&, const std::string&) {
+    QuickActionSetKeeper keeper([&](const std::string&, const std::vector<std::string>&) {
         ++writes;
         // A second save while this one runs does nothing.
-        nested = keeperPtr->saveQuickActionSet({QuickActionId::newRepair}, admin, &admin, BackendKind::next,
-                                               [] { return std::int64_t(1); });
+        nested = keeperPtr->saveQuickActionButtons({QuickActionId::newRepair}, admin, &admin, BackendKind::next,
+                                                   [] { return std::int64_t(1); });
         if (fail) throw StateError("disk full");
     });
     keeperPtr = &keeper;
     keeper.setCurrentSet({QuickActionId::newRental});
-    const auto failed = keeper.saveQuickActionSet({QuickActionId::sellPart}, admin, &admin, BackendKind::next,
-                                                  [] { return std::int64_t(1); });
+    const auto failed = keeper.saveQuickActionButtons({QuickActionId::sellPart}, admin, &admin, BackendKind::next,
+                                                      [] { return std::int64_t(1); });
     ASSERT_TRUE(failed);
     EXPECT_FALSE(nested);
     EXPECT_EQ(failed->notice, "Не удалось сохранить кнопки. Повтори попытку.");
     EXPECT_EQ(failed->transient, "Кнопки не сохранены. Предыдущий набор не изменён.");
     EXPECT_EQ(keeper.currentSet(), std::vector<QuickActionId>{QuickActionId::newRental});
     EXPECT_FALSE(keeper.saving());
-    EXPECT_FALSE(keeper.saveQuickActionSet({QuickActionId::sellPart}, other, &admin, BackendKind::next,
-                                           [] { return std::int64_t(1); }));
+    EXPECT_FALSE(keeper.saveQuickActionButtons({QuickActionId::sellPart}, other, &admin, BackendKind::next,
+                                               [] { return std::int64_t(1); }));
     EXPECT_EQ(writes, 1);
     // A new sign-in during the write: the set stays.
     fail = false;
     std::int64_t generation = 1;
-    QuickActionSetKeeper racing([&](const std::string&, const std::string&) { ++generation; });
+    QuickActionSetKeeper racing([&](const std::string&, const std::vector<std::string>&) { ++generation; });
     racing.setCurrentSet({QuickActionId::newRental});
-    const auto raced = racing.saveQuickActionSet({QuickActionId::sellPart}, admin, &admin, BackendKind::next,
-                                                 [&] { return generation; });
+    const auto raced = racing.saveQuickActionButtons({QuickActionId::sellPart}, admin, &admin, BackendKind::next,
+                                                     [&] { return generation; });
     ASSERT_TRUE(raced);
     EXPECT_EQ(raced->notice, "");
     EXPECT_EQ(racing.currentSet(), std::vector<QuickActionId>{QuickActionId::newRental});

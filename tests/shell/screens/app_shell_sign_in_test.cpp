@@ -661,7 +661,7 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
     EXPECT_NE(frame->findChild<QWidget*>(QStringLiteral("window-close-button")), nullptr);
 
     // Typed into the top bar's search field: the seeded client is suggested.
-    ShellSearchField* search = frame->searchField();
+    TopBarSearchField* search = frame->searchField();
     ASSERT_NE(search, nullptr);
     QTest::mouseClick(search->lineEdit(), Qt::LeftButton);
     typeInto(search->lineEdit(), QStringLiteral("иванов"));

@@ -501,7 +501,7 @@ TEST_F(RentalEditWindowTest, ARentalFoundByTheTopBarSearchOpensItsCardAndEdit) {
     // The suggestion row of the rental, after typing the bike's name.
     const auto suggestion = [this]() -> QWidget* {
         MainWindowFrame* frame = nullptr;
-        ShellSearchField* search = nullptr;
+        TopBarSearchField* search = nullptr;
         if (!runUntil([&] {
                 frame = view->workspaceFrame();
                 return frame != nullptr && (search = frame->searchField()) != nullptr && search->isVisible();

@@ -52,11 +52,11 @@ struct SearchEdgesFixture {
     SlowShellSearch search;
     std::vector<std::string> opened;
     QWidget host;
-    ShellSearchField* field = nullptr;
+    TopBarSearchField* field = nullptr;
 
     SearchEdgesFixture() {
         SlowShellSearch* fake = &search;
-        field = new ShellSearchField(
+        field = new TopBarSearchField(
             clock, [fake](std::string query) { return slowShellSearchAnswer(fake, std::move(query)); },
             [this](const ShellSearchResult& result) { opened.push_back(result.id); }, &host);
         field->setGeometry(10, 10, 300, 42);

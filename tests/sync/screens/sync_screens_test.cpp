@@ -1,8 +1,8 @@
 #include "sync/screens/filter_choice_dropdown.h"
 #include "sync/screens/local_change_copy.h"
 #include "sync/screens/local_change_details_dialog.h"
-#include "sync/screens/manual_sync_key_handler.h"
 #include "sync/screens/operations_journal_view.h"
+#include "sync/screens/refresh_shortcut_handler.h"
 #include "sync/screens/stock_movement_row.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/theme/app_colors.h"
@@ -216,18 +216,38 @@ TEST_F(SyncScreensTest, TheFilterDropDownShowsTheAllEntryAndPassesTheChoice) {
 TEST_F(SyncScreensTest, F5StartsTheManualSyncOnlyWhenAllowedAndOnlyOnce) {
     bool allowed = false;
     int started = 0;
-    ManualSyncKeyHandler handler([&] { return allowed; }, [&] { ++started; });
-    handler.install();
-    handler.install();
+    RefreshShortcutHandler handler([&] { return allowed; }, [&] { ++started; });
+    handler.registerRefreshShortcut();
+    handler.registerRefreshShortcut();
     QTest::keyClick(list(), Qt::Key_F5);
     EXPECT_EQ(started, 0) << "a dialog is open";
     allowed = true;
     QTest::keyClick(list(), Qt::Key_F5);
     QTest::keyClick(list(), Qt::Key_F6);
     EXPECT_EQ(started, 1) << "installed twice, started once";
-    handler.remove();
+    handler.unregisterRefreshShortcut();
     QTest::keyClick(list(), Qt::Key_F5);
     EXPECT_EQ(started, 1);
+}
+
+TEST_F(SyncScreensTest, OnlyAFirstF5PressIsConsumed) {
+    int started = 0;
+    RefreshShortcutHandler handler([] { return true; }, [&] { ++started; });
+    struct Case {
+        QEvent::Type type;
+        int key;
+        bool autoRepeat;
+        bool consumed;
+    };
+    const Case cases[] = {{QEvent::KeyPress, Qt::Key_F5, false, true},
+                          {QEvent::KeyPress, Qt::Key_F5, true, false},
+                          {QEvent::KeyRelease, Qt::Key_F5, false, false},
+                          {QEvent::KeyPress, Qt::Key_F6, false, false}};
+    for (const Case& c : cases) {
+        const QKeyEvent event(c.type, c.key, Qt::NoModifier, QString(), c.autoRepeat);
+        EXPECT_EQ(handler.handleRefreshShortcutKey(event), c.consumed) << c.type << " " << c.key << " " << c.autoRepeat;
+    }
+    EXPECT_EQ(started, 1) << "holding F5 starts one sync";
 }
 
 TEST_F(SyncScreensTest, ScreenshotsLightAndDark) {

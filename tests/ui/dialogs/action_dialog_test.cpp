@@ -160,10 +160,15 @@ TEST_F(ActionDialogTest, FooterCloseAndRebuild) {
         ASSERT_NE(found, nullptr) << band;
         EXPECT_EQ(found->layout()->contentsMargins(), QMargins(14, 10, 14, 10)) << band;
     }
+    const QWidget* bodyFrame = dialog->findChild<QWidget*>(QStringLiteral("actionDialogBodyFrame"));
+    ASSERT_NE(bodyFrame, nullptr);
+    EXPECT_EQ(bodyFrame->layout()->contentsMargins(), QMargins(12, 12, 12, 12));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("footerSave")), Qt::LeftButton);
     ASSERT_TRUE(testing::spinUntil([&] { return shown.done(); }));
     refreshDialogIfWorkspaceMounted(nullptr, rebuild);
     EXPECT_EQ(builds, 2);
+    rebuild();
+    EXPECT_EQ(builds, 2) << "a closed dialog is not redrawn";
 }
 
 TEST_F(ActionDialogTest, ScreenshotsLightAndDark) {

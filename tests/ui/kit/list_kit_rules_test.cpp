@@ -7,9 +7,15 @@
 #include "ui/kit/section_toolbar_size.h"
 #include "ui/theme/app_colors.h"
 
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include "support/fake_clock.h"
 
 namespace nurv {
 namespace {
@@ -21,6 +27,39 @@ TEST(HoverHint, ABlankHintLeavesTheViewAloneAndATextIsTrimmed) {
     EXPECT_EQ(wrapWithHoverHint(QStringLiteral("  Оплата картой "), &view), &view);
     EXPECT_EQ(view.toolTip(), QStringLiteral("Оплата картой"));
     EXPECT_EQ(view.toolTipDuration(), kHoverHintDurationMs);
+}
+
+TEST(HoverHint, ShowsAfterTheRestOfThePointerAndGoesWhenItLeaves) {
+    testing::FakeClock clock;
+    QWidget window;
+    window.resize(400, 200);
+    auto* view = new QLabel(QStringLiteral("Оплата…"), &window);
+    view->setGeometry(100, 100, 80, 24);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(wrapWithHoverHint(QStringLiteral(" Оплата картой "), view, clock), view);
+    auto* hint = view->findChild<HoverHintWrapper*>();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->message(), QStringLiteral("Оплата картой"));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(105, 105), view->mapToGlobal(QPointF(5, 5)));
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
+    EXPECT_TRUE(QApplication::sendEvent(view, &tip)) << "the toolkit's own tooltip is held back";
+    QApplication::sendEvent(view, &enter);
+    clock.advance(std::chrono::milliseconds(299));
+    EXPECT_FALSE(hint->hintShown());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(hint->hintShown());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    EXPECT_FALSE(hint->hintShown());
+
+    // Leaving within the wait shows nothing.
+    QApplication::sendEvent(view, &enter);
+    clock.advance(std::chrono::milliseconds(200));
+    QApplication::sendEvent(view, &leave);
+    clock.advance(std::chrono::milliseconds(500));
+    EXPECT_FALSE(hint->hintShown());
 }
 
 TEST(RowContextMenuOrigin, FlipsLeftAtTheRightEdgeAndClampsToTheOverlay) {

@@ -19,7 +19,7 @@ using testing::FakeClock;
 class PagingScrollFrameTest : public ::testing::Test {
 protected:
     FakeClock clock;
-    PagingScrollFrame frame{clock};
+    PagedScrollList frame{clock};
     int loads = 0;
     std::function<void()> load = [this] { ++loads; };
 };
@@ -45,7 +45,7 @@ TEST_F(PagingScrollFrameTest, NothingIsAskedFarFromTheEndWhileLoadingOrWithoutMo
         int distance;
     };
     for (const Case& c : {Case{true, false, kPagingTriggerDistance + 1}, Case{true, true, 0}, Case{false, false, 0}}) {
-        PagingScrollFrame own(clock);
+        PagedScrollList own(clock);
         int asked = 0;
         own.update(c.canLoadMore, c.loadingMore, 1, [&asked] { ++asked; });
         own.onScrolled(c.distance);

@@ -229,7 +229,7 @@ TEST(ClientPhotoGallery, APhotoThatDoesNotLoadShowsTheExplanation) {
     EXPECT_TRUE(inked);
 }
 
-TEST(HoverPopup, PlacedRightOfTheChildOrLeftWhenThereIsNoRoom) {
+TEST(HoverPreviewPopover, PlacedRightOfTheChildOrLeftWhenThereIsNoRoom) {
     struct Case {
         QRect child;
         QSize overlay;
@@ -246,6 +246,8 @@ TEST(HoverPopup, PlacedRightOfTheChildOrLeftWhenThereIsNoRoom) {
         {{100, 0, 200, 40}, {1200, 800}, {360, 380}, 100, {324, 0, 360, 380}},
         // A popup larger than the overlay is cut to it.
         {{10, 10, 20, 20}, {300, 200}, {360, 380}, 12, {0, 0, 300, 200}},
+        // An overlay not laid out yet still gets a panel of one point.
+        {{0, 0, 20, 20}, {0, 0}, {360, 380}, 12, {0, 0, 1, 1}},
     };
     for (const Case& c : cases) EXPECT_EQ(hoverPopupRect(c.child, c.overlay, c.popup, c.gap), c.placed) << c.child.x();
 }
@@ -259,15 +261,15 @@ QWidget* photoPopup(QWidget* parent) {
     return card;
 }
 
-TEST(HoverPopup, OpensAfterTheDelayOfTheClockAndClosesWhenThePointerLeaves) {
+TEST(HoverPreviewPopover, OpensAfterTheDelayOfTheClockAndClosesWhenThePointerLeaves) {
     testing::FakeClock clock;
     QWidget window;
     window.resize(1000, 700);
     auto* cell = new QLabel(QStringLiteral("Петров Иван"));
-    auto* hover = new HoverPopup(clock, cell,
-                                 HoverPopupSettings{QStringLiteral("client-photo-hover-7"), QSize(360, 380),
-                                                    std::chrono::milliseconds(450), 12, photoPopup},
-                                 &window);
+    auto* hover = new HoverPreviewPopover(clock, cell,
+                                          HoverPreviewSettings{QStringLiteral("client-photo-hover-7"), QSize(360, 380),
+                                                               std::chrono::milliseconds(450), 12, photoPopup},
+                                          &window);
     hover->setGeometry(800, 300, 200, 40);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -26,6 +26,9 @@ std::optional<std::string> categoryKindOfText(std::string_view text);
 // for the paddle board words, "child" for "дет" without "кресл" or one of
 // the youth words, else "adult".
 std::string inventoryCategoryKindFromText(std::string_view text);
+// The same rule as the bike card names it: the word class of a bike's
+// category and name.
+inline std::string classifyBikeCategoryWord(std::string_view text) { return inventoryCategoryKindFromText(text); }
 // "Прокат взрослый", "Прокат детский" or "Сапборды" for the kind of a text.
 std::string bikePriceGroupLabel(std::string_view text);
 // What the inventory card's category field shows for a stored category: a

@@ -109,16 +109,22 @@ QCoro::Task<CashDrawerSnapshot> CashDrawerFetcher::fetchCashDrawerSnapshot(Renta
     co_return co_await join.run(start);
 }
 
-QCoro::Task<CashDrawerSnapshot> CashDrawerFetcher::requestCashDrawerSnapshot(std::string pointId, int attempts,
-                                                                             Duration timeout) {
+QCoro::Task<Json> cashDrawerRequest(ApiClient& api, std::string deviceId, std::string deviceKey, int attempts,
+                                    std::string pointId, Duration timeout) {
     const std::string segment = uuidPathSegment(pointId, "point id");
-    const DeviceSession device = requireRegisteredSyncDevice();
     ApiRequestOptions request;
-    request.deviceId = device.deviceId;
-    request.deviceKey = device.deviceKey;
+    request.deviceId = std::move(deviceId);
+    request.deviceKey = std::move(deviceKey);
     request.attempts = attempts;
     request.timeout = timeout;
-    const Json answer = co_await api_.requestApiJson("GET", "/api/cash/drawer/" + segment, request);
+    co_return co_await api.requestApiJson("GET", "/api/cash/drawer/" + segment, request);
+}
+
+QCoro::Task<CashDrawerSnapshot> CashDrawerFetcher::requestCashDrawerSnapshot(std::string pointId, int attempts,
+                                                                             Duration timeout) {
+    static_cast<void>(uuidPathSegment(pointId, "point id"));
+    const DeviceSession device = requireRegisteredSyncDevice();
+    const Json answer = co_await cashDrawerRequest(api_, device.deviceId, device.deviceKey, attempts, pointId, timeout);
     const CashDrawerSnapshot fetched = parseCashDrawerSnapshot(answer, trimText(pointId));
     const Json setting = drawerAnswerMember(answer, "setting");
     co_return store_.runEntityCacheTransaction(

@@ -30,6 +30,13 @@ struct CashDrawerFetchOptions {
     Duration timeout = std::chrono::seconds(25);
 };
 
+// One GET "/api/cash/drawer/{point}" with the device's credentials (each
+// header sent only when not blank) and no bearer token; transport errors
+// pass through. The point id enters the path only as a canonical UUID,
+// percent-encoded; any other id is refused before anything is sent.
+QCoro::Task<Json> cashDrawerRequest(ApiClient& api, std::string deviceId, std::string deviceKey, int attempts,
+                                    std::string pointId, Duration timeout);
+
 // The drawer answer for the point: "state" must be an object ("Сервер не
 // вернул состояние кассы точки.") of that point ("Сервер вернул кассу другой
 // точки."); values read leniently; never an optimistic operation id.
@@ -59,9 +66,8 @@ public:
     // Unforced.
     QCoro::Task<CashDrawerSnapshot> fetchCashDrawerSnapshot(RentalPoint point, int attempts, Duration timeout) override;
 
-    // One GET "/api/cash/drawer/{point}" with the device's credentials and
-    // its storage. The point id enters the path only as a canonical UUID,
-    // percent-encoded; any other id is refused before anything is sent.
+    // The drawer request with the registered device's credentials, its
+    // reading and its storage.
     QCoro::Task<CashDrawerSnapshot> requestCashDrawerSnapshot(std::string pointId, int attempts, Duration timeout);
 
     // The device session, or the state error "Sync device is not registered".

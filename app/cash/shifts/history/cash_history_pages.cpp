@@ -38,23 +38,24 @@ void requireAdvancedCursor(const CashHistoryKeysetPage& page, std::optional<Cash
 
 }  // namespace
 
-CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const std::optional<Instant>& from,
-                                            const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
-                                            const std::map<std::string, RentalPoint>& pointMap,
-                                            const CashPageCursor& continuation) {
+CashOperationPageRows loadCashOperationHistoryPage(EntityCacheStore& store, const std::optional<Instant>& from,
+                                                   const std::optional<Instant>& to,
+                                                   const std::optional<RentalPoint>& point,
+                                                   const std::map<std::string, RentalPoint>& pointMap,
+                                                   const CashPageCursor& continuation) {
     const CashHistoryPageReader reader = [&store](const std::optional<CashHistoryCursor>& cursor,
                                                   const std::string& fromDate, const std::string& toDate, int limit,
                                                   const std::set<std::string>& keys) {
         return loadCashHistoryPage(store, "cash_operations", cursor, fromDate, toDate, limit, keys);
     };
-    return loadCashOperationPage(store, reader, from, to, point, pointMap, continuation);
+    return loadCashOperationHistoryPage(store, reader, from, to, point, pointMap, continuation);
 }
 
-CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const CashHistoryPageReader& reader,
-                                            const std::optional<Instant>& from, const std::optional<Instant>& to,
-                                            const std::optional<RentalPoint>& point,
-                                            const std::map<std::string, RentalPoint>& pointMap,
-                                            const CashPageCursor& continuation) {
+CashOperationPageRows loadCashOperationHistoryPage(EntityCacheStore& store, const CashHistoryPageReader& reader,
+                                                   const std::optional<Instant>& from, const std::optional<Instant>& to,
+                                                   const std::optional<RentalPoint>& point,
+                                                   const std::map<std::string, RentalPoint>& pointMap,
+                                                   const CashPageCursor& continuation) {
     CashOperationPageRows result;
     const std::set<std::string> keys = pointIdentifiersForCashFilter(point, pointMap);
     if (point && keys.empty()) return result;
@@ -140,9 +141,10 @@ CashShiftPageRows loadCashShiftPageRows(EntityCacheStore& store, const std::opti
     return result;
 }
 
-CashShiftPage loadCashShiftPage(EntityCacheStore& store, const std::optional<Instant>& from,
-                                const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
-                                const std::map<std::string, RentalPoint>& pointMap, const CashPageCursor& cursor) {
+CashShiftPage fetchCashShiftHistoryPage(EntityCacheStore& store, const std::optional<Instant>& from,
+                                        const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
+                                        const std::map<std::string, RentalPoint>& pointMap,
+                                        const CashPageCursor& cursor) {
     return loadCashShiftPageRows(store, from, to, point, pointMap, cursor).page;
 }
 

@@ -49,7 +49,7 @@ QCoro::Task<void> scopedCashRefresh(ScopedCashRefreshShell& shell, ScopedCashSou
     shell.loadGlobalSettingsCategories();
     WorkspaceCashQuery query;
     query.point = shell.scopedPointOfWorkspace();
-    const std::string pointKey = pointIdentityText(query.point);
+    const std::string pointKey = nameOrCodeOfPoint(query.point);
     query.period = shell.cashPeriodFilter();
     const std::string periodKey =
         scopedRefreshBoundText(query.period.from) + "|" + scopedRefreshBoundText(query.period.to);
@@ -62,7 +62,7 @@ QCoro::Task<void> scopedCashRefresh(ScopedCashRefreshShell& shell, ScopedCashSou
 
     const ScopedCashPeriod now = shell.cashPeriodFilter();
     const std::string nowKey = scopedRefreshBoundText(now.from) + "|" + scopedRefreshBoundText(now.to);
-    if (pointIdentityText(shell.scopedPointOfWorkspace()) != pointKey || nowKey != periodKey) {
+    if (nameOrCodeOfPoint(shell.scopedPointOfWorkspace()) != pointKey || nowKey != periodKey) {
         throw StateError(kCashFiltersChangedMessage);
     }
     shell.publishScopedCash(std::move(result));

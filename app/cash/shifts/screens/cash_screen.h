@@ -75,7 +75,7 @@ public:
     void setProps(CashScreenProps props);
     const CashScreenFilters& filters() const { return filters_; }
     const CashScreenView& view() const { return view_; }
-    PagingScrollFrame& paging() { return paging_; }
+    PagedScrollList& paging() { return paging_; }
     QScrollArea* bodyScroll() const { return scroll_; }
 
     // The encashment summary of the rows of the moment.
@@ -109,7 +109,7 @@ private:
     CashScreenView view_;
     // What the journals showed last: the same filters keep their scroll.
     std::string shownFilterKey_;
-    PagingScrollFrame paging_;
+    PagedScrollList paging_;
     QVBoxLayout* column_ = nullptr;
     QLabel* headerLine_ = nullptr;
     QLabel* drawerAmount_ = nullptr;

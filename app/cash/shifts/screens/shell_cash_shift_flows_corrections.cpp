@@ -209,10 +209,10 @@ QCoro::Task<void> ShellCashShiftFlows::routeOwnedCashRowCancel(std::string entit
         if (!co_await askCorrectionNotice(dialogContext(), notice)) co_return;
         const std::optional<LoginRecord> login = shell.loginRecord();
         if (!login || !isSuperAdminLogin(&*login)) co_return;
-        std::function<QCoro::Task<void>()> annul = [this, id, rentalName] {
+        std::function<QCoro::Task<void>()> startRentalAnnulmentFromJournal = [this, id, rentalName] {
             return annulRentalWithPreview(id, rentalName);
         };
-        co_await shell.runExclusiveBusyAction(std::move(annul), "Аннулирование не выполнено");
+        co_await shell.runExclusiveBusyAction(std::move(startRentalAnnulmentFromJournal), "Аннулирование не выполнено");
         co_return;
     }
     if (row && (owner == CashRowOwner::payrollAdvance || owner == CashRowOwner::salaryPayout)) {

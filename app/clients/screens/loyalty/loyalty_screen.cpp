@@ -88,6 +88,9 @@ QCoro::Task<void> LoyaltyScreen::runScreenBusyAction(std::function<QCoro::Task<v
     if (self.isNull()) co_return;
     if (failure && inputs_.appendDebugLog) inputs_.appendDebugLog("loyalty:action_failed error=" + rawFailure);
     if (failure) error_ = failure;
+    // The stored series is read again whatever the action did: a refused
+    // creation drops it, a lost answer keeps it for the repeat.
+    pending_ = readPendingCampaign(*inputs_.database);
     busy_ = false;
     rebuild();
 }

@@ -66,7 +66,7 @@ QWidget* pair(QWidget* left, QWidget* right, int width, QWidget* parent) {
 
 }  // namespace
 
-PromotionDialog::PromotionDialog(PromoCodeFormState form, PromotionTimePicker pickTime, QWidget* parent)
+PromotionDialog::PromotionDialog(PromoCampaignEditorState form, PromotionTimePicker pickTime, QWidget* parent)
     : QDialog(parent), form_(std::move(form)), pickTime_(std::move(pickTime)) {
     setObjectName(QStringLiteral("promotion-dialog"));
     setWindowTitle(form_.existing ? QStringLiteral("Условия акции") : QStringLiteral("Новый промокод / серия"));

@@ -24,9 +24,9 @@ using PromotionTimePicker = std::function<QCoro::Task<std::optional<Instant>>(QW
 class PromotionDialog : public QDialog {
     Q_OBJECT
 public:
-    PromotionDialog(PromoCodeFormState form, PromotionTimePicker pickTime, QWidget* parent = nullptr);
+    PromotionDialog(PromoCampaignEditorState form, PromotionTimePicker pickTime, QWidget* parent = nullptr);
 
-    const PromoCodeFormState& form() const { return form_; }
+    const PromoCampaignEditorState& form() const { return form_; }
     // The campaign object once saved.
     const std::optional<Json>& result() const { return result_; }
     // "Создать" / "Сохранить": the checks, then closes with the object.
@@ -37,7 +37,7 @@ private:
     void rebuild();
     QWidget* section(const QString& title, QWidget* parent, QVBoxLayout** fields);
 
-    PromoCodeFormState form_;
+    PromoCampaignEditorState form_;
     PromotionTimePicker pickTime_;
     std::optional<Json> result_;
     QWidget* body_ = nullptr;

@@ -101,7 +101,7 @@ QWidget* wrapInClientPhotoHoverPreview(Clock& clock, const ClientRecord& client,
                                        std::shared_ptr<DeferredImageCache> cache, QWidget* child, bool enabled,
                                        QWidget* parent) {
     if (!enabled || !source) return child;
-    HoverPopupSettings settings;
+    HoverPreviewSettings settings;
     settings.key = QStringLiteral("client-photo-hover-") + clientHoverKey(client);
     settings.popupSize = QSize(kClientHoverPhotoWidth, kClientHoverPhotoHeight);
     settings.delay = std::chrono::milliseconds(450);
@@ -110,7 +110,7 @@ QWidget* wrapInClientPhotoHoverPreview(Clock& clock, const ClientRecord& client,
     settings.buildPopup = [client, image, cache](QWidget* overlay) -> QWidget* {
         return new ClientPhotoHoverCard(client, image, cache, overlay);
     };
-    return new HoverPopup(clock, child, std::move(settings), parent);
+    return new HoverPreviewPopover(clock, child, std::move(settings), parent);
 }
 
 ClientPhotoHoverPreview::ClientPhotoHoverPreview(DataListView* list, Inputs inputs)
@@ -161,7 +161,7 @@ void ClientPhotoHoverPreview::follow(QPoint position) {
     child->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     QWidget* wrapped = wrapInClientPhotoHoverPreview(*inputs_.clock, *client, std::move(source), cache_, child, true,
                                                      list_->viewport());
-    auto* popup = qobject_cast<HoverPopup*>(wrapped);
+    auto* popup = qobject_cast<HoverPreviewPopover*>(wrapped);
     if (popup == nullptr) {
         delete wrapped;
         return;

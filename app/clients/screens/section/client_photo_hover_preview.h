@@ -22,7 +22,7 @@ class QStackedLayout;
 namespace nurv {
 
 class DataListView;
-class HoverPopup;
+class HoverPreviewPopover;
 
 inline constexpr char kClientHoverPhotoFailedText[] = "Фото не загрузилось. Нажмите «Обновить».";
 inline constexpr int kClientHoverPhotoWidth = 360;
@@ -58,7 +58,7 @@ private:
 };
 
 // The child alone when not enabled or without a source; else the child in
-// a HoverPopup keyed "client-photo-hover-" + the client key (450 ms, gap 12).
+// a HoverPreviewPopover keyed "client-photo-hover-" + the client key (450 ms, gap 12).
 QWidget* wrapInClientPhotoHoverPreview(Clock& clock, const ClientRecord& client,
                                        std::optional<DeferredFileImage> source,
                                        std::shared_ptr<DeferredImageCache> cache, QWidget* child, bool enabled,
@@ -95,7 +95,7 @@ private:
     Inputs inputs_;
     std::shared_ptr<DeferredImageCache> cache_ = std::make_shared<DeferredImageCache>();
     QPointer<QWidget> area_;
-    QPointer<HoverPopup> popup_;
+    QPointer<HoverPreviewPopover> popup_;
     int row_ = -1;
 };
 

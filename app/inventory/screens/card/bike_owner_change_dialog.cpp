@@ -43,7 +43,7 @@ struct OwnerChangeSession {
     // The width the body's texts wrap at (the dialog's width is fixed).
     int textWidth = 480;
 
-    bool allowed() const { return superAdministrator && store->currentActorId() == openingActor; }
+    bool ownerChangeAllowed() const { return superAdministrator && store->currentActorId() == openingActor; }
     bool shown() const { return !dialog.isNull(); }
     void redraw() const {
         if (!dialog.isNull()) dialog->rebuild();
@@ -65,8 +65,8 @@ bool ownerChangeIsStateError(const std::exception_ptr& failure) {
     }
 }
 
-QCoro::Task<void> loadBikeOwnerChoices(std::shared_ptr<OwnerChangeSession> session) {
-    if (!session->allowed()) {
+QCoro::Task<void> loadBikeOwnerCandidates(std::shared_ptr<OwnerChangeSession> session) {
+    if (!session->ownerChangeAllowed()) {
         session->state.busy = false;
         session->state.message = kOwnerChangeSuperAdminOnlyText;
         session->redraw();
@@ -77,15 +77,15 @@ QCoro::Task<void> loadBikeOwnerChoices(std::shared_ptr<OwnerChangeSession> sessi
     session->redraw();
     bool failed = false;
     try {
-        const std::optional<PartnerBikeAssignmentIntent> pending =
-            session->store->findPendingBikeAssignment(trimText(session->bike.local_ref.value_or(std::string())));
-        if (session->shown() && session->allowed()) {
+        const std::optional<BikeAssignmentIntent> pending =
+            session->store->findPendingBikeAssignmentIntent(trimText(session->bike.local_ref.value_or(std::string())));
+        if (session->shown() && session->ownerChangeAllowed()) {
             session->state.pending = pending;
             session->state.selected = pending ? ownerChangePartnerIdText(pending->body.value("partner_id", Json()))
                                               : session->bike.partner_id;
         }
         std::vector<PartnerProfile> partners = co_await session->store->listActivePartners();
-        if (session->shown() && session->allowed()) {
+        if (session->shown() && session->ownerChangeAllowed()) {
             session->state.partners = std::move(partners);
             session->state.ownersLoaded = true;
         }
@@ -100,7 +100,7 @@ QCoro::Task<void> loadBikeOwnerChoices(std::shared_ptr<OwnerChangeSession> sessi
 
 QCoro::Task<void> confirmBikeOwner(std::shared_ptr<OwnerChangeSession> session) {
     BikeOwnerChangeState& state = session->state;
-    if (!session->allowed() || state.busy || state.rejected) co_return;
+    if (!session->ownerChangeAllowed() || state.busy || state.rejected) co_return;
     state.busy = true;
     state.message.reset();
     session->redraw();
@@ -112,16 +112,16 @@ QCoro::Task<void> confirmBikeOwner(std::shared_ptr<OwnerChangeSession> session) 
                 owner = partner;
                 break;
             }
-        std::optional<PartnerBikeAssignmentIntent> intent = state.pending;
+        std::optional<BikeAssignmentIntent> intent = state.pending;
         if (!intent) {
             if (state.selected && !owner) throw StateError(kChooseActivePartnerText);
-            intent = session->store->createOrReuseBikeAssignment(session->bike, owner);
+            intent = session->store->stageBikeAssignmentIntent(session->bike, owner);
         }
-        if (!session->shown() || !session->allowed()) co_return;
+        if (!session->shown() || !session->ownerChangeAllowed()) co_return;
         state.pending = intent;
         session->redraw();
-        co_await session->store->sendBikeAssignment(*intent);
-        if (session->shown() && session->allowed()) {
+        co_await session->store->sendBikeAssignmentIntent(*intent);
+        if (session->shown() && session->ownerChangeAllowed()) {
             session->confirmed = true;
             session->dialog->done(QDialog::Accepted);
             co_return;
@@ -167,7 +167,8 @@ QString ownerChangeBikeLine(const InventoryItemRecord& bike) {
 QWidget* ownerChangeBody(const std::shared_ptr<OwnerChangeSession>& session) {
     const AppColors& colors = currentAppColors();
     const BikeOwnerChangeState& state = session->state;
-    const BikeOwnerChangeControls controls = bikeOwnerChangeControls(state, session->bike, session->allowed());
+    const BikeOwnerChangeControls controls =
+        bikeOwnerChangeControls(state, session->bike, session->ownerChangeAllowed());
     const int width = session->textWidth;
     auto* body = new QWidget();
     // The body takes the look of the moment it is built in (the dialog
@@ -221,7 +222,7 @@ QWidget* ownerChangeBody(const std::shared_ptr<OwnerChangeSession>& session) {
             const QString id = choice->itemData(index).toString();
             ownerChangeLater(choice->window(), [weak, id] {
                 const std::shared_ptr<OwnerChangeSession> live = weak.lock();
-                if (!live || !live->allowed() || live->state.busy) return;
+                if (!live || !live->ownerChangeAllowed() || live->state.busy) return;
                 live->state.selected = id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString());
                 live->redraw();
             });
@@ -247,7 +248,7 @@ QWidget* ownerChangeBody(const std::shared_ptr<OwnerChangeSession>& session) {
         QObject::connect(load, &QPushButton::clicked, load, [weak, load] {
             ownerChangeLater(load->window(), [weak] {
                 if (const std::shared_ptr<OwnerChangeSession> live = weak.lock())
-                    static_cast<void>(loadBikeOwnerChoices(live));
+                    static_cast<void>(loadBikeOwnerCandidates(live));
             });
         });
         column->addWidget(load, 0, Qt::AlignLeft);
@@ -257,7 +258,8 @@ QWidget* ownerChangeBody(const std::shared_ptr<OwnerChangeSession>& session) {
 }
 
 QWidget* ownerChangeFooter(const std::shared_ptr<OwnerChangeSession>& session, DialogClose close) {
-    const BikeOwnerChangeControls controls = bikeOwnerChangeControls(session->state, session->bike, session->allowed());
+    const BikeOwnerChangeControls controls =
+        bikeOwnerChangeControls(session->state, session->bike, session->ownerChangeAllowed());
     auto* footer = new QWidget();
     footer->setObjectName(QStringLiteral("bike-owner-change-footer"));
     auto* row = new QHBoxLayout(footer);
@@ -319,7 +321,7 @@ QCoro::Task<bool> showBikeOwnerChangeDialog(QPointer<QWidget> parent, InventoryI
         new ActionDialog(parent->window(), std::move(content), QStringLiteral("Владелец велосипеда"), options);
     dialog->setObjectName(QStringLiteral("bike-owner-change-dialog"));
     session->dialog = dialog;
-    static_cast<void>(loadBikeOwnerChoices(session));
+    static_cast<void>(loadBikeOwnerCandidates(session));
     QPointer<QDialog> shown(dialog);
     co_await runDialogUntilFinished(shown);
     co_return session->confirmed;

@@ -32,7 +32,7 @@ inline constexpr const char* kIntentNotStoredText =
 struct BikeOwnerChangeState {
     std::vector<PartnerProfile> partners;
     bool ownersLoaded = false;
-    std::optional<PartnerBikeAssignmentIntent> pending;
+    std::optional<BikeAssignmentIntent> pending;
     // A partner id; none: the company's own bike.
     std::optional<std::string> selected;
     std::optional<std::string> message;

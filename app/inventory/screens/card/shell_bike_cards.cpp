@@ -290,10 +290,10 @@ BusinessOperationStore& ShellBikeCards::businessOperationStore() {
     return *store_;
 }
 
-BikeEntityWrites& ShellBikeCards::bikeEntityWrites() {
+BikeCardRepository& ShellBikeCards::bikeEntityWrites() {
     if (!entityWrites_) {
         BusinessOperationStore& store = businessOperationStore();
-        entityWrites_ = std::make_unique<BikeEntityWrites>(BikeEntityWrites{
+        entityWrites_ = std::make_unique<BikeCardRepository>(BikeCardRepository{
             store.entityCache(), store.outbox(), runtime_.state.clock(), [] { return generateUuidV4(); }});
     }
     return *entityWrites_;

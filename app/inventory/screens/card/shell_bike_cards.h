@@ -115,7 +115,7 @@ public:
     std::optional<RentalPoint> currentScopedPoint() override;
     std::optional<InventoryCategoryCatalog> categoryRegistry() override;
     BusinessOperationStore& businessOperationStore() override;
-    BikeEntityWrites& bikeEntityWrites() override;
+    BikeCardRepository& bikeEntityWrites() override;
     LegacyFleetWrites& legacyFleetWrites() override;
     std::string newOperationId() override;
     QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action) override;
@@ -152,7 +152,7 @@ private:
     // The rentals the card reads its last rental from.
     std::vector<RentalRecord> cardRentals_;
     std::unique_ptr<BusinessOperationStore> store_;
-    std::unique_ptr<BikeEntityWrites> entityWrites_;
+    std::unique_ptr<BikeCardRepository> entityWrites_;
     std::unique_ptr<LegacyFleetWrites> legacyWrites_;
     BikeRepairTaskPort repairTasks_;
 };

@@ -103,12 +103,15 @@ QCoro::Task<void> RentalPromotionService::releasePromoReservation(std::string re
 
 QCoro::Task<std::vector<Json>> RentalPromotionService::listPendingPromoReservations() {
     const Json answer = co_await client_.requestRentalPromotionsJson("GET", "/reservations/pending", std::nullopt);
+    // A list of the wrong shape fails: read as empty it would say that no
+    // reservation is left unfinished.
+    const Json* list = findMember(answer, "reservations");
+    if (list == nullptr || !list->is_array())
+        throw StateError("Сервер вернул повреждённый список резервов промокодов.");
     std::vector<Json> reservations;
-    const Json list = answer.value("reservations", Json::array());
-    if (list.is_array()) {
-        for (const Json& entry : list) {
-            if (entry.is_object()) reservations.push_back(entry);
-        }
+    for (const Json& entry : *list) {
+        if (!entry.is_object()) throw StateError("Сервер вернул повреждённый список резервов промокодов.");
+        reservations.push_back(entry);
     }
     co_return reservations;
 }

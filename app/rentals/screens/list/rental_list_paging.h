@@ -1,5 +1,5 @@
 #pragma once
-// The reset key of the rentals list's paging frame (`PagingScrollFrame`):
+// The reset key of the rentals list's paging frame (`PagedScrollList`):
 // the next page of closed rentals is asked for only while the filters are
 // still the same.
 

@@ -94,7 +94,7 @@ private:
     std::optional<RentalBoardHandOver> boardHandOver_;
     RentalScheduleBoard* board_ = nullptr;
     QWidget* boardHost_ = nullptr;
-    PagingScrollFrame paging_;
+    PagedScrollList paging_;
     ScheduledCall restore_;
     ScheduledCall ticker_;
     bool shown_on_screen_ = false;

@@ -48,13 +48,13 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const Cached
     EntityQueryMemo memo = reader.newMemo();
     const WorkspaceLists& lists = shell->lists.workspace;
     AppShellRuntime* owner = &runtime;
-    if (lists.rentalListPoint == pointIdentityText(shell->selectedPoint)) {
+    if (lists.rentalListPoint == nameOrCodeOfPoint(shell->selectedPoint)) {
         // The last reload read the rentals of this point: the screen shows
         // that list and pages its closed rentals, with no read of its own.
         config.rentals = std::make_shared<const RentalRecordList>(lists.rentalList);
         config.hasMoreClosedRentals = lists.hasMoreRentalHistory;
         config.loadingClosedRentals = lists.loadingMoreRentalHistory;
-        config.loadMoreClosedRentals = [owner] { owner->lists.loadMoreRentalHistory(); };
+        config.loadMoreClosedRentals = [owner] { owner->lists.loadNextRentalHistoryPage(); };
     } else if (readCachedRentals) {
         config.rentals = std::make_shared<const RentalRecordList>(readCachedRentals(shell->selectedPoint));
     } else if (kept != nullptr) {

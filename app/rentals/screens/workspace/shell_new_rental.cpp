@@ -359,7 +359,7 @@ std::vector<RentalRecord> ShellNewRental::rentalsOfSelectedPoint() {
         return legacyRentalCache().listLegacyRentals(point ? point->name : std::string());
     }
     const WorkspaceLists& lists = runtime_.state.lists.workspace;
-    if (lists.rentalListPoint == pointIdentityText(runtime_.state.selectedPoint)) return lists.rentalList;
+    if (lists.rentalListPoint == nameOrCodeOfPoint(runtime_.state.selectedPoint)) return lists.rentalList;
     return listCachedRentalsWithItems(runtime_.services.listReader.get(), runtime_.state.selectedPoint);
 }
 

@@ -56,7 +56,7 @@ private:
     RepairCataloguePrices prices_;
     std::vector<std::size_t> shown_;
     std::vector<std::unique_ptr<DataListRow>> rows_;
-    PagingScrollFrame paging_;
+    PagedScrollList paging_;
 
     QLabel* subtitle_ = nullptr;
     std::vector<QWidget*> controls_;

@@ -146,7 +146,7 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
     config.busy = shell->busy;
     config.hasMoreHistory = lists.hasMoreRepairHistory;
     config.historyLoading = lists.loadingMoreRepairHistory;
-    config.loadMoreHistory = [owner] { owner->lists.loadMoreRepairHistory(); };
+    config.loadMoreHistory = [owner] { owner->lists.loadNextRepairHistoryPage(); };
     const std::optional<LoginRecord>& login = shell->loginRecord();
     const LoginRecord* user = login ? &*login : nullptr;
     config.canEditRepairs = canEditInSection(user, "repair");

@@ -28,8 +28,11 @@ namespace {
 // take new inputs after every change of the shell.
 struct SettingsShellSide {
     explicit SettingsShellSide(AppShellRuntime& runtime)
-        : runtime(runtime), forwarding(runtime), keeper([&runtime](const std::string& key, const std::string& value) {
-              writeAppMetaValue(runtime.services.syncTransport.get().database(), key, value);
+        : runtime(runtime),
+          forwarding(runtime),
+          keeper([&runtime](const std::string& key, const std::vector<std::string>& codes) {
+              QuickActionButtonStore(runtime.services.syncTransport.get().database())
+                  .saveQuickActionButtonsRow(key, codes);
           }) {}
 
     AppShellRuntime& runtime;
@@ -49,7 +52,9 @@ struct SettingsShellSide {
         }
         screens = std::move(live);
     }
-    void saveQuickActions(std::vector<QuickActionId> chosen);
+    // Saves for `builtFor`, the login the screen was built for: nothing when
+    // another login is signed in by then.
+    void saveQuickActions(std::vector<QuickActionId> chosen, const LoginRecord& builtFor);
 };
 
 std::shared_ptr<SettingsShellSide> sideOf(AppShellRuntime& runtime) {
@@ -75,15 +80,14 @@ std::shared_ptr<SettingsShellSide> sideOf(AppShellRuntime& runtime) {
     return side;
 }
 
-void SettingsShellSide::saveQuickActions(std::vector<QuickActionId> chosen) {
+void SettingsShellSide::saveQuickActions(std::vector<QuickActionId> chosen, const LoginRecord& builtFor) {
     AppShellState& shell = runtime.state;
     const std::optional<LoginRecord>& login = shell.loginRecord();
     if (!login || quickActionsSaving) return;
-    const LoginRecord builtFor = *login;
     quickActionsSaving = true;
     keeper.setCurrentSet(shell.quickActions);
     AppShellState* state = &shell;
-    const std::optional<QuickActionSetKeeper::Outcome> outcome = keeper.saveQuickActionSet(
+    const std::optional<QuickActionSetKeeper::Outcome> outcome = keeper.saveQuickActionButtons(
         chosen, builtFor, &*login, shell.backend, [state] { return state->loginGeneration(); });
     quickActionsSaving = false;
     if (!outcome) return;
@@ -142,8 +146,9 @@ SettingsScreenInputs settingsScreenInputs(AppShellRuntime& runtime, SettingsArea
     in.quickActions.saving = side->quickActionsSaving;
     std::weak_ptr<SettingsShellSide> weak = side;
     if (who != nullptr)
-        in.quickActions.save = [weak](std::vector<QuickActionId> chosen) {
-            if (std::shared_ptr<SettingsShellSide> held = weak.lock()) held->saveQuickActions(std::move(chosen));
+        in.quickActions.save = [weak, builtFor = *who](std::vector<QuickActionId> chosen) {
+            if (std::shared_ptr<SettingsShellSide> held = weak.lock())
+                held->saveQuickActions(std::move(chosen), builtFor);
         };
 
     in.expenseCategories = shell.workspace.expenseCategories;

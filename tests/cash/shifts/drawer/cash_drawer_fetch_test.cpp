@@ -186,6 +186,30 @@ TEST_F(CashDrawerFetchTest, RefusalsBeforeAndAfterTheRequest) {
     EXPECT_EQ(storedValue(), "<none>");
 }
 
+TEST_F(CashDrawerFetchTest, TheDrawerRequestSendsTheDeviceCredentialsAndGivesTheAnswerAsItCame) {
+    Json answer = drawerAnswer(3, 100);
+    answer["extra"] = "kept";
+    server.route("GET", kFetchPath, FakeResponse::json(200, answer));
+    EXPECT_EQ(
+        testing::runTask(cashDrawerRequest(*api, "device-1", "device-key", 1, kFetchPoint, std::chrono::seconds(5))),
+        answer);
+    EXPECT_EQ(testing::runTask(cashDrawerRequest(*api, "device-1", "  ", 1, kFetchPoint, std::chrono::seconds(5))),
+              answer);
+    ASSERT_EQ(server.requestCount(), 2U);
+    const testing::RecordedRequest& sent = server.requests()[0];
+    EXPECT_EQ(sent.method, "GET");
+    EXPECT_EQ(sent.header("x-device-id"), "device-1");
+    EXPECT_EQ(sent.header("x-device-key"), "device-key");
+    EXPECT_FALSE(sent.hasHeader("authorization"));
+    EXPECT_TRUE(sent.body.isEmpty());
+    EXPECT_FALSE(server.requests()[1].hasHeader("x-device-key")) << "a blank key is not sent";
+
+    server.route("GET", kFetchPath, FakeResponse::json(503, Json::object()));
+    EXPECT_THROW(
+        testing::runTask(cashDrawerRequest(*api, "device-1", "device-key", 1, kFetchPoint, std::chrono::seconds(5))),
+        ApiHttpError);
+}
+
 TEST_F(CashDrawerFetchTest, EachAnswerFieldIsReadOnItsOwnAndOnlyTheStateAndPointCanFail) {
     const Json state{{"point_id", " p-1 "}, {"initialized", "true"}, {"opening_amount", "200,25"}};
     Json answer{{"state", state},

@@ -31,6 +31,7 @@
 #include "staff/payroll/payroll_advance_command.h"
 #include "staff/payroll/payroll_calculation.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/fields/select_menu_overlay.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
@@ -635,6 +636,9 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
     ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }))
         << view->state().statusMessage();
+    auto* cancel = shown<QPushButton>(QStringLiteral("encashment-cancel"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->styleSheet(), appButtonStyleSheet(AppButtonLook::outlined)) << "«Отмена» is outlined";
     auto* conductor = shown<QComboBox>(QStringLiteral("encashment-conductor"));
     auto* taker = shown<QComboBox>(QStringLiteral("encashment-taker"));
     auto* amount = shown<QLineEdit>(QStringLiteral("encashment-amount"));

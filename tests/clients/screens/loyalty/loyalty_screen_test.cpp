@@ -220,6 +220,24 @@ TEST_F(LoyaltyScreenTest, ADroppedCreationIsRetriedWithTheSameId) {
     EXPECT_TRUE(child<QPushButton>("loyalty-create")->isEnabled());
 }
 
+TEST_F(LoyaltyScreenTest, ARefusedCreationLeavesNoSeriesToRepeat) {
+    open();
+    answer = Json{{"id", "5c5c5c5c-0000-4000-8000-00000000000c"},
+                  {"name", "Осень"},
+                  {"code", "AUTUMN"},
+                  {"quantity", 1},
+                  {"policy", Json{{"discount_type", "percent"}, {"discount_value", "10.00"}}}};
+    server.route("POST", "/api/rental-promotions/campaigns",
+                 FakeResponse::json(422, Json{{"detail", "Код уже занят"}}));
+    testing::runTask(screen->openCampaignCreation());
+    settle();
+    EXPECT_TRUE(screen->errorText());
+    EXPECT_EQ(readAppMetaValue(*database, kPendingCampaignKey), std::string());
+    EXPECT_FALSE(screen->pendingCampaign());
+    EXPECT_EQ(child<QPushButton>("loyalty-retry-series"), nullptr);
+    EXPECT_TRUE(child<QPushButton>("loyalty-create")->isEnabled());
+}
+
 TEST_F(LoyaltyScreenTest, AReleaseLeavesItsConfirmationMark) {
     open();
     server.route("POST", "/api/rental-promotions/reservations/" + std::string(kLoyaltyReservation) + "/release",

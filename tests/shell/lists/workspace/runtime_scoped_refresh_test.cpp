@@ -157,7 +157,7 @@ TEST_F(RuntimeScopedRefreshTest, ASyncMarksTheReportThatOpeningHomeRebuilds) {
 
 std::vector<std::string> rentalKeys(const std::vector<RentalRecord>& rentals) {
     std::vector<std::string> keys;
-    for (const RentalRecord& rental : rentals) keys.push_back(rentalMergeKey(rental));
+    for (const RentalRecord& rental : rentals) keys.push_back(rentalHistoryKey(rental));
     return keys;
 }
 

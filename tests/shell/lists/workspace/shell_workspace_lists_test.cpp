@@ -176,13 +176,13 @@ TEST_F(ShellWorkspaceListsTest, HistoryPagesReachTheShellWithTheirNotices) {
     // Counted by sign-in meanwhile; a page leaves it alone.
     shell.pendingOperationsCount = 5;
 
-    lists.loadMoreRepairHistory();
+    lists.loadNextRepairHistoryPage();
     EXPECT_EQ(shell.repairs.size(), 51U);
     EXPECT_EQ(shell.pendingOperationsCount, 5);
     EXPECT_EQ(shell.statusMessage(), "История ремонтов загружена полностью");
     EXPECT_EQ(shell.statusChangeCount(), notices + 1);
     // The history is complete: a second call does nothing.
-    lists.loadMoreRepairHistory();
+    lists.loadNextRepairHistoryPage();
     EXPECT_EQ(shell.statusChangeCount(), notices + 1);
 
     // A cash history page without its loader ends in the failure notice.
@@ -190,22 +190,22 @@ TEST_F(ShellWorkspaceListsTest, HistoryPagesReachTheShellWithTheirNotices) {
     cash.bundle = CashListBundle{};
     cash.hasMoreShifts = true;
     cash.shiftCursor = std::make_shared<CashPageCursorState>();
-    lists.loadMoreCashShifts();
+    lists.loadNextCashShiftPage();
     EXPECT_EQ(shell.statusMessage(), "Не удалось догрузить смены: загрузка страниц кассовых смен не подключена");
     EXPECT_FALSE(cash.loadingShifts);
     EXPECT_TRUE(cash.hasMoreShifts);
 
     // With a loader the page's shifts are merged into the bundle.
-    lists.hooks.loadCashShiftPage = [](const std::optional<Instant>&, const std::optional<Instant>&,
-                                       const std::optional<RentalPoint>&, const std::map<std::string, RentalPoint>&,
-                                       const CashPageCursor&) {
+    lists.hooks.fetchCashShiftHistoryPage = [](const std::optional<Instant>&, const std::optional<Instant>&,
+                                               const std::optional<RentalPoint>&,
+                                               const std::map<std::string, RentalPoint>&, const CashPageCursor&) {
         CashShiftPage page;
         EmployeeShiftRecord shift;
         shift.local_shift_id = "shift-1";
         page.items = {shift};
         return page;
     };
-    lists.loadMoreCashShifts();
+    lists.loadNextCashShiftPage();
     ASSERT_TRUE(cash.bundle);
     EXPECT_EQ(cash.bundle->shifts.size(), 1U);
     EXPECT_EQ(shell.statusMessage(), "История кассовых смен загружена полностью");
@@ -221,7 +221,7 @@ TEST_F(ShellWorkspaceListsTest, SignOutDropsTheListsAndEveryPageAskedBefore) {
     EXPECT_GT(shell.lists.workspace.historyGeneration, historyGeneration);
     EXPECT_GT(shell.lists.cash.cashListGeneration, cashGeneration);
     const std::int64_t notices = shell.statusChangeCount();
-    lists.loadMoreRepairHistory();
+    lists.loadNextRepairHistoryPage();
     EXPECT_EQ(shell.statusChangeCount(), notices);
 }
 
@@ -238,7 +238,7 @@ TEST_F(ShellWorkspaceListsTest, TheLegacyBackendReloadsItsWholeWorkspaceInstead)
     EXPECT_EQ(legacyLoads, 1);
     // Its own lists stay: no history page or list of the next backend
     // replaces them.
-    lists.loadMoreRepairHistory();
+    lists.loadNextRepairHistoryPage();
     settleOnClock(clock, lists.refreshReports(true));
     EXPECT_EQ(shell.repairs.size(), 1U);
     EXPECT_TRUE(shell.selectedRepair);

@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(CachedClientSearchWindowTest, TheTopBarFieldFindsTheCachedClientAndOpensItsCard) {
-    ShellSearchField* search = view->workspaceFrame()->searchField();
+    TopBarSearchField* search = view->workspaceFrame()->searchField();
     ASSERT_NE(search, nullptr);
     search->lineEdit()->setFocus();
     // One letter asks nothing.
@@ -90,7 +90,7 @@ TEST_F(CachedClientSearchWindowTest, TheTopBarFieldFindsTheCachedClientAndOpensI
 }
 
 TEST_F(CachedClientSearchWindowTest, ThePlaceholderOfNothingFoundLeavesTheTextAndOpensNothing) {
-    ShellSearchField* search = view->workspaceFrame()->searchField();
+    TopBarSearchField* search = view->workspaceFrame()->searchField();
     search->lineEdit()->setFocus();
     keys(search->lineEdit(), QStringLiteral("Щукина"));
     ASSERT_TRUE(runUntil([&] { return !search->results().empty(); }));

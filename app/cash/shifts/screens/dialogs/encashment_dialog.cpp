@@ -127,7 +127,7 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
     layout->addWidget(error);
 
     QPushButton* cancel =
-        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("encashment-cancel"), AppButtonLook::text);
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("encashment-cancel"), AppButtonLook::outlined);
     QPushButton* confirm = makeAppButton(QStringLiteral("Провести инкассацию"), QStringLiteral("encashment-confirm"),
                                          AppButtonLook::filled);
     auto dialog = std::make_unique<BrandedDialog>(

@@ -61,8 +61,8 @@ QCoro::Task<void> refundAfterAnnulment(RentalAnnulmentShell* shell, std::string 
 
 }  // namespace
 
-QCoro::Task<Json> requestRentalAnnulmentPreview(RentalAnnulmentShell* shell, std::string rentalId,
-                                                std::int64_t expectedRevision) {
+QCoro::Task<Json> previewRentalAnnulment(RentalAnnulmentShell* shell, std::string rentalId,
+                                         std::int64_t expectedRevision) {
     const std::string token = co_await shell->accessToken();
     co_return co_await shell->postApiJson("/api/operational-deletions/rental-annulment/preview",
                                           rentalAnnulmentPreviewBody(rentalId, expectedRevision), token,
@@ -78,7 +78,7 @@ QCoro::Task<Json> executeRentalAnnulment(RentalAnnulmentShell* shell, Json reque
 QCoro::Task<void> annulRentalWithPreview(RentalAnnulmentShell* shell, std::string rentalId, std::string label,
                                          ProtectedActionAppliedMarker* applied) {
     const RentalEditSelection rental = loadCachedRentalAggregate(shell->deletionEntityCache(), rentalId);
-    const Json preview = co_await requestRentalAnnulmentPreview(shell, rentalId, rental.revision);
+    const Json preview = co_await previewRentalAnnulment(shell, rentalId, rental.revision);
     if (!rentalAnnulmentPreviewConfirms(preview, rentalId, rental.revision))
         throw StateError("Сервер не подтвердил предварительный просмотр аннулирования.");
     if (!shell->annulmentViewShown()) co_return;

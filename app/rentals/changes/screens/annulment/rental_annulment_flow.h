@@ -32,8 +32,8 @@ public:
 
 // POST "/api/operational-deletions/rental-annulment/preview" (20 s, one
 // attempt) and ".../execute" (30 s, one attempt, the token fetched then).
-QCoro::Task<Json> requestRentalAnnulmentPreview(RentalAnnulmentShell* shell, std::string rentalId,
-                                                std::int64_t expectedRevision);
+QCoro::Task<Json> previewRentalAnnulment(RentalAnnulmentShell* shell, std::string rentalId,
+                                         std::int64_t expectedRevision);
 QCoro::Task<Json> executeRentalAnnulment(RentalAnnulmentShell* shell, Json request);
 
 // Raises the refusals as StateErrors; runs inside the caller's busy action.
