@@ -118,7 +118,7 @@ Json analyticsRebuildResultToMap(AnalyticsRebuildResult result);
 
 // Host side.
 Json analyticsRebuildRequestToMap(AnalyticsRebuildRequest request);
-std::vector<std::string> readStringList(const Json& value);
+std::vector<std::string> readStringList(Json value);
 // Fails with "Missing packed analytics buffers." unless both buffers are
 // byte buffers.
 AnalyticsRebuildResult readAnalyticsRebuildResult(Json value);

@@ -73,11 +73,16 @@ public:
         return found == context_->cashOperationsByRental.end() ? std::vector<AnalyticsSourceRow>() : found->second;
     }
 
-    std::optional<AnalyticsSourceRow> bike(const std::string& bikeId) const {
-        if (!context_) return readLatestSourceRow(*db_, "bikes", bikeId);
-        const auto found = context_->bikesById.find(bikeId);
-        if (found == context_->bikesById.end()) return std::nullopt;
-        return found->second;
+    // The bike's row: the context's own, or one read and kept for this run.
+    const AnalyticsSourceRow* bike(const std::string& bikeId) {
+        if (context_) {
+            const auto found = context_->bikesById.find(bikeId);
+            return found == context_->bikesById.end() ? nullptr : &found->second;
+        }
+        const auto known = bikes_.find(bikeId);
+        if (known != bikes_.end()) return known->second ? &*known->second : nullptr;
+        const auto read = bikes_.emplace(bikeId, readLatestSourceRow(*db_, "bikes", bikeId)).first;
+        return read->second ? &*read->second : nullptr;
     }
 
     bool isLiveRentalPoint(const std::string& pointId) {
@@ -95,6 +100,7 @@ private:
     SqliteDatabase* db_;
     const RentalContributionContext* context_;
     std::map<std::string, bool> livePoints_;
+    std::map<std::string, std::optional<AnalyticsSourceRow>> bikes_;
 };
 
 std::string pointOfRentalItem(RentalRuleLookups& lookups, const std::string& rentalPoint,
@@ -103,7 +109,7 @@ std::string pointOfRentalItem(RentalRuleLookups& lookups, const std::string& ren
     if (!item) return std::string();
     const std::string bikeId = rentalRuleTrimmed(item->payload, "bike_id");
     if (bikeId.empty()) return std::string();
-    const std::optional<AnalyticsSourceRow> bike = lookups.bike(bikeId);
+    const AnalyticsSourceRow* bike = lookups.bike(bikeId);
     if (!bike || isDeletedSourceRow(bike->payload)) return std::string();
     const std::string point = rentalRuleTrimmed(bike->payload, "point_id");
     return lookups.isLiveRentalPoint(point) ? point : std::string();
