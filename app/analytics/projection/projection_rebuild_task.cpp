@@ -16,7 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 namespace nurv {
@@ -226,6 +229,36 @@ std::optional<AnalyticsSourceRow> parseCapturedRowWithId(const Json& row, std::s
     }
 }
 
+// Runs `body` over [0, count) in up to four contiguous ranges, one per
+// thread, when there are enough rows to share; the first failure is
+// rethrown once all ranges are done.
+void forEachRangeOnThreads(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body) {
+    constexpr std::size_t kRowsPerThread = 4096;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min<std::size_t>({4, cores, std::max<std::size_t>(1, count / kRowsPerThread)});
+    if (threads <= 1) {
+        body(0, count);
+        return;
+    }
+    const std::size_t step = (count + threads - 1) / threads;
+    std::vector<std::exception_ptr> failures(threads);
+    const auto run = [&](std::size_t part) {
+        try {
+            body(part * step, std::min(count, (part + 1) * step));
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t part = 1; part < threads; ++part) helpers.emplace_back(run, part);
+    run(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+}
+
 }  // namespace
 
 std::optional<AnalyticsSourceRow> parseCapturedSourceRow(const Json& row) {
@@ -269,17 +302,28 @@ CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const Cancellat
             }
         }
     }
+    // The payloads are decoded on a few threads at once: each entry's row
+    // is its own input, and the results keep the entries' order.
+    contributionCancellationCheckpoint(token, 0);
+    std::vector<std::optional<AnalyticsSourceRow>> decoded(entries.size());
+    forEachRangeOnThreads(entries.size(), [&entries, &decoded](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Entry& entry = entries[i];
+            if (isCapturedDelete(*entry.row)) continue;
+            decoded[i] = parseCapturedRowWithId(*entry.row, entry.id);
+        }
+    });
     CapturedSourceSnapshot snapshot;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
-        Entry& entry = entries[i];
+        const Entry& entry = entries[i];
         if (isCapturedDelete(*entry.row)) continue;
         if (entry.type == "cash_operations") {
             snapshot.cashOperationRows.push_back(entry.row);
+            snapshot.cashOperations.push_back(std::move(decoded[i]));
             continue;
         }
-        std::optional<AnalyticsSourceRow> parsed = parseCapturedRowWithId(*entry.row, std::move(entry.id));
-        if (parsed) snapshot.rowsByType[entry.type].push_back(std::move(*parsed));
+        if (decoded[i]) snapshot.rowsByType[entry.type].push_back(std::move(*decoded[i]));
     }
     return snapshot;
 }
@@ -319,7 +363,9 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     for (std::size_t i = 0; i < snapshot.cashOperationRows.size(); ++i) {
         QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
         co_await std::move(check);
-        std::optional<AnalyticsSourceRow> operation = parseCapturedSourceRow(*snapshot.cashOperationRows[i]);
+        std::optional<AnalyticsSourceRow> operation = i < snapshot.cashOperations.size()
+                                                          ? std::move(snapshot.cashOperations[i])
+                                                          : parseCapturedSourceRow(*snapshot.cashOperationRows[i]);
         if (!operation) continue;
         for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
             packer.addAnalyticsContribution(contribution);

@@ -86,6 +86,8 @@ private:
 struct CapturedSourceSnapshot {
     std::map<std::string, std::vector<AnalyticsSourceRow>> rowsByType;
     std::vector<const Json*> cashOperationRows;
+    // The same rows decoded (none where parseCapturedSourceRow gives none).
+    std::vector<std::optional<AnalyticsSourceRow>> cashOperations;
 };
 
 // Byte order of the UTF-8 texts; the shorter is smaller on a common prefix.
