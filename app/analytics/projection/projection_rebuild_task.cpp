@@ -282,6 +282,8 @@ CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const Cancellat
     std::vector<Entry> entries;
     std::unordered_map<std::string, std::size_t> byKey;
     if (rows.is_array()) {
+        entries.reserve(rows.size());
+        byKey.reserve(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             contributionCancellationCheckpoint(token, i);
             const Json& row = rows[i];
