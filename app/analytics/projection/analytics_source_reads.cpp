@@ -255,23 +255,27 @@ std::vector<AnalyticsSourceRow> loadCurrentSourceRows(SqliteDatabase& db, std::s
             std::string id = trimText(statement.columnText(0));
             if (id.empty() || !seen.insert(id).second) return;
             if (toLowerText(trimText(statement.columnText(1))) == "delete") return;
-            try {
-                Json payload =
-                    Json::parse(statement.columnIsNull(2) ? std::string_view("{}") : statement.columnText(2));
-                if (!payload.is_object()) return;
-                AnalyticsSourceRow row;
-                row.entityId = std::move(id);
-                row.payload = std::move(payload);
-                row.revision = toIntLenient(statement.columnValue(3), 1);
-                if (!statement.columnIsNull(4)) row.changedAt = jsonTextForm(statement.columnValue(4));
-                row.parentId =
-                    statement.columnIsNull(5) ? std::string() : trimText(jsonTextForm(statement.columnValue(5)));
-                kept.push_back(std::move(row));
-            } catch (...) {
-                // A payload that does not decode leaves the entity out.
-            }
+            std::optional<AnalyticsSourceRow> row = sourceRowOfStatement(std::move(id), statement);
+            if (row) kept.push_back(std::move(*row));
         });
     return kept;
+}
+
+std::optional<AnalyticsSourceRow> sourceRowOfStatement(std::string entityId, const SqliteStatement& statement) {
+    try {
+        Json payload = Json::parse(statement.columnIsNull(2) ? std::string_view("{}") : statement.columnText(2));
+        if (!payload.is_object()) return std::nullopt;
+        AnalyticsSourceRow row;
+        row.entityId = std::move(entityId);
+        row.payload = std::move(payload);
+        row.revision = toIntLenient(statement.columnValue(3), 1);
+        if (!statement.columnIsNull(4)) row.changedAt = jsonTextForm(statement.columnValue(4));
+        row.parentId = statement.columnIsNull(5) ? std::string() : trimText(jsonTextForm(statement.columnValue(5)));
+        return row;
+    } catch (...) {
+        // A payload that does not decode leaves the entity out.
+        return std::nullopt;
+    }
 }
 
 std::optional<AnalyticsSourceRow> readLatestSourceRow(SqliteDatabase& db, std::string_view entityType,
@@ -369,6 +373,21 @@ void replaceSourceContributions(SqliteDatabase& db, AffectedBusinessDates& dates
                                 const std::string& sourceType, const Clock& clock) {
     replaceStoredContributions(db, dates, contributions, sourceType, "source_type = ? AND source_id = ?",
                                {sourceType, sourceId}, clock);
+}
+
+void replaceSourceSetContributions(SqliteDatabase& db, AffectedBusinessDates& dates,
+                                   const std::vector<AnalyticsContribution>& contributions,
+                                   const std::vector<std::string>& sourceIds, const std::string& sourceType,
+                                   const Clock& clock) {
+    SqlParams params{sourceType};
+    std::string marks;
+    for (const std::string& id : sourceIds) {
+        marks += marks.empty() ? "?" : ",?";
+        params.push_back(id);
+    }
+    if (marks.empty()) marks = "NULL";
+    replaceStoredContributions(db, dates, contributions, sourceType, "source_type = ? AND source_id IN (" + marks + ")",
+                               params, clock);
 }
 
 void replaceSourceTypeContributions(SqliteDatabase& db, AffectedBusinessDates& dates,

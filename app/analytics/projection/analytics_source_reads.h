@@ -22,6 +22,7 @@
 namespace nurv {
 
 class SqliteDatabase;
+class SqliteStatement;
 
 using AnalyticsFactRow = std::array<std::int64_t, 29>;
 
@@ -55,6 +56,11 @@ void applyAnalyticsDailyDeltas(SqliteDatabase& db, const AffectedBusinessDates& 
 // has it, stands before parent_id.
 std::optional<AnalyticsSourceRow> parseAnalyticsSourceRow(const Json& row);
 
+// The source row of a statement whose columns 2 to 5 are payload_json,
+// revision, changed_at and parent_id; none when the payload is no JSON
+// object.
+std::optional<AnalyticsSourceRow> sourceRowOfStatement(std::string entityId, const SqliteStatement& statement);
+
 // The current rows of an entity type and its alias, newest row per entity
 // id, deleted entities left out, newest first.
 std::vector<AnalyticsSourceRow> loadCurrentSourceRows(SqliteDatabase& db, std::string_view entityType);
@@ -84,5 +90,11 @@ void replaceSourceContributions(SqliteDatabase& db, AffectedBusinessDates& dates
 void replaceSourceTypeContributions(SqliteDatabase& db, AffectedBusinessDates& dates,
                                     const std::vector<AnalyticsContribution>& contributions,
                                     const std::string& sourceType, const Clock& clock = Clock::system());
+// The same for the sources of one type named in `sourceIds` (every
+// contribution given must belong to one of them).
+void replaceSourceSetContributions(SqliteDatabase& db, AffectedBusinessDates& dates,
+                                   const std::vector<AnalyticsContribution>& contributions,
+                                   const std::vector<std::string>& sourceIds, const std::string& sourceType,
+                                   const Clock& clock = Clock::system());
 
 }  // namespace nurv

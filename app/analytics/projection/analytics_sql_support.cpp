@@ -84,13 +84,21 @@ void cleanupLogged(SqliteDatabase& db, std::int64_t buildId) {
 void stageRows(SqliteDatabase& db, const std::string& insert, const std::string& tuple, std::size_t count,
                std::size_t textsPerRow, const std::vector<std::string>& texts, std::span<const std::uint8_t> values,
                std::int64_t buildId, const std::string& buildTime, bool contribution) {
-    for (std::size_t start = 0; start < count; start += kStageBatchRows) {
-        const std::size_t end = std::min(count, start + kStageBatchRows);
+    // One transaction for all batches, and one parameter list reused.
+    const auto batchSql = [&](std::size_t rows) {
         std::string sql = insert;
-        for (std::size_t i = start; i < end; ++i) sql += (i == start ? " " : ", ") + tuple;
-        db.transaction(
-            [&] {
-                SqlParams params;
+        for (std::size_t i = 0; i < rows; ++i) sql += (i == 0 ? " " : ", ") + tuple;
+        return sql;
+    };
+    const std::string fullBatch = batchSql(std::min(count, kStageBatchRows));
+    SqlParams params;
+    params.reserve(kStageBatchRows * (1 + textsPerRow + analyticsDailyFactKeys.size() + 2));
+    db.transaction(
+        [&] {
+            for (std::size_t start = 0; start < count; start += kStageBatchRows) {
+                const std::size_t end = std::min(count, start + kStageBatchRows);
+                const std::string sql = end - start == kStageBatchRows ? fullBatch : batchSql(end - start);
+                params.clear();
                 for (std::size_t i = start; i < end; ++i) {
                     params.push_back(buildId);
                     for (std::size_t t = 0; t < textsPerRow; ++t) {
@@ -110,9 +118,9 @@ void stageRows(SqliteDatabase& db, const std::string& insert, const std::string&
                     params.push_back(buildTime);
                 }
                 db.execute(sql, params);
-            },
-            TransactionMode::deferred);
-    }
+            }
+        },
+        TransactionMode::deferred);
 }
 
 }  // namespace
@@ -154,6 +162,7 @@ QCoro::Task<std::optional<AnalyticsRebuildRequest>> captureAnalyticsSourceRows(s
                 {std::string(type), cursor, static_cast<std::int64_t>(kCapturePageRows)},
                 [&](const SqliteStatement& statement) {
                     Json row = Json::array();
+                    row.get_ref<Json::array_t&>().reserve(8);
                     for (int column = 0; column < 8; ++column) row.push_back(statement.columnValue(column));
                     cursor = std::string(statement.columnText(1));
                     rows.push_back(std::move(row));

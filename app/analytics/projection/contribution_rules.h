@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -79,6 +80,8 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
 
 // "phone:" and the normalised phone, else "id:" and the entity id.
 std::string clientDedupKey(const AnalyticsSourceRow& client);
+// The same key from the payload's phone as text and the trimmed entity id.
+std::string clientDedupKeyOfPhone(std::string_view phoneText, const std::string& entityId);
 // 0 to 10: name 1, document 4, address or comment 2, photo 2, club card 1.
 int clientRowCompleteness(const AnalyticsSourceRow& client);
 // The candidate replaces the kept row of its key.

@@ -6,10 +6,13 @@
 #include "core/database/analytics_projection_state.h"
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/sqlite/sqlite_statement.h"
 #include "core/words/entity_types.h"
 
 #include <algorithm>
 #include <exception>
+#include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,111 @@ std::string linkedText(const Json* payload, const char* key) {
     if (!payload || !payload->is_object()) return std::string();
     const auto found = payload->find(key);
     return found == payload->end() ? std::string() : trimText(jsonTextForm(*found));
+}
+
+// A client group larger than this is recomputed with the whole type.
+constexpr std::size_t kClientGroupLimit = 500;
+
+// The phone of a client row as text, from SQLite's JSON form of the field;
+// none when only a decode of the whole payload can tell.
+std::optional<std::string> clientPhoneText(const SqliteStatement& statement) {
+    if (statement.columnIsNull(2)) return jsonTextForm(Json());
+    if (statement.columnInt64(6) == 0) return std::nullopt;
+    if (statement.columnIsNull(7)) return jsonTextForm(Json());
+    const std::string_view field = statement.columnText(7);
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"' &&
+        field.find('\\') == std::string_view::npos) {
+        return std::string(field.substr(1, field.size() - 2));
+    }
+    try {
+        return jsonTextForm(Json::parse(field));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// The current client rows whose dedup key is one of `keys`, in the order and
+// with the rules of loadCurrentSourceRows. SQLite reads each row's phone;
+// only the rows of the groups are decoded whole.
+std::vector<AnalyticsSourceRow> loadClientGroupRows(SqliteDatabase& db, const std::set<std::string>& keys) {
+    std::vector<AnalyticsSourceRow> members;
+    std::unordered_set<std::string> seen;
+    db.forEachStatementRow(
+        "SELECT entity_id, operation, payload_json, revision, changed_at, parent_id, json_valid(payload_json), CASE "
+        "WHEN json_valid(payload_json) THEN payload_json -> '$.phone' END FROM next_entity_cache WHERE entity_type = "
+        "'clients' ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
+        {}, [&](const SqliteStatement& statement) {
+            std::string id = trimText(statement.columnText(0));
+            if (id.empty() || !seen.insert(id).second) return;
+            if (toLowerText(trimText(statement.columnText(1))) == "delete") return;
+            const std::optional<std::string> phone = clientPhoneText(statement);
+            if (phone && !keys.contains(clientDedupKeyOfPhone(*phone, id))) return;
+            std::optional<AnalyticsSourceRow> row = sourceRowOfStatement(std::move(id), statement);
+            if (row && (phone || keys.contains(clientDedupKey(*row)))) members.push_back(std::move(*row));
+        });
+    return members;
+}
+
+// Whether an id can be looked for in stored payloads as it is: printable
+// ASCII that JSON writes without escapes.
+bool plainJsonText(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    });
+}
+
+// A client change moves only the dedup groups of the client's keys before
+// and after the write (a group's kept row and its contribution), and the
+// repairs only when a repair names the client. The same end state as a
+// recompute of all clients and all repairs, without reading every payload.
+void projectClientChange(SqliteDatabase& db, AffectedBusinessDates& dates, const AnalyticsEntityChange& change,
+                         const Clock& clock) {
+    const std::string id = trimText(change.entityId);
+    const auto recomputeAll = [&] {
+        std::vector<AnalyticsSourceRow> clients = loadCurrentSourceRows(db, "clients");
+        replaceSourceTypeContributions(db, dates, clientContributions(clients), "client", clock);
+        recomputeRepairContributions(db, dates, clock, std::move(clients));
+    };
+    if (id.empty() || !plainJsonText(id)) {
+        recomputeAll();
+        return;
+    }
+    std::set<std::string> keys;
+    const auto addKey = [&](const Json& payload) {
+        if (!payload.is_object()) return;
+        const auto phone = payload.find("phone");
+        keys.insert(clientDedupKeyOfPhone(jsonTextForm(phone == payload.end() ? Json() : *phone), id));
+    };
+    if (change.previousPayload) addKey(*change.previousPayload);
+    addKey(change.payload);
+    // Every stored row of this id, the one written and any it shadows or
+    // that shadows it under a padded id.
+    for (const Json& row : db.query("SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = "
+                                    "'clients' AND instr(entity_id, ?) > 0",
+                                    {id})) {
+        if (trimText(jsonTextForm(row["entity_id"])) != id || row["payload_json"].is_null()) continue;
+        try {
+            addKey(Json::parse(jsonTextForm(row["payload_json"])));
+        } catch (...) {
+            // A payload that does not decode belongs to no group.
+        }
+    }
+    std::vector<AnalyticsSourceRow> members = loadClientGroupRows(db, keys);
+    if (members.size() > kClientGroupLimit) {
+        recomputeAll();
+        return;
+    }
+    std::vector<std::string> sourceIds{id};
+    for (const AnalyticsSourceRow& row : members) {
+        if (row.entityId != id) sourceIds.push_back(row.entityId);
+    }
+    replaceSourceSetContributions(db, dates, clientContributions(members), sourceIds, "client", clock);
+    if (db.queryOne("SELECT 1 FROM next_entity_cache WHERE entity_type = 'repairs' AND instr(payload_json, ?) > 0 "
+                    "LIMIT 1",
+                    {id})) {
+        recomputeRepairContributions(db, dates, clock);
+    }
 }
 
 void replaceRentalContributions(SqliteDatabase& db, AffectedBusinessDates& dates, const std::string& rentalId,
@@ -35,10 +143,7 @@ void projectOwnSourceChange(SqliteDatabase& db, const AnalyticsEntityChange& cha
     const Json* previous = change.previousPayload ? &*change.previousPayload : nullptr;
     const Json* current = &change.payload;
     if (type == "clients") {
-        // One read of the clients serves both rules.
-        std::vector<AnalyticsSourceRow> clients = loadCurrentSourceRows(db, "clients");
-        replaceSourceTypeContributions(db, dates, clientContributions(clients), "client", clock);
-        recomputeRepairContributions(db, dates, clock, std::move(clients));
+        projectClientChange(db, dates, change, clock);
     } else if (type == "rentals") {
         const std::string id = trimText(change.entityId);
         if (!id.empty()) replaceRentalContributions(db, dates, id, clock);

@@ -9,11 +9,17 @@
 #include "core/json/lenient_values.h"
 #include "core/words/entity_types.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <unordered_map>
 
 namespace nurv {
@@ -63,6 +69,30 @@ const std::vector<AnalyticsSourceRow>& rowsOfType(const CapturedSourceSnapshot& 
     static const std::vector<AnalyticsSourceRow> none;
     const auto found = snapshot.rowsByType.find(type);
     return found == snapshot.rowsByType.end() ? none : found->second;
+}
+
+// An object with room for its members: a growing ordered object copies its
+// members (the key is const, so a member cannot move), big lists included.
+Json objectWithRoomFor(std::size_t members) {
+    Json map = Json::object();
+    map.get_ref<Json::object_t&>().reserve(members);
+    return map;
+}
+
+// What a computation read: freed on a later turn of the worker's loop, so
+// that the reply goes out first and the host stages it meanwhile.
+struct ReadRowsRelease {
+    Json sourceRows;
+    CapturedSourceSnapshot snapshot;
+    RentalContributionContext context;
+    RepairContributionSources repairSources;
+};
+
+void releaseAfterReply(std::shared_ptr<ReadRowsRelease> held) {
+    QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+    if (!loop) return;  // no loop on this thread: freed here
+    QMetaObject::invokeMethod(
+        loop, [held = std::move(held)]() mutable { held.reset(); }, Qt::QueuedConnection);
 }
 
 Json stringListJson(std::vector<std::string> texts) {
@@ -167,14 +197,27 @@ int compareCapturedRows(const Json& a, const Json& b) {
     return compareUtf8Text(capturedText(a, 1), capturedText(b, 1));
 }
 
-std::optional<AnalyticsSourceRow> parseCapturedSourceRow(const Json& row) {
+namespace {
+
+// A value's text without a copy when it is a text already (`scratch` holds
+// the converted form otherwise).
+std::string_view capturedTextView(const Json& value, std::string& scratch) {
+    if (value.is_string()) return value.get_ref<const std::string&>();
+    scratch = value.is_null() ? std::string() : jsonTextForm(value);
+    return scratch;
+}
+
+// parseCapturedSourceRow with the row's trimmed entity id known.
+std::optional<AnalyticsSourceRow> parseCapturedRowWithId(const Json& row, std::string id) {
     try {
         if (!row.is_array() || row.size() <= 6 || isCapturedDelete(row)) return std::nullopt;
         AnalyticsSourceRow source;
-        source.entityId = trimText(capturedText(row, 1));
+        source.entityId = std::move(id);
         if (source.entityId.empty()) return std::nullopt;
         const Json& stored = row[2];
-        Json payload = Json::parse(stored.is_null() ? std::string("{}") : jsonTextForm(stored));
+        // A stored text is parsed where it is, without a copy.
+        Json payload = stored.is_string() ? Json::parse(stored.get_ref<const std::string&>())
+                                          : Json::parse(stored.is_null() ? std::string("{}") : jsonTextForm(stored));
         if (!payload.is_object()) return std::nullopt;
         source.payload = std::move(payload);
         source.revision = toIntLenient(row[4], 1);
@@ -184,6 +227,44 @@ std::optional<AnalyticsSourceRow> parseCapturedSourceRow(const Json& row) {
     } catch (...) {
         return std::nullopt;
     }
+}
+
+// Runs `body` over [0, count) in up to four contiguous ranges, one per
+// thread, when there are enough rows to share; the first failure is
+// rethrown once all ranges are done.
+void forEachRangeOnThreads(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body) {
+    constexpr std::size_t kRowsPerThread = 4096;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min<std::size_t>({4, cores, std::max<std::size_t>(1, count / kRowsPerThread)});
+    if (threads <= 1) {
+        body(0, count);
+        return;
+    }
+    const std::size_t step = (count + threads - 1) / threads;
+    std::vector<std::exception_ptr> failures(threads);
+    const auto run = [&](std::size_t part) {
+        try {
+            body(part * step, std::min(count, (part + 1) * step));
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t part = 1; part < threads; ++part) helpers.emplace_back(run, part);
+    run(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+}
+
+}  // namespace
+
+std::optional<AnalyticsSourceRow> parseCapturedSourceRow(const Json& row) {
+    if (!row.is_array() || row.size() <= 6) return std::nullopt;
+    std::string scratch;
+    return parseCapturedRowWithId(row, trimText(capturedTextView(row[1], scratch)));
 }
 
 QCoro::Task<void> periodicCancellationCheckpoint(ProjectionCheckpoint checkpoint, std::size_t index) {
@@ -201,13 +282,16 @@ CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const Cancellat
     std::vector<Entry> entries;
     std::unordered_map<std::string, std::size_t> byKey;
     if (rows.is_array()) {
+        entries.reserve(rows.size());
+        byKey.reserve(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             contributionCancellationCheckpoint(token, i);
             const Json& row = rows[i];
             if (!row.is_array() || row.size() <= 6) continue;
-            std::string type = canonicalEntityType(row[0].is_null() ? std::string() : jsonTextForm(row[0]));
+            std::string scratch;
+            std::string type = canonicalEntityType(capturedTextView(row[0], scratch));
             if (!isAnalyticsSourceEntityType(type)) continue;
-            std::string id = trimText(jsonTextForm(row[1]));
+            std::string id = trimText(capturedTextView(row[1], scratch));
             if (id.empty()) continue;
             std::string key = type;
             key += '\0';
@@ -220,6 +304,17 @@ CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const Cancellat
             }
         }
     }
+    // The payloads are decoded on a few threads at once: each entry's row
+    // is its own input, and the results keep the entries' order.
+    contributionCancellationCheckpoint(token, 0);
+    std::vector<std::optional<AnalyticsSourceRow>> decoded(entries.size());
+    forEachRangeOnThreads(entries.size(), [&entries, &decoded](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Entry& entry = entries[i];
+            if (isCapturedDelete(*entry.row)) continue;
+            decoded[i] = parseCapturedRowWithId(*entry.row, entry.id);
+        }
+    });
     CapturedSourceSnapshot snapshot;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
@@ -227,10 +322,10 @@ CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const Cancellat
         if (isCapturedDelete(*entry.row)) continue;
         if (entry.type == "cash_operations") {
             snapshot.cashOperationRows.push_back(entry.row);
+            snapshot.cashOperations.push_back(std::move(decoded[i]));
             continue;
         }
-        std::optional<AnalyticsSourceRow> parsed = parseCapturedSourceRow(*entry.row);
-        if (parsed) snapshot.rowsByType[entry.type].push_back(std::move(*parsed));
+        if (decoded[i]) snapshot.rowsByType[entry.type].push_back(std::move(*decoded[i]));
     }
     return snapshot;
 }
@@ -270,7 +365,9 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     for (std::size_t i = 0; i < snapshot.cashOperationRows.size(); ++i) {
         QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
         co_await std::move(check);
-        std::optional<AnalyticsSourceRow> operation = parseCapturedSourceRow(*snapshot.cashOperationRows[i]);
+        std::optional<AnalyticsSourceRow> operation = i < snapshot.cashOperations.size()
+                                                          ? std::move(snapshot.cashOperations[i])
+                                                          : parseCapturedSourceRow(*snapshot.cashOperationRows[i]);
         if (!operation) continue;
         for (const AnalyticsContribution& contribution : cashOperationContributions(*operation, directory)) {
             packer.addAnalyticsContribution(contribution);
@@ -323,6 +420,13 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
     result.dailyCount = daily.count;
     result.dailyStrings = std::move(daily.strings);
     result.dailyValues = std::move(daily.values);
+
+    auto held = std::make_shared<ReadRowsRelease>();
+    held->sourceRows = std::move(request.sourceRows);
+    held->snapshot = std::move(snapshot);
+    held->context = std::move(context);
+    held->repairSources = std::move(repairSources);
+    releaseAfterReply(std::move(held));
     co_return result;
 }
 
@@ -354,7 +458,7 @@ QCoro::Task<AnalyticsRebuildResult> runAnalyticsProjectionTask(AnalyticsRebuildR
 }
 
 Json analyticsRebuildResultToMap(AnalyticsRebuildResult result) {
-    Json map = Json::object();
+    Json map = objectWithRoomFor(9);
     map["source_generation"] = result.sourceGeneration;
     map["source_row_count"] = result.sourceRowCount;
     map["contribution_count"] = result.contributionCount;
@@ -368,18 +472,24 @@ Json analyticsRebuildResultToMap(AnalyticsRebuildResult result) {
 }
 
 Json analyticsRebuildRequestToMap(AnalyticsRebuildRequest request) {
-    Json map = Json::object();
+    Json map = objectWithRoomFor(3);
     map["source_generation"] = request.sourceGeneration;
     map["source_rows"] = std::move(request.sourceRows);
     map["debug_delay_ms"] = request.debugDelayMs;
     return map;
 }
 
-std::vector<std::string> readStringList(const Json& value) {
+std::vector<std::string> readStringList(Json value) {
     std::vector<std::string> texts;
     if (!value.is_array()) return texts;
     texts.reserve(value.size());
-    for (const Json& item : value) texts.push_back(workerValueText(item));
+    for (Json& item : value) {
+        if (item.is_string()) {
+            texts.push_back(std::move(item.get_ref<std::string&>()));
+        } else {
+            texts.push_back(workerValueText(item));
+        }
+    }
     return texts;
 }
 
@@ -396,8 +506,13 @@ AnalyticsRebuildResult readAnalyticsRebuildResult(Json value) {
     result.contributionCount = lenientCount(map.value("contribution_count", Json()));
     result.dailyCount = lenientCount(map.value("daily_count", Json()));
     result.workerElapsedUs = lenientCount(map.value("worker_elapsed_us", Json()));
-    result.contributionStrings = readStringList(map.value("contribution_strings", Json()));
-    result.dailyStrings = readStringList(map.value("daily_strings", Json()));
+    // The lists are moved out of the reply, not copied.
+    const auto takeList = [&map](const char* key) {
+        const auto found = map.find(key);
+        return found == map.end() ? Json() : std::move(*found);
+    };
+    result.contributionStrings = readStringList(takeList("contribution_strings"));
+    result.dailyStrings = readStringList(takeList("daily_strings"));
     result.contributionValues = std::move(contributions->get_binary());
     result.dailyValues = std::move(daily->get_binary());
     return result;

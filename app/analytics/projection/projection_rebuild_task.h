@@ -86,6 +86,8 @@ private:
 struct CapturedSourceSnapshot {
     std::map<std::string, std::vector<AnalyticsSourceRow>> rowsByType;
     std::vector<const Json*> cashOperationRows;
+    // The same rows decoded (none where parseCapturedSourceRow gives none).
+    std::vector<std::optional<AnalyticsSourceRow>> cashOperations;
 };
 
 // Byte order of the UTF-8 texts; the shorter is smaller on a common prefix.
@@ -118,7 +120,7 @@ Json analyticsRebuildResultToMap(AnalyticsRebuildResult result);
 
 // Host side.
 Json analyticsRebuildRequestToMap(AnalyticsRebuildRequest request);
-std::vector<std::string> readStringList(const Json& value);
+std::vector<std::string> readStringList(Json value);
 // Fails with "Missing packed analytics buffers." unless both buffers are
 // byte buffers.
 AnalyticsRebuildResult readAnalyticsRebuildResult(Json value);

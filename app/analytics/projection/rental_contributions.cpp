@@ -50,19 +50,20 @@ public:
         if (!context_ && !db_) throw ArgumentError("rentalContributions needs a database or a context");
     }
 
-    // The live items of the rental, copied from the context or read.
-    std::vector<AnalyticsSourceRow> liveItems(const std::string& rentalId) const {
-        std::vector<AnalyticsSourceRow> live;
+    // The live items of the rental: the context's own rows, or rows read
+    // and kept for this run.
+    std::vector<const AnalyticsSourceRow*> liveItems(const std::string& rentalId) {
+        std::vector<const AnalyticsSourceRow*> live;
+        const std::vector<AnalyticsSourceRow>* rows = &readItems_;
         if (!context_) {
-            for (AnalyticsSourceRow& item : loadRentalItems(*db_, rentalId)) {
-                if (isLiveRentalItemRow(item)) live.push_back(std::move(item));
-            }
-            return live;
+            readItems_ = loadRentalItems(*db_, rentalId);
+        } else {
+            const auto found = context_->itemsByRental.find(rentalId);
+            if (found == context_->itemsByRental.end()) return live;
+            rows = &found->second;
         }
-        const auto found = context_->itemsByRental.find(rentalId);
-        if (found == context_->itemsByRental.end()) return live;
-        for (const AnalyticsSourceRow& item : found->second) {
-            if (isLiveRentalItemRow(item)) live.push_back(item);
+        for (const AnalyticsSourceRow& item : *rows) {
+            if (isLiveRentalItemRow(item)) live.push_back(&item);
         }
         return live;
     }
@@ -73,11 +74,16 @@ public:
         return found == context_->cashOperationsByRental.end() ? std::vector<AnalyticsSourceRow>() : found->second;
     }
 
-    std::optional<AnalyticsSourceRow> bike(const std::string& bikeId) const {
-        if (!context_) return readLatestSourceRow(*db_, "bikes", bikeId);
-        const auto found = context_->bikesById.find(bikeId);
-        if (found == context_->bikesById.end()) return std::nullopt;
-        return found->second;
+    // The bike's row: the context's own, or one read and kept for this run.
+    const AnalyticsSourceRow* bike(const std::string& bikeId) {
+        if (context_) {
+            const auto found = context_->bikesById.find(bikeId);
+            return found == context_->bikesById.end() ? nullptr : &found->second;
+        }
+        const auto known = bikes_.find(bikeId);
+        if (known != bikes_.end()) return known->second ? &*known->second : nullptr;
+        const auto read = bikes_.emplace(bikeId, readLatestSourceRow(*db_, "bikes", bikeId)).first;
+        return read->second ? &*read->second : nullptr;
     }
 
     bool isLiveRentalPoint(const std::string& pointId) {
@@ -95,6 +101,8 @@ private:
     SqliteDatabase* db_;
     const RentalContributionContext* context_;
     std::map<std::string, bool> livePoints_;
+    std::map<std::string, std::optional<AnalyticsSourceRow>> bikes_;
+    std::vector<AnalyticsSourceRow> readItems_;
 };
 
 std::string pointOfRentalItem(RentalRuleLookups& lookups, const std::string& rentalPoint,
@@ -103,7 +111,7 @@ std::string pointOfRentalItem(RentalRuleLookups& lookups, const std::string& ren
     if (!item) return std::string();
     const std::string bikeId = rentalRuleTrimmed(item->payload, "bike_id");
     if (bikeId.empty()) return std::string();
-    const std::optional<AnalyticsSourceRow> bike = lookups.bike(bikeId);
+    const AnalyticsSourceRow* bike = lookups.bike(bikeId);
     if (!bike || isDeletedSourceRow(bike->payload)) return std::string();
     const std::string point = rentalRuleTrimmed(bike->payload, "point_id");
     return lookups.isLiveRentalPoint(point) ? point : std::string();
@@ -137,13 +145,14 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
     const Json& payload = rental->payload;
     if (isDeletedSourceRow(payload)) return {};
 
-    std::vector<AnalyticsSourceRow> items = lookups.liveItems(rentalId);
+    std::vector<const AnalyticsSourceRow*> items = lookups.liveItems(rentalId);
     // One item order on both paths (the database reads newest first, the
     // rebuild by entity id): the first item with a point places the deposit
     // and ties of a split go to the lower index, so an order of its own
     // would let the incremental figures and a rebuild's differ.
-    std::stable_sort(items.begin(), items.end(),
-                     [](const AnalyticsSourceRow& a, const AnalyticsSourceRow& b) { return a.entityId < b.entityId; });
+    std::stable_sort(items.begin(), items.end(), [](const AnalyticsSourceRow* a, const AnalyticsSourceRow* b) {
+        return a->entityId < b->entityId;
+    });
     const std::vector<std::int64_t> revenues = rentalItemRevenueMinor(payload, items);
     const std::string tariff = toLowerText(trimText(
         rentalRuleHas(payload, "tariff_type") ? jsonTextForm(rentalRuleField(payload, "tariff_type")) : "hourly"));
@@ -157,7 +166,7 @@ std::vector<AnalyticsContribution> rentalContributions(SqliteDatabase* db, const
     std::vector<PaidRentalItem> paid;
     const std::size_t itemCount = items.empty() ? 1 : items.size();
     for (std::size_t index = 0; index < itemCount; ++index) {
-        const AnalyticsSourceRow* item = items.empty() ? nullptr : &items[index];
+        const AnalyticsSourceRow* item = items.empty() ? nullptr : items[index];
         static const Json kNoItemPayload = Json::object();
         const Json& itemPayload = item ? item->payload : kNoItemPayload;
         const std::string itemPoint = pointOfRentalItem(lookups, rentalPoint, item);

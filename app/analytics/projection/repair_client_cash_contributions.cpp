@@ -341,11 +341,14 @@ std::vector<AnalyticsContribution> repairContributions(const RepairContributionS
     return contributions;
 }
 
-std::string clientDedupKey(const AnalyticsSourceRow& client) {
-    const std::string phone = ruleText(client.payload, "phone");
-    const std::string normalised = normalizeRussianPhone(phone);
+std::string clientDedupKeyOfPhone(std::string_view phoneText, const std::string& entityId) {
+    const std::string normalised = normalizeRussianPhone(phoneText);
     if (!normalised.empty()) return "phone:" + normalised;
-    return "id:" + client.entityId;
+    return "id:" + entityId;
+}
+
+std::string clientDedupKey(const AnalyticsSourceRow& client) {
+    return clientDedupKeyOfPhone(ruleText(client.payload, "phone"), client.entityId);
 }
 
 int clientRowCompleteness(const AnalyticsSourceRow& client) {

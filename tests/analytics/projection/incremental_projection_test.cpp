@@ -1,7 +1,10 @@
 #include "analytics/projection/incremental_projection.h"
 #include "core/base/errors.h"
+#include "core/database/analytics_fact_keys.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "projection_fixture.h"
 
@@ -130,6 +133,110 @@ TEST_F(IncrementalProjectionTest, ClientAndRepairChangesRecomputeTheirWholeType)
     EXPECT_EQ(rows.at("2026-03-04|").at("repair_paid_minor"), 500);
     EXPECT_EQ(rows.at("2026-03-04|").at("repair_service_paid_minor"), 500);
     EXPECT_EQ(state()["dirty"], 0);
+}
+
+// Each stored contribution of a source type, and each a recompute of the
+// whole type gives, as "source|fact|date|point|facts".
+std::multiset<std::string> contributionTexts(const std::vector<AnalyticsContribution>& contributions) {
+    std::multiset<std::string> texts;
+    for (const AnalyticsContribution& c : contributions) {
+        std::string text = c.sourceId + "|" + c.factKey + "|" + c.businessDate + "|" + c.pointId;
+        for (const auto& [key, value] : c.facts) {
+            if (value != 0) text += "|" + key + "=" + std::to_string(value);
+        }
+        texts.insert(text);
+    }
+    return texts;
+}
+
+TEST_F(IncrementalProjectionTest, AClientChangeLeavesWhatARecomputeOfAllClientsAndRepairsGives) {
+    struct Step {
+        const char* type;
+        const char* id;
+        Json payload;
+        const char* operation;
+        std::int64_t clientsAdded;  // over all days after the step
+    };
+    const std::vector<Step> steps = {
+        {"clients", "c1", {{"full_name", "A"}, {"phone", "89001112233"}, {"created_at", "2026-03-01"}}, "upsert", 1},
+        // Same number, written otherwise, with a document: it is kept.
+        {"clients",
+         "c2",
+         {{"full_name", "A"},
+          {"phone", "+7 900 111 22 33"},
+          {"document_number", "45"},
+          {"created_at", "2026-03-02"},
+          {"registration_point_id", "p1"}},
+         "upsert",
+         1},
+        // A phone stored as a number.
+        {"clients", "c3", {{"full_name", "B"}, {"phone", 79005556677LL}, {"created_at", "2026-03-03"}}, "upsert", 2},
+        // The kept row moves to the other number: both groups change.
+        {"clients",
+         "c2",
+         {{"full_name", "A"},
+          {"phone", "79005556677"},
+          {"document_number", "45"},
+          {"created_at", "2026-03-02"},
+          {"registration_point_id", "p1"}},
+         "upsert",
+         2},
+        {"clients", "c2", {{"full_name", "A"}, {"phone", "79005556677"}}, "delete", 2},
+        {"clients", "c4", {{"created_at", "2026-03-05"}}, "upsert", 2},
+        {"clients",
+         "c4",
+         {{"phone", "8 (900) 111-22-33"}, {"club_card", "Да"}, {"created_at", "2026-03-05"}},
+         "upsert",
+         2},
+        {"repairs",
+         "rp1",
+         {{"client_id", "c1"},
+          {"status", "done"},
+          {"created_at", "2026-03-04T10:00:00"},
+          {"total_amount", 5},
+          {"payment_status", "paid"}},
+         "upsert",
+         2},
+        // A client a repair names: the repairs are recomputed too.
+        {"clients", "c1", {{"full_name", "Анна"}, {"phone", "89001112233"}, {"created_at", "2026-03-01"}}, "upsert", 2},
+        // A phone with an escaped character in the stored text.
+        {"clients",
+         "c5",
+         {{"full_name", "C"}, {"phone", "+7\"900\"0001122"}, {"created_at", "2026-03-06"}},
+         "upsert",
+         3},
+        {"clients", "c5", {{"full_name", "C"}, {"phone", ""}, {"created_at", "2026-03-06"}}, "upsert", 3},
+    };
+    makeBaseline();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        write(step.type, step.id, step.payload, step.operation);
+        SCOPED_TRACE(i);
+        ASSERT_EQ(state()["dirty"], 0) << state().dump();
+        for (const char* type : {"client", "repair"}) {
+            std::vector<AnalyticsContribution> stored;
+            for (Json row :
+                 db().query("SELECT * FROM next_analytics_contributions WHERE source_type = ?", {std::string(type)})) {
+                AnalyticsContribution c;
+                c.sourceId = row["source_id"].get<std::string>();
+                c.factKey = row["fact_key"].get<std::string>();
+                c.businessDate = row["business_date"].get<std::string>();
+                c.pointId = row["point_id"].get<std::string>();
+                for (std::string_view fact : analyticsDailyFactKeys)
+                    c.facts[std::string(fact)] = row[std::string(fact)].get<std::int64_t>();
+                stored.push_back(std::move(c));
+            }
+            const std::vector<AnalyticsContribution> expected =
+                std::string(type) == "client" ? loadClientSources(db()) : loadRepairSources(db());
+            EXPECT_EQ(contributionTexts(stored), contributionTexts(expected)) << type;
+        }
+        std::int64_t added = 0;
+        for (const auto& [key, facts] : dailyRows()) {
+            const auto found = facts.find("clients_added");
+            if (found != facts.end()) added += found->second;
+        }
+        EXPECT_EQ(added, step.clientsAdded);
+    }
 }
 
 TEST_F(IncrementalProjectionTest, AFailedProjectionIsRecordedAndTheWriteSucceeds) {

@@ -18,6 +18,7 @@
 #include "session/records/device_session.h"
 #include "shell/state/app_shell_runtime.h"
 
+#include <QLoggingCategory>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,15 @@ Json bankAnswer(const std::string& number) {
                 {"accounts", Json::array({Json{{"display_number", number}, {"closing_balance", {{"amount", 10}}}}})},
                 {"stale", false},
                 {"last_error", ""}};
+}
+
+// The NURV.analytics records of a test, when one collects them.
+std::vector<std::string>* analyticsLogLines = nullptr;
+
+void collectAnalyticsLog(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (analyticsLogLines != nullptr && context.category != nullptr &&
+        std::string(context.category) == "NURV.analytics")
+        analyticsLogLines->push_back(message.toStdString());
 }
 
 // The worker may run apart from the test's process: a file tells it to fail.
@@ -214,6 +224,15 @@ protected:
         return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed().toStdString();
     }
 
+    // One query's rows as the sqlite3 command prints them from the file.
+    std::string sqliteOnFile(const std::string& sql) {
+        const std::string path = runtime->services.syncTransport.get().database().open()->path().string();
+        QProcess sqlite;
+        sqlite.start("sqlite3", {QString::fromStdString(path), QString::fromStdString(sql)});
+        sqlite.waitForFinished(10000);
+        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed().toStdString();
+    }
+
     PersistentWorkerClient reportWorker{"test-interactive-report", dispatchWorkerTask};
     PersistentWorkerClient projectionWorker{"test-section-projection", sectionProjectionTask};
     std::unique_ptr<AppShellRuntime> runtime;
@@ -263,6 +282,54 @@ TEST_F(AnalyticsSectionWiringTest, TheLoadTakesTheProjectionsFiguresAndFallsBack
     EXPECT_TRUE(logged);
     ASSERT_EQ(shell.analyticsPointComparison.size(), 2u);
     EXPECT_EQ(shell.analyticsPointComparison[0].point.name, "Тихая");
+}
+
+TEST_F(AnalyticsSectionWiringTest, TheFileAfterOneEnsureHoldsACurrentProjectionAndNoBuildLeftovers) {
+    std::vector<std::string> lines;
+    analyticsLogLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(collectAnalyticsLog);
+    QLoggingCategory::setFilterRules("NURV.analytics.debug=true");
+    load();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules("");
+    analyticsLogLines = nullptr;
+    ASSERT_TRUE(runtime->state.analyticsCurrentSnapshot) << runtime->state.statusMessage();
+
+    const std::string state = sqliteOnFile(
+        "SELECT dirty, projected_generation = source_generation, source_generation > 0 FROM "
+        "next_analytics_projection_state WHERE projection_key = 'business_analytics'");
+    EXPECT_EQ(state, "0|1|1");
+    EXPECT_NE(sqliteOnFile("SELECT COUNT(*) FROM next_analytics_daily"), "0");
+    // The build's tables and trigger are the connection's own: none reaches
+    // the file, and on the connection they are empty and the trigger gone.
+    EXPECT_EQ(sqliteOnFile("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%\\_temp' ESCAPE '\\'"), "0");
+    SqliteDatabase& db = *runtime->services.syncTransport.get().database().open();
+    for (const char* table : {"_next_analytics_contributions_stage_temp", "_next_analytics_daily_stage_temp",
+                              "_next_analytics_switch_command_temp"}) {
+        const bool exists =
+            db.queryOne("SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?", {std::string(table)})
+                .has_value();
+        if (exists) {
+            EXPECT_EQ(db.queryValue("SELECT COUNT(*) FROM temp." + std::string(table)), Json(0)) << table;
+        }
+    }
+    EXPECT_FALSE(db.queryOne("SELECT 1 FROM sqlite_temp_master WHERE name = 'trg_next_analytics_switch_command_temp'"));
+
+    int rebuilds = 0;
+    for (const std::string& line : lines) {
+        if (line.rfind("rebuild reason=ensure_ready attempt=1 source_rows=", 0) == 0) ++rebuilds;
+    }
+    EXPECT_EQ(rebuilds, 1);
+
+    EntityCacheStore& store = runtime->services.entityCache.get();
+    store.runEntityCacheTransaction([&store](SqliteDatabase& tx) {
+        store.upsertEntityCacheRow(tx, std::nullopt, "b2", "bikes",
+                                   Json{{"name", "Горный 2"}, {"status", "free"}, {"point_id", kTied}}, std::nullopt,
+                                   "upsert");
+    });
+    EXPECT_EQ(sqliteOnFile("SELECT dirty, dirty_reason FROM next_analytics_projection_state WHERE projection_key = "
+                           "'business_analytics'"),
+              "1|shared_dependency:bikes");
 }
 
 TEST_F(AnalyticsSectionWiringTest, ALoadStartedMidLoadIsTheOnlyOneWritten) {

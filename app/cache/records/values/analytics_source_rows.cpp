@@ -134,12 +134,20 @@ std::string rentalClientKey(const Json& rental) {
 }
 
 std::vector<std::int64_t> rentalItemRevenueMinor(const Json& rental, const std::vector<AnalyticsSourceRow>& items) {
+    std::vector<const AnalyticsSourceRow*> rows;
+    rows.reserve(items.size());
+    for (const AnalyticsSourceRow& item : items) rows.push_back(&item);
+    return rentalItemRevenueMinor(rental, rows);
+}
+
+std::vector<std::int64_t> rentalItemRevenueMinor(const Json& rental,
+                                                 const std::vector<const AnalyticsSourceRow*>& items) {
     const std::int64_t total = toMinorUnitsLenient(sourceField(rental, "total_amount"));
     if (items.empty()) return {total};
     std::vector<std::int64_t> prices;
     prices.reserve(items.size());
-    for (const AnalyticsSourceRow& item : items)
-        prices.push_back(toMinorUnitsLenient(sourceField(item.payload, "price")));
+    for (const AnalyticsSourceRow* item : items)
+        prices.push_back(toMinorUnitsLenient(sourceField(item->payload, "price")));
     if (prices.size() == 1) return {total >= 1 ? total : prices.front()};
     const std::int64_t sum = std::accumulate(prices.begin(), prices.end(), std::int64_t{0});
     if (total <= 0 || sum <= 0 || std::llabs(total - sum) <= 1) return prices;

@@ -77,6 +77,8 @@ std::string rentalClientKey(const Json& rental);
 // or less or both differ by at most 1 kopeck, else the total spread by price
 // with the largest remainders (ties to the lower index), adding up to it.
 std::vector<std::int64_t> rentalItemRevenueMinor(const Json& rental, const std::vector<AnalyticsSourceRow>& items);
+std::vector<std::int64_t> rentalItemRevenueMinor(const Json& rental,
+                                                 const std::vector<const AnalyticsSourceRow*>& items);
 
 // The amount split by weights (negative weights as 0) with the largest
 // remainders, ties to the lower index; all to the first entry when the
