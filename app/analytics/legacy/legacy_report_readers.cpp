@@ -209,9 +209,12 @@ std::vector<RentalRecord> CatalogEngineStore::loadLegacyPeriodRentals(std::strin
     const std::shared_ptr<SqliteDatabase> db = open();
     std::vector<RentalRecord> rentals;
     if (!legacyTableExists(*db, "rental_cache")) return rentals;
-    std::vector<std::string> conditions{"lower(COALESCE(status, '')) NOT IN ('cancelled', 'canceled')"};
+    // The point's equality first: SQLite tests the terms in order, and the
+    // cheap one spares the word tests on the other points' rows.
+    std::vector<std::string> conditions;
     std::vector<Json> parameters;
     addPointCondition(trimText(pointName), conditions, parameters);
+    conditions.emplace_back("lower(COALESCE(status, '')) NOT IN ('cancelled', 'canceled')");
     addLegacyRentalDeletionExclusion(*db, conditions);
     for (const Json& row : queryWhere(*db, "rental_cache", conditions, parameters)) {
         RentalRecord rental = rentalRecordFromRow(row);
