@@ -172,7 +172,13 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
 
     // The period's rentals are those of all dates that fall in the period:
     // one read of the table serves both lists.
-    const std::vector<RentalRecord> allRentals = store.loadLegacyPeriodRentals(pointName, LegacyReportPeriod());
+    // Only the columns the figures read: the period's dates, the tariff,
+    // price and card, and what names the client.
+    static const std::vector<std::string> rentalColumns{"start_time",   "end_time",   "closed_at", "created_at",
+                                                        "tariff_type",  "price",      "has_card",  "client_id",
+                                                        "client_phone", "client_name"};
+    const std::vector<RentalRecord> allRentals =
+        store.loadLegacyPeriodRentals(pointName, LegacyReportPeriod(), rentalColumns);
     std::vector<RentalRecord> periodRentals;
     if (bounded) {
         for (const RentalRecord& rental : allRentals) {
