@@ -1,5 +1,6 @@
 #include "cache/legacy/legacy_report_rules.h"
 
+#include "cache/records/values/loaded_zone_time.h"
 #include "cache/records/values/row_value_rules.h"
 #include "core/base/text.h"
 #include "core/base/value_text_form.h"
@@ -44,6 +45,13 @@ std::optional<std::int64_t> leadingTextDay(std::string_view text) {
 std::int64_t utcDay(const Instant& moment) {
     const std::int64_t micros = moment.microsSinceEpoch();
     return micros / kMicrosPerDay - (micros % kMicrosPerDay < 0 ? 1 : 0);
+}
+
+// Days since 1970-01-01 of the moment's local date in the zone as loaded.
+std::optional<std::int64_t> localDayInLoadedZone(const Instant& moment) {
+    const std::optional<CalendarFields> f = localFieldsInLoadedZone(moment);
+    if (!f) return std::nullopt;
+    return QDate(f->year, f->month, f->day).toJulianDay() - QDate(1970, 1, 1).toJulianDay();
 }
 
 // True when every present candidate starts with a date more than three days
@@ -147,7 +155,25 @@ bool reportCandidatesInPeriod(std::initializer_list<const std::optional<std::str
                               const LegacyReportPeriod& period) {
     if (!period.from && !period.to) return true;
     if (candidatesSurelyOutside(candidates, period)) return false;
-    return reportDateInPeriod(firstReportDate(candidates), period);
+    for (const std::optional<std::string>* candidate : candidates) {
+        if (!*candidate) continue;
+        const std::optional<Instant> moment = Instant::parseIso8601(trimText(**candidate));
+        if (!moment) continue;
+        // A text without a zone was just read in local time, which reloaded
+        // the zone: the local days of the moment and of the bounds come from
+        // the zone as loaded, without a further reload for each. Days
+        // compare as their local midnights do.
+        if (!moment->isUtc()) {
+            const std::optional<std::int64_t> day = localDayInLoadedZone(*moment);
+            const std::optional<std::int64_t> from =
+                period.from ? localDayInLoadedZone(*period.from) : std::optional<std::int64_t>(0);
+            const std::optional<std::int64_t> to =
+                period.to ? localDayInLoadedZone(*period.to) : std::optional<std::int64_t>(0);
+            if (day && from && to) return (!period.from || *day >= *from) && (!period.to || *day <= *to);
+        }
+        return reportDateInPeriod(reportCalendarDate(moment->toLocal()), period);
+    }
+    return false;
 }
 
 bool matchesRepairEmployeeFields(const Json& employeeRow, std::optional<std::int64_t> repairEmployeeId,

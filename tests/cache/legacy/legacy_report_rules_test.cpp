@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -257,6 +260,50 @@ TEST(LegacyReportRules, CandidatesInPeriodAgreeWithTheirReportDate) {
         if (pointers.size() == 1) check(pointers[0]);
         if (pointers.size() == 2) check(pointers[0], pointers[1]);
     }
+}
+
+// Texts without a zone around summer time changes (gaps and repeated hours,
+// at midnight too) fall into the same periods as their report dates do.
+TEST(LegacyReportRules, CandidatesInPeriodAgreeAcrossZoneChanges) {
+    const std::string zoneBefore = std::getenv("TZ") != nullptr ? std::getenv("TZ") : "";
+    const struct {
+        const char* zone;
+        std::vector<const char*> days;
+    } zones[] = {
+        {"America/New_York", {"2026-03-08", "2026-11-01"}},
+        {"America/Sao_Paulo", {"2018-11-04", "2019-02-16", "2019-02-17"}},
+        {"Australia/Lord_Howe", {"2026-04-05", "2026-10-04"}},
+        {"Europe/Moscow", {"2011-03-27", "2014-10-26"}},
+    };
+    for (const auto& z : zones) {
+        setenv("TZ", z.zone, 1);
+        tzset();
+        for (const char* day : z.days) {
+            const Instant noon = *Instant::parseIso8601(std::string(day) + "T12:00:00");
+            const Instant dayBefore = noon - std::chrono::hours(24);
+            const Instant dayAfter = noon + std::chrono::hours(24);
+            const LegacyReportPeriod periods[] = {
+                {noon, noon},         {dayBefore, dayBefore},   {dayAfter, dayAfter},      {noon, std::nullopt},
+                {std::nullopt, noon}, {dayAfter, std::nullopt}, {std::nullopt, dayBefore},
+            };
+            for (const char* time : {"", "T00:00:00", "T00:30:00", "T01:30:00", "T02:15:00", "T02:45:00", "T03:30:00",
+                                     "T23:30:00", "T23:59:59.9999996"}) {
+                const std::optional<std::string> text = std::string(day) + time;
+                const std::optional<std::string> later = std::string(day) + "T12:00:00";
+                for (const LegacyReportPeriod& period : periods) {
+                    SCOPED_TRACE(std::string(z.zone) + " " + *text + " " +
+                                 (period.from ? period.from->toIso8601() : "-") + " " +
+                                 (period.to ? period.to->toIso8601() : "-"));
+                    EXPECT_EQ(reportCandidatesInPeriod({&text}, period),
+                              reportDateInPeriod(firstReportDate({&text}), period));
+                    EXPECT_EQ(reportCandidatesInPeriod({&text, &later}, period),
+                              reportDateInPeriod(firstReportDate({&text, &later}), period));
+                }
+            }
+        }
+    }
+    setenv("TZ", zoneBefore.c_str(), 1);
+    tzset();
 }
 
 TEST(LegacyReportRules, RentalPeriodDependsOnTariff) {
