@@ -65,7 +65,8 @@ bool reportDateInPeriod(const std::optional<Instant>& date, const LegacyReportPe
 
 // reportDateInPeriod of firstReportDate of the candidates. Candidates whose
 // texts all start with a date far outside the period are refused without
-// reading a time zone.
+// reading a time zone; for a text without a zone the days are compared in
+// the zone its reading has just loaded.
 bool reportCandidatesInPeriod(std::initializer_list<const std::optional<std::string>*> candidates,
                               const LegacyReportPeriod& period);
 
