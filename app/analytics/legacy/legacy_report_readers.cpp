@@ -204,20 +204,49 @@ std::vector<RepairRecord> CatalogEngineStore::loadLegacyReportRepairs(std::strin
     return collapseDuplicateRepairRecords(std::move(repairs));
 }
 
-std::vector<RentalRecord> CatalogEngineStore::loadLegacyPeriodRentals(std::string_view pointName,
-                                                                      const LegacyReportPeriod& period) const {
-    const std::shared_ptr<SqliteDatabase> db = open();
+namespace {
+
+std::vector<RentalRecord> readPeriodRentals(SqliteDatabase& db, std::string_view pointName,
+                                            const LegacyReportPeriod& period, const std::string& selected) {
     std::vector<RentalRecord> rentals;
-    if (!legacyTableExists(*db, "rental_cache")) return rentals;
-    std::vector<std::string> conditions{"lower(COALESCE(status, '')) NOT IN ('cancelled', 'canceled')"};
+    if (!legacyTableExists(db, "rental_cache")) return rentals;
+    // The point's equality first: SQLite tests the terms in order, and the
+    // cheap one spares the word tests on the other points' rows.
+    std::vector<std::string> conditions;
     std::vector<Json> parameters;
     addPointCondition(trimText(pointName), conditions, parameters);
-    addLegacyRentalDeletionExclusion(*db, conditions);
-    for (const Json& row : queryWhere(*db, "rental_cache", conditions, parameters)) {
+    conditions.emplace_back("lower(COALESCE(status, '')) NOT IN ('cancelled', 'canceled')");
+    addLegacyRentalDeletionExclusion(db, conditions);
+    const std::string sql = "SELECT " + selected + " FROM rental_cache WHERE " + joinLegacyConditions(conditions);
+    for (const Json& row : db.query(sql, parameters)) {
         RentalRecord rental = rentalRecordFromRow(row);
         if (rentalFallsInLegacyPeriod(rental, period)) rentals.push_back(std::move(rental));
     }
     return rentals;
+}
+
+}  // namespace
+
+std::vector<RentalRecord> CatalogEngineStore::loadLegacyPeriodRentals(std::string_view pointName,
+                                                                      const LegacyReportPeriod& period) const {
+    const std::shared_ptr<SqliteDatabase> db = open();
+    return readPeriodRentals(*db, pointName, period, "*");
+}
+
+std::vector<RentalRecord> CatalogEngineStore::loadLegacyPeriodRentals(std::string_view pointName,
+                                                                      const LegacyReportPeriod& period,
+                                                                      const std::vector<std::string>& columns) const {
+    const std::shared_ptr<SqliteDatabase> db = open();
+    const std::vector<Json> tableInfo = db->query("PRAGMA table_info(rental_cache)");
+    std::vector<std::string> present;
+    for (const std::string& column : columns) {
+        const bool exists = std::any_of(tableInfo.begin(), tableInfo.end(),
+                                        [&](const Json& row) { return isTableInfoColumn(row, column); });
+        if (exists) present.push_back(checkedIdentifier(column));
+    }
+    // A constant column keeps the statement valid when none of them exists.
+    if (present.empty()) present.emplace_back("NULL AS no_column");
+    return readPeriodRentals(*db, pointName, period, joinTexts(present, ", "));
 }
 
 std::map<std::int64_t, std::string> CatalogEngineStore::loadLegacyEmployeeNameMap() const {

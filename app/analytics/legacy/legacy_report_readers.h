@@ -81,6 +81,10 @@ public:
     std::vector<RepairRecord> loadLegacyReportRepairs(std::string_view pointName) const;
     std::vector<RentalRecord> loadLegacyPeriodRentals(std::string_view pointName,
                                                       const LegacyReportPeriod& period) const;
+    // The same rows with only the named columns read (those the table has);
+    // the record's other fields keep their defaults.
+    std::vector<RentalRecord> loadLegacyPeriodRentals(std::string_view pointName, const LegacyReportPeriod& period,
+                                                      const std::vector<std::string>& columns) const;
 
     std::map<std::int64_t, std::string> loadLegacyEmployeeNameMap() const;
     std::map<std::int64_t, std::string> loadEmployeePointNames() const;

@@ -96,8 +96,9 @@ std::string latestLegacyCacheTime(const CatalogEngineStore& store) {
     std::vector<std::string> parts;
     for (const char* table : {"clients", "inventory_cache", "rental_cache", "repair_cache", "parts_cache",
                               "income_cache", "expense_cache", "shifts_cache"}) {
-        parts.push_back(std::string("SELECT cached_at FROM ") + table);
+        parts.push_back(std::string("SELECT MAX(cached_at) AS cached_at FROM ") + table);
     }
+    // The latest of each table's latest: no copy of every row's time stamp.
     const Json value =
         db->queryValue("SELECT MAX(cached_at) AS cached_at FROM (" + joinTexts(parts, " UNION ALL ") + ")");
     return value.is_null() ? std::string() : jsonTextForm(value);
@@ -135,20 +136,22 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
             shiftCash.where(),
         shiftCash.parameters);
 
+    // Active and late rentals in one pass over the table: the late ones are
+    // the active ones with an end before now (text comparison).
     Statement active;
-    active.add(kActiveRentalTest);
     active.addPoint(pointName);
+    active.add(kActiveRentalTest);
     addLegacyRentalDeletionExclusion(*db, active.conditions);
-    Statement late;
-    late.add(kActiveRentalTest);
-    late.add("COALESCE(end_time, '') != ''");
-    late.add("end_time < ?");
-    late.parameters.emplace_back(localTimeText(clock));
-    late.addPoint(pointName);
-    addLegacyRentalDeletionExclusion(*db, late.conditions);
+    std::vector<Json> activeParameters{Json(localTimeText(clock))};
+    activeParameters.insert(activeParameters.end(), active.parameters.begin(), active.parameters.end());
+    const std::optional<Json> rentalCounts = db->queryOne(
+        "SELECT COUNT(*) AS active, SUM(CASE WHEN COALESCE(end_time, '') != '' AND end_time < ? THEN 1 ELSE 0 END)"
+        " AS late FROM rental_cache" +
+            active.where(),
+        activeParameters);
     Statement activeShifts;
-    activeShifts.add("lower(COALESCE(status, '')) = 'active'");
     activeShifts.addPoint(pointName);
+    activeShifts.add("lower(COALESCE(status, '')) = 'active'");
 
     ReportSnapshot snapshot;
     snapshot.point_name = pointName;
@@ -160,8 +163,8 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     snapshot.inventory_free = legacyLenientCount(inventory, "free");
     snapshot.inventory_busy = legacyLenientCount(inventory, "busy");
     snapshot.inventory_repair = legacyLenientCount(inventory, "repair");
-    snapshot.active_rentals = countRows(store, "rental_cache", active);
-    snapshot.late_rentals = countRows(store, "rental_cache", late);
+    snapshot.active_rentals = legacyLenientCount(rentalCounts, "active");
+    snapshot.late_rentals = legacyLenientCount(rentalCounts, "late");
     snapshot.active_shifts = countRows(store, "shifts_cache", activeShifts);
     snapshot.pending_operations = store.countLegacyRows("outbox_operations", "status = 'Pending'", {});
     snapshot.failed_operations = store.countLegacyRows("outbox_operations", "status = 'Failed'", {});
@@ -169,7 +172,13 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
 
     // The period's rentals are those of all dates that fall in the period:
     // one read of the table serves both lists.
-    const std::vector<RentalRecord> allRentals = store.loadLegacyPeriodRentals(pointName, LegacyReportPeriod());
+    // Only the columns the figures read: the period's dates, the tariff,
+    // price and card, and what names the client.
+    static const std::vector<std::string> rentalColumns{"start_time",   "end_time",   "closed_at", "created_at",
+                                                        "tariff_type",  "price",      "has_card",  "client_id",
+                                                        "client_phone", "client_name"};
+    const std::vector<RentalRecord> allRentals =
+        store.loadLegacyPeriodRentals(pointName, LegacyReportPeriod(), rentalColumns);
     std::vector<RentalRecord> periodRentals;
     if (bounded) {
         for (const RentalRecord& rental : allRentals) {

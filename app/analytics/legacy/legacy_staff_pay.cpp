@@ -103,8 +103,11 @@ std::string saleIncomeQuery(const SaleIncomeShape& shape, const std::string& sel
         }
         sql += " AS " + employeeColumn;
     }
-    sql += " FROM income_cache i WHERE EXISTS (SELECT 1 FROM employees_cache e WHERE " + shape.join + ")";
-    if (!conditions.empty()) sql += " AND " + wrappedConditions(conditions);
+    // The row's own conditions before the employee search, which SQLite
+    // would otherwise run for every income row.
+    sql += " FROM income_cache i WHERE ";
+    if (!conditions.empty()) sql += wrappedConditions(conditions) + " AND ";
+    sql += "EXISTS (SELECT 1 FROM employees_cache e WHERE " + shape.join + ")";
     return sql;
 }
 
@@ -183,13 +186,13 @@ double legacyPartsSaleShares(const CatalogEngineStore& store, std::string_view p
     const std::optional<SaleIncomeShape> shape = saleIncomeShape(*db, true);
     if (!shape) return 0;
     const std::string& t = shape->saleText;
-    std::vector<std::string> conditions{
-        t + " LIKE '%запчаст%' OR " + t + " LIKE '%part%' OR " + t + " LIKE '%товар%' OR " + t +
-            " LIKE '%магазин%' OR " + t + " LIKE '%продаж%'",
-        "NOT (" + bikeSaleTest(t) + ")",
-    };
+    // Point and period first: the cheap tests spare the word tests.
+    std::vector<std::string> conditions;
     std::vector<Json> parameters;
     addSaleIncomeScope(*db, *shape, trimText(pointName), period, conditions, parameters);
+    conditions.push_back(t + " LIKE '%запчаст%' OR " + t + " LIKE '%part%' OR " + t + " LIKE '%товар%' OR " + t +
+                         " LIKE '%магазин%' OR " + t + " LIKE '%продаж%'");
+    conditions.push_back("NOT (" + bikeSaleTest(t) + ")");
     double total = 0;
     for (const Json& row : db->query(saleIncomeQuery(*shape, "", "parts_percent", conditions), parameters)) {
         const double percent = percentOr(row.value("parts_percent", Json()), kLegacyDefaultPartsPercent);
@@ -203,9 +206,10 @@ double legacyBikeSaleShares(const CatalogEngineStore& store, std::string_view po
     const std::shared_ptr<SqliteDatabase> db = store.open();
     const std::optional<SaleIncomeShape> shape = saleIncomeShape(*db, false);
     if (!shape) return 0;
-    std::vector<std::string> conditions{bikeSaleTest(shape->saleText)};
+    std::vector<std::string> conditions;
     std::vector<Json> parameters;
     addSaleIncomeScope(*db, *shape, trimText(pointName), period, conditions, parameters);
+    conditions.push_back(bikeSaleTest(shape->saleText));
     double total = 0;
     for (const Json& row :
          db->query(saleIncomeQuery(*shape, shape->saleText + " AS sale_text", "", conditions), parameters)) {

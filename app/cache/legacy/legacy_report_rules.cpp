@@ -1,5 +1,6 @@
 #include "cache/legacy/legacy_report_rules.h"
 
+#include "cache/records/values/loaded_zone_time.h"
 #include "cache/records/values/row_value_rules.h"
 #include "core/base/text.h"
 #include "core/base/value_text_form.h"
@@ -19,6 +20,58 @@ bool isOneOf(std::string_view text, std::initializer_list<const char*> words) {
 }
 
 double clampAtZero(double value) { return value < 0 ? 0.0 : value; }
+
+constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000LL;
+
+// Days since 1970-01-01 of the "YYYY-MM-DD" the trimmed text starts with;
+// nothing when it starts otherwise or names no real date.
+std::optional<std::int64_t> leadingTextDay(std::string_view text) {
+    const std::string_view t = trimmedView(text);
+    if (t.size() < 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
+    std::size_t pos = 0;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (!readFixedDigits(t, pos, 4, year)) return std::nullopt;
+    pos = 5;
+    if (!readFixedDigits(t, pos, 2, month)) return std::nullopt;
+    pos = 8;
+    if (!readFixedDigits(t, pos, 2, day)) return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid()) return std::nullopt;
+    return date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+}
+
+std::int64_t utcDay(const Instant& moment) {
+    const std::int64_t micros = moment.microsSinceEpoch();
+    return micros / kMicrosPerDay - (micros % kMicrosPerDay < 0 ? 1 : 0);
+}
+
+// Days since 1970-01-01 of the moment's local date in the zone as loaded.
+std::optional<std::int64_t> localDayInLoadedZone(const Instant& moment) {
+    const std::optional<CalendarFields> f = localFieldsInLoadedZone(moment);
+    if (!f) return std::nullopt;
+    return QDate(f->year, f->month, f->day).toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+}
+
+// True when every present candidate starts with a date more than three days
+// outside the period. A moment's local day is within a day of the date its
+// text starts with (a written offset and the local zone together stay under
+// two days apart), and a bound's local midnight within a day of its UTC
+// date, so such candidates cannot name a day of the period.
+bool candidatesSurelyOutside(std::initializer_list<const std::optional<std::string>*> candidates,
+                             const LegacyReportPeriod& period) {
+    constexpr std::int64_t kMargin = 3;
+    for (const std::optional<std::string>* candidate : candidates) {
+        if (!*candidate) continue;
+        const std::optional<std::int64_t> day = leadingTextDay(**candidate);
+        if (!day) return false;
+        const bool before = period.from && *day < utcDay(*period.from) - kMargin;
+        const bool after = period.to && *day > utcDay(*period.to) + kMargin;
+        if (!before && !after) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -96,6 +149,31 @@ bool reportDateInPeriod(const std::optional<Instant>& date, const LegacyReportPe
     if (period.from && *date < *period.from) return false;
     if (period.to && *date > *period.to) return false;
     return true;
+}
+
+bool reportCandidatesInPeriod(std::initializer_list<const std::optional<std::string>*> candidates,
+                              const LegacyReportPeriod& period) {
+    if (!period.from && !period.to) return true;
+    if (candidatesSurelyOutside(candidates, period)) return false;
+    for (const std::optional<std::string>* candidate : candidates) {
+        if (!*candidate) continue;
+        const std::optional<Instant> moment = Instant::parseIso8601(trimText(**candidate));
+        if (!moment) continue;
+        // A text without a zone was just read in local time, which reloaded
+        // the zone: the local days of the moment and of the bounds come from
+        // the zone as loaded, without a further reload for each. Days
+        // compare as their local midnights do.
+        if (!moment->isUtc()) {
+            const std::optional<std::int64_t> day = localDayInLoadedZone(*moment);
+            const std::optional<std::int64_t> from =
+                period.from ? localDayInLoadedZone(*period.from) : std::optional<std::int64_t>(0);
+            const std::optional<std::int64_t> to =
+                period.to ? localDayInLoadedZone(*period.to) : std::optional<std::int64_t>(0);
+            if (day && from && to) return (!period.from || *day >= *from) && (!period.to || *day <= *to);
+        }
+        return reportDateInPeriod(reportCalendarDate(moment->toLocal()), period);
+    }
+    return false;
 }
 
 bool matchesRepairEmployeeFields(const Json& employeeRow, std::optional<std::int64_t> repairEmployeeId,

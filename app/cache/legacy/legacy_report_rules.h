@@ -63,6 +63,13 @@ std::optional<Instant> firstReportDate(std::initializer_list<const std::optional
 // it lies before `from` or after `to`.
 bool reportDateInPeriod(const std::optional<Instant>& date, const LegacyReportPeriod& period);
 
+// reportDateInPeriod of firstReportDate of the candidates. Candidates whose
+// texts all start with a date far outside the period are refused without
+// reading a time zone; for a text without a zone the days are compared in
+// the zone its reading has just loaded.
+bool reportCandidatesInPeriod(std::initializer_list<const std::optional<std::string>*> candidates,
+                              const LegacyReportPeriod& period);
+
 // True when the rental's report date is taken start-first ("night", "daily"
 // or "day"; the Russian tariff words do not select it).
 bool rentalReportDateStartsFirst(std::string_view tariffType);
@@ -101,7 +108,7 @@ std::optional<Instant> repairReportDate(const Repair& repair) {
 template <class Repair>
 bool repairInPeriod(const Repair& repair, const LegacyReportPeriod& period) {
     if (!period.from && !period.to) return true;
-    return reportDateInPeriod(repairReportDate(repair), period);
+    return reportCandidatesInPeriod({&repair.closed_at, &repair.updated_at, &repair.created_at}, period);
 }
 
 template <class Rental>
@@ -115,7 +122,12 @@ std::optional<Instant> rentalReportDate(const Rental& rental) {
 template <class Rental>
 bool rentalInPeriod(const Rental& rental, const LegacyReportPeriod& period) {
     if (!period.from && !period.to) return true;
-    return reportDateInPeriod(rentalReportDate(rental), period);
+    if (rentalReportDateStartsFirst(rental.tariff_type)) {
+        return reportCandidatesInPeriod({&rental.start_time, &rental.created_at, &rental.end_time, &rental.closed_at},
+                                        period);
+    }
+    return reportCandidatesInPeriod({&rental.closed_at, &rental.end_time, &rental.start_time, &rental.created_at},
+                                    period);
 }
 
 template <class Rental>

@@ -1,13 +1,13 @@
 #include "cache/records/repair_duplicates.h"
 
 #include "cache/records/repair_order_open.h"
+#include "cache/records/values/loaded_zone_time.h"
 #include "core/base/instant.h"
 #include "core/base/text.h"
 #include "core/words/word_key.h"
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <unordered_map>
 #include <utility>
 
@@ -72,30 +72,12 @@ bool appendWordKey(std::string& out, std::string_view text) {
 
 bool isServerKnown(const RepairRecord& repair) { return repair.id >= 1 && isBlank(repair.local_state); }
 
-// The local calendar fields of a time as Qt reads them. From 1970 to 2037
-// Qt takes them from the C library's conversion after reloading the zone;
-// here the conversion runs in the zone as last loaded (Qt reloads it on each
-// of its own local conversions), which spares the check of the zone file
-// that made every repair list twice as slow. Other years go through Qt.
+// The local calendar fields of a time as Qt reads them, in the zone as last
+// loaded (Qt reloads it on each of its own local conversions): the check of
+// the zone file made every repair list twice as slow. Other years go
+// through Qt.
 CalendarFields localFieldsOf(const Instant& moment) {
-#if !defined(_WIN32)
-    const std::int64_t micros = moment.microsSinceEpoch();
-    if (micros >= 0 && micros / 1'000'000 <= 2147483647) {
-        const auto seconds = static_cast<std::time_t>(micros / 1'000'000);
-        std::tm local{};
-        if (localtime_r(&seconds, &local) != nullptr) {
-            CalendarFields f;
-            f.year = local.tm_year + 1900;
-            f.month = local.tm_mon + 1;
-            f.day = local.tm_mday;
-            f.hour = local.tm_hour;
-            f.minute = local.tm_min;
-            f.second = local.tm_sec;
-            f.microsecond = static_cast<int>(micros % 1'000'000);
-            return f;
-        }
-    }
-#endif
+    if (const std::optional<CalendarFields> fields = localFieldsInLoadedZone(moment)) return *fields;
     return moment.toLocal().fields();
 }
 
@@ -178,14 +160,25 @@ std::string repairDedupKey(const RepairRecord& r) {
     return key;
 }
 
-bool preferRepairRecord(const RepairRecord& c, const RepairRecord& e) {
+namespace {
+
+// preferRepairRecord with the records' latest times read by `latest` only
+// when the order comes to them.
+template <class Latest>
+bool preferRepairRecordBy(const RepairRecord& c, const RepairRecord& e, Latest latest) {
     if (isServerKnown(c) != isServerKnown(e)) return isServerKnown(c);
     if ((c.id > 0) != (e.id > 0)) return c.id > 0;
     if (hasRepairAssignee(c) != hasRepairAssignee(e)) return hasRepairAssignee(c);
-    const std::int64_t cTime = repairRecordLatestMillis(c);
-    const std::int64_t eTime = repairRecordLatestMillis(e);
+    const std::int64_t cTime = latest(c);
+    const std::int64_t eTime = latest(e);
     if (cTime != eTime) return cTime > eTime;
     return c.id > e.id;
+}
+
+}  // namespace
+
+bool preferRepairRecord(const RepairRecord& c, const RepairRecord& e) {
+    return preferRepairRecordBy(c, e, repairRecordLatestMillis);
 }
 
 namespace {
@@ -197,6 +190,13 @@ std::vector<std::size_t> keptRepairIndices(const std::vector<RepairRecord>& repa
     groupOfKey.reserve(repairs.size());
     std::vector<std::vector<std::size_t>> groups;
     groups.reserve(repairs.size());
+    // Each record's latest time is read once, however often it is compared.
+    std::vector<std::optional<std::int64_t>> latestMillis(repairs.size());
+    const auto latest = [&](const RepairRecord& r) {
+        std::optional<std::int64_t>& known = latestMillis[static_cast<std::size_t>(&r - repairs.data())];
+        if (!known) known = repairRecordLatestMillis(r);
+        return *known;
+    };
     for (std::size_t index = 0; index < repairs.size(); ++index) {
         const RepairRecord& r = repairs[index];
         const auto placed = groupOfKey.try_emplace(repairDedupKey(r), groups.size());
@@ -213,7 +213,7 @@ std::vector<std::size_t> keptRepairIndices(const std::vector<RepairRecord>& repa
         }
         if (match == nullptr) {
             group.push_back(index);
-        } else if (preferRepairRecord(r, repairs[*match])) {
+        } else if (preferRepairRecordBy(r, repairs[*match], latest)) {
             *match = index;
         }
     }

@@ -119,6 +119,32 @@ TEST_F(LegacyReportReadersTest, RentalBusinessMomentDependsOnTheTariffWord) {
     EXPECT_EQ(ids, (std::vector<std::int64_t>{1}));
 }
 
+TEST_F(LegacyReportReadersTest, RentalsWithNamedColumnsReadOnlyThoseTheTableHas) {
+    exec(
+        "CREATE TABLE rental_cache (id INTEGER, point_name TEXT, status TEXT, tariff_type TEXT, start_time TEXT,"
+        " closed_at TEXT, price REAL, client_name TEXT);"
+        "INSERT INTO rental_cache VALUES (1, 'Центр', 'closed', 'day', '2024-03-07T10:00:00', NULL, 300, 'Иван'),"
+        " (2, 'Центр', 'closed', 'hourly', '2024-03-06T10:00:00', '2024-03-08T10:00:00', 200, 'Пётр'),"
+        " (3, 'Заречье', 'closed', 'day', '2024-03-07T10:00:00', NULL, 100, 'Анна'),"
+        " (4, 'Центр', 'cancelled', 'day', '2024-03-07T10:00:00', NULL, 50, 'Олег')");
+    const std::vector<std::string> columns{"tariff_type", "start_time", "closed_at", "price", "has_card"};
+    const auto all = store().loadLegacyPeriodRentals("Центр", {}, columns);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].tariff_type, "day");
+    EXPECT_DOUBLE_EQ(all[1].price, 200);
+    EXPECT_EQ(all[1].closed_at, std::optional<std::string>("2024-03-08T10:00:00"));
+    EXPECT_EQ(all[0].id, 0);                  // not named
+    EXPECT_TRUE(all[0].client_name.empty());  // not named
+    // The period applies as with every column read.
+    const auto march7 =
+        store().loadLegacyPeriodRentals("", days("2024-03-07T00:00:00", "2024-03-07T00:00:00"), columns);
+    std::vector<double> prices;
+    for (const RentalRecord& r : march7) prices.push_back(r.price);
+    EXPECT_EQ(prices, (std::vector<double>{300, 100}));
+    // No named column in the table still reads the rows.
+    EXPECT_EQ(store().loadLegacyPeriodRentals("Центр", {}, {"has_card"}).size(), 2u);
+}
+
 TEST_F(LegacyReportReadersTest, CountAndSumReadLenientlyAndAnEmptySumIsZero) {
     exec(
         "CREATE TABLE expense_cache (id INTEGER, amount, point_name TEXT);"

@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace nurv {
 namespace {
 
@@ -210,6 +217,93 @@ TEST(LegacyReportRules, RepairPeriod) {
     EXPECT_FALSE(repairReportDate(undated).has_value());
     EXPECT_FALSE(repairInPeriod(undated, may3));
     EXPECT_TRUE(repairInPeriod(undated, LegacyReportPeriod()));
+}
+
+// The quick refusal of candidates dated far outside the period gives the
+// answer of the full reading: a written offset moves the local day off the
+// date the text starts with, and unreadable candidates are passed over.
+TEST(LegacyReportRules, CandidatesInPeriodAgreeWithTheirReportDate) {
+    using Texts = std::vector<std::optional<std::string>>;
+    const LegacyReportPeriod may2(localDay(2024, 5, 2), localDay(2024, 5, 2));
+    const LegacyReportPeriod fromMay2(localDay(2024, 5, 2), std::nullopt);
+    const LegacyReportPeriod toMay2(std::nullopt, localDay(2024, 5, 2));
+    const struct {
+        Texts texts;
+        const LegacyReportPeriod* period;
+        bool in;
+    } cases[] = {
+        {{"2024-05-01T23:30:00-12:00"}, &may2, true},  // 2 May 11:30 UTC
+        {{"2024-05-03T00:30:00+14:00"}, &may2, true},  // 2 May 10:30 UTC
+        {{"2024-05-03T00:30:00+14:00"}, &toMay2, true},
+        {{"2024-05-01T23:30:00-12:00"}, &fromMay2, true},
+        {{"2024-05-01T10:00:00"}, &may2, false},
+        {{"2024-04-20T10:00:00", "2024-05-20T10:00:00"}, &may2, false},
+        {{"2024-04-20T10:00:00"}, &fromMay2, false},
+        {{"2024-05-20T10:00:00"}, &toMay2, false},
+        {{"2024-02-30T10:00:00", "2024-05-02T10:00:00"}, &may2, true},  // no such day: the next one counts
+        {{"2024-04-20T25:00:00", "2024-05-02T10:00:00"}, &may2, true},
+        {{"2024-04-20 garbage", "2024-05-02T10:00:00"}, &may2, true},
+        {{"2024-04-20T10:00:00", "2024-05-02T10:00:00"}, &may2, false},  // the first readable one decides
+        {{std::nullopt, "  2024-05-02T10:00:00  "}, &may2, true},
+        {{"20240502T100000"}, &may2, true},
+        {{"вчера", std::nullopt}, &may2, false},
+        {{std::nullopt}, &may2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texts.front().value_or("null"));
+        std::vector<const std::optional<std::string>*> pointers;
+        for (const auto& text : c.texts) pointers.push_back(&text);
+        const auto check = [&](auto... candidates) {
+            EXPECT_EQ(reportCandidatesInPeriod({candidates...}, *c.period), c.in);
+            EXPECT_EQ(reportDateInPeriod(firstReportDate({candidates...}), *c.period), c.in);
+        };
+        if (pointers.size() == 1) check(pointers[0]);
+        if (pointers.size() == 2) check(pointers[0], pointers[1]);
+    }
+}
+
+// Texts without a zone around summer time changes (gaps and repeated hours,
+// at midnight too) fall into the same periods as their report dates do.
+TEST(LegacyReportRules, CandidatesInPeriodAgreeAcrossZoneChanges) {
+    const std::string zoneBefore = std::getenv("TZ") != nullptr ? std::getenv("TZ") : "";
+    const struct {
+        const char* zone;
+        std::vector<const char*> days;
+    } zones[] = {
+        {"America/New_York", {"2026-03-08", "2026-11-01"}},
+        {"America/Sao_Paulo", {"2018-11-04", "2019-02-16", "2019-02-17"}},
+        {"Australia/Lord_Howe", {"2026-04-05", "2026-10-04"}},
+        {"Europe/Moscow", {"2011-03-27", "2014-10-26"}},
+    };
+    for (const auto& z : zones) {
+        setenv("TZ", z.zone, 1);
+        tzset();
+        for (const char* day : z.days) {
+            const Instant noon = *Instant::parseIso8601(std::string(day) + "T12:00:00");
+            const Instant dayBefore = noon - std::chrono::hours(24);
+            const Instant dayAfter = noon + std::chrono::hours(24);
+            const LegacyReportPeriod periods[] = {
+                {noon, noon},         {dayBefore, dayBefore},   {dayAfter, dayAfter},      {noon, std::nullopt},
+                {std::nullopt, noon}, {dayAfter, std::nullopt}, {std::nullopt, dayBefore},
+            };
+            for (const char* time : {"", "T00:00:00", "T00:30:00", "T01:30:00", "T02:15:00", "T02:45:00", "T03:30:00",
+                                     "T23:30:00", "T23:59:59.9999996"}) {
+                const std::optional<std::string> text = std::string(day) + time;
+                const std::optional<std::string> later = std::string(day) + "T12:00:00";
+                for (const LegacyReportPeriod& period : periods) {
+                    SCOPED_TRACE(std::string(z.zone) + " " + *text + " " +
+                                 (period.from ? period.from->toIso8601() : "-") + " " +
+                                 (period.to ? period.to->toIso8601() : "-"));
+                    EXPECT_EQ(reportCandidatesInPeriod({&text}, period),
+                              reportDateInPeriod(firstReportDate({&text}), period));
+                    EXPECT_EQ(reportCandidatesInPeriod({&text, &later}, period),
+                              reportDateInPeriod(firstReportDate({&text, &later}), period));
+                }
+            }
+        }
+    }
+    setenv("TZ", zoneBefore.c_str(), 1);
+    tzset();
 }
 
 TEST(LegacyReportRules, RentalPeriodDependsOnTariff) {
