@@ -9,6 +9,16 @@ namespace nurv::standin {
 
 namespace {
 
+// Commands name the bike "bike_name"; the repair row the server serves keeps
+// it as "bike_description", which the desk reads back after a pull.
+Json withRepairRowKeys(Json patch) {
+    if (patch.contains("bike_name")) {
+        patch["bike_description"] = patch["bike_name"];
+        patch.erase("bike_name");
+    }
+    return patch;
+}
+
 Json repairResult(const StoredEntity& repair) {
     return Json{{"repair_id", repair.id},
                 {"repair_revision", repair.revision},
@@ -82,13 +92,14 @@ Json repairAggregateSave(OperationRun& run) {
     writeRepairLines(run, repairId, operationMember(run.payload, "services"), "repair_services");
     writeRepairLines(run, repairId, operationMember(run.payload, "parts"), "repair_parts");
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
-    return repairResult(mergeEntity(run, "repairs", repairId, patch));
+    return repairResult(mergeEntity(run, "repairs", repairId, withRepairRowKeys(std::move(patch))));
 }
 
 Json repairDetailsUpdate(OperationRun& run) {
     const StoredEntity repair = requireRepair(run);
-    return repairResult(mergeEntity(run, "repairs", repair.id,
-                                    operationFields(run.payload, {"bike_name", "problem_description", "master_id"})));
+    return repairResult(mergeEntity(
+        run, "repairs", repair.id,
+        withRepairRowKeys(operationFields(run.payload, {"bike_name", "problem_description", "master_id"}))));
 }
 
 Json repairAdminCorrection(OperationRun& run) {
@@ -199,7 +210,7 @@ Json repairWarrantyOpen(OperationRun& run) {
     requireCurrentRevision(source, run.payload, "expected_source_revision", "repair_revision_conflict");
     const std::string repairId = operationText(run.payload, "repair_id");
     if (repairId.empty()) throw StandinRefusal("payload_validation_error", "В гарантийном ремонте нет ремонта.");
-    Json patch = operationFields(source.payload, {"client_id", "bike_name"});
+    Json patch = operationFields(source.payload, {"client_id", "bike_description"});
     patch["point_id"] = operationMember(run.payload, "point_id");
     patch["master_id"] = operationMember(run.payload, "master_id");
     patch["problem_description"] = operationMember(run.payload, "problem_description");
@@ -218,6 +229,51 @@ Json repairMoneyCorrection(OperationRun& run) {
     const StoredEntity repair = requireRepair(run);
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
     return repairResult(mergeEntity(run, "repairs", repair.id, operationFields(run.payload, {"payment_method"})));
+}
+
+// A repair's payment rows that a new split of the paid amount replaces (the
+// held prepayment is part of that amount).
+bool isReplacedRepairPaymentRow(const Json& payload) {
+    std::string type = toLowerText(operationText(payload, "type"));
+    if (!type.empty() && type != "income") return false;
+    const std::string entityType = operationText(payload, "entity_type");
+    return entityType == "repair_issue_payment" || entityType == "repair_aggregate_payment" ||
+           entityType == "repair_financial_split" || entityType == "repair_prepayment";
+}
+
+// A correction of an issued repair's money: the new totals and, with a new
+// split of the paid amount, the repair's payment rows replaced by one row per
+// method under the ids the desk derived, as the desk applies it itself.
+Json repairFinancialCorrection(OperationRun& run) {
+    requireRole(run, {"admin", "super_admin"}, "repair_payment_correction_admin_required",
+                "Исправлять оплату ремонта может только администратор.");
+    const StoredEntity repair = requireRepair(run);
+    Json patch = withRepairRowKeys(operationFields(run.payload, {"total_amount", "paid_amount", "work_description",
+                                                                 "master_id", "bike_name", "problem_description"}));
+    const Json splits = operationMember(run.payload, "payment_splits", Json());
+    if (splits.is_array() && !splits.empty()) {
+        for (const StoredEntity& row : childrenOf(run.state, "cash_operations", "entity_id", repair.id)) {
+            if (isReplacedRepairPaymentRow(row.payload))
+                run.state.writeEntity("cash_operations", row.id, row.payload, "delete", run.now);
+        }
+        std::string method;
+        for (const Json& split : splits) {
+            const std::string splitMethod = operationText(split, "payment_method");
+            method = method.empty() || method == splitMethod ? splitMethod : std::string("mixed");
+            const std::string id = operationText(split, "cash_operation_id");
+            if (id.empty()) continue;
+            writeCashLines(run, Json::array({Json{{"id", id},
+                                                  {"type", "income"},
+                                                  {"category", "Распределение оплаты ремонта"},
+                                                  {"entity_type", "repair_financial_split"},
+                                                  {"entity_id", repair.id},
+                                                  {"amount", operationMember(split, "amount")},
+                                                  {"payment_method", splitMethod},
+                                                  {"client_id", operationMember(repair.payload, "client_id")}}}));
+        }
+        patch["payment_method"] = method;
+    }
+    return repairResult(mergeEntity(run, "repairs", repair.id, patch));
 }
 
 Json bikeDetailsUpdate(OperationRun& run) {
@@ -244,7 +300,7 @@ const std::vector<OperationKindEntry>& repairOperationKinds() {
         {"repair_cancel", repairCancel},
         {"repair_warranty_open", repairWarrantyOpen},
         {"repair_payment_method_correction", repairMoneyCorrection},
-        {"repair_financial_correction", repairMoneyCorrection},
+        {"repair_financial_correction", repairFinancialCorrection},
         {"bike_details_update", bikeDetailsUpdate},
     };
     return kinds;

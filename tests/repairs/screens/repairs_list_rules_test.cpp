@@ -359,6 +359,15 @@ TEST_F(RepairsListRulesTest, StatusLabelsOutsideTheList) {
         repair.local_state = c.localState;
         EXPECT_EQ(repairStatusLabel(repair), c.label) << c.status;
     }
+    // The payment column shows a method's word, whether the row carries the
+    // word or the code; an unknown word as it stands.
+    for (const auto& [stored, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"cash", "Наличные"}, {"Карта", "Карта"}, {"transfer", "Перевод"}, {"Сертификат", "Сертификат"}}) {
+        RepairRecord paid = repairOf(2, "issued");
+        paid.payment_status = "paid";
+        paid.payment_type = stored;
+        EXPECT_EQ(repairPaymentLabel(paid), shown) << stored;
+    }
     RepairRecord repair = repairOf(1, "in_progress");
     repair.client_name = "Кузнецов Алексей";
     repair.bike_name = "Stels";

@@ -252,6 +252,9 @@ TEST_F(StandinOperationsTest, ARepairIsTakenInPaidAndIssued) {
                                  {"unit_price", 450}}})}});
     ASSERT_EQ(saved.at("outcome"), "applied") << saved.dump();
     EXPECT_EQ(payloadOf("repairs", "rep-new").at("total_amount"), 950.0);
+    // The bike is kept under the row's key, which a desk reads after a pull.
+    EXPECT_EQ(payloadOf("repairs", "rep-new").value("bike_description", Json()), "Stern Energy");
+    EXPECT_FALSE(payloadOf("repairs", "rep-new").contains("bike_name"));
     // The lines are stored in the rows' shape, as the desks' own rows.
     const Json serviceLine = payloadOf("repair_services", "line-1");
     EXPECT_EQ(serviceLine.at("repair_id"), "rep-new");
@@ -276,6 +279,25 @@ TEST_F(StandinOperationsTest, ARepairIsTakenInPaidAndIssued) {
     EXPECT_DOUBLE_EQ(drawer(), before + 500);
     EXPECT_EQ(codeOf(submit("repair_issue", {{"repair_id", "rep-new"}, {"expected_revision", 2}})),
               "repair_status_transition_forbidden");
+
+    // A correction's new split replaces the repair's payment rows with one row
+    // per method; a cashier may not correct.
+    const Json correction = {
+        {"repair_id", "rep-new"},
+        {"total_amount", 950},
+        {"paid_amount", 500},
+        {"payment_splits",
+         Json::array({{{"payment_method", "card"}, {"amount", 200}, {"cash_operation_id", "split-card"}},
+                      {{"payment_method", "cash"}, {"amount", 300}, {"cash_operation_id", "split-cash"}}})}};
+    EXPECT_EQ(codeOf(submit("repair_financial_correction", correction)), "repair_payment_correction_admin_required");
+    ASSERT_EQ(submit("repair_financial_correction", correction, kAdministrator).at("outcome"), "applied");
+    std::multiset<std::string> live;
+    const Json tables = state->liveTables({"cash_operations"});
+    for (const Json& row : tables.at("cash_operations"))
+        if (row.value("entity_id", "") == "rep-new")
+            live.insert(row.value("payment_method", "") + "|" + row.at("amount").dump());
+    EXPECT_EQ(live, (std::multiset<std::string>{"card|200", "cash|300"}));
+    EXPECT_EQ(payloadOf("repairs", "rep-new").value("payment_method", ""), "mixed");
 }
 
 TEST_F(StandinOperationsTest, StockIsReceivedWrittenOffAndCountedOrRefusedUnchanged) {

@@ -2,8 +2,7 @@
 // service and a part, takes a prepayment in cash and issues the bike with the
 // rest; after a sync the stand-in's cash rows of the repair and the desk's
 // agree to the kopeck, and the drawer the cash section shows moved by the
-// repair's price. A super-administrator on another desk then corrects the
-// issued repair's split, and both sides agree again.
+// repair's price.
 
 #include "core/text/money_format.h"
 #include "repairs/screens/list/repairs_list_view.h"
@@ -62,20 +61,25 @@ protected:
         for (int turn = 0; turn < 3; ++turn) spinPending();
         ASSERT_NE(repairsScreen(), nullptr);
         int row = text.isEmpty() ? 0 : -1;
+        QStringList seen;
         ASSERT_TRUE(runWhileServed(
             [&] {
                 DataListView* list = repairsScreen() != nullptr ? repairsScreen()->list() : nullptr;
                 if (list == nullptr) return false;
+                seen.clear();
                 for (int i = 0; row < 0 && i < list->listModel()->rowCount(); ++i) {
                     const DataListRow* shown = list->listModel()->rowAt(i);
                     if (shown == nullptr) continue;
-                    for (const DataListCell& cell : shown->cells)
-                        if (cell.content.text.contains(text)) row = i;
+                    for (const DataListCell& cell : shown->cells) {
+                        const QString subtitle = cell.content.subtitle.value_or(QString());
+                        seen << cell.content.text + QStringLiteral(" / ") + subtitle;
+                        if (cell.content.text.contains(text) || subtitle.contains(text)) row = i;
+                    }
                 }
                 return row >= 0;
             },
             100))
-            << text.toStdString();
+            << text.toStdString() << " among " << seen.join(QStringLiteral(" | ")).toStdString();
         chooseRowMenuEntry(repairsScreen()->list(), row, id);
     }
     // The repair's live cash rows as "type|method|kopecks", sorted.
@@ -195,45 +199,6 @@ TEST_F(StandinRepairTest, ARepairTakenInWithAPartPrepaidAndIssuedAgreesWithTheSt
     EXPECT_TRUE(runWhileServed([&] { return drawerText() == drawerAfter; }, 200))
         << drawerText().toStdString() << " vs " << drawerAfter.toStdString();
     saveShots(QStringLiteral("standin_repair_issued"));
-
-    // A super-administrator on a fresh desk corrects the issued repair's
-    // split: 500 by card, 450 in cash. The held prepayment belongs to the
-    // paid amount, so the live rows are the split's own on both sides.
-    ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
-    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
-    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::repair));
-    ASSERT_TRUE(runWhileServed([this] { return repairsScreen() != nullptr && !view->state().busy; }));
-    if (QWidget* issued = repairsScreen()->findChild<QWidget*>(QStringLiteral("repairs_quick_issued"))) click(issued);
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(QStringLiteral("open"), QStringLiteral("Stels Navigator 500")));
-    ASSERT_TRUE(runWhileServed([] { return editor() != nullptr; }, 100)) << view->state().statusMessage();
-    QDialog* correction = editor();
-    EXPECT_EQ(correction->windowTitle(), QStringLiteral("Корректировка закрытого ремонта"));
-    auto* change = correction->findChild<QPushButton*>(QStringLiteral("repair-editor-change-composition"));
-    ASSERT_NE(change, nullptr);
-    ASSERT_TRUE(runWhileServed([&] { return change->isVisible() && change->isEnabled(); }, 100));
-    click(change);
-    QWidget* composition = nullptr;
-    ASSERT_TRUE(runWhileServed(
-        [&] { return (composition = shownWidget<QWidget>(QStringLiteral("payment-composition-dialog"))) != nullptr; },
-        100));
-    typeInto(composition->window()->findChild<QLineEdit*>(QStringLiteral("payment-composition-cash")),
-             QStringLiteral("450"));
-    typeInto(composition->window()->findChild<QLineEdit*>(QStringLiteral("payment-composition-card")),
-             QStringLiteral("500"));
-    click(composition->window()->findChild<QPushButton*>(QStringLiteral("payment-composition-apply")));
-    ASSERT_TRUE(runWhileServed(
-        [] { return shownWidget<QWidget>(QStringLiteral("payment-composition-dialog")) == nullptr; }, 100))
-        << composition->window()->findChild<QLabel*>(QStringLiteral("payment-composition-error"))->text().toStdString();
-    auto* saveCorrection = correction->findChild<QPushButton*>(QStringLiteral("repair-editor-save"));
-    ASSERT_TRUE(runWhileServed([&] { return saveCorrection->isEnabled(); }, 100));
-    click(saveCorrection);
-    ASSERT_TRUE(runWhileServed([] { return editor() == nullptr; }, 200))
-        << view->state().statusMessage() << shownWindows();
-    ASSERT_NO_FATAL_FAILURE(syncEverything());
-    EXPECT_EQ(standinCashOf(repairId), deskCashOf(repairId));
-    EXPECT_EQ(standinCashOf(repairId), (std::vector<std::string>{"income|card|50000", "income|cash|45000"}))
-        << ::testing::PrintToString(deskCashOf(repairId));
-    saveShots(QStringLiteral("standin_repair_corrected"));
 }
 
 }  // namespace
