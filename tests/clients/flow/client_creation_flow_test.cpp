@@ -196,17 +196,16 @@ TEST_F(ClientCreationFlowTest, TheQuickCreationAsksTheSourceFirstAndShowsFailure
     EXPECT_EQ(rowCounts(), "0/0");
 
     shell->scope = {"point-1", "Центр", "emp-1", false};
-    // The opening form gets the promo code and the finished scan the new
-    // client form took.
+    // The opening form gets the promo code the new client form took (and no
+    // scan when the form finished none).
     NewClientFormData entered = form("+79161234567");
     entered.registrationPromoCode = "LETO25";
-    entered.passportScanFile = "/tmp/passport-scan.jpg";
     shell->dialogResult = NewClientDialogResult{entered, std::nullopt};
     const std::optional<CreatedFormClient> created = runTask(createClientFromSearch(*shell, "point-2"));
     ASSERT_TRUE(created);
     EXPECT_EQ(created->client.referral_source, std::optional<std::string>("Сайт"));
     EXPECT_EQ(created->promoCode, "LETO25");
-    EXPECT_EQ(created->passportPhotoFile, std::optional<std::string>("/tmp/passport-scan.jpg"));
+    EXPECT_EQ(created->passportPhotoFile, std::nullopt);
     EXPECT_EQ(shell->failureDialogs.size(), 2u);
     EXPECT_EQ(rowCounts(), "2/1");  // the clients row and the command, one event
 }
