@@ -11,6 +11,7 @@
 #include "support/remote_session_interfaces.h"
 #include "support/remote_signaling_client.h"
 #include "support/remote_signals.h"
+#include "support/remote_video_renderer.h"
 
 #include <QCoroTask>
 
@@ -189,6 +190,10 @@ public:
     void setPeerConnection(std::shared_ptr<RemotePeerConnection> peer) { peer_ = std::move(peer); }
     void setDataChannel(std::shared_ptr<RemoteDataChannel> channel) { channel_ = std::move(channel); }
     void setRemoteVideoPresent(bool present) { remoteVideo_ = present; }
+    // The renderer of the point computer's video; replaced when the peer
+    // connection is made again, so the remote screen listens to the latest.
+    void setRenderer(std::shared_ptr<RemoteVideoRenderer> renderer) { renderer_ = std::move(renderer); }
+    std::shared_ptr<RemoteVideoRenderer> renderer() const { return renderer_; }
     std::int64_t lastSentSequence() const { return sendCounter_; }
 
 protected:
@@ -205,6 +210,7 @@ private:
 
     std::shared_ptr<RemotePeerConnection> peer_;
     std::shared_ptr<RemoteDataChannel> channel_;
+    std::shared_ptr<RemoteVideoRenderer> renderer_;
     bool remoteVideo_ = false;
     std::int64_t sendCounter_ = 0;
     ControlChannelDecoder decoder_;
