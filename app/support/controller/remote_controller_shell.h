@@ -77,6 +77,9 @@ public:
     std::optional<Completion<void>> screenClosed;
 
     RemoteAccountSnapshot account() const;
+    // The shell is going away: every later step finds no shell (unmounted,
+    // no server, no screen).
+    void detach() { services = RemoteControllerServices{services.clock}; }
 };
 
 // Removes the remote screen's layer entry when there is one (and it is still

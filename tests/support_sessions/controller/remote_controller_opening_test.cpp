@@ -104,6 +104,33 @@ TEST_F(RemoteControllerOpeningTest, ChecksBeforeAskingSendNothingAndAreShown) {
     EXPECT_TRUE(presenter.shown.empty());
 }
 
+TEST_F(RemoteControllerOpeningTest, AnAccountThatChangesWhileTheTokenIsAskedForStopsTheOpening) {
+    struct Case {
+        const char* name;
+        std::function<void(RemoteAccountSnapshot&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"session store rewritten", [](RemoteAccountSnapshot& a) { ++a.sessionStoreCounter; }},
+        {"another user", [](RemoteAccountSnapshot& a) { a.userId = "8"; }},
+        {"role lost", [](RemoteAccountSnapshot& a) { a.role = "admin"; }},
+    };
+    for (const Case& c : cases) {
+        fakes.errors.clear();
+        const RemoteAccountSnapshot before = fakes.account;
+        shell->services.accessToken = [this, &c] {
+            c.change(fakes.account);
+            return controllerToken();
+        };
+        runTask(openRemoteScreen(shell, readyDevice()));
+        ASSERT_EQ(fakes.errors.size(), 1u) << c.name;
+        EXPECT_EQ(fakes.errors[0].title, "Удалённый экран не открыт") << c.name;
+        EXPECT_EQ(fakes.errors[0].message, "Аккаунт удалённого управления изменился") << c.name;
+        fakes.account = before;
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_TRUE(presenter.shown.empty());
+}
+
 TEST_F(RemoteControllerOpeningTest, PendingThenActiveStartsTheControllerAndClosingEndsTheServerSession) {
     StartedTask<void> opening(openRemoteScreen(shell, readyDevice()));
     std::shared_ptr<RemoteScreenViewerState> screen = waitForScreen();
