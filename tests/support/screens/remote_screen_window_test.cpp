@@ -5,6 +5,7 @@
 // click on it goes out as a pointer down and up; minimised it is a bar;
 // «Завершить и закрыть» takes it away and ends the server session.
 
+#include "core/async/await_ignoring_failures.h"
 #include "support/controller/remote_controller_opening.h"
 #include "support/screens/remote_screen/remote_screen_installation.h"
 #include "support/screens/remote_screen/remote_screen_viewer.h"
@@ -68,7 +69,7 @@ protected:
     void TearDown() override {
         if (opening && !opening->done()) {
             if (RemoteScreenViewer* shown = viewer()) runDetached(shown->state()->closeRemoteScreen());
-            EXPECT_TRUE(spinUntil([this] { return opening->done(); }));
+            EXPECT_TRUE(advanceUntil([this] { return opening->done(); }));
         }
         opening.reset();
         NewRentalWindowTest::TearDown();
@@ -99,6 +100,14 @@ protected:
     std::size_t polls() const { return requestsTo(kRemoteDetailPath).size(); }
     // Turns the loop with the clock standing still.
     bool settle(const std::function<bool()>& done) { return spinUntil(done, std::chrono::seconds(5)); }
+    // Turns the loop, moving the clock in small steps, until `done`.
+    bool advanceUntil(const std::function<bool()>& done) {
+        for (int step = 0; step < 100; ++step) {
+            if (spinUntil(done, std::chrono::milliseconds(30))) return true;
+            clock.advance(50ms);
+        }
+        return done();
+    }
 
     FakeControllerConnection connection;
     std::string status = "pending";
@@ -108,8 +117,12 @@ protected:
 TEST_F(RemoteScreenWindowTest, ASuperAdministratorWatchesAndControlsThePointComputer) {
     signIn();
     opening = std::make_unique<StartedTask<void>>(openRemoteScreen(view->state().remoteController, readyDevice()));
-    ASSERT_TRUE(settle([this] { return part("remote-support-overlay-normal") != nullptr && polls() == 1; }))
+    ASSERT_TRUE(settle([this] { return viewer() != nullptr && viewer()->state()->pollScheduled(); }))
         << server.requestLog();
+    // The first poll goes right after the first frame.
+    clock.runDue();
+    ASSERT_TRUE(settle([this] { return polls() == 1 && !viewer()->state()->polling(); })) << server.requestLog();
+    ASSERT_NE(part("remote-support-overlay-normal"), nullptr);
     EXPECT_EQ(requestsTo(kRemoteCreatePath).front().json()["active_ttl_seconds"], 1800);
     EXPECT_EQ(viewer()->geometry(), view->rect());
     EXPECT_EQ(text("remote-support-title"), QStringLiteral("Удалённая поддержка — окно NURV"));
@@ -169,7 +182,7 @@ TEST_F(RemoteScreenWindowTest, ASuperAdministratorWatchesAndControlsThePointComp
 
     // «Завершить и закрыть»: the screen goes and the server session ends.
     QTest::mouseClick(part<QPushButton>("remote-support-close"), Qt::LeftButton);
-    ASSERT_TRUE(settle([this] { return opening->done() && viewer() == nullptr; })) << server.requestLog();
+    ASSERT_TRUE(advanceUntil([this] { return opening->done() && viewer() == nullptr; })) << server.requestLog();
     EXPECT_EQ(outcomeText(*opening), "succeeded");
     const std::vector<RecordedRequest> ends = requestsTo(kRemoteDetailPath + "/end");
     ASSERT_FALSE(ends.empty());

@@ -93,7 +93,6 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
     messageTitle_->setAlignment(Qt::AlignCenter);
     messageText_ = label(QStringLiteral("remote-support-status-text"), message_);
     messageText_->setAlignment(Qt::AlignCenter);
-    messageText_->setMaximumWidth(560);
     spinner_ = new QProgressBar(message_);
     spinner_->setObjectName(QStringLiteral("remote-support-spinner"));
     spinner_->setRange(0, 0);
@@ -101,10 +100,11 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
     spinner_->setFixedSize(180, 6);
     note_ = label(QStringLiteral("remote-support-pending-note"), message_);
     note_->setAlignment(Qt::AlignCenter);
-    messageColumn->addWidget(messageTitle_, 0, Qt::AlignHCenter);
-    messageColumn->addWidget(messageText_, 0, Qt::AlignHCenter);
+    // The texts take the body's width, so they wrap instead of being cut.
+    messageColumn->addWidget(messageTitle_);
+    messageColumn->addWidget(messageText_);
     messageColumn->addWidget(spinner_, 0, Qt::AlignHCenter);
-    messageColumn->addWidget(note_, 0, Qt::AlignHCenter);
+    messageColumn->addWidget(note_);
     messageColumn->addStretch(1);
     column->addWidget(message_, 1);
 
@@ -144,15 +144,21 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
     bar_->setObjectName(QStringLiteral("remote-support-minimized-bar"));
     auto* minimizedRow = new QHBoxLayout(bar_);
     minimizedRow->setContentsMargins(0, 0, 0, 0);
-    minimizedRow->setSpacing(8);
+    minimizedRow->setSpacing(4);
     auto* lines = new QVBoxLayout();
     lines->setSpacing(0);
     barTitle_ = label(QStringLiteral("remote-support-minimized-title"), bar_, false);
     barTitle_->setText(QStringLiteral("Удалённая поддержка"));
-    barTitle_->setFont(barFont);
+    // Smaller type, so that the bar's lines and both buttons fit 440 px.
+    QFont barTitleFont = barFont;
+    barTitleFont.setPixelSize(12);
+    barTitle_->setFont(barTitleFont);
     barLine_ = label(QStringLiteral("remote-support-minimized-line"), bar_, false);
-    lines->addWidget(barTitle_);
-    lines->addWidget(barLine_);
+    // The lines give way to the buttons.
+    for (QLabel* line : {barTitle_, barLine_}) {
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        lines->addWidget(line);
+    }
     minimizedRow->addLayout(lines, 1);
     restore_ = makeAppButton(QStringLiteral("Восстановить удалённый экран"), QStringLiteral("remote-support-restore"),
                              AppButtonLook::outlined, bar_);
@@ -160,6 +166,9 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
     restore_->setText(QStringLiteral("Восстановить"));
     barClose_ = makeAppButton(QStringLiteral("Завершить и закрыть"), QStringLiteral("remote-support-close"),
                               AppButtonLook::danger, bar_);
+    QFont barLineFont = barLine_->font();
+    barLineFont.setPixelSize(11);
+    barLine_->setFont(barLineFont);
     for (QPushButton* button : {restore_, barClose_}) {
         button->setFocusPolicy(Qt::NoFocus);
         minimizedRow->addWidget(button, 0, Qt::AlignVCenter);
@@ -231,7 +240,7 @@ void RemoteScreenViewer::refresh() {
     const RemoteScreenBody body = remoteScreenBody(facts);
     message_->setVisible(!minimized && body.kind == RemoteScreenBodyKind::message);
     active_->setVisible(!minimized && body.kind == RemoteScreenBodyKind::active);
-    surface_->layout()->setContentsMargins(minimized ? QMargins(14, 8, 10, 8) : QMargins(20, 16, 20, 16));
+    surface_->layout()->setContentsMargins(minimized ? QMargins(10, 8, 6, 8) : QMargins(20, 16, 20, 16));
 
     title_->setText(qt(remoteScreenTitle(facts.session)));
     sessionLine_->setText(qt(remoteSessionNumberLine(facts.session)));
@@ -245,11 +254,23 @@ void RemoteScreenViewer::refresh() {
     activeText_->setText(qt(remoteScreenActiveBarText(facts)));
     notice_->setText(qt(remoteScreenNoticeLine(facts)));
     barLine_->setText(qt(remoteScreenMinimizedLine(facts)));
+    barLine_->setToolTip(barLine_->text());
     for (QPushButton* button : {minimize_, fullscreen_, close_, end_, restore_, barClose_}) button->setEnabled(enabled);
     video_->update();
 }
 
 void RemoteScreenViewer::applyColours() {
+    // The buttons' own style sheets carry the theme's colours.
+    setAppButtonLook(minimize_, AppButtonLook::outlined);
+    setAppButtonLook(fullscreen_, AppButtonLook::outlined);
+    setAppButtonLook(close_, AppButtonLook::danger);
+    setAppButtonLook(restore_, AppButtonLook::outlined);
+    setAppButtonLook(barClose_, AppButtonLook::danger);
+    // A bar 64 high and at most 440 wide holds both at a smaller size.
+    for (QPushButton* button : {restore_, barClose_})
+        button->setStyleSheet(
+            button->styleSheet() +
+            QStringLiteral(" QPushButton { padding: 3px 7px; font-size: 11px; min-width: 0; min-height: 28px; }"));
     const AppColors& c = currentAppColors();
     // The bar is red in both modes, its texts white.
     const QColor red = lightAppColors().danger;
@@ -261,7 +282,8 @@ void RemoteScreenViewer::applyColours() {
                       "QLabel#remote-support-pending-note { color: %5; }"
                       "QFrame#remote-support-active-indicator { background: %6; border-radius: 10px; }"
                       "QFrame#remote-support-active-indicator QLabel { color: white; }"
-                      "QLabel#remote-support-recording-mark { background: white; border-radius: 5px; }"
+                      "QFrame#remote-support-active-indicator QLabel#remote-support-recording-mark { background: white;"
+                      " border-radius: 5px; }"
                       "QPushButton#remote-support-end { color: %6; background: white; border: none; border-radius: 8px;"
                       " padding: 6px 14px; font-weight: 600; }"
                       "QPushButton#remote-support-end:disabled { color: %4; }"
