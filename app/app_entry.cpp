@@ -71,6 +71,7 @@
 #include "stock/screens/actions/shell_stock_actions.h"
 #include "stock/screens/list/parts_section_screen.h"
 #include "support/screens/diagnostics_section.h"
+#include "support/screens/remote_screen/remote_screen_installation.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
@@ -340,6 +341,9 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     installControlCentreCataloguePages(*shell);
     installControlCentreJournal(*shell);
     installClientLoyaltyScreens(*shell);
+    // The remote screen of a point computer over the window; this build
+    // carries no WebRTC stack, so a session shows the connection error.
+    installRemoteScreen(*shell, {});
     // The support heartbeat beats for the life of the shell's timers.
     startSupportHeartbeatTimer(shell->runtime());
     // The quick actions' «База знаний» shows the built-in instructions.
