@@ -104,6 +104,12 @@ QCoro::Task<void> RemoteSignalingClient::sendSignal(RemoteSignal signal) {
     co_await request("POST", sessionPath("/signals"), std::move(options));
 }
 
+QCoro::Task<Json> RemoteSignalingClient::getSessionResource(std::string tail) {
+    requireOpen();
+    std::shared_ptr<RemoteSignalingClient> self = shared_from_this();
+    co_return co_await request("GET", sessionPath(tail), ApiRequestOptions{});
+}
+
 QCoro::Task<SignalPollResult> RemoteSignalingClient::pollSignals(std::string sessionId, std::int64_t afterSequence) {
     requireOpen();
     if (sessionId != sessionId_) throw StateError("Remote support polling session mismatch");
