@@ -107,7 +107,11 @@ QCoro::Task<void> RemoteSignalingClient::sendSignal(RemoteSignal signal) {
 QCoro::Task<Json> RemoteSignalingClient::getSessionResource(std::string tail) {
     requireOpen();
     std::shared_ptr<RemoteSignalingClient> self = shared_from_this();
-    co_return co_await request("GET", sessionPath(tail), ApiRequestOptions{});
+    // Named locals: GCC 12 loses temporaries of an awaited call's arguments.
+    const std::string path = sessionPath(tail);
+    ApiRequestOptions options;
+    Json answer = co_await request("GET", path, std::move(options));
+    co_return answer;
 }
 
 QCoro::Task<SignalPollResult> RemoteSignalingClient::pollSignals(std::string sessionId, std::int64_t afterSequence) {
