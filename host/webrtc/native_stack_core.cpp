@@ -8,6 +8,7 @@
 #include <p2p/base/basic_packet_socket_factory.h>
 #include <p2p/client/basic_port_allocator.h>
 #include <rtc_base/fake_network.h>
+#include <rtc_base/logging.h>
 #include <rtc_base/ssl_adapter.h>
 
 #include <mutex>
@@ -27,7 +28,12 @@ std::unique_ptr<rtc::Thread> startedThread(std::unique_ptr<rtc::Thread> thread, 
 
 NativeStackCore::NativeStackCore(NativeWebRtcOptions options) : options_(options) {
     static std::once_flag ssl;
-    std::call_once(ssl, [] { rtc::InitializeSSL(); });
+    std::call_once(ssl, [] {
+        // The library's own log tells ICE passwords among much else: only
+        // its errors reach the console.
+        rtc::LogMessage::LogToDebug(rtc::LS_ERROR);
+        rtc::InitializeSSL();
+    });
     network_ = startedThread(rtc::Thread::CreateWithSocketServer(), "webrtc-network");
     worker_ = startedThread(rtc::Thread::Create(), "webrtc-worker");
     signaling_ = startedThread(rtc::Thread::Create(), "webrtc-signaling");
@@ -37,6 +43,11 @@ NativeStackCore::NativeStackCore(NativeWebRtcOptions options) : options_(options
         webrtc::CreateBuiltinVideoDecoderFactory(), nullptr, nullptr);
     if (!factory_) throw std::runtime_error("WebRTC peer connection factory was not created");
     if (options_.loopbackOnly) {
+        // The factory's options override the allocator's mask: loopback,
+        // ignored by default, is the only network here.
+        webrtc::PeerConnectionFactoryInterface::Options factoryOptions;
+        factoryOptions.network_ignore_mask = 0;
+        factory_->SetOptions(factoryOptions);
         network_->BlockingCall([this] {
             auto network = std::make_unique<rtc::FakeNetworkManager>();
             network->AddInterface(rtc::SocketAddress("127.0.0.1", 0), "lo", rtc::ADAPTER_TYPE_LOOPBACK);
@@ -62,8 +73,6 @@ NativeStackCore::~NativeStackCore() {
 std::unique_ptr<cricket::PortAllocator> NativeStackCore::makePortAllocator() {
     if (!options_.loopbackOnly) return nullptr;
     auto allocator = std::make_unique<cricket::BasicPortAllocator>(loopbackNetwork_.get(), loopbackSockets_.get());
-    // Loopback is ignored by default; here it is the only network.
-    allocator->SetNetworkIgnoreMask(0);
     allocator->set_flags(allocator->flags() | cricket::PORTALLOCATOR_DISABLE_TCP);
     return allocator;
 }

@@ -3,6 +3,8 @@
 // shared by every object the stack hands out so that they outlive none of
 // them.
 
+#include "webrtc/native_webrtc_options.h"
+
 #include <api/peer_connection_interface.h>
 #include <api/scoped_refptr.h>
 #include <p2p/base/port_allocator.h>
@@ -16,12 +18,6 @@ class PacketSocketFactory;
 }  // namespace rtc
 
 namespace nurv::host {
-
-struct NativeWebRtcOptions {
-    // Gathers host candidates on 127.0.0.1 only: two peers on one machine
-    // that must not reach any other address.
-    bool loopbackOnly = false;
-};
 
 class NativeStackCore {
 public:

@@ -2,6 +2,7 @@
 
 #include "webrtc/native_media_stream.h"
 #include "webrtc/native_peer_connection.h"
+#include "webrtc/native_stack_core.h"
 #include "webrtc/native_video_renderer.h"
 
 #include <stdexcept>

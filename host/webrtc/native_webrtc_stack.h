@@ -3,11 +3,13 @@
 // the host program hands it to the application module.
 
 #include "support/remote_webrtc_interfaces.h"
-#include "webrtc/native_stack_core.h"
+#include "webrtc/native_webrtc_options.h"
 
 #include <memory>
 
 namespace nurv::host {
+
+class NativeStackCore;
 
 class NativeWebRtcStack final : public RemotePeerConnectionFactory {
 public:
