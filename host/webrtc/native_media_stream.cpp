@@ -12,6 +12,7 @@ NativeMediaStream::NativeMediaStream(std::shared_ptr<NativeStackCore> core,
 
 NativeMediaStream::~NativeMediaStream() {
     // The stream's objects are released before the stack they belong to.
+    desktop_.reset();
     source_ = nullptr;
     stream_ = nullptr;
 }
@@ -28,6 +29,12 @@ std::shared_ptr<NativeMediaStream> NativeMediaStream::openFrameStream(std::share
     return std::make_shared<NativeMediaStream>(std::move(core), std::move(stream), std::move(source));
 }
 
+std::shared_ptr<NativeMediaStream> NativeMediaStream::openDesktopStream(std::shared_ptr<NativeStackCore> core) {
+    std::shared_ptr<NativeMediaStream> stream = openFrameStream(std::move(core));
+    stream->desktop_ = std::make_unique<NativeDesktopCapture>(stream->source_);
+    return stream;
+}
+
 std::string NativeMediaStream::streamId() const { return stream_->id(); }
 
 int NativeMediaStream::audioTrackCount() const { return static_cast<int>(stream_->GetAudioTracks().size()); }
@@ -39,6 +46,7 @@ std::vector<std::string> NativeMediaStream::videoTrackIds() const {
 }
 
 void NativeMediaStream::stopTracks() {
+    if (desktop_) desktop_->stop();
     if (source_) source_->end();
     for (const auto& track : stream_->GetVideoTracks()) track->set_enabled(false);
 }

@@ -4,6 +4,7 @@
 // with frames.
 
 #include "support/remote_webrtc_interfaces.h"
+#include "webrtc/native_desktop_capture.h"
 #include "webrtc/native_frame_source.h"
 #include "webrtc/native_stack_core.h"
 
@@ -22,6 +23,9 @@ public:
 
     // A new local stream with one video track fed by pushFrame.
     static std::shared_ptr<NativeMediaStream> openFrameStream(std::shared_ptr<NativeStackCore> core);
+    // A new local stream of the primary screen; std::runtime_error when
+    // there is no screen.
+    static std::shared_ptr<NativeMediaStream> openDesktopStream(std::shared_ptr<NativeStackCore> core);
 
     std::string streamId() const override;
     int audioTrackCount() const override;
@@ -36,6 +40,7 @@ private:
     std::shared_ptr<NativeStackCore> core_;
     rtc::scoped_refptr<webrtc::MediaStreamInterface> stream_;
     rtc::scoped_refptr<NativeFrameSource> source_;
+    std::unique_ptr<NativeDesktopCapture> desktop_;
 };
 
 }  // namespace nurv::host

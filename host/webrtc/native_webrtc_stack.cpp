@@ -5,8 +5,6 @@
 #include "webrtc/native_stack_core.h"
 #include "webrtc/native_video_renderer.h"
 
-#include <stdexcept>
-
 namespace nurv::host {
 
 NativeWebRtcStack::NativeWebRtcStack(NativeWebRtcOptions options) : core_(std::make_shared<NativeStackCore>(options)) {}
@@ -20,7 +18,7 @@ std::shared_ptr<RemoteStreamRenderer> NativeWebRtcStack::createRemoteVideoRender
 }
 
 std::shared_ptr<RemoteMediaStream> NativeWebRtcStack::openDesktopCaptureStream() {
-    throw std::runtime_error("desktop capture is not available in this WebRTC stack");
+    return NativeMediaStream::openDesktopStream(core_);
 }
 
 std::shared_ptr<RemoteFrameStream> NativeWebRtcStack::openFrameCaptureStream() {
