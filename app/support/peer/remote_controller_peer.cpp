@@ -8,6 +8,7 @@
 #include "support/peer/remote_peer_candidates.h"
 #include "support/peer/remote_peer_creation.h"
 #include "support/peer/remote_peer_options.h"
+#include "support/peer/remote_peer_states.h"
 #include "support/peer/remote_stack_calls.h"
 #include "support/remote_session_notifier.h"
 
@@ -134,11 +135,9 @@ QCoro::Task<void> RemoteControllerSession::handleControllerSignal(ReceivedRemote
         case RemoteSignalKind::ice:
             co_await takeRemoteCandidate(peer_, candidates_, signal.payload);
             break;
-        case RemoteSignalKind::hangup: {
-            const RemoteSessionEndReason reason = parseEndReason(signal.payload.at("reason").get<std::string>());
-            runDetached(endByRemoteSide(reason));
+        case RemoteSignalKind::hangup:
+            endOnHangup(*this, signal.payload);
             break;
-        }
     }
 }
 
@@ -161,21 +160,13 @@ QCoro::Task<void> RemoteControllerSession::takeAnswer(std::string sdp) {
 
 void RemoteControllerSession::onConnectionState(RemotePeerConnectionState state) {
     if (isOver()) return;
-    switch (state) {
-        case RemotePeerConnectionState::closed:
-            if (!isEnding()) runDetached(failRemoteSession("WebRTC-соединение закрыто"));
+    switch (applyPeerState(*this, state)) {
+        case PeerStateStep::handled:
             break;
-        case RemotePeerConnectionState::failed:
-        case RemotePeerConnectionState::disconnected:
+        case PeerStateStep::recover:
             startRecovery();
             break;
-        case RemotePeerConnectionState::fresh:
-        case RemotePeerConnectionState::connecting:
-            if (!isEnding() && phase() != RemoteSessionPhase::waitingForPeer) {
-                setRemoteSessionPhase(RemoteSessionPhase::connecting, "Установка прямого соединения…");
-            }
-            break;
-        case RemotePeerConnectionState::connected:
+        case PeerStateStep::connected:
             recoveryTimer_.cancel();
             iceRestartTimer_.cancel();
             awaitingAnswer_ = false;
@@ -215,15 +206,8 @@ void RemoteControllerSession::onChannelState(std::weak_ptr<RemoteDataChannel> ch
 void RemoteControllerSession::startRecovery() {
     if (isOver() || isEnding()) return;
     setRemoteSessionPhase(RemoteSessionPhase::connecting, "Связь прервалась — восстанавливаем соединение…");
+    armRecoveryLimit(*this, clock(), recoveryTimer_, peer_);
     std::weak_ptr<RemoteControllerSession> weak = std::static_pointer_cast<RemoteControllerSession>(shared_from_this());
-    if (!recoveryTimer_.active()) {
-        recoveryTimer_.startOneShot(clock(), kPeerRecoveryLimit, [weak] {
-            auto self = weak.lock();
-            if (!self || self->isOver() || self->isEnding()) return;
-            if (self->peer_ && self->peer_->isConnected()) return;
-            runDetached(self->failRemoteSession("Не удалось восстановить WebRTC-соединение"));
-        });
-    }
     if (!iceRestartTimer_.active()) {
         iceRestartTimer_.startOneShot(clock(), kFirstIceRestart, [weak] {
             auto self = weak.lock();
@@ -301,13 +285,7 @@ QCoro::Task<void> RemoteControllerSession::tearDownControllerPeer() {
     closeChannelQuietly(channel);
     std::shared_ptr<RemotePeerConnection> peer = std::move(peer_);
     peer_.reset();
-    if (peer) {
-        try {
-            peer->detachHandlers();
-            peer->close();
-        } catch (...) {
-        }
-    }
+    closePeerQuietly(std::move(peer));
     remoteStream_.reset();
     if (streamRenderer_) {
         try {

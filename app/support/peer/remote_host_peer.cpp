@@ -7,6 +7,7 @@
 #include "support/peer/remote_peer_candidates.h"
 #include "support/peer/remote_peer_creation.h"
 #include "support/peer/remote_peer_options.h"
+#include "support/peer/remote_peer_states.h"
 #include "support/peer/remote_stack_calls.h"
 #include "support/remote_session_notifier.h"
 
@@ -52,11 +53,9 @@ QCoro::Task<void> RemoteHostSession::handleHostSignal(ReceivedRemoteSignal signa
         case RemoteSignalKind::ice:
             co_await takeRemoteCandidate(peer_, candidates_, signal.payload);
             break;
-        case RemoteSignalKind::hangup: {
-            const RemoteSessionEndReason reason = parseEndReason(signal.payload.at("reason").get<std::string>());
-            runDetached(endByRemoteSide(reason));
+        case RemoteSignalKind::hangup:
+            endOnHangup(*this, signal.payload);
             break;
-        }
     }
 }
 
@@ -85,21 +84,13 @@ QCoro::Task<void> RemoteHostSession::answerOffer(std::string sdp) {
 
 void RemoteHostSession::onConnectionState(RemotePeerConnectionState state) {
     if (isOver()) return;
-    switch (state) {
-        case RemotePeerConnectionState::closed:
-            if (!isEnding()) runDetached(failRemoteSession("WebRTC-соединение закрыто"));
+    switch (applyPeerState(*this, state)) {
+        case PeerStateStep::handled:
             break;
-        case RemotePeerConnectionState::failed:
-        case RemotePeerConnectionState::disconnected:
+        case PeerStateStep::recover:
             startRecovery();
             break;
-        case RemotePeerConnectionState::fresh:
-        case RemotePeerConnectionState::connecting:
-            if (!isEnding() && phase() != RemoteSessionPhase::waitingForPeer) {
-                setRemoteSessionPhase(RemoteSessionPhase::connecting, "Установка прямого соединения…");
-            }
-            break;
-        case RemotePeerConnectionState::connected:
+        case PeerStateStep::connected:
             recoveryTimer_.cancel();
             markHostActiveIfReady();
             break;
@@ -109,14 +100,7 @@ void RemoteHostSession::onConnectionState(RemotePeerConnectionState state) {
 void RemoteHostSession::startRecovery() {
     if (isOver() || isEnding()) return;
     setRemoteSessionPhase(RemoteSessionPhase::connecting, "Связь прервалась — ожидаем восстановление…");
-    if (recoveryTimer_.active()) return;
-    std::weak_ptr<RemoteHostSession> weak = std::static_pointer_cast<RemoteHostSession>(shared_from_this());
-    recoveryTimer_.startOneShot(clock(), kPeerRecoveryLimit, [weak] {
-        auto self = weak.lock();
-        if (!self || self->isOver() || self->isEnding()) return;
-        if (self->peer_ && self->peer_->isConnected()) return;
-        runDetached(self->failRemoteSession("Не удалось восстановить WebRTC-соединение"));
-    });
+    armRecoveryLimit(*this, clock(), recoveryTimer_, peer_);
 }
 
 void RemoteHostSession::onDataChannel(std::shared_ptr<RemoteDataChannel> channel) {
@@ -171,13 +155,7 @@ QCoro::Task<void> RemoteHostSession::tearDownHostPeer() {
     closeChannelQuietly(channel);
     std::shared_ptr<RemotePeerConnection> peer = std::move(peer_);
     peer_.reset();
-    if (peer) {
-        try {
-            peer->detachHandlers();
-            peer->close();
-        } catch (...) {
-        }
-    }
+    closePeerQuietly(std::move(peer));
     if (captured_) {
         try {
             stopCaptureStream(*captured_);
