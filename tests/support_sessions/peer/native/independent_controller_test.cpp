@@ -5,6 +5,7 @@
 // 127.0.0.1.
 
 #include "core/base/enum_text.h"
+#include "paced_clock.h"
 #include "remote_support_fixture.h"
 #include "webrtc/native_webrtc_stack.h"
 
@@ -69,6 +70,7 @@ TEST(IndependentControllerTest, AnotherWebRtcPeerControlsThePointComputerAndSees
     ASSERT_TRUE(child.waitForStarted(10000)) << "python3-aiortc is installed by scripts/setup";
 
     FakeClock clock;
+    PacedClock pace(clock);
     auto stack = std::make_shared<host::NativeWebRtcStack>(host::NativeWebRtcOptions{true});
     auto ops = std::make_shared<ChildProcessOperations>(child);
     auto injector = std::make_shared<RecordingInjector>();
@@ -82,7 +84,7 @@ TEST(IndependentControllerTest, AnotherWebRtcPeerControlsThePointComputerAndSees
     RemoteVideoFrame frame{64, 48, 64 * 4, std::make_shared<std::vector<std::uint8_t>>(64 * 48 * 4, 0x80)};
     const bool controlled = spinUntil(
         [&] {
-            clock.advance(50ms);
+            pace.step();
             frames->pushFrame(frame);
             return injector->injected.size() == 1 && ops->videoReport.has_value();
         },
@@ -96,7 +98,7 @@ TEST(IndependentControllerTest, AnotherWebRtcPeerControlsThePointComputerAndSees
     StartedTask<void> ending(host->endHostSessionByUser(RemoteSessionEndReason::consentRevoked));
     ASSERT_TRUE(spinUntil(
         [&] {
-            clock.advance(50ms);
+            pace.step();
             return ending.done() && child.state() == QProcess::NotRunning;
         },
         20s));

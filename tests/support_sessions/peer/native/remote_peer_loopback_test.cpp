@@ -3,6 +3,7 @@
 // server relays them: they connect, a command crosses the control channel
 // into the injector, and the video reaches the controller's renderer.
 
+#include "paced_clock.h"
 #include "remote_support_fixture.h"
 #include "webrtc/native_webrtc_stack.h"
 
@@ -64,6 +65,7 @@ RemoteVideoFrame solidFrame(int width, int height, std::uint32_t colour) {
 
 TEST(RemotePeerLoopbackTest, BothSessionsConnectCarryACommandAndTheVideo) {
     FakeClock clock;
+    PacedClock pace(clock);
     auto stack = std::make_shared<host::NativeWebRtcStack>(host::NativeWebRtcOptions{true});
     auto relay = std::make_shared<SignalRelay>();
     auto hostOps = std::make_shared<RelayedOperations>(relay, RemoteSignalSender::device);
@@ -88,7 +90,7 @@ TEST(RemotePeerLoopbackTest, BothSessionsConnectCarryACommandAndTheVideo) {
     const RemoteVideoFrame frame = solidFrame(64, 48, 0xff2080c0);
     const bool connected = spinUntil(
         [&] {
-            clock.advance(50ms);
+            pace.step();
             frames->pushFrame(frame);
             return host->phase() == RemoteSessionPhase::active && controller->phase() == RemoteSessionPhase::active &&
                    controller->renderer()->latestFrame();
@@ -118,7 +120,7 @@ TEST(RemotePeerLoopbackTest, BothSessionsConnectCarryACommandAndTheVideo) {
     StartedTask<void> ending(controller->endHostSessionByUser(RemoteSessionEndReason::userFinished));
     ASSERT_TRUE(spinUntil(
         [&] {
-            clock.advance(50ms);
+            pace.step();
             return ending.done() && host->isOver();
         },
         10s));
