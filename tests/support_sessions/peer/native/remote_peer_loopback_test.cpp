@@ -1,7 +1,8 @@
 // The point computer's and the super-administrator's sessions over the real
 // WebRTC stack, on 127.0.0.1 only, with the signals relayed in memory as the
 // server relays them: they connect, a command crosses the control channel
-// into the injector, and the video reaches the controller's renderer.
+// into the injector, the video reaches the controller's renderer, and a
+// closed channel is replaced across an ICE restart.
 
 #include "paced_clock.h"
 #include "remote_support_fixture.h"
@@ -115,6 +116,26 @@ TEST(RemotePeerLoopbackTest, BothSessionsConnectCarryACommandAndTheVideo) {
     ASSERT_TRUE(spinUntil([&] { return injector->injected.size() == 1; }, 10s));
     EXPECT_EQ(injector->injected.front(), click);
     EXPECT_EQ(hostOps->recorded, 1);
+
+    // The controller's channel closes while the connection stays up: it
+    // opens a new one with an ICE restart offer, the point computer takes
+    // it in place of the old one, and commands flow again.
+    const std::shared_ptr<RemoteDataChannel> first = controller->dataChannel();
+    first->close();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            pace.step();
+            return controller->dataChannel() && controller->dataChannel() != first &&
+                   controller->phase() == RemoteSessionPhase::active && host->phase() == RemoteSessionPhase::active &&
+                   host->controlDataChannel() && host->controlDataChannel()->isOpen();
+        },
+        20s))
+        << host->statusText() << " / " << controller->statusText() << " / " << controller->detailText().value_or("")
+        << " / " << host->detailText().value_or("");
+    const RemoteInputCommand again = RemotePointerInput(RemotePointerAction::move, NormalizedPoint(0.75, 0.5));
+    runTask(controller->sendControlCommand(again));
+    ASSERT_TRUE(spinUntil([&] { return injector->injected.size() == 2; }, 10s));
+    EXPECT_EQ(injector->injected.back(), again);
 
     // The super-administrator ends it; the point computer hears the hangup.
     StartedTask<void> ending(controller->endHostSessionByUser(RemoteSessionEndReason::userFinished));
