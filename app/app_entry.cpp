@@ -70,6 +70,7 @@
 #include "staff/screens/staff_section_screen.h"
 #include "stock/screens/actions/shell_stock_actions.h"
 #include "stock/screens/list/parts_section_screen.h"
+#include "support/remote_session_interfaces.h"
 #include "support/screens/diagnostics_section.h"
 #include "support/screens/remote_screen/remote_screen_installation.h"
 #include "ui/callbacks/application_restart.h"
@@ -461,6 +462,13 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
 
 }  // namespace
 }  // namespace nurv
+
+void nurv_app_install_webrtc(nurv::RemotePeerConnectionFactory* stack) {
+    // The host owns the stack: the sessions share it without deleting it.
+    std::shared_ptr<nurv::RemotePeerConnectionFactory> shared;
+    if (stack != nullptr) shared = std::shared_ptr<nurv::RemotePeerConnectionFactory>(stack, [](auto*) {});
+    nurv::installRemoteWebRtcStack(std::move(shared));
+}
 
 int nurv_app_main(int argc, const char* const* argv, nurv::AppWindowChannel* channel) {
     if (channel == nullptr || channel->contentHost() == nullptr) return 2;

@@ -17,7 +17,7 @@ class RemoteSessionLifecycleTest : public ::testing::Test {
 protected:
     std::shared_ptr<RemoteHostSession> makeHost(Instant serverExpiry) {
         return std::make_shared<RemoteHostSession>(kTestSessionId, ops, serverExpiry, clock, injector,
-                                                   fixedCapture(capture, nonces), factory);
+                                                   fixedCapture(capture, nonces), factory, fixedIceServers());
     }
 
     std::shared_ptr<RemoteHostSession> startedHost(Duration serverExpiryIn = std::chrono::hours(2)) {
@@ -64,7 +64,9 @@ TEST_F(RemoteSessionLifecycleTest, StartSharesTheWindowAndWaitsForThePeer) {
     EXPECT_EQ(host->statusText(), "Ожидание подключения суперадмина…");
     ASSERT_EQ(nonces->size(), 1u);
     EXPECT_EQ(nonces->front().size(), 24u);
-    EXPECT_EQ(factory->created, std::vector<std::string>{kTestSessionId});
+    ASSERT_EQ(factory->created.size(), 1u);
+    EXPECT_EQ(Json::parse(factory->created.front()).at("iceServers"),
+              Json::parse(R"([{"urls":["stun:stun.test:3478"]}])"));
     EXPECT_EQ(factory->peer->videoTracks, 1);
     EXPECT_EQ(ops->polls.size(), 1u);
     EXPECT_THROW(runTask(host->startHostSession()), StateError);
@@ -161,6 +163,9 @@ TEST_F(RemoteSessionLifecycleTest, ProtocolFaultsOfAPollEndTheSessionWithTheirTe
     };
     std::vector<ReceivedRemoteSignal> full;
     for (int i = 1; i <= 512; ++i) full.push_back(iceSignal(i, "request-" + std::to_string(10000 + i)));
+    // The offer first, so that the candidates after it are not held back.
+    full.front().kind = RemoteSignalKind::offer;
+    full.front().payload = Json{{"sdp", "v=0 offer"}};
     std::vector<ReceivedRemoteSignal> over = full;
     over.push_back(iceSignal(513, "request-10513"));
     const std::vector<Case> cases = {
