@@ -68,7 +68,7 @@ bool IsValidCaptureNonce(const std::string& nonce) {
 
 HostWindowChannel::HostWindowChannel(QMainWindow* window, HostChannelServices services)
     : window_(window), content_(new QWidget(window)), services_(std::move(services)) {
-    content_->setObjectName(QStringLiteral("appContentHost"));
+    content_->setObjectName(QString::fromLatin1(kViewWindowClassName));
     window_->setCentralWidget(content_);
     if (services_.window == nullptr) {
         ownedSystem_ = desktopWindowSystem(window_);

@@ -7,10 +7,12 @@
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -29,13 +31,36 @@ public:
     virtual void releaseHeldInput() = 0;
 };
 
-// A captured stream: its tracks and the client size of what it shows.
+// What the window channel reports about the main window.
+struct WindowIdentity {
+    std::int64_t hwnd = 0;
+    std::int64_t pid = 0;
+    std::string title;
+    std::int64_t clientWidth = 0;
+    std::int64_t clientHeight = 0;
+    bool operator==(const WindowIdentity&) const = default;
+};
+
+// A media stream of the WebRTC stack.
+class RemoteMediaStream {
+public:
+    virtual ~RemoteMediaStream() = default;
+    virtual std::string streamId() const = 0;
+    virtual int audioTrackCount() const = 0;
+    virtual std::vector<std::string> videoTrackIds() const = 0;
+    // Stops every track of the stream; stopping twice does nothing.
+    virtual void stopTracks() = 0;
+};
+
+// A captured stream: its tracks, the client size of what it shows and the
+// identity of the window it belongs to.
 struct RemoteCapture {
     int videoTracks = 0;
     int audioTracks = 0;
     int clientWidth = 0;
     int clientHeight = 0;
-    std::shared_ptr<void> stream;  // the stack's stream object
+    std::shared_ptr<RemoteMediaStream> stream;
+    WindowIdentity identity;
 };
 
 // Runs a capture with a fresh nonce.
