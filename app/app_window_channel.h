@@ -26,6 +26,18 @@ inline constexpr const char* kStableMainWindowTitle = "NURV 2.0 — управл
 inline constexpr const char* kMainWindowClassName = "VANTLE_RUNNER_WIN32_WINDOW";
 inline constexpr const char* kViewWindowClassName = "VANTLEVIEW";
 
+// A nonce of the temporary capture title: 1 to 64 of A-Z, a-z, 0-9, "_"
+// and "-". The host and the application check it alike.
+inline bool isCaptureNonce(std::string_view nonce) {
+    if (nonce.empty() || nonce.size() > 64) return false;
+    for (const char c : nonce) {
+        const bool allowed =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
 enum class MainWindowEdition { demo, cloud, stable };
 
 // The edition an executable's file name selects: "NURV_Demo" the demo

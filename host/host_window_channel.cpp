@@ -56,15 +56,7 @@ std::string BuildWindowIdentity(const OwnWindow& own, const QString& title, QSiz
     return identity.dump();
 }
 
-bool IsValidCaptureNonce(const std::string& nonce) {
-    if (nonce.empty() || nonce.size() > 64) return false;
-    for (const char c : nonce) {
-        const bool allowed =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!allowed) return false;
-    }
-    return true;
-}
+bool IsValidCaptureNonce(const std::string& nonce) { return isCaptureNonce(nonce); }
 
 HostWindowChannel::HostWindowChannel(QMainWindow* window, HostChannelServices services)
     : window_(window), content_(new QWidget(window)), services_(std::move(services)) {

@@ -4,12 +4,9 @@
 // not made. The wait for the X server is bounded in real time only to end
 // a broken run. Compiles on its own: the X headers define common words.
 #include "core/platform/app_window_functions.h"
-#include "support/async_test.h"
 #include "support/input/desktop_input_injector.h"
 #include "support/input/unavailable_injector.h"
-
-#include <QProcess>
-#include <QStandardPaths>
+#include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
@@ -41,15 +38,8 @@ PointerState pointerOf(const QByteArray& display) {
 class XTestDesktopInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-            << "Xvfb is installed by scripts/setup";
-        // Xvfb picks a free display and writes its number to our pipe.
-        xvfb.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_TRUE(xvfb.waitForStarted(30000));
-        ASSERT_TRUE(testing::spinUntil([this] { return xvfb.canReadLine(); }, std::chrono::seconds(30)));
-        display = ":" + xvfb.readLine().trimmed();
+        ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is installed by scripts/setup";
+        display = xvfb.display();
         previousDisplay = qgetenv("DISPLAY");
         qputenv("DISPLAY", display);
     }
@@ -58,11 +48,9 @@ protected:
             qunsetenv("DISPLAY");
         else
             qputenv("DISPLAY", previousDisplay);
-        xvfb.terminate();
-        if (!xvfb.waitForFinished(10000)) xvfb.kill();
     }
 
-    QProcess xvfb;
+    testing::XvfbServer xvfb{QStringLiteral("1024x768x24")};
     QByteArray display;
     QByteArray previousDisplay;
 };

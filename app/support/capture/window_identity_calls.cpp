@@ -15,16 +15,6 @@ bool isIntegerAtLeast(const Json& value, std::int64_t least) {
 
 }  // namespace
 
-bool isCaptureNonce(std::string_view nonce) {
-    if (nonce.empty() || nonce.size() > 64) return false;
-    for (const char c : nonce) {
-        const bool allowed =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!allowed) return false;
-    }
-    return true;
-}
-
 std::string temporaryCaptureTitle(std::string_view nonce) { return kCaptureTitlePrefix + std::string(nonce); }
 
 WindowIdentity parseWindowIdentity(const Json& value) {

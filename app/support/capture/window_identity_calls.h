@@ -6,6 +6,7 @@
 // refused here with "invalid_window_identity", a title that did not take
 // with "window_identity_mismatch".
 
+#include "app_window_channel.h"
 #include "core/base/errors.h"
 #include "core/base/json.h"
 #include "core/startup/app_window_calls.h"
@@ -35,8 +36,6 @@ private:
     std::string message_;
 };
 
-// ^[A-Za-z0-9_-]{1,64}$
-bool isCaptureNonce(std::string_view nonce);
 std::string temporaryCaptureTitle(std::string_view nonce);
 
 WindowIdentity parseWindowIdentity(const Json& value);
