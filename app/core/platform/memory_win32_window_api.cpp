@@ -122,9 +122,9 @@ std::shared_ptr<MemoryDesktop> memoryAppDesktop(const std::string& title) {
     desktop->windows[100] = main;
     desktop->windows[101] = view;
     desktop->foreground = 100;
-    desktop->scanCodes = {{VK_BACK, 0x0E},  {VK_TAB, 0x0F},  {VK_RETURN, 0x1C}, {VK_ESCAPE, 0x01}, {VK_PRIOR, 0x49},
-                          {VK_NEXT, 0x51},  {VK_END, 0x4F},  {VK_HOME, 0x47},   {VK_LEFT, 0x4B},   {VK_UP, 0x48},
-                          {VK_RIGHT, 0x4D}, {VK_DOWN, 0x50}, {VK_INSERT, 0x52}, {VK_DELETE, 0x53}};
+    for (const std::uint32_t virtualKey : {VK_BACK, VK_TAB, VK_RETURN, VK_ESCAPE, VK_PRIOR, VK_NEXT, VK_END, VK_HOME,
+                                           VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_INSERT, VK_DELETE})
+        desktop->scanCodes[virtualKey] = standardScanCode(virtualKey);
     return desktop;
 }
 

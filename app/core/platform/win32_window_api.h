@@ -87,6 +87,10 @@ public:
     virtual std::uint32_t GetCurrentProcessId() = 0;
 };
 
+// The scan code of a standard keyboard for each permitted key's virtual
+// key; 0 for any other.
+std::uint32_t standardScanCode(std::uint32_t virtualKey);
+
 using Win32WindowApiLoader = std::function<std::unique_ptr<Win32WindowApi>()>;
 
 // The loader `loadWin32WindowApi` uses from now on (one per process).

@@ -93,42 +93,6 @@ Qt::Key qtKeyOf(std::uint64_t virtualKey) {
     }
 }
 
-// The standard scan codes of the permitted keys.
-std::uint32_t scanCodeOf(std::uint32_t virtualKey) {
-    switch (virtualKey) {
-        case VK_BACK:
-            return 0x0E;
-        case VK_TAB:
-            return 0x0F;
-        case VK_RETURN:
-            return 0x1C;
-        case VK_ESCAPE:
-            return 0x01;
-        case VK_PRIOR:
-            return 0x49;
-        case VK_NEXT:
-            return 0x51;
-        case VK_END:
-            return 0x4F;
-        case VK_HOME:
-            return 0x47;
-        case VK_LEFT:
-            return 0x4B;
-        case VK_UP:
-            return 0x48;
-        case VK_RIGHT:
-            return 0x4D;
-        case VK_DOWN:
-            return 0x50;
-        case VK_INSERT:
-            return 0x52;
-        case VK_DELETE:
-            return 0x53;
-        default:
-            return 0;
-    }
-}
-
 // Hands the event to the window on a later turn of the event loop, as the
 // desktop delivers a posted message; nothing when the window is gone by
 // then. The event is made just before its delivery: pointer events of one
@@ -324,7 +288,7 @@ std::int32_t QtWin32WindowApi::PostMessageW(WindowHandle window, std::uint32_t m
 }
 
 std::uint32_t QtWin32WindowApi::MapVirtualKeyW(std::uint32_t code, std::uint32_t mode) {
-    return mode == MAPVK_VK_TO_VSC ? scanCodeOf(code) : 0;
+    return mode == MAPVK_VK_TO_VSC ? standardScanCode(code) : 0;
 }
 
 std::uint32_t QtWin32WindowApi::GetCurrentProcessId() {
