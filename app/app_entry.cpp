@@ -73,6 +73,7 @@
 #include "support/capture/desktop_capture_probe.h"
 #include "support/capture/qt_screen_capture_sources.h"
 #include "support/screens/diagnostics_section.h"
+#include "support/screens/remote_screen/remote_screen_installation.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/platform/qt_win32_window_api.h"
 #include "ui/theme/app_colors.h"
@@ -343,6 +344,9 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     installControlCentreCataloguePages(*shell);
     installControlCentreJournal(*shell);
     installClientLoyaltyScreens(*shell);
+    // The remote screen of a point computer over the window; this build
+    // carries no WebRTC stack, so a session shows the connection error.
+    installRemoteScreen(*shell, {});
     // The support heartbeat beats for the life of the shell's timers.
     startSupportHeartbeatTimer(shell->runtime());
     // The quick actions' «База знаний» shows the built-in instructions.

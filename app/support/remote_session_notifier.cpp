@@ -1,6 +1,7 @@
 #include "support/remote_session_notifier.h"
 
 #include "core/async/async_time.h"
+#include "core/async/await_ignoring_failures.h"
 #include "core/async/serial_chain.h"
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
@@ -16,14 +17,6 @@ constexpr auto kMaxSessionLength = std::chrono::minutes(30);
 constexpr auto kServerCheckWindow = std::chrono::seconds(20);
 constexpr auto kSignalPollPace = std::chrono::milliseconds(700);
 constexpr auto kEndStepLimit = std::chrono::seconds(3);
-
-// Runs a task that nobody waits for; its failure is dropped.
-QCoro::Task<void> runDetached(QCoro::Task<void> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
 
 bool isProtocolFailure(const std::exception_ptr& error) {
     try {

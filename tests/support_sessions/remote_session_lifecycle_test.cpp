@@ -4,7 +4,7 @@
 // their phases, texts and reasons (the first one wins), and the order of
 // audit and injection of a control message.
 
-#include "support/remote_controller_handle.h"
+#include "support/controller/remote_controller_handle.h"
 
 #include "remote_support_fixture.h"
 
@@ -366,8 +366,8 @@ QCoro::Task<void> countClose(std::shared_ptr<int> closes) {
 TEST_F(RemoteSessionLifecycleTest, ReleasingTheRemoteScreenEndsALiveSessionAndAlwaysCloses) {
     auto closes = std::make_shared<int>(0);
     auto live = std::make_shared<RemoteControllerSession>(kTestSessionId, ops, clock.now() + 2h, clock);
-    StartedTask<void> release(
-        releaseRemoteScreenSession(RemoteControllerSessionHandle{live, [closes] { return countClose(closes); }}));
+    StartedTask<void> release(releaseRemoteScreenSession(
+        std::make_shared<RemoteControllerHandle>(live, [closes] { return countClose(closes); })));
     clock.advance(1s);  // the controller waits 900 ms after telling the peer
     ASSERT_TRUE(spinUntil([&] { return release.done(); }));
     EXPECT_EQ(live->phase(), RemoteSessionPhase::ended);
@@ -379,8 +379,13 @@ TEST_F(RemoteSessionLifecycleTest, ReleasingTheRemoteScreenEndsALiveSessionAndAl
     clock.advance(1s);
     ASSERT_TRUE(over->isOver());
     const std::size_t ends = ops->ends.size();
-    runTask(releaseRemoteScreenSession(RemoteControllerSessionHandle{over, [closes] { return countClose(closes); }}));
+    auto handle = std::make_shared<RemoteControllerHandle>(over, [closes] { return countClose(closes); });
+    runTask(releaseRemoteScreenSession(handle));
     EXPECT_EQ(ops->ends.size(), ends);
+    EXPECT_EQ(*closes, 2);
+    // A handle closes once, however often it is released.
+    runTask(closeControllerHandle(handle));
+    EXPECT_TRUE(handle->closed());
     EXPECT_EQ(*closes, 2);
 }
 

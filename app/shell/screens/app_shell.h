@@ -38,6 +38,7 @@ class GuidedTourController;
 class LegacyWorkspacePage;
 class LoginWindow;
 class RefreshShortcutHandler;
+class RootLayerStack;
 class OnlineRequestCorner;
 class ShellPaletteSearchService;
 class ShellShortcutFilter;
@@ -86,6 +87,8 @@ public:
     MainWindowFrame* workspaceFrame() const { return frame_; }
     // The open section's screen inside the frame.
     QWidget* sectionScreen() const { return sectionContent_; }
+    // The layers over the whole view.
+    RootLayerStack* rootLayers() const { return rootLayers_; }
     // The legacy backend's page once a user has signed in there.
     LegacyWorkspacePage* legacyWorkspacePage() const { return legacyPage_.get(); }
     // The home section's work desk over the shell's local data, as the
@@ -150,6 +153,7 @@ private:
     QPointer<OnlineRequestCorner> corner_;
     // The veil of a new demo epoch: above every page the content area mounts.
     DemoEpochOverlay* demoEpochOverlay_ = nullptr;
+    RootLayerStack* rootLayers_ = nullptr;
 };
 
 }  // namespace nurv

@@ -5,6 +5,7 @@
 #include "core/update/app_update_service.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/server_health_requests.h"
+#include "support/controller/remote_controller_shell.h"
 
 #include <exception>
 #include <utility>
@@ -60,6 +61,12 @@ void disposeAppShell(AppShellState& shell) {
     shell.lifecycle.stop();
     shell.cancelTimers();
     disposeShellPilot(shell.pilot);
+    // The remote screen goes with the window; its opening still ends the
+    // server session, and nothing after that finds the shell.
+    if (shell.remoteController) {
+        cancelRemoteSupportWaits(*shell.remoteController);
+        shell.remoteController->detach();
+    }
     // Runs on by itself: the channel and the handler belong to the process.
     static_cast<void>(detachAppWindowChannel(shell.windowChannel, shell.hostCalls, &shell));
     shell.windowChannel = nullptr;
