@@ -70,10 +70,13 @@
 #include "staff/screens/staff_section_screen.h"
 #include "stock/screens/actions/shell_stock_actions.h"
 #include "stock/screens/list/parts_section_screen.h"
+#include "support/capture/desktop_capture_probe.h"
+#include "support/capture/qt_screen_capture_sources.h"
 #include "support/remote_session_interfaces.h"
 #include "support/screens/diagnostics_section.h"
 #include "support/screens/remote_screen/remote_screen_installation.h"
 #include "ui/callbacks/application_restart.h"
+#include "ui/platform/qt_win32_window_api.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
 
@@ -381,9 +384,14 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
         [settings = demoResetSettings(/*demoEdition=*/true, app->location, BackendConfig(), Clock::system())] {
             return resetDemoDataOnNewEpoch(settings);
         };
-    // The capture probe belongs to remote support; until it exists the probe
-    // reports that capture is not available.
-    services.runDesktopCaptureProbe = [] { return 1; };
+    // The capture probe tries the primary screen with this desktop's
+    // capture sources.
+    services.runDesktopCaptureProbe = [app] {
+        CaptureDevices devices;
+        devices.channel = app->channel;
+        devices.media = displayMediaSources().get();
+        return runDesktopCaptureProbe(devices, &Clock::system());
+    };
 
     const StartupOutcome outcome = co_await runApplicationStartup(services, arguments);
     if (outcome.probeMode) {
@@ -434,6 +442,9 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
         app->debugLog.appendDebugLog("startup:qt_translations missing");
     app->window = std::make_unique<QtWindowManager>(host->window());
     app->channel = channel;
+    // Remote support finds and drives the main window through the host's
+    // Qt windows.
+    installWin32WindowApiLoader(qtWin32WindowApiLoader());
 
     // Everything of the start, the reading of the configuration included,
     // fails into this one place: the failure is logged and shown in the

@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
     VantleWindow window(settings, {});
     window.EndLoopOnDestroy([] { QCoreApplication::quit(); });
     if (lock && lock->listen([&window] { window.BringToFront(); })) markHostEvent("listening");
+    // The probe reads the main window's identity although the window never
+    // shows: its native window is made here, hidden.
+    if (switches.probe) window.winId();
 
     AppModuleLoader loader(QCoreApplication::applicationDirPath());
     NurvAppMainFn entry = loader.load();

@@ -6,6 +6,7 @@
 
 #include "support/remote_video_renderer.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,22 +34,26 @@ public:
     virtual void pushFrame(const RemoteVideoFrame& frame) = 0;
 };
 
-// A captured stream: its tracks and the client size of what it shows.
+// What the window channel reports about the main window.
+struct WindowIdentity {
+    std::int64_t hwnd = 0;
+    std::int64_t pid = 0;
+    std::string title;
+    std::int64_t clientWidth = 0;
+    std::int64_t clientHeight = 0;
+    bool operator==(const WindowIdentity&) const = default;
+};
+
+// A captured stream: its tracks, the client size of what it shows and the
+// identity of the window it belongs to.
 struct RemoteCapture {
     int videoTracks = 0;
     int audioTracks = 0;
     int clientWidth = 0;
     int clientHeight = 0;
     std::shared_ptr<RemoteMediaStream> stream;  // the stack's stream object
+    WindowIdentity identity;
 };
-
-// Stops each track of the capture's stream and releases it; with no stream
-// it does nothing.
-inline void stopCaptureStream(RemoteCapture& capture) {
-    std::shared_ptr<RemoteMediaStream> stream = std::move(capture.stream);
-    capture.stream.reset();
-    if (stream) stream->stopTracks();
-}
 
 // One message of the control data channel.
 struct RemoteDataChannelMessage {

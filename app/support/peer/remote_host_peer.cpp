@@ -4,6 +4,7 @@
 // come back, and tears everything down at the end.
 
 #include "core/base/errors.h"
+#include "support/capture/capture_streams.h"
 #include "support/peer/remote_peer_candidates.h"
 #include "support/peer/remote_peer_creation.h"
 #include "support/peer/remote_peer_options.h"
@@ -156,12 +157,7 @@ QCoro::Task<void> RemoteHostSession::tearDownHostPeer() {
     std::shared_ptr<RemotePeerConnection> peer = std::move(peer_);
     peer_.reset();
     closePeerQuietly(std::move(peer));
-    if (captured_) {
-        try {
-            stopCaptureStream(*captured_);
-        } catch (...) {
-        }
-    }
+    if (captured_) stopCaptureStream(std::move(captured_->stream));
     candidates_.clear();
     try {
         releaseInputOnce();
