@@ -30,13 +30,6 @@ bool isProtocolFailure(const std::exception_ptr& error) {
 
 }  // namespace
 
-QCoro::Task<void> runDetached(QCoro::Task<void> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
 bool isSessionOver(RemoteSessionPhase phase) {
     return phase == RemoteSessionPhase::ended || phase == RemoteSessionPhase::expired ||
            phase == RemoteSessionPhase::failed;

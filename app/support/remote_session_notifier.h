@@ -4,6 +4,7 @@
 // watchdog), the signalling state and the one end procedure that every way
 // of ending goes through (the first trigger wins).
 
+#include "core/async/await_ignoring_failures.h"
 #include "core/async/keyed_serializer.h"
 #include "core/async/timer_slot.h"
 #include "core/base/clock.h"
@@ -30,9 +31,6 @@ namespace nurv {
 using RemoteSessionPhase = RemoteSessionState;
 
 bool isSessionOver(RemoteSessionPhase phase);
-
-// Runs a task that nobody waits for; its failure is dropped.
-QCoro::Task<void> runDetached(QCoro::Task<void> task);
 
 // The earlier of the server's expiry and now plus 30 minutes, in UTC.
 Instant capSessionExpiry(const Instant& serverExpiry, const Instant& now);
