@@ -50,7 +50,7 @@ public:
     bool isShellMounted() const override { return mounted; }
     void showStatusNotice(const std::string& text) override { notices.push_back(text); }
     void appendDebugLog(const std::string& line) override { log.push_back(line); }
-    void setPassportScanRunning(std::int64_t clientId, bool running) override {
+    void markPassportScanRunning(std::int64_t clientId, bool running) override {
         if (running) {
             scanning.insert(clientId);
         } else {
@@ -108,7 +108,7 @@ public:
         dialogResult.reset();
         co_return result;
     }
-    QCoro::Task<void> showClientCreationFailed(std::string message) override {
+    QCoro::Task<void> showClientCreationFailedDialog(std::string message) override {
         failureDialogs.push_back(message);
         co_return;
     }

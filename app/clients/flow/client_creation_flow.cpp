@@ -74,7 +74,7 @@ QCoro::Task<std::optional<CreatedFormClient>> createClientFromSearch(ClientCreat
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await shell.showClientCreationFailed(describeClientCreationFailure(clientCreationErrorText(failure)));
+    co_await shell.showClientCreationFailedDialog(describeClientCreationFailure(clientCreationErrorText(failure)));
     co_return std::nullopt;
 }
 

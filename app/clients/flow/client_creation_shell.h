@@ -53,7 +53,7 @@ public:
     // The new client form, opened with the chosen source; nothing when
     // cancelled.
     virtual QCoro::Task<std::optional<NewClientDialogResult>> openNewClientDialog(std::string referralSource) = 0;
-    virtual QCoro::Task<void> showClientCreationFailed(std::string message) = 0;
+    virtual QCoro::Task<void> showClientCreationFailedDialog(std::string message) = 0;
 };
 
 }  // namespace nurv

@@ -616,7 +616,7 @@ void checkCashObservationOutboxSchema(SqliteDatabase& db) {
     }
 }
 
-void verifyPilotSchema(SqliteDatabase& db) {
+void verifyPilotSchemaOnOpen(SqliteDatabase& db) {
     checkPilotProfileConsent(db);       // 1
     checkPilotRentalTables(db);         // 2, 3
     checkPilotCashTables(db);           // 4 to 6

@@ -15,7 +15,7 @@
 
 namespace nurv {
 
-void verifyPilotSchema(SqliteDatabase& db);
+void verifyPilotSchemaOnOpen(SqliteDatabase& db);
 
 // The payout intent table and its triggers as this build creates them;
 // else NurvV3CashPayoutIntentException "cash_payout_schema_invalid".

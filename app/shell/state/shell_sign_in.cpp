@@ -270,7 +270,7 @@ void ShellSignIn::resetHealthFailures() { shell_.healthFailures.reset(); }
 
 QCoro::Task<void> ShellSignIn::reloadWorkspaceData() { return nurv::reloadWorkspaceData(&shell_); }
 
-bool ShellSignIn::legacyApiKeyConfigured() { return !trimText(shell_.legacyApiKey).empty(); }
+bool ShellSignIn::hasLegacyApiKey() { return !trimText(shell_.legacyApiKey).empty(); }
 
 QCoro::Task<void> ShellSignIn::loadInitialWorkspaceLegacy() {
     if (initialLegacyLoad) co_await initialLegacyLoad();

@@ -54,9 +54,9 @@ QCoro::Task<int> finishedOf(QPointer<QDialog> dialog) {
 
 // --- acquisition source chooser ---
 
-class ReferralSourceChooser final : public QDialog {
+class ReferralSourcePicker final : public QDialog {
 public:
-    ReferralSourceChooser(QWidget* parent, ReferralSourceOptions options, bool editable, ReferralListEditor edit)
+    ReferralSourcePicker(QWidget* parent, ReferralSourceOptions options, bool editable, ReferralListEditor edit)
         : QDialog(parent), options_(std::move(options)), edit_(std::move(edit)) {
         setObjectName(QStringLiteral("referral-source-chooser"));
         setWindowTitle(QStringLiteral("Откуда о нас узнали?"));
@@ -107,7 +107,7 @@ public:
 
 private:
     QCoro::Task<void> editList() {
-        QPointer<ReferralSourceChooser> self(this);
+        QPointer<ReferralSourcePicker> self(this);
         const std::optional<ReferralSourceOptions> edited = co_await edit_();
         if (self.isNull() || !edited) co_return;
         options_ = *edited;
@@ -490,12 +490,12 @@ private:
 
 }  // namespace
 
-QCoro::Task<std::optional<std::string>> runReferralSourceChooser(QPointer<QWidget> context,
+QCoro::Task<std::optional<std::string>> openReferralSourceDialog(QPointer<QWidget> context,
                                                                  ReferralSourceOptions options, bool editable,
                                                                  ReferralListEditor edit) {
     if (context.isNull()) co_return std::nullopt;
-    QPointer<ReferralSourceChooser> dialog(
-        new ReferralSourceChooser(context->window(), std::move(options), editable, std::move(edit)));
+    QPointer<ReferralSourcePicker> dialog(
+        new ReferralSourcePicker(context->window(), std::move(options), editable, std::move(edit)));
     const int result = co_await finishedOf(QPointer<QDialog>(dialog.data()));
     if (dialog.isNull()) co_return std::nullopt;
     std::optional<std::string> chosen;
@@ -548,8 +548,8 @@ QCoro::Task<std::optional<NewClientFormResult>> runNewClientForm(QPointer<QWidge
     co_return data;
 }
 
-QCoro::Task<std::optional<ClientDebtDialogAnswer>> runClientDebtDialog(QPointer<QWidget> context, ClientRecord client,
-                                                                       std::vector<InventoryItemRecord> choices) {
+QCoro::Task<std::optional<ClientDebtDialogAnswer>> buildClientDebtDialog(QPointer<QWidget> context, ClientRecord client,
+                                                                         std::vector<InventoryItemRecord> choices) {
     if (context.isNull()) co_return std::nullopt;
     QPointer<ClientDebtDialog> dialog(new ClientDebtDialog(context->window(), client, std::move(choices)));
     const int result = co_await finishedOf(QPointer<QDialog>(dialog.data()));
