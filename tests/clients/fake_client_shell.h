@@ -102,9 +102,9 @@ public:
         ++sourcePicks;
         co_return referralSource;
     }
-    QCoro::Task<std::optional<NewClientDialogResult>> openNewClientDialog(std::string source) override {
+    QCoro::Task<std::optional<NewClientData>> openNewClientDialog(std::string source) override {
         dialogSources.push_back(source);
-        std::optional<NewClientDialogResult> result = std::move(dialogResult);
+        std::optional<NewClientData> result = std::move(dialogResult);
         dialogResult.reset();
         co_return result;
     }
@@ -187,7 +187,7 @@ public:
     int sourcePicks = 0;
     std::optional<std::string> referralSource;
     std::vector<std::string> dialogSources;
-    std::optional<NewClientDialogResult> dialogResult;
+    std::optional<NewClientData> dialogResult;
     std::vector<std::string> failureDialogs;
 
 private:

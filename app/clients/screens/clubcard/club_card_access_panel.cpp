@@ -321,7 +321,7 @@ QWidget* ClubCardAccessPanel::buildActions(QWidget* parent) {
     }
     if (actions.blockAccess) {
         add(QStringLiteral("Заблокировать доступ"), "club-card-block", AppButtonLook::danger, !busy,
-            [this] { static_cast<void>(confirmAndBlock()); });
+            [this] { static_cast<void>(confirmAndBlockClubCardAccess()); });
     }
     if (actions.showOnCustomerDisplay && inputs_.openOnCustomerDisplay) {
         add(QStringLiteral("На экран клиента"), "club-card-customer-display", AppButtonLook::outlined,
@@ -360,7 +360,7 @@ QCoro::Task<void> ClubCardAccessPanel::showClubCardOnCustomerDisplay() {
     scheduleRedraw();
 }
 
-QCoro::Task<void> ClubCardAccessPanel::confirmAndBlock() {
+QCoro::Task<void> ClubCardAccessPanel::confirmAndBlockClubCardAccess() {
     if (state_->busy()) co_return;
     QPointer<ClubCardAccessPanel> self(this);
     auto* question = new QDialog(this);

@@ -66,7 +66,7 @@ private:
     QWidget* buildClientProfileCard(QWidget* parent);
     QWidget* buildActions(QWidget* parent);
     QCoro::Task<void> showClubCardOnCustomerDisplay();
-    QCoro::Task<void> confirmAndBlock();
+    QCoro::Task<void> confirmAndBlockClubCardAccess();
     QCoro::Task<void> askReasonAndResetClubCardPassword();
 
     ClubCardPanelInputs inputs_;

@@ -598,7 +598,7 @@ QCoro::Task<std::optional<std::string>> ShellClientCards::pickReferralSource() {
                                                 hooks.editCatalog);
 }
 
-QCoro::Task<std::optional<NewClientDialogResult>> ShellClientCards::openNewClientDialog(std::string referralSource) {
+QCoro::Task<std::optional<NewClientData>> ShellClientCards::openNewClientDialog(std::string referralSource) {
     NewClientFormInputs inputs;
     inputs.knownClients = loadedClients().empty() ? visibleClients() : loadedClients();
     inputs.referralSource = std::move(referralSource);
@@ -610,7 +610,7 @@ QCoro::Task<std::optional<NewClientDialogResult>> ShellClientCards::openNewClien
     if (!form) co_return std::nullopt;
     std::optional<QCoro::Task<std::optional<std::string>>> scan;
     if (form->pendingScan) scan = form->pendingScan->wait();
-    co_return NewClientDialogResult{std::move(form->form), std::move(scan)};
+    co_return NewClientData{std::move(form->form), std::move(scan)};
 }
 
 QCoro::Task<void> ShellClientCards::showClientCreationFailedDialog(std::string message) {

@@ -156,7 +156,7 @@ public:
     std::string legacyDeviceId() override;
     ClientCreationScope clientCreationScope(const std::string& formPointId) override;
     QCoro::Task<std::optional<std::string>> pickReferralSource() override;
-    QCoro::Task<std::optional<NewClientDialogResult>> openNewClientDialog(std::string referralSource) override;
+    QCoro::Task<std::optional<NewClientData>> openNewClientDialog(std::string referralSource) override;
     QCoro::Task<void> showClientCreationFailedDialog(std::string message) override;
 
     // --- ClientCardShell ---
