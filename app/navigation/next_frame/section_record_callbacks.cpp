@@ -67,7 +67,7 @@ bool isPlainlyOpenRental(const std::vector<RecordLifecycle>& items) {
     return isUntouchedOpenRentalItems(rule);
 }
 
-AccessDecision repairDeletionAccess(const LoginRecord* login, const RepairRecord& repair) {
+AccessDecision repairDeleteAccess(const LoginRecord* login, const RepairRecord& repair) {
     return decideSectionActionAccess(login, isPlainlyOpenRepair(repairLifecycle(repair)), "repair");
 }
 

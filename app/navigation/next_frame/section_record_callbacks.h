@@ -42,7 +42,7 @@ bool isPlainlyOpenRepair(const RecordLifecycle& repair);
 // finished, and one of them open: the rentals' untouched rule over the rows.
 bool isPlainlyOpenRental(const std::vector<RecordLifecycle>& items);
 
-AccessDecision repairDeletionAccess(const LoginRecord* login, const RepairRecord& repair);
+AccessDecision repairDeleteAccess(const LoginRecord* login, const RepairRecord& repair);
 AccessDecision rentalDeletionAccess(const LoginRecord* login, const std::vector<RentalRecord>& items);
 
 // The one point of the scope that a record names: for a repair by id and/or

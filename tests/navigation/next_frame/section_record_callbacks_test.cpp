@@ -61,7 +61,7 @@ TEST(SectionRecordCallbacks, DeletionAccess) {
         {"finished status", &worker, repairOf("issued"), needAdmin},
         {"administrator", &admin, repairOf("issued"), allow},
     };
-    for (const RepairCase& c : repairs) EXPECT_EQ(repairDeletionAccess(c.login, c.repair), c.expected) << c.name;
+    for (const RepairCase& c : repairs) EXPECT_EQ(repairDeleteAccess(c.login, c.repair), c.expected) << c.name;
 
     struct RentalCase {
         const char* name;

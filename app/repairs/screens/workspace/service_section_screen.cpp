@@ -96,11 +96,11 @@ void resetServiceEditor(ServiceCardState& card) { *card.fields = ServiceCardFiel
 std::optional<ServiceRecord> findFoundService(AppShellRuntime& runtime, const FoundRecord& record) {
     const bool fromNextEngine = record.source == "next";
     if (std::optional<ServiceRecord> found =
-            findServiceForReference(runtime.state.lists.workspace.services, record.id, fromNextEngine))
+            findServiceForSearchHit(runtime.state.lists.workspace.services, record.id, fromNextEngine))
         return found;
     if (runtime.state.backend == BackendKind::next && runtime.services.listReader.isSet()) {
         try {
-            if (std::optional<ServiceRecord> found = findServiceForReference(
+            if (std::optional<ServiceRecord> found = findServiceForSearchHit(
                     runtime.services.listReader.get().listCachedServices(), record.id, fromNextEngine))
                 return found;
         } catch (const std::exception&) {
@@ -109,7 +109,7 @@ std::optional<ServiceRecord> findFoundService(AppShellRuntime& runtime, const Fo
     }
     if (fromNextEngine || !runtime.services.legacyServices.isSet()) return std::nullopt;
     try {
-        return findServiceForReference(runtime.services.legacyServices.get().listLegacyServices(10000), record.id,
+        return findServiceForSearchHit(runtime.services.legacyServices.get().listLegacyServices(10000), record.id,
                                        false);
     } catch (const std::exception&) {
         return std::nullopt;
