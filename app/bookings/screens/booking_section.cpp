@@ -176,8 +176,8 @@ QCoro::Task<void> runDeletion(ShellBookings* s, BookingRecord booking) {
 
 // --- creation ---
 
-std::optional<Json> prepaymentCashEntry(ShellBookings* s, const BookingFormResult& result,
-                                        const std::optional<RentalPoint>& point) {
+std::optional<Json> recordBookingPrepaymentCashEntry(ShellBookings* s, const BookingFormResult& result,
+                                                     const std::optional<RentalPoint>& point) {
     if (std::llround(result.prepayment * 100.0) < 1) return std::nullopt;
     if (trimText(result.prepaymentMethod).empty()) throw StateError("Выбери способ оплаты предоплаты.");
     AppShellState& state = stateOf(s);
@@ -216,7 +216,7 @@ QCoro::Task<void> creationBody(ShellBookings* s, BookingFormResult result) {
     const std::optional<RentalPoint> point = s->scopedPoint();
     if (s->next()) {
         BookingCreateRequest request;
-        request.prepaymentCash = prepaymentCashEntry(s, result, point);
+        request.prepaymentCash = recordBookingPrepaymentCashEntry(s, result, point);
         request.client = result.client;
         request.bikes = result.items;
         request.point = point;
@@ -300,7 +300,7 @@ QCoro::Task<void> startNewBooking(ShellBookings* s, std::optional<NewBookingSlot
     for (const EmployeeRecord& employee : state.employees) {
         if (!point || employeeWorksAtPoint(&employee, &*point)) employees.push_back(employee);
     }
-    const std::optional<BookingFormResult> result = co_await showNewBookingDialog(
+    const std::optional<BookingFormResult> result = co_await openNewBookingDialog(
         window, std::move(formState), std::move(context), formDialogs(s, window), std::move(employees), &state.clock());
     if (!result || !state.mounted()) co_return;
     std::function<QCoro::Task<void>()> body = [s, booked = *result] { return creationBody(s, booked); };

@@ -27,7 +27,7 @@ namespace {
 
 QCoro::Task<void> runForm(BookingFormState state, BookingFormContext context, Clock* clock,
                           std::shared_ptr<std::optional<std::optional<BookingFormResult>>> out) {
-    *out = co_await showNewBookingDialog(QPointer<QWidget>(), std::move(state), std::move(context), {}, {}, clock);
+    *out = co_await openNewBookingDialog(QPointer<QWidget>(), std::move(state), std::move(context), {}, {}, clock);
 }
 
 NewBookingDialog* shownForm() {
