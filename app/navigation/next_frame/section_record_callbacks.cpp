@@ -71,7 +71,7 @@ AccessDecision repairDeleteAccess(const LoginRecord* login, const RepairRecord& 
     return decideSectionActionAccess(login, isPlainlyOpenRepair(repairLifecycle(repair)), "repair");
 }
 
-AccessDecision rentalDeletionAccess(const LoginRecord* login, const std::vector<RentalRecord>& items) {
+AccessDecision decideRentalDeletionAccess(const LoginRecord* login, const std::vector<RentalRecord>& items) {
     std::vector<RecordLifecycle> lifecycles;
     for (const RentalRecord& item : items) lifecycles.push_back(rentalItemLifecycle(item));
     return decideSectionActionAccess(login, isPlainlyOpenRental(lifecycles), "rental");

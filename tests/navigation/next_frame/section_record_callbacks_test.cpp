@@ -75,8 +75,8 @@ TEST(SectionRecordCallbacks, DeletionAccess) {
         {"an unknown status", {itemOf("active"), itemOf("lost")}, needAdmin},
         {"a reopened item", {itemOf("active"), itemOf("closed", "2026-03-02")}, needAdmin},
     };
-    for (const RentalCase& c : rentals) EXPECT_EQ(rentalDeletionAccess(&worker, c.items), c.expected) << c.name;
-    EXPECT_EQ(rentalDeletionAccess(&admin, {itemOf("closed")}), allow);
+    for (const RentalCase& c : rentals) EXPECT_EQ(decideRentalDeletionAccess(&worker, c.items), c.expected) << c.name;
+    EXPECT_EQ(decideRentalDeletionAccess(&admin, {itemOf("closed")}), allow);
 }
 
 TEST(SectionRecordCallbacks, ObservedPointLookup) {

@@ -141,8 +141,8 @@ CustomerWindowOperations customerWindowOperationsOf(CustomerDisplayPlatform& pla
         return launchCustomerWindowBrowser(host, std::move(uri), std::move(geometry), std::move(profile));
     };
     operations.chooseGeometry = [host] { return pickSecondaryDisplayGeometry(host->screens()); };
-    operations.endProcessTree = [host](StartedProcess process) {
-        if (process.pid > 0) host->endProcessTree(process);
+    operations.endBrowserProcessTree = [host](StartedProcess process) {
+        if (process.pid > 0) host->endBrowserProcessTree(process);
     };
     return operations;
 }
@@ -176,7 +176,7 @@ QCoro::Task<void> runCustomerWindowOpen(std::shared_ptr<CustomerWindow> window,
         window->process_ = started;
         if (window->closed_ && started) {
             window->process_.reset();
-            window->operations_.endProcessTree(*started);
+            window->operations_.endBrowserProcessTree(*started);
         }
     } catch (...) {
         window->opened_ = false;
@@ -256,7 +256,7 @@ void closeCustomerWindow(const std::shared_ptr<CustomerWindow>& window) {
     if (std::optional<StartedProcess> process = window->process_) {
         window->process_.reset();
         try {
-            window->operations_.endProcessTree(*process);
+            window->operations_.endBrowserProcessTree(*process);
         } catch (...) {
         }
     }

@@ -42,7 +42,7 @@ struct CustomerWindowOperations {
                                                              std::optional<std::filesystem::path>)>
         launchBrowser;
     std::function<std::optional<CustomerWindowGeometry>()> chooseGeometry;
-    std::function<void(StartedProcess)> endProcessTree;
+    std::function<void(StartedProcess)> endBrowserProcessTree;
     // The folder a work folder must lie in to be deleted.
     std::filesystem::path temporaryFolder;
     Clock* clock = &Clock::system();

@@ -572,11 +572,11 @@ int countBikeOverlaps(const RentalRecord& selected, const Records& rentals) {
 
 }  // namespace
 
-int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals) {
+int countBikeRentalOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals) {
     return countBikeOverlaps(selected, rentals);
 }
 
-int countSelectedBikeOverlaps(const RentalRecord& selected, const RentalRecordList& rentals) {
+int countBikeRentalOverlaps(const RentalRecord& selected, const RentalRecordList& rentals) {
     return countBikeOverlaps(selected, rentals);
 }
 

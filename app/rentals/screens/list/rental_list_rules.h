@@ -138,8 +138,8 @@ std::string rentalListSummary(std::size_t recordCount, std::size_t busyBikeCount
 
 // The other records of the selected record's bike (same bike id when both
 // have one, else the same name) whose period overlaps the selected one.
-int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals);
-int countSelectedBikeOverlaps(const RentalRecord& selected, const RentalRecordList& rentals);
+int countBikeRentalOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals);
+int countBikeRentalOverlaps(const RentalRecord& selected, const RentalRecordList& rentals);
 std::string selectedBikeOverlapNotice(int count);
 
 }  // namespace nurv

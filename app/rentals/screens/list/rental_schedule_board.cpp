@@ -295,7 +295,7 @@ void RentalScheduleBoard::scrollRowsTo(double offset) {
     headerArea_->horizontalScrollBar()->setValue(value);
 }
 
-void RentalScheduleBoard::startNewPeriod(const InventoryItemRecord& bike, int firstSlot, int slotCount) {
+void RentalScheduleBoard::startScheduleNewPeriod(const InventoryItemRecord& bike, int firstSlot, int slotCount) {
     static const std::vector<BookingRecord> noBookings;
     const std::vector<RentalRecord> rentals = inputs_.rentals ? inputs_.rentals->copied() : std::vector<RentalRecord>();
     const ScheduleNewPeriod period = decideScheduleNewPeriod(bike, firstSlot, slotCount, inputs_.boardDay, rentals,

@@ -44,7 +44,7 @@ public:
     const std::string& autoScrollKey() const { return autoScrollKey_; }
     // Checks the period against the rentals and open bookings of the bike,
     // then hands it to the new-rental or new-booking action.
-    void startNewPeriod(const InventoryItemRecord& bike, int firstSlot, int slotCount);
+    void startScheduleNewPeriod(const InventoryItemRecord& bike, int firstSlot, int slotCount);
     // A Ctrl+wheel turn at a horizontal position over the board.
     void zoomAt(int verticalDelta, double boardX);
     int viewportWidth() const;

@@ -274,7 +274,8 @@ void RentalScheduleRow::mouseReleaseEvent(QMouseEvent* event) {
         dragging_ = false;
         const std::optional<ScheduleDragSelection> drag = board_.dragSelection();
         board_.setDragSelection(std::nullopt);
-        if (drag && drag->bikeId == bike_.id) board_.startNewPeriod(bike_, drag->firstSlot(), drag->slotCount());
+        if (drag && drag->bikeId == bike_.id)
+            board_.startScheduleNewPeriod(bike_, drag->firstSlot(), drag->slotCount());
         return;
     }
     // A click selects the bar under it, also while busy.
@@ -300,7 +301,7 @@ void RentalScheduleRow::mouseDoubleClickEvent(QMouseEvent* event) {
         if (actions.selectBooking) actions.selectBooking(row_.bookings[*b].first);
         return;
     }
-    board_.startNewPeriod(bike_, scheduleSlotAt(x, board_.inputs().zoom), 12);
+    board_.startScheduleNewPeriod(bike_, scheduleSlotAt(x, board_.inputs().zoom), 12);
 }
 
 RentalScheduleCanvas::RentalScheduleCanvas(RentalScheduleBoard& board, QWidget* parent)

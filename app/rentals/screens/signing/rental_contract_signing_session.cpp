@@ -123,7 +123,7 @@ QCoro::Task<void> runSigningCall(std::shared_ptr<bool> alive, RentalContractSign
     if (model) {
         session->model_ = session->model_ ? mergeSigningStatus(std::move(*model), *session->model_) : std::move(*model);
         session->lastError_.clear();
-        session->syncCustomerWindow();
+        session->syncSigningCustomerWindow();
     } else {
         session->lastError_ = failure;
     }
@@ -151,7 +151,7 @@ QCoro::Task<void> updateSigningWindow(std::shared_ptr<CustomerWindow> window, Js
 
 }  // namespace
 
-void RentalContractSigningSession::syncCustomerWindow() {
+void RentalContractSigningSession::syncSigningCustomerWindow() {
     if (!open_ || !model_) return;
     const Json state = buildSigningPageState(*model_, dialog_.clock->now());
     if (!customerWindow_) {

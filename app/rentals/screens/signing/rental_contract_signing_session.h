@@ -103,7 +103,7 @@ private:
     void start(Call call);
     void scheduleTick();
     void tick();
-    void syncCustomerWindow();
+    void syncSigningCustomerWindow();
     friend QCoro::Task<void> runSigningCall(std::shared_ptr<bool> alive, RentalContractSigningSession* session,
                                             int call);
 
