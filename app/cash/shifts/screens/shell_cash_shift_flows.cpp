@@ -471,8 +471,8 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
     double expected = drawer.current_amount;
     std::optional<double> initial;
     if (!drawer.initialized) {
-        initial = co_await askInitialDrawerAmountDialog(dialogContext(), employee->name,
-                                                        QString::fromStdString(openingCashText_));
+        initial =
+            co_await askInitialDrawerAmount(dialogContext(), employee->name, QString::fromStdString(openingCashText_));
         if (!initial) co_return;
         expected = *initial;
     }

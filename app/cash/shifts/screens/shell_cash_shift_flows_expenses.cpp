@@ -88,8 +88,8 @@ std::optional<RentalPoint> ShellCashShiftFlows::workspacePointNamed(const std::s
 bool ShellCashShiftFlows::offersExpenseEdit(const CashOperationRecord& row) {
     const std::optional<LoginRecord>& login = services_.runtime.state.loginRecord();
     return login && isAdministratorLogin(&*login) && canEditInSection(&*login, "cash") &&
-           expenseRowNamed(row, services_.runtime.state.backend) && !isAdvanceCashRow(row) && !isSalaryPayoutRow(row) &&
-           !row.entity_type && !row.entity_id;
+           expenseRowNamed(row, services_.runtime.state.backend) && !isAdvanceCashOperation(row) &&
+           !isSalaryPayoutRow(row) && !row.entity_type && !row.entity_id;
 }
 
 bool ShellCashShiftFlows::offersExpenseDeletion(const CashOperationRecord& row) {
@@ -99,7 +99,7 @@ bool ShellCashShiftFlows::offersExpenseDeletion(const CashOperationRecord& row) 
     // A super administrator of the next backend cancels through the audited
     // correction, which also explains where a row of another operation is
     // cancelled; advances and payouts are never deleted.
-    if (correctsThroughAudit()) return !isAdvanceCashRow(row) && !isSalaryPayoutRow(row);
+    if (correctsThroughAudit()) return !isAdvanceCashOperation(row) && !isSalaryPayoutRow(row);
     return !row.entity_type && !row.entity_id;
 }
 
@@ -146,7 +146,7 @@ QCoro::Task<void> ShellCashShiftFlows::openExpenseDialog(std::optional<CashOpera
         }
     };
     expenseSaved_ = false;
-    co_await showExpenseEditorDialog(dialogContext(), std::move(inputs), std::move(submit), std::move(remember));
+    co_await showExpenseDialog(dialogContext(), std::move(inputs), std::move(submit), std::move(remember));
 }
 
 QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashOperationRecord> row,
@@ -247,7 +247,7 @@ QCoro::Task<void> ShellCashShiftFlows::deleteExpenseRow(CashOperationRecord row)
         reportError(kExpenseNotDeletedTitle, "У пользователя нет права «Удаление» в разделе «Касса».");
         co_return;
     }
-    if (isAdvanceCashRow(row)) {
+    if (isAdvanceCashOperation(row)) {
         reportError("Аванс не удалён",
                     "Серверный аванс нельзя удалить как обычный расход. Администратор может изменить его сумму или "
                     "способ выдачи через аудированную корректировку.");

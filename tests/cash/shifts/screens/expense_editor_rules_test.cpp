@@ -255,7 +255,7 @@ TEST(ExpenseEditorRulesTest, TextsOfTheEditor) {
     row.date = "";
     EXPECT_EQ(expenseDeletionMessage(row), "Инкассация · 1\u00a0235\u00a0₽");
     row.entity_type = " Payroll_Advance ";
-    EXPECT_TRUE(isAdvanceCashRow(row));
+    EXPECT_TRUE(isAdvanceCashOperation(row));
     EXPECT_FALSE(isSalaryPayoutRow(row));
     row.entity_type = "salary_payment";
     EXPECT_TRUE(isSalaryPayoutRow(row));

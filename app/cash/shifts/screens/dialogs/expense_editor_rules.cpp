@@ -181,7 +181,7 @@ std::string incomeDeletionMessage(const CashIncomeRecord& row) {
     return cashRowDeletionMessage(cashRowLabel(row.category, "Доход"), row.amount, row.date);
 }
 
-bool isAdvanceCashRow(const CashOperationRecord& row) {
+bool isAdvanceCashOperation(const CashOperationRecord& row) {
     return oneOf(row.entity_type, {"payroll_advance", "salary_advance", "employee_advance"});
 }
 

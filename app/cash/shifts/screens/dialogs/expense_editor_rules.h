@@ -100,7 +100,7 @@ std::string incomeDeletionMessage(const CashIncomeRecord& row);
 // others trimmed and unchanged.
 std::string localizeCashCategoryLabel(const std::string& text);
 // Advance and salary payout rows are not deleted as expenses.
-bool isAdvanceCashRow(const CashOperationRecord& row);
+bool isAdvanceCashOperation(const CashOperationRecord& row);
 bool isSalaryPayoutRow(const CashOperationRecord& row);
 
 }  // namespace nurv
