@@ -22,7 +22,7 @@ void verifyPilotSchemaOnOpen(SqliteDatabase& db);
 void checkCashPayoutIntentSchema(SqliteDatabase& db);
 // The cash observation outbox and its triggers; else the FormatError
 // "cash_observation_outbox_schema_invalid".
-void checkCashObservationOutboxSchema(SqliteDatabase& db);
+void verifyCashObservationOutboxSchema(SqliteDatabase& db);
 
 // The signature of one PRAGMA row, values in their text form, type and
 // action names upper-cased, a missing value as "<null>":

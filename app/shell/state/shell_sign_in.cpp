@@ -103,7 +103,7 @@ SignOutShell ShellSignIn::signOutShell() {
         ++shell->fullRefresh.passCounter;
         ++shell->reportCacheGeneration;
     };
-    out.resetWorkspace = [self, shell] {
+    out.resetStateAfterSignOut = [self, shell] {
         self->resetWorkspaceOnSignOut();
         // No signed settings are in force without a user.
         applySignedSettingsValues(*shell, std::nullopt, sharedTariffShadowPricing());
