@@ -66,7 +66,7 @@ NewClientFormData newClientFormDataOf(const NewClientFormTexts& texts, const New
 QCoro::Task<std::optional<NewClientFormResult>> runNewClientForm(QPointer<QWidget> context, NewClientFormInputs inputs);
 
 // --- client card ---
-QWidget* buildClientCardEditor(ShellClientCards& cards, DialogRebuild rebuild);
+QWidget* buildClientCard(ShellClientCards& cards, DialogRebuild rebuild);
 
 // --- debt dialog ---
 struct ClientDebtDialogAnswer {

@@ -715,7 +715,7 @@ QCoro::Task<void> ShellClientCards::openClientDialog(std::string title) {
     if (context.isNull()) context = QApplication::activeWindow();
     if (context.isNull()) co_return;
     ShellClientCards* self = this;
-    DialogContentBuilder content = [self](DialogRebuild rebuild) { return buildClientCardEditor(*self, rebuild); };
+    DialogContentBuilder content = [self](DialogRebuild rebuild) { return buildClientCard(*self, rebuild); };
     ActionDialogOptions options;
     options.width = 560;
     // The card lays itself out for the width the dialog takes in this window.

@@ -116,7 +116,7 @@ std::optional<ServiceRecord> findFoundService(AppShellRuntime& runtime, const Fo
     }
 }
 
-QCoro::Task<void> editCategoryCatalog(AppShellState* shell, QPointer<QWidget> form, std::string kind) {
+QCoro::Task<void> editServiceCategoryCatalog(AppShellState* shell, QPointer<QWidget> form, std::string kind) {
     CatalogEngineClientPtr client = shell->catalogEngineClient ? shell->catalogEngineClient() : nullptr;
     if (!client || form.isNull()) co_return;
     const bool parts = kind == "part_category";
@@ -130,11 +130,11 @@ QCoro::Task<void> editCategoryCatalog(AppShellState* shell, QPointer<QWidget> fo
 }
 
 QCoro::Task<void> editServiceCategories(AppShellState* shell, QPointer<QWidget> form) {
-    co_await editCategoryCatalog(shell, std::move(form), "service_category");
+    co_await editServiceCategoryCatalog(shell, std::move(form), "service_category");
 }
 
 QCoro::Task<void> editPartCategories(AppShellState* shell, QPointer<QWidget> form) {
-    co_await editCategoryCatalog(shell, std::move(form), "part_category");
+    co_await editServiceCategoryCatalog(shell, std::move(form), "part_category");
 }
 
 std::vector<std::string> workspaceServiceCategoryNames(AppShellRuntime& runtime) {
