@@ -56,7 +56,7 @@ QCoro::Task<void> initAppShellState(AppShellState* shell, AppShellServices* serv
     if (bootstrapFailure) std::rethrow_exception(bootstrapFailure);
 }
 
-void disposeAppShellState(AppShellState& shell) {
+void disposeAppShell(AppShellState& shell) {
     shell.lifecycle.stop();
     shell.cancelTimers();
     disposeShellPilot(shell.pilot);

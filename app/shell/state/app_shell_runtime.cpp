@@ -262,7 +262,7 @@ void AppShellRuntime::dispose() {
     clearSignedInAdministratorHook(administratorHook_);
     if (services.updates) services.updates->stopUpdateCheckTimer();
     state.ruleRuntime.dispose();
-    disposeAppShellState(state);
+    disposeAppShell(state);
     // After disposal no category registry is current; a refresh still in
     // flight finds no store.
     if (categories_) categories_->dispose();

@@ -61,7 +61,7 @@ protected:
         };
     }
     void TearDown() override {
-        if (shell) disposeAppShellState(*shell);
+        if (shell) disposeAppShell(*shell);
         shell.reset();
         AppShellServicesTest::TearDown();
     }
