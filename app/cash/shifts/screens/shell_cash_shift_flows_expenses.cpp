@@ -111,8 +111,7 @@ QCoro::Task<void> ShellCashShiftFlows::openExpenseDialog(std::optional<CashOpera
                                    : encashment ? ExpenseEditorMode::encashment
                                                 : ExpenseEditorMode::plain;
     const std::vector<RentalPoint> points = pointsInUserScope(shell.pointScope());
-    expenseForm_ =
-        initialExpenseForm(row, mode, expenseForm_, shell.points, workspacePoint(), localToday(shell.clock()));
+    expenseForm_ = initExpenseForm(row, mode, expenseForm_, shell.points, workspacePoint(), localToday(shell.clock()));
     ExpenseEditorInputs inputs;
     inputs.title = expenseEditorTitle(row.has_value(), mode);
     inputs.editing = row.has_value();
@@ -163,7 +162,7 @@ QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashO
             postStatus(refusal->text);
         co_return false;
     }
-    const std::optional<RentalPoint> point = effectiveExpensePoint(who, values);
+    const std::optional<RentalPoint> point = expensePoint(who, values);
     std::string words = editing ? "изменить расход" : "добавить расход";
     if (!co_await requireOpenShiftForAction(point, std::move(words))) co_return false;
 
@@ -185,7 +184,7 @@ QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashO
         }
         std::optional<EmployeeRecord> employee = employeeWithId(employees, values.employeeId);
         const bool general = isGeneralExpense(signedIn, values);
-        const std::optional<RentalPoint> target = effectiveExpensePoint(signedIn, values);
+        const std::optional<RentalPoint> target = expensePoint(signedIn, values);
         const std::string date = values.date.isValid() ? formatIsoDate(values.date) : todayIsoDate(*clock);
         if (backend == BackendKind::next) {
             if (!employee && !edit) {

@@ -63,8 +63,8 @@ struct RentalListFilter {
 };
 
 // Some record not finished.
-bool isRentalGroupActive(const RentalGroup& group);
-bool rentalGroupPassesStatus(const RentalGroup& group, const std::string& status, const Instant& now);
+bool hasUnfinishedRental(const RentalGroup& group);
+bool rentalGroupMatchesStatusFilter(const RentalGroup& group, const std::string& status, const Instant& now);
 // No bound: true. Else the calendar day of the first readable start,
 // creation, planned end or close text of the records lies within the bounds
 // (inclusive); a group without any is outside.
@@ -86,7 +86,7 @@ public:
     // The cash index changed: the search texts (they show payment methods)
     // are prepared again; the moments stay.
     void forgetSearchTexts();
-    // Some record not finished (see isRentalGroupActive).
+    // Some record not finished (see hasUnfinishedRental).
     bool active(const std::vector<RentalGroup>& groups, std::size_t index);
     const PreparedSearchText& searchText(const std::vector<RentalGroup>& groups, std::size_t index,
                                          const RentalCashIndex& cash);

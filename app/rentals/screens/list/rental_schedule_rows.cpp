@@ -112,7 +112,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const AppColors& c = currentAppColors();
         const double zoom = board_.inputs().zoom;
-        if (board_.isToday()) {
+        if (board_.isBoardDayToday()) {
             QColor line = c.danger;
             line.setAlphaF(0.9);
             painter.fillRect(QRectF(scheduleNowLineX(board_.inputs().now, zoom) - 1, 0, 2, height()), line);
@@ -438,7 +438,7 @@ void RentalScheduleAxis::paintEvent(QPaintEvent*) {
     }
     painter.setPen(QPen(c.border, 1));
     painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
-    if (board_.isToday()) {
+    if (board_.isBoardDayToday()) {
         QColor line = c.danger;
         line.setAlphaF(0.9);
         painter.fillRect(QRectF(scheduleNowLineX(board_.inputs().now, zoom) - 1, 0, 2, height()), line);

@@ -357,7 +357,7 @@ void RentalsListView::refresh() {
         header.sortKey = toQString(state_.sortKey);
         header.ascending = state_.ascending;
         header.onSort = [this](const QString& key) {
-            change([&](RentalsScreenState& s) { applyRentalSortClick(s, toStdString(key)); });
+            change([&](RentalsScreenState& s) { sortRentalListBy(s, toStdString(key)); });
         };
         header_ = new WindowsTableHeader(header);
         header_->setObjectName(QStringLiteral("rentals_table_header"));

@@ -224,12 +224,12 @@ TEST(RentalSort, KeysDirectionsAndTies) {
     EXPECT_EQ(primaryIds(groups), (std::vector<std::int64_t>{2, 3, 1}));
 
     RentalsScreenState state;
-    applyRentalSortClick(state, "start");
+    sortRentalListBy(state, "start");
     EXPECT_TRUE(state.ascending);  // the same column reverses
-    applyRentalSortClick(state, "client");
+    sortRentalListBy(state, "client");
     EXPECT_EQ(state.sortKey, "client");
     EXPECT_TRUE(state.ascending);
-    applyRentalSortClick(state, "finish");
+    sortRentalListBy(state, "finish");
     EXPECT_FALSE(state.ascending);
 }
 
