@@ -470,7 +470,7 @@ QCoro::Task<void> BikePhotoGalleryPanel::addBikeGalleryPhotos(QPointer<BikePhoto
     actions.uploadBikePhoto = [operations](std::string bytes, std::string fileName) {
         return uploadNewPhoto(operations, std::move(bytes), std::move(fileName));
     };
-    actions.reloadGallery = [self] { return load(self); };
+    actions.reloadGallery = [self] { return loadBikeGalleryPhotos(self); };
     co_await addBikePhotosFromFiles(std::move(actions));
 }
 
@@ -487,7 +487,7 @@ QCoro::Task<void> BikePhotoGalleryPanel::deleteCurrentBikeGalleryPhoto(QPointer<
 QCoro::Task<void> BikePhotoGalleryPanel::deleteAction(QPointer<BikePhotoGalleryPanel> self, BikePhotoEntry photo) {
     std::shared_ptr<BikePhotoGalleryOperations> operations = self->settings_.operations;
     co_await operations->deleteBikePhoto(std::move(photo));
-    co_await load(self);
+    co_await loadBikeGalleryPhotos(self);
 }
 
 QCoro::Task<void> BikePhotoGalleryPanel::rotateCurrentBikeGalleryPhoto(QPointer<BikePhotoGalleryPanel> self,
@@ -503,7 +503,7 @@ QCoro::Task<void> BikePhotoGalleryPanel::rotateCurrentBikeGalleryPhoto(QPointer<
     if (!bytes || bytes->empty()) throw StateError(kBikePhotoNotLoadedForRotation);
     std::string rotated = co_await rotateImageOnWorker(*bytes, quarterTurns, pool);
     co_await operations->uploadBikePhoto(std::move(rotated), "bike-photo-" + ref + ".jpg", ref);
-    co_await load(self);
+    co_await loadBikeGalleryPhotos(self);
 }
 
 QCoro::Task<void> BikePhotoGalleryPanel::moveAction(QPointer<BikePhotoGalleryPanel> self, int from, int to) {
@@ -515,7 +515,7 @@ QCoro::Task<void> BikePhotoGalleryPanel::moveAction(QPointer<BikePhotoGalleryPan
     self->state_.selectedIndex = to;
     self->rebuildStrip();
     self->render();
-    co_await load(self);
+    co_await loadBikeGalleryPhotos(self);
 }
 
 void BikePhotoGalleryPanel::moveCurrentBikeGalleryPhoto(int offset) {

@@ -244,7 +244,7 @@ public:
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         submit_ =
             makeAppButton(QStringLiteral("Добавить"), QStringLiteral("new-client-submit"), AppButtonLook::filled, this);
-        connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+        connect(submit_, &QPushButton::clicked, this, [this] { submitNewClientForm(); });
         actions->addWidget(cancel);
         actions->addWidget(submit_);
         column->addLayout(actions);
@@ -296,10 +296,10 @@ private:
         PassportImagePicker* picker = inputs_.picker;
         PassportScanner* scanner = inputs_.scanner;
         in.pick = [self, picker](PassportImageSource source) {
-            if (picker != nullptr) static_cast<void>(pickPhoto(self, picker, source));
+            if (picker != nullptr) static_cast<void>(pickNewClientFormPhoto(self, picker, source));
         };
         in.scan = [self, scanner] {
-            if (scanner != nullptr) static_cast<void>(scanPassport(self, scanner));
+            if (scanner != nullptr) static_cast<void>(startClientFormPassportScan(self, scanner));
         };
         in.scanHint = QStringLiteral("Можно добавить клиента и продолжать оформление.");
         in.emptyTitle = QStringLiteral("Добавьте крупное фото паспорта");
@@ -312,7 +312,7 @@ private:
 
     // Camera or gallery: a picture replaces the pending scan; a failure
     // becomes the notice; no picture changes nothing.
-    static QCoro::Task<void> pickPhoto(QPointer<NewClientDialog> self, PassportImagePicker* picker,
+    static QCoro::Task<void> pickNewClientFormPhoto(QPointer<NewClientDialog> self, PassportImagePicker* picker,
                                        PassportImageSource source) {
         std::optional<std::string> path;
         std::optional<std::string> failure;
@@ -340,7 +340,7 @@ private:
 
     // The background scan: pending at once; finishPassportScan applies its
     // end.
-    static QCoro::Task<void> scanPassport(QPointer<NewClientDialog> self, PassportScanner* scanner) {
+    static QCoro::Task<void> startClientFormPassportScan(QPointer<NewClientDialog> self, PassportScanner* scanner) {
         PendingPassportScan run;
         static_cast<void>(completeFrom(scanner->scanDocument(), run));
         self->pendingScan_ = run;
@@ -386,7 +386,7 @@ private:
         submit_->setEnabled(!known);
     }
 
-    void submit() {
+    void submitNewClientForm() {
         if (const std::optional<std::string> notice = checkNewClientForm(texts(), inputs_)) {
             showNotice(notice);
             return;
