@@ -74,11 +74,11 @@ public:
         static_cast<void>(co_await runtime_.sync.pushOutboxEvents(parameters));
     }
     QCoro::Task<void> pullChanges() override {
-        const NetworkBudget budget{runtime_.state.clock().now() + kShortBudget, kShortBudget, 1};
+        const NetworkBudget budget = shortNetworkBudget(runtime_.state.clock().now());
         static_cast<void>(co_await runtime_.sync.pullChanges(budget, 8));
     }
     QCoro::Task<void> deliverPendingReconciliations() override {
-        const NetworkBudget budget{runtime_.state.clock().now() + kShortBudget, kShortBudget, 1};
+        const NetworkBudget budget = shortNetworkBudget(runtime_.state.clock().now());
         static_cast<void>(co_await runReconciliationSnapshot(&runtime_.services.syncTransport.get(), budget, true));
     }
     QCoro::Task<void> reloadWorkspaceData() override { co_await nurv::reloadWorkspaceData(&runtime_.state); }

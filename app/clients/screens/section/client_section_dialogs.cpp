@@ -313,7 +313,7 @@ private:
     // Camera or gallery: a picture replaces the pending scan; a failure
     // becomes the notice; no picture changes nothing.
     static QCoro::Task<void> pickNewClientFormPhoto(QPointer<NewClientDialog> self, PassportImagePicker* picker,
-                                       PassportImageSource source) {
+                                                    PassportImageSource source) {
         std::optional<std::string> path;
         std::optional<std::string> failure;
         try {
