@@ -103,7 +103,7 @@ RentalContractSigningDialog buildRentalContractSigningDialog(RentalContractClien
     return dialog;
 }
 
-QCoro::Task<void> runSigningCall(std::shared_ptr<bool> alive, RentalContractSigningSession* session, int call) {
+QCoro::Task<void> runSigningStep(std::shared_ptr<bool> alive, RentalContractSigningSession* session, int call) {
     using Call = RentalContractSigningSession::Call;
     const auto& dialog = session->dialog_;
     const auto& run = call == static_cast<int>(Call::load)      ? dialog.load
@@ -203,7 +203,7 @@ void RentalContractSigningSession::reissue() {
 
 void RentalContractSigningSession::start(Call call) {
     running_ = true;
-    runSigningCall(alive_, this, static_cast<int>(call));
+    runSigningStep(alive_, this, static_cast<int>(call));
 }
 
 void RentalContractSigningSession::scheduleTick() {

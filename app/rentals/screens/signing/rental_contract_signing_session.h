@@ -104,7 +104,7 @@ private:
     void scheduleTick();
     void tick();
     void syncSigningCustomerWindow();
-    friend QCoro::Task<void> runSigningCall(std::shared_ptr<bool> alive, RentalContractSigningSession* session,
+    friend QCoro::Task<void> runSigningStep(std::shared_ptr<bool> alive, RentalContractSigningSession* session,
                                             int call);
 
     RentalContractSigningDialog dialog_;
