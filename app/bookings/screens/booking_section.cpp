@@ -290,7 +290,7 @@ QCoro::Task<void> startBookingFromSlot(ShellBookings* s, std::optional<NewBookin
     inputs.paymentMethod = s->paymentTypeInput;
     if (const std::optional<EmployeeRecord> employee = s->road().findEmployeeForCurrentUser())
         inputs.employeeId = employee->id;
-    BookingFormState formState = bookingFormStateAtOpening(newBookingFormInitialState(inputs));
+    BookingFormState formState = initNewBookingForm(newBookingFormInitialState(inputs));
     BookingFormContext context = bookingFormContextOf(inputs);
     context.busy = state.busy;
     context.inventory = s->bikes(point);

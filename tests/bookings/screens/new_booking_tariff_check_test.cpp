@@ -75,7 +75,7 @@ TEST(NewBookingTariffCheckTest, ARefusedSelectionShowsTheCheckInPlaceOfTheForm) 
             inputs.bikes = {c.item};
             inputs.start = clock.now();
             auto result = std::make_shared<std::optional<std::optional<BookingFormResult>>>();
-            static_cast<void>(runForm(bookingFormStateAtOpening(newBookingFormInitialState(inputs)),
+            static_cast<void>(runForm(initNewBookingForm(newBookingFormInitialState(inputs)),
                                       bookingFormContextOf(inputs), &clock, result));
             settle();
             NewBookingDialog* form = shownForm();
