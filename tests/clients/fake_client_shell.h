@@ -50,7 +50,7 @@ public:
     bool isShellMounted() const override { return mounted; }
     void showStatusNotice(const std::string& text) override { notices.push_back(text); }
     void appendDebugLog(const std::string& line) override { log.push_back(line); }
-    void setPassportScanRunning(std::int64_t clientId, bool running) override {
+    void markPassportScanRunning(std::int64_t clientId, bool running) override {
         if (running) {
             scanning.insert(clientId);
         } else {
@@ -102,13 +102,13 @@ public:
         ++sourcePicks;
         co_return referralSource;
     }
-    QCoro::Task<std::optional<NewClientDialogResult>> openNewClientDialog(std::string source) override {
+    QCoro::Task<std::optional<NewClientData>> openNewClientDialog(std::string source) override {
         dialogSources.push_back(source);
-        std::optional<NewClientDialogResult> result = std::move(dialogResult);
+        std::optional<NewClientData> result = std::move(dialogResult);
         dialogResult.reset();
         co_return result;
     }
-    QCoro::Task<void> showClientCreationFailed(std::string message) override {
+    QCoro::Task<void> showClientCreationFailedDialog(std::string message) override {
         failureDialogs.push_back(message);
         co_return;
     }
@@ -187,7 +187,7 @@ public:
     int sourcePicks = 0;
     std::optional<std::string> referralSource;
     std::vector<std::string> dialogSources;
-    std::optional<NewClientDialogResult> dialogResult;
+    std::optional<NewClientData> dialogResult;
     std::vector<std::string> failureDialogs;
 
 private:

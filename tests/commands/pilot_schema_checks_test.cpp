@@ -248,12 +248,12 @@ TEST_F(PilotSchemaChecksTest, ADirectoryDisagreementOfABaselinePassesOnAsItIs) {
 
 TEST_F(PilotSchemaChecksTest, ConnectionSettingsAndTheVersionAreCheckedOnTheConnection) {
     std::shared_ptr<SqliteDatabase> db = openFile(":memory:");
-    EXPECT_NO_THROW(verifyPilotSchema(*db));
+    EXPECT_NO_THROW(verifyPilotSchemaOnOpen(*db));
     db->setUserVersion(12);
     EXPECT_THROW(
         {
             try {
-                verifyPilotSchema(*db);
+                verifyPilotSchemaOnOpen(*db);
             } catch (const StateError& error) {
                 EXPECT_STREQ(error.what(), "Unexpected NURV v3 pilot database version 12.");
                 throw;
@@ -265,7 +265,7 @@ TEST_F(PilotSchemaChecksTest, ConnectionSettingsAndTheVersionAreCheckedOnTheConn
     EXPECT_THROW(
         {
             try {
-                verifyPilotSchema(*db);
+                verifyPilotSchemaOnOpen(*db);
             } catch (const StateError& error) {
                 EXPECT_STREQ(error.what(), "NURV v3 pilot requires recursive SQLite trigger enforcement.");
                 throw;

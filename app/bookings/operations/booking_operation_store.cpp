@@ -46,7 +46,7 @@ struct LiveBooking {
     std::int64_t revision = 1;
 };
 
-LiveBooking loadLiveBooking(SqliteDatabase& tx, const BookingRecord& booking) {
+LiveBooking loadLiveBookingEntity(SqliteDatabase& tx, const BookingRecord& booking) {
     LiveBooking live;
     live.entityId = requireBookingEntityId(booking);
     const std::optional<Json> row = findLiveEntityCacheRow(tx, "bookings", live.entityId);
@@ -299,7 +299,7 @@ void BookingOperationStore::updateBookingPayment(const BookingRecord& booking, c
                                                  const std::string& paymentStatus) {
     const std::string now = nowText();
     store_.entityCache().runEntityCacheTransaction([&](SqliteDatabase& tx) {
-        LiveBooking live = loadLiveBooking(tx, booking);
+        LiveBooking live = loadLiveBookingEntity(tx, booking);
         const std::int64_t revision = live.revision + 1;
         live.payload["id"] = live.entityId;
         live.payload["payment_method"] = textOrNull(paymentType);
@@ -314,7 +314,7 @@ void BookingOperationStore::changeBookingStatus(const BookingRecord& booking, co
     const std::string now = nowText();
     const std::string word = normalizeBookingStatus(status);
     store_.entityCache().runEntityCacheTransaction([&](SqliteDatabase& tx) {
-        LiveBooking live = loadLiveBooking(tx, booking);
+        LiveBooking live = loadLiveBookingEntity(tx, booking);
         const std::int64_t revision = live.revision + 1;
         live.payload["id"] = live.entityId;
         live.payload["status"] = word;
@@ -328,7 +328,7 @@ void BookingOperationStore::changeBookingStatus(const BookingRecord& booking, co
 void BookingOperationStore::deleteBooking(const BookingRecord& booking) {
     const std::string now = nowText();
     store_.entityCache().runEntityCacheTransaction([&](SqliteDatabase& tx) {
-        const LiveBooking live = loadLiveBooking(tx, booking);
+        const LiveBooking live = loadLiveBookingEntity(tx, booking);
         const std::vector<BookingItemRow> items = listBookingItems(tx, live.entityId);
         stageDeletion(store_, tx, "bookings", live.entityId, live.payload, live.revision + 1, now);
         for (const BookingItemRow& item : items)

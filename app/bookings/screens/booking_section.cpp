@@ -176,8 +176,8 @@ QCoro::Task<void> runDeletion(ShellBookings* s, BookingRecord booking) {
 
 // --- creation ---
 
-std::optional<Json> prepaymentCashEntry(ShellBookings* s, const BookingFormResult& result,
-                                        const std::optional<RentalPoint>& point) {
+std::optional<Json> recordBookingPrepaymentCashEntry(ShellBookings* s, const BookingFormResult& result,
+                                                     const std::optional<RentalPoint>& point) {
     if (std::llround(result.prepayment * 100.0) < 1) return std::nullopt;
     if (trimText(result.prepaymentMethod).empty()) throw StateError("Выбери способ оплаты предоплаты.");
     AppShellState& state = stateOf(s);
@@ -212,11 +212,11 @@ Json employeeReference(ShellBookings* s, std::int64_t id) {
     return id > 0 ? Json(id) : Json(nullptr);
 }
 
-QCoro::Task<void> creationBody(ShellBookings* s, BookingFormResult result) {
+QCoro::Task<void> createBooking(ShellBookings* s, BookingFormResult result) {
     const std::optional<RentalPoint> point = s->scopedPoint();
     if (s->next()) {
         BookingCreateRequest request;
-        request.prepaymentCash = prepaymentCashEntry(s, result, point);
+        request.prepaymentCash = recordBookingPrepaymentCashEntry(s, result, point);
         request.client = result.client;
         request.bikes = result.items;
         request.point = point;
@@ -266,7 +266,7 @@ BookingFormDialogs formDialogs(ShellBookings* s, QPointer<QWidget> window) {
 
 // The form over `over` (the section's window when none); a slot of the
 // schedule board brings its bike, start and length.
-QCoro::Task<void> startNewBooking(ShellBookings* s, std::optional<NewBookingSlot> slot, QPointer<QWidget> over) {
+QCoro::Task<void> startBookingFromSlot(ShellBookings* s, std::optional<NewBookingSlot> slot, QPointer<QWidget> over) {
     AppShellState& state = stateOf(s);
     if (!state.mounted()) co_return;
     state.applyChange([&state, &slot] {
@@ -290,7 +290,7 @@ QCoro::Task<void> startNewBooking(ShellBookings* s, std::optional<NewBookingSlot
     inputs.paymentMethod = s->paymentTypeInput;
     if (const std::optional<EmployeeRecord> employee = s->road().findEmployeeForCurrentUser())
         inputs.employeeId = employee->id;
-    BookingFormState formState = bookingFormStateAtOpening(newBookingFormInitialState(inputs));
+    BookingFormState formState = initNewBookingForm(newBookingFormInitialState(inputs));
     BookingFormContext context = bookingFormContextOf(inputs);
     context.busy = state.busy;
     context.inventory = s->bikes(point);
@@ -300,10 +300,10 @@ QCoro::Task<void> startNewBooking(ShellBookings* s, std::optional<NewBookingSlot
     for (const EmployeeRecord& employee : state.employees) {
         if (!point || employeeWorksAtPoint(&employee, &*point)) employees.push_back(employee);
     }
-    const std::optional<BookingFormResult> result = co_await showNewBookingDialog(
+    const std::optional<BookingFormResult> result = co_await openNewBookingDialog(
         window, std::move(formState), std::move(context), formDialogs(s, window), std::move(employees), &state.clock());
     if (!result || !state.mounted()) co_return;
-    std::function<QCoro::Task<void>()> body = [s, booked = *result] { return creationBody(s, booked); };
+    std::function<QCoro::Task<void>()> body = [s, booked = *result] { return createBooking(s, booked); };
     co_await state.runExclusiveBusyAction(std::move(body), std::string("Бронь не создана"));
 }
 
@@ -618,7 +618,7 @@ BookingsScreenConfig configOf(ShellBookings* s) {
     config.bookings = std::make_shared<const std::vector<BookingRecord>>(state->bookings);
     config.selectedBooking = state->selectedBooking;
     config.busy = state->busy;
-    config.newBooking = [s] { static_cast<void>(startNewBooking(s, std::nullopt, QPointer<QWidget>())); };
+    config.newBooking = [s] { static_cast<void>(startBookingFromSlot(s, std::nullopt, QPointer<QWidget>())); };
     config.select = [state](const BookingRecord& booking) {
         state->applyChange([state, &booking] {
             state->selectedBooking = booking;
@@ -658,7 +658,7 @@ SectionScreenBuilder bookingSectionScreenOver(AppShellRuntime& runtime, const Bo
         std::weak_ptr<ShellBookings> alive = holder;
         bookingSlots->bind(runtime, [alive](const NewBookingSlot& slot, QPointer<QWidget> context) {
             if (const std::shared_ptr<ShellBookings> held = alive.lock())
-                static_cast<void>(startNewBooking(held.get(), slot, std::move(context)));
+                static_cast<void>(startBookingFromSlot(held.get(), slot, std::move(context)));
         });
     }
     return [holder](const WindowsSectionFrame&) -> QWidget* {

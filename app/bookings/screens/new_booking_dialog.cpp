@@ -503,7 +503,7 @@ void NewBookingDialog::reject() {
     QTimer::singleShot(0, this, [host = host_] { static_cast<void>(confirmCloseBookingForm(host)); });
 }
 
-QCoro::Task<std::optional<BookingFormResult>> showNewBookingDialog(QPointer<QWidget> context, BookingFormState state,
+QCoro::Task<std::optional<BookingFormResult>> openNewBookingDialog(QPointer<QWidget> context, BookingFormState state,
                                                                    BookingFormContext formContext,
                                                                    BookingFormDialogs dialogs,
                                                                    std::vector<EmployeeRecord> employees,

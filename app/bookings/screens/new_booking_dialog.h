@@ -97,7 +97,7 @@ private:
 
 // Shows the form over the context's window and waits until it closes; the
 // result of "Создать бронь", or none.
-QCoro::Task<std::optional<BookingFormResult>> showNewBookingDialog(QPointer<QWidget> context, BookingFormState state,
+QCoro::Task<std::optional<BookingFormResult>> openNewBookingDialog(QPointer<QWidget> context, BookingFormState state,
                                                                    BookingFormContext formContext,
                                                                    BookingFormDialogs dialogs,
                                                                    std::vector<EmployeeRecord> employees, Clock* clock);

@@ -12,7 +12,7 @@ std::vector<ClientPhotoOutboxRow> listLegacyClientPhotoOutbox(MainDatabase& data
     return readLegacyRecords(db->query("SELECT local_id, client_id, filename, mime_type, photo_kind, status, "
                                        "created_at, attempt_count, last_error, server_photo_id "
                                        "FROM client_photo_outbox ORDER BY created_at DESC LIMIT 100"),
-                             &clientPhotoOutboxRowFromRow);
+                             &readClientPhotoOutboxRow);
 }
 
 std::vector<OutboxJournalEntry> listLegacyOutboxOperations(MainDatabase& database, std::int64_t limit) {

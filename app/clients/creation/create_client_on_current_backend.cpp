@@ -11,9 +11,9 @@
 
 namespace nurv {
 
-std::optional<ClientRecord> findLoadedClientByPhone(const std::vector<ClientRecord>& loaded,
-                                                    const std::vector<ClientRecord>& visible,
-                                                    const std::string& phone) {
+std::optional<ClientRecord> findDuplicateClientByPhone(const std::vector<ClientRecord>& loaded,
+                                                       const std::vector<ClientRecord>& visible,
+                                                       const std::string& phone) {
     const std::vector<ClientRecord>& clients = loaded.empty() ? visible : loaded;
     for (const ClientRecord& client : clients) {
         const std::string canonical = trimText(client.phone_normalized);
@@ -43,7 +43,7 @@ ClientCreationOutcome createClientOnCurrentBackend(ClientIdentityService& identi
                                                    const std::string& phone, const std::vector<ClientRecord>& loaded,
                                                    const std::vector<ClientRecord>& visible,
                                                    const ClientCreationScope& scope) {
-    if (std::optional<ClientRecord> found = findLoadedClientByPhone(loaded, visible, phone)) {
+    if (std::optional<ClientRecord> found = findDuplicateClientByPhone(loaded, visible, phone)) {
         ClientCreationOutcome outcome;
         outcome.notice = "Клиент найден по телефону: " + clientDisplayName(*found);
         outcome.client = std::move(found);

@@ -35,8 +35,9 @@ struct ClientCreationOutcome {
 // The first client of the loaded list (the visible one when the loaded list
 // is empty) whose canonical phone, else its stored phone normalised, equals
 // the phone.
-std::optional<ClientRecord> findLoadedClientByPhone(const std::vector<ClientRecord>& loaded,
-                                                    const std::vector<ClientRecord>& visible, const std::string& phone);
+std::optional<ClientRecord> findDuplicateClientByPhone(const std::vector<ClientRecord>& loaded,
+                                                       const std::vector<ClientRecord>& visible,
+                                                       const std::string& phone);
 
 // The saved client first, then the loaded clients that are neither the same
 // client nor of its comparable phone, sorted by display name.

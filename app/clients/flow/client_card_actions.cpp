@@ -21,8 +21,8 @@ std::string clientCardLogId(const ClientRecord& client) {
     return clientEntityIdOrNull(&client).value_or(std::to_string(client.id));
 }
 
-QCoro::Task<void> queueBlacklistChange(ClientCardShell& shell, ClientRecord client, bool blacklisted,
-                                       std::string pointId, std::string reason) {
+QCoro::Task<void> applyClientBlacklistChange(ClientCardShell& shell, ClientRecord client, bool blacklisted,
+                                             std::string pointId, std::string reason) {
     const ClientBlacklistChangeResult change =
         stageClientBlacklistChange(shell.businessOperationStore(), blacklisted, client, pointId, reason);
     co_await shell.reloadClientLists();
@@ -71,7 +71,7 @@ QCoro::Task<void> toggleClientBlacklist(ClientCardShell& shell, ClientRecord cli
     const std::optional<std::string> reason = co_await shell.askBlacklistReason(client, blacklisted);
     if (!reason) co_return;
     std::function<QCoro::Task<void>()> action = [&shell, client, blacklisted, pointId, reason = *reason] {
-        return queueBlacklistChange(shell, client, blacklisted, pointId, reason);
+        return applyClientBlacklistChange(shell, client, blacklisted, pointId, reason);
     };
     co_await shell.runExclusiveBusyAction(std::move(action), kClientBlacklistFailedTitle);
 }

@@ -59,7 +59,7 @@ QCoro::Task<std::optional<CreatedFormClient>> createClientFromSearch(ClientCreat
                                                                      std::string formPointId) {
     const std::optional<std::string> source = co_await shell.pickReferralSource();
     if (!source) co_return std::nullopt;
-    std::optional<NewClientDialogResult> dialog = co_await shell.openNewClientDialog(*source);
+    std::optional<NewClientData> dialog = co_await shell.openNewClientDialog(*source);
     if (!dialog) co_return std::nullopt;
     CreatedFormClient entered;
     entered.promoCode = dialog->form.registrationPromoCode;
@@ -74,7 +74,7 @@ QCoro::Task<std::optional<CreatedFormClient>> createClientFromSearch(ClientCreat
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await shell.showClientCreationFailed(describeClientCreationFailure(clientCreationErrorText(failure)));
+    co_await shell.showClientCreationFailedDialog(describeClientCreationFailure(clientCreationErrorText(failure)));
     co_return std::nullopt;
 }
 

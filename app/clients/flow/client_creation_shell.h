@@ -22,7 +22,7 @@ class LegacyClientWriter;
 
 // What the new client form hands back: the form's data and, when the
 // operator saved while the scan still ran, that scan.
-struct NewClientDialogResult {
+struct NewClientData {
     NewClientFormData form;
     std::optional<QCoro::Task<std::optional<std::string>>> pendingScan;
 };
@@ -52,8 +52,8 @@ public:
     virtual QCoro::Task<std::optional<std::string>> pickReferralSource() = 0;
     // The new client form, opened with the chosen source; nothing when
     // cancelled.
-    virtual QCoro::Task<std::optional<NewClientDialogResult>> openNewClientDialog(std::string referralSource) = 0;
-    virtual QCoro::Task<void> showClientCreationFailed(std::string message) = 0;
+    virtual QCoro::Task<std::optional<NewClientData>> openNewClientDialog(std::string referralSource) = 0;
+    virtual QCoro::Task<void> showClientCreationFailedDialog(std::string message) = 0;
 };
 
 }  // namespace nurv

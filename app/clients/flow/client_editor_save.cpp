@@ -85,7 +85,7 @@ QCoro::Task<std::optional<ClientRecord>> saveOnLegacyBackend(ClientEditorShell& 
     co_return remembered;
 }
 
-QCoro::Task<std::optional<ClientRecord>> saveOnCurrentBackend(ClientEditorShell& shell, std::string phone) {
+QCoro::Task<std::optional<ClientRecord>> saveClientOnCurrentBackend(ClientEditorShell& shell, std::string phone) {
     ClientEditorInputs& in = shell.clientEditorInputs();
     const std::optional<ClientRecord> selected = shell.selectedClient();
     ClientCreationScope scope;
@@ -208,7 +208,7 @@ QCoro::Task<std::optional<ClientRecord>> saveClientFromEditor(ClientEditorShell&
     }
     std::exception_ptr failure;
     try {
-        if (shell.backendKind() == BackendKind::next) co_return co_await saveOnCurrentBackend(shell, phone);
+        if (shell.backendKind() == BackendKind::next) co_return co_await saveClientOnCurrentBackend(shell, phone);
         co_return co_await saveOnLegacyBackend(shell, phone);
     } catch (const StateError& refusal) {
         // The point and employee checks are the operator's to fix.

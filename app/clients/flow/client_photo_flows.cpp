@@ -26,7 +26,7 @@ std::string clientPhotoErrorText(const std::exception_ptr& error) {
 
 void clientPhotoScanRunning(ClientPhotoShell& shell, std::int64_t clientId, bool running) {
     if (!shell.isShellMounted()) return;
-    shell.setPassportScanRunning(clientId, running);
+    shell.markPassportScanRunning(clientId, running);
     shell.refreshOpenClientDialog();
 }
 

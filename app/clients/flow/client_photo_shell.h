@@ -39,7 +39,7 @@ public:
     virtual void appendDebugLog(const std::string& line) = 0;
     // Adds the client to, or removes it from, the set of running passport
     // scans (keyed by the client's numeric id).
-    virtual void setPassportScanRunning(std::int64_t clientId, bool running) = 0;
+    virtual void markPassportScanRunning(std::int64_t clientId, bool running) = 0;
     virtual void refreshOpenClientDialog() = 0;
     // The queue of the backend in use and the count of waiting changes
     // (operations plus photos) read again into the shell's state.

@@ -17,7 +17,7 @@ ClientCreationOutcome createClientOnLegacyBackend(LegacyClientWriter& writer, co
                                                   const std::string& deviceId, const NewClientFormData& form,
                                                   const std::string& phone, const std::vector<ClientRecord>& loaded,
                                                   const std::vector<ClientRecord>& visible) {
-    if (std::optional<ClientRecord> found = findLoadedClientByPhone(loaded, visible, phone)) {
+    if (std::optional<ClientRecord> found = findDuplicateClientByPhone(loaded, visible, phone)) {
         ClientCreationOutcome outcome;
         outcome.notice = "Клиент найден по телефону: " + clientDisplayName(*found);
         outcome.client = std::move(found);

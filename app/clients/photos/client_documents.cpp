@@ -80,7 +80,7 @@ QCoro::Task<std::string> encodeDataUrlInWorker(std::string bytes, std::string mi
 
 std::vector<ClientPhotoOutboxRow> storedRowsOf(const std::vector<Json>& stored) {
     std::vector<ClientPhotoOutboxRow> rows;
-    for (const Json& row : stored) rows.push_back(clientPhotoOutboxRowFromRow(row));
+    for (const Json& row : stored) rows.push_back(readClientPhotoOutboxRow(row));
     return rows;
 }
 
@@ -210,7 +210,7 @@ std::optional<ClientPhotoOutboxRow> findStoredServerPhotoRow(SqliteDatabase& db,
                      "data_url <> '' LIMIT 1",
                  {id, "srv:" + id, clientId});
     if (found.empty()) return std::nullopt;
-    ClientPhotoOutboxRow row = clientPhotoOutboxRowFromRow(found.front());
+    ClientPhotoOutboxRow row = readClientPhotoOutboxRow(found.front());
     if (isBlank(row.server_document_id.value_or(std::string()))) row.server_document_id = id;
     if (isBlank(row.server_owner_client_id.value_or(std::string())) && !isBlank(ownerId))
         row.server_owner_client_id = trimText(ownerId);

@@ -15,7 +15,7 @@ std::vector<ClientPhotoOutboxRow> listClientPhotoOutboxOf(SqliteDatabase& db, st
                                     "server_owner_client_id FROM client_photo_outbox WHERE client_id = ? ORDER BY "
                                     "created_at DESC, local_id",
                                     {clientId})) {
-        rows.push_back(clientPhotoOutboxRowFromRow(row));
+        rows.push_back(readClientPhotoOutboxRow(row));
     }
     return rows;
 }

@@ -117,7 +117,7 @@ void preparePilotDatabaseConnection(SqliteDatabase& db, const Clock& clock) {
             },
             TransactionMode::exclusive);
     }
-    verifyPilotSchema(db);
+    verifyPilotSchemaOnOpen(db);
     db.executeScript("PRAGMA busy_timeout = " + std::to_string(kPilotBusyTimeout.count()));
 }
 

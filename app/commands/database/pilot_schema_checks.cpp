@@ -208,7 +208,7 @@ void checkPilotCashTables(SqliteDatabase& db) {
                                "nurv_v3_cash_payout_permit_cache", cashPayoutPermitCacheStatements())) {
         throw NurvV3CashPayoutCacheException("cash_payout_cache_schema_invalid");
     }
-    checkCashObservationOutboxSchema(db);
+    verifyCashObservationOutboxSchema(db);
 }
 
 void checkPilotVersionAndStaging(SqliteDatabase& db) {
@@ -608,7 +608,7 @@ void checkCashPayoutIntentSchema(SqliteDatabase& db) {
     }
 }
 
-void checkCashObservationOutboxSchema(SqliteDatabase& db) {
+void verifyCashObservationOutboxSchema(SqliteDatabase& db) {
     if (!pilotCashTableMatches(db,
                                "SELECT name,sql FROM sqlite_master WHERE tbl_name=? AND type IN ('table','trigger')",
                                "nurv_v3_cash_observation_outbox", cashObservationOutboxStatements())) {
@@ -616,7 +616,7 @@ void checkCashObservationOutboxSchema(SqliteDatabase& db) {
     }
 }
 
-void verifyPilotSchema(SqliteDatabase& db) {
+void verifyPilotSchemaOnOpen(SqliteDatabase& db) {
     checkPilotProfileConsent(db);       // 1
     checkPilotRentalTables(db);         // 2, 3
     checkPilotCashTables(db);           // 4 to 6

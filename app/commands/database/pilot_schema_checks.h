@@ -15,14 +15,14 @@
 
 namespace nurv {
 
-void verifyPilotSchema(SqliteDatabase& db);
+void verifyPilotSchemaOnOpen(SqliteDatabase& db);
 
 // The payout intent table and its triggers as this build creates them;
 // else NurvV3CashPayoutIntentException "cash_payout_schema_invalid".
 void checkCashPayoutIntentSchema(SqliteDatabase& db);
 // The cash observation outbox and its triggers; else the FormatError
 // "cash_observation_outbox_schema_invalid".
-void checkCashObservationOutboxSchema(SqliteDatabase& db);
+void verifyCashObservationOutboxSchema(SqliteDatabase& db);
 
 // The signature of one PRAGMA row, values in their text form, type and
 // action names upper-cased, a missing value as "<null>":

@@ -15,7 +15,7 @@ namespace {
 void outcomeRecordFailure(SqliteDatabase& db, const std::string& sha256, const std::string& text,
                           const std::string& code) {
     if (!isCashObservationFailureCode(code)) outcomeRefuse("cash_observation_failure_code_invalid");
-    checkCashObservationOutboxSchema(db);
+    verifyCashObservationOutboxSchema(db);
     const int changed = db.execute(
         "UPDATE nurv_v3_cash_observation_outbox SET failure_code=? "
         "WHERE observation_sha256=? AND observation_json=? AND receipt_json IS NULL",
@@ -39,7 +39,7 @@ void outcomeRecordReceipt(SqliteDatabase& db, const std::string& sha256, const s
         if (stored != receiptText) outcomeRefuse("cash_observation_receipt_changed");
         return;
     }
-    checkCashObservationOutboxSchema(db);
+    verifyCashObservationOutboxSchema(db);
     const int changed = db.execute(
         "UPDATE nurv_v3_cash_observation_outbox SET receipt_json=?, failure_code=NULL "
         "WHERE observation_sha256=? AND receipt_json IS NULL",
@@ -57,7 +57,7 @@ void recordCashObservationOutcome(SqliteDatabase& db, const ClientPilotDatabase&
     if (outcome.receipt.has_value() == outcome.failureCode.has_value()) {
         outcomeRefuse("cash_observation_delivery_result_invalid");
     }
-    checkCashObservationOutboxSchema(db);
+    verifyCashObservationOutboxSchema(db);
     const ClientPilotBootstrap& authority = binding.fields().finalBootstrap;
     const std::optional<Json> present = db.queryOne(
         "SELECT 1 AS present FROM nurv_v3_cash_observation_outbox WHERE observation_sha256=? AND "

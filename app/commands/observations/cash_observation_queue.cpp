@@ -60,7 +60,7 @@ std::string queueCashObservationInTransaction(SqliteDatabase& db, const ClientPi
     const std::optional<CashPayoutCheckpoint> checkpoint = computePayoutHistoryCheckpoint(db);
     if (!checkpoint) queueRefuse("cash_observation_source_unavailable");
 
-    checkCashObservationOutboxSchema(db);
+    verifyCashObservationOutboxSchema(db);
     if (!now.isUtc() || intent->reservedAt > now || queueTimeAfter(intent->confirmedAt, now) ||
         queueTimeAfter(intent->attentionAt, now)) {
         queueRefuse("cash_observation_queue_time_invalid");

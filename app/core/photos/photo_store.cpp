@@ -315,7 +315,7 @@ QCoro::Task<PhotoFile> PhotoStore::buildAndStoreThumbnail(std::string bytes, fs:
         if (photoChangeCounter(key) != counter) co_return std::nullopt;
         if (bytes.empty()) throw FormatError("Photo is empty");
         const std::string rendered =
-            co_await makeThumbnailInWorker(std::move(bytes), file.string(), maxDimension, priority, settings_.pool);
+            co_await renderThumbnailInWorker(std::move(bytes), file.string(), maxDimension, priority, settings_.pool);
         if (life.expired()) co_return std::nullopt;
         const bool written = co_await writeStoredImage(file, rendered, counter, key);
         if (!written) co_return std::nullopt;

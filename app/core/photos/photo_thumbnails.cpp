@@ -12,7 +12,7 @@ QCoro::Task<std::optional<std::filesystem::path>> makeThumbnail(PhotoThumbnailSt
                                                                 BackgroundWorkerPool* pool) {
     if (store->photoChangeCounter(request.photoKey) != request.changeCounter) co_return std::nullopt;
     const std::string thumbnail =
-        co_await makeThumbnailInWorker(request.imageBytes, request.photoKey, request.size, request.mode, pool);
+        co_await renderThumbnailInWorker(request.imageBytes, request.photoKey, request.size, request.mode, pool);
     if (store->photoChangeCounter(request.photoKey) != request.changeCounter) co_return std::nullopt;
     if (!store->writePhotoFile(request.file, thumbnail)) co_return std::nullopt;
     co_return request.file;

@@ -35,8 +35,8 @@ QCoro::Task<std::string> decodeDataUrlInWorker(std::string dataUrl, BackgroundCo
     co_return bytesOf(result);
 }
 
-QCoro::Task<std::string> makeThumbnailInWorker(std::string imageBytes, std::string photoKey, int size,
-                                               BackgroundComputePriority mode, BackgroundWorkerPool* pool) {
+QCoro::Task<std::string> renderThumbnailInWorker(std::string imageBytes, std::string photoKey, int size,
+                                                 BackgroundComputePriority mode, BackgroundWorkerPool* pool) {
     const int side = std::clamp(size, kThumbnailMinSize, kThumbnailMaxSize);
     Json payload = {{"bytes", binaryOf(imageBytes)}, {"maxDimension", side}, {"jpegQuality", kThumbnailJpegQuality}};
     const std::string key = photoKey + ":" + std::to_string(side) + ":" + std::to_string(kThumbnailJpegQuality);

@@ -28,7 +28,7 @@ QCoro::Task<std::string> decodeDataUrlInWorker(std::string dataUrl, BackgroundCo
 
 // A JPEG thumbnail whose longer side is `size` clamped to 96..1024, quality
 // 82. Job key: "photo-thumbnail:" + photo key + ":" + size + ":82".
-QCoro::Task<std::string> makeThumbnailInWorker(std::string imageBytes, std::string photoKey, int size,
-                                               BackgroundComputePriority mode, BackgroundWorkerPool* pool = nullptr);
+QCoro::Task<std::string> renderThumbnailInWorker(std::string imageBytes, std::string photoKey, int size,
+                                                 BackgroundComputePriority mode, BackgroundWorkerPool* pool = nullptr);
 
 }  // namespace nurv

@@ -51,7 +51,7 @@ public:
                                                        const std::vector<std::string>& arguments) = 0;
     // Ends the process and every process of its group, only while the
     // process is still the recorded one; never fails.
-    virtual void endProcessTree(const StartedProcess& process) = 0;
+    virtual void endBrowserProcessTree(const StartedProcess& process) = 0;
     virtual bool openUrlExternally(const std::string& uri) = 0;
     virtual std::filesystem::path temporaryFolder() = 0;
     virtual std::int64_t currentProcessId() = 0;

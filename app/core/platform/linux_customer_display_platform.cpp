@@ -132,7 +132,7 @@ std::optional<StartedProcess> LinuxCustomerDisplayPlatform::startBrowser(const s
     return StartedProcess{pid, *started};
 }
 
-void LinuxCustomerDisplayPlatform::endProcessTree(const StartedProcess& process) {
+void LinuxCustomerDisplayPlatform::endBrowserProcessTree(const StartedProcess& process) {
     if (process.pid <= 0) return;
     const auto pid = static_cast<pid_t>(process.pid);
     // Our unreaped child keeps its id, so the id cannot name another process

@@ -19,7 +19,7 @@ public:
     std::optional<std::string> findAppModeBrowser() override;
     std::optional<StartedProcess> startBrowser(const std::string& program,
                                                const std::vector<std::string>& arguments) override;
-    void endProcessTree(const StartedProcess& process) override;
+    void endBrowserProcessTree(const StartedProcess& process) override;
     bool openUrlExternally(const std::string& uri) override;
     std::filesystem::path temporaryFolder() override;
     std::int64_t currentProcessId() override;

@@ -19,7 +19,7 @@ std::optional<StartedProcess> MemoryCustomerDisplayPlatform::startBrowser(const 
     return process;
 }
 
-void MemoryCustomerDisplayPlatform::endProcessTree(const StartedProcess& process) { ended.push_back(process); }
+void MemoryCustomerDisplayPlatform::endBrowserProcessTree(const StartedProcess& process) { ended.push_back(process); }
 
 bool MemoryCustomerDisplayPlatform::openUrlExternally(const std::string& uri) {
     openedUrls.push_back(uri);

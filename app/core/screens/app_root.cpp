@@ -38,7 +38,7 @@ AppRoot::AppRoot(AppSection initialSection, ValueNotifier<AppThemeChoice>& theme
     setObjectName(QStringLiteral("appRoot"));
     setWindowTitle(QStringLiteral("NURV"));
     // The font comes first: the shell's views are measured in it.
-    applyScale(uiScale_.value());
+    applyInterfaceScale(uiScale_.value());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +55,7 @@ AppRoot::AppRoot(AppSection initialSection, ValueNotifier<AppThemeChoice>& theme
     layout->addWidget(content);
 
     themeListener_ = themeChoice_.addListener([this](const AppThemeChoice&) { applyTheme(); });
-    scaleListener_ = uiScale_.addListener([this](const double& factor) { applyScale(factor); });
+    scaleListener_ = uiScale_.addListener([this](const double& factor) { applyInterfaceScale(factor); });
     applyTheme();
 }
 
@@ -74,7 +74,7 @@ void AppRoot::applyTheme() {
         platformDark = platformIsDark_ && platformIsDark_();
     } catch (...) {
     }
-    const bool dark = isDarkTheme(themeChoice_.value(), platformDark);
+    const bool dark = isDarkThemeInEffect(themeChoice_.value(), platformDark);
     const bool changed = dark != dark_ || !property("themeApplied").toBool();
     dark_ = dark;
     setProperty("themeApplied", true);
@@ -95,7 +95,7 @@ void AppRoot::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ThemeChange && isVisible()) applyTheme();
 }
 
-void AppRoot::applyScale(double factor) {
+void AppRoot::applyInterfaceScale(double factor) {
     applyApplicationFont(factor);
     // The root takes the new font at once: the views under its style sheets
     // resolve their fonts from it, not from the application's.

@@ -47,7 +47,7 @@ protected:
 
 private:
     void applyTheme();
-    void applyScale(double factor);
+    void applyInterfaceScale(double factor);
 
     AppSection initialSection_;
     ValueNotifier<AppThemeChoice>& themeChoice_;

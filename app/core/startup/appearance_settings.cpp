@@ -37,7 +37,7 @@ void loadThemeSetting(UiPreferenceStore& store, ValueNotifier<AppThemeChoice>& t
     }
 }
 
-bool isDarkTheme(AppThemeChoice choice, bool platformIsDark) {
+bool isDarkThemeInEffect(AppThemeChoice choice, bool platformIsDark) {
     return choice == AppThemeChoice::dark || (choice == AppThemeChoice::system && platformIsDark);
 }
 

@@ -21,7 +21,7 @@ void loadUiScaleSetting(UiPreferenceStore& store, ValueNotifier<double>& scale);
 void loadThemeSetting(UiPreferenceStore& store, ValueNotifier<AppThemeChoice>& theme);
 
 AppThemeChoice themeChoiceFromText(const std::optional<std::string>& text);
-bool isDarkTheme(AppThemeChoice choice, bool platformIsDark);
+bool isDarkThemeInEffect(AppThemeChoice choice, bool platformIsDark);
 
 // The window background of the light (#F4F7FA) or dark (#0F161D) palette.
 ArgbColor windowBackgroundColor(bool dark);

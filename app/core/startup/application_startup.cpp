@@ -34,7 +34,7 @@ QCoro::Task<StartupOutcome> runApplicationStartup(StartupServices services, std:
     } catch (...) {
         platformDark = false;
     }
-    outcome.dark = isDarkTheme(services.themeChoice->value(), platformDark);
+    outcome.dark = isDarkThemeInEffect(services.themeChoice->value(), platformDark);
     applyWindowBackgroundColor(*services.window, outcome.dark);
 
     outcome.section = parseStartSectionArgument(arguments);

@@ -91,8 +91,8 @@ std::string bikeCardActionHint(bool editing, bool canSave) {
 
 std::string bikeCardPanelSaveText(bool editing) { return editing ? kSaveChangesText : kAddInventoryTitle; }
 
-std::optional<std::string> bikeCardPriceText(const InventoryItemRecord& item,
-                                             const std::optional<InventoryCategoryCatalog>& registry) {
+std::optional<std::string> bikePriceText(const InventoryItemRecord& item,
+                                         const std::optional<InventoryCategoryCatalog>& registry) {
     const std::string category = trimText(item.category);
     if (!isInventoryCategoryReference(category)) return std::nullopt;
     std::optional<InventoryCategory> found;
@@ -124,7 +124,7 @@ std::vector<std::pair<std::string, std::string>> bikeCardRows(const InventoryIte
     rows.emplace_back("Инвентарный №",
                       bikeCardHasNumber(item) ? formatInventoryNumber(item.inventory_number) : kNumberAfterSyncText);
     rows.emplace_back("Категория", inventoryCategoryKeyOfItem(item));
-    if (std::optional<std::string> price = bikeCardPriceText(item, registry)) rows.emplace_back("Цена", *price);
+    if (std::optional<std::string> price = bikePriceText(item, registry)) rows.emplace_back("Цена", *price);
     rows.emplace_back("Владелец", bikeOwnershipLabel(item));
     rows.emplace_back("Размер", item.size);
     rows.emplace_back("Точка", item.point_name);

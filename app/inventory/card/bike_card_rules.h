@@ -68,8 +68,8 @@ std::string bikeCardPanelSaveText(bool editing);
 
 // The price line of the card; none when the category is not a kind word or
 // a category id.
-std::optional<std::string> bikeCardPriceText(const InventoryItemRecord& item,
-                                             const std::optional<InventoryCategoryCatalog>& registry);
+std::optional<std::string> bikePriceText(const InventoryItemRecord& item,
+                                         const std::optional<InventoryCategoryCatalog>& registry);
 // The card's rows (label, value), top to bottom.
 std::vector<std::pair<std::string, std::string>> bikeCardRows(const InventoryItemRecord& item,
                                                               const std::optional<InventoryCategoryCatalog>& registry);

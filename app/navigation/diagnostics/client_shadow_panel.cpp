@@ -85,7 +85,8 @@ QWidget* viewCard(const QString& title, const std::optional<ClientShadowView>& v
 
 }  // namespace
 
-ClientShadowPanel::ClientShadowPanel(const ClientShadowReadModel& comparison, QWidget* parent) : QWidget(parent) {
+ClientShadowDiagnosticsPanel::ClientShadowDiagnosticsPanel(const ClientShadowReadModel& comparison, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("nurv-v3-client-shadow-read-panel"));
     setAccessibleName(QStringLiteral("Диагностика NURV 3, только чтение"));
     auto* column = new QVBoxLayout(this);
@@ -112,7 +113,7 @@ ClientShadowPanel::ClientShadowPanel(const ClientShadowReadModel& comparison, QW
     }
 }
 
-void ClientShadowPanel::paintEvent(QPaintEvent*) {
+void ClientShadowDiagnosticsPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const AppColors& colors = currentAppColors();

@@ -19,10 +19,10 @@ QString shadowBlacklistLabel(const std::optional<bool>& blacklisted);
 // "версия 2, подтверждено на втором экране"; none without version and method.
 std::optional<QString> shadowEvidenceLine(const ClientShadowView& view);
 
-class ClientShadowPanel : public QWidget {
+class ClientShadowDiagnosticsPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit ClientShadowPanel(const ClientShadowReadModel& comparison, QWidget* parent = nullptr);
+    explicit ClientShadowDiagnosticsPanel(const ClientShadowReadModel& comparison, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -67,11 +67,11 @@ bool isPlainlyOpenRental(const std::vector<RecordLifecycle>& items) {
     return isUntouchedOpenRentalItems(rule);
 }
 
-AccessDecision repairDeletionAccess(const LoginRecord* login, const RepairRecord& repair) {
+AccessDecision repairDeleteAccess(const LoginRecord* login, const RepairRecord& repair) {
     return decideSectionActionAccess(login, isPlainlyOpenRepair(repairLifecycle(repair)), "repair");
 }
 
-AccessDecision rentalDeletionAccess(const LoginRecord* login, const std::vector<RentalRecord>& items) {
+AccessDecision decideRentalDeletionAccess(const LoginRecord* login, const std::vector<RentalRecord>& items) {
     std::vector<RecordLifecycle> lifecycles;
     for (const RentalRecord& item : items) lifecycles.push_back(rentalItemLifecycle(item));
     return decideSectionActionAccess(login, isPlainlyOpenRental(lifecycles), "rental");

@@ -42,8 +42,8 @@ bool isPlainlyOpenRepair(const RecordLifecycle& repair);
 // finished, and one of them open: the rentals' untouched rule over the rows.
 bool isPlainlyOpenRental(const std::vector<RecordLifecycle>& items);
 
-AccessDecision repairDeletionAccess(const LoginRecord* login, const RepairRecord& repair);
-AccessDecision rentalDeletionAccess(const LoginRecord* login, const std::vector<RentalRecord>& items);
+AccessDecision repairDeleteAccess(const LoginRecord* login, const RepairRecord& repair);
+AccessDecision decideRentalDeletionAccess(const LoginRecord* login, const std::vector<RentalRecord>& items);
 
 // The one point of the scope that a record names: for a repair by id and/or
 // normalised name (both when both are given), for a rental item by name

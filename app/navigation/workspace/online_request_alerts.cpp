@@ -39,8 +39,8 @@ std::string absoluteId(std::int64_t id) { return std::to_string(id < 0 ? -static
 
 }  // namespace
 
-std::vector<RepairRecord> onlineRepairRequests(const std::vector<RepairRecord>& repairs,
-                                               const std::set<std::int64_t>& dismissed) {
+std::vector<RepairRecord> websiteRepairRequests(const std::vector<RepairRecord>& repairs,
+                                                const std::set<std::int64_t>& dismissed) {
     std::vector<RepairRecord> requests;
     for (const RepairRecord& repair : repairs) {
         if (holdsAny(repair.description, {"онлайн-ремонт:", "site_repair:", "online repair"}) &&
@@ -57,8 +57,8 @@ std::vector<RepairRecord> onlineRepairRequests(const std::vector<RepairRecord>& 
     return requests;
 }
 
-std::vector<BookingRecord> onlineBookingRequests(const std::vector<BookingRecord>& bookings,
-                                                 const std::set<std::int64_t>& dismissed) {
+std::vector<BookingRecord> listNewSiteBookings(const std::vector<BookingRecord>& bookings,
+                                               const std::set<std::int64_t>& dismissed) {
     std::vector<BookingRecord> requests;
     for (const BookingRecord& booking : bookings) {
         if (isOpenBookingStatus(booking) && holdsAny(booking.comment, {"site_booking:", "online booking"}) &&

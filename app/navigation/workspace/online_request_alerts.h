@@ -17,13 +17,13 @@ namespace nurv {
 // Open repairs whose description (trimmed, lower-cased) holds
 // "онлайн-ремонт:", "site_repair:" or "online repair"; newest first by
 // creation time when both times read, else by id descending.
-std::vector<RepairRecord> onlineRepairRequests(const std::vector<RepairRecord>& repairs,
-                                               const std::set<std::int64_t>& dismissed);
+std::vector<RepairRecord> websiteRepairRequests(const std::vector<RepairRecord>& repairs,
+                                                const std::set<std::int64_t>& dismissed);
 // Open bookings whose comment (trimmed, lower-cased) holds "site_booking:"
 // or "online booking"; newest first, a booking whose time reads before one
 // whose time does not, by id descending when neither reads.
-std::vector<BookingRecord> onlineBookingRequests(const std::vector<BookingRecord>& bookings,
-                                                 const std::set<std::int64_t>& dismissed);
+std::vector<BookingRecord> listNewSiteBookings(const std::vector<BookingRecord>& bookings,
+                                               const std::set<std::int64_t>& dismissed);
 
 // What one alert shows: the first request and how many more wait.
 template <typename Record>

@@ -22,7 +22,7 @@ struct NewCategoryFormState {
 
 struct NewCategoryResult {
     std::string name;
-    TariffEditorValues tariff;
+    TariffFormValues tariff;
     std::optional<std::string> mainCategoryId;
 };
 

@@ -70,8 +70,8 @@ std::string formatFinishMinute(std::int64_t minuteOfDay) {
     return (hours < 10 ? "0" : "") + std::to_string(hours) + ":" + (minutes < 10 ? "0" : "") + std::to_string(minutes);
 }
 
-TariffEditorValues validateTariffForm(const TariffFormTexts& texts) {
-    TariffEditorValues values;
+TariffFormValues validateTariffForm(const TariffFormTexts& texts) {
+    TariffFormValues values;
     values.billing_mode = texts.billingMode;
     values.booking_allowed = texts.bookingAllowed;
     values.show_on_site = texts.shownOnSite;
@@ -120,8 +120,8 @@ TariffFormTexts tariffFormTextsFor(const std::optional<TariffDefinition>& tariff
     return texts;
 }
 
-TariffDefinition categoryTariffFromForm(const TariffEditorValues& values, const std::optional<TariffDefinition>& edited,
-                                        const std::string& categoryId) {
+TariffDefinition tariffDefinitionFromForm(const TariffFormValues& values, const std::optional<TariffDefinition>& edited,
+                                          const std::string& categoryId) {
     if (edited) return tariffDefinitionCopyWith(values, edited->audience, edited->id, edited->enabled);
     return tariffDefinitionCopyWith(values, tariffAudienceForCategoryKind(categoryId), newCustomTariffCode(), true);
 }

@@ -33,7 +33,7 @@ std::string collapseWhiteSpace(const std::string& text);
 
 // The checks in their fixed order (title, periods, extension prices,
 // finish time, prices); FormatError with the first failure's message.
-TariffEditorValues validateTariffForm(const TariffFormTexts& texts);
+TariffFormValues validateTariffForm(const TariffFormTexts& texts);
 // Roubles with a point or a comma, at most two decimals, 0 to 1000000;
 // FormatError "Проверь <naming words>." otherwise (an empty text too).
 std::int64_t parseRoublesToKopecks(const std::string& text, const std::string& namingWords);
@@ -52,7 +52,7 @@ TariffFormTexts tariffFormTextsFor(const std::optional<TariffDefinition>& tariff
 // its id, audience and enabled flag; a new one gets a new "ct_" code, the
 // audience of the category's kind and is enabled. Raises
 // TariffDefinitionInvalid when the tariff breaks a tariff rule.
-TariffDefinition categoryTariffFromForm(const TariffEditorValues& values, const std::optional<TariffDefinition>& edited,
-                                        const std::string& categoryId);
+TariffDefinition tariffDefinitionFromForm(const TariffFormValues& values, const std::optional<TariffDefinition>& edited,
+                                          const std::string& categoryId);
 
 }  // namespace nurv

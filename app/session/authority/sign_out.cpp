@@ -30,9 +30,9 @@ std::shared_ptr<QCoro::Task<void>> leaveLogin(SignOutShell& shell, bool depositW
     forgetSyncDeviceState(session);
     ++session.loginGeneration;
     auto cleanup =
-        std::make_shared<QCoro::Task<void>>(remoteCleanupLogged(shell.remoteCleanup, session.appendDebugLog));
+        std::make_shared<QCoro::Task<void>>(remoteCleanupLogged(shell.signOutRemoteCleanup, session.appendDebugLog));
     session.loginRecord.reset();
-    if (shell.resetWorkspace) shell.resetWorkspace();
+    if (shell.resetStateAfterSignOut) shell.resetStateAfterSignOut();
     session.showStatusNotice(depositWarning ? kSignedOutDepositWarningText : kSignedOutText);
     if (session.rebuild) session.rebuild();
     return cleanup;

@@ -38,11 +38,11 @@ struct SignOutShell {
     // other load generations; called once, before the login generation moves.
     std::function<void()> releaseLoginState;
     // Remote support wound down; its failures are the hook's to log.
-    std::function<QCoro::Task<void>()> remoteCleanup;
+    std::function<QCoro::Task<void>()> signOutRemoteCleanup;
     // Workspace, layouts, catalogs, flags, preferences user, cash data,
     // form fields, client editor, quick actions and API state of a
     // signed-out shell; then the screen is rebuilt.
-    std::function<void()> resetWorkspace;
+    std::function<void()> resetStateAfterSignOut;
 };
 
 QCoro::Task<void> signOut(SignOutShell shell, bool force = false);

@@ -66,7 +66,7 @@ QCoro::Task<void> runLegacySignIn(SignInShell* shell) {
     postStatus(shell, result.message);
     co_await shell->reloadWorkspaceData();
     if (!result.online) co_return;
-    if (shell->legacyApiKeyConfigured()) {
+    if (shell->hasLegacyApiKey()) {
         co_await shell->loadInitialWorkspaceLegacy();
     } else {
         postStatus(shell, result.message + kLegacyNoApiKeySuffix);

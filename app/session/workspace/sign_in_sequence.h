@@ -117,7 +117,7 @@ public:
     virtual void setApiStatus(ApiConnectionStatus status, std::optional<std::string> text) = 0;
     virtual void resetHealthFailures() = 0;
     virtual QCoro::Task<void> reloadWorkspaceData() = 0;
-    virtual bool legacyApiKeyConfigured() = 0;
+    virtual bool hasLegacyApiKey() = 0;
     virtual QCoro::Task<void> loadInitialWorkspaceLegacy() = 0;
 
     // --- the access and point ---

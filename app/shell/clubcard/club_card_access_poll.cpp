@@ -36,7 +36,7 @@ void ClubCardAccessPanelState::start() {
     if (callbacks_.load) {
         running_.emplace(loadClubCardAccessState());
     } else {
-        report();
+        reportClubCardAccessState();
         scheduleClubCardStatusPoll();
         if (clubCardAccessStatus() == "active") scheduleClubCardPanelClose();
     }
@@ -66,7 +66,7 @@ bool ClubCardAccessPanelState::isClubCardAccessExpired() const {
     return expiresAt > 0 && clock_.now().microsSinceEpoch() / 1000000 >= expiresAt;
 }
 
-void ClubCardAccessPanelState::report() {
+void ClubCardAccessPanelState::reportClubCardAccessState() {
     for (const char* key : {"pin"}) {
         if (const std::string pin = trimText(clubCardAccessPollTextOf(state_, key)); !pin.empty())
             knownPins_.push_back(pin);
@@ -95,7 +95,7 @@ QCoro::Task<void> ClubCardAccessPanelState::runNewCodeAction(std::function<QCoro
         if (!shown_) co_return;
         state_ = std::move(answer);
         closeTimer_.cancel();
-        report();
+        reportClubCardAccessState();
         busy_ = false;
         scheduleClubCardStatusPoll();
     } catch (const std::exception& error) {
@@ -119,7 +119,7 @@ QCoro::Task<void> ClubCardAccessPanelState::blockClubCardAccess() {
             for (auto it = answer.begin(); it != answer.end(); ++it) state_[it.key()] = it.value();
         }
         pollTimer_.cancel();
-        report();
+        reportClubCardAccessState();
         busy_ = false;
         if (callbacks_.closeBlocked) callbacks_.closeBlocked();
         co_return;
@@ -179,7 +179,7 @@ QCoro::Task<void> ClubCardAccessPanelState::loadClubCardAccessState() {
         if (clubCardAccessNeedsAction(answer) && !clubCardPinPresent(answer)) answer = co_await callbacks_.issue();
         if (!shown_) co_return;
         state_ = answer;
-        report();
+        reportClubCardAccessState();
         if (clubCardAccessStatus() == "active") scheduleClubCardPanelClose();
     } catch (const std::exception& error) {
         failure = safeErrorText(error);
@@ -187,7 +187,7 @@ QCoro::Task<void> ClubCardAccessPanelState::loadClubCardAccessState() {
     if (!shown_) co_return;
     if (failure) {
         state_ = Json{{"status", "service_unavailable"}, {"message", *failure}, {"retryable", true}};
-        report();
+        reportClubCardAccessState();
     }
     busy_ = false;
     redraw();
@@ -216,7 +216,7 @@ QCoro::Task<void> ClubCardAccessPanelState::pollClubCardAccessState() {
             for (auto it = answer.begin(); it != answer.end(); ++it) state_[it.key()] = it.value();
         }
         errorText_.reset();
-        report();
+        reportClubCardAccessState();
         if (clubCardAccessStatus() == "active") {
             pollTimer_.cancel();
             scheduleClubCardPanelClose();

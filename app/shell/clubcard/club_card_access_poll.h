@@ -68,7 +68,7 @@ public:
     bool isClubCardAccessExpired() const;
 
 private:
-    void report();
+    void reportClubCardAccessState();
     void redraw();
     // Sets busy and clears the error text; false while busy or gone.
     bool beginAction();

@@ -213,17 +213,19 @@ BikePhotoGalleryPanel::BikePhotoGalleryPanel(BikePhotoGallerySettings settings, 
     buttons->addWidget(reload_);
     column->addLayout(buttons);
     connect(add_, &QPushButton::clicked, this,
-            [this] { startAction([](QPointer<BikePhotoGalleryPanel> self) { return addPhotos(self); }); });
-    connect(up_, &QPushButton::clicked, this, [this] { moveBy(-1); });
-    connect(down_, &QPushButton::clicked, this, [this] { moveBy(1); });
-    connect(left_, &QPushButton::clicked, this,
-            [this] { startAction([](QPointer<BikePhotoGalleryPanel> self) { return rotateAction(self, -1); }); });
-    connect(right_, &QPushButton::clicked, this,
-            [this] { startAction([](QPointer<BikePhotoGalleryPanel> self) { return rotateAction(self, 1); }); });
+            [this] { startAction([](QPointer<BikePhotoGalleryPanel> self) { return addBikeGalleryPhotos(self); }); });
+    connect(up_, &QPushButton::clicked, this, [this] { moveCurrentBikeGalleryPhoto(-1); });
+    connect(down_, &QPushButton::clicked, this, [this] { moveCurrentBikeGalleryPhoto(1); });
+    connect(left_, &QPushButton::clicked, this, [this] {
+        startAction([](QPointer<BikePhotoGalleryPanel> self) { return rotateCurrentBikeGalleryPhoto(self, -1); });
+    });
+    connect(right_, &QPushButton::clicked, this, [this] {
+        startAction([](QPointer<BikePhotoGalleryPanel> self) { return rotateCurrentBikeGalleryPhoto(self, 1); });
+    });
     connect(delete_, &QPushButton::clicked, this,
-            [this] { static_cast<void>(deleteSelected(QPointer<BikePhotoGalleryPanel>(this))); });
+            [this] { static_cast<void>(deleteCurrentBikeGalleryPhoto(QPointer<BikePhotoGalleryPanel>(this))); });
     connect(reload_, &QPushButton::clicked, this, [this] {
-        if (!busy_) static_cast<void>(load(QPointer<BikePhotoGalleryPanel>(this)));
+        if (!busy_) static_cast<void>(loadBikeGalleryPhotos(QPointer<BikePhotoGalleryPanel>(this)));
     });
 
     auto* errorRow = new QWidget(this);
@@ -304,7 +306,7 @@ BikePhotoGalleryPanel::BikePhotoGalleryPanel(BikePhotoGallerySettings settings, 
     column->addLayout(footer);
 
     render();
-    static_cast<void>(load(QPointer<BikePhotoGalleryPanel>(this)));
+    static_cast<void>(loadBikeGalleryPhotos(QPointer<BikePhotoGalleryPanel>(this)));
 }
 
 BikePhotoGalleryPanel::~BikePhotoGalleryPanel() = default;
@@ -407,10 +409,10 @@ BikePhotoGalleryPanel::FileLoad BikePhotoGalleryPanel::thumbnailOf(const BikePho
 
 void BikePhotoGalleryPanel::startAction(std::function<QCoro::Task<void>(QPointer<BikePhotoGalleryPanel>)> action) {
     if (busy_) return;
-    static_cast<void>(runAction(QPointer<BikePhotoGalleryPanel>(this), std::move(action)));
+    static_cast<void>(runBikeGalleryAction(QPointer<BikePhotoGalleryPanel>(this), std::move(action)));
 }
 
-QCoro::Task<void> BikePhotoGalleryPanel::load(QPointer<BikePhotoGalleryPanel> self) {
+QCoro::Task<void> BikePhotoGalleryPanel::loadBikeGalleryPhotos(QPointer<BikePhotoGalleryPanel> self) {
     if (self.isNull()) co_return;
     beginGalleryLoad(self->state_);
     self->render();
@@ -437,7 +439,7 @@ QCoro::Task<void> BikePhotoGalleryPanel::load(QPointer<BikePhotoGalleryPanel> se
     }
 }
 
-QCoro::Task<void> BikePhotoGalleryPanel::runAction(
+QCoro::Task<void> BikePhotoGalleryPanel::runBikeGalleryAction(
     QPointer<BikePhotoGalleryPanel> self, std::function<QCoro::Task<void>(QPointer<BikePhotoGalleryPanel>)> action) {
     if (self.isNull() || self->busy_) co_return;
     self->busy_ = true;
@@ -456,7 +458,7 @@ QCoro::Task<void> BikePhotoGalleryPanel::runAction(
     self->render();
 }
 
-QCoro::Task<void> BikePhotoGalleryPanel::addPhotos(QPointer<BikePhotoGalleryPanel> self) {
+QCoro::Task<void> BikePhotoGalleryPanel::addBikeGalleryPhotos(QPointer<BikePhotoGalleryPanel> self) {
     BikePhotoGalleryActions actions;
     if (self->settings_.chooseImages) {
         actions.chooseImages = self->settings_.chooseImages;
@@ -468,11 +470,11 @@ QCoro::Task<void> BikePhotoGalleryPanel::addPhotos(QPointer<BikePhotoGalleryPane
     actions.uploadBikePhoto = [operations](std::string bytes, std::string fileName) {
         return uploadNewPhoto(operations, std::move(bytes), std::move(fileName));
     };
-    actions.reloadGallery = [self] { return load(self); };
+    actions.reloadGallery = [self] { return loadBikeGalleryPhotos(self); };
     co_await addBikePhotosFromFiles(std::move(actions));
 }
 
-QCoro::Task<void> BikePhotoGalleryPanel::deleteSelected(QPointer<BikePhotoGalleryPanel> self) {
+QCoro::Task<void> BikePhotoGalleryPanel::deleteCurrentBikeGalleryPhoto(QPointer<BikePhotoGalleryPanel> self) {
     if (self.isNull() || self->busy_) co_return;
     const std::optional<BikePhotoEntry> photo = self->selectedPhoto();
     if (!photo || photoRecordRef(*photo).empty()) co_return;
@@ -485,10 +487,11 @@ QCoro::Task<void> BikePhotoGalleryPanel::deleteSelected(QPointer<BikePhotoGaller
 QCoro::Task<void> BikePhotoGalleryPanel::deleteAction(QPointer<BikePhotoGalleryPanel> self, BikePhotoEntry photo) {
     std::shared_ptr<BikePhotoGalleryOperations> operations = self->settings_.operations;
     co_await operations->deleteBikePhoto(std::move(photo));
-    co_await load(self);
+    co_await loadBikeGalleryPhotos(self);
 }
 
-QCoro::Task<void> BikePhotoGalleryPanel::rotateAction(QPointer<BikePhotoGalleryPanel> self, int quarterTurns) {
+QCoro::Task<void> BikePhotoGalleryPanel::rotateCurrentBikeGalleryPhoto(QPointer<BikePhotoGalleryPanel> self,
+                                                                       int quarterTurns) {
     const std::optional<BikePhotoEntry> photo = self->selectedPhoto();
     if (!photo) co_return;
     const std::string ref = photoRecordRef(*photo);
@@ -500,7 +503,7 @@ QCoro::Task<void> BikePhotoGalleryPanel::rotateAction(QPointer<BikePhotoGalleryP
     if (!bytes || bytes->empty()) throw StateError(kBikePhotoNotLoadedForRotation);
     std::string rotated = co_await rotateImageOnWorker(*bytes, quarterTurns, pool);
     co_await operations->uploadBikePhoto(std::move(rotated), "bike-photo-" + ref + ".jpg", ref);
-    co_await load(self);
+    co_await loadBikeGalleryPhotos(self);
 }
 
 QCoro::Task<void> BikePhotoGalleryPanel::moveAction(QPointer<BikePhotoGalleryPanel> self, int from, int to) {
@@ -512,10 +515,10 @@ QCoro::Task<void> BikePhotoGalleryPanel::moveAction(QPointer<BikePhotoGalleryPan
     self->state_.selectedIndex = to;
     self->rebuildStrip();
     self->render();
-    co_await load(self);
+    co_await loadBikeGalleryPhotos(self);
 }
 
-void BikePhotoGalleryPanel::moveBy(int offset) {
+void BikePhotoGalleryPanel::moveCurrentBikeGalleryPhoto(int offset) {
     if (busy_) return;
     const std::optional<int> to =
         bikeGalleryMoveTarget(state_.selectedIndex, static_cast<int>(state_.photos.size()), offset);

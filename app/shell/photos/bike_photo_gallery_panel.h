@@ -102,15 +102,15 @@ private:
     BytesLoad bytesOf(const BikePhotoEntry& photo);
     FileLoad thumbnailOf(const BikePhotoEntry& photo);
     void startAction(std::function<QCoro::Task<void>(QPointer<BikePhotoGalleryPanel>)> action);
-    void moveBy(int offset);
+    void moveCurrentBikeGalleryPhoto(int offset);
 
-    static QCoro::Task<void> load(QPointer<BikePhotoGalleryPanel> self);
-    static QCoro::Task<void> runAction(QPointer<BikePhotoGalleryPanel> self,
-                                       std::function<QCoro::Task<void>(QPointer<BikePhotoGalleryPanel>)> action);
-    static QCoro::Task<void> addPhotos(QPointer<BikePhotoGalleryPanel> self);
-    static QCoro::Task<void> deleteSelected(QPointer<BikePhotoGalleryPanel> self);
+    static QCoro::Task<void> loadBikeGalleryPhotos(QPointer<BikePhotoGalleryPanel> self);
+    static QCoro::Task<void> runBikeGalleryAction(
+        QPointer<BikePhotoGalleryPanel> self, std::function<QCoro::Task<void>(QPointer<BikePhotoGalleryPanel>)> action);
+    static QCoro::Task<void> addBikeGalleryPhotos(QPointer<BikePhotoGalleryPanel> self);
+    static QCoro::Task<void> deleteCurrentBikeGalleryPhoto(QPointer<BikePhotoGalleryPanel> self);
     static QCoro::Task<void> deleteAction(QPointer<BikePhotoGalleryPanel> self, BikePhotoEntry photo);
-    static QCoro::Task<void> rotateAction(QPointer<BikePhotoGalleryPanel> self, int quarterTurns);
+    static QCoro::Task<void> rotateCurrentBikeGalleryPhoto(QPointer<BikePhotoGalleryPanel> self, int quarterTurns);
     static QCoro::Task<void> moveAction(QPointer<BikePhotoGalleryPanel> self, int from, int to);
     static QCoro::Task<void> loadMain(QPointer<BikePhotoGalleryPanel> self, BikePhotoEntry photo, int generation);
     static QCoro::Task<void> loadTile(QPointer<BikePhotoGalleryPanel> self, BikePhotoEntry photo, int index,

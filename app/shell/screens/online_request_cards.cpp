@@ -50,11 +50,11 @@ std::vector<BookingRecord>& loadedBookings(AppShellState& shell) { return shell.
 std::optional<BookingRecord>& selectedBookingOf(AppShellState& shell) { return shell.selectedBooking; }
 
 std::optional<OnlineRequestAlert<RepairRecord>> repairAlertOf(const AppShellState& shell) {
-    return onlineRequestAlert(onlineRepairRequests(shell.repairs, shell.dismissedOnlineRepairRequests));
+    return onlineRequestAlert(websiteRepairRequests(shell.repairs, shell.dismissedOnlineRepairRequests));
 }
 
 std::optional<OnlineRequestAlert<BookingRecord>> bookingAlertOf(const AppShellState& shell) {
-    return onlineRequestAlert(onlineBookingRequests(shell.bookings, shell.dismissedOnlineBookings));
+    return onlineRequestAlert(listNewSiteBookings(shell.bookings, shell.dismissedOnlineBookings));
 }
 
 }  // namespace

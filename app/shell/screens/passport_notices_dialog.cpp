@@ -10,7 +10,7 @@
 
 namespace nurv {
 
-PassportNoticeAcknowledge passportNoticeAcknowledge(PassportNoticesShell shell) {
+PassportNoticeAcknowledge acknowledgePassportChangeNotice(PassportNoticesShell shell) {
     return [shell = std::move(shell)](std::string noticeId) -> QCoro::Task<bool> {
         std::string failure;
         try {
@@ -33,7 +33,7 @@ std::unique_ptr<QDialog> buildPassportNoticesDialog(const PassportNoticesShell& 
         makePlainDialog(QStringLiteral("passport_notices_dialog"), QStringLiteral("Изменения паспортов"), parent);
     auto* layout = new QVBoxLayout(dialog.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* panel = shell.panel(shell.notices(), passportNoticeAcknowledge(shell));
+    QWidget* panel = shell.panel(shell.notices(), acknowledgePassportChangeNotice(shell));
     panel->setObjectName(QStringLiteral("passport_notices_panel"));
     layout->addWidget(panel);
     return dialog;

@@ -35,7 +35,7 @@ struct PassportNoticesShell {
 // the shell is mounted) and answers true; on a failure writes "passport
 // notice read failed: " and the error (secrets redacted) to the debug log and
 // answers false, the notice staying in place.
-PassportNoticeAcknowledge passportNoticeAcknowledge(PassportNoticesShell shell);
+PassportNoticeAcknowledge acknowledgePassportChangeNotice(PassportNoticesShell shell);
 
 std::unique_ptr<QDialog> buildPassportNoticesDialog(const PassportNoticesShell& shell, QWidget* parent);
 

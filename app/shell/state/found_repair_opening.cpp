@@ -24,7 +24,7 @@ void openFoundRepairEditor(AppShellRuntime& runtime, const RepairRecord& repair)
         throw StateError("Редактор ремонта сейчас недоступен.");
 }
 
-bool repairMatchesFoundRecord(const RepairRecord& repair, const FoundRecord& record) {
+bool repairMatchesReference(const RepairRecord& repair, const FoundRecord& record) {
     const std::string id = trimText(record.id);
     if (id.empty()) return false;
     if (record.source == "next") return trimText(repair.local_repair_id.value_or(std::string())) == id;
@@ -33,7 +33,7 @@ bool repairMatchesFoundRecord(const RepairRecord& repair, const FoundRecord& rec
 
 std::optional<RepairRecord> findFoundRepair(const std::vector<RepairRecord>& repairs, const FoundRecord& record) {
     for (const RepairRecord& repair : repairs)
-        if (repairMatchesFoundRecord(repair, record)) return repair;
+        if (repairMatchesReference(repair, record)) return repair;
     return std::nullopt;
 }
 

@@ -18,7 +18,7 @@ class AppShellRuntime;
 
 // A next hit matches the repair's trimmed server id; a legacy one its
 // number written in decimals (42 matches 42, never 420).
-bool repairMatchesFoundRecord(const RepairRecord& repair, const FoundRecord& record);
+bool repairMatchesReference(const RepairRecord& repair, const FoundRecord& record);
 std::optional<RepairRecord> findFoundRepair(const std::vector<RepairRecord>& repairs, const FoundRecord& record);
 
 // The repair editor of the repair; StateError "Редактор ремонта сейчас

@@ -19,11 +19,11 @@ std::string nonBlank(const std::optional<std::string>& text) { return text ? tri
 
 }  // namespace
 
-bool isOnlineBookingRequest(const BookingRecord& booking) {
+bool isSiteBookingRequest(const BookingRecord& booking) {
     return isOpenBookingStatus(booking) && mentions(booking.comment, "site_booking:", "online booking");
 }
 
-bool isOnlineRepairRequest(const RepairRecord& repair) {
+bool isWebsiteRepairRequest(const RepairRecord& repair) {
     return isRepairOrderOpen(repair) && mentions(repair.description, "site_repair:", "online repair");
 }
 
@@ -46,9 +46,9 @@ std::string onlineRequestKeyOfRepair(const RepairRecord& repair) {
 bool OnlineRequestKeys::collect(const std::vector<BookingRecord>& bookings, const std::vector<RepairRecord>& repairs) {
     std::set<std::string> current;
     for (const BookingRecord& booking : bookings)
-        if (isOnlineBookingRequest(booking)) current.insert(onlineRequestKeyOfBooking(booking));
+        if (isSiteBookingRequest(booking)) current.insert(onlineRequestKeyOfBooking(booking));
     for (const RepairRecord& repair : repairs)
-        if (isOnlineRepairRequest(repair)) current.insert(onlineRequestKeyOfRepair(repair));
+        if (isWebsiteRepairRequest(repair)) current.insert(onlineRequestKeyOfRepair(repair));
     bool found = false;
     if (filled) {
         for (const std::string& key : current) found = found || !known.contains(key);

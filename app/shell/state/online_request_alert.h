@@ -15,9 +15,9 @@
 namespace nurv {
 
 // Open, and the comment names "site_booking:" or "online booking".
-bool isOnlineBookingRequest(const BookingRecord& booking);
+bool isSiteBookingRequest(const BookingRecord& booking);
 // Open, and the description names "site_repair:" or "online repair".
-bool isOnlineRepairRequest(const RepairRecord& repair);
+bool isWebsiteRepairRequest(const RepairRecord& repair);
 
 std::string onlineRequestKeyOfBooking(const BookingRecord& booking);
 std::string onlineRequestKeyOfRepair(const RepairRecord& repair);

@@ -103,7 +103,7 @@ SignOutShell ShellSignIn::signOutShell() {
         ++shell->fullRefresh.passCounter;
         ++shell->reportCacheGeneration;
     };
-    out.resetWorkspace = [self, shell] {
+    out.resetStateAfterSignOut = [self, shell] {
         self->resetWorkspaceOnSignOut();
         // No signed settings are in force without a user.
         applySignedSettingsValues(*shell, std::nullopt, sharedTariffShadowPricing());
@@ -270,7 +270,7 @@ void ShellSignIn::resetHealthFailures() { shell_.healthFailures.reset(); }
 
 QCoro::Task<void> ShellSignIn::reloadWorkspaceData() { return nurv::reloadWorkspaceData(&shell_); }
 
-bool ShellSignIn::legacyApiKeyConfigured() { return !trimText(shell_.legacyApiKey).empty(); }
+bool ShellSignIn::hasLegacyApiKey() { return !trimText(shell_.legacyApiKey).empty(); }
 
 QCoro::Task<void> ShellSignIn::loadInitialWorkspaceLegacy() {
     if (initialLegacyLoad) co_await initialLegacyLoad();

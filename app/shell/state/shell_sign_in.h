@@ -100,7 +100,7 @@ public:
     void setApiStatus(ApiConnectionStatus status, std::optional<std::string> text) override;
     void resetHealthFailures() override;
     QCoro::Task<void> reloadWorkspaceData() override;
-    bool legacyApiKeyConfigured() override;
+    bool hasLegacyApiKey() override;
     QCoro::Task<void> loadInitialWorkspaceLegacy() override;
     void loadCachedPointsAndEmployees() override;
     QCoro::Task<void> refreshScopedUserAccess() override;

@@ -170,7 +170,7 @@ QCoro::Task<int> ShellSyncBindings::uploadLegacyClientPhotos() {
     return services_.legacyPhotoOutbox.get().uploadLegacyClientPhotos(shell_.legacyDeviceId);
 }
 
-bool ShellSyncBindings::legacyApiKeyConfigured() { return !trimText(shell_.legacyApiKey).empty(); }
+bool ShellSyncBindings::hasLegacyApiKey() { return !trimText(shell_.legacyApiKey).empty(); }
 
 std::string ShellSyncBindings::currentPointExternalId() {
     if (!shell_.selectedPoint || !shell_.selectedPoint->external_id) return std::string();

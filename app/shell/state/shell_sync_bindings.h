@@ -87,7 +87,7 @@ public:
     std::int64_t countPendingLegacyPhotos() override;
     QCoro::Task<LegacySyncResult> sendLegacyOperations() override;
     QCoro::Task<int> uploadLegacyClientPhotos() override;
-    bool legacyApiKeyConfigured() override;
+    bool hasLegacyApiKey() override;
     std::string currentPointExternalId() override;
     QCoro::Task<void> runLegacyImport(LegacyReimport step, std::string pointExternalId) override;
 

@@ -126,8 +126,8 @@ QPointF bubbleOffset(BubblePlacement placement, const BubbleEdges& r, const Bubb
     return {r.left, r.top};
 }
 
-BubblePosition placeTourBubble(QSizeF overlay, const std::optional<BubbleEdges>& anchor, bool sideFirst,
-                               QPointF dragOffset, const BubbleCardLayout& layoutCard) {
+BubblePosition placeBubbleBeside(QSizeF overlay, const std::optional<BubbleEdges>& anchor, bool sideFirst,
+                                 QPointF dragOffset, const BubbleCardLayout& layoutCard) {
     const double W = overlay.width();
     const double H = overlay.height();
     const BubbleEdges safe{kMargin, kMargin, W - kMargin, H - kMargin};
@@ -200,8 +200,8 @@ void TourBubbleLayout::relayout() {
     std::optional<BubbleEdges> anchor;
     if (anchor_) anchor = BubbleEdges{anchor_->left(), anchor_->top(), anchor_->right(), anchor_->bottom()};
     QWidget* card = card_;
-    position_ = placeTourBubble(size(), anchor, sideFirst_, drag_,
-                                [card](double w, double h) { return cardSizeWithin(card, w, h); });
+    position_ = placeBubbleBeside(size(), anchor, sideFirst_, drag_,
+                                  [card](double w, double h) { return cardSizeWithin(card, w, h); });
     card_->setGeometry(position_.card.toAlignedRect());
 }
 

@@ -40,8 +40,8 @@ BubbleEdges bubbleRegion(const BubbleEdges& safe, const BubbleEdges& anchor, Bub
 QPointF bubbleOffset(BubblePlacement placement, const BubbleEdges& region, const BubbleEdges& anchor, QSizeF card);
 
 // The card's box in an overlay of `overlay` size.
-BubblePosition placeTourBubble(QSizeF overlay, const std::optional<BubbleEdges>& anchor, bool sideFirst,
-                               QPointF dragOffset, const BubbleCardLayout& layoutCard);
+BubblePosition placeBubbleBeside(QSizeF overlay, const std::optional<BubbleEdges>& anchor, bool sideFirst,
+                                 QPointF dragOffset, const BubbleCardLayout& layoutCard);
 
 // A card that answers its own size under limits (its content may depend on
 // the height offered).
@@ -51,7 +51,7 @@ public:
     virtual QSizeF sizeWithin(double maxWidth, double maxHeight) = 0;
 };
 
-// A full-overlay layer holding one card, placed by placeTourBubble; the
+// A full-overlay layer holding one card, placed by placeBubbleBeside; the
 // anchor is in the layer's own coordinates.
 class TourBubbleLayout : public QWidget {
     Q_OBJECT

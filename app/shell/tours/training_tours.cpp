@@ -437,7 +437,7 @@ GuidedTourController makeWhatsNewController(bool available) {
 }
 
 GuidedTourController& whatsNewGuide() {
-    static GuidedTourController guide = makeWhatsNewController(kWhatsNewEnabled);
+    static GuidedTourController guide = makeWhatsNewController(whatsNewEnabled);
     return guide;
 }
 

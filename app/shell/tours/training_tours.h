@@ -14,7 +14,7 @@ std::vector<GuidedTour> trainingTourCatalogue();
 
 // The build's switch of the what's-new guide: off in this build, so the
 // guide is unavailable and the quick actions offer no "whats_new" entry.
-inline constexpr bool kWhatsNewEnabled = false;
+inline constexpr bool whatsNewEnabled = false;
 
 // The three topics of release 3.0.41, each after the four steps to a
 // repair's menu.

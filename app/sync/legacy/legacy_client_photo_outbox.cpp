@@ -84,7 +84,7 @@ QCoro::Task<int> LegacyClientPhotoOutbox::upload(std::string deviceId) {
         {"Pending", outboxTimeText(clock_.now()), kLegacyPhotoBatch});
     int uploaded = 0;
     for (const Json& raw : rows) {
-        const ClientPhotoOutboxRow row = clientPhotoOutboxRowFromRow(raw);
+        const ClientPhotoOutboxRow row = readClientPhotoOutboxRow(raw);
         std::exception_ptr failure;
         try {
             LegacyClientPhotoUpload photo{std::to_string(row.client_id),

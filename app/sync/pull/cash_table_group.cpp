@@ -5,7 +5,7 @@
 namespace nurv {
 
 bool isCashTableGroupMember(std::string_view name) {
-    return std::find(kCashTableGroup.begin(), kCashTableGroup.end(), name) != kCashTableGroup.end();
+    return std::find(cashTableGroup.begin(), cashTableGroup.end(), name) != cashTableGroup.end();
 }
 
 }  // namespace nurv

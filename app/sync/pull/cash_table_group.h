@@ -6,8 +6,8 @@
 
 namespace nurv {
 
-inline constexpr std::array<std::string_view, 4> kCashTableGroup = {"cash_operations", "cash_shifts", "global_settings",
-                                                                    "business_operations"};
+inline constexpr std::array<std::string_view, 4> cashTableGroup = {"cash_operations", "cash_shifts", "global_settings",
+                                                                   "business_operations"};
 
 bool isCashTableGroupMember(std::string_view name);
 

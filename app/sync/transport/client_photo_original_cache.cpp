@@ -19,8 +19,7 @@ QCoro::Task<std::optional<std::string>> originalBytes(ClientPhotoOriginalCache* 
 
 }  // namespace
 
-QCoro::Task<std::optional<std::string>> decodeQueuedClientPhotoOriginal(MainDatabase* database,
-                                                                        ClientPhotoOutboxRow row) {
+QCoro::Task<std::optional<std::string>> decodeClientPhotoFullImage(MainDatabase* database, ClientPhotoOutboxRow row) {
     if (isBlank(row.data_url)) {
         std::shared_ptr<SqliteDatabase> db = database->open();
         const std::optional<std::string> address = readClientPhotoDataUrl(*db, row);
@@ -34,7 +33,7 @@ ClientPhotoOriginalCache::ClientPhotoOriginalCache(MainDatabase& database, Photo
     : database_(database), photos_(photos) {}
 
 QCoro::Task<std::optional<std::string>> ClientPhotoOriginalCache::decodeClientPhotoOriginal(ClientPhotoOutboxRow row) {
-    std::optional<std::string> bytes = co_await decodeQueuedClientPhotoOriginal(&database_, std::move(row));
+    std::optional<std::string> bytes = co_await decodeClientPhotoFullImage(&database_, std::move(row));
     if (!bytes || bytes->empty() || static_cast<std::int64_t>(bytes->size()) > kClientPhotoOriginalMaxBytes)
         co_return std::nullopt;
     co_return bytes;

@@ -24,8 +24,7 @@ inline constexpr std::int64_t kClientPhotoOriginalMaxBytes = 26214400;
 // stored in the queue (read first, since the queue in memory holds none),
 // decoded in the worker pool; none without an address. PayloadTooLargeError
 // for a stored address longer than the queue allows (it is never read).
-QCoro::Task<std::optional<std::string>> decodeQueuedClientPhotoOriginal(MainDatabase* database,
-                                                                        ClientPhotoOutboxRow row);
+QCoro::Task<std::optional<std::string>> decodeClientPhotoFullImage(MainDatabase* database, ClientPhotoOutboxRow row);
 
 class ClientPhotoOriginalCache final : public ClientPhotoSource {
 public:

@@ -276,7 +276,7 @@ QCoro::Task<PushResult> OutboxPusher::runOutboxPushCycle(OutboxPushParameters pa
             service->outbox().recoverWorkScheduleRevisionConflicts();
             service->outbox().requeueRejectedBookingEvents();
             std::function<QCoro::Task<PushResult>()> body = [self, parameters]() {
-                return self->runCycleBody(parameters);
+                return self->runOutboxPushCycleBody(parameters);
             };
             return runWithDeviceRecovery<PushResult>(service->reRegisterSyncDevice, body);
         };
@@ -285,7 +285,7 @@ QCoro::Task<PushResult> OutboxPusher::runOutboxPushCycle(OutboxPushParameters pa
     co_return co_await cycles_.run(parameters.force, start);
 }
 
-QCoro::Task<PushResult> OutboxPusher::runCycleBody(OutboxPushParameters parameters) {
+QCoro::Task<PushResult> OutboxPusher::runOutboxPushCycleBody(OutboxPushParameters parameters) {
     SyncTransportService* service = service_;
     const int probeLimit = std::max(0, std::min(parameters.eventsPerClaim, parameters.probesPerCycle));
     const ProbeRunResult probes = co_await probeDeadLetterReceipts(service, probeLimit, parameters.budget);

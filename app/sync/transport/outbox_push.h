@@ -73,7 +73,7 @@ public:
 
 private:
     QCoro::Task<PushResult> runPush(OutboxPushParameters parameters);
-    QCoro::Task<PushResult> runCycleBody(OutboxPushParameters parameters);
+    QCoro::Task<PushResult> runOutboxPushCycleBody(OutboxPushParameters parameters);
 
     SyncTransportService* service_;
     OperationCapabilityCache* capabilities_;

@@ -87,7 +87,7 @@ public:
 
     virtual QCoro::Task<LegacySyncResult> sendLegacyOperations() = 0;
     virtual QCoro::Task<int> uploadLegacyClientPhotos() = 0;
-    virtual bool legacyApiKeyConfigured() = 0;
+    virtual bool hasLegacyApiKey() = 0;
     // Empty when no point is chosen.
     virtual std::string currentPointExternalId() = 0;
     virtual QCoro::Task<void> runLegacyImport(LegacyReimport step, std::string pointExternalId) = 0;

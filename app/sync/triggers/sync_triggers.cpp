@@ -171,7 +171,7 @@ QCoro::Task<void> SyncTriggers::runLegacyBackgroundTick() {
         if (!workspace.mounted || workspace.busy || userOperationRecentlyFinished()) {
             services_.markScopesDirty({"*"});
         } else {
-            if ((result.changed || photos > 0) && services_.legacyApiKeyConfigured()) {
+            if ((result.changed || photos > 0) && services_.hasLegacyApiKey()) {
                 co_await reimportLegacySnapshot();
             }
             if (services_.workspace().mounted) {

@@ -46,7 +46,7 @@ QCoro::Task<void> SyncTriggers::runManualSync(bool businessConfirmation) {
 QCoro::Task<void> SyncTriggers::runLegacyManualSync() {
     const LegacySyncResult result = co_await services_.sendLegacyOperations();
     const int photos = co_await services_.uploadLegacyClientPhotos();
-    if ((result.changed || photos > 0) && services_.legacyApiKeyConfigured()) co_await reimportLegacySnapshot();
+    if ((result.changed || photos > 0) && services_.hasLegacyApiKey()) co_await reimportLegacySnapshot();
     co_await services_.reloadWorkspaceData();
     services_.appendDebugLog("legacy:manual sync operations=" + std::to_string(result.applied) +
                              " photos=" + std::to_string(photos));

@@ -14,7 +14,7 @@ RepairDatePick repairDatePick(const std::optional<QDate>& current, const QDate& 
     return pick;
 }
 
-QCoro::Task<void> addRepairClient(RepairAddClientHooks hooks) {
+QCoro::Task<void> addClientFromRepairEditor(RepairAddClientHooks hooks) {
     try {
         const std::optional<std::string> referral = co_await hooks.pickReferralSource();
         if (!referral) co_return;

@@ -41,7 +41,7 @@ struct RepairAddClientHooks {
     std::function<void(const ClientRecord&)> selectClient;
     std::function<void(std::exception_ptr)> showError;
 };
-QCoro::Task<void> addRepairClient(RepairAddClientHooks hooks);
+QCoro::Task<void> addClientFromRepairEditor(RepairAddClientHooks hooks);
 
 // The quantities dialog's answer: the setter runs for each line whose
 // returned quantity differs from the current one (a missing one counts 0).

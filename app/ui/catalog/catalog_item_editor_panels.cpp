@@ -103,8 +103,8 @@ std::vector<SelectMenuItem> textItems(const std::vector<std::string>& names) {
 
 }  // namespace
 
-ServicePriceItemEditor::ServicePriceItemEditor(ServicePriceItemEditorInputs inputs, ServicePriceItemEditorOwner owner,
-                                               QWidget* parent)
+ServicePriceItemEditorView::ServicePriceItemEditorView(ServicePriceItemEditorInputs inputs,
+                                                       ServicePriceItemEditorOwner owner, QWidget* parent)
     : QWidget(parent), owner_(std::move(owner)) {
     setObjectName(QStringLiteral("service-price-item-editor"));
     auto* column = new QVBoxLayout(this);
@@ -145,21 +145,21 @@ ServicePriceItemEditor::ServicePriceItemEditor(ServicePriceItemEditorInputs inpu
     });
     section->addWidget(editList_, 0, Qt::AlignLeft);
     description_ = makeLine(QStringLiteral("service-description"), this, owner_.setText, "description");
-    connect(description_, &QLineEdit::returnPressed, this, &ServicePriceItemEditor::submitUnlessBusy);
+    connect(description_, &QLineEdit::returnPressed, this, &ServicePriceItemEditorView::submitUnlessBusy);
     section->addWidget(makeLabeledBlock("Описание", description_, this));
 
     submit_ = makeAppButton(QString(), QStringLiteral("service-editor-submit"), AppButtonLook::filled, this);
-    connect(submit_, &QPushButton::clicked, this, &ServicePriceItemEditor::submitUnlessBusy);
+    connect(submit_, &QPushButton::clicked, this, &ServicePriceItemEditorView::submitUnlessBusy);
     column->addWidget(submit_, 0, Qt::AlignLeft);
     column->addStretch(1);
     apply(std::move(inputs));
 }
 
-void ServicePriceItemEditor::submitUnlessBusy() {
+void ServicePriceItemEditorView::submitUnlessBusy() {
     if (!inputs_.busy && owner_.save) owner_.save();
 }
 
-void ServicePriceItemEditor::apply(ServicePriceItemEditorInputs inputs) {
+void ServicePriceItemEditorView::apply(ServicePriceItemEditorInputs inputs) {
     inputs_ = std::move(inputs);
     const bool isNew = !inputs_.editedServiceId.has_value();
     const bool idle = !inputs_.busy;

@@ -33,11 +33,11 @@ struct ServicePriceItemEditorOwner {
     std::function<void()> editCategoryList;
 };
 
-class ServicePriceItemEditor : public QWidget {
+class ServicePriceItemEditorView : public QWidget {
     Q_OBJECT
 public:
-    ServicePriceItemEditor(ServicePriceItemEditorInputs inputs, ServicePriceItemEditorOwner owner,
-                           QWidget* parent = nullptr);
+    ServicePriceItemEditorView(ServicePriceItemEditorInputs inputs, ServicePriceItemEditorOwner owner,
+                               QWidget* parent = nullptr);
     void apply(ServicePriceItemEditorInputs inputs);
 
 private:

@@ -40,7 +40,7 @@ void WheelStepper::wheelEvent(QWheelEvent* event) {
     // Scrolling down (a negative angle delta) steps forward.
     const double delta = -event->angleDelta().y();
     if (options_.step) {
-        stepping_->addSteps(wheelDeltaSteps(delta));
+        stepping_->addSteps(wheelDeltaToSteps(delta));
         return;
     }
     if (delta > 0 && options_.next) options_.next();

@@ -5,7 +5,7 @@
 
 namespace nurv {
 
-int wheelDeltaSteps(double delta) {
+int wheelDeltaToSteps(double delta) {
     const double size = std::abs(delta);
     if (size == 0) return 0;
     const int steps = size < 100 ? 1 : std::clamp(static_cast<int>(std::lround(size / 120.0)), 1, 12);

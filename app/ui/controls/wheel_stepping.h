@@ -16,7 +16,7 @@ inline constexpr Duration kWheelStepInterval = std::chrono::milliseconds(16);
 
 // Steps of one wheel event: none for 0, 1 under 100, else round(|delta| /
 // 120) within 1..12; signed like the delta.
-int wheelDeltaSteps(double delta);
+int wheelDeltaToSteps(double delta);
 
 class WheelStepping {
 public:

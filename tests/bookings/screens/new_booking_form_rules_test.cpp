@@ -20,7 +20,7 @@ BookingFormState opened(const Instant& start, std::optional<std::int64_t> minute
     inputs.start = start;
     inputs.minutes = minutes;
     inputs.bikes = std::move(bikes);
-    return bookingFormStateAtOpening(newBookingFormInitialState(inputs));
+    return initNewBookingForm(newBookingFormInitialState(inputs));
 }
 
 InventoryItemRecord bike(std::int64_t id, const char* category = "Городской") {

@@ -27,7 +27,7 @@ namespace {
 
 QCoro::Task<void> runForm(BookingFormState state, BookingFormContext context, Clock* clock,
                           std::shared_ptr<std::optional<std::optional<BookingFormResult>>> out) {
-    *out = co_await showNewBookingDialog(QPointer<QWidget>(), std::move(state), std::move(context), {}, {}, clock);
+    *out = co_await openNewBookingDialog(QPointer<QWidget>(), std::move(state), std::move(context), {}, {}, clock);
 }
 
 NewBookingDialog* shownForm() {
@@ -75,7 +75,7 @@ TEST(NewBookingTariffCheckTest, ARefusedSelectionShowsTheCheckInPlaceOfTheForm) 
             inputs.bikes = {c.item};
             inputs.start = clock.now();
             auto result = std::make_shared<std::optional<std::optional<BookingFormResult>>>();
-            static_cast<void>(runForm(bookingFormStateAtOpening(newBookingFormInitialState(inputs)),
+            static_cast<void>(runForm(initNewBookingForm(newBookingFormInitialState(inputs)),
                                       bookingFormContextOf(inputs), &clock, result));
             settle();
             NewBookingDialog* form = shownForm();

@@ -189,7 +189,7 @@ TEST_F(ClientCreationFlowTest, TheQuickCreationAsksTheSourceFirstAndShowsFailure
     };
     for (const auto& c : failures) {
         shell->scope = c.scope;
-        shell->dialogResult = NewClientDialogResult{form(c.phone), std::nullopt};
+        shell->dialogResult = NewClientData{form(c.phone), std::nullopt};
         EXPECT_EQ(runTask(createClientFromSearch(*shell)), std::nullopt) << c.name;
         EXPECT_EQ(shell->failureDialogs.back(), c.shown) << c.name;
     }
@@ -200,7 +200,7 @@ TEST_F(ClientCreationFlowTest, TheQuickCreationAsksTheSourceFirstAndShowsFailure
     // scan when the form finished none).
     NewClientFormData entered = form("+79161234567");
     entered.registrationPromoCode = "LETO25";
-    shell->dialogResult = NewClientDialogResult{entered, std::nullopt};
+    shell->dialogResult = NewClientData{entered, std::nullopt};
     const std::optional<CreatedFormClient> created = runTask(createClientFromSearch(*shell, "point-2"));
     ASSERT_TRUE(created);
     EXPECT_EQ(created->client.referral_source, std::optional<std::string>("Сайт"));

@@ -48,8 +48,9 @@ protected:
             if (request.path.starts_with("/api/v3/shadow/")) lines.push_back(request.method + " " + request.path);
         return lines;
     }
-    ClientShadowPanel* panel() const {
-        for (ClientShadowPanel* panel : view->workspaceFrame()->findChildren<ClientShadowPanel*>())
+    ClientShadowDiagnosticsPanel* panel() const {
+        for (ClientShadowDiagnosticsPanel* panel :
+             view->workspaceFrame()->findChildren<ClientShadowDiagnosticsPanel*>())
             if (panel->isVisible()) return panel;
         return nullptr;
     }
@@ -93,7 +94,7 @@ TEST_P(ClientShadowWindowTest, TheSelectedClientsComparisonIsReadOnceAndShownUnd
         EXPECT_EQ(panel(), nullptr);
         return;
     }
-    ClientShadowPanel* shown = nullptr;
+    ClientShadowDiagnosticsPanel* shown = nullptr;
     for (int turn = 0; turn < 200 && shown == nullptr; ++turn) {
         spinPending();
         shown = panel();

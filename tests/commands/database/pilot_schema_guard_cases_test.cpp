@@ -97,7 +97,7 @@ protected:
         db->executeScript("PRAGMA foreign_keys = ON");
         db->executeScript("PRAGMA recursive_triggers = ON");
         try {
-            verifyPilotSchema(*db);
+            verifyPilotSchemaOnOpen(*db);
         } catch (const std::exception& error) {
             return error.what();
         }

@@ -61,9 +61,9 @@ TEST(ThemeTest, OnlyExactWordsChooseTheTheme) {
     EXPECT_EQ(themeChoiceFromText("Dark"), AppThemeChoice::light);
     EXPECT_EQ(themeChoiceFromText("system"), AppThemeChoice::system);
     EXPECT_EQ(themeChoiceFromText(std::nullopt), AppThemeChoice::light);
-    EXPECT_TRUE(isDarkTheme(AppThemeChoice::system, true));
-    EXPECT_FALSE(isDarkTheme(AppThemeChoice::system, false));
-    EXPECT_FALSE(isDarkTheme(AppThemeChoice::light, true));
+    EXPECT_TRUE(isDarkThemeInEffect(AppThemeChoice::system, true));
+    EXPECT_FALSE(isDarkThemeInEffect(AppThemeChoice::system, false));
+    EXPECT_FALSE(isDarkThemeInEffect(AppThemeChoice::light, true));
     EXPECT_EQ(windowBackgroundColor(false), (ArgbColor{255, 0xF4, 0xF7, 0xFA}));
     EXPECT_EQ(windowBackgroundColor(true), (ArgbColor{255, 0x0F, 0x16, 0x1D}));
 }

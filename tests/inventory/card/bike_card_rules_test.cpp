@@ -161,7 +161,7 @@ TEST(BikeCardRulesTest, ThePriceLineNamesTheSpecialVariantOfTheBikeAndTheFirstEn
         InventoryItemRecord item;
         item.category = c.category;
         item.local_ref = c.localRef;
-        EXPECT_EQ(bikeCardPriceText(item, c.registry), c.line) << c.category;
+        EXPECT_EQ(bikePriceText(item, c.registry), c.line) << c.category;
     }
 }
 

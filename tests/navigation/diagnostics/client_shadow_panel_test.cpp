@@ -63,7 +63,7 @@ TEST(ClientShadowPanelTest, ShowsBothViewsAndTheDriftLine) {
     ClientShadowReadModel comparison;
     comparison.legacy.cardState = "legacy_active_unverified";
     comparison.legacy.blacklisted = false;
-    ClientShadowPanel noShadow(comparison);
+    ClientShadowDiagnosticsPanel noShadow(comparison);
     EXPECT_EQ(noShadow.objectName(), QStringLiteral("nurv-v3-client-shadow-read-panel"));
     EXPECT_EQ(noShadow.accessibleName(), QStringLiteral("Диагностика NURV 3, только чтение"));
     EXPECT_EQ(valuesOf(noShadow, "client-shadow-server"),
@@ -77,7 +77,7 @@ TEST(ClientShadowPanelTest, ShowsBothViewsAndTheDriftLine) {
     comparison.driftCodes = {"card_state_mismatch"};
     for (bool dark : {false, true}) {
         setAppDarkMode(dark);
-        ClientShadowPanel panel(comparison);
+        ClientShadowDiagnosticsPanel panel(comparison);
         EXPECT_TRUE(valuesOf(panel, "client-shadow-server").startsWith(QStringLiteral("Карта: выдана, ждёт согласия")));
         EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("client-shadow-server-evidence"))->text(),
                   QStringLiteral("версия 2, подтверждено на втором экране"));

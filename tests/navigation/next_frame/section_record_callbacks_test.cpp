@@ -61,7 +61,7 @@ TEST(SectionRecordCallbacks, DeletionAccess) {
         {"finished status", &worker, repairOf("issued"), needAdmin},
         {"administrator", &admin, repairOf("issued"), allow},
     };
-    for (const RepairCase& c : repairs) EXPECT_EQ(repairDeletionAccess(c.login, c.repair), c.expected) << c.name;
+    for (const RepairCase& c : repairs) EXPECT_EQ(repairDeleteAccess(c.login, c.repair), c.expected) << c.name;
 
     struct RentalCase {
         const char* name;
@@ -75,8 +75,8 @@ TEST(SectionRecordCallbacks, DeletionAccess) {
         {"an unknown status", {itemOf("active"), itemOf("lost")}, needAdmin},
         {"a reopened item", {itemOf("active"), itemOf("closed", "2026-03-02")}, needAdmin},
     };
-    for (const RentalCase& c : rentals) EXPECT_EQ(rentalDeletionAccess(&worker, c.items), c.expected) << c.name;
-    EXPECT_EQ(rentalDeletionAccess(&admin, {itemOf("closed")}), allow);
+    for (const RentalCase& c : rentals) EXPECT_EQ(decideRentalDeletionAccess(&worker, c.items), c.expected) << c.name;
+    EXPECT_EQ(decideRentalDeletionAccess(&admin, {itemOf("closed")}), allow);
 }
 
 TEST(SectionRecordCallbacks, ObservedPointLookup) {

@@ -32,20 +32,20 @@ TEST(OnlineRepairRequests, MarkedOpenUndismissedNewestFirst) {
         repair(4, "обычный ремонт", "2026-03-04T10:00:00Z"),
         closed,
     };
-    const auto requests = onlineRepairRequests(repairs, {});
+    const auto requests = websiteRepairRequests(repairs, {});
     EXPECT_EQ(ids(requests), (std::vector<std::int64_t>{2, 3, 1}));
     const auto alert = onlineRequestAlert(requests);
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->first.id, 2);
     EXPECT_EQ(alert->more, 2u);
     // Dismissing the first shows the next newest with one more.
-    const auto next = onlineRequestAlert(onlineRepairRequests(repairs, {2}));
+    const auto next = onlineRequestAlert(websiteRepairRequests(repairs, {2}));
     ASSERT_TRUE(next);
     EXPECT_EQ(next->first.id, 3);
     EXPECT_EQ(next->more, 1u);
-    EXPECT_FALSE(onlineRequestAlert(onlineRepairRequests(repairs, {1, 2, 3})));
+    EXPECT_FALSE(onlineRequestAlert(websiteRepairRequests(repairs, {1, 2, 3})));
     // Without readable times the id decides.
-    EXPECT_EQ(ids(onlineRepairRequests({repair(5, "site_repair: a"), repair(8, "site_repair: b", "вчера")}, {})),
+    EXPECT_EQ(ids(websiteRepairRequests({repair(5, "site_repair: a"), repair(8, "site_repair: b", "вчера")}, {})),
               (std::vector<std::int64_t>{8, 5}));
     EXPECT_EQ(openedRepairRequestStatus(repair(-41, "")), "Открыта заявка на ремонт #41");
 }
@@ -69,8 +69,8 @@ TEST(OnlineBookingRequests, OpenMarkedTimedBeforeUntimed) {
         booking(5, "по телефону", "2026-03-04T10:00:00Z"),
         booking(6, "site_booking:", "не время"),
     };
-    EXPECT_EQ(ids(onlineBookingRequests(bookings, {})), (std::vector<std::int64_t>{3, 2, 6, 1}));
-    EXPECT_EQ(ids(onlineBookingRequests(bookings, {3, 6})), (std::vector<std::int64_t>{2, 1}));
+    EXPECT_EQ(ids(listNewSiteBookings(bookings, {})), (std::vector<std::int64_t>{3, 2, 6, 1}));
+    EXPECT_EQ(ids(listNewSiteBookings(bookings, {3, 6})), (std::vector<std::int64_t>{2, 1}));
 
     BookingRecord named = bookings[1];
     named.client_name = " Анна ";

@@ -79,7 +79,7 @@ TEST(TariffSummary, TextsAndNewCodes) {
 
     std::set<std::string> codes;
     const std::regex form("^ct_[0-9a-f]{12}$");
-    TariffEditorValues values;
+    TariffFormValues values;
     values.title = "Час";
     values.regular_price_kopecks = 50000;
     values.club_price_kopecks = 40000;
@@ -158,7 +158,7 @@ TEST_F(CategoryRentalDetailsTest, RefusesWithoutAnEnabledTariff) {
 TEST_F(CategoryRentalDetailsTest, TariffEditorAnswersAreMerged) {
     int calls = 0;
     std::optional<TariffDefinition> seen;
-    TariffEditorValues values;
+    TariffFormValues values;
     values.title = "Два часа";
     values.base_duration_minutes = 120;
     values.regular_price_kopecks = 80000;
@@ -171,7 +171,7 @@ TEST_F(CategoryRentalDetailsTest, TariffEditorAnswersAreMerged) {
         EXPECT_TRUE(main);
         seen = tariff;
         if (calls == 3) {
-            TariffEditorValues broken = values;
+            TariffFormValues broken = values;
             broken.base_duration_minutes = 10;
             return TariffEditorAnswer{false, broken};
         }

@@ -48,7 +48,7 @@ TEST(RentalDocuments, KeepsUnknownKeysThroughLoadAndPublish) {
           {{"name", "Без id"}},
           {{"id", "sup"}, {"name", "SUP-борды"}}}},
         {"x_server", "kept only by the server"}};
-    RentalDocumentsContent content = readContractRuleProfiles(document);
+    ContractRuleProfilesDocument content = readContractRuleProfiles(document);
     EXPECT_EQ(content.revision, 7);
     ASSERT_EQ(content.profiles.size(), 2U);
     EXPECT_EQ(content.profiles[1], Json({{"x_note", "n"}}));

@@ -104,7 +104,7 @@ TEST(TariffFormTest, AcceptedFormsGiveMinutesAndKopecks) {
     texts.regularPrice = "150,5";
     texts.clubPrice = "1000000";
     texts.basePeriod = "30";
-    const TariffEditorValues values = validateTariffForm(texts);
+    const TariffFormValues values = validateTariffForm(texts);
     EXPECT_EQ(values.title, "Ночной до 10:30");
     EXPECT_EQ(values.regular_price_kopecks, 15050);
     EXPECT_EQ(values.club_price_kopecks, 100000000);
@@ -152,14 +152,14 @@ TEST(TariffFormTest, AnEditedTariffShowsItsValuesAndKeepsItsIdentity) {
     EXPECT_EQ(texts.finishTime, "10:30");
     EXPECT_EQ(texts.extensionStep, "0");
     texts.bookingAllowed = false;  // the option not offered for an extras subcategory
-    const TariffDefinition rebuilt = categoryTariffFromForm(validateTariffForm(texts), night, "sup");
+    const TariffDefinition rebuilt = tariffDefinitionFromForm(validateTariffForm(texts), night, "sup");
     EXPECT_EQ(rebuilt.id, "ct_night");
     EXPECT_EQ(rebuilt.audience, NurvRentalTariffAudience::childBike);
     EXPECT_FALSE(rebuilt.enabled);
     EXPECT_FALSE(rebuilt.booking_allowed);
     EXPECT_EQ(rebuilt.finish_minute_of_day, 630);
 
-    const TariffDefinition fresh = categoryTariffFromForm(validateTariffForm(filledForm()), std::nullopt, "sup");
+    const TariffDefinition fresh = tariffDefinitionFromForm(validateTariffForm(filledForm()), std::nullopt, "sup");
     EXPECT_TRUE(std::regex_match(fresh.id, std::regex("^ct_[0-9a-f]{12}$"))) << fresh.id;
     EXPECT_EQ(fresh.audience, NurvRentalTariffAudience::sup);
     EXPECT_TRUE(fresh.enabled);

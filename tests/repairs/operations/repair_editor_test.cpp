@@ -233,14 +233,14 @@ TEST_F(RepairEditorStoreTest, CompositionLoadsApplyOnlyWhenCurrent) {
     const RepairPaymentCompositionRead read = readRepairPaymentComposition(*store, repair);
     // The cached row's paid amount and method win over the record's.
     EXPECT_EQ(textOf(read.composition), "card=150000;");
-    EXPECT_FALSE(applyRepairPaymentCompositionRead(state, first, kRepairId, true, read));
-    EXPECT_FALSE(applyRepairPaymentCompositionRead(state, second, "5d000000-0000-4000-8000-000000000001", true, read));
-    EXPECT_FALSE(applyRepairPaymentCompositionRead(state, second, kRepairId, false, read));
+    EXPECT_FALSE(applyRepairPaymentComposition(state, first, kRepairId, true, read));
+    EXPECT_FALSE(applyRepairPaymentComposition(state, second, "5d000000-0000-4000-8000-000000000001", true, read));
+    EXPECT_FALSE(applyRepairPaymentComposition(state, second, kRepairId, false, read));
     EXPECT_TRUE(state.loading);
     EXPECT_EQ(textOf(state.confirmed), "none");
     state.changed = true;
     state.message = "старый текст";
-    EXPECT_TRUE(applyRepairPaymentCompositionRead(state, second, std::string(" ") + kRepairId, true, read));
+    EXPECT_TRUE(applyRepairPaymentComposition(state, second, std::string(" ") + kRepairId, true, read));
     EXPECT_FALSE(state.loading);
     EXPECT_FALSE(state.changed);
     EXPECT_FALSE(state.message);
@@ -254,23 +254,23 @@ TEST_F(RepairEditorStoreTest, CompositionLoadTexts) {
     RepairRecord local = openRepair(100);
     local.local_repair_id.reset();
     std::int64_t generation = beginRepairPaymentCompositionLoad(state);
-    EXPECT_TRUE(applyRepairPaymentCompositionRead(state, generation, std::nullopt, true,
-                                                  readRepairPaymentComposition(*store, local)));
+    EXPECT_TRUE(applyRepairPaymentComposition(state, generation, std::nullopt, true,
+                                              readRepairPaymentComposition(*store, local)));
     EXPECT_EQ(state.message,
               "У ремонта нет подтверждённого серверного идентификатора. Синхронизируйте данные и повторите.");
     // A mixed method the ledger does not confirm.
     seedRow("repairs", kRepairId, Json::object({{"id", kRepairId}, {"paid_amount", 100}, {"payment_method", "mixed"}}));
     generation = beginRepairPaymentCompositionLoad(state);
-    EXPECT_TRUE(applyRepairPaymentCompositionRead(state, generation, kRepairId, true,
-                                                  readRepairPaymentComposition(*store, openRepair(100))));
+    EXPECT_TRUE(applyRepairPaymentComposition(state, generation, kRepairId, true,
+                                              readRepairPaymentComposition(*store, openRepair(100))));
     EXPECT_EQ(textOf(state.confirmed), "none");
     EXPECT_EQ(state.message,
               "Состав оплаты не подтверждён локальными финансовыми данными. Синхронизируйте ремонт и повторите.");
     // Nothing paid: an empty composition, confirmed.
     seedRow("repairs", kRepairId, Json::object({{"id", kRepairId}, {"paid_amount", 0}, {"payment_method", "mixed"}}));
     generation = beginRepairPaymentCompositionLoad(state);
-    EXPECT_TRUE(applyRepairPaymentCompositionRead(state, generation, kRepairId, true,
-                                                  readRepairPaymentComposition(*store, openRepair(100))));
+    EXPECT_TRUE(applyRepairPaymentComposition(state, generation, kRepairId, true,
+                                              readRepairPaymentComposition(*store, openRepair(100))));
     EXPECT_EQ(textOf(state.confirmed), "");
     EXPECT_FALSE(state.message);
     // A failed read becomes the text; the loader never raises.
@@ -279,7 +279,7 @@ TEST_F(RepairEditorStoreTest, CompositionLoadTexts) {
     ASSERT_TRUE(failed.failure);
     EXPECT_NE(failed.failure->find("repair paid amount"), std::string::npos) << *failed.failure;
     generation = beginRepairPaymentCompositionLoad(state);
-    EXPECT_TRUE(applyRepairPaymentCompositionRead(state, generation, kRepairId, true, failed));
+    EXPECT_TRUE(applyRepairPaymentComposition(state, generation, kRepairId, true, failed));
     EXPECT_EQ(state.message, failed.failure);
     EXPECT_FALSE(state.loading);
 }

@@ -98,7 +98,7 @@ public:
     bool debtConfirmed = true;
     std::optional<std::string> debtFailure;
     std::optional<RepairCancelDecision> cancelAnswer;
-    std::optional<RepairPrepaymentAnswer> prepaymentAnswer;
+    std::optional<RepairPrepaymentDecision> prepaymentAnswer;
     std::optional<WarrantyReturnRequest> warrantyAnswer;
     std::optional<ClientRecord> client;
     std::vector<RepairRecord> reloadedList;
@@ -241,11 +241,11 @@ public:
         calls.push_back("debt");
         co_return debtConfirmed;
     }
-    QCoro::Task<std::optional<RepairCancelDecision>> askRepairCancel(RepairCancelDialogInputs) override {
+    QCoro::Task<std::optional<RepairCancelDecision>> askRepairCancel(RepairCancelDialog) override {
         calls.push_back("cancel");
         co_return cancelAnswer;
     }
-    QCoro::Task<std::optional<RepairPrepaymentAnswer>> askRepairPrepayment(RepairPrepaymentDialogInputs) override {
+    QCoro::Task<std::optional<RepairPrepaymentDecision>> askRepairPrepayment(RepairPrepaymentDialog) override {
         calls.push_back("prepayment");
         co_return prepaymentAnswer;
     }

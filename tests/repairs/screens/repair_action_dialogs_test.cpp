@@ -50,10 +50,9 @@ void shoot(QDialog* dialog, const QString& name) {
     EXPECT_TRUE(saveScreenshot(*dialog, name));
 }
 
-RepairCancelDialogInputs cancelInputs(double paid, bool finished, std::optional<std::string> method, bool held,
-                                      bool client = true) {
-    return RepairCancelDialogInputs{client, finished, std::move(method), held, "Stels Navigator 500 · Иван Петров",
-                                    paid};
+RepairCancelDialog cancelInputs(double paid, bool finished, std::optional<std::string> method, bool held,
+                                bool client = true) {
+    return RepairCancelDialog{client, finished, std::move(method), held, "Stels Navigator 500 · Иван Петров", paid};
 }
 
 TEST(RepairCancelDialogTexts, ConsequencesAndInstructionsFollowTheRepairAndTheMethod) {
@@ -219,8 +218,8 @@ TEST_F(RepairActionDialogTest, TheCancelDialogWaitsForAMethodAndKeepsOnDismissal
 }
 
 TEST_F(RepairActionDialogTest, ThePrepaymentDialogRefusesAnAmountAboveTheRestAndAnswersTheChosenMethod) {
-    StartedTask<std::optional<RepairPrepaymentAnswer>> answer(openRepairPrepaymentDialog(
-        QPointer<QWidget>(&host), RepairPrepaymentDialogInputs{"Stels · Иван Петров", 2450, 450, "transfer"}));
+    StartedTask<std::optional<RepairPrepaymentDecision>> answer(openRepairPrepaymentDialog(
+        QPointer<QWidget>(&host), RepairPrepaymentDialog{"Stels · Иван Петров", 2450, 450, "transfer"}));
     ASSERT_TRUE(spinUntil([] { return shownDialog("repair-prepayment-dialog") != nullptr; }));
     QDialog* dialog = shownDialog("repair-prepayment-dialog");
     EXPECT_EQ(part<QLabel>(dialog, "repair-prepayment-rest")->text(),
@@ -325,7 +324,7 @@ TEST_F(RepairActionDialogTest, ScreenshotsLightAndDark) {
          [&] {
              return dropAnswer(openRepairPrepaymentDialog(
                  QPointer<QWidget>(&host),
-                 RepairPrepaymentDialogInputs{"Stels Navigator 500 · Иван Петров", 2450, 450, "cash"}));
+                 RepairPrepaymentDialog{"Stels Navigator 500 · Иван Петров", 2450, 450, "cash"}));
          }},
         {"warranty-return-dialog", "warranty-return-cancel", "warranty_return_dialog",
          [&] {

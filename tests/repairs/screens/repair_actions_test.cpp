@@ -283,7 +283,7 @@ TEST_F(RepairIssueActionTest, StatusChangesThroughTheShell) {
 }
 
 TEST_F(RepairIssueActionTest, APrepaymentByCardAndACancellationWithItsRefund) {
-    prepaymentAnswer = RepairPrepaymentAnswer{400, "card"};
+    prepaymentAnswer = RepairPrepaymentDecision{400, "card"};
     repair.client_id = 1;
     runTask(takeRepairPrepayment(this, repair));
     EXPECT_TRUE(errors.empty()) << errors.front().second;
@@ -357,7 +357,7 @@ TEST_F(RepairIssueActionTest, TheRegisterRefundAfterACancellation) {
 }
 
 TEST_F(RepairIssueActionTest, AFailedPrepaymentGivesTheCardBack) {
-    prepaymentAnswer = RepairPrepaymentAnswer{1600, "card"};
+    prepaymentAnswer = RepairPrepaymentDecision{1600, "card"};
     repair.client_id = 1;
     runTask(takeRepairPrepayment(this, repair));
     EXPECT_EQ(kassa.reversals, std::vector<std::optional<std::string>>{std::string("terminal-op-1")});

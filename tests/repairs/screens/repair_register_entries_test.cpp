@@ -46,7 +46,7 @@ TEST_F(RepairRegisterCheckTest, ThePointsRegisterByTheLoadedBindings) {
         accessiblePoints = {{"Центр", RentalPoint{1, "Центр", std::string(kCentre)}},
                             {"Набережная", RentalPoint{2, "Набережная", std::string(kRiver)}}};
         registerPoints = {kCentre};
-        const std::function<bool(const RepairRecord&)> check = repairPointHasRegisterCheck(this);
+        const std::function<bool(const RepairRecord&)> check = repairPointHasRegister(this);
         EXPECT_EQ(check(repairAt(c.pointName)), c.expected) << c.name;
         EXPECT_EQ(pointLookups, c.loaded ? 1 : 0) << c.name;
     }
@@ -56,7 +56,7 @@ TEST_F(RepairRegisterCheckTest, EachPointNameIsLookedUpOncePerCheck) {
     registerLoaded = true;
     accessiblePoints = {{"Центр", RentalPoint{1, "Центр", std::string(kCentre)}}};
     registerPoints = {kCentre};
-    const std::function<bool(const RepairRecord&)> check = repairPointHasRegisterCheck(this);
+    const std::function<bool(const RepairRecord&)> check = repairPointHasRegister(this);
     EXPECT_TRUE(check(repairAt("Центр")));
     // The same name in another case and with blanks: the first answer.
     EXPECT_TRUE(check(repairAt("  ЦЕНТР ")));
@@ -65,7 +65,7 @@ TEST_F(RepairRegisterCheckTest, EachPointNameIsLookedUpOncePerCheck) {
     EXPECT_EQ(pointLookups, 2);
     // A later check asks again: a new binding is seen.
     registerPoints.clear();
-    EXPECT_FALSE(repairPointHasRegisterCheck(this)(repairAt("Центр")));
+    EXPECT_FALSE(repairPointHasRegister(this)(repairAt("Центр")));
     EXPECT_EQ(pointLookups, 3);
 }
 

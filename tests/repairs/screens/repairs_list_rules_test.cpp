@@ -220,10 +220,10 @@ TEST_F(RepairsListRulesTest, EmployeeOptionsAndFilter) {
 RepairsListConfig everyAction() {
     RepairsListConfig config;
     const RepairAction any = [](const RepairRecord&) {};
-    config.newRepair = [] {};
-    config.open = config.openWarranty = config.cancel = config.takePrepayment = config.issue = any;
+    config.startNewRepair = [] {};
+    config.openNewRepairDraft = config.openWarranty = config.cancel = config.takePrepayment = config.issue = any;
     config.canStartWarrantyReturn = [](const RepairRecord&) { return true; };
-    config.changeStatus = [](const RepairRecord&, const std::string&) {};
+    config.changeRepairStatusAudited = [](const RepairRecord&, const std::string&) {};
     config.changePayment = [](const RepairRecord&, const std::string&, const std::string&) {};
     config.refresh = [] {};
     config.canEditRepairs = config.administrator = config.canEditRepairsAsAdmin = true;

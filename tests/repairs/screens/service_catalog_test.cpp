@@ -115,7 +115,7 @@ TEST(ServicesList, ASearchReferenceFindsItsService) {
     blank.local_ref = " ";
     const std::vector<ServiceRecord> services = {blank, longer, next, legacy};
     for (const Case& c : cases) {
-        const std::optional<ServiceRecord> found = findServiceForReference(services, c.id, c.next);
+        const std::optional<ServiceRecord> found = findServiceForSearchHit(services, c.id, c.next);
         EXPECT_EQ(found ? std::optional<std::int64_t>(found->id) : std::nullopt, c.found) << c.what;
     }
 }

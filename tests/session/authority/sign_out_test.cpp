@@ -45,11 +45,11 @@ protected:
         };
         s.depositWarning = [this] { return deposit; };
         s.releaseLoginState = [this] { steps.push_back("release"); };
-        s.remoteCleanup = [this]() -> QCoro::Task<void> {
+        s.signOutRemoteCleanup = [this]() -> QCoro::Task<void> {
             steps.push_back("remote");
             co_return;
         };
-        s.resetWorkspace = [this] { steps.push_back("reset"); };
+        s.resetStateAfterSignOut = [this] { steps.push_back("reset"); };
         return s;
     }
     void failDeletesOfSession() {

@@ -99,7 +99,7 @@ public:
         step("reload");
         co_return;
     }
-    bool legacyApiKeyConfigured() override { return apiKey; }
+    bool hasLegacyApiKey() override { return apiKey; }
     QCoro::Task<void> loadInitialWorkspaceLegacy() override {
         step("legacy-load");
         co_return;

@@ -116,7 +116,7 @@ TEST_F(RentalBoardWindowTest, TheCashierPlansARentalOnTheBoardAndARentedHourIsRe
     click(board()->findChild<QWidget*>(QStringLiteral("rental-board-forward")));
     spinPending();
     EXPECT_EQ(dayCaption(), formatDateDayMonthYear(today + std::chrono::hours(24)) + " · 00:00-23:59");
-    EXPECT_FALSE(board()->isToday());
+    EXPECT_FALSE(board()->isBoardDayToday());
     click(board()->findChild<QWidget*>(QStringLiteral("rental-board-today")));
     spinPending();
     EXPECT_EQ(dayCaption(), formatDateDayMonthYear(today) + " · 00:00-23:59");
@@ -190,7 +190,7 @@ TEST_F(RentalBoardWindowTest, TheCashierPlansARentalOnTheBoardAndARentedHourIsRe
             if (forward) {
                 click(board()->findChild<QWidget*>(QStringLiteral("rental-board-forward")));
                 spinPending();
-                EXPECT_FALSE(board()->isToday());
+                EXPECT_FALSE(board()->isBoardDayToday());
             }
             host->repaint();
             const QString name =

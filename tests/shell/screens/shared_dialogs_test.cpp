@@ -260,7 +260,7 @@ TEST(PassportNoticesDialogTest, AcknowledgeRemovesOnlyWhatTheServerMarked) {
         PassportShellProbe probe;
         probe.mounted = c.mounted;
         probe.failMark = c.fails;
-        EXPECT_EQ(testing::runTask(passportNoticeAcknowledge(probe.shell())("n1")), c.answer);
+        EXPECT_EQ(testing::runTask(acknowledgePassportChangeNotice(probe.shell())("n1")), c.answer);
         EXPECT_EQ(probe.marked, std::vector<std::string>{"n1"});
         EXPECT_EQ(probe.notices.size(), c.left);
         if (c.fails) {

@@ -74,15 +74,15 @@ TEST(OnlineRequestKeysTest, KeysPreferLocalIdThenIdThenFields) {
 }
 
 TEST(OnlineRequestKeysTest, WhichRecordsAreWebSiteRequests) {
-    EXPECT_TRUE(isOnlineBookingRequest(webBooking(1, "  Online Booking from form")));
-    EXPECT_FALSE(isOnlineBookingRequest(webBooking(1, "позвонил по телефону")));
-    EXPECT_FALSE(isOnlineBookingRequest(webBooking(1, "site_booking: 1", "cancelled")));
-    EXPECT_TRUE(isOnlineRepairRequest(webRepair(1, "site_repair: brakes")));
-    EXPECT_FALSE(isOnlineRepairRequest(webRepair(1, "brakes")));
+    EXPECT_TRUE(isSiteBookingRequest(webBooking(1, "  Online Booking from form")));
+    EXPECT_FALSE(isSiteBookingRequest(webBooking(1, "позвонил по телефону")));
+    EXPECT_FALSE(isSiteBookingRequest(webBooking(1, "site_booking: 1", "cancelled")));
+    EXPECT_TRUE(isWebsiteRepairRequest(webRepair(1, "site_repair: brakes")));
+    EXPECT_FALSE(isWebsiteRepairRequest(webRepair(1, "brakes")));
     RepairRecord closed = webRepair(2);
     closed.status = "done";
     closed.closed_at = "2026-05-01T10:00:00";
-    EXPECT_FALSE(isOnlineRepairRequest(closed));
+    EXPECT_FALSE(isWebsiteRepairRequest(closed));
 }
 
 TEST(OnlineRequestKeysTest, SoundsOnlyForRequestsNewSinceSignIn) {

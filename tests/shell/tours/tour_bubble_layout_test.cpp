@@ -65,7 +65,7 @@ TEST(TourBubbleLayoutTest, PlacementsBesideTheAnchor) {
         {"screen narrower than 24 px: width limit 0", {20, 700}, std::nullopt, false, {}, std::nullopt, {0, 676, 0, 0}},
     };
     for (const Case& c : cases) {
-        const BubblePosition position = placeTourBubble(c.overlay, c.anchor, c.sideFirst, c.drag, wrappingCard);
+        const BubblePosition position = placeBubbleBeside(c.overlay, c.anchor, c.sideFirst, c.drag, wrappingCard);
         EXPECT_EQ(position.placement, c.placement) << c.name;
         EXPECT_EQ(position.card, c.card) << c.name;
     }
@@ -74,13 +74,13 @@ TEST(TourBubbleLayoutTest, PlacementsBesideTheAnchor) {
 TEST(TourBubbleLayoutTest, CrowdedScreenTakesTheLargestRegionAtLeastTheMinimum) {
     // The anchor covers most of the screen: no side fits 300 × 150; the strip
     // under it (200 wide at most, 84 high) passes only the second minimum.
-    const BubblePosition tight = placeTourBubble({260, 400}, BubbleEdges{12, 12, 248, 288}, false, {}, wrappingCard);
+    const BubblePosition tight = placeBubbleBeside({260, 400}, BubbleEdges{12, 12, 248, 288}, false, {}, wrappingCard);
     ASSERT_EQ(tight.placement, BubblePlacement::under);
     EXPECT_EQ(tight.card.top(), 304);
     EXPECT_EQ(tight.card.width(), 236);
     EXPECT_EQ(tight.card.height(), 84);
     // Nothing at all: the bottom-right corner at the natural limits.
-    const BubblePosition none = placeTourBubble({260, 400}, BubbleEdges{0, 0, 260, 400}, false, {}, wrappingCard);
+    const BubblePosition none = placeBubbleBeside({260, 400}, BubbleEdges{0, 0, 260, 400}, false, {}, wrappingCard);
     EXPECT_EQ(none.placement, std::nullopt);
     EXPECT_EQ(none.card, QRectF(0, 185, 236, 191));
 }

@@ -37,7 +37,7 @@ TEST(WhatsNewTest, ThreeTopicsEachAfterTheWayToARepairsMenu) {
 }
 
 TEST(WhatsNewTest, SwitchedOffTheGuideIgnoresEveryOperation) {
-    ASSERT_FALSE(kWhatsNewEnabled);
+    ASSERT_FALSE(whatsNewEnabled);
     GuidedTourController& guide = whatsNewGuide();
     EXPECT_EQ(&guide, &whatsNewGuide());
     EXPECT_FALSE(guide.available());

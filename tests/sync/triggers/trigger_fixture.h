@@ -111,7 +111,7 @@ public:
         legacySteps.push_back("photos");
         co_return legacyPhotos;
     }
-    bool legacyApiKeyConfigured() override { return apiKey; }
+    bool hasLegacyApiKey() override { return apiKey; }
     std::string currentPointExternalId() override { return "p-7"; }
     QCoro::Task<void> runLegacyImport(LegacyReimport step, std::string point) override {
         legacySteps.push_back("import:" + std::to_string(static_cast<int>(step)) + (point.empty() ? "" : ":" + point));

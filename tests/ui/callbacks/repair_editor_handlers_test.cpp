@@ -106,13 +106,13 @@ TEST(RepairEditorHandlers, AddClientStepsStopWithoutAnAnswer) {
         h.showError = [&](std::exception_ptr) { steps.emplace_back("error"); };
         return h;
     };
-    testing::runTask(addRepairClient(hooks()));
+    testing::runTask(addClientFromRepairEditor(hooks()));
     referral = "2ГИС";
-    testing::runTask(addRepairClient(hooks()));
+    testing::runTask(addClientFromRepairEditor(hooks()));
     form = Json::object({{"last_name", "Иванов"}});
-    testing::runTask(addRepairClient(hooks()));
+    testing::runTask(addClientFromRepairEditor(hooks()));
     failCreate = true;
-    testing::runTask(addRepairClient(hooks()));
+    testing::runTask(addClientFromRepairEditor(hooks()));
     EXPECT_EQ(steps, (std::vector<std::string>{"referral", "referral", "form 2ГИС", "referral", "form 2ГИС", "create",
                                                "select 42", "referral", "form 2ГИС", "create", "error"}));
 }

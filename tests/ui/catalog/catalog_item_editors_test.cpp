@@ -107,7 +107,7 @@ TEST(SparePartEditorState, AnUnknownCategoryShowsAsNoCategory) {
 // The owners of the panels: they keep the texts and redraw the panel.
 struct ScriptedServiceOwner {
     ServicePriceItemEditorInputs inputs;
-    std::unique_ptr<ServicePriceItemEditor> panel;
+    std::unique_ptr<ServicePriceItemEditorView> panel;
     std::vector<std::string> calls;
 
     ServicePriceItemEditorOwner owner() {
@@ -126,7 +126,7 @@ struct ScriptedServiceOwner {
         o.editCategoryList = [this] { calls.push_back("edit list"); };
         return o;
     }
-    void open() { panel = std::make_unique<ServicePriceItemEditor>(inputs, owner()); }
+    void open() { panel = std::make_unique<ServicePriceItemEditorView>(inputs, owner()); }
 };
 
 struct ScriptedPartOwner {
@@ -179,7 +179,7 @@ TEST_F(CatalogItemEditorsTest, ServiceEditorKeepsALostCategoryAndSavesIt) {
     script.inputs.categoryNames = {"ТО", "Трансмиссия"};
     script.inputs.categoryListEditable = true;
     script.open();
-    ServicePriceItemEditor& panel = *script.panel;
+    ServicePriceItemEditorView& panel = *script.panel;
     EXPECT_EQ(child<QLabel>(panel, "service-editor-title")->text(), QStringLiteral("Услуга"));
     SelectField* category = child<SelectField>(panel, "service-category");
     EXPECT_EQ(category->shownText(), QStringLiteral("Трансмиссия (архив)"));

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 TEST(WheelDeltaSteps, SizeToSteps) {
     const std::pair<double, int> cases[] = {{0, 0},   {50, 1},    {-50, -1},  {99, 1},      {100, 1}, {180, 2},
                                             {600, 5}, {-600, -5}, {2000, 12}, {-2000, -12}, {120, 1}};
-    for (const auto& [delta, steps] : cases) EXPECT_EQ(wheelDeltaSteps(delta), steps) << delta;
+    for (const auto& [delta, steps] : cases) EXPECT_EQ(wheelDeltaToSteps(delta), steps) << delta;
 }
 
 class WheelSteppingTest : public ::testing::Test {

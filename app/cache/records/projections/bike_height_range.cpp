@@ -30,7 +30,7 @@ bool isChildBike(std::string_view category, std::string_view name) {
     return false;
 }
 
-std::optional<std::string> letterSizeRange(const QString& letters) {
+std::optional<std::string> bikeLetterSize(const QString& letters) {
     // Longer sizes first, so that "XL" is not read as "L".
     static const std::array<std::pair<const char*, const char*>, 7> sizes = {{{"XXL", "205+ см"},
                                                                               {"XL", "190-205 см"},
@@ -47,7 +47,7 @@ std::optional<std::string> letterSizeRange(const QString& letters) {
     return std::nullopt;
 }
 
-std::optional<double> sizeNumber(const QString& letters, bool child) {
+std::optional<double> bikeSizeNumber(const QString& letters, bool child) {
     static const QRegularExpression number(QStringLiteral("(^|[^\\d])(\\d{2}(?:\\.\\d+)?)(?=($|[^\\d]))"));
     const double top = child ? 26 : 24;
     std::optional<double> last;
@@ -80,9 +80,9 @@ std::string adultRange(double v) {
 
 std::string bikeHeightRange(std::string_view category, std::string_view name, std::string_view size) {
     const QString letters = lettersOf(name, size);
-    if (std::optional<std::string> range = letterSizeRange(letters)) return *range;
+    if (std::optional<std::string> range = bikeLetterSize(letters)) return *range;
     const bool child = isChildBike(category, name);
-    const std::optional<double> value = sizeNumber(letters, child);
+    const std::optional<double> value = bikeSizeNumber(letters, child);
     if (!value) return "-";
     return child ? childRange(*value) : adultRange(*value);
 }

@@ -11,7 +11,7 @@ bool isAbsent(const Json& row, const char* column) { return !row.contains(column
 
 }  // namespace
 
-ClientPhotoOutboxRow clientPhotoOutboxRowFromRow(const Json& row) {
+ClientPhotoOutboxRow readClientPhotoOutboxRow(const Json& row) {
     for (const char* column : {"local_id", "client_id", "created_at"}) {
         if (isAbsent(row, column)) throw RowValueTypeError(std::string("Column ") + column + " is missing.");
     }

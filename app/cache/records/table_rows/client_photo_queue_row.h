@@ -11,6 +11,6 @@ namespace nurv {
 // defaults when absent; a server document id comes from a local id that
 // begins with "srv:" when the row carries none. A value of the wrong kind
 // raises RowValueTypeError.
-ClientPhotoOutboxRow clientPhotoOutboxRowFromRow(const Json& row);
+ClientPhotoOutboxRow readClientPhotoOutboxRow(const Json& row);
 
 }  // namespace nurv

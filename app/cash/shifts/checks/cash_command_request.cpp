@@ -51,4 +51,9 @@ CashCommandRequest newShiftOpenRequest(Instant now) {
     return request;
 }
 
+NetworkBudget shortNetworkBudget(Instant now) {
+    constexpr std::chrono::seconds kPerRequest{5};
+    return NetworkBudget{now + kPerRequest, kPerRequest, 1};
+}
+
 }  // namespace nurv

@@ -3,6 +3,7 @@
 // shift id) and its validated construction.
 
 #include "core/base/instant.h"
+#include "session/signin/network_budget.h"
 
 #include <string>
 
@@ -27,5 +28,9 @@ CashCommandRequest newCashCommandRequest(const std::string& operationId, const s
 CashCommandRequest newShiftCloseRequest(const std::string& shiftId, Instant now);
 // An opening with new random operation and shift ids, now; not validated.
 CashCommandRequest newShiftOpenRequest(Instant now);
+
+// The best-effort budget of the shift flows before a dialog: the deadline
+// now + 5 s, 5 s per request, one attempt.
+NetworkBudget shortNetworkBudget(Instant now);
 
 }  // namespace nurv

@@ -109,7 +109,7 @@ struct RowKind {
 RowKind rowKindOf(const CashJournalRow& row, bool incomeTable, const CashJournalRights& rights) {
     RowKind kind;
     kind.salaryPayout = !incomeTable && row.expense && isSalaryPayoutRow(*row.expense);
-    kind.advance = !incomeTable && row.expense && isAdvanceCashRow(*row.expense);
+    kind.advance = !incomeTable && row.expense && isAdvanceCashOperation(*row.expense);
     kind.standalone = isStandaloneRecord(row, incomeTable);
     const bool hasAction = incomeTable ? rights.hasOpenIncome : rights.hasEditExpense;
     kind.editableInPlace = rights.adminOnNext && kind.standalone && hasAction;

@@ -1,5 +1,6 @@
 #include "cash/shifts/screens/shell_cash_commands.h"
 
+#include "cash/shifts/checks/cash_command_request.h"
 #include "cash/shifts/confirm/business_auto_confirmation.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/deliver_one_operation.h"
@@ -211,7 +212,7 @@ QCoro::Task<void> ShellCashCommandView::confirmInBackground(std::string operatio
 }
 
 QCoro::Task<void> ShellCashCommandView::ensureSyncDeviceRegistration() {
-    const NetworkBudget budget{runtime_.state.clock().now() + std::chrono::seconds(5), std::chrono::seconds(5), 1};
+    const NetworkBudget budget = shortNetworkBudget(runtime_.state.clock().now());
     co_await runtime_.sync.ensureSyncDeviceRegistration(budget, false);
 }
 

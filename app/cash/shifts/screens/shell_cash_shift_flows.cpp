@@ -74,11 +74,11 @@ public:
         static_cast<void>(co_await runtime_.sync.pushOutboxEvents(parameters));
     }
     QCoro::Task<void> pullChanges() override {
-        const NetworkBudget budget{runtime_.state.clock().now() + kShortBudget, kShortBudget, 1};
+        const NetworkBudget budget = shortNetworkBudget(runtime_.state.clock().now());
         static_cast<void>(co_await runtime_.sync.pullChanges(budget, 8));
     }
     QCoro::Task<void> deliverPendingReconciliations() override {
-        const NetworkBudget budget{runtime_.state.clock().now() + kShortBudget, kShortBudget, 1};
+        const NetworkBudget budget = shortNetworkBudget(runtime_.state.clock().now());
         static_cast<void>(co_await runReconciliationSnapshot(&runtime_.services.syncTransport.get(), budget, true));
     }
     QCoro::Task<void> reloadWorkspaceData() override { co_await nurv::reloadWorkspaceData(&runtime_.state); }
@@ -471,8 +471,8 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
     double expected = drawer.current_amount;
     std::optional<double> initial;
     if (!drawer.initialized) {
-        initial = co_await askInitialDrawerAmountDialog(dialogContext(), employee->name,
-                                                        QString::fromStdString(openingCashText_));
+        initial =
+            co_await askInitialDrawerAmount(dialogContext(), employee->name, QString::fromStdString(openingCashText_));
         if (!initial) co_return;
         expected = *initial;
     }

@@ -92,7 +92,7 @@ public:
     // data moved on since they were read.
     bool needsPointCashReload();
     bool pointCashReloading() const { return reloading_; }
-    bool transitionInProgress() const { return transition_; }
+    bool cashShiftTransitionInProgress() const { return transition_; }
     bool commandInFlight() const;
 
     // --- flows ---

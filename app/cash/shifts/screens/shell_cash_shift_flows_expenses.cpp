@@ -88,8 +88,8 @@ std::optional<RentalPoint> ShellCashShiftFlows::workspacePointNamed(const std::s
 bool ShellCashShiftFlows::offersExpenseEdit(const CashOperationRecord& row) {
     const std::optional<LoginRecord>& login = services_.runtime.state.loginRecord();
     return login && isAdministratorLogin(&*login) && canEditInSection(&*login, "cash") &&
-           expenseRowNamed(row, services_.runtime.state.backend) && !isAdvanceCashRow(row) && !isSalaryPayoutRow(row) &&
-           !row.entity_type && !row.entity_id;
+           expenseRowNamed(row, services_.runtime.state.backend) && !isAdvanceCashOperation(row) &&
+           !isSalaryPayoutRow(row) && !row.entity_type && !row.entity_id;
 }
 
 bool ShellCashShiftFlows::offersExpenseDeletion(const CashOperationRecord& row) {
@@ -99,7 +99,7 @@ bool ShellCashShiftFlows::offersExpenseDeletion(const CashOperationRecord& row) 
     // A super administrator of the next backend cancels through the audited
     // correction, which also explains where a row of another operation is
     // cancelled; advances and payouts are never deleted.
-    if (correctsThroughAudit()) return !isAdvanceCashRow(row) && !isSalaryPayoutRow(row);
+    if (correctsThroughAudit()) return !isAdvanceCashOperation(row) && !isSalaryPayoutRow(row);
     return !row.entity_type && !row.entity_id;
 }
 
@@ -111,8 +111,7 @@ QCoro::Task<void> ShellCashShiftFlows::openExpenseDialog(std::optional<CashOpera
                                    : encashment ? ExpenseEditorMode::encashment
                                                 : ExpenseEditorMode::plain;
     const std::vector<RentalPoint> points = pointsInUserScope(shell.pointScope());
-    expenseForm_ =
-        initialExpenseForm(row, mode, expenseForm_, shell.points, workspacePoint(), localToday(shell.clock()));
+    expenseForm_ = initExpenseForm(row, mode, expenseForm_, shell.points, workspacePoint(), localToday(shell.clock()));
     ExpenseEditorInputs inputs;
     inputs.title = expenseEditorTitle(row.has_value(), mode);
     inputs.editing = row.has_value();
@@ -146,7 +145,7 @@ QCoro::Task<void> ShellCashShiftFlows::openExpenseDialog(std::optional<CashOpera
         }
     };
     expenseSaved_ = false;
-    co_await showExpenseEditorDialog(dialogContext(), std::move(inputs), std::move(submit), std::move(remember));
+    co_await showExpenseDialog(dialogContext(), std::move(inputs), std::move(submit), std::move(remember));
 }
 
 QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashOperationRecord> row,
@@ -163,7 +162,7 @@ QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashO
             postStatus(refusal->text);
         co_return false;
     }
-    const std::optional<RentalPoint> point = effectiveExpensePoint(who, values);
+    const std::optional<RentalPoint> point = expensePoint(who, values);
     std::string words = editing ? "изменить расход" : "добавить расход";
     if (!co_await requireOpenShiftForAction(point, std::move(words))) co_return false;
 
@@ -185,7 +184,7 @@ QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashO
         }
         std::optional<EmployeeRecord> employee = employeeWithId(employees, values.employeeId);
         const bool general = isGeneralExpense(signedIn, values);
-        const std::optional<RentalPoint> target = effectiveExpensePoint(signedIn, values);
+        const std::optional<RentalPoint> target = expensePoint(signedIn, values);
         const std::string date = values.date.isValid() ? formatIsoDate(values.date) : todayIsoDate(*clock);
         if (backend == BackendKind::next) {
             if (!employee && !edit) {
@@ -247,7 +246,7 @@ QCoro::Task<void> ShellCashShiftFlows::deleteExpenseRow(CashOperationRecord row)
         reportError(kExpenseNotDeletedTitle, "У пользователя нет права «Удаление» в разделе «Касса».");
         co_return;
     }
-    if (isAdvanceCashRow(row)) {
+    if (isAdvanceCashOperation(row)) {
         reportError("Аванс не удалён",
                     "Серверный аванс нельзя удалить как обычный расход. Администратор может изменить его сумму или "
                     "способ выдачи через аудированную корректировку.");

@@ -169,7 +169,7 @@ void ClubCardAccessPanel::redraw() {
                                            QStringLiteral("font-weight: 700; font-size: 16px;")));
     layout->addWidget(makeClientScreenText(toQString(inputs_.clientPhone), QStringLiteral("club-card-phone"), body_,
                                            colorStyle(colors.textSecondary)));
-    layout->addWidget(clubCardPanelStatus(state_->state()) == "active" ? buildProfileCard(body_)
+    layout->addWidget(clubCardPanelStatus(state_->state()) == "active" ? buildClientProfileCard(body_)
                                                                        : buildActivationView(body_));
     const std::optional<std::string>& error = openingError_ ? openingError_ : state_->errorText();
     if (error) {
@@ -256,7 +256,7 @@ QWidget* ClubCardAccessPanel::buildActivationView(QWidget* parent) {
     return code;
 }
 
-QWidget* ClubCardAccessPanel::buildProfileCard(QWidget* parent) {
+QWidget* ClubCardAccessPanel::buildClientProfileCard(QWidget* parent) {
     const AppColors& colors = currentAppColors();
     auto* card = new QWidget(parent);
     card->setObjectName(QStringLiteral("club-card-profile"));
@@ -317,11 +317,11 @@ QWidget* ClubCardAccessPanel::buildActions(QWidget* parent) {
     }
     if (actions.resetPassword) {
         add(QStringLiteral("Восстановить пароль"), "club-card-reset", AppButtonLook::outlined, !busy,
-            [this] { static_cast<void>(askReasonAndReset()); });
+            [this] { static_cast<void>(askReasonAndResetClubCardPassword()); });
     }
     if (actions.blockAccess) {
         add(QStringLiteral("Заблокировать доступ"), "club-card-block", AppButtonLook::danger, !busy,
-            [this] { static_cast<void>(confirmAndBlock()); });
+            [this] { static_cast<void>(confirmAndBlockClubCardAccess()); });
     }
     if (actions.showOnCustomerDisplay && inputs_.openOnCustomerDisplay) {
         add(QStringLiteral("На экран клиента"), "club-card-customer-display", AppButtonLook::outlined,
@@ -360,7 +360,7 @@ QCoro::Task<void> ClubCardAccessPanel::showClubCardOnCustomerDisplay() {
     scheduleRedraw();
 }
 
-QCoro::Task<void> ClubCardAccessPanel::confirmAndBlock() {
+QCoro::Task<void> ClubCardAccessPanel::confirmAndBlockClubCardAccess() {
     if (state_->busy()) co_return;
     QPointer<ClubCardAccessPanel> self(this);
     auto* question = new QDialog(this);
@@ -393,7 +393,7 @@ QCoro::Task<void> ClubCardAccessPanel::confirmAndBlock() {
     co_await state_->blockClubCardAccess();
 }
 
-QCoro::Task<void> ClubCardAccessPanel::askReasonAndReset() {
+QCoro::Task<void> ClubCardAccessPanel::askReasonAndResetClubCardPassword() {
     if (state_->busy()) co_return;
     QPointer<ClubCardAccessPanel> self(this);
     const std::optional<std::string> reason = co_await askClubCardResetReason(QPointer<QWidget>(this));

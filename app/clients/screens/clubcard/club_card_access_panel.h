@@ -63,11 +63,11 @@ private:
     void tickClock();
     std::int64_t nowSeconds() const;
     QWidget* buildActivationView(QWidget* parent);
-    QWidget* buildProfileCard(QWidget* parent);
+    QWidget* buildClientProfileCard(QWidget* parent);
     QWidget* buildActions(QWidget* parent);
     QCoro::Task<void> showClubCardOnCustomerDisplay();
-    QCoro::Task<void> confirmAndBlock();
-    QCoro::Task<void> askReasonAndReset();
+    QCoro::Task<void> confirmAndBlockClubCardAccess();
+    QCoro::Task<void> askReasonAndResetClubCardPassword();
 
     ClubCardPanelInputs inputs_;
     Clock& clock_;

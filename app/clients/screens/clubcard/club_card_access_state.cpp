@@ -7,24 +7,26 @@
 
 namespace nurv {
 
-std::string clubCardAccessStatusOf(const Json& state) {
+std::string clubCardAccessStatusOf(const ClubCardAccessState& state) {
     const Json* status = findMember(state, "status");
     return status == nullptr ? std::string() : toLowerText(trimText(jsonTextForm(*status)));
 }
 
-bool isClubCardAccessConfirmed(const Json& state) {
+bool isClubCardAccessConfirmed(const ClubCardAccessState& state) {
     const std::string status = clubCardAccessStatusOf(state);
     return status == "active" || status == "syncing";
 }
 
-bool isClubCardServiceUnavailable(const Json& state) { return clubCardAccessStatusOf(state) == "service_unavailable"; }
+bool isClubCardServiceUnavailable(const ClubCardAccessState& state) {
+    return clubCardAccessStatusOf(state) == "service_unavailable";
+}
 
-std::int64_t clubCardWholeNumber(const Json& state, const char* key) {
+std::int64_t clubCardWholeNumber(const ClubCardAccessState& state, const char* key) {
     const Json* value = findMember(state, key);
     return value == nullptr ? 0 : toIntLenient(*value, 0);
 }
 
-std::string clubCardText(const Json& state, const char* key) {
+std::string clubCardText(const ClubCardAccessState& state, const char* key) {
     const Json* value = findMember(state, key);
     return value == nullptr ? std::string() : trimText(jsonTextForm(*value));
 }
@@ -38,12 +40,12 @@ ClientRecord copyClientWithClubCard(ClientRecord client, bool hasCard) {
     return client;
 }
 
-std::string clubCardPanelStatus(const Json& state) {
+std::string clubCardPanelStatus(const ClubCardAccessState& state) {
     const Json* status = findMember(state, "status");
     return status == nullptr ? std::string("pending_activation") : jsonTextForm(*status);
 }
 
-bool isClubCardCodeExpired(const Json& state, std::int64_t now) {
+bool isClubCardCodeExpired(const ClubCardAccessState& state, std::int64_t now) {
     if (const Json* expired = findMember(state, "expired"); expired != nullptr && expired->is_boolean()) {
         if (expired->get<bool>()) return true;
     }
@@ -51,14 +53,14 @@ bool isClubCardCodeExpired(const Json& state, std::int64_t now) {
     return expiresAt > 0 && now >= expiresAt;
 }
 
-std::string clubCardTimeLeftText(const Json& state, std::int64_t now) {
+std::string clubCardTimeLeftText(const ClubCardAccessState& state, std::int64_t now) {
     const std::int64_t left =
         std::max<std::int64_t>(0, std::min<std::int64_t>(86400, clubCardWholeNumber(state, "expires_at") - now));
     const std::int64_t seconds = left % 60;
     return std::to_string(left / 60) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds);
 }
 
-ClubCardActivationView clubCardActivationView(const Json& state, std::int64_t now) {
+ClubCardActivationView clubCardActivationView(const ClubCardAccessState& state, std::int64_t now) {
     const std::string status = clubCardPanelStatus(state);
     if (status == "active") return {ClubCardViewCase::active, {}, {}};
     if (status == "loading") {
@@ -86,7 +88,7 @@ ClubCardActivationView clubCardActivationView(const Json& state, std::int64_t no
     return {ClubCardViewCase::usableCode, {}, {}};
 }
 
-ClubCardPanelActions clubCardPanelActions(const Json& state, std::int64_t now, bool resetPermitted) {
+ClubCardPanelActions clubCardPanelActions(const ClubCardAccessState& state, std::int64_t now, bool resetPermitted) {
     ClubCardPanelActions actions;
     const std::string status = clubCardPanelStatus(state);
     if (status == "active") {

@@ -11,17 +11,21 @@
 
 namespace nurv {
 
+// What the server tells of one client's club card access: a JSON object
+// whose `status` decides what else it carries.
+using ClubCardAccessState = Json;
+
 enum class ClubCardActivationResult { activated, blocked, continued };
 
 // The status trimmed and lower-cased (empty when absent).
-std::string clubCardAccessStatusOf(const Json& state);
-bool isClubCardAccessConfirmed(const Json& state);     // active or syncing
-bool isClubCardServiceUnavailable(const Json& state);  // service_unavailable
+std::string clubCardAccessStatusOf(const ClubCardAccessState& state);
+bool isClubCardAccessConfirmed(const ClubCardAccessState& state);     // active or syncing
+bool isClubCardServiceUnavailable(const ClubCardAccessState& state);  // service_unavailable
 // An integer as is, another number truncated, else its text read as a
 // decimal integer; 0 when absent or unreadable.
-std::int64_t clubCardWholeNumber(const Json& state, const char* key);
+std::int64_t clubCardWholeNumber(const ClubCardAccessState& state, const char* key);
 // The member's text trimmed; empty when absent.
-std::string clubCardText(const Json& state, const char* key);
+std::string clubCardText(const ClubCardAccessState& state, const char* key);
 
 // The canonical phone, else the stored one.
 std::string clubCardPhoneOf(const ClientRecord& client);
@@ -30,11 +34,11 @@ ClientRecord copyClientWithClubCard(ClientRecord client, bool hasCard);
 
 // The status exactly as stored, "pending_activation" when absent: the panel
 // compares it without trimming or case change.
-std::string clubCardPanelStatus(const Json& state);
+std::string clubCardPanelStatus(const ClubCardAccessState& state);
 // `expired` is true, or `expires_at` lies at or before `now` (seconds).
-bool isClubCardCodeExpired(const Json& state, std::int64_t now);
+bool isClubCardCodeExpired(const ClubCardAccessState& state, std::int64_t now);
 // max(0, min(86400, expires_at - now)) as minutes and two-digit seconds.
-std::string clubCardTimeLeftText(const Json& state, std::int64_t now);
+std::string clubCardTimeLeftText(const ClubCardAccessState& state, std::int64_t now);
 
 enum class ClubCardViewCase { loading, unavailable, syncing, blocked, spent, usableCode, active };
 
@@ -43,7 +47,7 @@ struct ClubCardActivationView {
     std::string title;  // empty for a usable code and an active profile
     std::string text;
 };
-ClubCardActivationView clubCardActivationView(const Json& state, std::int64_t now);
+ClubCardActivationView clubCardActivationView(const ClubCardAccessState& state, std::int64_t now);
 
 // The buttons the panel offers for a state; each label empty when absent.
 struct ClubCardPanelActions {
@@ -55,6 +59,6 @@ struct ClubCardPanelActions {
     bool retryQr = false;  // "Повторить получение QR"
     bool newCode = false;  // "Выдать новый код"
 };
-ClubCardPanelActions clubCardPanelActions(const Json& state, std::int64_t now, bool resetPermitted);
+ClubCardPanelActions clubCardPanelActions(const ClubCardAccessState& state, std::int64_t now, bool resetPermitted);
 
 }  // namespace nurv

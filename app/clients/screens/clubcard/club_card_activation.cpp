@@ -40,7 +40,7 @@ QCoro::Task<Json> fetchClubCardAccessStatus(ClubCardActivationHost* host, Client
 }
 
 ClubCardPanelInputs buildClubCardAccessPanel(ClubCardActivationHost* host, const ClubCardActivationRequest& request,
-                                             std::shared_ptr<ClubCardCustomerPage> page) {
+                                             std::shared_ptr<CustomerConfirmationPage> page) {
     const ClientRecord client = request.client;
     ClubCardPanelInputs inputs;
     inputs.clientName = clientDisplayName(client);
@@ -71,8 +71,8 @@ ClubCardPanelInputs buildClubCardAccessPanel(ClubCardActivationHost* host, const
     };
     inputs.resetPermitted = host->isSuperAdministrator();
     inputs.autoClose = request.autoClose;
-    inputs.openOnCustomerDisplay = [page](Json state) { return presentClubCardPage(page, std::move(state)); };
-    inputs.stateChanged = [page](const Json& state) { page->update(state); };
+    inputs.openOnCustomerDisplay = [page](Json state) { return showCustomerConfirmationPage(page, std::move(state)); };
+    inputs.stateChanged = [page](const Json& state) { page->updateCustomerConfirmationPage(state); };
     return inputs;
 }
 
@@ -94,10 +94,10 @@ QCoro::Task<ClientRecord> activateClubCardWithConfirmation(ClubCardActivationHos
     if (!host->shellMounted()) co_return request.client;
     const ClientRecord client = request.client;
     const Json first = request.initialState.value_or(Json{{"status", "loading"}});
-    auto page = std::make_shared<ClubCardCustomerPage>([host] { return host->findCustomerDisplay(); },
-                                                       clientDisplayName(client), clubCardPhoneOf(client), first);
+    auto page = std::make_shared<CustomerConfirmationPage>([host] { return host->findCustomerDisplay(); },
+                                                           clientDisplayName(client), clubCardPhoneOf(client), first);
     try {
-        page->openOnDisplay(first);
+        page->openConfirmationPageOnDisplay(first);
     } catch (const std::exception& error) {
         host->appendDebugLog(std::string("club-card customer display auto-open skipped: ") + error.what());
     }
@@ -106,10 +106,10 @@ QCoro::Task<ClientRecord> activateClubCardWithConfirmation(ClubCardActivationHos
     try {
         result = co_await showClubCardActivationDialog(host->dialogContext(), std::move(inputs), &host->clock());
     } catch (...) {
-        page->close();
+        page->closeCustomerConfirmationPage();
         throw;
     }
-    page->close();
+    page->closeCustomerConfirmationPage();
     if (result == ClubCardActivationResult::continued) co_return client;
     const ClientRecord updated = clubCardOutcomeClient(client, result, host->loadedClients());
     if (host->shellMounted()) {

@@ -7,14 +7,14 @@
 
 namespace nurv {
 
-ClubCardCustomerPage::ClubCardCustomerPage(std::function<CustomerPageDisplay*()> findDisplay, std::string clientName,
-                                           std::string phone, Json state)
+CustomerConfirmationPage::CustomerConfirmationPage(std::function<CustomerPageDisplay*()> findDisplay,
+                                                   std::string clientName, std::string phone, Json state)
     : findDisplay_(std::move(findDisplay)),
       clientName_(std::move(clientName)),
       phone_(std::move(phone)),
       lastState_(std::move(state)) {}
 
-bool ClubCardCustomerPage::openOnDisplay(const Json& state) {
+bool CustomerConfirmationPage::openConfirmationPageOnDisplay(const Json& state) {
     if (closed_) return false;
     CustomerPageDisplay* display = nullptr;
     try {
@@ -34,7 +34,7 @@ QCoro::Task<void> CustomerPageDisplay::presentCustomerPage(std::string fileName,
     co_return;
 }
 
-CustomerPageDisplay* ClubCardCustomerPage::displayToPresent(const Json& state) {
+CustomerPageDisplay* CustomerConfirmationPage::displayToPresent(const Json& state) {
     if (closed_) throw StateError("Окно подтверждения уже закрыто.");
     CustomerPageDisplay* display = nullptr;
     try {
@@ -48,16 +48,16 @@ CustomerPageDisplay* ClubCardCustomerPage::displayToPresent(const Json& state) {
     return display;
 }
 
-std::string ClubCardCustomerPage::currentPage() const {
+std::string CustomerConfirmationPage::currentPage() const {
     return buildClubCardConfirmationPage(clientName_, phone_, lastState_);
 }
 
-QCoro::Task<void> presentClubCardPage(std::shared_ptr<ClubCardCustomerPage> page, Json state) {
+QCoro::Task<void> showCustomerConfirmationPage(std::shared_ptr<CustomerConfirmationPage> page, Json state) {
     CustomerPageDisplay* display = page->displayToPresent(state);
     co_await display->presentCustomerPage(kClubCardPageFileName, page->currentPage());
 }
 
-void ClubCardCustomerPage::update(const Json& state) {
+void CustomerConfirmationPage::updateCustomerConfirmationPage(const Json& state) {
     lastState_ = state;
     if (display_ != nullptr && !closed_) {
         display_->showCustomerPage(kClubCardPageFileName,
@@ -65,7 +65,7 @@ void ClubCardCustomerPage::update(const Json& state) {
     }
 }
 
-void ClubCardCustomerPage::close() {
+void CustomerConfirmationPage::closeCustomerConfirmationPage() {
     if (closed_) return;
     closed_ = true;
     if (display_ == nullptr) return;

@@ -28,26 +28,26 @@ public:
 
 inline constexpr const char* kClubCardPageFileName = "club_card_confirmation.html";
 
-class ClubCardCustomerPage {
+class CustomerConfirmationPage {
 public:
     // `findDisplay` answers none when no customer display is connected.
-    ClubCardCustomerPage(std::function<CustomerPageDisplay*()> findDisplay, std::string clientName, std::string phone,
-                         Json state);
-    ~ClubCardCustomerPage() { close(); }
-    ClubCardCustomerPage(const ClubCardCustomerPage&) = delete;
-    ClubCardCustomerPage& operator=(const ClubCardCustomerPage&) = delete;
+    CustomerConfirmationPage(std::function<CustomerPageDisplay*()> findDisplay, std::string clientName,
+                             std::string phone, Json state);
+    ~CustomerConfirmationPage() { closeCustomerConfirmationPage(); }
+    CustomerConfirmationPage(const CustomerConfirmationPage&) = delete;
+    CustomerConfirmationPage& operator=(const CustomerConfirmationPage&) = delete;
 
     // False when closed or without a display; otherwise shows the page.
-    bool openOnDisplay(const Json& state);
+    bool openConfirmationPageOnDisplay(const Json& state);
     // The display to present the page on for the panel's button, with the
     // page remembered as shown: a closed page or a missing display raise
     // their Russian text.
     CustomerPageDisplay* displayToPresent(const Json& state);
     std::string currentPage() const;
     // Remembers the state and rewrites the page while it is open.
-    void update(const Json& state);
+    void updateCustomerConfirmationPage(const Json& state);
     // The finished page once, then the display lets it go.
-    void close();
+    void closeCustomerConfirmationPage();
     bool isOpen() const { return display_ != nullptr; }
 
 private:
@@ -61,6 +61,6 @@ private:
 
 // The panel's button: the page on the client's screen, awaited; its
 // failure reaches the panel.
-QCoro::Task<void> presentClubCardPage(std::shared_ptr<ClubCardCustomerPage> page, Json state);
+QCoro::Task<void> showCustomerConfirmationPage(std::shared_ptr<CustomerConfirmationPage> page, Json state);
 
 }  // namespace nurv

@@ -356,7 +356,7 @@ QWidget* cardView(ShellClientCards& cards, const ClientRecord& client, int width
 
 }  // namespace
 
-QWidget* buildClientCardEditor(ShellClientCards& cards, DialogRebuild) {
+QWidget* buildClientCard(ShellClientCards& cards, DialogRebuild) {
     const AppColors& colors = currentAppColors();
     ClientsSectionState& state = cards.section();
     const std::optional<ClientRecord> client = state.selected;

@@ -30,7 +30,7 @@ namespace {
 
 // The queue in memory holds no data addresses: the stored one is read first.
 QCoro::Task<std::optional<QByteArray>> decodedRowBytes(MainDatabase* database, ClientPhotoOutboxRow row) {
-    const std::optional<std::string> bytes = co_await decodeQueuedClientPhotoOriginal(database, std::move(row));
+    const std::optional<std::string> bytes = co_await decodeClientPhotoFullImage(database, std::move(row));
     if (!bytes || bytes->empty()) co_return std::nullopt;
     co_return QByteArray::fromStdString(*bytes);
 }

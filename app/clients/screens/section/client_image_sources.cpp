@@ -24,7 +24,7 @@ namespace {
 
 // The queue in memory holds no data addresses: the stored one is read first.
 QCoro::Task<std::optional<std::string>> storedRowBytes(MainDatabase* database, ClientPhotoOutboxRow row) {
-    co_return co_await decodeQueuedClientPhotoOriginal(database, std::move(row));
+    co_return co_await decodeClientPhotoFullImage(database, std::move(row));
 }
 
 QCoro::Task<std::optional<QByteArray>> rowBytesAsArray(ClientPhotoBytesLoader fullImage, ClientPhotoOutboxRow row) {

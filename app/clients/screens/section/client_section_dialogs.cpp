@@ -54,9 +54,9 @@ QCoro::Task<int> finishedOf(QPointer<QDialog> dialog) {
 
 // --- acquisition source chooser ---
 
-class ReferralSourceChooser final : public QDialog {
+class ReferralSourcePicker final : public QDialog {
 public:
-    ReferralSourceChooser(QWidget* parent, ReferralSourceOptions options, bool editable, ReferralListEditor edit)
+    ReferralSourcePicker(QWidget* parent, ReferralSourceOptions options, bool editable, ReferralListEditor edit)
         : QDialog(parent), options_(std::move(options)), edit_(std::move(edit)) {
         setObjectName(QStringLiteral("referral-source-chooser"));
         setWindowTitle(QStringLiteral("Откуда о нас узнали?"));
@@ -107,7 +107,7 @@ public:
 
 private:
     QCoro::Task<void> editList() {
-        QPointer<ReferralSourceChooser> self(this);
+        QPointer<ReferralSourcePicker> self(this);
         const std::optional<ReferralSourceOptions> edited = co_await edit_();
         if (self.isNull() || !edited) co_return;
         options_ = *edited;
@@ -244,7 +244,7 @@ public:
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         submit_ =
             makeAppButton(QStringLiteral("Добавить"), QStringLiteral("new-client-submit"), AppButtonLook::filled, this);
-        connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+        connect(submit_, &QPushButton::clicked, this, [this] { submitNewClientForm(); });
         actions->addWidget(cancel);
         actions->addWidget(submit_);
         column->addLayout(actions);
@@ -296,10 +296,10 @@ private:
         PassportImagePicker* picker = inputs_.picker;
         PassportScanner* scanner = inputs_.scanner;
         in.pick = [self, picker](PassportImageSource source) {
-            if (picker != nullptr) static_cast<void>(pickPhoto(self, picker, source));
+            if (picker != nullptr) static_cast<void>(pickNewClientFormPhoto(self, picker, source));
         };
         in.scan = [self, scanner] {
-            if (scanner != nullptr) static_cast<void>(scanPassport(self, scanner));
+            if (scanner != nullptr) static_cast<void>(startClientFormPassportScan(self, scanner));
         };
         in.scanHint = QStringLiteral("Можно добавить клиента и продолжать оформление.");
         in.emptyTitle = QStringLiteral("Добавьте крупное фото паспорта");
@@ -312,8 +312,8 @@ private:
 
     // Camera or gallery: a picture replaces the pending scan; a failure
     // becomes the notice; no picture changes nothing.
-    static QCoro::Task<void> pickPhoto(QPointer<NewClientDialog> self, PassportImagePicker* picker,
-                                       PassportImageSource source) {
+    static QCoro::Task<void> pickNewClientFormPhoto(QPointer<NewClientDialog> self, PassportImagePicker* picker,
+                                                    PassportImageSource source) {
         std::optional<std::string> path;
         std::optional<std::string> failure;
         try {
@@ -340,7 +340,7 @@ private:
 
     // The background scan: pending at once; finishPassportScan applies its
     // end.
-    static QCoro::Task<void> scanPassport(QPointer<NewClientDialog> self, PassportScanner* scanner) {
+    static QCoro::Task<void> startClientFormPassportScan(QPointer<NewClientDialog> self, PassportScanner* scanner) {
         PendingPassportScan run;
         static_cast<void>(completeFrom(scanner->scanDocument(), run));
         self->pendingScan_ = run;
@@ -386,7 +386,7 @@ private:
         submit_->setEnabled(!known);
     }
 
-    void submit() {
+    void submitNewClientForm() {
         if (const std::optional<std::string> notice = checkNewClientForm(texts(), inputs_)) {
             showNotice(notice);
             return;
@@ -490,12 +490,12 @@ private:
 
 }  // namespace
 
-QCoro::Task<std::optional<std::string>> runReferralSourceChooser(QPointer<QWidget> context,
+QCoro::Task<std::optional<std::string>> openReferralSourceDialog(QPointer<QWidget> context,
                                                                  ReferralSourceOptions options, bool editable,
                                                                  ReferralListEditor edit) {
     if (context.isNull()) co_return std::nullopt;
-    QPointer<ReferralSourceChooser> dialog(
-        new ReferralSourceChooser(context->window(), std::move(options), editable, std::move(edit)));
+    QPointer<ReferralSourcePicker> dialog(
+        new ReferralSourcePicker(context->window(), std::move(options), editable, std::move(edit)));
     const int result = co_await finishedOf(QPointer<QDialog>(dialog.data()));
     if (dialog.isNull()) co_return std::nullopt;
     std::optional<std::string> chosen;
@@ -548,8 +548,8 @@ QCoro::Task<std::optional<NewClientFormResult>> runNewClientForm(QPointer<QWidge
     co_return data;
 }
 
-QCoro::Task<std::optional<ClientDebtDialogAnswer>> runClientDebtDialog(QPointer<QWidget> context, ClientRecord client,
-                                                                       std::vector<InventoryItemRecord> choices) {
+QCoro::Task<std::optional<ClientDebtDialogAnswer>> buildClientDebtDialog(QPointer<QWidget> context, ClientRecord client,
+                                                                         std::vector<InventoryItemRecord> choices) {
     if (context.isNull()) co_return std::nullopt;
     QPointer<ClientDebtDialog> dialog(new ClientDebtDialog(context->window(), client, std::move(choices)));
     const int result = co_await finishedOf(QPointer<QDialog>(dialog.data()));

@@ -26,7 +26,7 @@ class ShellClientCards;
 // --- acquisition source chooser ---
 using ReferralListEditor = std::function<QCoro::Task<std::optional<ReferralSourceOptions>>()>;
 // "Откуда о нас узнали?"; the chosen or typed text, none when cancelled.
-QCoro::Task<std::optional<std::string>> runReferralSourceChooser(QPointer<QWidget> context,
+QCoro::Task<std::optional<std::string>> openReferralSourceDialog(QPointer<QWidget> context,
                                                                  ReferralSourceOptions options, bool editable,
                                                                  ReferralListEditor edit);
 
@@ -66,7 +66,7 @@ NewClientFormData newClientFormDataOf(const NewClientFormTexts& texts, const New
 QCoro::Task<std::optional<NewClientFormResult>> runNewClientForm(QPointer<QWidget> context, NewClientFormInputs inputs);
 
 // --- client card ---
-QWidget* buildClientCardEditor(ShellClientCards& cards, DialogRebuild rebuild);
+QWidget* buildClientCard(ShellClientCards& cards, DialogRebuild rebuild);
 
 // --- debt dialog ---
 struct ClientDebtDialogAnswer {
@@ -74,8 +74,8 @@ struct ClientDebtDialogAnswer {
     std::string reasonText;
     std::optional<InventoryItemRecord> inventory;
 };
-QCoro::Task<std::optional<ClientDebtDialogAnswer>> runClientDebtDialog(QPointer<QWidget> context, ClientRecord client,
-                                                                       std::vector<InventoryItemRecord> choices);
+QCoro::Task<std::optional<ClientDebtDialogAnswer>> buildClientDebtDialog(QPointer<QWidget> context, ClientRecord client,
+                                                                         std::vector<InventoryItemRecord> choices);
 
 // --- passport erase question ---
 // The question's text for the client.

@@ -52,7 +52,7 @@ void ClientShadowDiagnosticsHost::redraw() {
     panel_ = nullptr;
     if (model != nullptr) {
         column_->addSpacing(12);
-        panel_ = new ClientShadowPanel(*model, this);
+        panel_ = new ClientShadowDiagnosticsPanel(*model, this);
         column_->addWidget(panel_);
     }
     // Nothing to show: an empty box of zero size.

@@ -126,14 +126,14 @@ ClientsListScreen::ClientsListScreen(ShellClientCards& cards, QWidget* parent) :
         refresh();
     });
     connect(show_, &QComboBox::activated, this, [this, owner](int index) {
-        owner->setPassportMissingFilter(show_->itemData(index).toString() ==
-                                        QString::fromLatin1(kClientsPassportMissingValue));
+        owner->setClientsPassportMissingFilter(show_->itemData(index).toString() ==
+                                               QString::fromLatin1(kClientsPassportMissingValue));
         refresh();
     });
     connect(reset_, &QPushButton::clicked, this, [this, owner] {
         owner->section().searchText.clear();
-        owner->saveListPreferences();
-        if (owner->section().passportFilterOn) owner->setPassportMissingFilter(false);
+        owner->saveClientsListPreferences();
+        if (owner->section().passportFilterOn) owner->setClientsPassportMissingFilter(false);
         owner->setSearchText({});
         refresh();
     });
@@ -149,7 +149,7 @@ ClientsListScreen::ClientsListScreen(ShellClientCards& cards, QWidget* parent) :
     });
     connect(photo_, &QPushButton::clicked, this, [owner] { static_cast<void>(addClientPhotoFromFile(*owner)); });
     connect(history_, &QPushButton::clicked, this, [owner] { static_cast<void>(owner->showClientsLocalChanges()); });
-    cards_.restoreListPreferences();
+    cards_.restoreClientsListPreferences();
     refresh();
 }
 
@@ -322,7 +322,7 @@ void ClientsListScreen::buildHeader() {
 void ClientsListScreen::sortBy(const QString& key) {
     ClientsSort& sort = cards_.section().sort;
     sort = clientsSortAfterClick(sort, key.toStdString());
-    cards_.saveListPreferences();
+    cards_.saveClientsListPreferences();
     buildHeader();
     refresh();
 }

@@ -169,12 +169,12 @@ void ShellClientCards::refreshShownClients() {
 void ShellClientCards::setSearchText(const std::string& text, bool announce) {
     if (runtime_.state.busy) return;
     section_.searchText = text;
-    saveListPreferences();
+    saveClientsListPreferences();
     applyClientListSearch();
     if (announce) showStatusNotice(lastSearchNotice_);
 }
 
-void ShellClientCards::setPassportMissingFilter(bool on) {
+void ShellClientCards::setClientsPassportMissingFilter(bool on) {
     if (on) {
         section_.passportFilterOn = true;
         showStatusNotice("Получаю список клиентов со сканом без паспорта…");
@@ -231,7 +231,7 @@ void ShellClientCards::refreshClientsMissingPassportIfStale() {
     static_cast<void>(loadClientsMissingPassport(true));
 }
 
-void ShellClientCards::saveListPreferences() {
+void ShellClientCards::saveClientsListPreferences() {
     UiPreferenceStore* preferences = runtime_.session.preferences;
     if (preferences == nullptr) return;
     saveUserViewPreference(*preferences, kSearchPreference, section_.searchText);
@@ -239,7 +239,7 @@ void ShellClientCards::saveListPreferences() {
     saveUserViewPreference(*preferences, kSortAscPreference, section_.sort.ascending ? "true" : "false");
 }
 
-void ShellClientCards::restoreListPreferences() {
+void ShellClientCards::restoreClientsListPreferences() {
     if (section_.preferencesRestored) return;
     section_.preferencesRestored = true;
     UiPreferenceStore* preferences = runtime_.session.preferences;
@@ -311,7 +311,8 @@ QCoro::Task<void> ShellClientCards::openAddClientDebt(ClientRecord client) {
         }
     }
     const std::vector<InventoryItemRecord> choices = clientDebtInventoryChoices(client, rentals, bikes);
-    const std::optional<ClientDebtDialogAnswer> answer = co_await runClientDebtDialog(dialogContext(), client, choices);
+    const std::optional<ClientDebtDialogAnswer> answer =
+        co_await buildClientDebtDialog(dialogContext(), client, choices);
     if (!answer || !isShellMounted()) co_return;
     const ShellPointScope scope = runtime_.state.pointScope();
     std::optional<RentalPoint> point = currentScopedPoint(scope);
@@ -471,7 +472,7 @@ void ShellClientCards::showStatusNotice(const std::string& text) {
 
 void ShellClientCards::appendDebugLog(const std::string& line) { runtime_.state.appendDebugLog(line); }
 
-void ShellClientCards::setPassportScanRunning(std::int64_t clientId, bool running) {
+void ShellClientCards::markPassportScanRunning(std::int64_t clientId, bool running) {
     if (running) {
         scanning_.insert(clientId);
     } else {
@@ -593,11 +594,11 @@ QCoro::Task<std::optional<std::string>> ShellClientCards::pickReferralSource() {
     QPointer<QWidget> context = dialogContext();
     const ReferralSourceOptions options = co_await loadReferralSourceOptions(hooks, local);
     if (context.isNull() || !isShellMounted()) co_return std::nullopt;
-    co_return co_await runReferralSourceChooser(context, options, referralSourceListEditable(options, hooks),
+    co_return co_await openReferralSourceDialog(context, options, referralSourceListEditable(options, hooks),
                                                 hooks.editCatalog);
 }
 
-QCoro::Task<std::optional<NewClientDialogResult>> ShellClientCards::openNewClientDialog(std::string referralSource) {
+QCoro::Task<std::optional<NewClientData>> ShellClientCards::openNewClientDialog(std::string referralSource) {
     NewClientFormInputs inputs;
     inputs.knownClients = loadedClients().empty() ? visibleClients() : loadedClients();
     inputs.referralSource = std::move(referralSource);
@@ -609,10 +610,10 @@ QCoro::Task<std::optional<NewClientDialogResult>> ShellClientCards::openNewClien
     if (!form) co_return std::nullopt;
     std::optional<QCoro::Task<std::optional<std::string>>> scan;
     if (form->pendingScan) scan = form->pendingScan->wait();
-    co_return NewClientDialogResult{std::move(form->form), std::move(scan)};
+    co_return NewClientData{std::move(form->form), std::move(scan)};
 }
 
-QCoro::Task<void> ShellClientCards::showClientCreationFailed(std::string message) {
+QCoro::Task<void> ShellClientCards::showClientCreationFailedDialog(std::string message) {
     QPointer<QWidget> context = dialogContext();
     if (context.isNull()) co_return;
     QPointer<QDialog> dialog(buildClientCreationFailedDialog(message, context->window()).release());
@@ -714,7 +715,7 @@ QCoro::Task<void> ShellClientCards::openClientDialog(std::string title) {
     if (context.isNull()) context = QApplication::activeWindow();
     if (context.isNull()) co_return;
     ShellClientCards* self = this;
-    DialogContentBuilder content = [self](DialogRebuild rebuild) { return buildClientCardEditor(*self, rebuild); };
+    DialogContentBuilder content = [self](DialogRebuild rebuild) { return buildClientCard(*self, rebuild); };
     ActionDialogOptions options;
     options.width = 560;
     // The card lays itself out for the width the dialog takes in this window.

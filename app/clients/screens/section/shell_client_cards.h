@@ -78,12 +78,12 @@ public:
     // status line (typing does not: every status change redraws the frame,
     // which would take the keyboard from the field).
     void setSearchText(const std::string& text, bool announce = true);
-    void setPassportMissingFilter(bool on);
+    void setClientsPassportMissingFilter(bool on);
     // Asks the server for the clients with a scan but no passport line.
     QCoro::Task<void> loadClientsMissingPassport(bool quiet);
     void refreshClientsMissingPassportIfStale();
-    void saveListPreferences();
-    void restoreListPreferences();
+    void saveClientsListPreferences();
+    void restoreClientsListPreferences();
     // Selects the client and fills the card's inputs from it.
     void selectClientAndLoadPhotos(const ClientRecord& client);
     QCoro::Task<void> openClientEditor(ClientRecord client);
@@ -131,7 +131,7 @@ public:
     bool isShellMounted() const override;
     void showStatusNotice(const std::string& text) override;
     void appendDebugLog(const std::string& line) override;
-    void setPassportScanRunning(std::int64_t clientId, bool running) override;
+    void markPassportScanRunning(std::int64_t clientId, bool running) override;
     void refreshOpenClientDialog() override;
     void reloadClientPhotoQueue() override;
     std::optional<ClientRecord> selectedClient() const override { return section_.selected; }
@@ -156,8 +156,8 @@ public:
     std::string legacyDeviceId() override;
     ClientCreationScope clientCreationScope(const std::string& formPointId) override;
     QCoro::Task<std::optional<std::string>> pickReferralSource() override;
-    QCoro::Task<std::optional<NewClientDialogResult>> openNewClientDialog(std::string referralSource) override;
-    QCoro::Task<void> showClientCreationFailed(std::string message) override;
+    QCoro::Task<std::optional<NewClientData>> openNewClientDialog(std::string referralSource) override;
+    QCoro::Task<void> showClientCreationFailedDialog(std::string message) override;
 
     // --- ClientCardShell ---
     bool isAdministrator() const override;

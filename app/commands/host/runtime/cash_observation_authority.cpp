@@ -175,7 +175,7 @@ QCoro::Task<std::vector<CashObservationOutboxRow>> listCashObservationOutbox(Cli
     const ClientPilotDatabase& holder = *database;
     auto list = [&holder, &binding, &settings, onlyWithoutReceipt](SqliteDatabase& db) {
         checkCashObservationAuthority(holder, db, binding, settings);
-        checkCashObservationOutboxSchema(db);
+        verifyCashObservationOutboxSchema(db);
         std::string sql =
             "SELECT * FROM nurv_v3_cash_observation_outbox "
             "WHERE organization_id=? AND point_id=? AND device_id=? AND user_id=?";

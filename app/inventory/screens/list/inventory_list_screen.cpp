@@ -182,22 +182,22 @@ InventoryListScreen::InventoryListScreen(InventoryListActions actions, QWidget* 
 
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
         filters_.searchText = text.toStdString();
-        saveFilters();
+        saveInventoryListFilters();
         refresh();
     });
     connect(status_, &QComboBox::activated, this, [this](int index) {
         filters_.statusFilter = status_->itemData(index).toString().toStdString();
-        saveFilters();
+        saveInventoryListFilters();
         refresh();
     });
     connect(category_, &QComboBox::activated, this, [this](int index) {
         filters_.categoryFilter = category_->itemData(index).toString().toStdString();
-        saveFilters();
+        saveInventoryListFilters();
         refresh();
     });
     connect(reset_, &QPushButton::clicked, this, [this] {
         filters_ = InventoryListFilters{};
-        saveFilters();
+        saveInventoryListFilters();
         refresh();
     });
     if (add_ != nullptr) connect(add_, &QPushButton::clicked, this, [this] { actions_.row.onAdd(); });
@@ -214,11 +214,11 @@ InventoryListScreen::InventoryListScreen(InventoryListActions actions, QWidget* 
     if (history_ != nullptr) connect(history_, &QPushButton::clicked, this, [this] { actions_.row.onHistory(); });
     if (refresh_ != nullptr) connect(refresh_, &QPushButton::clicked, this, [this] { actions_.row.onRefresh(); });
 
-    restoreFilters();
+    restoreInventoryListFilters();
     refresh();
 }
 
-void InventoryListScreen::restoreFilters() {
+void InventoryListScreen::restoreInventoryListFilters() {
     filters_.statusFilter = actions_.initialStatusFilter;
     UiPreferenceStore* store = actions_.preferences;
     if (store == nullptr || !store->boundUser()) return;
@@ -233,7 +233,7 @@ void InventoryListScreen::restoreFilters() {
     filters_.categoryFilter = store->readUserViewPreference(kInventoryCategoryPreference).value_or(std::string());
 }
 
-void InventoryListScreen::saveFilters() {
+void InventoryListScreen::saveInventoryListFilters() {
     UiPreferenceStore* store = actions_.preferences;
     if (store == nullptr || !store->boundUser()) return;
     store->saveUserViewPreferences({{kInventorySearchPreference, filters_.searchText},

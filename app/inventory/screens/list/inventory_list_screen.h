@@ -67,8 +67,8 @@ public:
     DataListView* table() const { return table_; }
 
 private:
-    void restoreFilters();
-    void saveFilters();
+    void restoreInventoryListFilters();
+    void saveInventoryListFilters();
     void rebuildCategories();
     void selectRow(const InventoryItemRecord& unit);
     std::optional<InventoryItemRecord> selectedRow() const;

@@ -19,7 +19,7 @@ std::string tariffSummaryText(const TariffDefinition& tariff) {
     return text;
 }
 
-TariffDefinition tariffDefinitionCopyWith(const TariffEditorValues& values, NurvRentalTariffAudience audience,
+TariffDefinition tariffDefinitionCopyWith(const TariffFormValues& values, NurvRentalTariffAudience audience,
                                           const std::string& code, bool enabled) {
     TariffDefinition tariff;
     tariff.id = code;

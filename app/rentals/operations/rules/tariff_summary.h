@@ -12,7 +12,7 @@
 namespace nurv {
 
 // What the tariff editor answers for a tariff.
-struct TariffEditorValues {
+struct TariffFormValues {
     std::string title;
     std::int64_t base_duration_minutes = 60;
     std::int64_t regular_price_kopecks = 0;
@@ -29,7 +29,7 @@ struct TariffEditorValues {
 // "90 мин · 250 ₽", "2 ч · …", "2 сут · …", and " · выключен" when disabled.
 std::string tariffSummaryText(const TariffDefinition& tariff);
 // Validated with validateTariffDefinition; TariffDefinitionInvalid otherwise.
-TariffDefinition tariffDefinitionCopyWith(const TariffEditorValues& values, NurvRentalTariffAudience audience,
+TariffDefinition tariffDefinitionCopyWith(const TariffFormValues& values, NurvRentalTariffAudience audience,
                                           const std::string& code, bool enabled = true);
 // "ct_" and 12 random lower-case hexadecimal digits.
 std::string newCustomTariffCode();

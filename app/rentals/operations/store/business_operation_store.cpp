@@ -40,7 +40,7 @@ std::string BusinessOperationStore::currentActorId() const {
 QCoro::Task<void> BusinessOperationStore::awaitPreOperationRefresh() {
     if (!preOperationRefresh_) co_return;
     try {
-        const Duration timeout = std::chrono::duration_cast<Duration>(kPreOperationRefreshTimeout);
+        const Duration timeout = std::chrono::duration_cast<Duration>(preOperationRefreshTimeout);
         co_await withDeadline(&clock_, timeout, runRefreshHook(preOperationRefresh_),
                               "Pre-operation refresh timed out.");
     } catch (...) {

@@ -31,7 +31,7 @@ public:
     using ActorIdProvider = std::function<std::optional<std::string>()>;
     using PreOperationRefresh = std::function<QCoro::Task<void>()>;
 
-    static constexpr std::chrono::seconds kPreOperationRefreshTimeout{3};
+    static constexpr std::chrono::seconds preOperationRefreshTimeout{3};
 
     // The store builds its own outbox repository over the same database and
     // actor provider as the shell's.

@@ -15,7 +15,8 @@ QCoro::Task<void> submitBookingForm(std::shared_ptr<BookingFormHost> form) {
     const BookingFormDialogs& dialogs = form->bookingFormDialogs();
     const std::vector<std::string> missing = missingBookingFields(form->bookingFormState());
     if (!missing.empty()) {
-        if (dialogs.showMissingFields) co_await dialogs.showMissingFields(bookingMissingFieldsText(missing));
+        if (dialogs.showMissingBookingFields)
+            co_await dialogs.showMissingBookingFields(bookingMissingFieldsText(missing));
         co_return;
     }
     std::optional<BookingFormResult> result;
@@ -105,7 +106,7 @@ QCoro::Task<bool> askCloseBookingFormDialog(QPointer<QWidget> context) {
 }
 
 void useBookingFormWidgetDialogs(BookingFormDialogs& dialogs, QPointer<QWidget> form) {
-    dialogs.showMissingFields = [form](std::string text) {
+    dialogs.showMissingBookingFields = [form](std::string text) {
         return showBookingMissingFieldsDialog(form, std::move(text));
     };
     dialogs.showSubmitFailure = [form](std::string message) {

@@ -37,7 +37,7 @@ struct NewBookingClientRequest {
 // card, handed on to the save as it came.
 struct BookingFormDialogs {
     // "Не все данные заполнены" with the text and "ОК".
-    std::function<QCoro::Task<void>(std::string text)> showMissingFields;
+    std::function<QCoro::Task<void>(std::string text)> showMissingBookingFields;
     // "Бронь не создана" with the message of a result that could not be
     // built (an item's price) and "ОК".
     std::function<QCoro::Task<void>(std::string message)> showSubmitFailure;

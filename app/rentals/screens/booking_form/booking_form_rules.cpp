@@ -36,7 +36,7 @@ std::string openingPrepaymentMethod(const BookingFormContext& context) {
 
 }  // namespace
 
-BookingFormState bookingFormStateAtOpening(const NewBookingFormInitialState& initial) {
+BookingFormState initNewBookingForm(const NewBookingFormInitialState& initial) {
     BookingFormState state;
     state.client = initial.client;
     state.clients = initial.clients;

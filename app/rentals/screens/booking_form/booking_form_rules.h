@@ -72,7 +72,7 @@ struct BookingFormResult {
 };
 
 // The form's state at its opening values ("Наличные" without a method).
-BookingFormState bookingFormStateAtOpening(const NewBookingFormInitialState& initial);
+BookingFormState initNewBookingForm(const NewBookingFormInitialState& initial);
 // The opening choices of the inputs; the inventory, rentals, busy flag and
 // the new-client settings are the bookings screen's to add.
 BookingFormContext bookingFormContextOf(const NewBookingFormInputs& inputs);

@@ -295,7 +295,7 @@ SignedContractView::~SignedContractView() { accessTimer_.cancel(); }
 
 void SignedContractView::start() {
     scheduleAccessCheck();
-    runSignedContractFirstLoad(QPointer<SignedContractView>(this));
+    loadSignedContractView(QPointer<SignedContractView>(this));
 }
 
 void SignedContractView::scheduleAccessCheck() {
@@ -317,7 +317,7 @@ bool SignedContractView::checkContractViewAccess() {
     return false;
 }
 
-QCoro::Task<void> runSignedContractFirstLoad(QPointer<SignedContractView> view) {
+QCoro::Task<void> loadSignedContractView(QPointer<SignedContractView> view) {
     std::optional<LoadedRentalContract> saved;
     bool failed = false;
     try {

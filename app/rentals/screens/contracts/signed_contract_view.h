@@ -56,7 +56,7 @@ public:
     bool accessLost() const { return accessLost_; }
 
 private:
-    friend QCoro::Task<void> runSignedContractFirstLoad(QPointer<SignedContractView> view);
+    friend QCoro::Task<void> loadSignedContractView(QPointer<SignedContractView> view);
     friend QCoro::Task<void> runSignedContractRefresh(QPointer<SignedContractView> view);
     void scheduleAccessCheck();
     void render();

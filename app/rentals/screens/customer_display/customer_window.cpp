@@ -131,7 +131,7 @@ CustomerWindowOperations customerWindowOperationsOf(CustomerDisplayPlatform& pla
     CustomerWindowOperations operations;
     operations.temporaryFolder = platform.temporaryFolder();
     operations.clock = &clock;
-    operations.createFolder = [host, time] {
+    operations.createCustomerWindowFolder = [host, time] {
         const std::string name = "nurv_customer_display_" + std::to_string(host->currentProcessId()) + "_" +
                                  std::to_string(time->now().microsSinceEpoch());
         return host->temporaryFolder() / name;
@@ -140,9 +140,9 @@ CustomerWindowOperations customerWindowOperationsOf(CustomerDisplayPlatform& pla
                                       std::optional<std::filesystem::path> profile) {
         return launchCustomerWindowBrowser(host, std::move(uri), std::move(geometry), std::move(profile));
     };
-    operations.chooseGeometry = [host] { return pickSecondaryDisplayGeometry(host->screens()); };
-    operations.endProcessTree = [host](StartedProcess process) {
-        if (process.pid > 0) host->endProcessTree(process);
+    operations.chooseCustomerWindowGeometry = [host] { return pickSecondaryDisplayGeometry(host->screens()); };
+    operations.endBrowserProcessTree = [host](StartedProcess process) {
+        if (process.pid > 0) host->endBrowserProcessTree(process);
     };
     return operations;
 }
@@ -151,8 +151,8 @@ CustomerWindow::CustomerWindow(CustomerPageRenderer renderer, std::string pageFi
                                CustomerWindowOperations operations)
     : renderer_(std::move(renderer)), pageFileName_(std::move(pageFileName)), operations_(std::move(operations)) {}
 
-void CustomerWindow::writePage(const Json& state) {
-    if (!workFolder_) workFolder_ = operations_.createFolder();
+void CustomerWindow::writeCustomerWindowPage(const Json& state) {
+    if (!workFolder_) workFolder_ = operations_.createCustomerWindowFolder();
     // Only this user reads the page (it names the client and shows the PIN).
     ensureFolder(*workFolder_);
     if (!pageFile_) pageFile_ = *workFolder_ / pageFileName_;
@@ -166,7 +166,7 @@ void CustomerWindow::writePage(const Json& state) {
 
 QCoro::Task<void> runCustomerWindowOpen(std::shared_ptr<CustomerWindow> window,
                                         std::optional<CustomerWindowGeometry> geometry, Json state) {
-    window->writePage(state);
+    window->writeCustomerWindowPage(state);
     if (window->closed_) co_return;
     window->opened_ = true;
     try {
@@ -176,7 +176,7 @@ QCoro::Task<void> runCustomerWindowOpen(std::shared_ptr<CustomerWindow> window,
         window->process_ = started;
         if (window->closed_ && started) {
             window->process_.reset();
-            window->operations_.endProcessTree(*started);
+            window->operations_.endBrowserProcessTree(*started);
         }
     } catch (...) {
         window->opened_ = false;
@@ -194,13 +194,13 @@ QCoro::Task<void> openCustomerWindow(std::shared_ptr<CustomerWindow> window, std
         if (window->closed_) co_return;
         window->clientName_ = std::move(clientName);
         window->clientPhone_ = std::move(clientPhone);
-        window->writePage(state);
+        window->writeCustomerWindowPage(state);
         co_return;
     }
     window->clientName_ = std::move(clientName);
     window->clientPhone_ = std::move(clientPhone);
     if (window->opened_) {
-        window->writePage(state);
+        window->writeCustomerWindowPage(state);
         co_return;
     }
     Completion<void> inFlight;
@@ -220,7 +220,7 @@ QCoro::Task<void> openCustomerWindowWithDisplayChoice(std::shared_ptr<CustomerWi
                                                       std::string clientPhone, Json state) {
     std::optional<CustomerWindowGeometry> geometry;
     try {
-        geometry = window->operations_.chooseGeometry();
+        geometry = window->operations_.chooseCustomerWindowGeometry();
     } catch (...) {
         geometry.reset();
     }
@@ -233,7 +233,7 @@ QCoro::Task<bool> openCustomerWindowOnSecondScreen(std::shared_ptr<CustomerWindo
     if (window->closed_) co_return false;
     std::optional<CustomerWindowGeometry> geometry;
     try {
-        geometry = window->operations_.chooseGeometry();
+        geometry = window->operations_.chooseCustomerWindowGeometry();
     } catch (...) {
         co_return false;
     }
@@ -247,7 +247,7 @@ QCoro::Task<void> updateCustomerWindow(std::shared_ptr<CustomerWindow> window, J
     if (!window->opened_ || window->closed_ || !window->pageFile_) co_return;
     std::error_code error;
     if (!std::filesystem::exists(*window->pageFile_, error)) co_return;
-    window->writePage(state);
+    window->writeCustomerWindowPage(state);
 }
 
 void closeCustomerWindow(const std::shared_ptr<CustomerWindow>& window) {
@@ -256,7 +256,7 @@ void closeCustomerWindow(const std::shared_ptr<CustomerWindow>& window) {
     if (std::optional<StartedProcess> process = window->process_) {
         window->process_.reset();
         try {
-            window->operations_.endProcessTree(*process);
+            window->operations_.endBrowserProcessTree(*process);
         } catch (...) {
         }
     }

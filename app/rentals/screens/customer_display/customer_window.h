@@ -37,12 +37,12 @@ using CustomerPageRenderer = std::function<std::string(const std::string&, const
 
 // The replaceable steps of a customer window.
 struct CustomerWindowOperations {
-    std::function<std::filesystem::path()> createFolder;
+    std::function<std::filesystem::path()> createCustomerWindowFolder;
     std::function<QCoro::Task<std::optional<StartedProcess>>(std::string, std::optional<CustomerWindowGeometry>,
                                                              std::optional<std::filesystem::path>)>
         launchBrowser;
-    std::function<std::optional<CustomerWindowGeometry>()> chooseGeometry;
-    std::function<void(StartedProcess)> endProcessTree;
+    std::function<std::optional<CustomerWindowGeometry>()> chooseCustomerWindowGeometry;
+    std::function<void(StartedProcess)> endBrowserProcessTree;
     // The folder a work folder must lie in to be deleted.
     std::filesystem::path temporaryFolder;
     Clock* clock = &Clock::system();
@@ -90,7 +90,7 @@ private:
                                                                  Json state);
     friend void closeCustomerWindow(const std::shared_ptr<CustomerWindow>& window);
 
-    void writePage(const Json& state);
+    void writeCustomerWindowPage(const Json& state);
 
     CustomerPageRenderer renderer_;
     std::string pageFileName_;

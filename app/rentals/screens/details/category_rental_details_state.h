@@ -33,7 +33,7 @@ struct CategoryUnit {
 // What the tariff editor answers when it is not cancelled.
 struct TariffEditorAnswer {
     bool deleted = false;
-    TariffEditorValues values;
+    TariffFormValues values;
 };
 // (main category, audience, the tariff or none) -> answer, none when cancelled.
 using TariffEditor = std::function<std::optional<TariffEditorAnswer>(bool, NurvRentalTariffAudience,

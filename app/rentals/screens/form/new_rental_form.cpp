@@ -109,7 +109,7 @@ QString newRentalClientRowText(const ClientRecord& client) {
 NewRentalForm::NewRentalForm(NewRentalFormInitialState initial, NewRentalFormContext context,
                              NewRentalFormCallbacks callbacks, Clock& clock, WheelStepping::Tick tick, QWidget* parent)
     : QDialog(parent),
-      state_(newRentalFormState(initial)),
+      state_(initNewRentalForm(initial)),
       context_(std::move(context)),
       callbacks_(std::move(callbacks)),
       clock_(clock) {

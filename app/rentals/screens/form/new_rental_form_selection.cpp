@@ -54,7 +54,7 @@ std::vector<std::optional<std::string>> rentalClientSearchFields(const ClientRec
 
 }  // namespace
 
-NewRentalFormState newRentalFormState(const NewRentalFormInitialState& initial) {
+NewRentalFormState initNewRentalForm(const NewRentalFormInitialState& initial) {
     NewRentalFormState state;
     state.form = initial.form;
     state.promptedItemKeys = initial.equipmentPromptedKeys;

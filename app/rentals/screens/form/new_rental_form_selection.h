@@ -15,7 +15,7 @@ namespace nurv {
 
 // The form's state at opening from the initial values: fresh attempt ids,
 // the item keys already offered extras.
-NewRentalFormState newRentalFormState(const NewRentalFormInitialState& initial);
+NewRentalFormState initNewRentalForm(const NewRentalFormInitialState& initial);
 
 // The search texts of the clients, in list order, prepared once per list.
 std::vector<PreparedSearchText> prepareRentalClientSearch(const std::vector<ClientRecord>& clients);

@@ -276,23 +276,23 @@ bool RentalGroupingCache::regroupChanged(const RentalRecordList& rentals, const 
     return true;
 }
 
-bool isRentalGroupActive(const RentalGroup& group) {
+bool hasUnfinishedRental(const RentalGroup& group) {
     return std::any_of(group.records.begin(), group.records.end(),
                        [](const RentalRecord& r) { return !isRentalFinished(r); });
 }
 
-bool rentalGroupPassesStatus(const RentalGroup& group, const std::string& status, const Instant& now) {
+bool rentalGroupMatchesStatusFilter(const RentalGroup& group, const std::string& status, const Instant& now) {
     const auto& records = group.records;
     const auto any = [&](auto test) { return std::any_of(records.begin(), records.end(), test); };
-    if (status == "rental_active") return isRentalGroupActive(group);
+    if (status == "rental_active") return hasUnfinishedRental(group);
     if (status == "rental_late") {
-        return isRentalGroupActive(group) && any([&](const RentalRecord& r) { return isRentalRecordOverdue(r, now); });
+        return hasUnfinishedRental(group) && any([&](const RentalRecord& r) { return isRentalRecordOverdue(r, now); });
     }
     if (status == "rental_unpaid") {
         return !isRentalAnnulled(primaryRentalRecord(group)) &&
                any([](const RentalRecord& r) { return isUnpaidWord(r.payment_status); });
     }
-    if (status == "rental_closed") return !isRentalGroupActive(group);
+    if (status == "rental_closed") return !hasUnfinishedRental(group);
     if (status == "rental_annulled") return isRentalAnnulled(primaryRentalRecord(group));
     return true;
 }
@@ -375,7 +375,7 @@ void RentalGroupFacts::forgetSearchTexts() {
 
 bool RentalGroupFacts::active(const std::vector<RentalGroup>& groups, std::size_t index) {
     Facts& facts = of(groups, index);
-    if (!facts.active) facts.active = isRentalGroupActive(groups[index]);
+    if (!facts.active) facts.active = hasUnfinishedRental(groups[index]);
     return *facts.active;
 }
 
@@ -426,7 +426,7 @@ std::vector<std::size_t> filterRentalGroupIndexes(const std::vector<RentalGroup>
     shown.reserve(groups.size());
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const RentalGroup& group = groups[i];
-        if (!rentalGroupPassesStatus(group, filter.status, now)) continue;
+        if (!rentalGroupMatchesStatusFilter(group, filter.status, now)) continue;
         if (dated && !withinDateBounds(known.dateMoment(groups, i, clock), bounds)) continue;
         if (searching && !scoreSearchMatch(matcher, known.searchText(groups, i, cash))) continue;
         shown.push_back(i);
@@ -536,7 +536,7 @@ std::string rentalStatusText(const RentalRecord& record, const Instant& now) {
 std::string rentalListSummary(std::size_t recordCount, std::size_t busyBikeCount,
                               const std::vector<RentalGroup>& groups, std::size_t shownCount) {
     if (recordCount == 0 && busyBikeCount > 0) return "активно 0 · занято " + std::to_string(busyBikeCount);
-    const auto active = std::count_if(groups.begin(), groups.end(), isRentalGroupActive);
+    const auto active = std::count_if(groups.begin(), groups.end(), hasUnfinishedRental);
     return rentalListSummary(recordCount, busyBikeCount, groups.size(), static_cast<std::size_t>(active), shownCount);
 }
 
@@ -572,11 +572,11 @@ int countBikeOverlaps(const RentalRecord& selected, const Records& rentals) {
 
 }  // namespace
 
-int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals) {
+int countBikeRentalOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals) {
     return countBikeOverlaps(selected, rentals);
 }
 
-int countSelectedBikeOverlaps(const RentalRecord& selected, const RentalRecordList& rentals) {
+int countBikeRentalOverlaps(const RentalRecord& selected, const RentalRecordList& rentals) {
     return countBikeOverlaps(selected, rentals);
 }
 

@@ -63,8 +63,8 @@ struct RentalListFilter {
 };
 
 // Some record not finished.
-bool isRentalGroupActive(const RentalGroup& group);
-bool rentalGroupPassesStatus(const RentalGroup& group, const std::string& status, const Instant& now);
+bool hasUnfinishedRental(const RentalGroup& group);
+bool rentalGroupMatchesStatusFilter(const RentalGroup& group, const std::string& status, const Instant& now);
 // No bound: true. Else the calendar day of the first readable start,
 // creation, planned end or close text of the records lies within the bounds
 // (inclusive); a group without any is outside.
@@ -86,7 +86,7 @@ public:
     // The cash index changed: the search texts (they show payment methods)
     // are prepared again; the moments stay.
     void forgetSearchTexts();
-    // Some record not finished (see isRentalGroupActive).
+    // Some record not finished (see hasUnfinishedRental).
     bool active(const std::vector<RentalGroup>& groups, std::size_t index);
     const PreparedSearchText& searchText(const std::vector<RentalGroup>& groups, std::size_t index,
                                          const RentalCashIndex& cash);
@@ -138,8 +138,8 @@ std::string rentalListSummary(std::size_t recordCount, std::size_t busyBikeCount
 
 // The other records of the selected record's bike (same bike id when both
 // have one, else the same name) whose period overlaps the selected one.
-int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals);
-int countSelectedBikeOverlaps(const RentalRecord& selected, const RentalRecordList& rentals);
+int countBikeRentalOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals);
+int countBikeRentalOverlaps(const RentalRecord& selected, const RentalRecordList& rentals);
 std::string selectedBikeOverlapNotice(int count);
 
 }  // namespace nurv

@@ -237,7 +237,7 @@ QWidget* RentalScheduleBoard::buildToolbar() {
 
 const std::vector<InventoryItemRecord>& RentalScheduleBoard::bikes() const { return inputs_.handOver->bikes; }
 
-bool RentalScheduleBoard::isToday() const {
+bool RentalScheduleBoard::isBoardDayToday() const {
     const CalendarFields a = inputs_.boardDay.toLocal().fields();
     const CalendarFields b = inputs_.now.toLocal().fields();
     return a.year == b.year && a.month == b.month && a.day == b.day;
@@ -273,10 +273,10 @@ void RentalScheduleBoard::rebuild() {
     canvas_->rebuild();
     const int top = rowsArea_->verticalScrollBar()->value();
     canvas_->ensureRows(top, top + std::max(rowsArea_->viewport()->height(), kScheduleRowHeight * 30));
-    checkAutoScroll();
+    scrollScheduleToNow();
 }
 
-void RentalScheduleBoard::checkAutoScroll() {
+void RentalScheduleBoard::scrollScheduleToNow() {
     const std::string key = scheduleAutoScrollKey(inputs_.boardDay, viewportWidth());
     if (key == autoScrollKey_) return;
     autoScrollKey_ = key;
@@ -284,7 +284,7 @@ void RentalScheduleBoard::checkAutoScroll() {
     QTimer::singleShot(0, this, [self] {
         if (self.isNull() || !self->isVisible()) return;
         QScrollBar* bar = self->rowsArea_->horizontalScrollBar();
-        self->scrollRowsTo(scheduleScrollToNowOffset(self->isToday(), self->inputs_.now, self->inputs_.zoom,
+        self->scrollRowsTo(scheduleScrollToNowOffset(self->isBoardDayToday(), self->inputs_.now, self->inputs_.zoom,
                                                      self->viewportWidth(), bar->maximum()));
     });
 }
@@ -295,7 +295,7 @@ void RentalScheduleBoard::scrollRowsTo(double offset) {
     headerArea_->horizontalScrollBar()->setValue(value);
 }
 
-void RentalScheduleBoard::startNewPeriod(const InventoryItemRecord& bike, int firstSlot, int slotCount) {
+void RentalScheduleBoard::startScheduleNewPeriod(const InventoryItemRecord& bike, int firstSlot, int slotCount) {
     static const std::vector<BookingRecord> noBookings;
     const std::vector<RentalRecord> rentals = inputs_.rentals ? inputs_.rentals->copied() : std::vector<RentalRecord>();
     const ScheduleNewPeriod period = decideScheduleNewPeriod(bike, firstSlot, slotCount, inputs_.boardDay, rentals,
@@ -317,7 +317,7 @@ void RentalScheduleBoard::startNewPeriod(const InventoryItemRecord& bike, int fi
     if (actions_.newRentalFromSlot) actions_.newRentalFromSlot(period.slot);
 }
 
-void RentalScheduleBoard::zoomAt(int verticalDelta, double boardX) {
+void RentalScheduleBoard::zoomScheduleBoard(int verticalDelta, double boardX) {
     const double oldZoom = inputs_.zoom;
     const std::optional<double> next = scheduleZoomAfterWheel(oldZoom, verticalDelta);
     if (!next) return;
@@ -367,7 +367,7 @@ bool RentalScheduleBoard::eventFilter(QObject* watched, QEvent* event) {
         if (wheel->modifiers() & Qt::ControlModifier) {
             const QPoint at = mapFromGlobal(wheel->globalPosition().toPoint());
             // Qt reports a turn toward the user (down) as a negative delta.
-            zoomAt(-wheel->angleDelta().y(), at.x());
+            zoomScheduleBoard(-wheel->angleDelta().y(), at.x());
             return true;
         }
     }
@@ -382,7 +382,7 @@ void RentalScheduleBoard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QString hint = hint_->property("fullText").toString();
     hint_->setText(hint_->fontMetrics().elidedText(hint, Qt::ElideRight, std::max(80, hint_->width())));
-    checkAutoScroll();
+    scrollScheduleToNow();
 }
 
 }  // namespace nurv

@@ -34,7 +34,7 @@ public:
     const RentalScheduleBoardInputs& inputs() const { return inputs_; }
     const RentalScheduleBoardActions& actions() const { return actions_; }
     const std::vector<InventoryItemRecord>& bikes() const;
-    bool isToday() const;
+    bool isBoardDayToday() const;
     // "rental" or "booking".
     const std::string& createKind() const { return createKind_; }
     const std::optional<ScheduleDragSelection>& dragSelection() const { return drag_; }
@@ -44,9 +44,9 @@ public:
     const std::string& autoScrollKey() const { return autoScrollKey_; }
     // Checks the period against the rentals and open bookings of the bike,
     // then hands it to the new-rental or new-booking action.
-    void startNewPeriod(const InventoryItemRecord& bike, int firstSlot, int slotCount);
+    void startScheduleNewPeriod(const InventoryItemRecord& bike, int firstSlot, int slotCount);
     // A Ctrl+wheel turn at a horizontal position over the board.
-    void zoomAt(int verticalDelta, double boardX);
+    void zoomScheduleBoard(int verticalDelta, double boardX);
     int viewportWidth() const;
     QScrollArea* rowsArea() const { return rowsArea_; }
     RentalScheduleCanvas* canvas() const { return canvas_; }
@@ -61,7 +61,7 @@ private:
     void keepToolbarControlsWhole();
     void rebuild();
     // Scrolls to now after the frame when the key changed.
-    void checkAutoScroll();
+    void scrollScheduleToNow();
     void scrollRowsTo(double offset);
 
     RentalScheduleBoardActions actions_;

@@ -112,7 +112,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const AppColors& c = currentAppColors();
         const double zoom = board_.inputs().zoom;
-        if (board_.isToday()) {
+        if (board_.isBoardDayToday()) {
             QColor line = c.danger;
             line.setAlphaF(0.9);
             painter.fillRect(QRectF(scheduleNowLineX(board_.inputs().now, zoom) - 1, 0, 2, height()), line);
@@ -274,7 +274,8 @@ void RentalScheduleRow::mouseReleaseEvent(QMouseEvent* event) {
         dragging_ = false;
         const std::optional<ScheduleDragSelection> drag = board_.dragSelection();
         board_.setDragSelection(std::nullopt);
-        if (drag && drag->bikeId == bike_.id) board_.startNewPeriod(bike_, drag->firstSlot(), drag->slotCount());
+        if (drag && drag->bikeId == bike_.id)
+            board_.startScheduleNewPeriod(bike_, drag->firstSlot(), drag->slotCount());
         return;
     }
     // A click selects the bar under it, also while busy.
@@ -300,7 +301,7 @@ void RentalScheduleRow::mouseDoubleClickEvent(QMouseEvent* event) {
         if (actions.selectBooking) actions.selectBooking(row_.bookings[*b].first);
         return;
     }
-    board_.startNewPeriod(bike_, scheduleSlotAt(x, board_.inputs().zoom), 12);
+    board_.startScheduleNewPeriod(bike_, scheduleSlotAt(x, board_.inputs().zoom), 12);
 }
 
 RentalScheduleCanvas::RentalScheduleCanvas(RentalScheduleBoard& board, QWidget* parent)
@@ -437,7 +438,7 @@ void RentalScheduleAxis::paintEvent(QPaintEvent*) {
     }
     painter.setPen(QPen(c.border, 1));
     painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
-    if (board_.isToday()) {
+    if (board_.isBoardDayToday()) {
         QColor line = c.danger;
         line.setAlphaF(0.9);
         painter.fillRect(QRectF(scheduleNowLineX(board_.inputs().now, zoom) - 1, 0, 2, height()), line);

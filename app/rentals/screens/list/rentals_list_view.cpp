@@ -189,7 +189,7 @@ void RentalsListView::buildToolbars(QVBoxLayout* layout) {
                                             const auto config = listBody_.sharedConfig();
                                             if (!config->selectedRental || !config->rentals) return;
                                             const int count =
-                                                countSelectedBikeOverlaps(*config->selectedRental, *config->rentals);
+                                                countBikeRentalOverlaps(*config->selectedRental, *config->rentals);
                                             if (config->showNotice)
                                                 config->showNotice(selectedBikeOverlapNotice(count), 4);
                                         },
@@ -357,7 +357,7 @@ void RentalsListView::refresh() {
         header.sortKey = toQString(state_.sortKey);
         header.ascending = state_.ascending;
         header.onSort = [this](const QString& key) {
-            change([&](RentalsScreenState& s) { applyRentalSortClick(s, toStdString(key)); });
+            change([&](RentalsScreenState& s) { sortRentalListBy(s, toStdString(key)); });
         };
         header_ = new WindowsTableHeader(header);
         header_->setObjectName(QStringLiteral("rentals_table_header"));
@@ -442,7 +442,7 @@ bool RentalsListView::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-std::optional<RentalGroup> RentalsListView::groupOfRental(const RentalRecord& rental) const {
+std::optional<RentalGroup> RentalsListView::findRentalGroupOf(const RentalRecord& rental) const {
     for (const RentalGroup& group : listBody_.groups()) {
         for (const RentalRecord& record : group.records) {
             if (rental.id != 0 ? record.id == rental.id : record == rental) return group;
@@ -483,7 +483,7 @@ void RentalsListView::showBoard() {
             if (config->showNotice) config->showNotice("Выбрана бронь: " + booking.inventory_name, 4);
         };
         actions.openRowMenu = [this](const RentalRecord& rental, QPoint at) {
-            const std::optional<RentalGroup> group = groupOfRental(rental);
+            const std::optional<RentalGroup> group = findRentalGroupOf(rental);
             if (!group) return;
             const auto config = listBody_.sharedConfig();
             showRowContextMenu(
@@ -491,7 +491,7 @@ void RentalsListView::showBoard() {
                 [config, group = *group](const QString& id) { dispatchRentalRowAction(*config, group, id); }, at);
         };
         actions.openRental = [this](const RentalRecord& rental) {
-            const std::optional<RentalGroup> group = groupOfRental(rental);
+            const std::optional<RentalGroup> group = findRentalGroupOf(rental);
             const auto config = listBody_.sharedConfig();
             if (group) dispatchRentalRowAction(*config, *group, QStringLiteral("open"));
         };

@@ -82,7 +82,7 @@ private:
     // Makes the board at its first use and hands it the state.
     void showBoard();
     // The shown group that holds the rental, if any.
-    std::optional<RentalGroup> groupOfRental(const RentalRecord& rental) const;
+    std::optional<RentalGroup> findRentalGroupOf(const RentalRecord& rental) const;
 
     UiPreferenceStore& store_;
     Clock& clock_;

@@ -140,7 +140,7 @@ void applyRentalQuickFilter(RentalsScreenState& state, RentalQuickFilter button,
     state.dateTo = dates;
 }
 
-void applyRentalSortClick(RentalsScreenState& state, const std::string& key) {
+void sortRentalListBy(RentalsScreenState& state, const std::string& key) {
     if (key == state.sortKey) {
         state.ascending = !state.ascending;
         return;

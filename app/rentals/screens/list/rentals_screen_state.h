@@ -73,6 +73,6 @@ void applyRentalQuickFilter(RentalsScreenState& state, RentalQuickFilter button,
 
 // A click on a column: the same column reverses, another starts in its
 // own direction.
-void applyRentalSortClick(RentalsScreenState& state, const std::string& key);
+void sortRentalListBy(RentalsScreenState& state, const std::string& key);
 
 }  // namespace nurv

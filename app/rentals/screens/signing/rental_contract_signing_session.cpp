@@ -103,7 +103,7 @@ RentalContractSigningDialog buildRentalContractSigningDialog(RentalContractClien
     return dialog;
 }
 
-QCoro::Task<void> runSigningCall(std::shared_ptr<bool> alive, RentalContractSigningSession* session, int call) {
+QCoro::Task<void> runSigningStep(std::shared_ptr<bool> alive, RentalContractSigningSession* session, int call) {
     using Call = RentalContractSigningSession::Call;
     const auto& dialog = session->dialog_;
     const auto& run = call == static_cast<int>(Call::load)      ? dialog.load
@@ -123,7 +123,7 @@ QCoro::Task<void> runSigningCall(std::shared_ptr<bool> alive, RentalContractSign
     if (model) {
         session->model_ = session->model_ ? mergeSigningStatus(std::move(*model), *session->model_) : std::move(*model);
         session->lastError_.clear();
-        session->syncCustomerWindow();
+        session->syncSigningCustomerWindow();
     } else {
         session->lastError_ = failure;
     }
@@ -151,7 +151,7 @@ QCoro::Task<void> updateSigningWindow(std::shared_ptr<CustomerWindow> window, Js
 
 }  // namespace
 
-void RentalContractSigningSession::syncCustomerWindow() {
+void RentalContractSigningSession::syncSigningCustomerWindow() {
     if (!open_ || !model_) return;
     const Json state = buildSigningPageState(*model_, dialog_.clock->now());
     if (!customerWindow_) {
@@ -203,7 +203,7 @@ void RentalContractSigningSession::reissue() {
 
 void RentalContractSigningSession::start(Call call) {
     running_ = true;
-    runSigningCall(alive_, this, static_cast<int>(call));
+    runSigningStep(alive_, this, static_cast<int>(call));
 }
 
 void RentalContractSigningSession::scheduleTick() {

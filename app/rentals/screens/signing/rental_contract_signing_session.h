@@ -103,8 +103,8 @@ private:
     void start(Call call);
     void scheduleTick();
     void tick();
-    void syncCustomerWindow();
-    friend QCoro::Task<void> runSigningCall(std::shared_ptr<bool> alive, RentalContractSigningSession* session,
+    void syncSigningCustomerWindow();
+    friend QCoro::Task<void> runSigningStep(std::shared_ptr<bool> alive, RentalContractSigningSession* session,
                                             int call);
 
     RentalContractSigningDialog dialog_;

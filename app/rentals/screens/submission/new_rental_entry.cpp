@@ -14,12 +14,12 @@ std::string rentalDurationTextForSlot(const std::optional<std::int64_t>& slotMin
     return rentalDurationFieldText(hours, *slotMinutes % 60 >= 30);
 }
 
-QCoro::Task<void> prefillRentalFormWithBike(NewRentalShell* shell, std::optional<RentalScheduleSlot> slot) {
+QCoro::Task<void> prefillRentalFormWithBike(NewRentalShell* shell, std::optional<RentalSlotPrefill> slot) {
     NewRentalFormPrefill prefill;
     if (slot) prefill.bike = slot->bike;
     prefill.durationText = rentalDurationTextForSlot(slot ? std::optional(slot->minutes) : std::nullopt);
     prefill.priceText = "0";
-    shell->applyNewRentalFormPrefill(std::move(prefill));
+    shell->applyNewRentalPrefill(std::move(prefill));
     shell->postStatus(slot ? "Новый прокат из шахматки: проверьте клиента и время"
                            : "Новый прокат: выберите клиента и свободный велосипед");
     co_await startNewRental(shell, std::move(slot));

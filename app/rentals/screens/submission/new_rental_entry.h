@@ -21,7 +21,7 @@ std::string rentalDurationTextForSlot(const std::optional<std::int64_t>& slotMin
 // Clears the selected rental, prefills the bike, duration and price fields
 // and the status, then starts the new rental with the slot.
 QCoro::Task<void> prefillRentalFormWithBike(NewRentalShell* shell,
-                                            std::optional<RentalScheduleSlot> slot = std::nullopt);
+                                            std::optional<RentalSlotPrefill> slot = std::nullopt);
 
 // newRental: the rental section and the form without a slot; newRepair: the
 // repair section and its editor; others: their own screens. Refused without

@@ -55,7 +55,7 @@ struct NewRentalFormTail {
 };
 
 // A slot picked on the rental schedule board.
-struct RentalScheduleSlot {
+struct RentalSlotPrefill {
     InventoryItemRecord bike;
     Instant start;
     std::int64_t minutes = 0;
@@ -145,7 +145,7 @@ public:
 
     // The entry points: the prefill, the section switch, the repair editor
     // and the screens of the other home quick actions.
-    virtual void applyNewRentalFormPrefill(NewRentalFormPrefill prefill) = 0;
+    virtual void applyNewRentalPrefill(NewRentalFormPrefill prefill) = 0;
     virtual void switchSection(AppSection section) = 0;
     virtual QCoro::Task<void> openRepairEditor() = 0;
     virtual QCoro::Task<void> openQuickActionScreen(QuickActionId action) = 0;

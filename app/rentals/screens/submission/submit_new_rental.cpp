@@ -45,7 +45,7 @@ private:
     NewRentalShell* shell_;
 };
 
-std::optional<RentalPoint> startingPoint(NewRentalShell& shell, const std::optional<RentalScheduleSlot>& slot) {
+std::optional<RentalPoint> startingPoint(NewRentalShell& shell, const std::optional<RentalSlotPrefill>& slot) {
     if (slot) {
         for (const RentalPoint& point : shell.loadedPoints()) {
             if (!sameNormalisedName(point.name, slot->bike.point_name)) continue;
@@ -80,7 +80,7 @@ std::int64_t newRentalFormHours(const std::optional<std::int64_t>& slotMinutes, 
     return std::stoll(text);
 }
 
-QCoro::Task<void> startNewRental(NewRentalShell* shell, std::optional<RentalScheduleSlot> slot,
+QCoro::Task<void> startNewRental(NewRentalShell* shell, std::optional<RentalSlotPrefill> slot,
                                  std::optional<std::int64_t> preselectedPointId) {
     if (shell->isSectionTemporarilyUnavailable("Прокат недоступен")) co_return;
     ProtectedEditorMark editor(shell);

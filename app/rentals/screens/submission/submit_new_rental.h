@@ -24,7 +24,7 @@ QCoro::Task<void> submitNewRental(NewRentalShell* shell, RentalSubmission submis
 
 // Checks that renting may start and opens the form; its submit runs
 // submitNewRental.
-QCoro::Task<void> startNewRental(NewRentalShell* shell, std::optional<RentalScheduleSlot> slot = std::nullopt,
+QCoro::Task<void> startNewRental(NewRentalShell* shell, std::optional<RentalSlotPrefill> slot = std::nullopt,
                                  std::optional<std::int64_t> preselectedPointId = std::nullopt);
 // The form's hours: a slot's minutes rounded up to hours within 1..24;
 // without a slot the whole number in the duration field as it stands, or 1.

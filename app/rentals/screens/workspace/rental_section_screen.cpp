@@ -140,7 +140,7 @@ void bindRentalChangeCallbacks(RentalsScreenConfig& config, AppShellRuntime& run
     if (config.deleteRental) {
         config.deletionAccess = [shell](const std::vector<RentalRecord>& rows) {
             const std::optional<LoginRecord>& login = shell->loginRecord();
-            return rentalDeletionAccess(login ? &*login : nullptr, rows);
+            return decideRentalDeletionAccess(login ? &*login : nullptr, rows);
         };
     }
     // The annulment is a super-administrator's on the next backend.
@@ -226,7 +226,7 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
             config.newRentalFromSlot = [holder, context](const NewRentalSlot& slot) {
                 ShellNewRental& road = holder->road();
                 road.setDialogContext(context.data());
-                road.startFromScheduleSlot(RentalScheduleSlot{slot.bike, slot.start, slot.minutes});
+                road.startFromScheduleSlot(RentalSlotPrefill{slot.bike, slot.start, slot.minutes});
             };
             const std::optional<LoginRecord>& login = owner->state.loginRecord();
             if (BookingSlotRoad road = bookingSlots ? bookingSlots->roadOf(*owner) : BookingSlotRoad();

@@ -234,12 +234,12 @@ std::vector<EmployeeShiftRecord> ShellNewRental::openShiftsAt(const std::optiona
 void ShellNewRental::startFromQuickAction(QuickActionId action) { static_cast<void>(runHomeQuickAction(this, action)); }
 
 void ShellNewRental::prefillRentalFormFromBikeAction(const std::optional<InventoryItemRecord>& bike) {
-    std::optional<RentalScheduleSlot> slot;
-    if (bike) slot = RentalScheduleSlot{*bike, runtime_.state.clock().now().toLocal(), 60};
+    std::optional<RentalSlotPrefill> slot;
+    if (bike) slot = RentalSlotPrefill{*bike, runtime_.state.clock().now().toLocal(), 60};
     static_cast<void>(prefillRentalFormWithBike(this, std::move(slot)));
 }
 
-void ShellNewRental::startFromScheduleSlot(const RentalScheduleSlot& slot) {
+void ShellNewRental::startFromScheduleSlot(const RentalSlotPrefill& slot) {
     static_cast<void>(prefillRentalFormWithBike(this, slot));
 }
 
@@ -521,7 +521,7 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
     co_return std::nullopt;
 }
 
-void ShellNewRental::applyNewRentalFormPrefill(NewRentalFormPrefill prefill) {
+void ShellNewRental::applyNewRentalPrefill(NewRentalFormPrefill prefill) {
     quick_.hoursText = prefill.durationText;
     quick_.priceText = prefill.priceText;
     AppShellState* state = &runtime_.state;

@@ -45,7 +45,7 @@ public:
     // bike for an hour from now, or empty without one.
     void prefillRentalFormFromBikeAction(const std::optional<InventoryItemRecord>& bike);
     // A free period of the schedule board: its bike, start and length.
-    void startFromScheduleSlot(const RentalScheduleSlot& slot);
+    void startFromScheduleSlot(const RentalSlotPrefill& slot);
 
     // The client editor's club card switch: the price text of the workspace's
     // selected bike for the client and the flag; the reason when the price
@@ -109,7 +109,7 @@ public:
     std::string durationFieldText() override;
     bool isBusy() override;
     QCoro::Task<std::optional<RentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) override;
-    void applyNewRentalFormPrefill(NewRentalFormPrefill prefill) override;
+    void applyNewRentalPrefill(NewRentalFormPrefill prefill) override;
     void switchSection(AppSection section) override;
     QCoro::Task<void> openRepairEditor() override;
     QCoro::Task<void> openQuickActionScreen(QuickActionId action) override;

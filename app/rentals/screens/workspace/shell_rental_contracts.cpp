@@ -35,7 +35,7 @@ bool pointAmongUserPoints(AppShellRuntime& runtime, const std::string& pointId) 
 
 }  // namespace
 
-std::function<bool()> rentalContractViewAllowed(AppShellRuntime& runtime, const std::string& rentalPointId) {
+std::function<bool()> contractViewAllowed(AppShellRuntime& runtime, const std::string& rentalPointId) {
     AppShellRuntime* owner = &runtime;
     const std::optional<std::string> user = runtime.state.actorUserId;
     const std::int64_t generation = runtime.state.loginGeneration();
@@ -65,7 +65,7 @@ void openRentalContractView(AppShellRuntime& runtime, ShellNewRental& road, QPoi
         return;
     }
     const std::string rentalId = *rental.group_id;
-    std::function<bool()> allowed = rentalContractViewAllowed(runtime, rentalPointIdOf(runtime, rentalId));
+    std::function<bool()> allowed = contractViewAllowed(runtime, rentalPointIdOf(runtime, rentalId));
     if (!runtime.state.mounted() || !allowed() || !runtime.services.entityCache.isSet()) return;
 
     AppShellRuntime* owner = &runtime;

@@ -20,7 +20,7 @@ class ShellNewRental;
 // non-partner user, login generation, server address and selected point,
 // the rental section's view right and the rental's point in the user's
 // points. Reads memory only (it runs every 250 ms).
-std::function<bool()> rentalContractViewAllowed(AppShellRuntime& runtime, const std::string& rentalPointId);
+std::function<bool()> contractViewAllowed(AppShellRuntime& runtime, const std::string& rentalPointId);
 
 void reviewPendingRentalContractsOver(ShellNewRental& road, QPointer<QWidget> context);
 void openRentalContractView(AppShellRuntime& runtime, ShellNewRental& road, QPointer<QWidget> context,

@@ -67,9 +67,9 @@ std::optional<std::string> textMapValue(const TextMap& map, const std::string& c
     return std::nullopt;
 }
 
-RentalDocumentsContent readContractRuleProfiles(const Json& document) {
+ContractRuleProfilesDocument readContractRuleProfiles(const Json& document) {
     if (!document.is_object()) throw FormatError("rental documents: the answer must be an object");
-    RentalDocumentsContent content;
+    ContractRuleProfilesDocument content;
     content.profiles = objectCopies(listMember(document, "profiles"));
     content.rules = objectCopies(listMember(document, "category_rules"));
     if (const Json* options = listMember(document, "category_options")) {

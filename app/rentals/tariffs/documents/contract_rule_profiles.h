@@ -22,7 +22,7 @@ namespace nurv {
 // Text keys and text values in the object's order.
 using TextMap = std::vector<std::pair<std::string, std::string>>;
 
-struct RentalDocumentsContent {
+struct ContractRuleProfilesDocument {
     std::int64_t revision = 0;
     std::string baseTemplate;
     std::vector<Json> profiles;
@@ -43,7 +43,7 @@ std::optional<std::string> textMapValue(const TextMap& map, const std::string& c
 
 // Reads the document; FormatError when `profiles`, `category_rules` or
 // `category_options` is present and neither null nor a list.
-RentalDocumentsContent readContractRuleProfiles(const Json& document);
+ContractRuleProfilesDocument readContractRuleProfiles(const Json& document);
 
 // The PUT body in its key order; the lists deep-copied.
 Json rentalDocumentsPublishRequest(std::int64_t expectedRevision, const std::string& operationId,

@@ -19,7 +19,7 @@ void notifyChanged(const RentalDocumentRulesModel& model) {
 }  // namespace
 
 void parseContractRuleProfiles(RentalDocumentRulesScreenState& state, const Json& document) {
-    RentalDocumentsContent content = readContractRuleProfiles(document);
+    ContractRuleProfilesDocument content = readContractRuleProfiles(document);
     state.revision = content.revision;
     state.baseTemplate = std::move(content.baseTemplate);
     state.profiles = std::move(content.profiles);

@@ -114,7 +114,7 @@ RentalCategoryDetailsOpener openRentalCategoryDetailsDialog(CategoryUnitsLoader 
         CategoryRentalDetailsEditors editors;
         editors.tariffEditor = [parent](bool main, NurvRentalTariffAudience,
                                         const std::optional<TariffDefinition>& tariff) {
-            return editTariffInSchemeDialog(parent, main, tariff);
+            return editCategoryTariffInSchemeDialog(parent, main, tariff);
         };
         editors.priceVariantEditor = specialPriceVariantEditor(parent);
         editors.unitsLoader = unitsLoader;

@@ -95,7 +95,7 @@ std::optional<InventoryCategory> catalogCategory(const std::optional<InventoryCa
 RentalManagementDialogs defaultRentalManagementDialogs() {
     RentalManagementDialogs dialogs;
     dialogs.editTariff = [](QWidget* parent, bool bookingOffered, const std::optional<TariffDefinition>& tariff) {
-        return editTariffInSchemeDialog(parent, bookingOffered, tariff);
+        return editCategoryTariffInSchemeDialog(parent, bookingOffered, tariff);
     };
     dialogs.newCategory = [](QWidget* parent, std::vector<InventoryCategory> mains,
                              std::optional<std::string> mainId) -> std::optional<NewCategoryResult> {
@@ -615,7 +615,7 @@ void RentalManagementWorkspace::editCategoryTariff(const InventoryCategory& cate
         return;
     }
     saveBuilt(
-        [&] { return categoryWithTariff(category, categoryTariffFromForm(answer->values, tariff, category.id)); });
+        [&] { return categoryWithTariff(category, tariffDefinitionFromForm(answer->values, tariff, category.id)); });
 }
 
 void RentalManagementWorkspace::setCategoryTariffEnabled(const InventoryCategory& category,

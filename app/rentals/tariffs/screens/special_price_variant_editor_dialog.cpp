@@ -222,7 +222,7 @@ void SpecialPriceVariantEditorDialog::submit() {
 }
 
 PriceVariantEditor specialPriceVariantEditor(QWidget* parent, TariffSchemeStep editTariff) {
-    if (!editTariff) editTariff = editTariffInSchemeDialog;
+    if (!editTariff) editTariff = editCategoryTariffInSchemeDialog;
     return [parent, editTariff](
                const std::optional<CategoryPriceVariant>& variant, const std::vector<TariffDefinition>& tariffs,
                NurvRentalTariffAudience audience, const std::vector<CategoryUnit>& units,

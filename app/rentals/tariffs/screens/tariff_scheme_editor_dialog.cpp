@@ -174,8 +174,8 @@ void TariffSchemeEditorDialog::remove() {
     accept();
 }
 
-std::optional<TariffEditorAnswer> editTariffInSchemeDialog(QWidget* parent, bool bookingOffered,
-                                                           const std::optional<TariffDefinition>& tariff) {
+std::optional<TariffEditorAnswer> editCategoryTariffInSchemeDialog(QWidget* parent, bool bookingOffered,
+                                                                   const std::optional<TariffDefinition>& tariff) {
     TariffSchemeEditorDialog dialog(tariff, bookingOffered, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.answer();

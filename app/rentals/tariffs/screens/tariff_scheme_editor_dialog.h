@@ -56,7 +56,7 @@ QString tariffRemovalText(const std::optional<TariffDefinition>& tariff);
 
 // Shows the editor modally; its answer, or none when cancelled. Serves as
 // the category details dialog's tariff editor too.
-std::optional<TariffEditorAnswer> editTariffInSchemeDialog(QWidget* parent, bool bookingOffered,
-                                                           const std::optional<TariffDefinition>& tariff);
+std::optional<TariffEditorAnswer> editCategoryTariffInSchemeDialog(QWidget* parent, bool bookingOffered,
+                                                                   const std::optional<TariffDefinition>& tariff);
 
 }  // namespace nurv

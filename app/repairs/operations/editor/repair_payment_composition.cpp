@@ -46,9 +46,9 @@ RepairPaymentCompositionRead readRepairPaymentComposition(BusinessOperationStore
     return read;
 }
 
-bool applyRepairPaymentCompositionRead(RepairPaymentCompositionState& state, std::int64_t generation,
-                                       const std::optional<std::string>& selectedRepairServerId, bool mounted,
-                                       const RepairPaymentCompositionRead& read) {
+bool applyRepairPaymentComposition(RepairPaymentCompositionState& state, std::int64_t generation,
+                                   const std::optional<std::string>& selectedRepairServerId, bool mounted,
+                                   const RepairPaymentCompositionRead& read) {
     if (!mounted || generation != state.generation) return false;
     if (read.repairId.empty()) {
         state.loading = false;

@@ -41,8 +41,8 @@ RepairPaymentCompositionRead readRepairPaymentComposition(BusinessOperationStore
 // Applies the read unless it is stale: the shell is gone, a newer load was
 // started, or the editor's selected repair (its server id) is another one.
 // True when it was applied.
-bool applyRepairPaymentCompositionRead(RepairPaymentCompositionState& state, std::int64_t generation,
-                                       const std::optional<std::string>& selectedRepairServerId, bool mounted,
-                                       const RepairPaymentCompositionRead& read);
+bool applyRepairPaymentComposition(RepairPaymentCompositionState& state, std::int64_t generation,
+                                   const std::optional<std::string>& selectedRepairServerId, bool mounted,
+                                   const RepairPaymentCompositionRead& read);
 
 }  // namespace nurv

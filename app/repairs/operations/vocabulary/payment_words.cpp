@@ -13,7 +13,7 @@ bool paymentWordsContain(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-std::string methodLabelOf(std::string_view text, bool clientBalanceIsBalance) {
+std::string paymentMethodLabelOf(std::string_view text, bool clientBalanceIsBalance) {
     const std::string s = trimText(text);
     const std::string t = toLowerText(s);
     if (s.empty()) return "Наличные";
@@ -46,10 +46,10 @@ std::string requireRentalPaymentMethod(std::string_view word) {
     throw StateError("Для проката доступны только наличные, карта или перевод.");
 }
 
-std::string paymentMethodLabelFromText(std::string_view text) { return methodLabelOf(text, false); }
+std::string paymentMethodLabelFromText(std::string_view text) { return paymentMethodLabelOf(text, false); }
 
 std::string normalizePaymentMethodLabel(std::string_view text) {
-    const std::string label = methodLabelOf(text, true);
+    const std::string label = paymentMethodLabelOf(text, true);
     return isWordOf(label, {"Наличные", "Карта", "Перевод", "Баланс"}) ? label : std::string("Наличные");
 }
 

@@ -110,11 +110,10 @@ public:
                                                   std::string paymentLabel) override {
         return base_.confirmDebtRepaymentAtIssue(std::move(repair), std::move(client), std::move(paymentLabel));
     }
-    QCoro::Task<std::optional<RepairCancelDecision>> askRepairCancel(RepairCancelDialogInputs inputs) override {
+    QCoro::Task<std::optional<RepairCancelDecision>> askRepairCancel(RepairCancelDialog inputs) override {
         return base_.askRepairCancel(std::move(inputs));
     }
-    QCoro::Task<std::optional<RepairPrepaymentAnswer>> askRepairPrepayment(
-        RepairPrepaymentDialogInputs inputs) override {
+    QCoro::Task<std::optional<RepairPrepaymentDecision>> askRepairPrepayment(RepairPrepaymentDialog inputs) override {
         return base_.askRepairPrepayment(std::move(inputs));
     }
     QCoro::Task<std::optional<WarrantyReturnRequest>> askWarrantyReturn(

@@ -41,7 +41,7 @@ bool hasClient(const RepairRecord& repair) {
 }
 
 QCoro::Task<void> recordPrepaymentAction(RepairShell* shell, RepairRecord repair, RentalPoint point,
-                                         EmployeeRecord master, RepairPrepaymentAnswer answer,
+                                         EmployeeRecord master, RepairPrepaymentDecision answer,
                                          std::shared_ptr<std::string> kept) {
     RentalRegisterPort& port = shell->registerPort();
     const std::string repairId = trimText(repair.local_repair_id.value_or(""));
@@ -193,9 +193,9 @@ QCoro::Task<void> takeRepairPrepayment(RepairShell* shell, RepairRecord repair) 
     }
     const std::string code = normalizePaymentMethodCode(repair.payment_type);
     // Named locals: aggregate temporaries inside co_await are miscompiled by GCC.
-    RepairPrepaymentDialogInputs dialogInputs{repairDialogSubtitle(repair), repair.price, repair.paid_amount,
-                                              code == "card" || code == "transfer" ? code : std::string("cash")};
-    const std::optional<RepairPrepaymentAnswer> answer = co_await shell->askRepairPrepayment(std::move(dialogInputs));
+    RepairPrepaymentDialog dialogInputs{repairDialogSubtitle(repair), repair.price, repair.paid_amount,
+                                        code == "card" || code == "transfer" ? code : std::string("cash")};
+    const std::optional<RepairPrepaymentDecision> answer = co_await shell->askRepairPrepayment(std::move(dialogInputs));
     if (!answer || !shell->viewMounted()) co_return;
     if (!co_await shell->requireOpenShiftForAction(point, "принять предоплату")) co_return;
     const std::optional<EmployeeRecord> master = shell->repairEmployee(repair);
@@ -240,7 +240,7 @@ QCoro::Task<bool> cancelRepair(RepairShell* shell, RepairRecord repair) {
     std::optional<std::string> defaultMethod;
     if (code == "cash" || code == "card" || code == "transfer") defaultMethod = code;
     if (code == "balance") defaultMethod = "client_balance";
-    RepairCancelDialogInputs dialogInputs{
+    RepairCancelDialog dialogInputs{
         hasClient(repair), finished, defaultMethod, held, repairDialogSubtitle(repair), paid};
     const std::optional<RepairCancelDecision> decision = co_await shell->askRepairCancel(std::move(dialogInputs));
     if (!decision || !shell->viewMounted()) co_return false;
@@ -280,7 +280,7 @@ QCoro::Task<void> refundRepairViaCashRegister(RepairShell* shell, RepairRecord r
     co_await shell->refundThroughKassa(repairKassaRefund(false, shell->accessibleRepairPoint(repair), repairId));
 }
 
-std::function<bool(const RepairRecord&)> repairPointHasRegisterCheck(RepairShell* shell) {
+std::function<bool(const RepairRecord&)> repairPointHasRegister(RepairShell* shell) {
     if (!shell->registerBindingsLoaded()) return [](const RepairRecord&) { return true; };
     auto known = std::make_shared<std::map<std::string, bool>>();
     return [shell, known](const RepairRecord& repair) {

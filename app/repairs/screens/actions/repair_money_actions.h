@@ -30,7 +30,7 @@ QCoro::Task<void> refundRepairViaCashRegister(RepairShell* shell, RepairRecord r
 // named as the repair's point (case and outer blanks ignored) must have a
 // bound register, and a repair without such a point has none. Each point
 // name is looked up once per check.
-std::function<bool(const RepairRecord&)> repairPointHasRegisterCheck(RepairShell* shell);
+std::function<bool(const RepairRecord&)> repairPointHasRegister(RepairShell* shell);
 
 // The list action: the repair's register receipts that were not printed,
 // offered for printing (subject "repair", the repair's server id).

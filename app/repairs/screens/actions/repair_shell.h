@@ -30,7 +30,7 @@ namespace nurv {
 
 enum class RepairIssueRecoveryAnswer { dismissed, history, acknowledge };
 
-struct RepairCancelDialogInputs {
+struct RepairCancelDialog {
     bool hasClient = false;
     bool finished = false;
     std::optional<std::string> defaultMethod;
@@ -44,14 +44,14 @@ struct RepairCancelDecision {
     std::optional<std::string> refundMethod;
 };
 
-struct RepairPrepaymentDialogInputs {
+struct RepairPrepaymentDialog {
     std::string subtitle;
     double total = 0;
     double paid = 0;
     std::string defaultMethod;
 };
 
-struct RepairPrepaymentAnswer {
+struct RepairPrepaymentDecision {
     double amount = 0;
     std::string method;
 };
@@ -156,9 +156,8 @@ public:
     virtual QCoro::Task<void> showRepairIssueHistory(std::vector<RepairIssueIntentRecord> intents) = 0;
     virtual QCoro::Task<bool> confirmDebtRepaymentAtIssue(RepairRecord repair, ClientRecord client,
                                                           std::string paymentLabel) = 0;
-    virtual QCoro::Task<std::optional<RepairCancelDecision>> askRepairCancel(RepairCancelDialogInputs inputs) = 0;
-    virtual QCoro::Task<std::optional<RepairPrepaymentAnswer>> askRepairPrepayment(
-        RepairPrepaymentDialogInputs inputs) = 0;
+    virtual QCoro::Task<std::optional<RepairCancelDecision>> askRepairCancel(RepairCancelDialog inputs) = 0;
+    virtual QCoro::Task<std::optional<RepairPrepaymentDecision>> askRepairPrepayment(RepairPrepaymentDialog inputs) = 0;
     virtual QCoro::Task<std::optional<WarrantyReturnRequest>> askWarrantyReturn(
         RepairRecord source, std::optional<EmployeeRecord> preferred, std::vector<EmployeeRecord> candidates) = 0;
 

@@ -42,7 +42,7 @@ std::vector<std::string> readOnlyRepairCardLines(const RepairRecord& repair) {
             paymentStatusLabel(repair.payment_status) + " · " + formatRublesWhole(repair.price)};
 }
 
-QCoro::Task<void> showReadOnlyRepairCard(QPointer<QWidget> parent, RepairRecord repair) {
+QCoro::Task<void> readOnlyRepairCard(QPointer<QWidget> parent, RepairRecord repair) {
     ActionDialogOptions options;
     options.width = 420;
     options.footerBuilder = [](DialogRebuild, DialogClose close) -> QWidget* {

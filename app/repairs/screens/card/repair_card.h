@@ -29,6 +29,6 @@ std::string readOnlyRepairCardTitle(const RepairRecord& repair);
 std::vector<std::string> readOnlyRepairCardLines(const RepairRecord& repair);
 
 // Shows the card ("repair-card-readonly") and completes when it is closed.
-QCoro::Task<void> showReadOnlyRepairCard(QPointer<QWidget> parent, RepairRecord repair);
+QCoro::Task<void> readOnlyRepairCard(QPointer<QWidget> parent, RepairRecord repair);
 
 }  // namespace nurv

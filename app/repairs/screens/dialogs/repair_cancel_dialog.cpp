@@ -64,7 +64,7 @@ RepairCancelCheck checkRepairCancelInput(const std::string& reasonText, double p
 }
 
 QCoro::Task<std::optional<RepairCancelDecision>> openRepairCancelDialog(QPointer<QWidget> context,
-                                                                        RepairCancelDialogInputs inputs) {
+                                                                        RepairCancelDialog inputs) {
     if (context.isNull()) co_return std::nullopt;
     const AppColors& colors = currentAppColors();
     const bool paid = present(inputs.paidAmount);

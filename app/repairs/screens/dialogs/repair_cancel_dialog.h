@@ -31,6 +31,6 @@ RepairCancelCheck checkRepairCancelInput(const std::string& reasonText, double p
 
 // Key "repair-cancel-dialog"; none when dismissed.
 QCoro::Task<std::optional<RepairCancelDecision>> openRepairCancelDialog(QPointer<QWidget> context,
-                                                                        RepairCancelDialogInputs inputs);
+                                                                        RepairCancelDialog inputs);
 
 }  // namespace nurv

@@ -53,8 +53,8 @@ std::string repairPrepaymentAmountError(double remaining) {
     return "Сумма больше нуля и не больше " + formatRublesExact(remaining);
 }
 
-QCoro::Task<std::optional<RepairPrepaymentAnswer>> openRepairPrepaymentDialog(QPointer<QWidget> context,
-                                                                              RepairPrepaymentDialogInputs inputs) {
+QCoro::Task<std::optional<RepairPrepaymentDecision>> openRepairPrepaymentDialog(QPointer<QWidget> context,
+                                                                                RepairPrepaymentDialog inputs) {
     if (context.isNull()) co_return std::nullopt;
     const AppColors& colors = currentAppColors();
     auto method = std::make_shared<std::string>(initialRepairPrepaymentMethod(inputs.defaultMethod));
@@ -106,7 +106,7 @@ QCoro::Task<std::optional<RepairPrepaymentAnswer>> openRepairPrepaymentDialog(QP
                                          AppButtonLook::filled, dialog.data());
     frame.buttons->addWidget(cancel);
     frame.buttons->addWidget(confirm);
-    auto result = std::make_shared<std::optional<RepairPrepaymentAnswer>>();
+    auto result = std::make_shared<std::optional<RepairPrepaymentDecision>>();
     QObject::connect(cancel, &QPushButton::clicked, dialog.data(), &QDialog::reject);
     const auto accept = [dialog, amount, error, method, remaining, result] {
         const std::optional<double> value = parsePrepaymentAmount(amount->text().toStdString(), remaining);
@@ -114,7 +114,7 @@ QCoro::Task<std::optional<RepairPrepaymentAnswer>> openRepairPrepaymentDialog(QP
             setRepairDialogError(error, repairPrepaymentAmountError(remaining));
             return;
         }
-        *result = RepairPrepaymentAnswer{*value, *method};
+        *result = RepairPrepaymentDecision{*value, *method};
         dialog->accept();
     };
     // "Принять" is the default button: Enter in the field presses it.

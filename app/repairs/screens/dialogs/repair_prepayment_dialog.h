@@ -26,7 +26,7 @@ std::optional<double> parsePrepaymentAmount(const std::string& text, double rema
 std::string repairPrepaymentAmountError(double remaining);
 
 // Key "repair-prepayment-dialog"; none when dismissed.
-QCoro::Task<std::optional<RepairPrepaymentAnswer>> openRepairPrepaymentDialog(QPointer<QWidget> context,
-                                                                              RepairPrepaymentDialogInputs inputs);
+QCoro::Task<std::optional<RepairPrepaymentDecision>> openRepairPrepaymentDialog(QPointer<QWidget> context,
+                                                                                RepairPrepaymentDialog inputs);
 
 }  // namespace nurv

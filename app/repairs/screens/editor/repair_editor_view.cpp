@@ -328,8 +328,8 @@ void RepairEditorView::build() {
 
     connect(clientSearch_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (inputs_.selectedClient && text.toStdString() != repairClientOptionLabel(*inputs_.selectedClient) &&
-            callbacks_.clearClient)
-            callbacks_.clearClient();
+            callbacks_.clearRepairClient)
+            callbacks_.clearRepairClient();
         suggestions_->textChanged(text.toStdString());
     });
     connect(clientList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
@@ -341,10 +341,10 @@ void RepairEditorView::build() {
             const QSignalBlocker block(clientSearch_);
             clientSearch_->setText(QString::fromStdString(repairClientOptionLabel(client)));
         }
-        if (callbacks_.chooseClient) callbacks_.chooseClient(client);
+        if (callbacks_.chooseRepairClient) callbacks_.chooseRepairClient(client);
     });
     connect(addClient_, &QPushButton::clicked, this, [this] {
-        if (callbacks_.addClient) callbacks_.addClient();
+        if (callbacks_.createRepairClient) callbacks_.createRepairClient();
     });
     connect(point_, &QComboBox::activated, this, [this](int index) {
         const QString value = point_->itemData(index).toString();
@@ -354,12 +354,13 @@ void RepairEditorView::build() {
         if (ok)
             for (const RentalPoint& p : inputs_.points)
                 if (p.id == id) chosen = p;
-        if (callbacks_.changePoint) callbacks_.changePoint(chosen);
+        if (callbacks_.changeRepairPoint) callbacks_.changeRepairPoint(chosen);
     });
     connect(employee_, &QComboBox::activated, this, [this](int index) {
         bool ok = false;
         const qlonglong id = employee_->itemData(index).toString().toLongLong(&ok);
-        if (callbacks_.changeEmployee) callbacks_.changeEmployee(ok ? std::optional<std::int64_t>(id) : std::nullopt);
+        if (callbacks_.changeRepairEmployee)
+            callbacks_.changeRepairEmployee(ok ? std::optional<std::int64_t>(id) : std::nullopt);
     });
     connect(bike_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (callbacks_.changeBike) callbacks_.changeBike(text.toStdString());
@@ -381,21 +382,22 @@ void RepairEditorView::build() {
     });
     connect(payment_, &QComboBox::activated, this, [this](int index) {
         const std::string label = payment_->itemData(index).toString().toStdString();
-        if (!label.empty() && callbacks_.changePaymentMethod)
-            callbacks_.changePaymentMethod(normalizePaymentMethodLabel(label));
+        if (!label.empty() && callbacks_.changeRepairPaymentMethod)
+            callbacks_.changeRepairPaymentMethod(normalizePaymentMethodLabel(label));
     });
     connect(synchronise_, &QPushButton::clicked, this, [this] {
-        if (callbacks_.synchronise) callbacks_.synchronise();
+        if (callbacks_.syncRepairPaymentComposition) callbacks_.syncRepairPaymentComposition();
     });
     connect(changeComposition_, &QPushButton::clicked, this, [this] {
-        if (callbacks_.changeComposition) callbacks_.changeComposition();
+        if (callbacks_.editRepairPaymentComposition) callbacks_.editRepairPaymentComposition();
     });
     connect(acceptedDate_, &QPushButton::clicked, this, [this] {
         static_cast<void>(
-            repairEditorPickDate(QPointer<QWidget>(this), inputs_.acceptedDate, callbacks_.changeAcceptedDate));
+            repairEditorPickDate(QPointer<QWidget>(this), inputs_.acceptedDate, callbacks_.changeRepairAcceptedDate));
     });
     connect(issueDate_, &QPushButton::clicked, this, [this] {
-        static_cast<void>(repairEditorPickDate(QPointer<QWidget>(this), inputs_.issueDate, callbacks_.changeIssueDate));
+        static_cast<void>(
+            repairEditorPickDate(QPointer<QWidget>(this), inputs_.issueDate, callbacks_.changeRepairIssueDate));
     });
 }
 
@@ -444,7 +446,7 @@ void RepairEditorView::apply() {
     clientPhone_->setText(QString::fromStdString(trimText(phone).empty() ? std::string("—") : phone));
     clientSearch_->setVisible(newRepair);
     // Offered only where the new-client flow is bound.
-    addClient_->setVisible(newRepair && static_cast<bool>(callbacks_.addClient));
+    addClient_->setVisible(newRepair && static_cast<bool>(callbacks_.createRepairClient));
     if (!newRepair) clientList_->hide();
     clientSearch_->setEnabled(!locked);
     addClient_->setEnabled(!locked);
@@ -497,8 +499,8 @@ void RepairEditorView::apply() {
     blocks.readOnly = moneyLocked;
     blocks.pickServices = callbacks_.pickServices;
     blocks.pickParts = callbacks_.pickParts;
-    blocks.setServiceQuantity = callbacks_.setServiceQuantity;
-    blocks.setPartQuantity = callbacks_.setPartQuantity;
+    blocks.setRepairServiceQuantity = callbacks_.setRepairServiceQuantity;
+    blocks.setRepairPartQuantity = callbacks_.setRepairPartQuantity;
     lines_ = buildRepairLinesBlocks(blocks, linesCard_);
     linesLayout_->addWidget(lines_);
 

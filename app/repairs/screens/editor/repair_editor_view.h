@@ -71,24 +71,24 @@ struct RepairEditorViewInputs {
 };
 
 struct RepairEditorViewCallbacks {
-    std::function<void(const ClientRecord&)> chooseClient;
-    std::function<void()> clearClient;
-    std::function<void()> addClient;
-    std::function<void(std::optional<RentalPoint>)> changePoint;
-    std::function<void(std::optional<std::int64_t>)> changeEmployee;
+    std::function<void(const ClientRecord&)> chooseRepairClient;
+    std::function<void()> clearRepairClient;
+    std::function<void()> createRepairClient;
+    std::function<void(std::optional<RentalPoint>)> changeRepairPoint;
+    std::function<void(std::optional<std::int64_t>)> changeRepairEmployee;
     std::function<void(const std::string&)> changeBike;
     std::function<void(const std::string&)> changeComment;
     std::function<void(RepairAmountField, const std::string&)> amountEdited;
     std::function<void(const std::string&)> paidEdited;
-    std::function<void(const std::string&)> changePaymentMethod;
-    std::function<void()> synchronise;
-    std::function<void()> changeComposition;
+    std::function<void(const std::string&)> changeRepairPaymentMethod;
+    std::function<void()> syncRepairPaymentComposition;
+    std::function<void()> editRepairPaymentComposition;
     std::function<void()> pickServices;
     std::function<void()> pickParts;
-    std::function<void(std::int64_t serviceId, std::int64_t count)> setServiceQuantity;
-    std::function<void(const PartStockRecord& part, std::int64_t count)> setPartQuantity;
-    std::function<void(QDate)> changeAcceptedDate;
-    std::function<void(QDate)> changeIssueDate;
+    std::function<void(std::int64_t serviceId, std::int64_t count)> setRepairServiceQuantity;
+    std::function<void(const PartStockRecord& part, std::int64_t count)> setRepairPartQuantity;
+    std::function<void(QDate)> changeRepairAcceptedDate;
+    std::function<void(QDate)> changeRepairIssueDate;
 };
 
 // "Новый ремонт", "Корректировка ремонта" or "Редактирование ремонта".

@@ -184,7 +184,7 @@ QWidget* buildRepairLinesBlocks(const RepairLinesBlockInputs& in, QWidget* paren
         if (n <= 0) continue;
         serviceRows.push_back({QStringLiteral("repair-editor-service-line-%1").arg(service.id),
                                repairServiceLineTitle(service, n), repairServiceLineSubtitle(service, n),
-                               [set = in.setServiceQuantity, id = service.id] {
+                               [set = in.setRepairServiceQuantity, id = service.id] {
                                    if (set) set(id, 0);
                                }});
     }
@@ -197,7 +197,7 @@ QWidget* buildRepairLinesBlocks(const RepairLinesBlockInputs& in, QWidget* paren
         const std::int64_t n = repairLinesCount(in.partQuantities, part.id);
         if (n <= 0) continue;
         partRows.push_back({QStringLiteral("repair-editor-part-line-%1").arg(part.id), repairPartLineTitle(part, n),
-                            repairPartLineSubtitle(part, n), [set = in.setPartQuantity, part] {
+                            repairPartLineSubtitle(part, n), [set = in.setRepairPartQuantity, part] {
                                 if (set) set(part, 0);
                             }});
     }

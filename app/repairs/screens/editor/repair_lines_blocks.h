@@ -37,8 +37,8 @@ struct RepairLinesBlockInputs {
     bool readOnly = false;
     std::function<void()> pickServices;
     std::function<void()> pickParts;
-    std::function<void(std::int64_t serviceId, std::int64_t count)> setServiceQuantity;
-    std::function<void(const PartStockRecord& part, std::int64_t count)> setPartQuantity;
+    std::function<void(std::int64_t serviceId, std::int64_t count)> setRepairServiceQuantity;
+    std::function<void(const PartStockRecord& part, std::int64_t count)> setRepairPartQuantity;
 };
 
 // Both blocks, 10 apart.

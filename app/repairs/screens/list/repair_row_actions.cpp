@@ -40,15 +40,15 @@ std::vector<RowContextAction> buildRepairRowActions(const RepairsListConfig& con
     const bool warranty = isWarrantyRepair(repair);
     const bool cancelled = isCancelledRepair(repair);
     std::vector<RowContextAction> actions;
-    if (config.newRepair) actions.push_back(menuEntry("new", QStringLiteral("Новый ремонт"), true));
-    if (config.open)
+    if (config.startNewRepair) actions.push_back(menuEntry("new", QStringLiteral("Новый ремонт"), true));
+    if (config.openNewRepairDraft)
         actions.push_back(menuEntry(
             "open", open ? QStringLiteral("Редактировать заявку") : QStringLiteral("Открыть карточку"), idle));
     if (config.openWarranty && !warranty) {
         const bool eligible = config.canStartWarrantyReturn && config.canStartWarrantyReturn(repair);
         actions.push_back(menuEntry("open_warranty", QStringLiteral("Гарантийное обращение"), idle && eligible));
     }
-    if (config.changeStatus) {
+    if (config.changeRepairStatusAudited) {
         RowContextAction toWork = menuEntry(
             "status_in_progress", open ? QStringLiteral("Статус: В работе") : QStringLiteral("Вернуть в работу"),
             open ? idle : (isFinishedRepairStatus(repair.status) && config.canEditRepairsAsAdmin && idle));
@@ -146,15 +146,15 @@ void dispatchRepairRowAction(const RepairsListConfig& config, const RepairRecord
     const bool open = isRepairOrderOpen(repair);
     const std::string paidStatus = open ? "unpaid" : "paid";
     if (id == QLatin1String("new")) {
-        config.newRepair();
+        config.startNewRepair();
     } else if (id == QLatin1String("open")) {
-        config.open(repair);
+        config.openNewRepairDraft(repair);
     } else if (id == QLatin1String("open_warranty")) {
         config.openWarranty(repair);
     } else if (id == QLatin1String("status_in_progress")) {
-        config.changeStatus(repair, "in_progress");
+        config.changeRepairStatusAudited(repair, "in_progress");
     } else if (id == QLatin1String("status_ready")) {
-        config.changeStatus(repair, "ready");
+        config.changeRepairStatusAudited(repair, "ready");
     } else if (id == QLatin1String("issue_bike")) {
         config.issue(repair);
     } else if (id == QLatin1String("repair_prepayment")) {

@@ -28,7 +28,7 @@ struct RepairsListConfig {
     bool busy = false;
     bool hasMoreHistory = false;
     bool historyLoading = false;
-    std::function<void()> loadMoreHistory;
+    std::function<void()> loadMoreRepairHistory;
 
     // Rights: the edit right of the repairs section, an administrator login,
     // and that right as an administrator.
@@ -37,8 +37,8 @@ struct RepairsListConfig {
     bool canEditRepairsAsAdmin = false;
 
     RepairAction select;
-    RepairAction open;
-    std::function<void()> newRepair;
+    RepairAction openNewRepairDraft;
+    std::function<void()> startNewRepair;
     RepairAction openWarranty;
     RepairCheck canStartWarrantyReturn;
     RepairAction cancel;
@@ -49,7 +49,7 @@ struct RepairsListConfig {
     RepairAction reprintReceipt;
     RepairAction takePrepayment;
     RepairAction issue;
-    std::function<void(const RepairRecord&, const std::string& status)> changeStatus;
+    std::function<void(const RepairRecord&, const std::string& status)> changeRepairStatusAudited;
     std::function<void(const RepairRecord&, const std::string& label, const std::string& status)> changePayment;
     std::function<AccessDecision(const RepairRecord&)> deleteAccess;
     RepairAction deleteRepair;

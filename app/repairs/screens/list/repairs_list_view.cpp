@@ -136,7 +136,7 @@ void RepairsListView::buildToolbars(QVBoxLayout* layout) {
     newRepair_ = new ToolbarActionItem({QStringLiteral("Новый ремонт"),
                                         [this] {
                                             const auto config = config_;
-                                            if (config->newRepair && !config->busy) config->newRepair();
+                                            if (config->startNewRepair && !config->busy) config->startNewRepair();
                                         },
                                         rentalGlyphIcon(RentalGlyph::add, colors.onPrimary), false, false, true});
     newRepair_->setObjectName(QStringLiteral("repairs_new_repair"));
@@ -292,7 +292,7 @@ void RepairsListView::refresh() {
     }
     for (QWidget* control : controls_) control->setEnabled(!config.busy);
     employeePicker_->setEnabled(!config.busy);
-    newRepair_->setVisible(static_cast<bool>(config.newRepair));
+    newRepair_->setVisible(static_cast<bool>(config.startNewRepair));
 
     if (header_ == nullptr || headerKey_ != state_.sortKey || headerAscending_ != state_.ascending) {
         if (header_ != nullptr) {
@@ -330,7 +330,7 @@ void RepairsListView::refresh() {
     paging_.update(config.hasMoreHistory && !config.busy, config.historyLoading,
                    rentalPagingResetKey(state_.searchText, state_.statusFilter + "|" + state_.employeeFilter,
                                         state_.dateFrom, state_.dateTo, state_.sortKey, state_.ascending),
-                   config.loadMoreHistory);
+                   config.loadMoreRepairHistory);
     checkPaging();
 }
 

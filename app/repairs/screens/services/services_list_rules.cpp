@@ -99,7 +99,7 @@ bool serviceMatchesReference(const ServiceRecord& service, const std::string& re
     return std::to_string(service.id) == id;
 }
 
-std::optional<ServiceRecord> findServiceForReference(const std::vector<ServiceRecord>& services,
+std::optional<ServiceRecord> findServiceForSearchHit(const std::vector<ServiceRecord>& services,
                                                      const std::string& referenceId, bool fromNextEngine) {
     for (const ServiceRecord& service : services)
         if (serviceMatchesReference(service, referenceId, fromNextEngine)) return service;

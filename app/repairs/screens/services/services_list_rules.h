@@ -50,7 +50,7 @@ bool isSameService(const ServiceRecord& a, const ServiceRecord& b);
 // 42, never 420). An empty id matches nothing.
 bool serviceMatchesReference(const ServiceRecord& service, const std::string& referenceId, bool fromNextEngine);
 // The first service of the list that matches.
-std::optional<ServiceRecord> findServiceForReference(const std::vector<ServiceRecord>& services,
+std::optional<ServiceRecord> findServiceForSearchHit(const std::vector<ServiceRecord>& services,
                                                      const std::string& referenceId, bool fromNextEngine);
 
 }  // namespace nurv

@@ -63,7 +63,7 @@ void openRepairFromDesk(AppShellRuntime& runtime, RepairEditorRoadHolder& holder
         return;
     }
     QPointer<QWidget> window(context.isNull() ? nullptr : context->window());
-    static_cast<void>(showReadOnlyRepairCard(window, repair));
+    static_cast<void>(readOnlyRepairCard(window, repair));
 }
 
 }  // namespace nurv

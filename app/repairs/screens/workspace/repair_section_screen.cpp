@@ -51,8 +51,8 @@ void clearDeletedRepairFromEditor(AppShellState* shell, ShellRepairEditor* road,
 }
 
 // The server's deletion of the repair; an editor showing it is reset.
-QCoro::Task<void> deleteRepairFromList(AppShellRuntime* owner, ShellRepairEditor* road, RepairRecord repair,
-                                       ProtectedActionAppliedMarker* marker) {
+QCoro::Task<void> deleteRepairReportingFailure(AppShellRuntime* owner, ShellRepairEditor* road, RepairRecord repair,
+                                               ProtectedActionAppliedMarker* marker) {
     auto deletion = std::make_shared<ShellOperationalDeletion>(*owner, [road] { return road->dialogWindow(); });
     AppShellState* shell = &owner->state;
     std::function<void(const std::string&)> afterDeletion = [shell, road](const std::string& repairId) {
@@ -117,7 +117,7 @@ QCoro::Task<void> selectRepairRun(AppShellState* shell, RepairRecord repair) {
     co_return;
 }
 
-void selectRepairAudited(AppShellRuntime* owner, const RepairRecord& repair, QPointer<QWidget> context) {
+void selectRepairFromList(AppShellRuntime* owner, const RepairRecord& repair, QPointer<QWidget> context) {
     AppShellState* shell = &owner->state;
     ProtectedActionGuard* guard =
         owner->services.protectedActionGuard.isSet() ? &owner->services.protectedActionGuard.get() : nullptr;
@@ -146,7 +146,7 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
     config.busy = shell->busy;
     config.hasMoreHistory = lists.hasMoreRepairHistory;
     config.historyLoading = lists.loadingMoreRepairHistory;
-    config.loadMoreHistory = [owner] { owner->lists.loadNextRepairHistoryPage(); };
+    config.loadMoreRepairHistory = [owner] { owner->lists.loadNextRepairHistoryPage(); };
     const std::optional<LoginRecord>& login = shell->loginRecord();
     const LoginRecord* user = login ? &*login : nullptr;
     config.canEditRepairs = canEditInSection(user, "repair");
@@ -171,9 +171,9 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
         };
     };
 
-    config.select = [owner, context](const RepairRecord& repair) { selectRepairAudited(owner, repair, context); };
-    config.open = [editor](const RepairRecord& repair) { editor()->start(repair); };
-    config.newRepair = [editor] { editor()->start(std::nullopt); };
+    config.select = [owner, context](const RepairRecord& repair) { selectRepairFromList(owner, repair, context); };
+    config.openNewRepairDraft = [editor](const RepairRecord& repair) { editor()->start(repair); };
+    config.startNewRepair = [editor] { editor()->start(std::nullopt); };
     if (next) {
         config.openWarranty = audited(ProtectedAction::repairCreate, [](RepairShell* road, RepairRecord repair) {
             return openWarrantyRepair(road, std::move(repair));
@@ -189,7 +189,7 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
     if (next) {
         // The register works with the next backend only: the refund and the
         // reprint go to its register API and change nothing stored here.
-        config.registerAtPoint = repairPointHasRegisterCheck(editor());
+        config.registerAtPoint = repairPointHasRegister(editor());
         config.refundThroughRegister = [editor](const RepairRecord& repair) {
             static_cast<void>(refundRepairViaCashRegister(editor(), repair));
         };
@@ -204,7 +204,7 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
     config.issue = [owner, holder, context](const RepairRecord& repair) {
         static_cast<void>(issueBikeFromRepairsList(owner, holder, context, repair));
     };
-    config.changeStatus = [owner, holder, editor](const RepairRecord& repair, const std::string& status) {
+    config.changeRepairStatusAudited = [owner, holder, editor](const RepairRecord& repair, const std::string& status) {
         static_cast<void>(editor());
         // The guard request is built for the same kind (runAuditedRepairAction).
         const ProtectedAction action = repairStatusChangeAction(repair, status);
@@ -222,12 +222,12 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
     if (next) {
         config.deleteAccess = [shell](const RepairRecord& repair) {
             const std::optional<LoginRecord>& signedIn = shell->loginRecord();
-            return repairDeletionAccess(signedIn ? &*signedIn : nullptr, repair);
+            return repairDeleteAccess(signedIn ? &*signedIn : nullptr, repair);
         };
         config.deleteRepair = [owner, holder, editor](const RepairRecord& repair) {
             ShellRepairEditor* road = editor();
             RepairRun body = [owner, road, repair](AuditedRepairShell* run) {
-                return deleteRepairFromList(owner, road, repair, run->marker());
+                return deleteRepairReportingFailure(owner, road, repair, run->marker());
             };
             static_cast<void>(
                 runAuditedRepairAction(owner, holder, ProtectedAction::repairDelete, repair, std::move(body)));

@@ -96,11 +96,11 @@ void resetServiceEditor(ServiceCardState& card) { *card.fields = ServiceCardFiel
 std::optional<ServiceRecord> findFoundService(AppShellRuntime& runtime, const FoundRecord& record) {
     const bool fromNextEngine = record.source == "next";
     if (std::optional<ServiceRecord> found =
-            findServiceForReference(runtime.state.lists.workspace.services, record.id, fromNextEngine))
+            findServiceForSearchHit(runtime.state.lists.workspace.services, record.id, fromNextEngine))
         return found;
     if (runtime.state.backend == BackendKind::next && runtime.services.listReader.isSet()) {
         try {
-            if (std::optional<ServiceRecord> found = findServiceForReference(
+            if (std::optional<ServiceRecord> found = findServiceForSearchHit(
                     runtime.services.listReader.get().listCachedServices(), record.id, fromNextEngine))
                 return found;
         } catch (const std::exception&) {
@@ -109,14 +109,14 @@ std::optional<ServiceRecord> findFoundService(AppShellRuntime& runtime, const Fo
     }
     if (fromNextEngine || !runtime.services.legacyServices.isSet()) return std::nullopt;
     try {
-        return findServiceForReference(runtime.services.legacyServices.get().listLegacyServices(10000), record.id,
+        return findServiceForSearchHit(runtime.services.legacyServices.get().listLegacyServices(10000), record.id,
                                        false);
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-QCoro::Task<void> editCategoryCatalog(AppShellState* shell, QPointer<QWidget> form, std::string kind) {
+QCoro::Task<void> editServiceCategoryCatalog(AppShellState* shell, QPointer<QWidget> form, std::string kind) {
     CatalogEngineClientPtr client = shell->catalogEngineClient ? shell->catalogEngineClient() : nullptr;
     if (!client || form.isNull()) co_return;
     const bool parts = kind == "part_category";
@@ -130,11 +130,11 @@ QCoro::Task<void> editCategoryCatalog(AppShellState* shell, QPointer<QWidget> fo
 }
 
 QCoro::Task<void> editServiceCategories(AppShellState* shell, QPointer<QWidget> form) {
-    co_await editCategoryCatalog(shell, std::move(form), "service_category");
+    co_await editServiceCategoryCatalog(shell, std::move(form), "service_category");
 }
 
 QCoro::Task<void> editPartCategories(AppShellState* shell, QPointer<QWidget> form) {
-    co_await editCategoryCatalog(shell, std::move(form), "part_category");
+    co_await editServiceCategoryCatalog(shell, std::move(form), "part_category");
 }
 
 std::vector<std::string> workspaceServiceCategoryNames(AppShellRuntime& runtime) {

@@ -33,7 +33,7 @@ void resetServiceEditor(ServiceCardState& card);
 // услуг", "part_category": "Категории запчастей") in the catalogue editor
 // over the form; a published list becomes the categories in force while the
 // shell is still shown. Nothing without a catalogue engine client.
-QCoro::Task<void> editCategoryCatalog(AppShellState* shell, QPointer<QWidget> form, std::string kind);
+QCoro::Task<void> editServiceCategoryCatalog(AppShellState* shell, QPointer<QWidget> form, std::string kind);
 
 // The service a search hit names: in the workspace's list, then in the
 // entity cache (next backend), last, for a hit not of the next engine, in

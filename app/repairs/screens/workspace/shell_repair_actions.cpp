@@ -230,12 +230,12 @@ QCoro::Task<bool> ShellRepairEditor::confirmDebtRepaymentAtIssue(RepairRecord re
                                                    std::move(paymentLabel));
 }
 
-QCoro::Task<std::optional<RepairCancelDecision>> ShellRepairEditor::askRepairCancel(RepairCancelDialogInputs inputs) {
+QCoro::Task<std::optional<RepairCancelDecision>> ShellRepairEditor::askRepairCancel(RepairCancelDialog inputs) {
     co_return co_await openRepairCancelDialog(actionContext(), std::move(inputs));
 }
 
-QCoro::Task<std::optional<RepairPrepaymentAnswer>> ShellRepairEditor::askRepairPrepayment(
-    RepairPrepaymentDialogInputs inputs) {
+QCoro::Task<std::optional<RepairPrepaymentDecision>> ShellRepairEditor::askRepairPrepayment(
+    RepairPrepaymentDialog inputs) {
     co_return co_await openRepairPrepaymentDialog(actionContext(), std::move(inputs));
 }
 

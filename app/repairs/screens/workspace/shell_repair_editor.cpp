@@ -256,7 +256,7 @@ QCoro::Task<void> ShellRepairEditor::openRepairEditorForm(std::optional<RepairRe
     if (!repair) {
         shell.applyChange([this] { resetRepairEditor(); });
     } else {
-        if (selectIntoEditor(*repair)) loadComposition();
+        if (selectIntoEditor(*repair)) loadRepairPaymentComposition();
     }
     const bool held = repair && paidAmountIsHeldPrepayment(*repair);
     flags_ = repairEditorEntryFlags(repair ? &*repair : nullptr, shell.backend, login, held);
@@ -568,26 +568,26 @@ QWidget* ShellRepairEditor::buildEditorView() {
         });
         refreshEditor();
     };
-    cb.chooseClient = [change, shell](const ClientRecord& client) {
+    cb.chooseRepairClient = [change, shell](const ClientRecord& client) {
         change([&client](RepairEditorModel& m) { m.state.selectedClient = client; });
         shell->applyChange([shell, &client] { shell->postStatus("Выбран клиент: " + clientDisplayName(client)); });
     };
-    cb.clearClient = [change] { change([](RepairEditorModel& m) { m.state.selectedClient.reset(); }); };
+    cb.clearRepairClient = [change] { change([](RepairEditorModel& m) { m.state.selectedClient.reset(); }); };
     // «Добавить клиента»: the client screens' quick creation over the
     // editor's window at the repair's point; the new client is chosen.
     if (runtime_.newClientRoad) {
-        cb.addClient = [this, choose = cb.chooseClient] {
+        cb.createRepairClient = [this, choose = cb.chooseRepairClient] {
             const std::string point =
                 runtime_.state.repairPoint ? runtime_.state.repairPoint->external_id.value_or(std::string()) : "";
             static_cast<void>(addRepairClientOverRoad(&runtime_, QPointer<QWidget>(dialog_.data()), point, choose));
         };
     }
-    cb.changePoint = [change, shell](std::optional<RentalPoint> point) {
+    cb.changeRepairPoint = [change, shell](std::optional<RentalPoint> point) {
         std::optional<std::string> notice;
         change([&](RepairEditorModel& m) { notice = changeRepairEditorPoint(m, point); });
         if (notice) shell->applyChange([shell, &notice] { shell->postStatus(*notice); });
     };
-    cb.changeEmployee = [change](std::optional<std::int64_t> id) {
+    cb.changeRepairEmployee = [change](std::optional<std::int64_t> id) {
         change([id](RepairEditorModel& m) { m.state.masterEmployeeId = id; });
     };
     cb.changeBike = [this](const std::string& text) {
@@ -607,28 +607,28 @@ QWidget* ShellRepairEditor::buildEditorView() {
             m.state.paidAmountEdited = true;
         });
     };
-    cb.changePaymentMethod = [change](const std::string& label) {
+    cb.changeRepairPaymentMethod = [change](const std::string& label) {
         change([&label](RepairEditorModel& m) { m.state.paymentMethodLabel = normalizePaymentMethodLabel(label); });
     };
-    cb.setServiceQuantity = [change](std::int64_t id, std::int64_t count) {
+    cb.setRepairServiceQuantity = [change](std::int64_t id, std::int64_t count) {
         change([id, count](RepairEditorModel& m) { changeRepairServiceQuantity(m, id, count); });
     };
-    cb.setPartQuantity = [change](const PartStockRecord& part, std::int64_t count) {
+    cb.setRepairPartQuantity = [change](const PartStockRecord& part, std::int64_t count) {
         change([&part, count](RepairEditorModel& m) { changeRepairPartQuantity(m, part, count); });
     };
     cb.pickServices = [this] { pickServices(); };
     if (isSuperAdminOnNextBackend(login, shell->backend) && shell->selectedRepair) {
-        cb.changeComposition = [this] { changeComposition(); };
-        cb.synchronise = [this] { static_cast<void>(confirmComposition()); };
+        cb.editRepairPaymentComposition = [this] { changeRepairPaymentComposition(); };
+        cb.syncRepairPaymentComposition = [this] { static_cast<void>(confirmRepairPaymentComposition()); };
     }
     cb.pickParts = [this] { pickParts(); };
-    cb.changeAcceptedDate = [change, shell](QDate date) {
+    cb.changeRepairAcceptedDate = [change, shell](QDate date) {
         change([&](RepairEditorModel& m) {
             m.state.acceptedAt = shellRepairInstant(date, m.state.acceptedAt, shell->clock());
             m.state.acceptedAtTouched = true;
         });
     };
-    cb.changeIssueDate = [change, shell](QDate date) {
+    cb.changeRepairIssueDate = [change, shell](QDate date) {
         change([&](RepairEditorModel& m) {
             m.state.closedAt = shellRepairInstant(date, m.state.closedAt, shell->clock());
             m.state.closedAtTouched = true;
@@ -700,7 +700,7 @@ QCoro::Task<bool> ShellRepairEditor::saveRepairWithPayment(RepairRecord repair, 
     loginRecord();
     // An open editor keeps its own lists; a save from the list reads them.
     if (dialog_.isNull()) loadEditorLists();
-    if (selectIntoEditor(repair)) loadComposition();
+    if (selectIntoEditor(repair)) loadRepairPaymentComposition();
     applyRepairPaymentToEditor(label, status);
     const QPointer<QWidget> context = actionContext();
     bool saved = false;
@@ -709,7 +709,7 @@ QCoro::Task<bool> ShellRepairEditor::saveRepairWithPayment(RepairRecord repair, 
     co_return saved;
 }
 
-void ShellRepairEditor::loadComposition() {
+void ShellRepairEditor::loadRepairPaymentComposition() {
     AppShellState& shell = runtime_.state;
     if (!shell.selectedRepair) return;
     const RepairRecord repair = *shell.selectedRepair;
@@ -723,7 +723,7 @@ void ShellRepairEditor::loadComposition() {
         shell.selectedRepair
             ? std::optional<std::string>(normalizedKey(shell.selectedRepair->local_repair_id.value_or(std::string())))
             : std::nullopt;
-    if (applyRepairPaymentCompositionRead(composition, generation, selected, shell.mounted(), read)) {
+    if (applyRepairPaymentComposition(composition, generation, selected, shell.mounted(), read)) {
         state_.paymentCompositionLoading = composition.loading;
         state_.loadedPaymentComposition = composition.confirmed;
         state_.editedPaymentComposition = composition.editable;
@@ -732,7 +732,7 @@ void ShellRepairEditor::loadComposition() {
     }
 }
 
-void ShellRepairEditor::changeComposition() {
+void ShellRepairEditor::changeRepairPaymentComposition() {
     if (state_.paymentCompositionLoading) return;
     const std::string title = "Состав оплаты не изменён";
     if (!state_.loadedPaymentComposition || !state_.editedPaymentComposition) {
@@ -762,7 +762,7 @@ void ShellRepairEditor::applyEditedComposition(std::vector<PaymentMethodAmount> 
     refreshEditor();
 }
 
-QCoro::Task<void> ShellRepairEditor::confirmComposition() {
+QCoro::Task<void> ShellRepairEditor::confirmRepairPaymentComposition() {
     if (!runtime_.state.selectedRepair || state_.paymentCompositionLoading) co_return;
     state_.paymentCompositionLoading = true;
     state_.paymentCompositionMessage.reset();
@@ -771,7 +771,7 @@ QCoro::Task<void> ShellRepairEditor::confirmComposition() {
     try {
         co_await runtime_.triggers.runManualSync();
         co_await nurv::reloadWorkspaceData(&runtime_.state, false);
-        loadComposition();
+        loadRepairPaymentComposition();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -795,7 +795,7 @@ void ShellRepairEditor::pickServices() {
     static_cast<void>(shellRepairPick(
         QPointer<QWidget>(dialog_.data()), CatalogPickerKind::service, servicePickerEntries(catalog), current,
         serviceCatalogSearch(catalog),
-        [this](const CatalogPickerLearning& l) { recordLearnedMatch("service", l.query, l.key, l.label); },
+        [this](const CatalogPickerLearning& l) { recordLearnedSearchMatch("service", l.query, l.key, l.label); },
         [this, ids, current](std::map<std::int64_t, std::int64_t> picked) {
             AppShellState* shell = &runtime_.state;
             shell->applyChange([this, &ids, &current, &picked] {
@@ -814,7 +814,7 @@ void ShellRepairEditor::pickParts() {
     static_cast<void>(shellRepairPick(
         QPointer<QWidget>(dialog_.data()), CatalogPickerKind::part, partPickerEntries(parts), current,
         partCatalogSearch(parts),
-        [this](const CatalogPickerLearning& l) { recordLearnedMatch("part", l.query, l.key, l.label); },
+        [this](const CatalogPickerLearning& l) { recordLearnedSearchMatch("part", l.query, l.key, l.label); },
         [this, parts, current](std::map<std::int64_t, std::int64_t> picked) {
             AppShellState* shell = &runtime_.state;
             std::vector<std::int64_t> ids;
@@ -830,8 +830,8 @@ void ShellRepairEditor::pickParts() {
         }));
 }
 
-void ShellRepairEditor::recordLearnedMatch(const std::string& kind, const std::string& query, const std::string& key,
-                                           const std::string& label) {
+void ShellRepairEditor::recordLearnedSearchMatch(const std::string& kind, const std::string& query,
+                                                 const std::string& key, const std::string& label) {
     if (!runtime_.services.catalogLearning.isSet()) return;
     static_cast<void>(shellRepairLearn(&runtime_.services.catalogLearning.get(), kind, query, key, label));
 }

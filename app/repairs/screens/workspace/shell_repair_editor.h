@@ -42,9 +42,9 @@ public:
     const RepairEditorState& editorState() const { return state_; }
     int openEditors() const { return openEditors_; }
     // "Изменить состав оплаты" and "Синхронизировать" of a super-administrator.
-    void changeComposition();
+    void changeRepairPaymentComposition();
     void applyEditedComposition(std::vector<PaymentMethodAmount> composition);
-    QCoro::Task<void> confirmComposition();
+    QCoro::Task<void> confirmRepairPaymentComposition();
 
     // --- RepairEditorEntryShell ---
     const LoginRecord* loginRecord() override;
@@ -125,9 +125,8 @@ public:
     QCoro::Task<void> showRepairIssueHistory(std::vector<RepairIssueIntentRecord> intents) override;
     QCoro::Task<bool> confirmDebtRepaymentAtIssue(RepairRecord repair, ClientRecord client,
                                                   std::string paymentLabel) override;
-    QCoro::Task<std::optional<RepairCancelDecision>> askRepairCancel(RepairCancelDialogInputs inputs) override;
-    QCoro::Task<std::optional<RepairPrepaymentAnswer>> askRepairPrepayment(
-        RepairPrepaymentDialogInputs inputs) override;
+    QCoro::Task<std::optional<RepairCancelDecision>> askRepairCancel(RepairCancelDialog inputs) override;
+    QCoro::Task<std::optional<RepairPrepaymentDecision>> askRepairPrepayment(RepairPrepaymentDialog inputs) override;
     QCoro::Task<std::optional<WarrantyReturnRequest>> askWarrantyReturn(
         RepairRecord source, std::optional<EmployeeRecord> preferred, std::vector<EmployeeRecord> candidates) override;
     MainDatabase& mainDatabase() override;
@@ -148,11 +147,11 @@ private:
     QWidget* buildActionBar(std::function<void()> close);
     void onSave();
     // The composition read for the selected repair, applied unless stale.
-    void loadComposition();
+    void loadRepairPaymentComposition();
     void pickServices();
     void pickParts();
-    void recordLearnedMatch(const std::string& kind, const std::string& query, const std::string& key,
-                            const std::string& label);
+    void recordLearnedSearchMatch(const std::string& kind, const std::string& query, const std::string& key,
+                                  const std::string& label);
     std::vector<PartStockRecord> offeredParts();
     std::vector<EmployeeRecord> masterChoices();
 

@@ -85,6 +85,10 @@ TEST(CashCommandChecks, CommandRequestsCheckVersionAndVariant) {
     const CashCommandRequest open = newShiftOpenRequest(at);
     EXPECT_NE(open.operationId, open.shiftId);
     EXPECT_EQ(checksFailure([&] { newCashCommandRequest(open.operationId, open.kind, at, open.shiftId); }), "none");
+    const NetworkBudget budget = shortNetworkBudget(at);
+    EXPECT_EQ(budget.deadline, at + std::chrono::seconds(5));
+    EXPECT_EQ(budget.requestTimeout, std::chrono::seconds(5));
+    EXPECT_EQ(budget.attempts, 1);
 }
 
 TEST(CashCommandChecks, DrawerBasisAllowsAnOptimisticSnapshot) {

@@ -589,7 +589,7 @@ TEST_F(CashSectionWindowTest, AMoneyActionNeedsTodaysOpenShiftAndTheSnackBarOpen
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-open-reconciliation")) != nullptr; }))
         << view->state().statusMessage();
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-cancel")));
-    ASSERT_TRUE(runUntil([&flows] { return !flows.transitionInProgress(); }));
+    ASSERT_TRUE(runUntil([&flows] { return !flows.cashShiftTransitionInProgress(); }));
 
     // A shift opened at 10:00 local today (Moscow, UTC+3).
     EntityCacheStore& store = view->runtime().services.entityCache.get();
@@ -715,7 +715,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
     card->toggle();
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() == "Вы в смене. Рабочий день отмечен в графике." &&
-               !cash->flows().transitionInProgress();
+               !cash->flows().cashShiftTransitionInProgress();
     })) << view->state().statusMessage();
     EXPECT_EQ(
         one("SELECT json_extract(payload_json, '$.employee_id') || '|' || json_extract(payload_json, '$.shift_id') "
@@ -745,7 +745,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-leave-confirm")));
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() == "Вы ушли со смены. Её закроет тот, кто остаётся." &&
-               !cash->flows().transitionInProgress();
+               !cash->flows().cashShiftTransitionInProgress();
     })) << view->state().statusMessage();
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events WHERE json_extract(payload_json, '$.kind') = "
                   "'cash_shift_leave'"),
@@ -821,7 +821,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorBooksAShortageAsAnEmployeesDe
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() == "Недостача выровнена и начислена долгом выбранному сотруднику";
     })) << view->state().statusMessage();
-    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().cashShiftTransitionInProgress(); }));
 
     // The file: the command with the observed drawer, the debt row, and the
     // drawer the server answered after applying it.
@@ -880,7 +880,7 @@ TEST_F(CashSectionWindowTest, TheAdjustmentRefusesAnUnchangedCountAndTheDebtOfAS
         ASSERT_NO_FATAL_FAILURE(adjustDrawer(c.mode, c.counted));
         ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == c.status; }))
             << c.counted.toStdString() << " | " << view->state().statusMessage();
-        ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+        ASSERT_TRUE(runUntil([this] { return !cash->flows().cashShiftTransitionInProgress(); }));
     }
     // A reason longer than 500 characters passes the dialog; the command's
     // build refuses it, which the user reads in an error dialog.
@@ -893,11 +893,11 @@ TEST_F(CashSectionWindowTest, TheAdjustmentRefusesAnUnchangedCountAndTheDebtOfAS
         adjustDrawer(QStringLiteral("cash-adjust-mode-align"), QStringLiteral("4900"), QString(501, QLatin1Char('x'))));
     ASSERT_TRUE(runUntil([&errors] { return !errors.empty(); })) << view->state().statusMessage();
     EXPECT_EQ(errors.front(), "Корректировка кассы не выполнена: Укажите причину корректировки от 3 до 500 символов.");
-    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().cashShiftTransitionInProgress(); }));
     // "Отмена" of the mode ends the flow.
     ASSERT_NO_FATAL_FAILURE(chooseMore("adjust"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-mode-cancel")));
-    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().cashShiftTransitionInProgress(); }));
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events"), "0");
     EXPECT_EQ(one("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_command_intent:%'"), "0");
     EXPECT_EQ(server.requestCount("/api/sync/push"), 0u);
@@ -1123,7 +1123,7 @@ TEST_F(CashSectionWindowTest, TheShiftActionKeepsToTheAutomaticWindowSwitches) {
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
     ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
-    ASSERT_TRUE(runUntil([&flows] { return !flows.transitionInProgress(); }));
+    ASSERT_TRUE(runUntil([&flows] { return !flows.cashShiftTransitionInProgress(); }));
     settleOnClock(clock, flows.openShiftCloseFlow());
     EXPECT_EQ(shell.statusMessage(), "Автоматическое окно отключено. Закройте смену вручную в кассе.");
     EXPECT_EQ(shown(QStringLiteral("shift-close-dialog")), nullptr);
@@ -1187,14 +1187,14 @@ TEST_F(CashSectionWindowTest, TheFirstInitialisationSuggestsTheLastOpeningCash) 
     CashDrawerFetchOptions force;
     force.force = true;
     settleOnClock(clock, cash->fetcher().fetchCashDrawerSnapshot(RentalPoint{0, "Набережная", kCashPoint}, force));
-    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().cashShiftTransitionInProgress(); }));
     ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-init-dialog")) != nullptr; }))
         << view->state().statusMessage();
     EXPECT_EQ(shown<QLineEdit>(QStringLiteral("shift-init-amount"))->text(), QStringLiteral("5000"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-init-cancel")));
-    EXPECT_TRUE(
-        runUntil([this] { return !cash->flows().transitionInProgress() && !cash->flows().pointCashReloading(); }));
+    EXPECT_TRUE(runUntil(
+        [this] { return !cash->flows().cashShiftTransitionInProgress() && !cash->flows().pointCashReloading(); }));
 }
 
 }  // namespace
@@ -2014,7 +2014,7 @@ TEST_F(CashSectionWindowTest, ARefusedAdjustmentShowsTheRefusalAndLeavesTheDrawe
 
     ASSERT_NO_FATAL_FAILURE(adjustDrawer(QStringLiteral("cash-adjust-mode-align"), QStringLiteral("4900")));
     ASSERT_TRUE(runUntil([&errors] { return !errors.empty(); })) << view->state().statusMessage();
-    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().cashShiftTransitionInProgress(); }));
     EXPECT_EQ(errors.front().rfind("Касса восстановлена: ", 0), 0u) << errors.front();
     EXPECT_NE(view->state().statusMessage(), "Корректировка наличности зафиксирована отдельной операцией");
     EXPECT_EQ(view->state().statusMessage(), errors.front().substr(std::string("Касса восстановлена: ").size()));
@@ -2068,7 +2068,7 @@ TEST_F(CashSectionWindowTest, AFailingOpenOrCloseFromTheMenuShowsItsError) {
                      (line.rfind("operation:error title=Смена не изменена", 0) == 0 &&
                       line.find("Нет сохранённого серверного снимка кассы точки «Набережная»") != std::string::npos);
         EXPECT_TRUE(logged) << entry;
-        ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); })) << entry;
+        ASSERT_TRUE(runUntil([this] { return !cash->flows().cashShiftTransitionInProgress(); })) << entry;
         errors.clear();
         log.clear();
     };
@@ -2125,7 +2125,7 @@ TEST_F(CashSectionWindowTest, OfflineTheStagedOpeningShowsTheOpenShiftAndTheDraw
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
     ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
         << shiftText().toStdString() << " | " << view->state().statusMessage();
-    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().cashShiftTransitionInProgress(); }));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("cash_drawer_failure")), nullptr);
     EXPECT_EQ(drawerText(), QStringLiteral("5\u00a0000\u00a0₽"));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("cash_screen_drawer"))->text(), QStringLiteral("5\u00a0000\u00a0₽"));
@@ -2268,7 +2268,7 @@ TEST_F(CashSectionWindowTest, RentalsAndRepairsAskTheCashSectionsShiftRequiremen
             ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-open-reconciliation")) != nullptr; }))
                 << view->state().statusMessage();
             ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-cancel")));
-            ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+            ASSERT_TRUE(runUntil([this] { return !cash->flows().cashShiftTransitionInProgress(); }));
         }
     }
     EXPECT_TRUE(runUntil([this] { return !cash->flows().pointCashReloading(); }));

@@ -47,7 +47,7 @@ TEST(ExpenseEditorRulesTest, TitlesAndStartingValues) {
     previous.general = true;
     const QDate today(2026, 3, 8);
     const ExpenseFormValues plain =
-        initialExpenseForm(std::nullopt, ExpenseEditorMode::plain, previous, {kCentre}, kNoServerId, today);
+        initExpenseForm(std::nullopt, ExpenseEditorMode::plain, previous, {kCentre}, kNoServerId, today);
     EXPECT_EQ(plain.paymentType, "Карта");
     EXPECT_EQ(plain.amountText, "0");
     EXPECT_EQ(plain.comment, "");
@@ -58,8 +58,7 @@ TEST(ExpenseEditorRulesTest, TitlesAndStartingValues) {
     EXPECT_EQ(plain.point->id, kNoServerId.id);
     for (const auto& [mode, category] : std::vector<std::pair<ExpenseEditorMode, std::string>>{
              {ExpenseEditorMode::encashment, "Инкассация"}, {ExpenseEditorMode::salary, "Зарплата"}}) {
-        const ExpenseFormValues started =
-            initialExpenseForm(std::nullopt, mode, previous, {kCentre}, std::nullopt, today);
+        const ExpenseFormValues started = initExpenseForm(std::nullopt, mode, previous, {kCentre}, std::nullopt, today);
         EXPECT_EQ(started.paymentType, "Наличные") << category;
         EXPECT_EQ(started.category, category);
     }
@@ -74,7 +73,7 @@ TEST(ExpenseEditorRulesTest, TitlesAndStartingValues) {
     row.payment_type = "";
     row.employee_id = 99;
     const ExpenseFormValues edited =
-        initialExpenseForm(row, ExpenseEditorMode::plain, previous, {kCentre}, std::nullopt, today);
+        initExpenseForm(row, ExpenseEditorMode::plain, previous, {kCentre}, std::nullopt, today);
     EXPECT_EQ(edited.amountText, "1500.50");
     EXPECT_EQ(edited.date, QDate(2025, 12, 30));
     EXPECT_EQ(edited.point->id, 1);
@@ -86,14 +85,14 @@ TEST(ExpenseEditorRulesTest, TitlesAndStartingValues) {
     row.point_name = "";
     row.date = "вчера";
     const ExpenseFormValues general =
-        initialExpenseForm(row, ExpenseEditorMode::plain, previous, {kCentre}, std::nullopt, today);
+        initExpenseForm(row, ExpenseEditorMode::plain, previous, {kCentre}, std::nullopt, today);
     EXPECT_EQ(general.amountText, "300");
     EXPECT_TRUE(general.general);
     EXPECT_FALSE(general.point.has_value());
     EXPECT_EQ(general.date, today);
     row.point_name = "Другая";
     const ExpenseFormValues elsewhere =
-        initialExpenseForm(row, ExpenseEditorMode::plain, previous, {kCentre}, std::nullopt, today);
+        initExpenseForm(row, ExpenseEditorMode::plain, previous, {kCentre}, std::nullopt, today);
     EXPECT_FALSE(elsewhere.point.has_value());
     EXPECT_FALSE(elsewhere.general);
 }
@@ -255,7 +254,7 @@ TEST(ExpenseEditorRulesTest, TextsOfTheEditor) {
     row.date = "";
     EXPECT_EQ(expenseDeletionMessage(row), "Инкассация · 1\u00a0235\u00a0₽");
     row.entity_type = " Payroll_Advance ";
-    EXPECT_TRUE(isAdvanceCashRow(row));
+    EXPECT_TRUE(isAdvanceCashOperation(row));
     EXPECT_FALSE(isSalaryPayoutRow(row));
     row.entity_type = "salary_payment";
     EXPECT_TRUE(isSalaryPayoutRow(row));

@@ -95,7 +95,7 @@ TEST(ShiftDialogsTest, TheReconciliationAnswersAndItsOpenerNotice) {
 }
 
 TEST(ShiftDialogsTest, TheFirstInitialisationReadsItsFieldOnEnter) {
-    std::unique_ptr<QDialog> dialog = buildInitialDrawerAmountDialog("Соколова Вера", QStringLiteral("1500"));
+    std::unique_ptr<QDialog> dialog = initialDrawerAmountDialog("Соколова Вера", QStringLiteral("1500"));
     auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("shift-init-amount"));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), QStringLiteral("1500"));
@@ -315,7 +315,7 @@ TEST(ShiftDialogsTest, TheDialogsInTheDarkMode) {
         QStringLiteral("shift_opener_warning"),
         buildOpeningReconciliationDialog({"Соколова Вера", 12500, "Набережная", {"Лебедев Игорь"}, true}));
     dialogs.emplace_back(QStringLiteral("shift_initial_amount"),
-                         buildInitialDrawerAmountDialog("Соколова Вера", QStringLiteral("1500")));
+                         initialDrawerAmountDialog("Соколова Вера", QStringLiteral("1500")));
     dialogs.emplace_back(QStringLiteral("shift_close_dialog"), buildShiftCloseDialog("Соколова Вера", 3000).dialog);
     dialogs.emplace_back(QStringLiteral("shift_colleague_picker"),
                          buildShiftColleaguePicker({{7, "Лебедев Игорь", true}, {8, "Орлова Анна", false}}).dialog);

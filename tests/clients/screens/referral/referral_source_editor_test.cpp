@@ -165,7 +165,7 @@ TEST_F(ReferralSourceEditorTest, TheAdministratorAddsASourceFromTheChooserAndPub
     const ReferralSourceOptions options = testing::runTask(loadReferralSourceOptions(hooks, std::nullopt));
     ASSERT_TRUE(referralSourceListEditable(options, hooks));
     testing::StartedTask<std::optional<std::string>> chooser(
-        runReferralSourceChooser(window.get(), options, true, hooks.editCatalog));
+        openReferralSourceDialog(window.get(), options, true, hooks.editCatalog));
     auto* edit = shownWidget<QPushButton>(QStringLiteral("referral-source-edit-list"));
     ASSERT_NE(edit, nullptr);
     QTest::mouseClick(edit, Qt::LeftButton);

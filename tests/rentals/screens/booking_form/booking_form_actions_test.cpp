@@ -78,7 +78,7 @@ public:
     void SetUp() override {
         form = std::make_shared<RecordingBookingForm>();
         BookingFormDialogs& d = form->dialogs;
-        d.showMissingFields = [this](std::string text) {
+        d.showMissingBookingFields = [this](std::string text) {
             missingTexts.push_back(text);
             return shown(during);
         };
@@ -314,7 +314,7 @@ TEST(BookingFormDialogsTest, TheMissingFieldsNoticeAndTheCloseQuestionAnswerThro
     BookingFormDialogs dialogs;
     useBookingFormWidgetDialogs(dialogs, QPointer<QWidget>(&window));
 
-    testing::StartedTask<void> notice(dialogs.showMissingFields("Для создания брони заполните: клиент."));
+    testing::StartedTask<void> notice(dialogs.showMissingBookingFields("Для создания брони заполните: клиент."));
     QWidget* shownNotice = shownDialog(QStringLiteral("form-notice"));
     ASSERT_NE(shownNotice, nullptr);
     EXPECT_EQ(titleOf(shownNotice), QStringLiteral("Не все данные заполнены"));

@@ -173,7 +173,7 @@ TEST(BookingFormRulesTest, AFormAtItsOpeningValuesCountsAsUntouched) {
         inputs.start = localAt(2026, 5, 1, 10, 0);
         inputs.minutes = c.minutes;
         inputs.paymentMethod = c.method;
-        const BookingFormState state = bookingFormStateAtOpening(newBookingFormInitialState(inputs));
+        const BookingFormState state = initNewBookingForm(newBookingFormInitialState(inputs));
         const BookingFormContext context = bookingFormContextOf(inputs);
         EXPECT_EQ(state.prepaymentMethod, c.method.empty() ? std::string("Наличные") : c.method);
         EXPECT_EQ(state.prepaymentText, "0");

@@ -39,7 +39,7 @@ public:
                                                const std::vector<std::string>& arguments) override {
         return machine_.startBrowser(program, arguments);
     }
-    void endProcessTree(const StartedProcess& process) override { machine_.endProcessTree(process); }
+    void endBrowserProcessTree(const StartedProcess& process) override { machine_.endBrowserProcessTree(process); }
     bool openUrlExternally(const std::string&) override { return false; }
     std::filesystem::path temporaryFolder() override { return temporary_; }
     std::int64_t currentProcessId() override { return machine_.currentProcessId(); }

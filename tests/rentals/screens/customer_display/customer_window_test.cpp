@@ -271,7 +271,7 @@ TEST_F(CustomerWindowTest, AFolderOutsideTheTemporaryFolderIsNotDeleted) {
         [](const std::string&, const std::string&, const Json&, bool) { return std::string("x"); }, "page.html",
         [&] {
             CustomerWindowOperations steps = operations;
-            steps.createFolder = [outside] { return outside; };
+            steps.createCustomerWindowFolder = [outside] { return outside; };
             return steps;
         }());
     testing::runTask(openCustomerWindowOnSecondScreen(replaced, "", "", Json::object()));

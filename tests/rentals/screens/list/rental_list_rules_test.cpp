@@ -224,12 +224,12 @@ TEST(RentalSort, KeysDirectionsAndTies) {
     EXPECT_EQ(primaryIds(groups), (std::vector<std::int64_t>{2, 3, 1}));
 
     RentalsScreenState state;
-    applyRentalSortClick(state, "start");
+    sortRentalListBy(state, "start");
     EXPECT_TRUE(state.ascending);  // the same column reverses
-    applyRentalSortClick(state, "client");
+    sortRentalListBy(state, "client");
     EXPECT_EQ(state.sortKey, "client");
     EXPECT_TRUE(state.ascending);
-    applyRentalSortClick(state, "finish");
+    sortRentalListBy(state, "finish");
     EXPECT_FALSE(state.ascending);
 }
 
@@ -257,9 +257,9 @@ TEST(SelectedBikeOverlaps, CountsOnlyOverlappingRecordsOfTheSameBike) {
     byName.inventory_name = " велосипед 1 ";
     RentalRecord otherBike = record(6, "2026-05-01T10:00:00", "2026-05-01T12:00:00");
     const std::vector<RentalRecord> all = {selected, overlapping, earlier, touching, byName, otherBike};
-    EXPECT_EQ(countSelectedBikeOverlaps(selected, all), 2);
+    EXPECT_EQ(countBikeRentalOverlaps(selected, all), 2);
     EXPECT_EQ(selectedBikeOverlapNotice(2), "Найдено пересечений по велосипеду: 2.");
-    EXPECT_EQ(countSelectedBikeOverlaps(selected, {selected, earlier}), 0);
+    EXPECT_EQ(countBikeRentalOverlaps(selected, {selected, earlier}), 0);
     EXPECT_EQ(selectedBikeOverlapNotice(0), "Пересечений по выбранному велосипеду не найдено.");
 }
 

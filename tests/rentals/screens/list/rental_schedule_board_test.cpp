@@ -132,7 +132,7 @@ TEST_P(RentalScheduleBoardTest, TheChosenCreateKindIsShownAndADragCreatesIt) {
                                                               ? QStringLiteral("rental_board_new_booking_dark")
                                                               : QStringLiteral("rental_board_new_booking_light")));
         }
-        board->startNewPeriod(bike, 20, 4);
+        board->startScheduleNewPeriod(bike, 20, 4);
         EXPECT_EQ(created, std::vector<std::string>{expected});
     }
 }

@@ -31,8 +31,8 @@ TEST(RentalDurationTextForSlotTest, HalfAnHourOrMoreAddsAHalfTheRestIsDroppedAnd
 
 class NewRentalEntryTest : public testing::NewRentalShellTest {
 protected:
-    RentalScheduleSlot slot(std::int64_t minutes) {
-        RentalScheduleSlot s;
+    RentalSlotPrefill slot(std::int64_t minutes) {
+        RentalSlotPrefill s;
         s.bike = bike(kSeedBikeA, "Велосипед A", 1);
         s.start = *Instant::parseIso8601("2026-01-01T12:00:00Z");
         s.minutes = minutes;

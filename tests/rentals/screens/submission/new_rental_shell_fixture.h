@@ -326,7 +326,7 @@ public:
     std::string durationFieldText() override { return durationField; }
     bool isBusy() override { return busy; }
     QCoro::Task<std::optional<RentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) override;
-    void applyNewRentalFormPrefill(NewRentalFormPrefill prefill) override {
+    void applyNewRentalPrefill(NewRentalFormPrefill prefill) override {
         events.push_back("prefill");
         durationField = prefill.durationText;
         prefills.push_back(std::move(prefill));

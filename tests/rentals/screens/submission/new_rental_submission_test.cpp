@@ -466,7 +466,7 @@ TEST(NewRentalFormHoursTest, FromASlotOrTheDurationField) {
 }
 
 TEST_F(NewRentalSubmissionTest, StartingOpensTheFormWhoseSubmitCreatesTheRental) {
-    RentalScheduleSlot slot{bike(kSeedBikeA, "Велосипед A", 1), *Instant::parseIso8601("2026-01-01T10:00:00Z"), 61};
+    RentalSlotPrefill slot{bike(kSeedBikeA, "Велосипед A", 1), *Instant::parseIso8601("2026-01-01T10:00:00Z"), 61};
     RentalSubmission s = submission();
     s.payment_status = "unpaid";
     formSubmits = s;

@@ -134,7 +134,7 @@ TEST_F(SpecialPriceVariantEditorTest, NameAndTariffRefusalsKeepTheDialogOpen) {
     EXPECT_EQ(error(), QStringLiteral("Нужен хотя бы один действующий тариф."));
 
     // "Добавить тариф": the new tariff gets a new code and is enabled.
-    TariffEditorValues values;
+    TariffFormValues values;
     values.title = "Час";
     values.regular_price_kopecks = 70000;
     values.club_price_kopecks = 60000;
@@ -156,7 +156,7 @@ TEST_F(SpecialPriceVariantEditorTest, NameAndTariffRefusalsKeepTheDialogOpen) {
 // "Удалить особую цену" answers the deletion.
 TEST_F(SpecialPriceVariantEditorTest, ARefusedTariffStepAndDeletion) {
     open(premium());
-    TariffEditorValues values;
+    TariffFormValues values;
     values.title = "Час";
     values.base_duration_minutes = 5;
     stepAnswer = TariffEditorAnswer{false, values};

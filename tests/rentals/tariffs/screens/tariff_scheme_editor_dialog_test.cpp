@@ -47,7 +47,7 @@ TEST(TariffSchemeEditorDialogTest, AnEditedTariffIsAnsweredWithItsNewPricesAndKe
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_TRUE(dialog.answer().has_value());
     EXPECT_FALSE(dialog.answer()->deleted);
-    const TariffEditorValues& values = dialog.answer()->values;
+    const TariffFormValues& values = dialog.answer()->values;
     EXPECT_EQ(values.regular_price_kopecks, 65050);
     EXPECT_EQ(values.club_price_kopecks, 50000);
     EXPECT_EQ(values.base_duration_minutes, 60);

@@ -275,8 +275,8 @@ std::unique_ptr<QDialog> buildExpenseEditorDialog(ExpenseEditorInputs inputs, Ex
     return dialog;
 }
 
-QCoro::Task<void> showExpenseEditorDialog(QPointer<QWidget> context, ExpenseEditorInputs inputs,
-                                          ExpenseEditorSubmit submit, ExpenseEditorRemember remember) {
+QCoro::Task<void> showExpenseDialog(QPointer<QWidget> context, ExpenseEditorInputs inputs, ExpenseEditorSubmit submit,
+                                    ExpenseEditorRemember remember) {
     static_cast<void>(co_await runShiftDialog(
         context, buildExpenseEditorDialog(std::move(inputs), std::move(submit), std::move(remember))));
 }

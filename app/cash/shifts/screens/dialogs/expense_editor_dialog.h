@@ -56,7 +56,7 @@ using ExpenseEditorRemember = std::function<void(const ExpenseFormValues&)>;
 
 std::unique_ptr<QDialog> buildExpenseEditorDialog(ExpenseEditorInputs inputs, ExpenseEditorSubmit submit,
                                                   ExpenseEditorRemember remember, QWidget* parent = nullptr);
-QCoro::Task<void> showExpenseEditorDialog(QPointer<QWidget> context, ExpenseEditorInputs inputs,
-                                          ExpenseEditorSubmit submit, ExpenseEditorRemember remember);
+QCoro::Task<void> showExpenseDialog(QPointer<QWidget> context, ExpenseEditorInputs inputs, ExpenseEditorSubmit submit,
+                                    ExpenseEditorRemember remember);
 
 }  // namespace nurv

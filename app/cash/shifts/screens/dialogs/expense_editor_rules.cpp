@@ -50,9 +50,9 @@ std::string expenseEditorTitle(bool editing, ExpenseEditorMode mode) {
     return "Новый расход";
 }
 
-ExpenseFormValues initialExpenseForm(const std::optional<CashOperationRecord>& row, ExpenseEditorMode mode,
-                                     const ExpenseFormValues& previous, const std::vector<RentalPoint>& points,
-                                     const std::optional<RentalPoint>& defaultPoint, QDate today) {
+ExpenseFormValues initExpenseForm(const std::optional<CashOperationRecord>& row, ExpenseEditorMode mode,
+                                  const ExpenseFormValues& previous, const std::vector<RentalPoint>& points,
+                                  const std::optional<RentalPoint>& defaultPoint, QDate today) {
     ExpenseFormValues values = previous;
     if (row) {
         values.amountText = moneyNumberText(row->amount);
@@ -85,7 +85,7 @@ bool isGeneralExpense(const LoginRecord* login, const ExpenseFormValues& values)
     return values.general && login != nullptr && isAdministratorLogin(login);
 }
 
-std::optional<RentalPoint> effectiveExpensePoint(const LoginRecord* login, const ExpenseFormValues& values) {
+std::optional<RentalPoint> expensePoint(const LoginRecord* login, const ExpenseFormValues& values) {
     if (isGeneralExpense(login, values)) return std::nullopt;
     return values.point;
 }
@@ -103,7 +103,7 @@ std::string expenseCategory(const ExpenseFormValues& values) {
 std::optional<ExpenseRefusal> expenseSaveRefusal(const LoginRecord* login, const ExpenseFormValues& values,
                                                  bool editing, BackendKind backend) {
     const bool general = isGeneralExpense(login, values);
-    const std::optional<RentalPoint> point = effectiveExpensePoint(login, values);
+    const std::optional<RentalPoint> point = expensePoint(login, values);
     if (!point && !general) return ExpenseRefusal{"Выбери точку расхода / кассу.", std::string(kExpenseNotSavedTitle)};
     const std::string payment = trimText(values.paymentType);
     if (general && isCashPaymentMethod(payment.empty() ? std::string("Наличные") : payment))
@@ -128,7 +128,7 @@ std::optional<ExpenseRefusal> expenseSaveRefusal(const LoginRecord* login, const
 std::optional<std::string> expenseStoreRefusal(const LoginRecord* login, const ExpenseFormValues& values, bool editing,
                                                BackendKind backend, const std::vector<EmployeeRecord>& employees) {
     if (!(expenseAmount(values) > 0)) return std::string("Укажите сумму расхода");
-    const std::optional<RentalPoint> point = effectiveExpensePoint(login, values);
+    const std::optional<RentalPoint> point = expensePoint(login, values);
     const bool withoutServerId =
         point && backend == BackendKind::next && trimText(point->external_id.value_or("")).empty();
     if ((!point && !isGeneralExpense(login, values)) || withoutServerId)
@@ -181,7 +181,7 @@ std::string incomeDeletionMessage(const CashIncomeRecord& row) {
     return cashRowDeletionMessage(cashRowLabel(row.category, "Доход"), row.amount, row.date);
 }
 
-bool isAdvanceCashRow(const CashOperationRecord& row) {
+bool isAdvanceCashOperation(const CashOperationRecord& row) {
     return oneOf(row.entity_type, {"payroll_advance", "salary_advance", "employee_advance"});
 }
 

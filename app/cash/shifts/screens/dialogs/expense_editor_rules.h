@@ -49,14 +49,14 @@ std::string expenseEditorTitle(bool editing, ExpenseEditorMode mode);
 // The values an opening starts with: a row's own, else a new expense's
 // over the values left by the last opening (a new plain expense keeps the
 // last payment type; encashment and salary are paid in cash).
-ExpenseFormValues initialExpenseForm(const std::optional<CashOperationRecord>& row, ExpenseEditorMode mode,
-                                     const ExpenseFormValues& previous, const std::vector<RentalPoint>& points,
-                                     const std::optional<RentalPoint>& defaultPoint, QDate today);
+ExpenseFormValues initExpenseForm(const std::optional<CashOperationRecord>& row, ExpenseEditorMode mode,
+                                  const ExpenseFormValues& previous, const std::vector<RentalPoint>& points,
+                                  const std::optional<RentalPoint>& defaultPoint, QDate today);
 
 // The general flag counts only for an administrator.
 bool isGeneralExpense(const LoginRecord* login, const ExpenseFormValues& values);
 // None for a general expense, else the chosen point.
-std::optional<RentalPoint> effectiveExpensePoint(const LoginRecord* login, const ExpenseFormValues& values);
+std::optional<RentalPoint> expensePoint(const LoginRecord* login, const ExpenseFormValues& values);
 // The amount of the field: a finite number, else 0.
 double expenseAmount(const ExpenseFormValues& values);
 // The trimmed category, else "Расходы".
@@ -100,7 +100,7 @@ std::string incomeDeletionMessage(const CashIncomeRecord& row);
 // others trimmed and unchanged.
 std::string localizeCashCategoryLabel(const std::string& text);
 // Advance and salary payout rows are not deleted as expenses.
-bool isAdvanceCashRow(const CashOperationRecord& row);
+bool isAdvanceCashOperation(const CashOperationRecord& row);
 bool isSalaryPayoutRow(const CashOperationRecord& row);
 
 }  // namespace nurv

@@ -186,8 +186,8 @@ QCoro::Task<std::optional<bool>> openingReconciliationDialog(QPointer<QWidget> c
     co_return std::nullopt;
 }
 
-std::unique_ptr<QDialog> buildInitialDrawerAmountDialog(const std::string& employeeName, const QString& prefilled,
-                                                        QWidget* parent) {
+std::unique_ptr<QDialog> initialDrawerAmountDialog(const std::string& employeeName, const QString& prefilled,
+                                                   QWidget* parent) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
     QWidget* body = cashDialogColumn(layout);
@@ -217,9 +217,9 @@ std::unique_ptr<QDialog> buildInitialDrawerAmountDialog(const std::string& emplo
     return dialog;
 }
 
-QCoro::Task<std::optional<double>> askInitialDrawerAmountDialog(QPointer<QWidget> context, std::string employeeName,
-                                                                QString prefilled) {
-    std::unique_ptr<QDialog> dialog = buildInitialDrawerAmountDialog(employeeName, prefilled);
+QCoro::Task<std::optional<double>> askInitialDrawerAmount(QPointer<QWidget> context, std::string employeeName,
+                                                          QString prefilled) {
+    std::unique_ptr<QDialog> dialog = initialDrawerAmountDialog(employeeName, prefilled);
     QPointer<QLineEdit> field = dialog->findChild<QLineEdit*>(QStringLiteral("shift-init-amount"));
     const QString typed = field ? field->text() : QString();
     // The text is read when the dialog closes, through the field it owns.

@@ -40,11 +40,11 @@ QCoro::Task<std::optional<bool>> openingReconciliationDialog(QPointer<QWidget> c
                                                              OpeningReconciliationContent content,
                                                              std::function<void()> switchUser);
 
-std::unique_ptr<QDialog> buildInitialDrawerAmountDialog(const std::string& employeeName, const QString& prefilled,
-                                                        QWidget* parent = nullptr);
+std::unique_ptr<QDialog> initialDrawerAmountDialog(const std::string& employeeName, const QString& prefilled,
+                                                   QWidget* parent = nullptr);
 // The field read as a decimal (0 when unreadable); none when cancelled.
-QCoro::Task<std::optional<double>> askInitialDrawerAmountDialog(QPointer<QWidget> context, std::string employeeName,
-                                                                QString prefilled);
+QCoro::Task<std::optional<double>> askInitialDrawerAmount(QPointer<QWidget> context, std::string employeeName,
+                                                          QString prefilled);
 
 std::unique_ptr<QDialog> buildDiscrepancyRecordedDialog(QWidget* parent = nullptr);
 QCoro::Task<void> discrepancyRecordedDialog(QPointer<QWidget> context);

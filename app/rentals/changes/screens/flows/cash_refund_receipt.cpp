@@ -8,7 +8,7 @@ namespace nurv {
 
 namespace {
 
-QCoro::Task<void> printCashRefundReceipt(RentalChangeShell* shell, KassaBinding binding, std::string rentalId,
+QCoro::Task<void> issueCashRefundReceipt(RentalChangeShell* shell, KassaBinding binding, std::string rentalId,
                                          double amount) {
     const std::optional<RentalKassaCashRefundRequest> request =
         co_await prepareCashRefundReceipt(shell, std::move(rentalId), amount);
@@ -44,7 +44,7 @@ QCoro::Task<std::optional<RentalKassaCashRefundRequest>> prepareCashRefundReceip
 bool startRefundReceiptStep(RentalChangeShell* shell, std::optional<KassaBinding> binding, std::string rentalId,
                             double amount) {
     if (!binding || moneyKopecks(amount) < 1) return false;
-    static_cast<void>(printCashRefundReceipt(shell, std::move(*binding), std::move(rentalId), amount));
+    static_cast<void>(issueCashRefundReceipt(shell, std::move(*binding), std::move(rentalId), amount));
     return true;
 }
 

@@ -430,7 +430,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
             if (!isRentalFinished(row)) closing.push_back(row);
     }
     run->groups = groupRentalItemsForClose(
-        closing, [shell, now = run->now](const RentalRecord& row) { return rentalItemPriceNow(*shell, row, now); });
+        closing, [shell, now = run->now](const RentalRecord& row) { return currentRentalItemPrice(*shell, row, now); });
     if (run->groups.empty()) co_return;
     if (next) {
         std::set<std::string> rentalIds;

@@ -219,7 +219,7 @@ QCoro::Task<void> beginPartialCloseFromList(RentalChangeShell* shell, std::share
     run->now = shell->clock().now();
     const Instant now = run->now;
     const PartialReturnDialogInput input = preparePartialReturnDialog(
-        run->kept, [shell, now](const RentalRecord& row) { return rentalItemPriceNow(*shell, row, now); });
+        run->kept, [shell, now](const RentalRecord& row) { return currentRentalItemPrice(*shell, row, now); });
     const std::optional<PartialReturnResult> choice = co_await shell->openPartialReturnDialog(input);
     if (!choice || !shell->viewShown()) co_return;
     run->choice = *choice;

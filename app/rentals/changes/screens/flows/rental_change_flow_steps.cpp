@@ -91,7 +91,7 @@ ClientRecord findClientForRental(const std::vector<ClientRecord>& clients, const
     return made;
 }
 
-double rentalItemPriceNow(RentalChangeShell& shell, const RentalRecord& row, const Instant& now) {
+double currentRentalItemPrice(RentalChangeShell& shell, const RentalRecord& row, const Instant& now) {
     const std::string bikeId = toLowerText(trimText(row.local_inventory_id.value_or(std::string())));
     std::optional<InventoryItemRecord> bike;
     for (const InventoryItemRecord& item : shell.workspaceBikes()) {

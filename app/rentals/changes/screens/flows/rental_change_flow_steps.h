@@ -51,7 +51,7 @@ ClientRecord findClientForRental(const std::vector<ClientRecord>& clients, const
 // The item's price for the minutes ridden until `now` (at least one) by its
 // bike's tariff, less its promotion discount; the stored price when it
 // cannot be priced.
-double rentalItemPriceNow(RentalChangeShell& shell, const RentalRecord& row, const Instant& now);
+double currentRentalItemPrice(RentalChangeShell& shell, const RentalRecord& row, const Instant& now);
 
 // Administrators: the point's server id ("Выберите точку, чтобы закрыть
 // прокат."), the given employee or their own with a server id ("У проката
