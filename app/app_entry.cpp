@@ -70,6 +70,7 @@
 #include "staff/screens/staff_section_screen.h"
 #include "stock/screens/actions/shell_stock_actions.h"
 #include "stock/screens/list/parts_section_screen.h"
+#include "support/screens/devices/support_devices_page_wiring.h"
 #include "support/screens/diagnostics_section.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
@@ -340,6 +341,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     installControlCentreCataloguePages(*shell);
     installControlCentreJournal(*shell);
     installClientLoyaltyScreens(*shell);
+    installSupportDevicesPage(*shell);
     // The support heartbeat beats for the life of the shell's timers.
     startSupportHeartbeatTimer(shell->runtime());
     // The quick actions' «База знаний» shows the built-in instructions.
