@@ -53,7 +53,11 @@ bool cashAmountsDiffer(const std::string& displayedCash, const std::string& serv
     const std::optional<double> shown = readCashText(displayedCash);
     const std::optional<double> server = readCashText(serverCash);
     if (!shown || !server) return false;
-    return std::fabs(*shown - *server) >= 0.01;
+    // A kopeck apart counts, although 10 - 9.99 is a hair below 0.01 in
+    // binary floating point.
+    constexpr double kKopeck = 0.01;
+    constexpr double kBinaryTolerance = 1e-9;
+    return std::fabs(*shown - *server) >= kKopeck - kBinaryTolerance;
 }
 
 std::string watchdogStateText(const std::string& state, bool isProtected) {

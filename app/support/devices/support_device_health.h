@@ -19,8 +19,8 @@ namespace nurv {
 std::string diagnosticsSectionValue(const Json& diagnostics, const char* section, const char* key);
 // The trimmed text of the first of `keys` present and not blank.
 std::string firstDiagnosticsValue(const Json& diagnostics, std::initializer_list<const char*> keys);
-// Both read as decimals (a comma counts as the point) and at least 0.01
-// apart; false when either does not read ("1 500,00" does not).
+// Both read as decimals (a comma counts as the point) and at least a
+// kopeck apart; false when either does not read ("1 500,00" does not).
 bool cashAmountsDiffer(const std::string& displayedCash, const std::string& serverCash);
 
 std::string watchdogStateText(const std::string& state, bool isProtected);

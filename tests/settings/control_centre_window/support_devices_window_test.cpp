@@ -40,20 +40,15 @@ Json registration(const char* id, const char* host, const char* seen) {
 }
 
 Json supportSession(const char* id, const char* created) {
-    return Json{{"id", id},         {"device_id", "d-new"},       {"controller_user_id", "41"},
-                {"controller_name", "Нина Орлова"}, {"status", "ended"}, {"created_at", created},
-                {"ended_at", created}};
+    return Json{
+        {"id", id},          {"device_id", "d-new"},  {"controller_user_id", "41"}, {"controller_name", "Нина Орлова"},
+        {"status", "ended"}, {"created_at", created}, {"ended_at", created}};
 }
 
 Json auditEvent(int id, const char* type, const char* at) {
-    return Json{{"id", id},
-                {"target_device_id", "d-new"},
-                {"actor_type", "controller"},
-                {"actor_user_id", "41"},
-                {"event_type", type},
-                {"action_type", "pointer"},
-                {"action_count", 3},
-                {"occurred_at", at}};
+    return Json{
+        {"id", id},           {"target_device_id", "d-new"}, {"actor_type", "controller"}, {"actor_user_id", "41"},
+        {"event_type", type}, {"action_type", "pointer"},    {"action_count", 3},          {"occurred_at", at}};
 }
 
 class SupportDevicesWindowTest : public RentalSettingsWindowTest {
@@ -74,9 +69,9 @@ protected:
         server.route("PUT", "/api/support/devices/d-new/remote-access-policy",
                      FakeResponse::json(200, Json{{"device_id", "d-new"}, {"remote_unattended_enabled", true}}));
         server.route("GET", "/api/support/remote-sessions",
-                     FakeResponse::json(200, Json{{"sessions", Json::array({supportSession("s-old", "2026-01-01T08:00:00Z"),
-                                                                             supportSession("s-new",
-                                                                                            "2026-01-01T09:30:00Z")})}}));
+                     FakeResponse::json(
+                         200, Json{{"sessions", Json::array({supportSession("s-old", "2026-01-01T08:00:00Z"),
+                                                             supportSession("s-new", "2026-01-01T09:30:00Z")})}}));
         server.route("GET", "/api/support/remote-sessions/s-new", [](const RecordedRequest& request) {
             const QUrlQuery query(QString::fromStdString(request.target.substr(request.target.find('?') + 1)));
             const bool older = query.hasQueryItem(QStringLiteral("audit_before_id"));
@@ -172,15 +167,16 @@ TEST_F(SupportDevicesWindowTest, ASuperAdministratorLooksAfterThePointComputers)
     auto* yes = confirm->findChild<QPushButton*>(QStringLiteral("unattended-access-confirm-yes"));
     ASSERT_NE(yes, nullptr);
     QTest::mouseClick(yes, Qt::LeftButton);
-    ASSERT_TRUE(runUntil(
-        [this] { return !requestsTo("PUT", "/api/support/devices/d-new/remote-access-policy").empty(); }));
+    ASSERT_TRUE(
+        runUntil([this] { return !requestsTo("PUT", "/api/support/devices/d-new/remote-access-policy").empty(); }));
     EXPECT_EQ(requestsTo("PUT", "/api/support/devices/d-new/remote-access-policy").front().json(),
               (Json{{"enabled", true}, {"capture_scope", "desktop"}}));
-    ASSERT_TRUE(runUntil([this] { return notice() == QStringLiteral("Доступ ко всему компьютеру разрешён для KASSA-1"); }))
-        << notice().toStdString();
+    ASSERT_TRUE(runUntil([this] {
+        return notice() == QStringLiteral("Доступ ко всему компьютеру разрешён для KASSA-1");
+    })) << notice().toStdString();
 
     // The 20 s refresh; a failed one keeps the card under the banner.
-    ASSERT_TRUE(runUntil([this] { return page()->state().list.accessChangesInFlight.empty(); }));
+    ASSERT_TRUE(runUntil([this] { return page()->state().accessChangesInFlight.empty(); }));
     devicesFail = true;
     const std::size_t before = requestsTo("GET", "/api/support/devices").size();
     clock.advance(std::chrono::seconds(20));

@@ -35,22 +35,25 @@ TEST(RemoteSupportJournalTextsTest, ShortIdsStatusesReasonsAndKinds) {
     for (const auto& [id, text] : ids) EXPECT_EQ(shortSupportId(id), text) << id;
 
     const std::pair<const char*, const char*> statuses[] = {
-        {"pending", "Ожидает"}, {"active", "Идёт"},    {"rejected", "Отклонён"}, {"expired", "Истёк"},
+        {"pending", "Ожидает"}, {"active", "Идёт"},   {"rejected", "Отклонён"}, {"expired", "Истёк"},
         {"ended", "Завершён"},  {"paused", "paused"}, {"", "Неизвестно"},
     };
     for (const auto& [status, text] : statuses) EXPECT_EQ(remoteSessionStatusText(status), text) << status;
 
     const std::pair<const char*, const char*> reasons[] = {
-        {"user_finished", "завершено пользователем"},    {"peer_disconnected", "потеряно соединение"},
-        {"connection_failed", "ошибка подключения"},     {"consent_revoked", "сотрудник отозвал согласие"},
-        {"pending_timeout", "сотрудник не ответил вовремя"}, {"active_timeout", "истёк срок сеанса"},
+        {"user_finished", "завершено пользователем"},
+        {"peer_disconnected", "потеряно соединение"},
+        {"connection_failed", "ошибка подключения"},
+        {"consent_revoked", "сотрудник отозвал согласие"},
+        {"pending_timeout", "сотрудник не ответил вовремя"},
+        {"active_timeout", "истёк срок сеанса"},
         {"server_restart", "server_restart"},
     };
     for (const auto& [code, text] : reasons) EXPECT_EQ(remoteSessionEndReasonText(code), text) << code;
 
     const std::pair<const char*, const char*> kinds[] = {
-        {"pointer", "указатель"},   {"keyboard", "клавиатура"}, {"scroll", "прокрутка"},
-        {"navigation", "навигация"}, {"focus", "фокус окна"},   {"clipboard", "clipboard"},
+        {"pointer", "указатель"},    {"keyboard", "клавиатура"}, {"scroll", "прокрутка"},
+        {"navigation", "навигация"}, {"focus", "фокус окна"},    {"clipboard", "clipboard"},
     };
     for (const auto& [kind, text] : kinds) EXPECT_EQ(remoteActionKindText(kind), text) << kind;
 }
@@ -138,9 +141,9 @@ TEST(RemoteSupportJournalTextsTest, EventLinesAndSessionRows) {
 }
 
 TEST(RemoteSupportJournalTextsTest, EventsAndSessionsOrderNewestFirst) {
-    const std::vector<RemoteSupportAuditEvent> sorted = sortSupportAuditEvents(
-        {event(1, at("2026-01-01T10:00:00Z")), event(2, std::nullopt), event(3, at("2026-01-01T10:00:00Z")),
-         event(4, at("2026-01-01T11:00:00Z"))});
+    const std::vector<RemoteSupportAuditEvent> sorted =
+        sortSupportAuditEvents({event(1, at("2026-01-01T10:00:00Z")), event(2, std::nullopt),
+                                event(3, at("2026-01-01T10:00:00Z")), event(4, at("2026-01-01T11:00:00Z"))});
     EXPECT_EQ(idsOf(sorted), (std::vector<std::int64_t>{4, 3, 1, 2}));
 
     RemoteSupportAuditEvent renamed = event(3, at("2026-01-01T10:00:00Z"), "accepted");

@@ -24,9 +24,9 @@ TEST(SupportDeviceCardTest, CellsInOrderWithTheConditionalOnes) {
     plain.platform = "Windows";
     plain.pendingOperations = 4;
     const std::vector<DeviceCardCellText> cells = deviceCardCellTexts(plain);
-    EXPECT_EQ(labelsOf(cells), (std::vector<std::string>{"Точка", "Компьютер", "Пользователь", "Версия Stable", "ОС",
-                                                         "Курсор", "Очередь", "Ошибки", "Необработанные",
-                                                         "Последняя синхронизация"}));
+    EXPECT_EQ(labelsOf(cells),
+              (std::vector<std::string>{"Точка", "Компьютер", "Пользователь", "Версия Stable", "ОС", "Курсор",
+                                        "Очередь", "Ошибки", "Необработанные", "Последняя синхронизация"}));
     EXPECT_EQ(cells[0].value, "p-7");
     EXPECT_EQ(cells[1].value, "stand");
     EXPECT_EQ(cells[2].value, "Вера");

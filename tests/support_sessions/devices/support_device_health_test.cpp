@@ -17,11 +17,12 @@ TEST(SupportDeviceHealthTest, CashDiffersOnlyWhenBothReadAndACentApart) {
     };
     const Case cases[] = {
         {"1 500,00", "1500", false},  // the inner blank does not read
-        {"1500,00", "1500.02", true}, {"1500,00", "1500.0", false}, {"1500,005", "1500", false},
-        {"10", "9,99", true},         {"", "1500", false},          {"abc", "1", false},
-        {"-5", "5", true},            {"1500.", "1500", false},
+        {"1500,00", "1500.02", true}, {"1500,00", "1500.0", false}, {"1500,005", "1500", false}, {"10", "9,99", true},
+        {"1500,00", "1500.01", true}, {"", "1500", false},          {"abc", "1", false},         {"-5", "5", true},
+        {"1500.", "1500", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(cashAmountsDiffer(c.shown, c.server), c.differs) << c.shown << " / " << c.server;
+    for (const Case& c : cases)
+        EXPECT_EQ(cashAmountsDiffer(c.shown, c.server), c.differs) << c.shown << " / " << c.server;
 }
 
 TEST(SupportDeviceHealthTest, WatchdogRollbackAndReasonTexts) {
@@ -70,8 +71,11 @@ TEST(SupportDeviceHealthTest, WatchdogRollbackAndReasonTexts) {
     for (const auto& [reason, text] : reasons) EXPECT_EQ(watchdogReasonText(reason), text) << reason;
 
     const std::pair<const char*, const char*> versions[] = {
-        {" 0.1.7", "Версия Constructor"}, {"1.1.0", "Версия Stable"}, {"2.0.3", "Версия Stable"},
-        {"1.2.0", "Версия"},              {"", "Версия"},
+        {" 0.1.7", "Версия Constructor"},
+        {"1.1.0", "Версия Stable"},
+        {"2.0.3", "Версия Stable"},
+        {"1.2.0", "Версия"},
+        {"", "Версия"},
     };
     for (const auto& [version, label] : versions) EXPECT_EQ(appVersionLabel(version), label) << version;
 }

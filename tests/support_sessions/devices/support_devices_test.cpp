@@ -125,11 +125,8 @@ TEST(SupportDevicesTest, DisplayNamesComeFromThePlaceThenTheNames) {
         const char* expected;
     };
     const Case cases[] = {
-        {" kassa-1 ", "", "1", "Центр"},
-        {"KASSA-2", "stand", "2", "KASSA-2"},
-        {"  ", " stand ", "3", "stand"},
-        {"", "", "4", "Устройство 4"},
-        {"", "", " ", "Устройство"},
+        {" kassa-1 ", "", "1", "Центр"}, {"KASSA-2", "stand", "2", "KASSA-2"}, {"  ", " stand ", "3", "stand"},
+        {"", "", "4", "Устройство 4"},   {"", "", " ", "Устройство"},
     };
     for (const Case& c : cases) {
         SupportDevice d = device(c.id, c.host, true, 1);
