@@ -8,6 +8,7 @@
 // shell's remote screen.
 
 #include "rental_settings_window_fixture.h"
+#include "support/stepped_animation_driver.h"
 
 #include "support/screens/devices/device_support_screen.h"
 #include "support/screens/devices/remote_support_journal_dialog.h"
@@ -122,11 +123,19 @@ protected:
 TEST_F(SupportDevicesWindowTest, ASuperAdministratorLooksAfterThePointComputers) {
     ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
     // «Центр управления» is open; the mouse picks «Устройства».
+    // The section switch fades over a picture of the overview; its time
+    // moves only with the test.
+    std::optional<SteppedAnimationDriver> animations;
+    animations.emplace();
     QAbstractButton* chip = nullptr;
     ASSERT_TRUE(runUntil([&] { return (chip = shown<QAbstractButton>(QStringLiteral("superadmin-nav-devices"))); }));
     QTest::mouseClick(chip, Qt::LeftButton);
     ASSERT_TRUE(runUntil([this] { return page() != nullptr; }));
-    EXPECT_EQ(labelText(QStringLiteral("control-centre-card-title")), QStringLiteral("▭  Устройства и поддержка"));
+    auto* header = page()->findChild<QWidget*>(QStringLiteral("support-devices-header"));
+    ASSERT_NE(header, nullptr);
+    auto* title = header->findChild<QLabel*>(QStringLiteral("control-centre-card-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("▭  Устройства и поддержка"));
 
     // Two registrations of one computer: one card, the newer; the older is
     // among the other records.
@@ -137,6 +146,10 @@ TEST_F(SupportDevicesWindowTest, ASuperAdministratorLooksAfterThePointComputers)
               QStringLiteral("Показаны 1 рабочих компьютера. Старые установки и другие типы устройств скрыты."));
     EXPECT_TRUE(shown(QStringLiteral("support-device-card-d-new"))->property("attention").toBool())
         << "two operations wait in its queue";
+    // The training tour's offer would lie over the cards: «Не сейчас».
+    for (QPushButton* button : view->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == QStringLiteral("Не сейчас")) button->click();
+    animations->advanceMs(1000);
     saveShots(QStringLiteral("support_devices_page"));
 
     // «Синхронизировать» by keyboard: the command with its period's request id

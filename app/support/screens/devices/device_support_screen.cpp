@@ -92,11 +92,15 @@ DeviceSupportScreen::DeviceSupportScreen(DeviceSupportScreenInputs inputs, QWidg
     scroll->setObjectName(QStringLiteral("support-devices-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The page's background shows through in both colour sets.
+    scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     body_ = new QVBoxLayout(content);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(10);
     scroll->setWidget(content);
+    // setWidget turns the content's own fill on.
+    content->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     notice_ = new FloatingSnackBar(*inputs_.clock, this);

@@ -4,6 +4,7 @@
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "support/devices/support_devices.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>
@@ -38,11 +39,11 @@ QString eventGlyph(AuditEventIcon icon) {
         case AuditEventIcon::blocked:
             return QStringLiteral("⊘");
         case AuditEventIcon::timerOff:
-            return QStringLiteral("⌛");
+            return QStringLiteral("◷");
         case AuditEventIcon::stopped:
             return QStringLiteral("■");
         case AuditEventIcon::mouse:
-            return QStringLiteral("⌖");
+            return QStringLiteral("↖");
         case AuditEventIcon::information:
             break;
     }
@@ -100,10 +101,16 @@ QScrollArea* scrolled(QVBoxLayout*& layout, const QString& name) {
     scroll->setObjectName(name);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The dialog's background shows through in both colour sets; the rows
+    // wrap to the pane's width.
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     layout = new QVBoxLayout(content);
     layout->setContentsMargins(4, 4, 4, 4);
     scroll->setWidget(content);
+    // setWidget turns the content's own fill on.
+    content->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -230,10 +237,6 @@ void RemoteSupportJournalDialog::renderSessions() {
         auto* row = new QPushButton;
         row->setObjectName(toQString("remote-session-" + session.id));
         row->setCursor(Qt::PointingHandCursor);
-        row->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; "
-                                          "text-align: left; }")
-                               .arg((chosen ? colors.primaryTint : colors.surface).name(),
-                                    (chosen ? colors.primary : colors.border).name()));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(10, 6, 10, 6);
         auto* texts = new QVBoxLayout;
@@ -242,10 +245,20 @@ void RemoteSupportJournalDialog::renderSessions() {
         title->setWordWrap(false);
         title->setFont(bold);
         texts->addWidget(title);
-        texts->addWidget(textLine(toQString(remoteSessionRowSubtitle(session)), colors.textSecondary));
+        QLabel* subtitle = textLine(toQString(remoteSessionRowSubtitle(session)), colors.textSecondary);
+        subtitle->setWordWrap(false);
+        texts->addWidget(subtitle);
         line->addLayout(texts, 1);
         line->addWidget(statusChip(session.status), 0, Qt::AlignVCenter);
-        row->setMinimumHeight(line->sizeHint().height());
+        // A button does not grow with the layout it holds, and the theme
+        // gives buttons a fixed minimum: the title line, the two subtitle
+        // lines and the margins.
+        const int textHeight = QFontMetrics(bold).lineSpacing() + 2 * QFontMetrics(subtitle->font()).lineSpacing();
+        row->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; "
+                                          "text-align: left; min-height: %3px; }")
+                               .arg((chosen ? colors.primaryTint : colors.surface).name(),
+                                    (chosen ? colors.primary : colors.border).name())
+                               .arg(std::max(line->sizeHint().height(), textHeight + 16)));
         connect(row, &QPushButton::clicked, this, [self, session] {
             if (!self.isNull()) self->select(session);
         });
@@ -273,16 +286,14 @@ void RemoteSupportJournalDialog::renderDetail() {
     const RemoteSupportSession& session = *h.selected;
     auto* summary = new QWidget;
     summary->setObjectName(QStringLiteral("remote-support-summary"));
-    auto* values = new QHBoxLayout(summary);
+    auto* values = new WrapLayout(summary, 16);
     values->setContentsMargins(0, 0, 0, 0);
-    values->setSpacing(16);
     values->addWidget(summaryValue(QStringLiteral("Суперадмин"), session.controllerName));
     values->addWidget(summaryValue(QStringLiteral("Устройство"), session.deviceId));
     values->addWidget(summaryValue(QStringLiteral("Начало"), formatSupportTimestamp(session.createdAt)));
     const std::optional<Instant> finished = session.endedAt ? session.endedAt : session.rejectedAt;
     values->addWidget(summaryValue(QStringLiteral("Завершение"), formatSupportTimestamp(finished)));
-    values->addWidget(statusChip(session.status), 0, Qt::AlignVCenter);
-    values->addStretch(1);
+    values->addWidget(statusChip(session.status));
     detail_->addWidget(summary);
 
     QPointer<RemoteSupportJournalDialog> self(this);
