@@ -95,6 +95,13 @@ protected:
             if (request.method == method && request.path == path) found.push_back(request);
         return found;
     }
+    void mouseOn(const QString& name) {
+        QAbstractButton* button = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (button = shown<QAbstractButton>(name)) != nullptr && button->isEnabled(); }))
+            << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        spinPending();
+    }
     DeviceSupportScreen* page() { return shown<DeviceSupportScreen>(QStringLiteral("support-devices-page")); }
     QString notice() {
         DeviceSupportScreen* screen = page();
@@ -122,7 +129,12 @@ protected:
 
 TEST_F(SupportDevicesWindowTest, ASuperAdministratorLooksAfterThePointComputers) {
     ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
-    // «Центр управления» is open; the mouse picks «Устройства».
+    // Back to «Центр управления» from «Точки» by the screen tabs; the mouse
+    // then picks «Устройства».
+    ASSERT_NO_FATAL_FAILURE(mouseOn(QStringLiteral("nurv3-screen-points")));
+    ASSERT_TRUE(runUntil([this] { return view->state().selectedSection == AppSection::points; }));
+    ASSERT_NO_FATAL_FAILURE(mouseOn(QStringLiteral("nurv3-screen-super_admin_center")));
+    ASSERT_TRUE(runUntil([this] { return view->state().selectedSection == AppSection::superAdminCenter; }));
     // The section switch fades over a picture of the overview; its time
     // moves only with the test.
     std::optional<SteppedAnimationDriver> animations;
