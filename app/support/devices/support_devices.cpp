@@ -90,7 +90,7 @@ std::vector<SupportDevice> decodeSupportDeviceList(const Json& list) {
     std::vector<SupportDevice> devices;
     if (!list.is_array()) return devices;
     for (const Json& element : list) {
-        if (!element.is_object()) throw FormatError("Support device is not an object");
+        if (!element.is_object()) throw FormatError("Сервер вернул повреждённую запись устройства.");
         SupportDevice device = readSupportDevice(element);
         if (!device.id.empty()) devices.push_back(std::move(device));
     }
