@@ -13,6 +13,8 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -140,40 +142,134 @@ struct RemoteSessionEvent {
     Json fields = Json::object();
 };
 
+// Sessions newest first (without a time last); events likewise, equal
+// times by the higher sequence number first. A page with records of its
+// own gives the same two orderings for them, found by their types.
+void orderRemoteSessions(std::vector<RemoteSessionSummary>& sessions);
+void orderRemoteSessionEvents(std::vector<RemoteSessionEvent>& events);
+
 // The details loader's answer: the refreshed session, its events and the
-// request value.
-struct RemoteSessionDetails {
-    RemoteSessionSummary session;
-    std::vector<RemoteSessionEvent> events;
-    std::optional<Json> request;
+// request value (the cursor of the next older events).
+template <typename Session, typename Event, typename Request>
+struct RemoteSessionDetailsOf {
+    Session session;
+    std::vector<Event> events;
+    std::optional<Request> request;
 };
 
-struct RemoteSessionHistoryState {
-    std::vector<RemoteSessionSummary> sessions;
-    std::optional<RemoteSessionSummary> selected;
-    std::vector<RemoteSessionEvent> events;
-    std::optional<Json> request;
+// The history over the page's own session and event records; each record
+// has an `id`.
+template <typename Session, typename Event, typename Request>
+struct RemoteSessionHistoryStateOf {
+    using Details = RemoteSessionDetailsOf<Session, Event, Request>;
+
+    std::vector<Session> sessions;
+    std::optional<Session> selected;
+    std::vector<Event> events;
+    std::optional<Request> request;
     bool listLoading = true;
     bool detailsLoading = false;
+    // An older page of the selected session's events is loading (the
+    // page's own load); a new selection clears it.
+    bool olderLoading = false;
     std::optional<std::string> listFailure;
     std::optional<std::string> detailsFailure;
     // The page's loaders.
-    std::function<QCoro::Task<std::vector<RemoteSessionSummary>>()> loadSessions;
-    std::function<QCoro::Task<RemoteSessionDetails>(std::string)> loadDetails;
+    std::function<QCoro::Task<std::vector<Session>>()> loadSessions;
+    std::function<QCoro::Task<Details>(std::string)> loadDetails;
     ListScreenHooks hooks;
 };
 
-// Sessions newest first (without a time last); events likewise, equal
-// times by the higher sequence number first.
-void orderRemoteSessions(std::vector<RemoteSessionSummary>& sessions);
-void orderRemoteSessionEvents(std::vector<RemoteSessionEvent>& events);
+using RemoteSessionDetails = RemoteSessionDetailsOf<RemoteSessionSummary, RemoteSessionEvent, Json>;
+using RemoteSessionHistoryState = RemoteSessionHistoryStateOf<RemoteSessionSummary, RemoteSessionEvent, Json>;
+
+// A tapped session: selected at once, its details loaded; a late answer
+// for a session no longer selected is dropped. `state` must outlive the
+// task.
+template <typename Session, typename Event, typename Request>
+QCoro::Task<void> selectSessionAndLoadDetails(RemoteSessionHistoryStateOf<Session, Event, Request>* state,
+                                              std::type_identity_t<Session> session) {
+    const std::string id = session.id;
+    state->hooks.change([state, &session] {
+        state->selected = session;
+        state->events.clear();
+        state->request.reset();
+        state->detailsFailure.reset();
+        state->detailsLoading = true;
+        state->olderLoading = false;
+    });
+    const auto stillSelected = [state, &id] {
+        return state->hooks.isShown() && state->selected && state->selected->id == id;
+    };
+    std::exception_ptr failure;
+    try {
+        RemoteSessionDetailsOf<Session, Event, Request> details = co_await state->loadDetails(id);
+        if (stillSelected()) {
+            orderRemoteSessionEvents(details.events);
+            state->hooks.change([state, &details] {
+                state->selected = std::move(details.session);
+                state->events = std::move(details.events);
+                state->request = std::move(details.request);
+                state->detailsLoading = false;
+            });
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && stillSelected()) {
+        const std::string text = personErrorText(failure);
+        state->hooks.change([state, &text] {
+            state->detailsLoading = false;
+            state->detailsFailure = text;
+        });
+    }
+}
 
 // On opening and on the refresh control: reloads the sessions, keeps the
 // selected one by id (none when it left the list) and, with nothing
 // selected, selects the first. `state` must outlive the task.
-QCoro::Task<void> loadListAndSelectFirst(RemoteSessionHistoryState* state);
-// A tapped session: selected at once, its details loaded; a late answer
-// for a session no longer selected is dropped.
-QCoro::Task<void> selectSessionAndLoadDetails(RemoteSessionHistoryState* state, RemoteSessionSummary session);
+template <typename Session, typename Event, typename Request>
+QCoro::Task<void> loadListAndSelectFirst(RemoteSessionHistoryStateOf<Session, Event, Request>* state) {
+    if (state->hooks.isShown()) {
+        state->hooks.change([state] {
+            state->listLoading = true;
+            state->listFailure.reset();
+        });
+    }
+    std::exception_ptr failure;
+    std::optional<Session> first;
+    try {
+        std::vector<Session> sessions = co_await state->loadSessions();
+        orderRemoteSessions(sessions);
+        if (!state->hooks.isShown()) co_return;
+        state->hooks.change([state, &sessions] {
+            state->sessions = std::move(sessions);
+            state->listLoading = false;
+            if (state->selected) {
+                const std::string id = state->selected->id;
+                const auto kept = std::find_if(state->sessions.begin(), state->sessions.end(),
+                                               [&id](const Session& s) { return s.id == id; });
+                state->selected.reset();
+                if (kept != state->sessions.end()) state->selected = *kept;
+            }
+        });
+        if (!state->selected && !state->sessions.empty()) first = state->sessions.front();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (state->hooks.isShown()) {
+            const std::string text = personErrorText(failure);
+            state->hooks.change([state, &text] {
+                state->listLoading = false;
+                state->listFailure = text;
+            });
+        }
+        co_return;
+    }
+    if (!first) co_return;
+    Session chosen = std::move(*first);
+    co_await selectSessionAndLoadDetails(state, std::move(chosen));
+}
 
 }  // namespace nurv

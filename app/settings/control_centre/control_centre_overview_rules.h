@@ -9,7 +9,7 @@
 #include "cache/records/rental_record.h"
 #include "cache/records/user_record.h"
 #include "core/enums/enums_core.h"
-#include "support/support_devices.h"
+#include "support/devices/support_devices.h"
 
 #include <cstdint>
 #include <optional>

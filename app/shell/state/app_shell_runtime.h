@@ -32,6 +32,7 @@
 #include "shell/state/shell_workspace_handlers.h"
 #include "shell/state/shell_workspace_layout.h"
 #include "shell/state/shell_workspace_lists.h"
+#include "support/devices/support_devices_page.h"
 #include "sync/triggers/sync_triggers.h"
 
 #include <QCoroTask>
@@ -184,10 +185,17 @@ public:
     // The control centre's diagnostics page (this computer's queue and
     // cache), set by the support screens; empty: no such page.
     std::function<QWidget*()> diagnosticsPage;
-    // The control centre's point computers and partners pages, set by the
-    // support and partner screens; empty: the page is not offered.
-    std::function<QWidget*()> controlCentreDevicesPage;
+    // The control centre's point computers page over the centre's device
+    // loader and last list, set by the support screens; empty: the page is
+    // not offered.
+    std::function<QWidget*(SupportDevicesPageInputs)> controlCentreDevicesPage;
+    // The control centre's partners page, set by the partner screens;
+    // empty: the page is not offered.
     std::function<QWidget*()> controlCentrePartnersPage;
+    // Opens the remote screen of a point computer as its controller; done
+    // when that screen has closed (it shows its own failures). Set by the
+    // remote screen; empty: the devices page offers no connecting.
+    std::function<QCoro::Task<void>(SupportDevice device)> openRemoteScreen;
     // The control centre's catalogue and settings pages («Справочники»,
     // «Касса и смены», «Клиенты и документы») over its rental pages, set by
     // the settings screens; empty: the rental screens' own catalogue page.

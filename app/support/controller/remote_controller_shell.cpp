@@ -1,6 +1,6 @@
 #include "support/controller/remote_controller_shell.h"
 
-#include "support/support_devices.h"
+#include "support/devices/support_devices.h"
 
 namespace nurv {
 

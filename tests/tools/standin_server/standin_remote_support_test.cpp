@@ -1,12 +1,14 @@
 // The stand-in's remote support paths, called through the application's own
 // signalling client and support calls: a signal posted by one side is read
 // by the other, audit batches land in the session's audit, an end closes the
-// session, and a cashier cannot read the super-administrator's paths.
+// session, a cashier cannot read the super-administrator's paths, and the
+// devices list is composed from the heartbeats and the access policies.
 
 #include "standin_routes.h"
 
 #include "core/database/main_database.h"
 #include "core/net/api_client.h"
+#include "support/devices/support_devices.h"
 #include "support/heartbeat/support_heartbeat.h"
 #include "support/remote_signaling_client.h"
 #include "support/remote_support_admin_calls.h"
@@ -124,6 +126,48 @@ TEST_F(StandinRemoteSupportTest, TheHeartbeatListsWaitingCommandsUntilTheirResul
     EXPECT_TRUE(runTask(postSupportHeartbeat(api.get(), Json::object(), device, key)).empty());
     EXPECT_THROW(runTask(postSupportCommandResult(api.get(), "77", device, key, "state_error", Json::object(), false)),
                  ApiHttpError);
+}
+
+TEST_F(StandinRemoteSupportTest, TheDevicesListIsComposedFromTheHeartbeatAndThePolicy) {
+    runTask(postSupportHeartbeat(api.get(),
+                                 Json{{"hostname", "KASSA-1"},
+                                      {"platform", "windows"},
+                                      {"app_version", "3.0.42"},
+                                      {"pending_outbox_count", 2},
+                                      {"dead_outbox_count", 1},
+                                      {"current_point_id", "point-1"},
+                                      {"local_cash_amount", 1500.5},
+                                      {"remote_support_protocol_version", 2}},
+                                 device, key));
+    const auto listed = [this] {
+        const std::vector<SupportDevice> devices = runTask(fetchSupportDevices(*api, superToken));
+        EXPECT_EQ(devices.size(), 1u);
+        return devices.empty() ? SupportDevice{} : devices.front();
+    };
+    SupportDevice seen = listed();
+    EXPECT_EQ(seen.id, device);
+    EXPECT_EQ(seen.hostname, "KASSA-1");
+    EXPECT_TRUE(seen.online);
+    EXPECT_EQ(seen.pendingOperations, 2);
+    EXPECT_EQ(seen.deadOperations, 1);
+    EXPECT_EQ(seen.selectedPointId, "point-1");
+    EXPECT_EQ(seen.diagnostics["remote_support_protocol_version"], 2);
+    EXPECT_EQ(seen.diagnostics["reported_cash"]["amount"], 1500.5);
+    EXPECT_FALSE(seen.remoteUnattendedEnabled);
+
+    RemoteSupportAdminCalls calls(
+        *api, [token = superToken] { return givenToken(token); }, clock);
+    runTask(calls.setDeviceRemoteAccessPolicy(device, true));
+    seen = listed();
+    EXPECT_TRUE(seen.remoteUnattendedEnabled);
+    EXPECT_TRUE(seen.remoteUnattendedReady);
+
+    // Without heartbeats for a while the computer is offline; its access
+    // stays as set.
+    clock.advance(std::chrono::seconds(90));
+    seen = listed();
+    EXPECT_FALSE(seen.online);
+    EXPECT_TRUE(seen.remoteUnattendedEnabled);
 }
 
 }  // namespace

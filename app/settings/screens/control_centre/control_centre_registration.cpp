@@ -136,11 +136,13 @@ QWidget* controlCentreScreenOver(AppShellRuntime* runtime, const std::shared_ptr
             pages[*section] = std::move(page.build);
     if (runtime->loyaltyPage) pages[ControlCentreSection::loyalty] = runtime->loyaltyPage;
     if (runtime->controlCentrePartnersPage) pages[ControlCentreSection::partners] = runtime->controlCentrePartnersPage;
-    if (runtime->controlCentreDevicesPage) pages[ControlCentreSection::devices] = runtime->controlCentreDevicesPage;
+    inputs.devicesPage = runtime->controlCentreDevicesPage;
     for (ControlCentreSection section : visible) {
         const bool ownPage = section == ControlCentreSection::overview || section == ControlCentreSection::staff ||
                              section == ControlCentreSection::activity;
-        if (ownPage || pages.contains(section)) inputs.allowedSections.insert(section);
+        const bool devicesPage =
+            section == ControlCentreSection::devices && inputs.devicesPage && state.backend == BackendKind::next;
+        if (ownPage || devicesPage || pages.contains(section)) inputs.allowedSections.insert(section);
     }
     inputs.figures = buildControlCentreInputs(sources);
     inputs.connectionDetail = state.apiStatusText;

@@ -8,7 +8,7 @@
 #include "navigation/sections/workspace_sections.h"
 #include "settings/control_centre/control_centre_records.h"
 #include "shell/screens/operations_journal_dialog.h"
-#include "support/support_devices.h"
+#include "support/devices/support_devices.h"
 
 #include <QCoroTask>
 

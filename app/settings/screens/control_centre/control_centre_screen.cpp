@@ -30,7 +30,9 @@ QCoro::Task<void> runSupportDevicesLoad(QPointer<ControlCentreScreen> self) {
     }
     memory->devicesLoading = false;
     if (devices) memory->devices = std::move(*devices);
-    if (!self.isNull()) self->rebuildOverview();
+    if (self.isNull()) co_return;
+    self->rebuildOverview();
+    self->handDevicesToPage();
 }
 
 ControlCentreScreen::ControlCentreScreen(ControlCentreScreenInputs inputs, QWidget* parent)
@@ -132,6 +134,13 @@ void ControlCentreScreen::rebuildOverview() {
     delete old;
 }
 
+void ControlCentreScreen::handDevicesToPage() {
+    const auto found = built_.find(ControlCentreSection::devices);
+    if (found == built_.end()) return;
+    if (auto* page = dynamic_cast<SupportDevicesListReceiver*>(found->second))
+        page->takeInitialDevices(memory_->devices);
+}
+
 QWidget* ControlCentreScreen::buildSectionBody(ControlCentreSection section) {
     if (offeredSections().empty()) {
         auto* text = new QLabel(QStringLiteral("Нет доступных разделов центра управления"));
@@ -187,6 +196,14 @@ QWidget* ControlCentreScreen::buildSectionBody(ControlCentreSection section) {
             auto* panel = new ActivityJournalPanel(std::move(journal));
             journal_ = panel;
             return panel;
+        }
+        case ControlCentreSection::devices: {
+            if (!inputs_.devicesPage) break;
+            SupportDevicesPageInputs devices;
+            devices.loadDevices = inputs_.loadDevices;
+            devices.initialDevices = memory_->devices;
+            if (QWidget* built = inputs_.devicesPage(std::move(devices))) return built;
+            break;
         }
         default:
             break;

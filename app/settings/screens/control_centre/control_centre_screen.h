@@ -12,6 +12,7 @@
 #include "settings/screens/control_centre/control_centre_requests.h"
 #include "settings/screens/control_centre/control_centre_sections.h"
 #include "settings/screens/control_centre/employee_control_page.h"
+#include "support/devices/support_devices_page.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -60,6 +61,9 @@ struct ControlCentreScreenInputs {
     // The pages other parts hand in (catalogs, loyalty, partners, devices,
     // the settings pages).
     std::map<ControlCentreSection, std::function<QWidget*()>> pages;
+    // The point computers page over the centre's loader and last list;
+    // empty: no such page.
+    std::function<QWidget*(SupportDevicesPageInputs)> devicesPage;
     // The workspace sections the strip opens (users, points, export,
     // diagnostics).
     std::map<ControlCentreSection, std::function<void()>> openers;
@@ -97,6 +101,8 @@ private:
     void showSelected();
     QWidget* buildSectionBody(ControlCentreSection section);
     void rebuildOverview();
+    // The built devices page takes the centre's latest list.
+    void handDevicesToPage();
 
     ControlCentreScreenInputs inputs_;
     std::shared_ptr<ControlCentreMemory> memory_;

@@ -1,4 +1,4 @@
-#include "support/support_devices.h"
+#include "support/devices/support_devices.h"
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
@@ -86,11 +86,11 @@ SupportDevice readSupportDevice(const Json& object) {
     return device;
 }
 
-std::vector<SupportDevice> parseSupportDevices(const Json& list) {
+std::vector<SupportDevice> decodeSupportDeviceList(const Json& list) {
     std::vector<SupportDevice> devices;
     if (!list.is_array()) return devices;
     for (const Json& element : list) {
-        if (!element.is_object()) throw FormatError("Support device is not an object");
+        if (!element.is_object()) throw FormatError("Сервер вернул повреждённую запись устройства.");
         SupportDevice device = readSupportDevice(element);
         if (!device.id.empty()) devices.push_back(std::move(device));
     }
@@ -175,7 +175,7 @@ QCoro::Task<std::vector<SupportDevice>> fetchSupportDevices(ApiClient& api, std:
     options.timeout = std::chrono::seconds(10);
     const Json answer = co_await api.requestApiJson("GET", "/api/support/devices", std::move(options));
     const Json* devices = answer.is_object() ? findMember(answer, "devices") : nullptr;
-    co_return parseSupportDevices(devices == nullptr ? Json() : *devices);
+    co_return decodeSupportDeviceList(devices == nullptr ? Json() : *devices);
 }
 
 }  // namespace nurv

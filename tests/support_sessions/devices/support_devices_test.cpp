@@ -2,7 +2,7 @@
 // 3), the folding of registrations of one computer, the host key and
 // display name, the order, and the list request.
 
-#include "support/support_devices.h"
+#include "support/devices/support_devices.h"
 
 #include "core/base/errors.h"
 
@@ -46,10 +46,10 @@ TEST(SupportDevicesTest, TheReaderIsLenient) {
     EXPECT_TRUE(d.remoteUnattendedEnabled);
     EXPECT_TRUE(d.diagnostics.is_object());
 
-    EXPECT_TRUE(parseSupportDevices(Json::object()).empty());
-    EXPECT_TRUE(parseSupportDevices(Json()).empty());
-    EXPECT_EQ(parseSupportDevices(Json::array({Json{{"id", ""}}, Json{{"id", "a"}}})).size(), 1u);
-    EXPECT_THROW(parseSupportDevices(Json::array({"x"})), FormatError);
+    EXPECT_TRUE(decodeSupportDeviceList(Json::object()).empty());
+    EXPECT_TRUE(decodeSupportDeviceList(Json()).empty());
+    EXPECT_EQ(decodeSupportDeviceList(Json::array({Json{{"id", ""}}, Json{{"id", "a"}}})).size(), 1u);
+    EXPECT_THROW(decodeSupportDeviceList(Json::array({"x"})), FormatError);
 }
 
 TEST(SupportDevicesTest, RegistrationsOfOneComputerFoldIntoOne) {
@@ -94,6 +94,69 @@ TEST(SupportDevicesTest, RegistrationsOfOneComputerFoldIntoOne) {
     EXPECT_EQ(supportDeviceHostKey(localhost), "STAND-1");
     EXPECT_EQ(supportDeviceDisplayName(localhost), "localhost");
     EXPECT_EQ(supportDeviceDisplayName(nameless), "Устройство n");
+}
+
+TEST(SupportDevicesTest, TheListDecoderTakesOnlyArraysOfObjectsWithIds) {
+    struct Case {
+        const char* name;
+        Json devices;
+        std::vector<std::string> ids;
+    };
+    const std::vector<Case> cases = {
+        {"absent", Json(), {}},
+        {"an object", Json{{"id", "a"}}, {}},
+        {"a text", Json("devices"), {}},
+        {"empty and blank ids", Json::array({Json{{"id", ""}}, Json{{"id", nullptr}}, Json{{"id", " b "}}}), {" b "}},
+        {"order kept", Json::array({Json{{"id", "z"}}, Json{{"id", 7}}, Json{{"id", "a"}}}), {"z", "7", "a"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(idsOf(decodeSupportDeviceList(c.devices)), c.ids) << c.name;
+    EXPECT_THROW(decodeSupportDeviceList(Json::array({Json{{"id", "a"}}, 3})), FormatError);
+    EXPECT_TRUE(configuredSupportDevicePlaces().pointNames.empty());
+    EXPECT_TRUE(configuredSupportDevicePlaces().pointOrder.empty());
+}
+
+TEST(SupportDevicesTest, DisplayNamesComeFromThePlaceThenTheNames) {
+    SupportDevicePlaces places;
+    places.pointNames = {{"KASSA-1", "Центр"}};
+    struct Case {
+        const char* host;
+        const char* deviceName;
+        const char* id;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {" kassa-1 ", "", "1", "Центр"}, {"KASSA-2", "stand", "2", "KASSA-2"}, {"  ", " stand ", "3", "stand"},
+        {"", "", "4", "Устройство 4"},   {"", "", " ", "Устройство"},
+    };
+    for (const Case& c : cases) {
+        SupportDevice d = device(c.id, c.host, true, 1);
+        d.deviceName = c.deviceName;
+        EXPECT_EQ(supportDeviceDisplayName(d, places), c.expected) << c.host << "|" << c.deviceName;
+    }
+}
+
+TEST(SupportDevicesTest, TheOrderIsPointThenOnlineThenLastSeen) {
+    SupportDevicePlaces places;
+    places.pointNames = {{"A", "Вокзал"}, {"B", "Центр"}};
+    places.pointOrder = {"Вокзал", "Центр"};
+    struct Case {
+        const char* name;
+        SupportDevice a;
+        SupportDevice b;
+        int sign;
+    };
+    const std::vector<Case> cases = {
+        {"listed point first", device("1", "A", false, 1), device("2", "B", true, 9), -1},
+        {"unlisted after listed", device("1", "HOME", true, 9), device("2", "B", false, 1), 1},
+        {"online first", device("1", "X", true, 1), device("2", "Y", false, 9), -1},
+        {"later seen first", device("1", "X", true, 9), device("2", "Y", true, 1), -1},
+        {"no time counts as the epoch", device("1", "X", true, std::nullopt), device("2", "Y", true, 0), 0},
+        {"equal", device("1", "X", true, 5), device("2", "Y", true, 5), 0},
+    };
+    for (const Case& c : cases) {
+        const int result = compareSupportDevices(c.a, c.b, places);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.name;
+    }
 }
 
 TEST(SupportDevicesTest, PlacesNameAndOrderTheComputers) {

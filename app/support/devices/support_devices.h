@@ -50,14 +50,25 @@ SupportDevice readSupportDevice(const Json& object);
 // The "devices" member of an answer: an empty list unless it is an array;
 // an element that is not an object is a format error; empty ids are left
 // out; the answer's order is kept.
-std::vector<SupportDevice> parseSupportDevices(const Json& devices);
+std::vector<SupportDevice> decodeSupportDeviceList(const Json& devices);
+
+// An upper-case computer name -> the display name of the point where it
+// stands.
+using SupportDevicePointNames = std::map<std::string, std::string>;
+// Point display names in the order they are listed; position 0 first.
+using SupportPointOrder = std::vector<std::string>;
 
 // Where computers stand and in which order their points are listed; both
-// empty by default (names fall back to host and device names).
+// empty by default (names fall back to host and device names). The
+// application's own tables are `configuredSupportDevicePlaces`.
 struct SupportDevicePlaces {
-    std::map<std::string, std::string> pointNames;  // upper-case computer name -> point
-    std::vector<std::string> pointOrder;
+    SupportDevicePointNames pointNames;
+    SupportPointOrder pointOrder;
 };
+
+// The tables this installation uses (support/devices/support_device_places.cpp);
+// they start empty.
+const SupportDevicePlaces& configuredSupportDevicePlaces();
 
 struct SupportDeviceSplit {
     // One entry per Windows computer (its newest registration), sorted;

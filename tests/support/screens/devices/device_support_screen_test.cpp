@@ -1,0 +1,201 @@
+// The devices page over fake loaders: an initial list shown at once with no
+// request, older records behind their toggle, the 20 s refresh on the clock
+// with a request during a running one dropped and a failed one keeping the
+// lists under the banner; failed actions are 4 s notices that send no
+// refresh, and a running connect keeps its button disabled.
+
+#include "support/screens/devices/device_support_screen.h"
+
+#include "core/async/async_completion.h"
+#include "core/base/errors.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+
+namespace nurv::testing {
+namespace {
+
+SupportDevice computer(const char* id, const char* host, bool online) {
+    SupportDevice device;
+    device.id = id;
+    device.hostname = host;
+    device.platform = "Windows 11";
+    device.online = online;
+    device.diagnostics = Json{{"remote_support_protocol_version", 1}};
+    return device;
+}
+
+QCoro::Task<void> refused(std::string text) {
+    throw StateError(text);
+    co_return;
+}
+
+class DeviceSupportScreenTest : public ::testing::Test {
+protected:
+    void open(std::vector<SupportDevice> initial) {
+        answers.reserve(8);
+        DeviceSupportScreenInputs in;
+        in.loadDevices = [this] {
+            answers.emplace_back();
+            return answers.back().wait();
+        };
+        in.sendCommand = [this](std::string deviceId, std::string command) {
+            sent.push_back(deviceId + ":" + command);
+            return refused("Нет связи с сервером");
+        };
+        in.connect = [this](SupportDevice device) {
+            connects.push_back(device.id);
+            return connectDone.wait();
+        };
+        in.setUnattendedAccess = [](std::string, bool) { return refused("Доступ запрещён"); };
+        in.initialDevices = std::move(initial);
+        in.clock = &clock;
+        screen = std::make_unique<DeviceSupportScreen>(std::move(in));
+        screen->resize(900, 700);
+        screen->show();
+        spinPending();
+    }
+    // The shown widget of the name: a rebuilt part leaves its predecessor
+    // hidden until it is deleted.
+    template <typename T = QWidget>
+    T* find(const char* name) const {
+        for (T* widget : screen->findChildren<T*>(QString::fromUtf8(name)))
+            if (widget->isVisible()) return widget;
+        return nullptr;
+    }
+    QString textOf(const char* name) const {
+        auto* label = find<QLabel>(name);
+        return label != nullptr ? label->text() : QString();
+    }
+    void press(const char* name) {
+        auto* button = find<QPushButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        button->click();
+        spinPending();
+    }
+    void answer(std::size_t index, std::vector<SupportDevice> devices) {
+        answers.at(index).setValue(std::move(devices));
+        spinPending();
+    }
+
+    FakeClock clock;
+    std::vector<Completion<std::vector<SupportDevice>>> answers;
+    std::vector<std::string> sent;
+    std::vector<std::string> connects;
+    Completion<void> connectDone;
+    std::unique_ptr<DeviceSupportScreen> screen;
+};
+
+TEST_F(DeviceSupportScreenTest, TheListRefreshesOnTheClockAndKeepsItselfOverAFailure) {
+    open({computer("d1", "KASSA-1", true)});
+    EXPECT_NE(find("support-device-card-d1"), nullptr);
+    EXPECT_TRUE(answers.empty()) << "an initial list needs no request";
+
+    clock.advance(std::chrono::seconds(19));
+    EXPECT_TRUE(answers.empty());
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_EQ(answers.size(), 1u);
+    screen->refresh();
+    EXPECT_EQ(answers.size(), 1u) << "a refresh during a running one is dropped";
+
+    // An offline registration without a remote support id is an older record.
+    answer(0, {computer("d1", "KASSA-1", true), computer("d2", "KASSA-2", false)});
+    EXPECT_NE(find("support-device-card-d1"), nullptr);
+    EXPECT_EQ(find("support-device-card-d2"), nullptr);
+    EXPECT_EQ(textOf("support-devices-others-text"),
+              QStringLiteral("Показаны 1 рабочих компьютера. Старые установки и другие типы устройств скрыты."));
+    auto* toggle = find<QPushButton>("toggle-other-support-devices");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->text().endsWith(QStringLiteral("Прочие записи: 1"))) << toggle->text().toStdString();
+    press("toggle-other-support-devices");
+    EXPECT_NE(find("support-device-card-d2"), nullptr);
+    EXPECT_EQ(textOf("support-devices-others-text"),
+              QStringLiteral("Показаны рабочие компьютеры и старые регистрации."));
+
+    // A failed refresh keeps both lists, and the others still shown, under
+    // the banner; «Повторить» refreshes again and clears it.
+    clock.advance(std::chrono::seconds(20));
+    ASSERT_EQ(answers.size(), 2u);
+    answers[1].setError(std::make_exception_ptr(StateError("Сервер недоступен")));
+    spinPending();
+    EXPECT_EQ(textOf("support-devices-error-text"),
+              QStringLiteral("Не удалось получить список устройств: Сервер недоступен"));
+    EXPECT_NE(find("support-device-card-d1"), nullptr);
+    EXPECT_NE(find("support-device-card-d2"), nullptr);
+    press("support-devices-retry");
+    ASSERT_EQ(answers.size(), 3u);
+    answer(2, {computer("d1", "KASSA-1", true)});
+    EXPECT_EQ(find("support-devices-error"), nullptr);
+    EXPECT_EQ(find("support-device-card-d2"), nullptr);
+
+    screen.reset();
+    clock.advance(std::chrono::seconds(60));
+    EXPECT_EQ(answers.size(), 3u) << "a closed page stops its timer";
+}
+
+TEST_F(DeviceSupportScreenTest, AnEmptyInitialListWaitsForTheFirstLoad) {
+    open({});
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_NE(find("support-devices-progress"), nullptr);
+    auto* refresh = find<QPushButton>("support-devices-refresh");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_FALSE(refresh->isEnabled());
+    answer(0, {});
+    EXPECT_EQ(find("support-devices-progress"), nullptr);
+    EXPECT_NE(find("support-devices-empty"), nullptr);
+    EXPECT_TRUE(refresh->isEnabled());
+}
+
+TEST_F(DeviceSupportScreenTest, FailedActionsAreFourSecondNoticesAndSendNoRefresh) {
+    open({computer("d1", "KASSA-1", true)});
+
+    press("support-command-force_sync-d1");
+    EXPECT_EQ(sent, std::vector<std::string>{"d1:force_sync"});
+    EXPECT_EQ(screen->noticeText(), QStringLiteral("Не удалось отправить команду: Нет связи с сервером"));
+    EXPECT_TRUE(screen->state().commandsInFlight.empty());
+    clock.advance(std::chrono::milliseconds(3999));
+    EXPECT_FALSE(screen->noticeText().isEmpty());
+    clock.advance(std::chrono::milliseconds(1));
+    spinPending();
+    EXPECT_TRUE(screen->noticeText().isEmpty());
+
+    press("support-device-access-d1");
+    auto* confirm = screen->findChild<QDialog*>(QStringLiteral("unattended-access-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(confirm->isVisible());
+    auto* yes = confirm->findChild<QPushButton*>(QStringLiteral("unattended-access-confirm-yes"));
+    ASSERT_NE(yes, nullptr);
+    EXPECT_EQ(yes->text(), QStringLiteral("Разрешить"));
+    yes->click();
+    spinPending();
+    EXPECT_EQ(screen->noticeText(), QStringLiteral("Не удалось изменить доступ: Доступ запрещён"));
+    EXPECT_TRUE(screen->state().accessChangesInFlight.empty());
+
+    // The connect runs for as long as the remote screen is open: its button
+    // stays disabled, and its failure is the page's notice.
+    press("support-device-connect-d1");
+    auto* connect = find<QPushButton>("support-device-connect-d1");
+    ASSERT_NE(connect, nullptr);
+    EXPECT_FALSE(connect->isEnabled());
+    screen->connectDevice(computer("d1", "KASSA-1", true));
+    EXPECT_EQ(connects.size(), 1u) << "one connect per computer at a time";
+    connectDone.setError(std::make_exception_ptr(StateError("Устройство не ответило")));
+    spinPending();
+    EXPECT_EQ(screen->noticeText(), QStringLiteral("Не удалось начать удалённую поддержку: Устройство не ответило"));
+    EXPECT_TRUE(screen->state().connectsInFlight.empty());
+    EXPECT_TRUE(answers.empty()) << "failed actions leave the list as it was";
+}
+
+}  // namespace
+}  // namespace nurv::testing

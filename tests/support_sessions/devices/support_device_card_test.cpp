@@ -1,0 +1,105 @@
+// The card of a point computer: its cells in order with the conditional
+// ones, the error and protection lines, and which actions it offers.
+
+#include "support/devices/support_device_card.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+std::vector<std::string> labelsOf(const std::vector<DeviceCardCellText>& cells) {
+    std::vector<std::string> labels;
+    for (const DeviceCardCellText& cell : cells) labels.push_back(cell.label);
+    return labels;
+}
+
+TEST(SupportDeviceCardTest, CellsInOrderWithTheConditionalOnes) {
+    SupportDevice plain;
+    plain.id = "d1";
+    plain.selectedPointId = "p-7";
+    plain.deviceName = "stand";
+    plain.ownerName = "Вера";
+    plain.appVersion = " 2.1.0 ";
+    plain.platform = "Windows";
+    plain.pendingOperations = 4;
+    const std::vector<DeviceCardCellText> cells = deviceCardCellTexts(plain);
+    EXPECT_EQ(labelsOf(cells),
+              (std::vector<std::string>{"Точка", "Компьютер", "Пользователь", "Версия Stable", "ОС", "Курсор",
+                                        "Очередь", "Ошибки", "Необработанные", "Последняя синхронизация"}));
+    EXPECT_EQ(cells[0].value, "p-7");
+    EXPECT_EQ(cells[1].value, "stand");
+    EXPECT_EQ(cells[2].value, "Вера");
+    EXPECT_EQ(cells[3].value, "2.1.0");
+    EXPECT_EQ(cells[4].value, "Windows");
+    EXPECT_EQ(cells[6].value, "4");
+    EXPECT_EQ(cells[9].value, "-");
+
+    SupportDevice full = plain;
+    full.diagnostics = Json::parse(R"({"watchdog": {"state": "degraded", "restart_count_window": "2",
+        "rollback_state": "staged", "rollback_version": "2.0.9"}, "displayed_cash": "100", "cash_server": "90"})");
+    full.remoteUnattendedEnabled = true;
+    const std::vector<DeviceCardCellText> more = deviceCardCellTexts(full);
+    const std::vector<std::string> labels = labelsOf(more);
+    const std::vector<std::string> tail(labels.begin() + 9, labels.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Защита приложения ⚠", "Перезапуски за 10 минут", "Безопасный откат",
+                                              "Касса на экране ⚠", "Касса сервера ⚠", "Последняя синхронизация",
+                                              "Доступ ко всему экрану"}));
+    EXPECT_EQ(more[9].value, "требует внимания");
+    EXPECT_EQ(more[11].value, "резервная версия подготовлена до 2.0.9");
+    EXPECT_EQ(more[12].value, "100 ₽");
+    EXPECT_EQ(more.back().value, "разрешён, требуется обновление NURV");
+    full.remoteUnattendedReady = true;
+    EXPECT_EQ(deviceCardCellTexts(full).back().value, "разрешён и готов");
+}
+
+TEST(SupportDeviceCardTest, LinesAndOfferedActions) {
+    SupportDevice d;
+    d.id = "d1";
+    EXPECT_FALSE(deviceCardErrorLine(d));
+    d.lastSyncError = "timeout";
+    EXPECT_EQ(deviceCardErrorLine(d), "Последняя ошибка: timeout");
+    d.diagnostics = Json{{"watchdog", {{"last_reason", "watchdog_started"}}}};
+    EXPECT_FALSE(deviceCardReasonLine(d));
+    d.diagnostics["watchdog"]["last_reason"] = "restart_cooldown";
+    EXPECT_EQ(deviceCardReasonLine(d), "Защита NURV: слишком много сбоев, автозапуск временно приостановлен");
+
+    struct Case {
+        const char* name;
+        bool online;
+        Json protocol;
+        bool offered;
+    };
+    const Case connects[] = {
+        {"online with a protocol", true, 1, true},
+        {"offline with a protocol", false, 1, false},
+        {"online without a protocol", true, nullptr, false},
+        {"protocol as text", true, "2", true},
+    };
+    for (const Case& c : connects) {
+        SupportDevice device;
+        device.online = c.online;
+        if (!c.protocol.is_null()) device.diagnostics["remote_support_protocol_version"] = c.protocol;
+        EXPECT_EQ(offersRemoteConnect(device), c.offered) << c.name;
+    }
+    SupportDevice windows;
+    windows.platform = "Microsoft Windows 11";
+    EXPECT_TRUE(offersUnattendedAccess(windows));
+    EXPECT_EQ(remoteConnectLabel(windows), "Подключиться к окну");
+    EXPECT_EQ(unattendedAccessLabel(windows), "Разрешить весь компьютер");
+    windows.remoteUnattendedEnabled = true;
+    EXPECT_EQ(remoteConnectLabel(windows), "Подключиться к компьютеру");
+    EXPECT_EQ(unattendedAccessLabel(windows), "Запретить доступ без подтверждения");
+    EXPECT_TRUE(remoteConnectWaitsForUpdate(windows));
+    SupportDevice android;
+    android.platform = "Android 14";
+    EXPECT_FALSE(offersUnattendedAccess(android));
+    EXPECT_EQ(supportCommandKey("d1", "force_sync"), "d1:force_sync");
+    EXPECT_EQ(otherSupportDevicesNotice(false, 2),
+              "Показаны 2 рабочих компьютера. Старые установки и другие типы устройств скрыты.");
+    EXPECT_EQ(otherSupportDevicesButton(false, 3), "Прочие записи: 3");
+    EXPECT_EQ(otherSupportDevicesButton(true, 3), "Скрыть прочие");
+}
+
+}  // namespace
+}  // namespace nurv
