@@ -145,6 +145,12 @@ std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader
     return sortedByOrder(std::move(records), byRecency);
 }
 
+std::vector<RentalRecord> listCachedOpenRentalsWithItems(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
+    return sortedByOrder(loadAllOpenRentals(reader, memo), [](const RentalRecord& a, const RentalRecord& b) {
+        return compareRentalRecordsByRecency(a, b) < 0;
+    });
+}
+
 std::vector<RentalRecord> listCachedRecordsOfRentals(const EntityCacheListReader& reader,
                                                      const std::optional<RentalPoint>& point,
                                                      const RentalLookups& lookups,

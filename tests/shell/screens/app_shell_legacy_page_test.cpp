@@ -15,6 +15,7 @@
 #include "navigation/workspace/user_workspace_preferences.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "session/screens/login_window.h"
+#include "shell/home/work_desk_panel.h"
 #include "shell/screens/legacy_workspace_page.h"
 #include "shell/state/section_opening.h"
 #include "ui/theme/application_content.h"
@@ -36,6 +37,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace nurv::testing {
 namespace {
@@ -368,31 +371,35 @@ TEST_F(LegacyShellPageTest, TheScreenAndTheFillMemoryOutliveARebuildOfThePage) {
     EXPECT_EQ(rentals(), screen) << "the narrow layout shows the same screen";
 }
 
+// Both screens take fresh lists in place: the same widget shows one more
+// running rental.
 TEST_F(LegacyShellPageTest, FreshWorkspaceListsReachTheShownScreen) {
     start();
     seedRental("rent-1", "bike-city");
     signIn("manager");
+    const auto deskGroups = [this] {
+        auto* desk = dynamic_cast<WorkDeskPanel*>(find(QStringLiteral("home_work_desk")));
+        return desk != nullptr ? desk->model().rentalGroups.size() : std::size_t(0);
+    };
+    const auto listGroups = [this] { return rentals() != nullptr ? rentals()->shownGroups().size() : 0; };
     const struct {
         const char* key;
         const char* screenName;
-        bool inPlace;  // the screen takes the lists without being built anew
-    } cases[] = {{"home", "home_work_desk", false}, {"rental", "rentals_list_screen", true}};
+        std::function<std::size_t()> shownRentals;
+    } cases[] = {{"home", "home_work_desk", deskGroups}, {"rental", "rentals_list_screen", listGroups}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         const QString name = QString::fromLatin1(c.screenName);
         if (std::string(c.key) != "home") openFromRail(c.key, name);
         const QPointer<QWidget> before = find(name);
         ASSERT_FALSE(before.isNull());
-        const std::size_t rows = rentals() != nullptr ? rentals()->shownGroups().size() : 0;
+        const std::size_t rows = c.shownRentals();
+        ASSERT_GT(rows, 0u);
         seedRental(std::string("rent-") + c.key, "bike-seat");
         AppShellState& state = shell->state();
         state.applyChange([&state] { ++state.workspaceListsGeneration; });
-        if (c.inPlace) {
-            ASSERT_TRUE(runUntil([&] { return rentals()->shownGroups().size() == rows + 1; }));
-            EXPECT_EQ(find(name), before.data());
-        } else {
-            ASSERT_TRUE(runUntil([&] { return before.isNull() && find(name) != nullptr; }));
-        }
+        ASSERT_TRUE(runUntil([&] { return c.shownRentals() == rows + 1; }));
+        EXPECT_EQ(find(name), before.data());
     }
 }
 
