@@ -126,6 +126,20 @@ void forEachRentalRowOutsidePoints(EntityCacheStore& store, const std::vector<st
     for (OrderedRentalRow& row : merged) onRow(std::move(row.record));
 }
 
+std::vector<CachedEntityRecord> loadOpenRentalRows(EntityCacheStore& store) {
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    const std::vector<std::string> types = {"rentals"};
+    backfillTimelineProjection(*db, types);
+    backfillLifecycleProjection(*db, types);
+    std::vector<CachedEntityRecord> rows;
+    db->forEachStatementRow(std::string("SELECT ") + kRentalRowColumns +
+                                " FROM next_entity_cache WHERE entity_type = 'rentals' AND operation <> 'delete' AND "
+                                "lifecycle_key = 'open'" +
+                                kNewestFirst,
+                            {}, [&](const SqliteStatement& row) { rows.push_back(readEntityPayloadColumns(row)); });
+    return rows;
+}
+
 std::vector<CachedEntityRecord> loadRentalItemRowsOfRentals(EntityCacheStore& store,
                                                             const std::vector<std::string>& rentalIds) {
     std::vector<std::string> wanted;

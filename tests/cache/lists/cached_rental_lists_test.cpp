@@ -358,7 +358,9 @@ TEST_F(CachedRentalListsTest, TheOpenListIsTheWholeListsUnfinishedRecords) {
         bool deleted = false;
     };
     const std::vector<Case> cases = {
-        {"rent-o-run", {{"status", "active"}}, {{{"bike_id", "bike-kid"}}, {{"status", "cancelled"}}}},
+        {"rent-o-run",
+         {{"status", "active"}, {"client_id", "cl-ivanov"}},
+         {{{"bike_id", "bike-kid"}}, {{"status", "cancelled"}}}},
         {"rent-o-bare", {{"status", "active"}}, {}},
         {"rent-o-two", {{"status", "active"}}, {{{"bike_id", "bike-kid"}}, {{"bike_id", "bike-green"}}}},
         {"rent-o-closed", {{"status", "closed"}}, {{{"bike_id", "bike-kid"}}}},
@@ -387,8 +389,15 @@ TEST_F(CachedRentalListsTest, TheOpenListIsTheWholeListsUnfinishedRecords) {
     std::vector<RentalRecord> unfinished;
     for (const RentalRecord& record : listCachedRentalsWithItems(reader))
         if (!isRentalFinished(record)) unfinished.push_back(record);
-    const std::vector<std::string> open = rentalRecordKeys(listCachedOpenRentalsWithItems(reader));
+    const std::vector<RentalRecord> running = listCachedOpenRentalsWithItems(reader);
+    const std::vector<std::string> open = rentalRecordKeys(running);
     EXPECT_EQ(open, rentalRecordKeys(unfinished));
+    for (std::size_t i = 0; i < running.size() && i < unfinished.size(); ++i)
+        EXPECT_EQ(running[i].client_name, unfinished[i].client_name) << open[i];
+    const auto named =
+        std::find_if(running.begin(), running.end(), [](const RentalRecord& r) { return r.client_id.has_value(); });
+    ASSERT_NE(named, running.end());
+    EXPECT_FALSE(named->client_name.empty());
     // The table's running records are there.
     for (const char* key : {"rent-o-run/rent-o-run-i1", "rent-o-bare/-", "rent-o-two/rent-o-two-i2",
                             "rent-o-item-done/rent-o-item-done-i2"})
