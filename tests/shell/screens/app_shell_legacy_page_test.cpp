@@ -15,7 +15,6 @@
 #include "navigation/workspace/user_workspace_preferences.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "session/screens/login_window.h"
-#include "shell/home/work_desk_panel.h"
 #include "shell/screens/legacy_workspace_page.h"
 #include "shell/state/section_opening.h"
 #include "ui/theme/application_content.h"
@@ -371,34 +370,44 @@ TEST_F(LegacyShellPageTest, TheScreenAndTheFillMemoryOutliveARebuildOfThePage) {
     EXPECT_EQ(rentals(), screen) << "the narrow layout shows the same screen";
 }
 
-// Both screens take fresh lists in place: the same widget shows one more
-// running rental.
+// Both screens take the fresh workspace in place: the same widget shows
+// what changed (the desk its unsent operations, the list one more rental).
 TEST_F(LegacyShellPageTest, FreshWorkspaceListsReachTheShownScreen) {
     start();
     seedRental("rent-1", "bike-city");
     signIn("manager");
-    const auto deskGroups = [this] {
-        auto* desk = dynamic_cast<WorkDeskPanel*>(find(QStringLiteral("home_work_desk")));
-        return desk != nullptr ? desk->model().rentalGroups.size() : std::size_t(0);
+    AppShellState& state = shell->state();
+    const auto deskSaysPending = [this] {
+        QWidget* desk = find(QStringLiteral("home_work_desk"));
+        if (desk == nullptr) return false;
+        for (const QLabel* label : desk->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Ожидают отправки: 3")) return true;
+        return false;
     };
-    const auto listGroups = [this] { return rentals() != nullptr ? rentals()->shownGroups().size() : 0; };
+    std::size_t rows = 0;
+    const auto listGrew = [&] { return rentals() != nullptr && rentals()->shownGroups().size() == rows + 1; };
     const struct {
         const char* key;
         const char* screenName;
-        std::function<std::size_t()> shownRentals;
-    } cases[] = {{"home", "home_work_desk", deskGroups}, {"rental", "rentals_list_screen", listGroups}};
+        std::function<void()> change;
+        std::function<bool()> shown;
+    } cases[] = {
+        {"home", "home_work_desk", [&state] { state.pendingOperationsCount = 3; }, deskSaysPending},
+        {"rental", "rentals_list_screen", [this] { seedRental("rent-2", "bike-seat"); }, listGrew},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         const QString name = QString::fromLatin1(c.screenName);
         if (std::string(c.key) != "home") openFromRail(c.key, name);
         const QPointer<QWidget> before = find(name);
         ASSERT_FALSE(before.isNull());
-        const std::size_t rows = c.shownRentals();
-        ASSERT_GT(rows, 0u);
-        seedRental(std::string("rent-") + c.key, "bike-seat");
-        AppShellState& state = shell->state();
-        state.applyChange([&state] { ++state.workspaceListsGeneration; });
-        ASSERT_TRUE(runUntil([&] { return c.shownRentals() == rows + 1; }));
+        rows = rentals() != nullptr ? rentals()->shownGroups().size() : 0;
+        ASSERT_FALSE(c.shown());
+        state.applyChange([&] {
+            c.change();
+            ++state.workspaceListsGeneration;
+        });
+        ASSERT_TRUE(runUntil(c.shown));
         EXPECT_EQ(find(name), before.data());
     }
 }
