@@ -4,6 +4,7 @@
 #include "cache/lists/rental_timelines.h"
 #include "cache/lists/sorted_by_order.h"
 #include "cache/records/projections/rental_projection.h"
+#include "cache/records/record_predicates.h"
 #include "cache/records/values/payload_values.h"
 #include "cache/store/rental_point_rows.h"
 #include "core/base/text.h"
@@ -143,6 +144,19 @@ std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader
         },
         CachedColumns::payload);
     return sortedByOrder(std::move(records), byRecency);
+}
+
+std::vector<RentalRecord> listCachedOpenRentalsWithItems(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
+    std::vector<CachedEntityRecord> rentals = loadOpenRentalRows(reader.store());
+    // Nothing runs: the points, clients and bikes are not read.
+    if (rentals.empty()) return {};
+    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
+    std::vector<RentalRecord> records =
+        pointRecordsOfRentalRows(reader, std::string(), *shared, std::move(rentals), ItemsRead::byParent);
+    std::erase_if(records, [](const RentalRecord& record) { return isRentalFinished(record); });
+    return sortedByOrder(std::move(records), [](const RentalRecord& a, const RentalRecord& b) {
+        return compareRentalRecordsByRecency(a, b) < 0;
+    });
 }
 
 std::vector<RentalRecord> listCachedRecordsOfRentals(const EntityCacheListReader& reader,

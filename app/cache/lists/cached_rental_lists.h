@@ -23,6 +23,12 @@ std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader
                                                      const std::optional<RentalPoint>& point = std::nullopt,
                                                      EntityQueryMemo* memo = nullptr);
 
+// The records of listCachedRentalsWithItems that are not finished, in its
+// order, found on the cache's index of running rentals: no closed rental or
+// its items is read.
+std::vector<RentalRecord> listCachedOpenRentalsWithItems(const EntityCacheListReader& reader,
+                                                         EntityQueryMemo* memo = nullptr);
+
 // The records that listCachedRentalsWithItems holds of these rentals (by
 // entity id), in the order of the ids, each rental's records in the list's
 // order; deleted or unknown rentals and those not at the point give none.

@@ -165,16 +165,23 @@ RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& r
 }
 
 std::vector<RentalRecord> loadAllOpenRentals(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
-    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
-    const RentalLookups& lookups = *shared;
-    std::vector<RentalRecord> open;
+    // The slices first: without a running rental the points, clients and
+    // bikes (a season's clients are most of the cost) are not read at all.
+    std::vector<std::vector<CachedEntityRecord>> slices;
     const TimelineRead read = rentalRead("open");
     walkOpenTimeline(storeTimelineSlices(reader.store(), read), read.missingCursorMessage,
                      [&](const std::vector<CachedEntityRecord>& rows) {
-                         for (RentalRecord& record : buildRentalRecordsWithItems(reader.store(), rows, lookups)) {
-                             if (isOpenCachedRental(record)) open.push_back(std::move(record));
-                         }
+                         if (!rows.empty()) slices.push_back(rows);
                      });
+    std::vector<RentalRecord> open;
+    if (slices.empty()) return open;
+    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
+    const RentalLookups& lookups = *shared;
+    for (const std::vector<CachedEntityRecord>& rows : slices) {
+        for (RentalRecord& record : buildRentalRecordsWithItems(reader.store(), rows, lookups)) {
+            if (isOpenCachedRental(record)) open.push_back(std::move(record));
+        }
+    }
     return open;
 }
 

@@ -66,6 +66,10 @@ constexpr const char* kRentalsByPointIndex = " INDEXED BY idx_next_entity_type_p
 constexpr const char* kItemsByPointIndex = " INDEXED BY idx_next_rental_items_point_order";
 constexpr const char* kItemsByParentIndex = " INDEXED BY idx_next_timeline_parent";
 
+// The running rentals are a few of a season's: their range of the lifecycle
+// index, sorted, instead of a walk over every rental in the cache's order.
+constexpr const char* kOpenRentalsIndex = " INDEXED BY idx_next_timeline_type_lifecycle_sort";
+
 constexpr const char* kLiveItemsWhere = " WHERE entity_type = 'rental_items' AND operation <> 'delete' AND ";
 
 // The stored text point ids of live rentals, each once, in index order:
@@ -124,6 +128,19 @@ void forEachRentalRowOutsidePoints(EntityCacheStore& store, const std::vector<st
     }
     std::stable_sort(merged.begin(), merged.end(), newerInCache);
     for (OrderedRentalRow& row : merged) onRow(std::move(row.record));
+}
+
+std::vector<CachedEntityRecord> loadOpenRentalRows(EntityCacheStore& store) {
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    const std::vector<std::string> types = {"rentals"};
+    backfillTimelineProjection(*db, types);
+    backfillLifecycleProjection(*db, types);
+    std::vector<CachedEntityRecord> rows;
+    db->forEachStatementRow(std::string("SELECT ") + kRentalRowColumns + " FROM next_entity_cache" + kOpenRentalsIndex +
+                                " WHERE entity_type = 'rentals' AND operation <> 'delete' AND lifecycle_key = 'open'" +
+                                kNewestFirst,
+                            {}, [&](const SqliteStatement& row) { rows.push_back(readEntityPayloadColumns(row)); });
+    return rows;
 }
 
 std::vector<CachedEntityRecord> loadRentalItemRowsOfRentals(EntityCacheStore& store,

@@ -24,6 +24,10 @@ class SqliteDatabase;
 void forEachRentalRowOutsidePoints(EntityCacheStore& store, const std::vector<std::string>& excludedPointIds,
                                    const std::function<void(CachedEntityRecord&&)>& onRow);
 
+// The live rentals (kCachedPayloadColumns) that the running lifecycle index
+// holds, in the order of the whole rentals read (as above).
+std::vector<CachedEntityRecord> loadOpenRentalRows(EntityCacheStore& store);
+
 // The live rental items (kCachedPayloadColumns) whose parent_id is one of
 // the rental ids (trimmed, blank and repeated ones dropped), 400 ids a
 // batch, on the parent index: by parent_id descending, then in the order of

@@ -1,7 +1,5 @@
 #include "shell/screens/app_shell.h"
 
-#include "cache/lists/cached_rental_lists.h"
-#include "cache/lists/rental_timelines.h"
 #include "core/base/text.h"
 #include "core/screens/demo_epoch_overlay.h"
 #include "core/screens/qt_window_manager.h"
@@ -22,7 +20,6 @@
 #include "shell/frame/palette_search_service.h"
 #include "shell/frame/top_bar_search.h"
 #include "shell/home/theme_choice.h"
-#include "shell/home/work_desk_panel.h"
 #include "shell/screens/legacy_workspace_page.h"
 #include "shell/screens/online_request_cards.h"
 #include "shell/screens/operation_error_dialog.h"
@@ -30,6 +27,7 @@
 #include "shell/screens/quick_action_operations.h"
 #include "shell/screens/quick_actions_button.h"
 #include "shell/screens/root_layer_stack.h"
+#include "shell/screens/shell_work_desk.h"
 #include "shell/screens/tasks_dialog.h"
 #include "shell/search/workspace_search.h"
 #include "shell/state/found_rental_opening.h"
@@ -418,81 +416,7 @@ QWidget* AppShell::buildQuickActionsMenu() {
     return new QuickActionsButton(nurv::buildQuickActionsMenu(inputs), std::move(choose));
 }
 
-WorkDeskPanel* AppShell::buildWorkDesk(QWidget* parent) {
-    AppShellRuntime* runtime = runtime_.get();
-    AppShellState& shell = runtime->state;
-    const ShellPointScope scope = shell.pointScope();
-    const LoginRecord* login = shell.loginRecord() ? &*shell.loginRecord() : nullptr;
-    WorkDeskInputs inputs;
-    inputs.login = shell.loginRecord();
-    if (login != nullptr) inputs.points = pointsInUserScope(scope);
-    const bool allPointsAdministrator = login != nullptr && isAdministratorRoleName(login->role) &&
-                                        !shell.selectedPoint && userHasAllPointsAccess(scope);
-    if (!allPointsAdministrator) {
-        inputs.point = currentWorkspacePoint(scope);
-        if (!inputs.point && !inputs.points.empty()) inputs.point = inputs.points.front();
-    }
-    if (const EmployeeRecord* employee = findEmployeeForCurrentUser(scope)) inputs.employee = *employee;
-    inputs.showRentals = userCanAccessSection(login, AppSection::rental, shell.backend);
-    inputs.showRepairs = userCanAccessSection(login, AppSection::repair, shell.backend);
-    if (inputs.showRentals && runtime->services.listReader.isSet())
-        inputs.rentals = listCachedRentalsWithItems(runtime->services.listReader.get());
-    inputs.repairs = shell.repairs;
-    if (runtime->services.entityCache.isSet())
-        inputs.tasks = runtime->dashboardTasks().listDashboardTasks(std::nullopt);
-    inputs.online = shell.apiStatus == ApiConnectionStatus::online;
-    inputs.lastSync = shell.signIn.lastSuccessfulSyncAt;
-    inputs.pending = shell.pendingOperationsCount;
-    inputs.mayManageTasks = canManageDashboardTasks(login);
-    const std::string identity = workDeskIdentityKey(inputs, shell.loginGeneration());
-
-    WorkDeskHandlers handlers;
-    handlers.completeTask = [runtime](const DashboardTask& task) {
-        const bool saved =
-            runtime->runDashboardTaskStep([task](const LoginRecord* who, DashboardTaskRepository& tasks) {
-                return toggleDashboardTaskStep(who, tasks, task);
-            });
-        if (!saved) throw StateError("Задача не сохранена");
-    };
-    handlers.checkPending = [runtime] { runtime->startManualSync(); };
-    AppShellState* state = &shell;
-    const auto opener = [state, login](AppSection section) -> std::function<void()> {
-        if (!userCanAccessSection(login, section, state->backend)) return {};
-        return [state, section] { static_cast<void>(openSection(state, section)); };
-    };
-    handlers.openSchedule = opener(AppSection::schedule);
-    handlers.openParts = opener(AppSection::parts);
-    if (isQuickActionAllowed(login, QuickActionId::newRental, shell.backend)) {
-        handlers.newRental = opener(AppSection::rental);
-        if (runtime->quickActionRoad && handlers.newRental) {
-            handlers.newRental = [runtime, open = handlers.newRental] {
-                if (!runtime->quickActionRoad(QuickActionId::newRental)) open();
-            };
-        }
-    }
-    if (isQuickActionAllowed(login, QuickActionId::newRepair, shell.backend)) {
-        handlers.newRepair = opener(AppSection::repair);
-        if (runtime->repairEditorRoad && handlers.newRepair) {
-            handlers.newRepair = [runtime, open = handlers.newRepair] {
-                if (!runtime->repairEditorRoad(std::nullopt)) open();
-            };
-        }
-    }
-    if (runtime->repairDeskRoad && inputs.showRepairs)
-        handlers.openRepair = [runtime](const RepairRecord& repair) { runtime->repairDeskRoad(repair); };
-    else if (runtime->repairEditorRoad && inputs.showRepairs)
-        handlers.openRepair = [runtime](const RepairRecord& repair) { runtime->repairEditorRoad(repair); };
-    // The group's card over the desk, from which the edit starts; without
-    // the rental screens only the section opens.
-    handlers.openRentalGroup = [state, runtime](const std::vector<RentalRecord>& rows) {
-        if (runtime->rentalGroupRoad && runtime->rentalGroupRoad(rows)) return;
-        static_cast<void>(openSection(state, AppSection::rental));
-    };
-    auto* panel = new WorkDeskPanel(shell.clock(), parent);
-    panel->setObjectName(QStringLiteral("home_work_desk"));
-    panel->setInputs(std::move(inputs), std::move(handlers), identity);
-    return panel;
-}
+WorkDeskPanel* AppShell::buildWorkDesk(QWidget* parent) { return buildShellWorkDesk(*runtime_, parent); }
 
 QWidget* AppShell::buildSectionContent() {
     AppShellState& shell = runtime_->state;

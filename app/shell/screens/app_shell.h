@@ -92,7 +92,8 @@ public:
     // The legacy backend's page once a user has signed in there.
     LegacyWorkspacePage* legacyWorkspacePage() const { return legacyPage_.get(); }
     // The home section's work desk over the shell's local data, as the
-    // frame shows it; the caller owns it.
+    // frame shows it (fresh workspace lists refresh it in place); the caller
+    // owns it.
     WorkDeskPanel* buildWorkDesk(QWidget* parent = nullptr);
     // The quick actions' views that later subsystems hand in (the passport
     // change notices among them); empty ones show a placeholder.

@@ -1,5 +1,6 @@
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/records/projections/rental_projection.h"
+#include "cache/records/record_predicates.h"
 #include "cache/store/mark_entity_cache_row_deleted.h"
 #include "core/base/text.h"
 
@@ -342,6 +343,65 @@ TEST_F(CachedRentalListsTest, APaddedRentalIdKeepsItsItemsInItsPointsList) {
             items.push_back(*record.local_rental_item_id);
     std::sort(items.begin(), items.end());
     EXPECT_EQ(items, (std::vector<std::string>{"ri-pad", "ri-pad2", "ri-pad3"}));
+}
+
+// The running list, read on the index of running rentals, holds exactly the
+// whole list's records that are not finished, in its order: running rentals
+// with and without items, a cancelled item, rentals closed by their status,
+// by a closing time, reopened after a close, an item closed on its own, and a
+// deleted running rental.
+TEST_F(CachedRentalListsTest, TheOpenListIsTheWholeListsUnfinishedRecords) {
+    struct Case {
+        const char* id;
+        Json payload;
+        std::vector<Json> items;
+        bool deleted = false;
+    };
+    const std::vector<Case> cases = {
+        {"rent-o-run",
+         {{"status", "active"}, {"client_id", "cl-ivanov"}},
+         {{{"bike_id", "bike-kid"}}, {{"status", "cancelled"}}}},
+        {"rent-o-bare", {{"status", "active"}}, {}},
+        {"rent-o-two", {{"status", "active"}}, {{{"bike_id", "bike-kid"}}, {{"bike_id", "bike-green"}}}},
+        {"rent-o-closed", {{"status", "closed"}}, {{{"bike_id", "bike-kid"}}}},
+        {"rent-o-ended", {{"status", "active"}, {"actual_end_time", "2026-05-04T12:00:00Z"}}, {}},
+        {"rent-o-reopened",
+         {{"status", "active"}, {"closed_at", "2026-05-04T09:00:00Z"}, {"reopened_at", "2026-05-04T10:00:00Z"}},
+         {}},
+        {"rent-o-item-done", {{"status", "active"}}, {{{"status", "completed"}}, {{"bike_id", "bike-kid"}}}},
+        {"rent-o-gone", {{"status", "active"}}, {{{"bike_id", "bike-kid"}}}, true},
+    };
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        int hour = 0;
+        for (const Case& c : cases) {
+            Json payload = c.payload;
+            payload["start_time"] = "2026-05-04T0" + std::to_string(++hour) + ":00:00Z";
+            store->upsertEntityCacheRow(db, std::nullopt, c.id, "rentals", payload, 1, c.deleted ? "delete" : "upsert");
+            int n = 0;
+            for (Json item : c.items) {
+                item["rental_id"] = c.id;
+                store->upsertEntityCacheRow(db, std::nullopt, std::string(c.id) + "-i" + std::to_string(++n),
+                                            "rental_items", item, std::nullopt);
+            }
+        }
+    });
+    const EntityCacheListReader reader(*store);
+    std::vector<RentalRecord> unfinished;
+    for (const RentalRecord& record : listCachedRentalsWithItems(reader))
+        if (!isRentalFinished(record)) unfinished.push_back(record);
+    const std::vector<RentalRecord> running = listCachedOpenRentalsWithItems(reader);
+    const std::vector<std::string> open = rentalRecordKeys(running);
+    EXPECT_EQ(open, rentalRecordKeys(unfinished));
+    for (std::size_t i = 0; i < running.size() && i < unfinished.size(); ++i)
+        EXPECT_EQ(running[i].client_name, unfinished[i].client_name) << open[i];
+    const auto named =
+        std::find_if(running.begin(), running.end(), [](const RentalRecord& r) { return r.client_id.has_value(); });
+    ASSERT_NE(named, running.end());
+    EXPECT_FALSE(named->client_name.empty());
+    // The table's running records are there.
+    for (const char* key : {"rent-o-run/rent-o-run-i1", "rent-o-bare/-", "rent-o-two/rent-o-two-i2",
+                            "rent-o-item-done/rent-o-item-done-i2"})
+        EXPECT_NE(std::find(open.begin(), open.end(), key), open.end()) << key;
 }
 
 TEST_F(CachedRentalListsTest, RentalsMappedToPointsThroughTheirBikes) {

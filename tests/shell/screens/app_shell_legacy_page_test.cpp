@@ -37,6 +37,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace nurv::testing {
 namespace {
 
@@ -368,31 +370,45 @@ TEST_F(LegacyShellPageTest, TheScreenAndTheFillMemoryOutliveARebuildOfThePage) {
     EXPECT_EQ(rentals(), screen) << "the narrow layout shows the same screen";
 }
 
+// Both screens take the fresh workspace in place: the same widget shows
+// what changed (the desk its unsent operations, the list one more rental).
 TEST_F(LegacyShellPageTest, FreshWorkspaceListsReachTheShownScreen) {
     start();
     seedRental("rent-1", "bike-city");
     signIn("manager");
+    AppShellState& state = shell->state();
+    const auto deskSaysPending = [this] {
+        QWidget* desk = find(QStringLiteral("home_work_desk"));
+        if (desk == nullptr) return false;
+        for (const QLabel* label : desk->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Ожидают отправки: 3")) return true;
+        return false;
+    };
+    std::size_t rows = 0;
+    const auto listGrew = [&] { return rentals() != nullptr && rentals()->shownGroups().size() == rows + 1; };
     const struct {
         const char* key;
         const char* screenName;
-        bool inPlace;  // the screen takes the lists without being built anew
-    } cases[] = {{"home", "home_work_desk", false}, {"rental", "rentals_list_screen", true}};
+        std::function<void()> change;
+        std::function<bool()> shown;
+    } cases[] = {
+        {"home", "home_work_desk", [&state] { state.pendingOperationsCount = 3; }, deskSaysPending},
+        {"rental", "rentals_list_screen", [this] { seedRental("rent-2", "bike-seat"); }, listGrew},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         const QString name = QString::fromLatin1(c.screenName);
         if (std::string(c.key) != "home") openFromRail(c.key, name);
         const QPointer<QWidget> before = find(name);
         ASSERT_FALSE(before.isNull());
-        const std::size_t rows = rentals() != nullptr ? rentals()->shownGroups().size() : 0;
-        seedRental(std::string("rent-") + c.key, "bike-seat");
-        AppShellState& state = shell->state();
-        state.applyChange([&state] { ++state.workspaceListsGeneration; });
-        if (c.inPlace) {
-            ASSERT_TRUE(runUntil([&] { return rentals()->shownGroups().size() == rows + 1; }));
-            EXPECT_EQ(find(name), before.data());
-        } else {
-            ASSERT_TRUE(runUntil([&] { return before.isNull() && find(name) != nullptr; }));
-        }
+        rows = rentals() != nullptr ? rentals()->shownGroups().size() : 0;
+        ASSERT_FALSE(c.shown());
+        state.applyChange([&] {
+            c.change();
+            ++state.workspaceListsGeneration;
+        });
+        ASSERT_TRUE(runUntil(c.shown));
+        EXPECT_EQ(find(name), before.data());
     }
 }
 
