@@ -71,6 +71,7 @@
 #include "stock/screens/actions/shell_stock_actions.h"
 #include "stock/screens/list/parts_section_screen.h"
 #include "support/screens/diagnostics_section.h"
+#include "support/screens/remote/remote_support_screens.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
@@ -342,6 +343,10 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     installClientLoyaltyScreens(*shell);
     // The support heartbeat beats for the life of the shell's timers.
     startSupportHeartbeatTimer(shell->runtime());
+    // Remote support requests on this computer. Capture, input injection and
+    // the peer connection are the host program's parts; until they are
+    // handed in here, an accepted session fails its start safely.
+    installRemoteSupportHost(*shell, RemoteHostPlatform{});
     // The quick actions' «База знаний» shows the built-in instructions.
     shell->quickActionViews.knowledgeBase = buildKnowledgeBaseBody;
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };

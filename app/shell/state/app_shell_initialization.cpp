@@ -5,6 +5,7 @@
 #include "core/update/app_update_service.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/server_health_requests.h"
+#include "support/host_requests/remote_support_host.h"
 
 #include <exception>
 #include <utility>
@@ -59,6 +60,8 @@ QCoro::Task<void> initAppShellState(AppShellState* shell, AppShellServices* serv
 void disposeAppShell(AppShellState& shell) {
     shell.lifecycle.stop();
     shell.cancelTimers();
+    // Before the window channel goes: a live session ends with the shell.
+    if (shell.remoteSupport) shell.remoteSupport->disposeRemoteSupport();
     disposeShellPilot(shell.pilot);
     // Runs on by itself: the channel and the handler belong to the process.
     static_cast<void>(detachAppWindowChannel(shell.windowChannel, shell.hostCalls, &shell));
