@@ -41,7 +41,9 @@ private:
     // A pending or active session whose time has run out is expired.
     bool expireIfDue(Json& session) {
         const std::string status = session.value("status", std::string());
-        const char* key = status == "pending" ? "pending_expires_at" : status == "active" ? "active_expires_at" : nullptr;
+        const char* key = status == "pending"  ? "pending_expires_at"
+                          : status == "active" ? "active_expires_at"
+                                               : nullptr;
         if (key == nullptr || !session.contains(key) || !session[key].is_string()) return false;
         const std::optional<Instant> until = Instant::parseIso8601(session[key].get<std::string>());
         if (!until || now() < *until) return false;

@@ -56,7 +56,9 @@ public:
     QCoro::Task<void> showDesktopIndicator(std::string controllerName) override {
         return showRemoteDesktopIndicator(runtime_.state.windowChannel, std::move(controllerName));
     }
-    QCoro::Task<void> hideDesktopIndicator() override { return hideRemoteDesktopIndicator(runtime_.state.windowChannel); }
+    QCoro::Task<void> hideDesktopIndicator() override {
+        return hideRemoteDesktopIndicator(runtime_.state.windowChannel);
+    }
 
     void applyChange(const std::function<void()>& change) override { runtime_.state.applyChange(change); }
 

@@ -18,8 +18,7 @@ constexpr int kProbeTimedOut = -1;
 
 class OwnProgramChild final : public ProbeChildProcess {
 public:
-    OwnProgramChild(std::vector<std::string> arguments, std::function<void(int)> exited)
-        : exited_(std::move(exited)) {
+    OwnProgramChild(std::vector<std::string> arguments, std::function<void(int)> exited) : exited_(std::move(exited)) {
         // The probe's output is read and dropped, so that a full pipe never
         // holds the child up.
         QObject::connect(&process_, &QProcess::readyReadStandardOutput,

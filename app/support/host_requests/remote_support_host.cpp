@@ -157,9 +157,8 @@ QCoro::Task<void> RemoteSupportHost::runPollSteps() {
     std::optional<std::string> token;
     if (!unattended) token = co_await shell_->sharedAccessTokenRequest();
     if (disposed_) co_return;
-    RemoteSupportSession session =
-        co_await decideRemoteSupportRequest(&shell_->api(), accept, deviceId, deviceKey,
-                                            remoteDecisionRequestId(accept, request.id), request.id, token);
+    RemoteSupportSession session = co_await decideRemoteSupportRequest(
+        &shell_->api(), accept, deviceId, deviceKey, remoteDecisionRequestId(accept, request.id), request.id, token);
     if (disposed_ || !accept || session.status != "active") co_return;
     // The kind of access is the one that was asked for and agreed to (or
     // checked), whatever the answer says.
@@ -248,11 +247,13 @@ QCoro::Task<void> RemoteSupportHost::startAcceptedSession(RemoteSupportSession s
         client = RemoteSignalingClient::forDevice(shell_->api(), shell_->clock(), session.id,
                                                   {deviceId, deviceKey, &shell_->auditStore()});
         const Instant expiry =
-            session.activeExpiresAt ? *session.activeExpiresAt
-                                    : shell_->clock().now().toUtc() + std::chrono::duration_cast<Duration>(
-                                                                          std::chrono::seconds(session.activeTtlSeconds));
+            session.activeExpiresAt
+                ? *session.activeExpiresAt
+                : shell_->clock().now().toUtc() +
+                      std::chrono::duration_cast<Duration>(std::chrono::seconds(session.activeTtlSeconds));
         if (!platform_.peerFactory) throw StateError("remote support peer connection is unavailable");
-        RemoteCaptureOperation capture = desktop ? platform_.capturePrimaryDesktopStream : platform_.captureAppWindowStream;
+        RemoteCaptureOperation capture =
+            desktop ? platform_.capturePrimaryDesktopStream : platform_.captureAppWindowStream;
         if (!capture) capture = unavailableHostCapture;
         host = std::make_shared<RemoteHostSession>(session.id, client, expiry, shell_->clock(), std::move(injector),
                                                    std::move(capture), platform_.peerFactory);
@@ -265,7 +266,8 @@ QCoro::Task<void> RemoteSupportHost::startAcceptedSession(RemoteSupportSession s
         });
         sessionListener_ = listener;
         setCurrent(session, client, host);
-        notice(desktop ? "Запускается защищённая трансляция рабочего стола…" : "Запускается защищённая трансляция окна NURV…");
+        notice(desktop ? "Запускается защищённая трансляция рабочего стола…"
+                       : "Запускается защищённая трансляция окна NURV…");
         // An unattended session is always shown by the host's indicator: no
         // indicator, no session.
         if (desktop) co_await shell_->showDesktopIndicator(session.controllerName);
@@ -357,7 +359,8 @@ QCoro::Task<void> RemoteSupportHost::shutDownHostSession(std::shared_ptr<RemoteH
         co_await shell_->hideDesktopIndicator();
     } catch (...) {
         if (!disposed_) {
-            shell_->appendDebugLog("remote desktop indicator hide failed: " + hostFailureText(std::current_exception()));
+            shell_->appendDebugLog("remote desktop indicator hide failed: " +
+                                   hostFailureText(std::current_exception()));
         }
     }
     session->endRemoteSupportOnDispose();
@@ -365,7 +368,8 @@ QCoro::Task<void> RemoteSupportHost::shutDownHostSession(std::shared_ptr<RemoteH
     try {
         co_await client->closeSignalingClient();
     } catch (...) {
-        if (!disposed_) shell_->appendDebugLog("remote support audit close failed: " + hostFailureText(std::current_exception()));
+        if (!disposed_)
+            shell_->appendDebugLog("remote support audit close failed: " + hostFailureText(std::current_exception()));
     }
 }
 

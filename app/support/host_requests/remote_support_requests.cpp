@@ -72,8 +72,7 @@ QCoro::Task<RemoteSupportSession> decideRemoteSupportRequest(ApiClient* api, boo
     ApiRequestOptions options = deviceRequestOptions(std::move(deviceId), std::move(deviceKey));
     options.body = Json{{"request_id", requestId}, {"decision", accept ? "accept" : "reject"}};
     if (accessToken) options.accessToken = *accessToken;
-    const std::string path =
-        "/api/sync/remote-support/sessions/" + remoteSupportPathSegment(sessionId) + "/decision";
+    const std::string path = "/api/sync/remote-support/sessions/" + remoteSupportPathSegment(sessionId) + "/decision";
     const Json answer = co_await api->requestApiJson("POST", path, std::move(options));
     co_return parseRemoteSupportSession(answer);
 }

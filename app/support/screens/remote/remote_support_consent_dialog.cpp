@@ -46,10 +46,10 @@ ConsentParts consentParts(const RemoteSupportSession& request) {
         line->setObjectName(QStringLiteral("remote-consent-disclosure-%1").arg(++index));
         column->addWidget(line);
     }
-    parts.refuse = makeAppButton(QStringLiteral("Отклонить"), QStringLiteral("remote-consent-refuse"),
-                                 AppButtonLook::text);
-    parts.allow = makeAppButton(QStringLiteral("Разрешить"), QStringLiteral("remote-consent-allow"),
-                                AppButtonLook::filled);
+    parts.refuse =
+        makeAppButton(QStringLiteral("Отклонить"), QStringLiteral("remote-consent-refuse"), AppButtonLook::text);
+    parts.allow =
+        makeAppButton(QStringLiteral("Разрешить"), QStringLiteral("remote-consent-allow"), AppButtonLook::filled);
     setAppButtonIcon(parts.allow, remoteCheckIcon(), AppButtonLook::filled);
     return parts;
 }

@@ -1,0 +1,208 @@
+// Remote support on the point computer in the real shell against the fake
+// server: a cashier is signed in on the next backend over a database file,
+// the poll finds one request, the consent dialog names the controller and
+// the time, «Разрешить» posts the acceptance with the employee's token, the
+// session starts over a recording peer, the banner shows over the content
+// and «Завершить» ends the session with consent_revoked.
+
+#include "support/host_requests/remote_support_host.h"
+#include "support/remote_session_notifier.h"
+#include "support/screens/remote/remote_session_banner.h"
+#include "support/screens/remote/remote_session_banner_host.h"
+#include "support/screens/remote/remote_support_consent_dialog.h"
+#include "support/screens/remote/remote_support_screens.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "dialog_screenshots.h"
+#include "new_rental_window_fixture.h"
+#include "support/sqlite3_cli.h"
+
+namespace nurv::testing {
+namespace {
+
+const std::string kWindowSession = "7e57a0a0-0000-4000-8000-00000000000a";
+const std::string kWindowSessionCompact = "7e57a0a000004000800000000000000a";
+
+class RecordingChannel final : public RemoteDataChannel {
+public:
+    bool isOpen() const override { return true; }
+    void sendText(const std::string&) override {}
+    void detachHandlers() override { detached = true; }
+    bool detached = false;
+};
+
+class RecordingPeer final : public RemotePeerConnection {
+public:
+    bool isConnected() const override { return true; }
+    void addVideoTrack(const RemoteCapture&) override { ++tracks; }
+    bool applyVideoQualityParameters() override { return true; }
+    QCoro::Task<void> close() override {
+        ++closes;
+        co_return;
+    }
+    int tracks = 0;
+    int closes = 0;
+};
+
+class RecordingPeers final : public RemotePeerConnectionFactory {
+public:
+    std::shared_ptr<RemotePeerConnection> createRemotePeerConnection(std::string) override {
+        ++made;
+        return peer;
+    }
+    std::shared_ptr<RecordingPeer> peer = std::make_shared<RecordingPeer>();
+    int made = 0;
+};
+
+class AvailableInjector final : public RemoteInputInjector {
+public:
+    bool isAvailable() const override { return true; }
+    InjectionResult inject(const RemoteInputCommand&) override { return {true, std::nullopt}; }
+    void releaseHeldInput() override { ++releases; }
+    int releases = 0;
+};
+
+QCoro::Task<std::shared_ptr<RemoteInputInjector>> boundInjector(std::shared_ptr<AvailableInjector> injector) {
+    co_return injector;
+}
+
+QCoro::Task<RemoteCapture> windowCapture(std::string) { co_return RemoteCapture{1, 0, 1280, 720, nullptr}; }
+
+Json windowSessionJson(const std::string& status) {
+    return Json{{"id", kWindowSession},
+                {"device_id", "windows-desk-1"},
+                {"controller_user_id", "9"},
+                {"controller_name", "Иван Петров"},
+                {"access_mode", "interactive"},
+                {"capture_scope", "application"},
+                {"status", status},
+                {"created_at", "2026-01-01T00:00:00Z"},
+                {"active_ttl_seconds", 1800}};
+}
+
+class RemoteSupportWindowTest : public NewRentalWindowTest {
+protected:
+    void SetUp() override {
+        NewRentalWindowTest::SetUp();
+        tours.setGreeted(true);
+        RemoteHostPlatform platform;
+        platform.bindAppWindowInjector = [injector = injector] { return boundInjector(injector); };
+        platform.captureAppWindowStream = windowCapture;
+        platform.peerFactory = peers;
+        remote = installRemoteSupportHost(*view, std::move(platform));
+        const std::string base = "/api/sync/remote-support/sessions/" + kWindowSession;
+        server.route("GET", "/api/sync/remote-support/requests", [this](const RecordedRequest&) {
+            Json pending = decided ? Json::array() : Json::array({windowSessionJson("pending")});
+            return FakeResponse::json(200,
+                                      Json{{"pending_requests", pending},
+                                           {"active_session", decided ? windowSessionJson(state) : Json(nullptr)}});
+        });
+        server.route("POST", base + "/decision", [this](const RecordedRequest& request) {
+            decided = true;
+            state = request.json().value("decision", "") == "accept" ? "active" : "rejected";
+            return FakeResponse::json(200, windowSessionJson(state));
+        });
+        server.route("GET", base + "/signals", [this](const RecordedRequest&) {
+            return FakeResponse::json(
+                200, Json{{"session", windowSessionJson(state)}, {"signals", Json::array()}, {"next_sequence", 1}});
+        });
+        server.route("POST", base + "/signals", FakeResponse::json(200, Json::object()));
+        server.route("POST", base + "/end", [this](const RecordedRequest&) {
+            state = "ended";
+            return FakeResponse::json(200, windowSessionJson(state));
+        });
+    }
+
+    static RemoteSupportConsentDialog* consentDialog() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<RemoteSupportConsentDialog*>(top);
+            if (dialog != nullptr && dialog->isVisible()) return dialog;
+        }
+        return nullptr;
+    }
+    RemoteSessionBanner* banner() const {
+        auto* layer =
+            view->content()->findChild<RemoteSessionBannerHost*>(QStringLiteral("remote-session-banner-host"));
+        return layer == nullptr ? nullptr : layer->banner();
+    }
+    std::vector<RecordedRequest> posted(const std::string& tail) const {
+        std::vector<RecordedRequest> found;
+        for (const RecordedRequest& request : server.requests()) {
+            if (request.method == "POST" &&
+                request.path == "/api/sync/remote-support/sessions/" + kWindowSession + tail)
+                found.push_back(request);
+        }
+        return found;
+    }
+
+    std::shared_ptr<AvailableInjector> injector = std::make_shared<AvailableInjector>();
+    std::shared_ptr<RecordingPeers> peers = std::make_shared<RecordingPeers>();
+    std::shared_ptr<RemoteSupportHost> remote;
+    bool decided = false;
+    std::string state = "pending";
+};
+
+TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBanner) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(runUntil([] { return consentDialog() != nullptr; })) << view->state().statusMessage();
+    RemoteSupportConsentDialog* dialog = consentDialog();
+    auto* line = dialog->findChild<QLabel*>(QStringLiteral("remote-consent-request"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(),
+              QStringLiteral("Иван Петров запрашивает одноразовый доступ к окну NURV на срок до 30 мин."));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Разрешить удалённую поддержку?"));
+    const QList<ConsentDisclosureLine*> lines = dialog->findChildren<ConsentDisclosureLine*>();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0]->text(), QStringLiteral("Будет видно только окно NURV, не рабочий стол."));
+    EXPECT_EQ(lines[3]->text(), QStringLiteral("Начало, окончание и действия сохраняются в журнале."));
+    EXPECT_LE(dialog->findChild<QWidget*>(QStringLiteral("remote-consent-content"))->width(), 520);
+    EXPECT_EQ(server.requestCount("/api/sync/remote-support/requests"), 1u);
+    const RemoteSupportSession shownRequest = parseRemoteSupportSession(windowSessionJson("pending"));
+    saveDialogScreenshots(
+        [&shownRequest](QWidget* window) {
+            return std::unique_ptr<QDialog>(new RemoteSupportConsentDialog(shownRequest, window));
+        },
+        QStringLiteral("remote_support_consent_dialog"));
+
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("remote-consent-allow")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([this] { return banner() != nullptr; })) << view->state().statusMessage();
+    const std::vector<RecordedRequest> decisions = posted("/decision");
+    ASSERT_EQ(decisions.size(), 1u);
+    EXPECT_EQ(decisions[0].json(),
+              (Json{{"request_id", "remote-decision-yes-" + kWindowSessionCompact}, {"decision", "accept"}}));
+    EXPECT_EQ(decisions[0].header("authorization"), "Bearer access-1");
+    EXPECT_EQ(decisions[0].header("x-device-id"), "windows-desk-1");
+    EXPECT_EQ(peers->made, 1);
+    EXPECT_EQ(banner()->title(), QStringLiteral("Удалённая поддержка: Иван Петров"));
+
+    // The controller's peer connects and opens the control channel.
+    const std::shared_ptr<RemoteHostSession> session = remote->currentHostSession();
+    ASSERT_NE(session, nullptr);
+    session->setControlDataChannel(std::make_shared<RecordingChannel>());
+    session->markHostActiveIfReady();
+    ASSERT_EQ(session->phase(), RemoteSessionPhase::active);
+    ASSERT_TRUE(runUntil([this] {
+        return banner() != nullptr && banner()->status() == QStringLiteral("Суперадмин подключён — управление активно");
+    }));
+    EXPECT_EQ(statusText(), QStringLiteral("Суперадмин подключён — управление активно"));
+    saveShots(QStringLiteral("remote_session_banner"));
+
+    QTest::mouseClick(banner()->findChild<QPushButton*>(QStringLiteral("remote-support-target-end")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return session->isOver() && remote->currentHostSession() == nullptr; }));
+    EXPECT_EQ(banner(), nullptr);
+    EXPECT_EQ(session->endReason(), RemoteSessionEndReason::consentRevoked);
+    const std::vector<RecordedRequest> signals = posted("/signals");
+    ASSERT_EQ(signals.size(), 1u);
+    EXPECT_EQ(signals[0].json().value("signal_type", ""), "hangup");
+    EXPECT_EQ(signals[0].json().value("reason", ""), "consent_revoked");
+    const std::vector<RecordedRequest> ends = posted("/end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].json().value("reason", ""), "consent_revoked");
+    EXPECT_EQ(injector->releases, 1);
+    EXPECT_EQ(peers->peer->closes, 1);
+}
+
+}  // namespace
+}  // namespace nurv::testing
