@@ -4,6 +4,7 @@
 // active for its time-to-live, reject ends it). Sessions are the ones of
 // the state's "remote_support" part that the remote support paths keep.
 
+#include "core/base/text.h"
 #include "standin_route_table.h"
 #include "standin_state.h"
 
@@ -37,6 +38,15 @@ private:
     }
 
     Instant now() const { return context_.clock.now().toUtc(); }
+
+    // The user of the call's own bearer token (not the device's owner).
+    std::optional<std::string> bearerUserId(const RouteCall& call) const {
+        const std::string header = call.request.header("authorization");
+        if (!header.starts_with("Bearer ")) return std::nullopt;
+        std::optional<std::string> userId = context_.state.userOfAccessToken(trimText(header.substr(7)));
+        if (!userId || !context_.state.accountByUserId(*userId)) return std::nullopt;
+        return userId;
+    }
 
     // A pending or active session whose time has run out is expired.
     bool expireIfDue(Json& session) {
@@ -91,13 +101,17 @@ private:
             session["status"] = "rejected";
             session["rejected_at"] = now().toIso8601();
         } else {
+            // An employee allows an interactive session with their own
+            // token; only an unattended request is accepted by the device.
+            const std::optional<std::string> employee = bearerUserId(call);
+            if (session.value("access_mode", std::string()) != "unattended" && !employee) {
+                return standinProblem(401, "Unauthorized", "Сессия недействительна: войдите снова.");
+            }
             const std::int64_t ttl = session.value("active_ttl_seconds", kStandinDefaultTtlSeconds);
             session["status"] = "active";
             session["accepted_at"] = now().toIso8601();
             session["active_expires_at"] = (now() + std::chrono::seconds(ttl)).toIso8601();
-            if (call.account.is_object() && call.account.contains("id")) {
-                session["authorized_by_user_id"] = call.account["id"];
-            }
+            if (employee) session["authorized_by_user_id"] = *employee;
         }
         context_.state.save();
         return ServerResponse::json(200, session);

@@ -193,10 +193,10 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
     ASSERT_TRUE(runUntil([&] { return session->isOver() && remote->currentHostSession() == nullptr; }));
     EXPECT_EQ(banner(), nullptr);
     EXPECT_EQ(session->endReason(), RemoteSessionEndReason::consentRevoked);
-    const std::vector<RecordedRequest> signals = posted("/signals");
-    ASSERT_EQ(signals.size(), 1u);
-    EXPECT_EQ(signals[0].json().value("signal_type", ""), "hangup");
-    EXPECT_EQ(signals[0].json().value("reason", ""), "consent_revoked");
+    const std::vector<RecordedRequest> hangups = posted("/signals");
+    ASSERT_EQ(hangups.size(), 1u);
+    EXPECT_EQ(hangups[0].json().value("signal_type", ""), "hangup");
+    EXPECT_EQ(hangups[0].json().value("reason", ""), "consent_revoked");
     const std::vector<RecordedRequest> ends = posted("/end");
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].json().value("reason", ""), "consent_revoked");

@@ -145,10 +145,10 @@ TEST_F(RemoteSupportHostTest, AllowedRequestStartsTheSessionAndTheBannerRevokesI
     ASSERT_TRUE(stop.done());
     EXPECT_EQ(session->phase(), RemoteSessionPhase::ended);
     EXPECT_EQ(session->endReason(), RemoteSessionEndReason::consentRevoked);
-    const std::vector<RecordedRequest> signals = requestsTo("POST", "/signals");
-    ASSERT_EQ(signals.size(), 1u);
-    EXPECT_EQ(signals[0].json().value("signal_type", ""), "hangup");
-    EXPECT_EQ(signals[0].json().value("reason", ""), "consent_revoked");
+    const std::vector<RecordedRequest> hangups = requestsTo("POST", "/signals");
+    ASSERT_EQ(hangups.size(), 1u);
+    EXPECT_EQ(hangups[0].json().value("signal_type", ""), "hangup");
+    EXPECT_EQ(hangups[0].json().value("reason", ""), "consent_revoked");
     const std::vector<RecordedRequest> ends = requestsTo("POST", "/end");
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].json().value("reason", ""), "consent_revoked");
@@ -251,7 +251,9 @@ TEST_F(RemoteSupportHostTest, AnUnattendedDesktopRequestIsRefusedUnaskedUnlessOp
         if (c.optedIn) {
             EXPECT_EQ(shell->launcher.starts[0], std::vector<std::string>{"--remote-desktop-capture-probe"});
         }
-        if (!c.exitCode) EXPECT_GE(*shell->launcher.kills, 1);
+        if (!c.exitCode) {
+            EXPECT_GE(*shell->launcher.kills, 1);
+        }
         const std::vector<RecordedRequest> decisions = requestsTo("POST", "/decision");
         ASSERT_EQ(decisions.size(), 1u) << server.requestLog();
         EXPECT_FALSE(decisions[0].hasHeader("authorization"));

@@ -108,7 +108,9 @@ TEST_F(CaptureProbeTest, OnlyAnExitWithZeroWithinTwentySecondsSaysYes) {
         EXPECT_EQ(probe(), c.expected) << c.name;
         ASSERT_EQ(launcher.starts.size(), 1u) << c.name;
         EXPECT_EQ(launcher.starts[0], std::vector<std::string>{kDesktopCaptureProbeArgument}) << c.name;
-        if (c.expected) EXPECT_EQ(*launcher.kills, 0) << c.name;
+        if (c.expected) {
+            EXPECT_EQ(*launcher.kills, 0) << c.name;
+        }
         if (!c.exitCode) {
             // The hanging child is killed once the 20 s have passed.
             EXPECT_GE(*launcher.kills, 1) << c.name;

@@ -1,13 +1,15 @@
 // The stand-in's remote support paths, called through the application's own
 // signalling client and support calls: a signal posted by one side is read
 // by the other, audit batches land in the session's audit, an end closes the
-// session, and a cashier cannot read the super-administrator's paths.
+// session, a cashier cannot read the super-administrator's paths, and the
+// point computer's poll and decision follow who allows what.
 
 #include "standin_routes.h"
 
 #include "core/database/main_database.h"
 #include "core/net/api_client.h"
 #include "support/heartbeat/support_heartbeat.h"
+#include "support/host_requests/remote_support_requests.h"
 #include "support/remote_signaling_client.h"
 #include "support/remote_support_admin_calls.h"
 #include "support/remote_support_audit.h"
@@ -124,6 +126,43 @@ TEST_F(StandinRemoteSupportTest, TheHeartbeatListsWaitingCommandsUntilTheirResul
     EXPECT_TRUE(runTask(postSupportHeartbeat(api.get(), Json::object(), device, key)).empty());
     EXPECT_THROW(runTask(postSupportCommandResult(api.get(), "77", device, key, "state_error", Json::object(), false)),
                  ApiHttpError);
+}
+
+TEST_F(StandinRemoteSupportTest, APendingRequestIsPolledAndOnlyAnEmployeeAllowsAnInteractiveOne) {
+    const std::string pending = "remote-session-0003";
+    Json& sessions = state->section("remote_support")["sessions"];
+    sessions[pending] = Json{{"id", pending},         {"device_id", device},  {"status", "pending"},
+                             {"access_mode", "interactive"}, {"active_ttl_seconds", 600}};
+    sessions[kStandinSession]["status"] = "ended";
+    const RemoteSupportPollResult polled = runTask(fetchRemoteSupportRequests(api.get(), device, key));
+    ASSERT_EQ(polled.pendingRequests.size(), 1u);
+    EXPECT_EQ(polled.pendingRequests[0].id, pending);
+    EXPECT_FALSE(polled.activeSession.has_value());
+
+    // The device's own key does not stand for an employee's consent.
+    try {
+        runTask(decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-a", pending, std::nullopt));
+        FAIL();
+    } catch (const ApiHttpError& error) {
+        EXPECT_EQ(error.status(), 401);
+    }
+    const RemoteSupportSession accepted =
+        runTask(decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-b", pending, cashierToken));
+    EXPECT_EQ(accepted.status, "active");
+    EXPECT_EQ(accepted.activeExpiresAt, clock.now().toUtc() + std::chrono::seconds(600));
+    EXPECT_EQ(sessions[pending].value("authorized_by_user_id", ""), "u-kassir");
+    // A repeat of the same decision answers the same; another one is late.
+    EXPECT_EQ(runTask(decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-b", pending,
+                                                 cashierToken))
+                  .status,
+              "active");
+    try {
+        runTask(decideRemoteSupportRequest(api.get(), false, device, key, "remote-decision-no-c", pending, cashierToken));
+        FAIL();
+    } catch (const ApiHttpError& error) {
+        EXPECT_EQ(error.status(), 409);
+    }
+    EXPECT_EQ(runTask(fetchRemoteSupportRequests(api.get(), device, key)).activeSession->id, pending);
 }
 
 }  // namespace
