@@ -172,7 +172,9 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
     ASSERT_EQ(decisions.size(), 1u);
     EXPECT_EQ(decisions[0].json(),
               (Json{{"request_id", "remote-decision-yes-" + kWindowSessionCompact}, {"decision", "accept"}}));
-    EXPECT_EQ(decisions[0].header("authorization"), "Bearer access-1");
+    // The employee's token as the server last issued it (a refresh renews it).
+    const bool renewed = server.requestCount("/api/auth/refresh") > 0;
+    EXPECT_EQ(decisions[0].header("authorization"), renewed ? "Bearer access-2" : "Bearer access-1");
     EXPECT_EQ(decisions[0].header("x-device-id"), "windows-desk-1");
     EXPECT_EQ(peers->made, 1);
     EXPECT_EQ(banner()->title(), QStringLiteral("Удалённая поддержка: Иван Петров"));

@@ -78,7 +78,9 @@ public:
     }
     QCoro::Task<std::optional<DeviceSession>> currentSupportDeviceSession() override {
         if (!hasDevice) co_return std::nullopt;
-        co_return device;
+        // A copy: the member stays for later polls.
+        const std::optional<DeviceSession> copy(device);
+        co_return copy;
     }
     QCoro::Task<std::string> sharedAccessTokenRequest() override { co_return std::string("access-7"); }
     QCoro::Task<std::optional<bool>> askRemoteSupportConsent(RemoteSupportSession request) override {
@@ -205,12 +207,11 @@ protected:
         host = std::make_shared<RemoteSupportHost>(shell, platform);
         return host;
     }
-    // One poll to its end.
-    void poll() {
+    // One poll to its end; the clock moves by `step` while it waits.
+    void poll(Duration step = std::chrono::milliseconds(100)) {
         if (!host) makeHost();
         StartedTask<void> task(host->pollRemoteSupportRequests());
-        // Long enough for a probe that hangs past its 20 s.
-        settle(task, std::chrono::milliseconds(100), 600);
+        settle(task, step, 600);
         ASSERT_TRUE(task.done());
     }
     // The poll may run again (the pacing's earliest time passed).

@@ -245,7 +245,8 @@ TEST_F(RemoteSupportHostTest, AnUnattendedDesktopRequestIsRefusedUnaskedUnlessOp
         decidedMode = "unattended";
         decidedScope = "desktop";
         pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending", "unattended", "desktop")});
-        poll();
+        // Big steps carry a hanging probe past its 20 s at once.
+        poll(std::chrono::seconds(5));
         EXPECT_TRUE(shell->asked.empty());
         EXPECT_EQ(shell->launcher.starts.size(), c.optedIn ? 1u : 0u);
         if (c.optedIn) {
@@ -373,8 +374,9 @@ TEST_F(RemoteSupportHostTest, SignOutRevokesAWindowSessionAndKeepsAnUnattendedOn
     StartedTask<void> revoke(host->signOutRemoteCleanup());
     settle(revoke);
     EXPECT_EQ(host->currentHostSession(), nullptr);
-    const std::vector<RecordedRequest> ends = requestsTo("POST", "/end");
-    ASSERT_EQ(ends.size(), 1u);
+    // The first host's disposal ends its own session meanwhile.
+    const std::vector<RecordedRequest> ends = requestsTo("POST", kSecondSession + "/end");
+    ASSERT_EQ(ends.size(), 1u) << server.requestLog();
     EXPECT_EQ(ends[0].json().value("reason", ""), "consent_revoked");
 }
 

@@ -131,8 +131,11 @@ TEST_F(StandinRemoteSupportTest, TheHeartbeatListsWaitingCommandsUntilTheirResul
 TEST_F(StandinRemoteSupportTest, APendingRequestIsPolledAndOnlyAnEmployeeAllowsAnInteractiveOne) {
     const std::string pending = "remote-session-0003";
     Json& sessions = state->section("remote_support")["sessions"];
-    sessions[pending] = Json{{"id", pending},         {"device_id", device},  {"status", "pending"},
-                             {"access_mode", "interactive"}, {"active_ttl_seconds", 600}};
+    sessions[pending] = Json{{"id", pending},
+                             {"device_id", device},
+                             {"status", "pending"},
+                             {"access_mode", "interactive"},
+                             {"active_ttl_seconds", 600}};
     sessions[kStandinSession]["status"] = "ended";
     const RemoteSupportPollResult polled = runTask(fetchRemoteSupportRequests(api.get(), device, key));
     ASSERT_EQ(polled.pendingRequests.size(), 1u);
@@ -141,13 +144,14 @@ TEST_F(StandinRemoteSupportTest, APendingRequestIsPolledAndOnlyAnEmployeeAllowsA
 
     // The device's own key does not stand for an employee's consent.
     try {
-        runTask(decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-a", pending, std::nullopt));
+        runTask(
+            decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-a", pending, std::nullopt));
         FAIL();
     } catch (const ApiHttpError& error) {
         EXPECT_EQ(error.status(), 401);
     }
-    const RemoteSupportSession accepted =
-        runTask(decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-b", pending, cashierToken));
+    const RemoteSupportSession accepted = runTask(
+        decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-b", pending, cashierToken));
     EXPECT_EQ(accepted.status, "active");
     EXPECT_EQ(accepted.activeExpiresAt, clock.now().toUtc() + std::chrono::seconds(600));
     EXPECT_EQ(sessions[pending].value("authorized_by_user_id", ""), "u-kassir");
@@ -157,7 +161,8 @@ TEST_F(StandinRemoteSupportTest, APendingRequestIsPolledAndOnlyAnEmployeeAllowsA
                   .status,
               "active");
     try {
-        runTask(decideRemoteSupportRequest(api.get(), false, device, key, "remote-decision-no-c", pending, cashierToken));
+        runTask(
+            decideRemoteSupportRequest(api.get(), false, device, key, "remote-decision-no-c", pending, cashierToken));
         FAIL();
     } catch (const ApiHttpError& error) {
         EXPECT_EQ(error.status(), 409);

@@ -94,7 +94,8 @@ void RemoteSessionBanner::applyColours() {
     const QColor red = QColor(0xC4, 0x31, 0x2F);
     setStyleSheet(QStringLiteral("QFrame#remote-session-banner { background: %1; border-radius: 12px; }"
                                  "QFrame#remote-session-banner QLabel { color: white; background: transparent; }"
-                                 "QLabel#remote-session-banner-dot { background: white; border-radius: %2px; }"
+                                 "QFrame#remote-session-banner QLabel#remote-session-banner-dot { background: white;"
+                                 " border-radius: %2px; }"
                                  "QPushButton#remote-support-target-end { color: %1; background: white; border: none;"
                                  " border-radius: 8px; padding: 6px 12px; font-weight: 600; }"
                                  "QPushButton#remote-support-target-end:hover { background: %3; }")
