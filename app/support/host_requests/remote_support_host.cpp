@@ -1,7 +1,9 @@
 #include "support/host_requests/remote_support_host.h"
 
 #include "core/base/errors.h"
+#include "core/base/exception_text.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "support/host_requests/remote_support_audit_sessions.h"
 #include "support/host_requests/remote_support_requests.h"
 #include "support/remote_session_notifier.h"
@@ -23,16 +25,6 @@ QCoro::Task<void> runHostStepUnawaited(QCoro::Task<void> task) {
         co_await std::move(task);
     } catch (...) {
     }
-}
-
-std::string hostFailureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-    }
-    return "unknown error";
 }
 
 // A capture part that was not handed in.
@@ -90,7 +82,7 @@ QCoro::Task<void> RemoteSupportHost::pollRemoteSupportRequests() {
     pollInFlight_ = false;
     if (!failure || disposed_) co_return;
     shell_->adjustRemotePollInterval(false);
-    shell_->appendDebugLog("remote support poll skipped: " + hostFailureText(failure));
+    shell_->appendDebugLog("remote support poll skipped: " + exceptionText(failure));
 }
 
 QCoro::Task<void> RemoteSupportHost::runPollSteps() {
@@ -178,7 +170,7 @@ QCoro::Task<void> RemoteSupportHost::endOrphanSession(std::string deviceId, std:
     }
     if (disposed_) co_return;
     if (flushFailure) {
-        shell_->setLastSyncError("remote_audit_recovery_failed: " + hostFailureText(flushFailure));
+        shell_->setLastSyncError("remote_audit_recovery_failed: " + exceptionText(flushFailure));
         co_return;
     }
     co_await postDeviceSessionEnd(deviceId, deviceKey, sessionId, remoteOrphanRequestId(sessionId));
@@ -200,7 +192,7 @@ QCoro::Task<void> RemoteSupportHost::recoverRemoteSupportAudit(std::string devic
     try {
         sessions = listAuditOutboxSessions(shell_->auditStore().ensureAuditSchema(), deviceId);
     } catch (...) {
-        const std::string error = hostFailureText(std::current_exception());
+        const std::string error = exceptionText(std::current_exception());
         shell_->setLastSyncError("remote_audit_recovery_failed: " + error);
         shell_->appendDebugLog("remote support audit recovery failed: " + error);
         co_return;
@@ -215,7 +207,7 @@ QCoro::Task<void> RemoteSupportHost::recoverRemoteSupportAudit(std::string devic
         }
         if (disposed_) co_return;
         if (!failure) continue;
-        const std::string error = hostFailureText(failure);
+        const std::string error = exceptionText(failure);
         shell_->setLastSyncError("remote_audit_recovery_failed: " + error);
         shell_->appendDebugLog("remote support audit recovery failed for " + sessionId + ": " + error);
     }
@@ -302,7 +294,7 @@ QCoro::Task<void> RemoteSupportHost::startAcceptedSession(RemoteSupportSession s
         co_await postDeviceSessionEnd(deviceId, deviceKey, session.id, remoteStartFailedRequestId(session.id));
     } catch (...) {
     }
-    notice(kRemoteStartFailedPrefix + hostFailureText(failure));
+    notice(kRemoteStartFailedPrefix + personErrorText(failure));
 }
 
 void RemoteSupportHost::onSessionChanged(const std::shared_ptr<RemoteHostSession>& session) {
@@ -359,8 +351,7 @@ QCoro::Task<void> RemoteSupportHost::shutDownHostSession(std::shared_ptr<RemoteH
         co_await shell_->hideDesktopIndicator();
     } catch (...) {
         if (!disposed_) {
-            shell_->appendDebugLog("remote desktop indicator hide failed: " +
-                                   hostFailureText(std::current_exception()));
+            shell_->appendDebugLog("remote desktop indicator hide failed: " + exceptionText(std::current_exception()));
         }
     }
     session->endRemoteSupportOnDispose();
@@ -369,7 +360,7 @@ QCoro::Task<void> RemoteSupportHost::shutDownHostSession(std::shared_ptr<RemoteH
         co_await client->closeSignalingClient();
     } catch (...) {
         if (!disposed_)
-            shell_->appendDebugLog("remote support audit close failed: " + hostFailureText(std::current_exception()));
+            shell_->appendDebugLog("remote support audit close failed: " + exceptionText(std::current_exception()));
     }
 }
 
