@@ -3,7 +3,8 @@
 // the poll finds one request, the consent dialog names the controller and
 // the time, «Разрешить» posts the acceptance with the employee's token, the
 // session starts over a recording peer, the banner shows over the content
-// and «Завершить» ends the session with consent_revoked.
+// and «Завершить» ends the session with consent_revoked. The dialog alone:
+// only «Разрешить» allows, «Отклонить» refuses, any other close is no answer.
 
 #include "support/host_requests/remote_support_host.h"
 #include "support/remote_session_notifier.h"
@@ -82,6 +83,14 @@ Json windowSessionJson(const std::string& status) {
                 {"active_ttl_seconds", 1800}};
 }
 
+RemoteSupportConsentDialog* consentDialogShown() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<RemoteSupportConsentDialog*>(top);
+        if (dialog != nullptr && dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+}
+
 class RemoteSupportWindowTest : public NewRentalWindowTest {
 protected:
     void SetUp() override {
@@ -115,13 +124,6 @@ protected:
         });
     }
 
-    static RemoteSupportConsentDialog* consentDialog() {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<RemoteSupportConsentDialog*>(top);
-            if (dialog != nullptr && dialog->isVisible()) return dialog;
-        }
-        return nullptr;
-    }
     RemoteSessionBanner* banner() const {
         auto* layer =
             view->content()->findChild<RemoteSessionBannerHost*>(QStringLiteral("remote-session-banner-host"));
@@ -146,8 +148,8 @@ protected:
 
 TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBanner) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    ASSERT_TRUE(runUntil([] { return consentDialog() != nullptr; })) << view->state().statusMessage();
-    RemoteSupportConsentDialog* dialog = consentDialog();
+    ASSERT_TRUE(runUntil([] { return consentDialogShown() != nullptr; })) << view->state().statusMessage();
+    RemoteSupportConsentDialog* dialog = consentDialogShown();
     auto* line = dialog->findChild<QLabel*>(QStringLiteral("remote-consent-request"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(),
@@ -204,6 +206,44 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
     EXPECT_EQ(ends[0].json().value("reason", ""), "consent_revoked");
     EXPECT_EQ(injector->releases, 1);
     EXPECT_EQ(peers->peer->closes, 1);
+}
+
+TEST(RemoteSupportConsentDialogTest, OnlyAllowSaysYesAndEveryOtherCloseIsNoAnswer) {
+    struct Case {
+        const char* name;
+        std::function<void(RemoteSupportConsentDialog*)> close;
+        std::optional<bool> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Разрешить",
+         [](RemoteSupportConsentDialog* d) {
+             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("remote-consent-allow")), Qt::LeftButton);
+         },
+         true},
+        {"Отклонить",
+         [](RemoteSupportConsentDialog* d) {
+             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("remote-consent-refuse")), Qt::LeftButton);
+         },
+         false},
+        {"Escape", [](RemoteSupportConsentDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, std::nullopt},
+        {"window closed", [](RemoteSupportConsentDialog* d) { d->close(); }, std::nullopt},
+    };
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    RemoteSupportSession request = parseRemoteSupportSession(windowSessionJson("pending"));
+    request.controllerName.clear();
+    request.activeTtlSeconds = 61;
+    for (const Case& c : cases) {
+        StartedTask<std::optional<bool>> asked(askRemoteSupportConsent(QPointer<QWidget>(&window), request));
+        ASSERT_TRUE(spinUntil([] { return consentDialogShown() != nullptr; })) << c.name;
+        RemoteSupportConsentDialog* dialog = consentDialogShown();
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("remote-consent-request"))->text(),
+                  QStringLiteral("Суперадминистратор запрашивает одноразовый доступ к окну NURV на срок до 2 мин."));
+        c.close(dialog);
+        ASSERT_TRUE(spinUntil([&] { return asked.done(); })) << c.name;
+        EXPECT_EQ(asked.result(), c.expected) << c.name;
+    }
 }
 
 }  // namespace
