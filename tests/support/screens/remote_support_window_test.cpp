@@ -3,10 +3,12 @@
 // the poll finds one request, the consent dialog names the controller and
 // the time, «Разрешить» posts the acceptance with the employee's token, the
 // session starts over a recording peer, the banner shows over the content
-// and «Завершить» ends the session with consent_revoked. The dialog alone:
+// the controller's commands are audited before they are applied, and
+// «Завершить» uploads the audit and ends the session with consent_revoked. The dialog alone:
 // only «Разрешить» allows, «Отклонить» refuses, any other close is no answer.
 
 #include "support/host_requests/remote_support_host.h"
+#include "support/remote_control_messages.h"
 #include "support/remote_session_notifier.h"
 #include "support/screens/remote/remote_session_banner.h"
 #include "support/screens/remote/remote_session_banner_host.h"
@@ -60,8 +62,12 @@ public:
 class AvailableInjector final : public RemoteInputInjector {
 public:
     bool isAvailable() const override { return true; }
-    InjectionResult inject(const RemoteInputCommand&) override { return {true, std::nullopt}; }
+    InjectionResult inject(const RemoteInputCommand& command) override {
+        injected.push_back(command);
+        return {true, std::nullopt};
+    }
     void releaseHeldInput() override { ++releases; }
+    std::vector<RemoteInputCommand> injected;
     int releases = 0;
 };
 
@@ -118,6 +124,14 @@ protected:
                 200, Json{{"session", windowSessionJson(state)}, {"signals", Json::array()}, {"next_sequence", 1}});
         });
         server.route("POST", base + "/signals", FakeResponse::json(200, Json::object()));
+        server.route("POST", base + "/actions", [](const RecordedRequest& request) {
+            const Json body = request.json();
+            return FakeResponse::json(200, Json{{"id", 1},
+                                                {"event_type", "remote_input"},
+                                                {"action_type", body.value("action_type", "")},
+                                                {"action_count", body.value("count", 0)},
+                                                {"request_id", body.value("request_id", "")}});
+        });
         server.route("POST", base + "/end", [this](const RecordedRequest&) {
             state = "ended";
             return FakeResponse::json(200, windowSessionJson(state));
@@ -193,6 +207,28 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
     EXPECT_EQ(statusText(), QStringLiteral("Суперадмин подключён — управление активно"));
     saveShots(QStringLiteral("remote_session_banner"));
 
+    // The controller's 5 pointer and 3 key commands: each is counted in the
+    // audit outbox before it reaches the window.
+    std::vector<RemoteInputCommand> commands;
+    for (const RemotePointerAction action :
+         {RemotePointerAction::move, RemotePointerAction::down, RemotePointerAction::move, RemotePointerAction::up,
+          RemotePointerAction::move}) {
+        commands.emplace_back(RemotePointerInput(action, NormalizedPoint(0.25, 0.5), RemotePointerButton::primary));
+    }
+    for (const RemoteKeyAction action : {RemoteKeyAction::down, RemoteKeyAction::up, RemoteKeyAction::down}) {
+        commands.emplace_back(RemoteKeyInput(action, RemoteApplicationKey::enter));
+    }
+    std::int64_t seq = 0;
+    for (const RemoteInputCommand& command : commands) {
+        runTask(session->handleControlChannelMessage(
+            RemoteDataChannelMessage{false, encodeControlMessage(command, ++seq, kWindowSession)}));
+    }
+    EXPECT_EQ(injector->injected, commands);
+    EXPECT_EQ(sqlite3Lines(database->expectedFilePath(),
+                           "SELECT action_type || ':' || SUM(action_count) FROM remote_support_audit_outbox "
+                           "GROUP BY action_type ORDER BY action_type"),
+              (std::vector<std::string>{"keyboard:3", "pointer:5"}));
+
     QTest::mouseClick(banner()->findChild<QPushButton*>(QStringLiteral("remote-support-target-end")), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return session->isOver() && remote->currentHostSession() == nullptr; }));
     EXPECT_EQ(banner(), nullptr);
@@ -204,6 +240,12 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
     const std::vector<RecordedRequest> ends = posted("/end");
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].json().value("reason", ""), "consent_revoked");
+    // The end uploaded the audit first: 8 actions, nothing left behind.
+    int uploaded = 0;
+    for (const RecordedRequest& upload : posted("/actions")) uploaded += upload.json().value("count", 0);
+    EXPECT_EQ(uploaded, 8) << server.requestLog();
+    EXPECT_EQ(sqlite3Lines(database->expectedFilePath(), "SELECT COUNT(*) FROM remote_support_audit_outbox"),
+              std::vector<std::string>{"0"});
     EXPECT_EQ(injector->releases, 1);
     EXPECT_EQ(peers->peer->closes, 1);
 }
