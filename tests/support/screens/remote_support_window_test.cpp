@@ -2,10 +2,11 @@
 // server: a cashier is signed in on the next backend over a database file,
 // the poll finds one request, the consent dialog names the controller and
 // the time, «Разрешить» posts the acceptance with the employee's token, the
-// session starts over a recording peer, the banner shows over the content
+// session starts over a recording peer, the banner shows over the content,
 // the controller's commands are audited before they are applied, and
-// «Завершить» uploads the audit and ends the session with consent_revoked. The dialog alone:
-// only «Разрешить» allows, «Отклонить» refuses, any other close is no answer.
+// «Завершить» uploads the audit and ends the session with consent_revoked.
+// The dialog alone: only «Разрешить» allows, «Отклонить» refuses, any other
+// close is no answer.
 
 #include "support/host_requests/remote_support_host.h"
 #include "support/remote_control_messages.h"
@@ -21,6 +22,7 @@
 #include "dialog_screenshots.h"
 #include "new_rental_window_fixture.h"
 #include "support/sqlite3_cli.h"
+#include "support_sessions/remote_support_fixture.h"
 
 namespace nurv::testing {
 namespace {
@@ -28,50 +30,7 @@ namespace {
 const std::string kWindowSession = "7e57a0a0-0000-4000-8000-00000000000a";
 const std::string kWindowSessionCompact = "7e57a0a000004000800000000000000a";
 
-class RecordingChannel final : public RemoteDataChannel {
-public:
-    bool isOpen() const override { return true; }
-    void sendText(const std::string&) override {}
-    void detachHandlers() override { detached = true; }
-    bool detached = false;
-};
-
-class RecordingPeer final : public RemotePeerConnection {
-public:
-    bool isConnected() const override { return true; }
-    void addVideoTrack(const RemoteCapture&) override { ++tracks; }
-    bool applyVideoQualityParameters() override { return true; }
-    QCoro::Task<void> close() override {
-        ++closes;
-        co_return;
-    }
-    int tracks = 0;
-    int closes = 0;
-};
-
-class RecordingPeers final : public RemotePeerConnectionFactory {
-public:
-    std::shared_ptr<RemotePeerConnection> createRemotePeerConnection(std::string) override {
-        ++made;
-        return peer;
-    }
-    std::shared_ptr<RecordingPeer> peer = std::make_shared<RecordingPeer>();
-    int made = 0;
-};
-
-class AvailableInjector final : public RemoteInputInjector {
-public:
-    bool isAvailable() const override { return true; }
-    InjectionResult inject(const RemoteInputCommand& command) override {
-        injected.push_back(command);
-        return {true, std::nullopt};
-    }
-    void releaseHeldInput() override { ++releases; }
-    std::vector<RemoteInputCommand> injected;
-    int releases = 0;
-};
-
-QCoro::Task<std::shared_ptr<RemoteInputInjector>> boundInjector(std::shared_ptr<AvailableInjector> injector) {
+QCoro::Task<std::shared_ptr<RemoteInputInjector>> boundInjector(std::shared_ptr<RecordingInjector> injector) {
     co_return injector;
 }
 
@@ -124,14 +83,8 @@ protected:
                 200, Json{{"session", windowSessionJson(state)}, {"signals", Json::array()}, {"next_sequence", 1}});
         });
         server.route("POST", base + "/signals", FakeResponse::json(200, Json::object()));
-        server.route("POST", base + "/actions", [](const RecordedRequest& request) {
-            const Json body = request.json();
-            return FakeResponse::json(200, Json{{"id", 1},
-                                                {"event_type", "remote_input"},
-                                                {"action_type", body.value("action_type", "")},
-                                                {"action_count", body.value("count", 0)},
-                                                {"request_id", body.value("request_id", "")}});
-        });
+        server.route("POST", base + "/actions",
+                     [](const RecordedRequest& request) { return auditEventAnswer(request.json()); });
         server.route("POST", base + "/end", [this](const RecordedRequest&) {
             state = "ended";
             return FakeResponse::json(200, windowSessionJson(state));
@@ -153,8 +106,8 @@ protected:
         return found;
     }
 
-    std::shared_ptr<AvailableInjector> injector = std::make_shared<AvailableInjector>();
-    std::shared_ptr<RecordingPeers> peers = std::make_shared<RecordingPeers>();
+    std::shared_ptr<RecordingInjector> injector = std::make_shared<RecordingInjector>();
+    std::shared_ptr<RecordingPeerFactory> peers = std::make_shared<RecordingPeerFactory>();
     std::shared_ptr<RemoteSupportHost> remote;
     bool decided = false;
     std::string state = "pending";
@@ -192,13 +145,13 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
     const bool renewed = server.requestCount("/api/auth/refresh") > 0;
     EXPECT_EQ(decisions[0].header("authorization"), renewed ? "Bearer access-2" : "Bearer access-1");
     EXPECT_EQ(decisions[0].header("x-device-id"), "windows-desk-1");
-    EXPECT_EQ(peers->made, 1);
+    EXPECT_EQ(peers->created, std::vector<std::string>{kWindowSession});
     EXPECT_EQ(banner()->title(), QStringLiteral("Удалённая поддержка: Иван Петров"));
 
     // The controller's peer connects and opens the control channel.
     const std::shared_ptr<RemoteHostSession> session = remote->currentHostSession();
     ASSERT_NE(session, nullptr);
-    session->setControlDataChannel(std::make_shared<RecordingChannel>());
+    session->setControlDataChannel(std::make_shared<RecordingDataChannel>());
     session->markHostActiveIfReady();
     ASSERT_EQ(session->phase(), RemoteSessionPhase::active);
     ASSERT_TRUE(runUntil([this] {
@@ -213,7 +166,9 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
     for (const RemotePointerAction action :
          {RemotePointerAction::move, RemotePointerAction::down, RemotePointerAction::move, RemotePointerAction::up,
           RemotePointerAction::move}) {
-        commands.emplace_back(RemotePointerInput(action, NormalizedPoint(0.25, 0.5), RemotePointerButton::primary));
+        const std::optional<RemotePointerButton> button =
+            action == RemotePointerAction::move ? std::nullopt : std::optional(RemotePointerButton::primary);
+        commands.emplace_back(RemotePointerInput(action, NormalizedPoint(0.25, 0.5), button));
     }
     for (const RemoteKeyAction action : {RemoteKeyAction::down, RemoteKeyAction::up, RemoteKeyAction::down}) {
         commands.emplace_back(RemoteKeyInput(action, RemoteApplicationKey::enter));

@@ -193,12 +193,7 @@ protected:
         if (tail == "/end") return FakeResponse::json(200, remoteSessionJson(id, "ended"));
         if (tail == "/actions") {
             if (failAudit) return FakeResponse::json(503, Json{{"detail", "busy"}});
-            const Json body = request.json();
-            return FakeResponse::json(200, Json{{"id", 1},
-                                                {"event_type", "remote_input"},
-                                                {"action_type", body.value("action_type", "")},
-                                                {"action_count", body.value("count", 0)},
-                                                {"request_id", body.value("request_id", "")}});
+            return auditEventAnswer(request.json());
         }
         return FakeResponse::json(404, Json::object());
     }
