@@ -18,7 +18,8 @@ constexpr int kProbeTimedOut = -1;
 
 class OwnProgramChild final : public ProbeChildProcess {
 public:
-    OwnProgramChild(std::vector<std::string> arguments, std::function<void(int)> exited) : exited_(std::move(exited)) {
+    OwnProgramChild(const QString& program, std::vector<std::string> arguments, std::function<void(int)> exited)
+        : exited_(std::move(exited)) {
         // The probe's output is read and dropped, so that a full pipe never
         // holds the child up.
         QObject::connect(&process_, &QProcess::readyReadStandardOutput,
@@ -26,14 +27,13 @@ public:
         QObject::connect(&process_, &QProcess::readyReadStandardError,
                          [this] { static_cast<void>(process_.readAllStandardError()); });
         QObject::connect(&process_, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
-            report(status == QProcess::NormalExit ? code : -1);
+            reportLater(status == QProcess::NormalExit ? code : -1);
         });
         QObject::connect(&process_, &QProcess::errorOccurred, [this](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart) report(-1);
+            if (error == QProcess::FailedToStart) reportLater(-1);
         });
         QStringList list;
         for (const std::string& argument : arguments) list.push_back(QString::fromStdString(argument));
-        const QString program = QCoreApplication::applicationFilePath();
         if (program.isEmpty()) throw StateError("the running program's path is unknown");
         process_.start(program, list);
     }
@@ -47,6 +47,13 @@ public:
     }
 
 private:
+    // The waiter may drop this child as soon as it hears the code: it hears
+    // it after the process's own signal has returned (a pending report goes
+    // with the process).
+    void reportLater(int code) {
+        QMetaObject::invokeMethod(
+            &process_, [this, code] { report(code); }, Qt::QueuedConnection);
+    }
     void report(int code) {
         if (!exited_) return;
         std::function<void(int)> exited = std::move(exited_);
@@ -58,12 +65,16 @@ private:
     std::function<void(int)> exited_;
 };
 
-class OwnProgramLauncher final : public ProbeProcessLauncher {
+class ProgramLauncher final : public ProbeProcessLauncher {
 public:
+    explicit ProgramLauncher(QString program) : program_(std::move(program)) {}
     std::unique_ptr<ProbeChildProcess> startOwnProgram(std::vector<std::string> arguments,
                                                        std::function<void(int)> exited) override {
-        return std::make_unique<OwnProgramChild>(std::move(arguments), std::move(exited));
+        return std::make_unique<OwnProgramChild>(program_, std::move(arguments), std::move(exited));
     }
+
+private:
+    QString program_;
 };
 
 }  // namespace
@@ -91,6 +102,12 @@ QCoro::Task<bool> probeDesktopCaptureSupport(ProbeProcessLauncher* launcher, Clo
     co_return supported;
 }
 
-std::unique_ptr<ProbeProcessLauncher> makeOwnProgramLauncher() { return std::make_unique<OwnProgramLauncher>(); }
+std::unique_ptr<ProbeProcessLauncher> makeProgramLauncher(const std::string& program) {
+    return std::make_unique<ProgramLauncher>(QString::fromStdString(program));
+}
+
+std::unique_ptr<ProbeProcessLauncher> makeOwnProgramLauncher() {
+    return std::make_unique<ProgramLauncher>(QCoreApplication::applicationFilePath());
+}
 
 }  // namespace nurv

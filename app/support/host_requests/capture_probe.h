@@ -38,7 +38,9 @@ public:
 // running then is killed. Never throws.
 QCoro::Task<bool> probeDesktopCaptureSupport(ProbeProcessLauncher* launcher, Clock* clock);
 
-// The launcher of this process's own executable (QProcess).
+// The launcher of `program` (QProcess).
+std::unique_ptr<ProbeProcessLauncher> makeProgramLauncher(const std::string& program);
+// The launcher of this process's own executable.
 std::unique_ptr<ProbeProcessLauncher> makeOwnProgramLauncher();
 
 }  // namespace nurv

@@ -141,5 +141,20 @@ TEST_F(CaptureProbeTest, AProbeThatEndsJustBeforeTheLimitCounts) {
     EXPECT_EQ(*late.kills, 0);
 }
 
+TEST(CaptureProbeProcessTest, ARealChildSaysYesOnlyByExitingWithZero) {
+    struct Case {
+        const char* program;
+        bool expected;
+    };
+    FakeClock clock;
+    for (const Case& c : {Case{"/bin/true", true}, Case{"/bin/false", false}, Case{"/nonexistent/probe", false}}) {
+        std::unique_ptr<ProbeProcessLauncher> launcher = makeProgramLauncher(c.program);
+        // The fake clock stays: only the child's own end decides.
+        StartedTask<bool> task(probeDesktopCaptureSupport(launcher.get(), &clock));
+        ASSERT_TRUE(spinUntil([&] { return task.done(); })) << c.program;
+        EXPECT_EQ(task.result(), c.expected) << c.program;
+    }
+}
+
 }  // namespace
 }  // namespace nurv::testing
