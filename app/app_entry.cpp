@@ -70,9 +70,14 @@
 #include "staff/screens/staff_section_screen.h"
 #include "stock/screens/actions/shell_stock_actions.h"
 #include "stock/screens/list/parts_section_screen.h"
+#include "support/capture/desktop_capture_probe.h"
+#include "support/capture/qt_screen_capture_sources.h"
+#include "support/remote_session_interfaces.h"
 #include "support/screens/diagnostics_section.h"
 #include "support/screens/remote/remote_support_screens.h"
+#include "support/screens/remote_screen/remote_screen_installation.h"
 #include "ui/callbacks/application_restart.h"
+#include "ui/platform/qt_win32_window_api.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
 
@@ -341,6 +346,9 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     installControlCentreCataloguePages(*shell);
     installControlCentreJournal(*shell);
     installClientLoyaltyScreens(*shell);
+    // The remote screen of a point computer over the window; this build
+    // carries no WebRTC stack, so a session shows the connection error.
+    installRemoteScreen(*shell, {});
     // The support heartbeat beats for the life of the shell's timers.
     startSupportHeartbeatTimer(shell->runtime());
     // Remote support requests on this computer. Capture, input injection and
@@ -381,9 +389,14 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
         [settings = demoResetSettings(/*demoEdition=*/true, app->location, BackendConfig(), Clock::system())] {
             return resetDemoDataOnNewEpoch(settings);
         };
-    // The capture probe belongs to remote support; until it exists the probe
-    // reports that capture is not available.
-    services.runDesktopCaptureProbe = [] { return 1; };
+    // The capture probe tries the primary screen with this desktop's
+    // capture sources.
+    services.runDesktopCaptureProbe = [app] {
+        CaptureDevices devices;
+        devices.channel = app->channel;
+        devices.media = displayMediaSources().get();
+        return runDesktopCaptureProbe(devices, &Clock::system());
+    };
 
     const StartupOutcome outcome = co_await runApplicationStartup(services, arguments);
     if (outcome.probeMode) {
@@ -434,6 +447,9 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
         app->debugLog.appendDebugLog("startup:qt_translations missing");
     app->window = std::make_unique<QtWindowManager>(host->window());
     app->channel = channel;
+    // Remote support finds and drives the main window through the host's
+    // Qt windows.
+    installWin32WindowApiLoader(qtWin32WindowApiLoader());
 
     // Everything of the start, the reading of the configuration included,
     // fails into this one place: the failure is logged and shown in the
@@ -462,6 +478,13 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
 
 }  // namespace
 }  // namespace nurv
+
+void nurv_app_install_webrtc(nurv::RemotePeerConnectionFactory* stack) {
+    // The host owns the stack: the sessions share it without deleting it.
+    std::shared_ptr<nurv::RemotePeerConnectionFactory> shared;
+    if (stack != nullptr) shared = std::shared_ptr<nurv::RemotePeerConnectionFactory>(stack, [](auto*) {});
+    nurv::installRemoteWebRtcStack(std::move(shared));
+}
 
 int nurv_app_main(int argc, const char* const* argv, nurv::AppWindowChannel* channel) {
     if (channel == nullptr || channel->contentHost() == nullptr) return 2;

@@ -21,4 +21,9 @@ NurvAppMainFn AppModuleLoader::load() {
     return entry;
 }
 
+NurvAppInstallWebRtcFn AppModuleLoader::webRtcInstaller() {
+    if (!library_.isLoaded()) return nullptr;
+    return reinterpret_cast<NurvAppInstallWebRtcFn>(library_.resolve(NURV_APP_WEBRTC_SYMBOL));
+}
+
 }  // namespace nurv::host

@@ -15,6 +15,8 @@ public:
 
     // Returns the entry point, or nullptr with errorText() filled in.
     NurvAppMainFn load();
+    // After load(): the module's WebRTC hand-over, or nullptr when it has none.
+    NurvAppInstallWebRtcFn webRtcInstaller();
     QString errorText() const { return error_; }
     QString modulePath() const { return library_.fileName(); }
 

@@ -28,8 +28,15 @@ QString runningFileName() {
 }  // namespace
 
 HostEdition editionOfFileName(const QString& fileName) {
-    if (sameEditionName(fileName, QStringLiteral("NURV_Demo.exe"))) return HostEdition::demo;
-    if (sameEditionName(fileName, QStringLiteral("NURV.exe"))) return HostEdition::cloud;
+    // The application module reads its edition by the same rule.
+    switch (mainWindowEditionOf(fileName.toStdString())) {
+        case MainWindowEdition::demo:
+            return HostEdition::demo;
+        case MainWindowEdition::cloud:
+            return HostEdition::cloud;
+        case MainWindowEdition::stable:
+            break;
+    }
     return HostEdition::stable;
 }
 

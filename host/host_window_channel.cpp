@@ -56,19 +56,11 @@ std::string BuildWindowIdentity(const OwnWindow& own, const QString& title, QSiz
     return identity.dump();
 }
 
-bool IsValidCaptureNonce(const std::string& nonce) {
-    if (nonce.empty() || nonce.size() > 64) return false;
-    for (const char c : nonce) {
-        const bool allowed =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!allowed) return false;
-    }
-    return true;
-}
+bool IsValidCaptureNonce(const std::string& nonce) { return isCaptureNonce(nonce); }
 
 HostWindowChannel::HostWindowChannel(QMainWindow* window, HostChannelServices services)
     : window_(window), content_(new QWidget(window)), services_(std::move(services)) {
-    content_->setObjectName(QStringLiteral("appContentHost"));
+    content_->setObjectName(QString::fromLatin1(kViewWindowClassName));
     window_->setCentralWidget(content_);
     if (services_.window == nullptr) {
         ownedSystem_ = desktopWindowSystem(window_);

@@ -3,10 +3,13 @@
 #include "host_edition.h"
 #include "platform/instance_lock.h"
 #include "vantle_window.h"
+#include "webrtc/native_webrtc_stack.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -39,6 +42,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The WebRTC stack of remote support, handed over before the entry; it
+    // outlives the window and the module's sessions. The probe instance shares nothing.
+    std::unique_ptr<NativeWebRtcStack> webrtc;
+    if (!switches.probe) {
+        try {
+            webrtc = std::make_unique<NativeWebRtcStack>();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Remote support is unavailable: %s\n", error.what());
+        }
+    }
+
     VantleWindowSettings settings;
     settings.edition = edition;
     settings.hostFeatures = !switches.probe;
@@ -47,6 +61,9 @@ int main(int argc, char** argv) {
     VantleWindow window(settings, {});
     window.EndLoopOnDestroy([] { QCoreApplication::quit(); });
     if (lock && lock->listen([&window] { window.BringToFront(); })) markHostEvent("listening");
+    // The probe reads the main window's identity although the window never
+    // shows: its native window is made here, hidden.
+    if (switches.probe) window.winId();
 
     AppModuleLoader loader(QCoreApplication::applicationDirPath());
     NurvAppMainFn entry = loader.load();
@@ -55,6 +72,8 @@ int main(int argc, char** argv) {
                      qPrintable(loader.errorText()));
         return 1;
     }
+
+    if (NurvAppInstallWebRtcFn install = loader.webRtcInstaller(); install != nullptr) install(webrtc.get());
 
     // The whole command line goes to the application unchanged.
     std::vector<const char*> arguments(argv, argv + argc);

@@ -8,7 +8,8 @@ namespace nurv::host {
 
 VantleWindow::VantleWindow(VantleWindowSettings settings, VantleWindowPlatform platform)
     : settings_(std::move(settings)), platform_(std::move(platform)) {
-    setObjectName(QStringLiteral("hostMainWindow"));
+    // The application recognises its main window by this class.
+    setObjectName(QString::fromLatin1(kMainWindowClassName));
     if (!platform_.tray) platform_.tray = systemTrayHost();
     if (!platform_.indicator) platform_.indicator = desktopIndicatorWindow();
     if (!platform_.system) platform_.system = desktopWindowSystem(this);

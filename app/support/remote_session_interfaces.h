@@ -4,13 +4,16 @@
 // hands the real ones in; tests use recording fakes.
 
 #include "support/remote_control_messages.h"
+#include "support/remote_webrtc_interfaces.h"
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -29,48 +32,12 @@ public:
     virtual void releaseHeldInput() = 0;
 };
 
-// A captured stream: its tracks and the client size of what it shows.
-struct RemoteCapture {
-    int videoTracks = 0;
-    int audioTracks = 0;
-    int clientWidth = 0;
-    int clientHeight = 0;
-    std::shared_ptr<void> stream;  // the stack's stream object
-};
-
 // Runs a capture with a fresh nonce.
 using RemoteCaptureOperation = std::function<QCoro::Task<RemoteCapture>(std::string nonce)>;
 
-// One message of the control data channel.
-struct RemoteDataChannelMessage {
-    bool binary = false;
-    std::string text;
-};
-
-class RemoteDataChannel {
-public:
-    virtual ~RemoteDataChannel() = default;
-    virtual bool isOpen() const = 0;
-    virtual void sendText(const std::string& text) = 0;
-    // Stops delivering the channel's events to the session.
-    virtual void detachHandlers() = 0;
-};
-
-class RemotePeerConnection {
-public:
-    virtual ~RemotePeerConnection() = default;
-    virtual bool isConnected() const = 0;
-    // Adds the capture's video track; false when the stack refuses the
-    // video quality parameters.
-    virtual void addVideoTrack(const RemoteCapture& capture) = 0;
-    virtual bool applyVideoQualityParameters() = 0;
-    virtual QCoro::Task<void> close() = 0;
-};
-
-class RemotePeerConnectionFactory {
-public:
-    virtual ~RemotePeerConnectionFactory() = default;
-    virtual std::shared_ptr<RemotePeerConnection> createRemotePeerConnection(std::string sessionId) = 0;
-};
+// The stack the host program handed in at the entry (none when it has
+// none); sessions created without a factory use it.
+void installRemoteWebRtcStack(std::shared_ptr<RemotePeerConnectionFactory> factory);
+std::shared_ptr<RemotePeerConnectionFactory> installedRemoteWebRtcStack();
 
 }  // namespace nurv

@@ -1,6 +1,7 @@
 #include "support/remote_session_notifier.h"
 
 #include "core/async/async_time.h"
+#include "core/async/await_ignoring_failures.h"
 #include "core/async/serial_chain.h"
 #include "core/base/errors.h"
 #include "core/base/exception_text.h"
@@ -16,14 +17,6 @@ constexpr auto kMaxSessionLength = std::chrono::minutes(30);
 constexpr auto kServerCheckWindow = std::chrono::seconds(20);
 constexpr auto kSignalPollPace = std::chrono::milliseconds(700);
 constexpr auto kEndStepLimit = std::chrono::seconds(3);
-
-// Runs a task that nobody waits for; its failure is dropped.
-QCoro::Task<void> runDetached(QCoro::Task<void> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
 
 bool isProtocolFailure(const std::exception_ptr& error) {
     try {
@@ -192,13 +185,6 @@ QCoro::Task<void> RemoteSessionNotifier::applyPolledSignals(std::vector<Received
     }
 }
 
-bool RemoteSessionNotifier::endOnHangup(const ReceivedRemoteSignal& signal) {
-    if (signal.kind != RemoteSignalKind::hangup) return false;
-    const Json& reason = signal.payload.at("reason");
-    runDetached(endByRemoteSide(parseEndReasonLenient(reason.is_string() ? reason.get<std::string>() : "")));
-    return true;
-}
-
 QCoro::Task<void> RemoteSessionNotifier::sendSessionSignal(RemoteSignalKind kind, Json payload,
                                                            std::optional<std::string> requestId, bool force) {
     std::shared_ptr<RemoteSessionNotifier> self = shared_from_this();
@@ -333,11 +319,14 @@ void RemoteSessionNotifier::endRemoteSupportOnDispose() {
 RemoteHostSession::RemoteHostSession(std::string sessionId, std::shared_ptr<RemoteSessionOperations> operations,
                                      const Instant& serverExpiry, Clock& clock,
                                      std::shared_ptr<RemoteInputInjector> injector, RemoteCaptureOperation capture,
-                                     std::shared_ptr<RemotePeerConnectionFactory> peerFactory)
+                                     std::shared_ptr<RemotePeerConnectionFactory> peerFactory,
+                                     RemoteIceServerProvider iceServers)
     : RemoteSessionNotifier(std::move(sessionId), std::move(operations), serverExpiry, clock),
       injector_(std::move(injector)),
       capture_(std::move(capture)),
-      peerFactory_(std::move(peerFactory)) {
+      peerFactory_(peerFactory ? std::move(peerFactory) : installedRemoteWebRtcStack()),
+      iceServers_(std::move(iceServers)),
+      replacement_(clock) {
     setRemoteSessionPhase(RemoteSessionPhase::awaitingConsent, "Ожидание подтверждения сотрудника");
 }
 
@@ -370,8 +359,10 @@ QCoro::Task<void> RemoteHostSession::startSharing() {
     if (!injector_->isAvailable()) throw RemoteProtocolError("application-window target changed during capture");
     captured_ = capture;
     if (isOver() || isEnding()) co_return;
-    peer_ = peerFactory_->createRemotePeerConnection(sessionId());
+    co_await createRemotePeerConnection();
+    if (isOver() || isEnding()) co_return;
     decoder_.emplace(sessionId(), clock());
+    bindHostPeerEvents();
     peer_->addVideoTrack(*captured_);
     if (!peer_->applyVideoQualityParameters()) {
         throw RemoteProtocolError("WebRTC rejected desktop video quality parameters");
@@ -386,23 +377,13 @@ void RemoteHostSession::markHostActiveIfReady() {
         !injector_->isAvailable() || consecutivePollFailures() != 0) {
         return;
     }
+    recoveryTimer_.cancel();
     setRemoteSessionPhase(RemoteSessionPhase::active, "Суперадмин подключён — управление активно");
 }
 
 void RemoteHostSession::stopInputForEnd() {
-    if (injector_) injector_->releaseHeldInput();
+    releaseInputOnce();
     if (channel_) channel_->detachHandlers();
-}
-
-QCoro::Task<void> RemoteHostSession::handleHostSignal(ReceivedRemoteSignal signal) {
-    endOnHangup(signal);
-    co_return;
-}
-
-QCoro::Task<void> RemoteHostSession::tearDownHostPeer() {
-    std::shared_ptr<RemotePeerConnection> peer = std::move(peer_);
-    peer_.reset();
-    if (peer) co_await peer->close();
 }
 
 QCoro::Task<void> RemoteHostSession::handleControlChannelMessage(RemoteDataChannelMessage message) {
@@ -442,12 +423,23 @@ QCoro::Task<void> RemoteHostSession::applyControlMessage(RemoteDataChannelMessag
     if (failure && !isOver()) co_await failRemoteSession("Получена недопустимая команда управления");
 }
 
+void RemoteHostSession::releaseInputOnce() {
+    if (!injector_ || inputReleased_) return;
+    inputReleased_ = true;
+    injector_->releaseHeldInput();
+}
+
 // --- super-administrator's computer ---
 
 RemoteControllerSession::RemoteControllerSession(std::string sessionId,
                                                  std::shared_ptr<RemoteSessionOperations> operations,
-                                                 const Instant& serverExpiry, Clock& clock)
-    : RemoteSessionNotifier(sessionId, std::move(operations), serverExpiry, clock), decoder_(sessionId, clock) {}
+                                                 const Instant& serverExpiry, Clock& clock,
+                                                 RemoteIceServerProvider iceServers,
+                                                 std::shared_ptr<RemotePeerConnectionFactory> peerFactory)
+    : RemoteSessionNotifier(sessionId, std::move(operations), serverExpiry, clock),
+      iceServers_(std::move(iceServers)),
+      peerFactory_(peerFactory ? std::move(peerFactory) : installedRemoteWebRtcStack()),
+      decoder_(sessionId, clock) {}
 
 QCoro::Task<void> RemoteControllerSession::sendControlCommand(RemoteInputCommand command) {
     std::shared_ptr<RemoteSessionNotifier> self = shared_from_this();
@@ -481,22 +473,14 @@ void RemoteControllerSession::markControllerActiveIfReady() {
         consecutivePollFailures() != 0) {
         return;
     }
+    recoveryTimer_.cancel();
+    iceRestartTimer_.cancel();
+    awaitingAnswer_ = false;
     setRemoteSessionPhase(RemoteSessionPhase::active, "Удалённое управление активно");
 }
 
 void RemoteControllerSession::stopInputForEnd() {
     if (channel_) channel_->detachHandlers();
-}
-
-QCoro::Task<void> RemoteControllerSession::handleControllerSignal(ReceivedRemoteSignal signal) {
-    endOnHangup(signal);
-    co_return;
-}
-
-QCoro::Task<void> RemoteControllerSession::tearDownControllerPeer() {
-    std::shared_ptr<RemotePeerConnection> peer = std::move(peer_);
-    peer_.reset();
-    if (peer) co_await peer->close();
 }
 
 }  // namespace nurv

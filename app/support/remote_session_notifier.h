@@ -4,10 +4,12 @@
 // watchdog), the signalling state and the one end procedure that every way
 // of ending goes through (the first trigger wins).
 
+#include "core/async/await_ignoring_failures.h"
 #include "core/async/keyed_serializer.h"
 #include "core/async/timer_slot.h"
 #include "core/base/clock.h"
 #include "core/base/json.h"
+#include "core/records/ice_restart_window.h"
 #include "support/remote_session_interfaces.h"
 #include "support/remote_signaling_client.h"
 #include "support/remote_signals.h"
@@ -15,11 +17,13 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -81,9 +85,6 @@ public:
 protected:
     // A received signal, accepted by the guard: the side's handler.
     virtual QCoro::Task<void> handleSignal(ReceivedRemoteSignal signal) = 0;
-    // What both sides do with a hangup: the remote side ended the session.
-    // True when the signal was one.
-    bool endOnHangup(const ReceivedRemoteSignal& signal);
     virtual void markActiveIfReady() = 0;
     // Step 3 of the end procedure: stop input and detach the channel.
     virtual void stopInputForEnd() {}
@@ -130,16 +131,36 @@ private:
     int nextListener_ = 1;
 };
 
+// The WebRTC state both sides keep for their peer connection: candidates
+// held back until this side's description went out (local) or the remote
+// description was set (pending remote), at most 256 each.
+struct RemotePeerCandidates {
+    std::vector<RemoteIceCandidate> local;
+    std::vector<RemoteIceCandidate> pendingRemote;
+    bool remoteDescriptionApplied = false;
+    bool localDescriptionSent = false;
+
+    void clear() {
+        local.clear();
+        pendingRemote.clear();
+    }
+};
+
+inline constexpr std::size_t kMaxHeldIceCandidates = 256;
+inline constexpr Duration kPeerRecoveryLimit = std::chrono::seconds(120);
+
 // The point computer's side.
 class RemoteHostSession final : public RemoteSessionNotifier {
 public:
+    // Without a factory the installed WebRTC stack is used.
     RemoteHostSession(std::string sessionId, std::shared_ptr<RemoteSessionOperations> operations,
                       const Instant& serverExpiry, Clock& clock, std::shared_ptr<RemoteInputInjector> injector,
-                      RemoteCaptureOperation capture, std::shared_ptr<RemotePeerConnectionFactory> peerFactory);
+                      RemoteCaptureOperation capture, std::shared_ptr<RemotePeerConnectionFactory> peerFactory,
+                      RemoteIceServerProvider iceServers = {});
 
     QCoro::Task<void> startHostSession();
-    // A received signal: a hangup ends the session; offers and candidates
-    // are the peer connection's (they come with the WebRTC stack).
+    // A received signal: the controller's offers (a repeated one is an ICE
+    // restart), its candidates and its hangup.
     QCoro::Task<void> handleHostSignal(ReceivedRemoteSignal signal);
     QCoro::Task<void> tearDownHostPeer();
     // Messages are handled one at a time in arrival order.
@@ -148,7 +169,11 @@ public:
 
     // The control data channel, once the peer connection opened it.
     void setControlDataChannel(std::shared_ptr<RemoteDataChannel> channel) { channel_ = std::move(channel); }
+    const std::shared_ptr<RemoteDataChannel>& controlDataChannel() const { return channel_; }
     const std::shared_ptr<RemotePeerConnection>& peerConnection() const { return peer_; }
+    const RemotePeerCandidates& candidates() const { return candidates_; }
+    bool replacementExpected() const { return replacement_.inProgress(); }
+    bool recoveryRunning() const { return recoveryTimer_.active(); }
 
 protected:
     QCoro::Task<void> handleSignal(ReceivedRemoteSignal signal) override { return handleHostSignal(std::move(signal)); }
@@ -159,42 +184,68 @@ protected:
 
 private:
     QCoro::Task<void> startSharing();
+    QCoro::Task<void> createRemotePeerConnection();
+    void bindHostPeerEvents();
+    QCoro::Task<void> answerOffer(std::string sdp);
+    void onConnectionState(RemotePeerConnectionState state);
+    void onDataChannel(std::shared_ptr<RemoteDataChannel> channel);
+    void onChannelState(std::weak_ptr<RemoteDataChannel> channel, RemoteDataChannelState state);
+    void startRecovery();
+    // Held keys and buttons are released once, by the first of the end
+    // procedure and the teardown.
+    void releaseInputOnce();
     QCoro::Task<void> applyControlMessage(RemoteDataChannelMessage message);
     QCoro::Task<void> recordActionOnce(RemoteActionRecord record);
 
     std::shared_ptr<RemoteInputInjector> injector_;
     RemoteCaptureOperation capture_;
     std::shared_ptr<RemotePeerConnectionFactory> peerFactory_;
+    RemoteIceServerProvider iceServers_;
     bool started_ = false;
     std::optional<RemoteCapture> captured_;
     std::shared_ptr<RemotePeerConnection> peer_;
     std::shared_ptr<RemoteDataChannel> channel_;
     std::optional<ControlChannelDecoder> decoder_;
     KeyedSerializer messageChain_;
+    RemotePeerCandidates candidates_;
+    bool offerApplied_ = false;
+    IceRestartWindow replacement_;
+    TimerSlot recoveryTimer_;
+    bool inputReleased_ = false;
 };
 
-// The super-administrator's side, as far as the control channel goes.
+// The super-administrator's side.
 class RemoteControllerSession final : public RemoteSessionNotifier {
 public:
+    // Without a factory the installed WebRTC stack is used.
     RemoteControllerSession(std::string sessionId, std::shared_ptr<RemoteSessionOperations> operations,
-                            const Instant& serverExpiry, Clock& clock);
+                            const Instant& serverExpiry, Clock& clock, RemoteIceServerProvider iceServers = {},
+                            std::shared_ptr<RemotePeerConnectionFactory> peerFactory = nullptr);
 
+    // The WebRTC start: renderer, peer connection, control channel, offer,
+    // then the signal poll.
+    QCoro::Task<void> startRemoteControllerSession();
     // Commands are sent one after another; a failure fails the session.
     QCoro::Task<void> sendControlCommand(RemoteInputCommand command);
     void markControllerActiveIfReady();
-    // A received signal: a hangup ends the session; answers and candidates
-    // are the peer connection's (they come with the WebRTC stack).
+    // A received signal: the point computer's answers, candidates and hangup.
     QCoro::Task<void> handleControllerSignal(ReceivedRemoteSignal signal);
     QCoro::Task<void> tearDownControllerPeer();
+    // One ICE restart attempt of the recovery (see the conditions there).
+    QCoro::Task<void> iceRestart();
 
     void setPeerConnection(std::shared_ptr<RemotePeerConnection> peer) { peer_ = std::move(peer); }
     void setDataChannel(std::shared_ptr<RemoteDataChannel> channel) { channel_ = std::move(channel); }
+    const std::shared_ptr<RemoteDataChannel>& dataChannel() const { return channel_; }
     void setRemoteVideoPresent(bool present) { remoteVideo_ = present; }
     // The renderer of the point computer's video; replaced when the peer
     // connection is made again, so the remote screen listens to the latest.
     void setRenderer(std::shared_ptr<RemoteVideoRenderer> renderer) { renderer_ = std::move(renderer); }
     std::shared_ptr<RemoteVideoRenderer> renderer() const { return renderer_; }
     std::int64_t lastSentSequence() const { return sendCounter_; }
+    const RemotePeerCandidates& candidates() const { return candidates_; }
+    bool awaitingAnswer() const { return awaitingAnswer_; }
+    bool recoveryRunning() const { return recoveryTimer_.active(); }
 
 protected:
     QCoro::Task<void> handleSignal(ReceivedRemoteSignal signal) override {
@@ -207,14 +258,37 @@ protected:
 
 private:
     QCoro::Task<void> sendNow(RemoteInputCommand command);
+    QCoro::Task<void> prepareConnection();
+    QCoro::Task<void> createRemotePeerConnection();
+    void bindControllerPeerEvents();
+    void openControlChannel();
+    QCoro::Task<void> takeAnswer(std::string sdp);
+    void onConnectionState(RemotePeerConnectionState state);
+    void onTrack(RemoteTrackEvent event);
+    void onChannelState(std::weak_ptr<RemoteDataChannel> channel, RemoteDataChannelState state);
+    void startRecovery();
+    bool mayRestart(bool channelRecreation) const;
+    QCoro::Task<void> recreateControlChannel();
+    QCoro::Task<void> sendRecoveryOffer(const char* emptyOfferText);
 
+    RemoteIceServerProvider iceServers_;
+    std::shared_ptr<RemotePeerConnectionFactory> peerFactory_;
+    bool started_ = false;
     std::shared_ptr<RemotePeerConnection> peer_;
     std::shared_ptr<RemoteDataChannel> channel_;
     std::shared_ptr<RemoteVideoRenderer> renderer_;
+    std::shared_ptr<RemoteStreamRenderer> streamRenderer_;
+    std::shared_ptr<RemoteMediaStream> remoteStream_;
     bool remoteVideo_ = false;
     std::int64_t sendCounter_ = 0;
     ControlChannelDecoder decoder_;
     KeyedSerializer sendCommandChain_;
+    RemotePeerCandidates candidates_;
+    bool answerApplied_ = false;
+    bool restartInProgress_ = false;
+    bool awaitingAnswer_ = false;
+    TimerSlot recoveryTimer_;
+    TimerSlot iceRestartTimer_;
 };
 
 }  // namespace nurv

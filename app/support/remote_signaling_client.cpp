@@ -104,6 +104,16 @@ QCoro::Task<void> RemoteSignalingClient::sendSignal(RemoteSignal signal) {
     co_await request("POST", sessionPath("/signals"), std::move(options));
 }
 
+QCoro::Task<Json> RemoteSignalingClient::getSessionResource(std::string tail) {
+    requireOpen();
+    std::shared_ptr<RemoteSignalingClient> self = shared_from_this();
+    // Named locals: GCC 12 loses temporaries of an awaited call's arguments.
+    const std::string path = sessionPath(tail);
+    ApiRequestOptions options;
+    Json answer = co_await request("GET", path, std::move(options));
+    co_return answer;
+}
+
 QCoro::Task<SignalPollResult> RemoteSignalingClient::pollSignals(std::string sessionId, std::int64_t afterSequence) {
     requireOpen();
     if (sessionId != sessionId_) throw StateError("Remote support polling session mismatch");

@@ -35,6 +35,10 @@ public:
     virtual QCoro::Task<void> recordAction(RemoteActionRecord record) = 0;
 };
 
+// What a session asks for its ICE servers: the list of server maps (`urls`,
+// optional `username` and `credential`).
+using RemoteIceServerProvider = std::function<QCoro::Task<Json>()>;
+
 using AccessTokenRefresher = std::function<QCoro::Task<std::string>()>;
 
 class RemoteSignalingClient final : public RemoteSessionOperations,
@@ -69,6 +73,9 @@ public:
         return endSession(std::move(sessionId), std::move(reasonWord), std::move(requestId));
     }
     QCoro::Task<void> recordAction(RemoteActionRecord record) override;
+    // GET on this session's path followed by `tail`, with the role's
+    // credentials: one attempt, 10 s.
+    QCoro::Task<Json> getSessionResource(std::string tail);
     QCoro::Task<void> flushAudit();
     QCoro::Task<void> closeSignalingClient();
 

@@ -4,7 +4,7 @@
 // their phases, texts and reasons (the first one wins), and the order of
 // audit and injection of a control message.
 
-#include "support/remote_controller_handle.h"
+#include "support/controller/remote_controller_handle.h"
 
 #include "remote_support_fixture.h"
 
@@ -17,7 +17,7 @@ class RemoteSessionLifecycleTest : public ::testing::Test {
 protected:
     std::shared_ptr<RemoteHostSession> makeHost(Instant serverExpiry) {
         return std::make_shared<RemoteHostSession>(kTestSessionId, ops, serverExpiry, clock, injector,
-                                                   fixedCapture(capture, nonces), factory);
+                                                   fixedCapture(capture, nonces), factory, fixedIceServers());
     }
 
     std::shared_ptr<RemoteHostSession> startedHost(Duration serverExpiryIn = std::chrono::hours(2)) {
@@ -64,7 +64,9 @@ TEST_F(RemoteSessionLifecycleTest, StartSharesTheWindowAndWaitsForThePeer) {
     EXPECT_EQ(host->statusText(), "Ожидание подключения суперадмина…");
     ASSERT_EQ(nonces->size(), 1u);
     EXPECT_EQ(nonces->front().size(), 24u);
-    EXPECT_EQ(factory->created, std::vector<std::string>{kTestSessionId});
+    ASSERT_EQ(factory->created.size(), 1u);
+    EXPECT_EQ(Json::parse(factory->created.front()).at("iceServers"),
+              Json::parse(R"([{"urls":["stun:stun.test:3478"]}])"));
     EXPECT_EQ(factory->peer->videoTracks, 1);
     EXPECT_EQ(ops->polls.size(), 1u);
     EXPECT_THROW(runTask(host->startHostSession()), StateError);
@@ -161,6 +163,9 @@ TEST_F(RemoteSessionLifecycleTest, ProtocolFaultsOfAPollEndTheSessionWithTheirTe
     };
     std::vector<ReceivedRemoteSignal> full;
     for (int i = 1; i <= 512; ++i) full.push_back(iceSignal(i, "request-" + std::to_string(10000 + i)));
+    // The offer first, so that the candidates after it are not held back.
+    full.front().kind = RemoteSignalKind::offer;
+    full.front().payload = Json{{"sdp", "v=0 offer"}};
     std::vector<ReceivedRemoteSignal> over = full;
     over.push_back(iceSignal(513, "request-10513"));
     const std::vector<Case> cases = {
@@ -366,8 +371,8 @@ QCoro::Task<void> countClose(std::shared_ptr<int> closes) {
 TEST_F(RemoteSessionLifecycleTest, ReleasingTheRemoteScreenEndsALiveSessionAndAlwaysCloses) {
     auto closes = std::make_shared<int>(0);
     auto live = std::make_shared<RemoteControllerSession>(kTestSessionId, ops, clock.now() + 2h, clock);
-    StartedTask<void> release(
-        releaseRemoteScreenSession(RemoteControllerSessionHandle{live, [closes] { return countClose(closes); }}));
+    StartedTask<void> release(releaseRemoteScreenSession(
+        std::make_shared<RemoteControllerHandle>(live, [closes] { return countClose(closes); })));
     clock.advance(1s);  // the controller waits 900 ms after telling the peer
     ASSERT_TRUE(spinUntil([&] { return release.done(); }));
     EXPECT_EQ(live->phase(), RemoteSessionPhase::ended);
@@ -379,8 +384,13 @@ TEST_F(RemoteSessionLifecycleTest, ReleasingTheRemoteScreenEndsALiveSessionAndAl
     clock.advance(1s);
     ASSERT_TRUE(over->isOver());
     const std::size_t ends = ops->ends.size();
-    runTask(releaseRemoteScreenSession(RemoteControllerSessionHandle{over, [closes] { return countClose(closes); }}));
+    auto handle = std::make_shared<RemoteControllerHandle>(over, [closes] { return countClose(closes); });
+    runTask(releaseRemoteScreenSession(handle));
     EXPECT_EQ(ops->ends.size(), ends);
+    EXPECT_EQ(*closes, 2);
+    // A handle closes once, however often it is released.
+    runTask(closeControllerHandle(handle));
+    EXPECT_TRUE(handle->closed());
     EXPECT_EQ(*closes, 2);
 }
 

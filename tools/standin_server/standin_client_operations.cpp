@@ -45,6 +45,9 @@ Json clientResolveOrCreate(OperationRun& run) {
         patch["point_id"] = operationMember(run.payload, "point_id");
         patch["created_at"] = operationMember(run.payload, "occurred_at");
         patch["club_card"] = false;
+        // A new client starts with empty balances, as the server's record has them.
+        patch["balance"] = 0;
+        patch["bonus_balance"] = 0;
     }
     if (operationMember(run.payload, "club_card", false) == Json(true)) patch["club_card"] = true;
     patch["local_state"] = nullptr;

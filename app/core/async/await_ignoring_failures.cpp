@@ -13,4 +13,11 @@ QCoro::Task<void> awaitIgnoringFailures(QCoro::Task<void> first, QCoro::Task<voi
     }
 }
 
+QCoro::Task<void> runDetached(QCoro::Task<void> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
 }  // namespace nurv

@@ -1,6 +1,6 @@
 #pragma once
-// Waits for two pieces of work that run on by themselves, one after the
-// other, so that a failure of either never surfaces anywhere.
+// Work that runs on by itself, waited for or not, whose failure never
+// surfaces anywhere.
 
 #include <QCoroTask>
 
@@ -8,5 +8,9 @@ namespace nurv {
 
 // Completes once `first` and then `second` have ended, whatever their outcome.
 QCoro::Task<void> awaitIgnoringFailures(QCoro::Task<void> first, QCoro::Task<void> second);
+
+// Lets a started task run on with nobody waiting for it; its failure is
+// dropped.
+QCoro::Task<void> runDetached(QCoro::Task<void> task);
 
 }  // namespace nurv

@@ -7,4 +7,9 @@ void IceRestartWindow::begin() {
     timer_ = ScheduledCall(clock_, kLength, [this]() { inProgress_ = false; });
 }
 
+void IceRestartWindow::clear() {
+    inProgress_ = false;
+    timer_.cancel();
+}
+
 }  // namespace nurv

@@ -17,6 +17,8 @@ public:
 
     // A new offer: (re)starts the window, cancelling an earlier one.
     void begin();
+    // Clears the mark and cancels its timer.
+    void clear();
     bool inProgress() const { return inProgress_; }
 
 private:

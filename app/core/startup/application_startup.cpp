@@ -10,7 +10,8 @@ QCoro::Task<StartupOutcome> runApplicationStartup(StartupServices services, std:
     StartupOutcome outcome;
     if (std::find(arguments.begin(), arguments.end(), kCaptureProbeArgument) != arguments.end()) {
         outcome.probeMode = true;
-        outcome.probeExitCode = services.runDesktopCaptureProbe ? services.runDesktopCaptureProbe() : 1;
+        outcome.probeExitCode = 1;
+        if (services.runDesktopCaptureProbe) outcome.probeExitCode = co_await services.runDesktopCaptureProbe();
         co_return outcome;
     }
 

@@ -26,7 +26,7 @@ struct StartupServices {
     WindowManager* window = nullptr;
     std::function<void()> startTickSoundPreparation;  // started, never awaited; must not throw
     std::function<QCoro::Task<void>()> resetDemoDataOnNewEpoch;
-    std::function<int()> runDesktopCaptureProbe;  // gives the process exit code
+    std::function<QCoro::Task<int>()> runDesktopCaptureProbe;  // gives the process exit code
     std::function<bool()> platformIsDark;
     GuidedTourController* trainingTours = nullptr;
     UiPreferenceStore* preferences = nullptr;

@@ -4,7 +4,9 @@
 #include "core/base/text.h"
 
 #include <QCoroProcess>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <chrono>
@@ -21,7 +23,15 @@ QCoro::Task<ProgramRunResult> QtProgramRunner::runToEnd(std::string program, std
     QStringList list;
     for (const std::string& argument : arguments) list << toQString(argument);
     process.setStandardInputFile(QProcess::nullDevice());
-    const bool started = co_await qCoro(process).start(toQString(program), list);
+    // A program that is not there fails at once: the start's wait would only
+    // end at its limit, since the failure is no start. A bare name is looked
+    // up on PATH, as the start does.
+    const QString name = toQString(program);
+    const bool inFolder = name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'));
+    if (inFolder ? !QFileInfo(name).isExecutable() : QStandardPaths::findExecutable(name).isEmpty()) {
+        throw AppError("Не удалось запустить " + program + ": программа не найдена");
+    }
+    const bool started = co_await qCoro(process).start(name, list);
     if (!started) throw AppError("Не удалось запустить " + program + ": " + toStdString(process.errorString()));
     const bool finished = co_await qCoro(process).waitForFinished(kRunLimit);
     ProgramRunResult result;

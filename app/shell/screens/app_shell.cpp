@@ -29,6 +29,7 @@
 #include "shell/screens/password_change_dialog.h"
 #include "shell/screens/quick_action_operations.h"
 #include "shell/screens/quick_actions_button.h"
+#include "shell/screens/root_layer_stack.h"
 #include "shell/screens/tasks_dialog.h"
 #include "shell/search/workspace_search.h"
 #include "shell/state/found_rental_opening.h"
@@ -220,6 +221,9 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     // bar's on the legacy backend).
     shortcuts_ = new ShellShortcutFilter([runtime] { return runtime->state.loginRecord().has_value(); },
                                          [this] { return openSearchPalette(); }, this);
+    // The layers over the whole view (the remote screen of a point computer).
+    rootLayers_ = new RootLayerStack(this);
+    shell.rootLayers = rootLayers_;
     render();
 }
 
@@ -228,6 +232,7 @@ AppShell::~AppShell() {
     if (started_) qApp->removeEventFilter(shortcuts_);
     refreshShortcutHandler()->unregisterRefreshShortcut();
     runtime_->dispose();
+    runtime_->state.rootLayers = nullptr;
 }
 
 RefreshShortcutHandler* AppShell::refreshShortcutHandler() {

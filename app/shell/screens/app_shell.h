@@ -39,6 +39,7 @@ class GuidedTourController;
 class LegacyWorkspacePage;
 class LoginWindow;
 class RefreshShortcutHandler;
+class RootLayerStack;
 class OnlineRequestCorner;
 class ShellPaletteSearchService;
 class ShellShortcutFilter;
@@ -87,6 +88,8 @@ public:
     MainWindowFrame* workspaceFrame() const { return frame_; }
     // The open section's screen inside the frame.
     QWidget* sectionScreen() const { return sectionContent_; }
+    // The layers over the whole view.
+    RootLayerStack* rootLayers() const { return rootLayers_; }
     // The legacy backend's page once a user has signed in there.
     LegacyWorkspacePage* legacyWorkspacePage() const { return legacyPage_.get(); }
     // The home section's work desk over the shell's local data, as the
@@ -158,6 +161,7 @@ private:
     // The veil of a new demo epoch: above every page the content area mounts.
     DemoEpochOverlay* demoEpochOverlay_ = nullptr;
     std::vector<QPointer<QWidget>> contentLayers_;
+    RootLayerStack* rootLayers_ = nullptr;
 };
 
 }  // namespace nurv

@@ -6,6 +6,7 @@
 #include "shell/state/app_shell_state.h"
 #include "shell/state/server_health_requests.h"
 #include "support/host_requests/remote_support_host.h"
+#include "support/controller/remote_controller_shell.h"
 
 #include <exception>
 #include <utility>
@@ -63,6 +64,12 @@ void disposeAppShell(AppShellState& shell) {
     // Before the window channel goes: a live session ends with the shell.
     if (shell.remoteSupport) shell.remoteSupport->disposeRemoteSupport();
     disposeShellPilot(shell.pilot);
+    // The remote screen goes with the window; its opening still ends the
+    // server session, and nothing after that finds the shell.
+    if (shell.remoteController) {
+        cancelRemoteSupportWaits(*shell.remoteController);
+        shell.remoteController->detach();
+    }
     // Runs on by itself: the channel and the handler belong to the process.
     static_cast<void>(detachAppWindowChannel(shell.windowChannel, shell.hostCalls, &shell));
     shell.windowChannel = nullptr;

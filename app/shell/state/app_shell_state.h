@@ -70,6 +70,8 @@ namespace nurv {
 class AppWindowChannel;
 struct FinancialWorkbookData;
 class RemoteSupportHost;
+class RemoteControllerShell;
+class RootLayerStack;
 class WindowChannelHandler;
 
 inline constexpr const char* kInitialStatusMessage = "Запуск";
@@ -266,6 +268,15 @@ public:
     std::string apiStatusText = kInitialApiStatusText;
     bool healthProbeRunning = false;
     HealthFailureCounter healthFailures;
+
+    // --- remote screen of a point computer ---
+    // The super-administrator's opening in progress, the remote screen's
+    // layer entry and the signal the opening waits on; none until the
+    // remote screen is installed.
+    std::shared_ptr<RemoteControllerShell> remoteController;
+    // The layers over the whole application view, which the remote screen
+    // is shown on; none without a view.
+    RootLayerStack* rootLayers = nullptr;
 
     // --- reloads ---
     WorkspaceReloadSteps reloadSteps;

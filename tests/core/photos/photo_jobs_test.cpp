@@ -154,19 +154,23 @@ TEST(ResizePhotoTest, SizeLimitsAndUnreadableInputGiveTheirMessages) {
     }
 }
 
+// The job takes its limit from the payload, so a small one (of the real
+// limit's remainder by three, the same base64 padding) shows the bound; the
+// real limit's bytes go through the worker in data_url_decode_bound_test.
 TEST(DecodeDataUrlTest, TheLimitIsInclusive) {
-    const std::string exact(static_cast<std::size_t>(kDataUrlDecodeLimitBytes), '\x7f');
-    const Json decoded =
-        decodeDataUrlPayload({{"payload", toBase64Url(exact)}, {"maxBytes", kDataUrlDecodeLimitBytes}});
+    constexpr std::int64_t limit = 3001;
+    static_assert(limit % 3 == kDataUrlDecodeLimitBytes % 3);
+    const std::string exact(static_cast<std::size_t>(limit), '\x7f');
+    const Json decoded = decodeDataUrlPayload({{"payload", toBase64Url(exact)}, {"maxBytes", limit}});
     EXPECT_EQ(decoded.get_binary().size(), exact.size());
 
     try {
-        decodeDataUrlPayload({{"payload", toBase64Url(exact + "x")}, {"maxBytes", kDataUrlDecodeLimitBytes}});
+        decodeDataUrlPayload({{"payload", toBase64Url(exact + "x")}, {"maxBytes", limit}});
         ADD_FAILURE() << "no error";
     } catch (const PayloadTooLargeError& error) {
-        EXPECT_EQ(error.size(), kDataUrlDecodeLimitBytes + 1);
-        EXPECT_EQ(error.limit(), kDataUrlDecodeLimitBytes);
-        EXPECT_STREQ(error.what(), "Photo is too large: 26214401 bytes, maximum is 26214400");
+        EXPECT_EQ(error.size(), limit + 1);
+        EXPECT_EQ(error.limit(), limit);
+        EXPECT_STREQ(error.what(), "Photo is too large: 3002 bytes, maximum is 3001");
     }
 }
 

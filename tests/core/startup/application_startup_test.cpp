@@ -20,6 +20,11 @@ QCoro::Task<void> recordReset(std::vector<std::string>* log) {
     co_return;
 }
 
+QCoro::Task<int> recordProbe(std::vector<std::string>* log, int code) {
+    log->push_back("probe");
+    co_return code;
+}
+
 QCoro::Task<void> failingReset() {
     throw StateError("Не удалось записать demo_epoch.txt");
     co_return;
@@ -42,10 +47,7 @@ protected:
         s.window = &window;
         s.startTickSoundPreparation = [this] { log.push_back("tickSound"); };
         s.resetDemoDataOnNewEpoch = [this] { return recordReset(&log); };
-        s.runDesktopCaptureProbe = [this] {
-            log.push_back("probe");
-            return 0;
-        };
+        s.runDesktopCaptureProbe = [this] { return recordProbe(&log, probeCode); };
         s.platformIsDark = [this] { return platformDark; };
         s.trainingTours = &tours;
         s.preferences = &*preferences;
@@ -63,6 +65,7 @@ protected:
     ValueNotifier<AppThemeChoice> theme{AppThemeChoice::light};
     std::vector<std::string> log;
     bool platformDark = false;
+    int probeCode = 0;
 };
 
 TEST_F(ApplicationStartupTest, NormalStartRunsTheStepsInOrder) {
@@ -85,6 +88,11 @@ TEST_F(ApplicationStartupTest, ProbeSwitchRunsOnlyTheProbe) {
     EXPECT_EQ(log, std::vector<std::string>{"probe"});
     EXPECT_TRUE(window.calls.empty());
     EXPECT_FALSE(std::filesystem::exists(tempDir() / "NURV Demo"));
+
+    // The probe's own code is the outcome, also a failure's.
+    log.clear();
+    probeCode = 2;
+    EXPECT_EQ(runTask(runApplicationStartup(services(), {"--remote-desktop-capture-probe"})).probeExitCode, 2);
 
     // Only the exact switch counts.
     log.clear();

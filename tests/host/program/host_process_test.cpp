@@ -1,5 +1,7 @@
 // The built host run as separate processes, as a person starts it twice.
 
+#include "support/xvfb_server.h"
+
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -42,9 +44,14 @@ private:
 // One start of the host with its own data and configuration folders.
 class HostRun {
 public:
-    HostRun(const QString& executable, const QStringList& arguments, const std::optional<QString>& scope) {
+    // Offscreen without an X display, or on the X display given.
+    HostRun(const QString& executable, const QStringList& arguments, const std::optional<QString>& scope,
+            const std::optional<QByteArray>& display = std::nullopt) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                           display ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        if (display) environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(*display));
         environment.insert(QStringLiteral("APPDATA"), data_.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
         environment.insert(QStringLiteral("NURV_FIRST_FRAME_MARK"), QStringLiteral("1"));
@@ -149,10 +156,14 @@ TEST(HostProcessTest, CaptureProbeTakesNoLockWindowOrTray) {
     ASSERT_TRUE(first.waitForMark("listening")) << first.errors().toStdString();
     HostRun probe(copies.path("NURV_Demo"), {QStringLiteral("--remote-desktop-capture-probe")}, scope);
     // The application's probe ends the process with its own code (no
-    // capture here), not the second start's 0.
-    const std::optional<int> code = probe.exitWithin(60000);
-    ASSERT_TRUE(code.has_value());
-    EXPECT_NE(*code, 0) << probe.errors().toStdString();
+    // desktop to capture without a display), not the second start's 0.
+    EXPECT_EQ(probe.exitWithin(60000), std::optional<int>(2));
+    const QByteArray errors = probe.errors();
+    EXPECT_TRUE(errors.contains("\nNURV_REMOTE_DESKTOP_CAPTURE_PROBE_FAILED: RemoteProtocolError: the primary Windows "
+                                "desktop is not capturable\n") ||
+                errors.startsWith("NURV_REMOTE_DESKTOP_CAPTURE_PROBE_FAILED: RemoteProtocolError: the primary Windows "
+                                  "desktop is not capturable\n"))
+        << errors.toStdString();
     EXPECT_FALSE(probe.seen("listening"));
     EXPECT_FALSE(probe.seen("first-frame"));
     EXPECT_FALSE(first.seen("brought-to-front"));
@@ -162,6 +173,19 @@ TEST(HostProcessTest, CaptureProbeTakesNoLockWindowOrTray) {
     HostRun lonelyProbe(copies.path("NURV_Demo"), {QStringLiteral("--remote-desktop-capture-probe")}, alone);
     HostRun normal(copies.path("NURV_Demo"), {QStringLiteral("--background")}, alone);
     EXPECT_TRUE(normal.waitForMark("listening")) << normal.errors().toStdString();
+}
+
+TEST(HostProcessTest, CaptureProbeOnADisplayEndsWithZeroAndWritesNothing) {
+    HostCopies copies;
+    const testing::XvfbServer xvfb(QStringLiteral("1024x768x24"));
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is installed by scripts/setup";
+    HostRun probe(copies.path("NURV_Demo"), {QStringLiteral("--remote-desktop-capture-probe")}, newScope(),
+                  xvfb.display());
+    const std::optional<int> code = probe.exitWithin(60000);
+    const QByteArray errors = probe.errors();
+    EXPECT_EQ(code, std::optional<int>(0)) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("NURV_REMOTE_DESKTOP_CAPTURE_PROBE_FAILED")) << errors.toStdString();
+    EXPECT_FALSE(probe.seen("first-frame"));
 }
 
 }  // namespace

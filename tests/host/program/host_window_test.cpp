@@ -12,8 +12,10 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "core/platform/app_window_functions.h"
 #include "support/async_test.h"
 #include "support/screenshot_path.h"
+#include "ui/platform/qt_win32_window_api.h"
 
 namespace nurv::host {
 namespace {
@@ -62,6 +64,21 @@ TEST(HostWindowTest, OpensAtItsOriginAndSizeWithTheEditionsTitle) {
     EXPECT_TRUE(rig.tray->present());
     EXPECT_EQ(mainWindowTitle(HostEdition::cloud), QStringLiteral("NURV"));
     EXPECT_EQ(mainWindowTitle(HostEdition::stable), QStringLiteral("NURV 2.0 — управление прокатом и сервисом"));
+}
+
+TEST(HostWindowTest, TheApplicationFindsTheMainWindowAndItsContentByTheirClasses) {
+    WindowRig rig(HostEdition::demo);
+    QtWin32WindowApi api;
+    const auto handle = static_cast<WindowHandle>(rig.window->winId());
+    const std::optional<BoundAppWindow> found =
+        findBoundAppWindow(api, currentProcessId(api), handle, mainWindowTitle(HostEdition::demo).toStdString());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->view, QtWin32WindowApi::handleOf(rig.window->channel().contentHost()));
+    EXPECT_EQ(found->clientWidth, rig.window->channel().contentHost()->width());
+    // Under another edition's title the window is not the application's.
+    EXPECT_FALSE(
+        findBoundAppWindow(api, currentProcessId(api), handle, mainWindowTitle(HostEdition::stable).toStdString())
+            .has_value());
 }
 
 TEST(HostWindowTest, CloseHidesStableAndCloudIntoTheTrayWithOneBalloon) {

@@ -10,6 +10,17 @@
 #include <utility>
 
 namespace nurv {
+namespace {
+
+// Whether an enabled category of the registry names `entry` as its parent.
+bool hasEnabledSubCategory(const InventoryCategoryCatalog& registry, const InventoryCategory& entry) {
+    for (const InventoryCategory& category : registry.categories) {
+        if (category.enabled && category.parent_category_id == entry.id) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool needsEquipmentPrompt(const InventoryItemRecord& item, const std::set<std::string>& promptedKeys) {
     if (promptedKeys.count(rentalStoredKey(item)) > 0) return false;
@@ -17,10 +28,7 @@ bool needsEquipmentPrompt(const InventoryItemRecord& item, const std::set<std::s
     if (!registry) return false;
     const std::optional<InventoryCategory> entry = findCategoryRegistryEntry(*registry, item.category);
     if (!entry || !entry->equipment_prompt_enabled.value_or(false)) return false;
-    for (const InventoryCategory& category : registry->categories) {
-        if (category.enabled && category.parent_category_id == entry->id) return true;
-    }
-    return false;
+    return hasEnabledSubCategory(*registry, *entry);
 }
 
 std::vector<InventoryItemRecord> takeItemsNeedingEquipmentPrompt(const NewRentalFormValues& form,
@@ -39,9 +47,7 @@ bool offersEquipmentForSelection(const NewRentalFormValues& form) {
     for (const InventoryItemRecord& item : form.selectedItems) {
         if (isEquipmentItem(item)) continue;
         const std::optional<InventoryCategory> entry = findCategoryRegistryEntry(*registry, item.category);
-        if (!entry) continue;
-        for (const InventoryCategory& category : registry->categories)
-            if (category.enabled && category.parent_category_id == entry->id) return true;
+        if (entry && hasEnabledSubCategory(*registry, *entry)) return true;
     }
     return false;
 }

@@ -8,6 +8,8 @@
 #include "repairs/screens/list/repairs_list_view.h"
 #include "repairs/screens/pickers/catalog_picker_dialog.h"
 
+#include "ui/controls/lines_text_field.h"
+
 #include "standin_day_fixture.h"
 
 #include <QCheckBox>
@@ -199,6 +201,53 @@ TEST_F(StandinRepairTest, ARepairTakenInWithAPartPrepaidAndIssuedAgreesWithTheSt
     EXPECT_TRUE(runWhileServed([&] { return drawerText() == drawerAfter; }, 200))
         << drawerText().toStdString() << " vs " << drawerAfter.toStdString();
     saveShots(QStringLiteral("standin_repair_issued"));
+
+    // A super-administrator at another desk corrects the paid split: of the
+    // 950 paid, 500 were by card. The stand-in and the desk then hold one
+    // live row a method, the prepayment included in the paid amount.
+    ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::repair));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(QStringLiteral("open"), QStringLiteral("Stels Navigator 500")));
+    ASSERT_TRUE(runWhileServed([] { return editor() != nullptr; }, 100)) << view->state().statusMessage();
+    auto* change = editor()->findChild<QPushButton*>(QStringLiteral("repair-editor-change-composition"));
+    ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(runWhileServed([&] { return change->isVisible() && change->isEnabled(); }, 100));
+    const QString splitBefore =
+        editor()->findChild<QLineEdit*>(QStringLiteral("repair-editor-composition-field"))->text();
+    click(change);
+    QWidget* composition = waitShown(QStringLiteral("payment-composition-dialog"));
+    ASSERT_NE(composition, nullptr) << view->state().statusMessage();
+    for (const auto& [method, amount] : {std::pair{"cash", "450"}, std::pair{"card", "500"}}) {
+        auto* field = composition->findChild<QLineEdit*>(QStringLiteral("payment-composition-") + method);
+        ASSERT_NE(field, nullptr) << method;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(amount));
+    }
+    click(composition->findChild<QPushButton*>(QStringLiteral("payment-composition-apply")));
+    ASSERT_TRUE(runWhileServed(
+        [] { return shownWidget<QWidget>(QStringLiteral("payment-composition-dialog")) == nullptr; }, 100));
+    // The split lands in the editor once the dialog's answer is delivered.
+    auto* split = editor()->findChild<QLineEdit*>(QStringLiteral("repair-editor-composition-field"));
+    ASSERT_NE(split, nullptr);
+    ASSERT_TRUE(runWhileServed([&] { return split->text() != splitBefore; }, 100)) << split->text().toStdString();
+    auto* saveCorrection = editor()->findChild<QPushButton*>(QStringLiteral("repair-editor-save"));
+    ASSERT_TRUE(runWhileServed([&] { return saveCorrection->isEnabled(); }, 100));
+    click(saveCorrection);
+    QWidget* reasonDialog = waitShown(QStringLiteral("textEntryDialog"));
+    ASSERT_NE(reasonDialog, nullptr) << shownWindows();
+    auto* reason = reasonDialog->findChild<LinesTextField*>(QStringLiteral("textEntryField"));
+    ASSERT_NE(reason, nullptr);
+    reason->setText(QStringLiteral("Часть оплаты прошла картой"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("textEntryContinue")));
+    ASSERT_TRUE(runWhileServed([] { return editor() == nullptr; }, 200)) << shownWindows();
+    const std::vector<std::string> corrected{"income|card|50000", "income|cash|45000"};
+    ASSERT_TRUE(runWhileServed([&] { return deskCashOf(repairId) == corrected; }))
+        << ::testing::PrintToString(deskCashOf(repairId)) << shownWindows();
+    ASSERT_NO_FATAL_FAILURE(syncEverything());
+    EXPECT_EQ(standinCashOf(repairId), corrected) << ::testing::PrintToString(standin.requestLog());
+    EXPECT_EQ(deskCashOf(repairId), corrected);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include "support/peer/remote_peer_states.h"
+
+namespace nurv {
+
+PeerStateStep applyPeerState(RemoteSessionNotifier& session, RemotePeerConnectionState state) {
+    switch (state) {
+        case RemotePeerConnectionState::closed:
+            if (!session.isEnding()) runDetached(session.failRemoteSession("WebRTC-соединение закрыто"));
+            return PeerStateStep::handled;
+        case RemotePeerConnectionState::failed:
+        case RemotePeerConnectionState::disconnected:
+            return PeerStateStep::recover;
+        case RemotePeerConnectionState::fresh:
+        case RemotePeerConnectionState::connecting:
+            if (!session.isEnding() && session.phase() != RemoteSessionPhase::waitingForPeer) {
+                session.setRemoteSessionPhase(RemoteSessionPhase::connecting, "Установка прямого соединения…");
+            }
+            return PeerStateStep::handled;
+        case RemotePeerConnectionState::connected:
+            break;
+    }
+    return PeerStateStep::connected;
+}
+
+void armRecoveryLimit(RemoteSessionNotifier& session, Clock& clock, TimerSlot& timer,
+                      std::weak_ptr<RemotePeerConnection> peer) {
+    if (timer.active()) return;
+    std::weak_ptr<RemoteSessionNotifier> weak = session.shared_from_this();
+    timer.startOneShot(clock, kPeerRecoveryLimit, [weak, peer] {
+        auto self = weak.lock();
+        if (!self || self->isOver() || self->isEnding()) return;
+        if (auto current = peer.lock(); current && current->isConnected()) return;
+        runDetached(self->failRemoteSession("Не удалось восстановить WebRTC-соединение"));
+    });
+}
+
+void endOnHangup(RemoteSessionNotifier& session, const Json& payload) {
+    const RemoteSessionEndReason reason = parseEndReason(payload.at("reason").get<std::string>());
+    runDetached(session.endByRemoteSide(reason));
+}
+
+void closePeerQuietly(std::shared_ptr<RemotePeerConnection> peer) {
+    if (!peer) return;
+    try {
+        peer->detachHandlers();
+        peer->close();
+    } catch (...) {
+    }
+}
+
+}  // namespace nurv

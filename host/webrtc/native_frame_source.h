@@ -1,0 +1,29 @@
+#pragma once
+// The source of a local video track that the application feeds: each pushed
+// 32-bit frame becomes an I420 frame for the encoder; after the stream
+// stops, frames are dropped.
+
+#include "support/remote_video_renderer.h"
+
+#include <media/base/adapted_video_track_source.h>
+
+#include <atomic>
+
+namespace nurv::host {
+
+class NativeFrameSource : public rtc::AdaptedVideoTrackSource {
+public:
+    // Any thread; a frame whose size does not fit its pixels is dropped.
+    void deliver(const RemoteVideoFrame& frame);
+    void end() { ended_ = true; }
+
+    SourceState state() const override { return ended_ ? kEnded : kLive; }
+    bool remote() const override { return false; }
+    bool is_screencast() const override { return true; }
+    absl::optional<bool> needs_denoising() const override { return false; }
+
+private:
+    std::atomic<bool> ended_{false};
+};
+
+}  // namespace nurv::host

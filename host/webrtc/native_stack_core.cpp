@@ -1,0 +1,80 @@
+#include "webrtc/native_stack_core.h"
+
+#include <api/audio_codecs/builtin_audio_decoder_factory.h>
+#include <api/audio_codecs/builtin_audio_encoder_factory.h>
+#include <api/create_peerconnection_factory.h>
+#include <api/video_codecs/builtin_video_decoder_factory.h>
+#include <api/video_codecs/builtin_video_encoder_factory.h>
+#include <p2p/base/basic_packet_socket_factory.h>
+#include <p2p/client/basic_port_allocator.h>
+#include <rtc_base/fake_network.h>
+#include <rtc_base/logging.h>
+#include <rtc_base/ssl_adapter.h>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace nurv::host {
+
+namespace {
+
+std::unique_ptr<rtc::Thread> startedThread(std::unique_ptr<rtc::Thread> thread, const char* name) {
+    thread->SetName(name, nullptr);
+    if (!thread->Start()) throw std::runtime_error("WebRTC thread did not start");
+    return thread;
+}
+
+}  // namespace
+
+NativeStackCore::NativeStackCore(NativeWebRtcOptions options) : options_(options) {
+    static std::once_flag ssl;
+    std::call_once(ssl, [] {
+        // The library's own log tells ICE passwords among much else: only
+        // its errors reach the console.
+        rtc::LogMessage::LogToDebug(rtc::LS_ERROR);
+        rtc::InitializeSSL();
+    });
+    network_ = startedThread(rtc::Thread::CreateWithSocketServer(), "webrtc-network");
+    worker_ = startedThread(rtc::Thread::Create(), "webrtc-worker");
+    signaling_ = startedThread(rtc::Thread::Create(), "webrtc-signaling");
+    factory_ = webrtc::CreatePeerConnectionFactory(
+        network_.get(), worker_.get(), signaling_.get(), nullptr, webrtc::CreateBuiltinAudioEncoderFactory(),
+        webrtc::CreateBuiltinAudioDecoderFactory(), webrtc::CreateBuiltinVideoEncoderFactory(),
+        webrtc::CreateBuiltinVideoDecoderFactory(), nullptr, nullptr);
+    if (!factory_) throw std::runtime_error("WebRTC peer connection factory was not created");
+    if (options_.loopbackOnly) {
+        // The factory's options override the allocator's mask: loopback,
+        // ignored by default, is the only network here.
+        webrtc::PeerConnectionFactoryInterface::Options factoryOptions;
+        factoryOptions.network_ignore_mask = 0;
+        factory_->SetOptions(factoryOptions);
+        network_->BlockingCall([this] {
+            auto network = std::make_unique<rtc::FakeNetworkManager>();
+            network->AddInterface(rtc::SocketAddress("127.0.0.1", 0), "lo", rtc::ADAPTER_TYPE_LOOPBACK);
+            loopbackNetwork_ = std::move(network);
+            loopbackSockets_ = std::make_unique<rtc::BasicPacketSocketFactory>(network_->socketserver());
+        });
+    }
+}
+
+NativeStackCore::~NativeStackCore() {
+    factory_ = nullptr;
+    if (network_) {
+        network_->BlockingCall([this] {
+            loopbackSockets_.reset();
+            loopbackNetwork_.reset();
+        });
+    }
+    signaling_.reset();
+    worker_.reset();
+    network_.reset();
+}
+
+std::unique_ptr<cricket::PortAllocator> NativeStackCore::makePortAllocator() {
+    if (!options_.loopbackOnly) return nullptr;
+    auto allocator = std::make_unique<cricket::BasicPortAllocator>(loopbackNetwork_.get(), loopbackSockets_.get());
+    allocator->set_flags(allocator->flags() | cricket::PORTALLOCATOR_DISABLE_TCP);
+    return allocator;
+}
+
+}  // namespace nurv::host

@@ -1,0 +1,14 @@
+#pragma once
+// How the host program sets up the WebRTC stack. No header of the native
+// library comes in here, so Qt sources can include it (the library's
+// signal-slot header clashes with Qt's keywords).
+
+namespace nurv::host {
+
+struct NativeWebRtcOptions {
+    // Gathers host candidates on 127.0.0.1 only: two peers on one machine
+    // that must not reach any other address.
+    bool loopbackOnly = false;
+};
+
+}  // namespace nurv::host

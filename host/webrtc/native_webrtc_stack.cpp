@@ -1,0 +1,28 @@
+#include "webrtc/native_webrtc_stack.h"
+
+#include "webrtc/native_media_stream.h"
+#include "webrtc/native_peer_connection.h"
+#include "webrtc/native_stack_core.h"
+#include "webrtc/native_video_renderer.h"
+
+namespace nurv::host {
+
+NativeWebRtcStack::NativeWebRtcStack(NativeWebRtcOptions options) : core_(std::make_shared<NativeStackCore>(options)) {}
+
+std::shared_ptr<RemotePeerConnection> NativeWebRtcStack::createPeerConnection(const std::string& configurationJson) {
+    return std::make_shared<NativePeerConnection>(core_, configurationJson);
+}
+
+std::shared_ptr<RemoteStreamRenderer> NativeWebRtcStack::createRemoteVideoRenderer() {
+    return std::make_shared<NativeVideoRenderer>(core_);
+}
+
+std::shared_ptr<RemoteMediaStream> NativeWebRtcStack::openDesktopCaptureStream() {
+    return NativeMediaStream::openDesktopStream(core_);
+}
+
+std::shared_ptr<RemoteFrameStream> NativeWebRtcStack::openFrameCaptureStream() {
+    return NativeMediaStream::openFrameStream(core_);
+}
+
+}  // namespace nurv::host

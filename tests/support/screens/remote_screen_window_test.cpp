@@ -1,0 +1,195 @@
+// The remote screen of a point computer in the real shell against the fake
+// server: a super-administrator connects, the screen lies over the window
+// and waits for the employee's consent, polling once a second on the fake
+// clock; once the server turns the session active the video shows and a
+// click on it goes out as a pointer down and up; minimised it is a bar;
+// «Завершить и закрыть» takes it away and ends the server session.
+
+#include "core/async/await_ignoring_failures.h"
+#include "support/controller/remote_controller_opening.h"
+#include "support/screens/remote_screen/remote_screen_installation.h"
+#include "support/screens/remote_screen/remote_screen_viewer.h"
+#include "support/screens/remote_screen/remote_video_surface.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "new_rental_window_fixture.h"
+#include "remote_controller_fakes.h"
+
+namespace nurv::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kRemoteCreatePath = "/api/support/devices/" + kControllerDeviceId + "/remote-sessions";
+const std::string kRemoteDetailPath = "/api/support/remote-sessions/" + kControllerSessionId;
+
+class RemoteScreenWindowTest : public NewRentalWindowTest {
+protected:
+    void SetUp() override {
+        NewRentalWindowTest::SetUp();
+        view.reset();
+        host.reset();
+        AppShellViewInputs in;
+        in.initialSection = AppSection::rental;
+        in.runtime.services = inputs();
+        in.runtime.services.runServices = nullptr;
+        in.runtime.services.actorUserId = nullptr;
+        in.clock = &clock;
+        tours.setGreeted(true);
+        in.tours = &tours;
+        registerRentalSectionScreens(in.sectionScreens, {});
+        view = std::make_unique<AppShell>(std::move(in));
+        host.reset(wrapApplicationContent(view.get()));
+        attachSession();
+        installRemoteScreen(*view, connection.start());
+        SessionUser owner;
+        owner.id = "21";
+        owner.login = "olga";
+        owner.role = "super_admin";
+        owner.fullName = "Ольга Смирнова";
+        owner.employeeText = kWindowEmployee;
+        owner.employeeNumber = employeeNumberOfText(kWindowEmployee);
+        owner.active = true;
+        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(owner)));
+        server.route("POST", kRemoteCreatePath, [this](const RecordedRequest&) {
+            return FakeResponse::json(201, remoteSessionAnswer("pending", clock.now()));
+        });
+        server.route("GET", kRemoteDetailPath, [this](const RecordedRequest&) {
+            return FakeResponse::json(
+                200, Json{{"session", remoteSessionAnswer(status, clock.now())}, {"audit", Json::array()}});
+        });
+        server.route("POST", kRemoteDetailPath + "/end", [this](const RecordedRequest&) {
+            return FakeResponse::json(200, remoteSessionAnswer("ended", clock.now()));
+        });
+        server.route("POST", kRemoteDetailPath + "/signals", FakeResponse::json(200, Json::object()));
+    }
+    void TearDown() override {
+        if (opening && !opening->done()) {
+            if (RemoteScreenViewer* shown = viewer()) runDetached(shown->state()->closeRemoteScreen());
+            EXPECT_TRUE(advanceUntil([this] { return opening->done(); }));
+        }
+        opening.reset();
+        NewRentalWindowTest::TearDown();
+    }
+
+    RemoteScreenViewer* viewer() const {
+        auto* found = view->findChild<RemoteScreenViewer*>(QStringLiteral("remote-support-overlay"));
+        return found != nullptr && found->isVisible() ? found : nullptr;
+    }
+    template <typename T = QWidget>
+    T* part(const char* name) const {
+        RemoteScreenViewer* shown = viewer();
+        if (shown == nullptr) return nullptr;
+        for (T* found : shown->findChildren<T*>(QString::fromLatin1(name)))
+            if (found->isVisible()) return found;
+        return nullptr;
+    }
+    QString text(const char* name) const {
+        auto* label = part<QLabel>(name);
+        return label != nullptr ? label->text() : QStringLiteral("<none>");
+    }
+    std::vector<RecordedRequest> requestsTo(const std::string& path) const {
+        std::vector<RecordedRequest> found;
+        for (const RecordedRequest& request : server.requests())
+            if (request.path == path) found.push_back(request);
+        return found;
+    }
+    std::size_t polls() const { return requestsTo(kRemoteDetailPath).size(); }
+    // Turns the loop with the clock standing still.
+    bool settle(const std::function<bool()>& done) { return spinUntil(done, std::chrono::seconds(5)); }
+    // Turns the loop, moving the clock in small steps, until `done`.
+    bool advanceUntil(const std::function<bool()>& done) {
+        for (int step = 0; step < 100; ++step) {
+            if (spinUntil(done, std::chrono::milliseconds(30))) return true;
+            clock.advance(50ms);
+        }
+        return done();
+    }
+
+    FakeControllerConnection connection;
+    std::string status = "pending";
+    std::unique_ptr<StartedTask<void>> opening;
+};
+
+TEST_F(RemoteScreenWindowTest, ASuperAdministratorWatchesAndControlsThePointComputer) {
+    signIn();
+    opening = std::make_unique<StartedTask<void>>(openRemoteScreen(view->state().remoteController, readyDevice()));
+    ASSERT_TRUE(settle([this] { return viewer() != nullptr && viewer()->state()->pollScheduled(); }))
+        << server.requestLog();
+    // The first poll goes right after the first frame.
+    clock.runDue();
+    ASSERT_TRUE(settle([this] { return polls() == 1 && !viewer()->state()->polling(); })) << server.requestLog();
+    ASSERT_NE(part("remote-support-overlay-normal"), nullptr);
+    EXPECT_EQ(requestsTo(kRemoteCreatePath).front().json()["active_ttl_seconds"], 1800);
+    EXPECT_EQ(viewer()->geometry(), view->rect());
+    EXPECT_EQ(text("remote-support-title"), QStringLiteral("Удалённая поддержка — окно NURV"));
+    EXPECT_EQ(text("remote-support-session"), QStringLiteral("Сеанс sess-123"));
+
+    // Pending: the employee has not answered; one poll a second.
+    for (std::size_t second = 2; second <= 3; ++second) {
+        EXPECT_EQ(text("remote-support-status-title"), QStringLiteral("Ожидаем подтверждения сотрудника"));
+        clock.advance(1s);
+        ASSERT_TRUE(settle([&] { return polls() == second && !viewer()->state()->polling(); }));
+    }
+    EXPECT_TRUE(connection.startedSessions.empty());
+    EXPECT_EQ(text("remote-support-status-title"), QStringLiteral("Ожидаем подтверждения сотрудника"));
+    saveShots(QStringLiteral("remote_screen_pending"));
+
+    // The employee agreed: the next poll starts the controller and the
+    // point computer's video shows.
+    status = "active";
+    clock.advance(1s);
+    ASSERT_TRUE(settle([this] { return part("remote-support-active-indicator") != nullptr; }));
+    EXPECT_EQ(connection.startedSessions, std::vector<std::string>{kControllerSessionId});
+    connection.renderer->showFrame(1280, 1024, 0xff2e7d32);
+    auto* video = part<RemoteVideoSurface>("remote-support-video-input");
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(settle([&] { return !video->pictureRect().isEmpty(); }));
+    EXPECT_EQ(text("remote-support-notice"),
+              QStringLiteral("Мышь и клавиатура действуют только внутри показанного окна приложения."));
+    saveShots(QStringLiteral("remote_screen_active"));
+
+    // A click in the picture's middle: a primary down and up there.
+    const QPoint middle = video->pictureRect().center().toPoint();
+    QTest::mouseClick(video, Qt::LeftButton, Qt::NoModifier, middle);
+    std::vector<RemotePointerInput> clicks;
+    ASSERT_TRUE(settle([&] {
+        clicks.clear();
+        for (const RemoteInputCommand& command : connection.commands())
+            if (const auto* pointer = std::get_if<RemotePointerInput>(&command);
+                pointer != nullptr && pointer->action() != RemotePointerAction::move)
+                clicks.push_back(*pointer);
+        return clicks.size() == 2;
+    }));
+    EXPECT_EQ(clicks[0].action(), RemotePointerAction::down);
+    EXPECT_EQ(clicks[1].action(), RemotePointerAction::up);
+    for (const RemotePointerInput& click : clicks) {
+        EXPECT_EQ(click.button(), RemotePointerButton::primary);
+        EXPECT_NEAR(click.position().x(), 0.5, 0.01);
+        EXPECT_NEAR(click.position().y(), 0.5, 0.01);
+    }
+
+    // Minimised: a bar in the lower right corner with the session's status.
+    QTest::mouseClick(part<QPushButton>("remote-support-minimize"), Qt::LeftButton);
+    ASSERT_TRUE(settle([this] { return part("remote-support-overlay-minimized") != nullptr; }));
+    EXPECT_EQ(text("remote-support-minimized-title"), QStringLiteral("Удалённая поддержка"));
+    EXPECT_EQ(part("remote-support-overlay-minimized")->geometry().bottomRight() + QPoint(13, 13),
+              view->rect().bottomRight() + QPoint(1, 1));
+    saveShots(QStringLiteral("remote_screen_minimized"));
+
+    // «Завершить и закрыть»: the screen goes and the server session ends.
+    QTest::mouseClick(part<QPushButton>("remote-support-close"), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([this] { return opening->done() && viewer() == nullptr; })) << server.requestLog();
+    EXPECT_EQ(outcomeText(*opening), "succeeded");
+    const std::vector<RecordedRequest> ends = requestsTo(kRemoteDetailPath + "/end");
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back().json(),
+              (Json{{"request_id", "remote-dialog-close-sess1234567890abcdef"}, {"reason", "user_finished"}}));
+    EXPECT_FALSE(view->state().remoteController->layerEntry.has_value());
+}
+
+}  // namespace
+}  // namespace nurv::testing

@@ -1,0 +1,154 @@
+// The point computer's and the super-administrator's sessions over the real
+// WebRTC stack, on 127.0.0.1 only, with the signals relayed in memory as the
+// server relays them: they connect, a command crosses the control channel
+// into the injector, the video reaches the controller's renderer, and a
+// closed channel is replaced across an ICE restart.
+
+#include "paced_clock.h"
+#include "remote_support_fixture.h"
+#include "webrtc/native_webrtc_stack.h"
+
+namespace nurv::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the server keeps of one session's signals: each side polls what the
+// other side sent, in one sequence.
+struct SignalRelay {
+    std::vector<ReceivedRemoteSignal> relayed;
+    std::int64_t lastSequence = 0;
+    std::vector<std::string> ends;
+};
+
+class RelayedOperations final : public RemoteSessionOperations {
+public:
+    RelayedOperations(std::shared_ptr<SignalRelay> relay, RemoteSignalSender side)
+        : relay_(std::move(relay)), side_(side) {}
+
+    QCoro::Task<void> sendSignal(RemoteSignal signal) override {
+        relay_->relayed.push_back(ReceivedRemoteSignal{signal.sessionId, ++relay_->lastSequence, signal.requestId,
+                                                       side_, signal.kind, signal.payload, std::nullopt});
+        co_return;
+    }
+    QCoro::Task<SignalPollResult> pollSignals(std::string, std::int64_t afterSequence) override {
+        SignalPollResult result;
+        result.status = RemoteServerSessionStatus::active;
+        for (const ReceivedRemoteSignal& signal : relay_->relayed) {
+            if (signal.sender != side_ && signal.sequence > afterSequence) result.received.push_back(signal);
+        }
+        co_return result;
+    }
+    QCoro::Task<void> endSession(std::string, std::string reasonWord, std::string) override {
+        relay_->ends.push_back(reasonWord);
+        co_return;
+    }
+    QCoro::Task<void> recordAction(RemoteActionRecord) override {
+        ++recorded;
+        co_return;
+    }
+
+    int recorded = 0;
+
+private:
+    std::shared_ptr<SignalRelay> relay_;
+    RemoteSignalSender side_;
+};
+
+// One colour in every pixel, 0xffRRGGBB words.
+RemoteVideoFrame solidFrame(int width, int height, std::uint32_t colour) {
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>();
+    for (int i = 0; i < width * height; ++i) {
+        for (int shift : {0, 8, 16, 24}) pixels->push_back(static_cast<std::uint8_t>(colour >> shift));
+    }
+    return RemoteVideoFrame{width, height, width * 4, std::move(pixels)};
+}
+
+TEST(RemotePeerLoopbackTest, BothSessionsConnectCarryACommandAndTheVideo) {
+    FakeClock clock;
+    PacedClock pace(clock);
+    auto stack = std::make_shared<host::NativeWebRtcStack>(host::NativeWebRtcOptions{true});
+    auto relay = std::make_shared<SignalRelay>();
+    auto hostOps = std::make_shared<RelayedOperations>(relay, RemoteSignalSender::device);
+    auto controllerOps = std::make_shared<RelayedOperations>(relay, RemoteSignalSender::controller);
+    auto injector = std::make_shared<RecordingInjector>();
+    auto nonces = std::make_shared<std::vector<std::string>>();
+    // A STUN server on the loopback discard port: nothing answers, and
+    // nothing leaves the machine.
+    const RemoteIceServerProvider ice = fixedIceServers(Json::array({Json{{"urls", {"stun:127.0.0.1:9"}}}}));
+    std::shared_ptr<RemoteFrameStream> frames = stack->openFrameCaptureStream();
+    const RemoteCapture capture{1, 0, 64, 48, frames};
+
+    auto host = std::make_shared<RemoteHostSession>(kTestSessionId, hostOps, clock.now() + 2h, clock, injector,
+                                                    fixedCapture(capture, nonces), stack, ice);
+    auto controller =
+        std::make_shared<RemoteControllerSession>(kTestSessionId, controllerOps, clock.now() + 2h, clock, ice, stack);
+    StartedTask<void> hostStart(host->startHostSession());
+    StartedTask<void> controllerStart(controller->startRemoteControllerSession());
+
+    // The session clock moves with the event loop, so that the polls carry
+    // the signals; the capture sends frames meanwhile.
+    const RemoteVideoFrame frame = solidFrame(64, 48, 0xff2080c0);
+    const bool connected = spinUntil(
+        [&] {
+            pace.step();
+            frames->pushFrame(frame);
+            return host->phase() == RemoteSessionPhase::active && controller->phase() == RemoteSessionPhase::active &&
+                   controller->renderer()->latestFrame();
+        },
+        20s);
+    ASSERT_TRUE(connected) << host->statusText() << " / " << controller->statusText() << " / "
+                           << controller->detailText().value_or("") << " / " << host->detailText().value_or("");
+    ASSERT_TRUE(hostStart.done());
+    ASSERT_TRUE(controllerStart.done());
+
+    // The renderer holds the frame as it was sent, give or take the codec.
+    const RemoteVideoFrame shown = *controller->renderer()->latestFrame();
+    ASSERT_EQ(shown.width, 64);
+    ASSERT_EQ(shown.height, 48);
+    const std::uint8_t* centre = shown.pixels->data() + 24 * shown.stride + 32 * 4;
+    EXPECT_NEAR(centre[0], 0xc0, 24);  // blue
+    EXPECT_NEAR(centre[1], 0x80, 24);  // green
+    EXPECT_NEAR(centre[2], 0x20, 24);  // red
+
+    const RemoteInputCommand click = RemotePointerInput(RemotePointerAction::move, NormalizedPoint(0.5, 0.25));
+    runTask(controller->sendControlCommand(click));
+    ASSERT_TRUE(spinUntil([&] { return injector->injected.size() == 1; }, 10s));
+    EXPECT_EQ(injector->injected.front(), click);
+    EXPECT_EQ(hostOps->recorded, 1);
+
+    // The controller's channel closes while the connection stays up: it
+    // opens a new one with an ICE restart offer, the point computer takes
+    // it in place of the old one, and commands flow again.
+    const std::shared_ptr<RemoteDataChannel> first = controller->dataChannel();
+    first->close();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            pace.step();
+            return controller->dataChannel() && controller->dataChannel() != first &&
+                   controller->phase() == RemoteSessionPhase::active && host->phase() == RemoteSessionPhase::active &&
+                   host->controlDataChannel() && host->controlDataChannel()->isOpen();
+        },
+        20s))
+        << host->statusText() << " / " << controller->statusText() << " / " << controller->detailText().value_or("")
+        << " / " << host->detailText().value_or("");
+    const RemoteInputCommand again = RemotePointerInput(RemotePointerAction::move, NormalizedPoint(0.75, 0.5));
+    runTask(controller->sendControlCommand(again));
+    ASSERT_TRUE(spinUntil([&] { return injector->injected.size() == 2; }, 10s));
+    EXPECT_EQ(injector->injected.back(), again);
+
+    // The super-administrator ends it; the point computer hears the hangup.
+    StartedTask<void> ending(controller->endHostSessionByUser(RemoteSessionEndReason::userFinished));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            pace.step();
+            return ending.done() && host->isOver();
+        },
+        10s));
+    EXPECT_EQ(controller->phase(), RemoteSessionPhase::ended);
+    EXPECT_EQ(host->endReason(), RemoteSessionEndReason::userFinished);
+    EXPECT_EQ(injector->releases, 1);
+}
+
+}  // namespace
+}  // namespace nurv::testing

@@ -1,0 +1,178 @@
+// The window injector over this process's real Qt windows: a main window
+// of the host's classes is found with its view, the commands arrive as Qt
+// input events at the widgets inside the view, and a window in the
+// background or any other window gets nothing.
+#include "app_window_channel.h"
+#include "support/async_test.h"
+#include "support/input/app_window_input_injector.h"
+#include "support/input/unavailable_injector.h"
+#include "ui/platform/qt_win32_window_api.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nurv {
+namespace {
+
+constexpr const char* kQtWindowTitle = "NURV Демо";
+
+// A widget of the application's content that writes down its input.
+class InputRecorder final : public QWidget {
+public:
+    explicit InputRecorder(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    std::vector<std::string> events;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { events.push_back("press " + describe(event)); }
+    void mouseReleaseEvent(QMouseEvent* event) override { events.push_back("release " + describe(event)); }
+    void mouseMoveEvent(QMouseEvent* event) override { events.push_back("move " + describe(event)); }
+    void wheelEvent(QWheelEvent* event) override {
+        events.push_back("wheel " + std::to_string(event->angleDelta().y()) + " at " +
+                         std::to_string(event->position().toPoint().x()) + "," +
+                         std::to_string(event->position().toPoint().y()));
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        events.push_back(event->text().isEmpty() ? "key " + std::to_string(event->key())
+                                                 : "text " + event->text().toStdString());
+    }
+    void keyReleaseEvent(QKeyEvent* event) override { events.push_back("key up " + std::to_string(event->key())); }
+
+private:
+    static std::string describe(QMouseEvent* event) {
+        return std::to_string(static_cast<int>(event->button())) + " " +
+               std::to_string(static_cast<int>(event->buttons())) + " at " +
+               std::to_string(event->position().toPoint().x()) + "," + std::to_string(event->position().toPoint().y());
+    }
+};
+
+struct QtWindowInputTest : ::testing::Test {
+    std::unique_ptr<QMainWindow> main = std::make_unique<QMainWindow>();
+    InputRecorder* content = nullptr;
+
+    void SetUp() override {
+        main->setObjectName(QString::fromLatin1(kMainWindowClassName));
+        main->setWindowTitle(QString::fromUtf8(kQtWindowTitle));
+        auto* view = new QWidget(main.get());
+        view->setObjectName(QString::fromLatin1(kViewWindowClassName));
+        main->setCentralWidget(view);
+        auto* layout = new QVBoxLayout(view);
+        layout->setContentsMargins(0, 0, 0, 0);
+        content = new InputRecorder(view);
+        layout->addWidget(content);
+        main->resize(400, 300);
+        main->show();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        content->setFocus();
+    }
+
+    WindowHandle mainHandle() const { return static_cast<WindowHandle>(main->winId()); }
+
+    std::shared_ptr<RemoteInputInjector> bind() {
+        return bindAppWindowInjector(mainHandle(), qtWin32WindowApiLoader(), kQtWindowTitle);
+    }
+};
+
+TEST_F(QtWindowInputTest, TheHostsWindowIsFoundWithItsViewAndTheCommandsReachItsContent) {
+    QtWin32WindowApi api;
+    const std::optional<BoundAppWindow> found =
+        findBoundAppWindow(api, currentProcessId(api), mainHandle(), std::string(kQtWindowTitle));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->view, QtWin32WindowApi::handleOf(main->centralWidget()));
+    EXPECT_EQ(found->clientWidth, main->centralWidget()->width());
+    EXPECT_EQ(found->clientHeight, main->centralWidget()->height());
+    EXPECT_EQ(rootWindowOf(api, found->view), mainHandle());
+    EXPECT_TRUE(isAppWindowForeground(api, mainHandle()));
+
+    const std::shared_ptr<RemoteInputInjector> injector = bind();
+    ASSERT_TRUE(injector->isAvailable());
+    const int right = content->width() - 1;
+    const int bottom = content->height() - 1;
+    const std::vector<RemoteInputCommand> commands = {
+        RemotePointerInput(RemotePointerAction::down, NormalizedPoint(0.0, 0.0), RemotePointerButton::primary),
+        RemotePointerInput(RemotePointerAction::move, NormalizedPoint(1.0, 1.0), std::nullopt),
+        RemotePointerInput(RemotePointerAction::up, NormalizedPoint(1.0, 1.0), RemotePointerButton::primary),
+        RemoteWheelInput(NormalizedPoint(0.5, 0.5), -2),
+        RemoteKeyInput(RemoteKeyAction::down, RemoteAppKey::enter),
+        RemoteKeyInput(RemoteKeyAction::up, RemoteAppKey::enter),
+        RemoteTextInput("Я😀"),
+    };
+    for (const RemoteInputCommand& command : commands) {
+        const InjectionResult result = injector->inject(command);
+        EXPECT_TRUE(result.accepted) << result.reason.value_or("");
+    }
+    ASSERT_TRUE(testing::spinUntil([this] { return content->events.size() >= 8; }));
+    const std::string far = std::to_string(right) + "," + std::to_string(bottom);
+    const std::string middle =
+        std::to_string((content->width() - 1 + 1) / 2) + "," + std::to_string((content->height() - 1 + 1) / 2);
+    const std::vector<std::string> expected = {
+        "press 1 1 at 0,0",
+        "move 0 1 at " + far,
+        "release 1 0 at " + far,
+        "wheel -240 at " + middle,
+        "key " + std::to_string(Qt::Key_Return),
+        "key up " + std::to_string(Qt::Key_Return),
+        "text Я",
+        "text 😀",
+    };
+    EXPECT_EQ(content->events, expected);
+}
+
+TEST_F(QtWindowInputTest, InputAimedElsewhereIsRefusedAndNothingArrives) {
+    const std::shared_ptr<RemoteInputInjector> injector = bind();
+    ASSERT_TRUE(injector->isAvailable());
+
+    // Another window in front: nothing is posted.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Другое окно"));
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    const RemoteInputCommand click =
+        RemotePointerInput(RemotePointerAction::down, NormalizedPoint(0.5, 0.5), RemotePointerButton::primary);
+    EXPECT_FALSE(injector->isAvailable());
+    EXPECT_EQ(injector->inject(click).reason, "the bound Karisto window is not foreground or is no longer valid");
+
+    // A handle of another program's window, or of a window under another
+    // title, binds nothing.
+    const auto reasonOf = [](const std::shared_ptr<RemoteInputInjector>& bound) {
+        auto* unavailable = dynamic_cast<UnavailableInjector*>(bound.get());
+        return unavailable == nullptr ? std::string("bound") : unavailable->reason();
+    };
+    EXPECT_EQ(reasonOf(bindAppWindowInjector(static_cast<WindowHandle>(other.winId()), qtWin32WindowApiLoader(),
+                                             kQtWindowTitle)),
+              "the target is not the current Karisto window");
+    EXPECT_EQ(reasonOf(bindAppWindowInjector(987654321, qtWin32WindowApiLoader(), kQtWindowTitle)),
+              "the target is not the current Karisto window");
+
+    // Back in front, but retitled by someone else: still refused.
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(injector->isAvailable());
+    main->setWindowTitle(QStringLiteral("NURV Демо — изменено"));
+    EXPECT_EQ(injector->inject(click).reason, "the bound Karisto window is not foreground or is no longer valid");
+    main->setWindowTitle(QString::fromUtf8(kQtWindowTitle));
+
+    // Minimised: refused.
+    main->showMinimized();
+    ASSERT_TRUE(testing::spinUntil([this] { return main->isMinimized(); }));
+    EXPECT_EQ(injector->inject(click).reason, "the bound Karisto window is not foreground or is no longer valid");
+
+    testing::spinPending();
+    EXPECT_TRUE(content->events.empty());
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,101 @@
+// The desktop injector on a real X display: an Xvfb server of 1024×768
+// plays the primary screen, the injector's records move its pointer and
+// press its buttons through XTest, and without a display the injector is
+// not made. The wait for the X server is bounded in real time only to end
+// a broken run. Compiles on its own: the X headers define common words.
+#include "core/platform/app_window_functions.h"
+#include "support/input/desktop_input_injector.h"
+#include "support/input/unavailable_injector.h"
+#include "support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+namespace nurv {
+namespace {
+
+struct PointerState {
+    int x = -1;
+    int y = -1;
+    unsigned int mask = 0;
+};
+
+PointerState pointerOf(const QByteArray& display) {
+    PointerState state;
+    Display* connection = XOpenDisplay(display.constData());
+    if (connection == nullptr) return state;
+    Window root = 0;
+    Window child = 0;
+    int windowX = 0;
+    int windowY = 0;
+    XQueryPointer(connection, DefaultRootWindow(connection), &root, &child, &state.x, &state.y, &windowX, &windowY,
+                  &state.mask);
+    XCloseDisplay(connection);
+    return state;
+}
+
+class XTestDesktopInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is installed by scripts/setup";
+        display = xvfb.display();
+        previousDisplay = qgetenv("DISPLAY");
+        qputenv("DISPLAY", display);
+    }
+    void TearDown() override {
+        if (previousDisplay.isEmpty())
+            qunsetenv("DISPLAY");
+        else
+            qputenv("DISPLAY", previousDisplay);
+    }
+
+    testing::XvfbServer xvfb{QStringLiteral("1024x768x24")};
+    QByteArray display;
+    QByteArray previousDisplay;
+};
+
+TEST_F(XTestDesktopInputTest, RecordsMoveAndPressTheDisplaysPointer) {
+    EXPECT_EQ(primaryDisplayExtent(), (ScreenExtent{1024, 768}));
+    const std::shared_ptr<RemoteInputInjector> injector = createDesktopInputInjector();
+    ASSERT_TRUE(injector->isAvailable());
+
+    ASSERT_TRUE(injector->inject(RemotePointerInput(RemotePointerAction::move, NormalizedPoint(1.0, 1.0), std::nullopt))
+                    .accepted);
+    PointerState state = pointerOf(display);
+    EXPECT_EQ(state.x, 1023);
+    EXPECT_EQ(state.y, 767);
+
+    ASSERT_TRUE(injector
+                    ->inject(RemotePointerInput(RemotePointerAction::down, NormalizedPoint(0.5, 0.25),
+                                                RemotePointerButton::primary))
+                    .accepted);
+    state = pointerOf(display);
+    EXPECT_EQ(state.x, 512);
+    EXPECT_EQ(state.y, 192);
+    EXPECT_NE(state.mask & Button1Mask, 0u);
+
+    // Keys and characters are played too; releasing lets go of the button.
+    EXPECT_TRUE(injector->inject(RemoteKeyInput(RemoteKeyAction::down, RemoteAppKey::arrowLeft)).accepted);
+    EXPECT_TRUE(injector->inject(RemoteKeyInput(RemoteKeyAction::up, RemoteAppKey::arrowLeft)).accepted);
+    EXPECT_TRUE(injector->inject(RemoteTextInput("aЯ😀")).accepted);
+    injector->releaseHeldInput();
+    EXPECT_EQ(pointerOf(display).mask & Button1Mask, 0u);
+}
+
+TEST(XTestDesktopInputAbsentTest, WithoutADisplayNothingIsMade) {
+    const QByteArray previousDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":9999");
+    EXPECT_FALSE(primaryDisplayExtent().has_value());
+    const std::shared_ptr<RemoteInputInjector> injector = createDesktopInputInjector();
+    if (previousDisplay.isEmpty())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", previousDisplay);
+    auto* unavailable = dynamic_cast<UnavailableInjector*>(injector.get());
+    ASSERT_NE(unavailable, nullptr);
+    EXPECT_EQ(unavailable->reason(), "safe Windows desktop input initialization failed");
+}
+
+}  // namespace
+}  // namespace nurv
