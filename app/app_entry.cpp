@@ -72,6 +72,7 @@
 #include "stock/screens/list/parts_section_screen.h"
 #include "support/capture/desktop_capture_probe.h"
 #include "support/capture/qt_screen_capture_sources.h"
+#include "support/host_requests/remote_host_platform.h"
 #include "support/remote_session_interfaces.h"
 #include "support/screens/diagnostics_section.h"
 #include "support/screens/remote/remote_support_screens.h"
@@ -351,10 +352,9 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     installRemoteScreen(*shell, {});
     // The support heartbeat beats for the life of the shell's timers.
     startSupportHeartbeatTimer(shell->runtime());
-    // Remote support requests on this computer. Capture, input injection and
-    // the peer connection are the host program's parts; until they are
-    // handed in here, an accepted session fails its start safely.
-    installRemoteSupportHost(*shell, RemoteHostPlatform{});
+    // Remote support requests on this computer, shared and controlled
+    // through the host's window and the WebRTC stack it installed.
+    installRemoteSupportHost(*shell, hostRemoteSupportPlatform(app->channel));
     // The quick actions' «База знаний» shows the built-in instructions.
     shell->quickActionViews.knowledgeBase = buildKnowledgeBaseBody;
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };

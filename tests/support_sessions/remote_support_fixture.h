@@ -79,6 +79,11 @@ inline FakeResponse auditEventAnswer(const Json& body) {
                                         {"request_id", body.value("request_id", "")}});
 }
 
+// The server's ICE configuration of a session.
+inline FakeResponse iceConfigAnswer() {
+    return FakeResponse::json(200, Json{{"ice_servers", {Json{{"urls", {"stun:127.0.0.1:3478"}}}}}});
+}
+
 // The error text of a failed task, or "succeeded".
 template <typename T>
 std::string outcomeText(const StartedTask<T>& task) {

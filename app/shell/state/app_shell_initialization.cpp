@@ -5,8 +5,8 @@
 #include "core/update/app_update_service.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/server_health_requests.h"
-#include "support/host_requests/remote_support_host.h"
 #include "support/controller/remote_controller_shell.h"
+#include "support/host_requests/remote_support_host.h"
 
 #include <exception>
 #include <utility>

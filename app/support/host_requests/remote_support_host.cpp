@@ -6,6 +6,7 @@
 #include "core/errors/person_error_text.h"
 #include "support/host_requests/remote_support_audit_sessions.h"
 #include "support/host_requests/remote_support_requests.h"
+#include "support/peer/remote_ice_config.h"
 #include "support/remote_session_notifier.h"
 #include "support/remote_signaling_client.h"
 #include "support/remote_support_audit.h"
@@ -243,12 +244,12 @@ QCoro::Task<void> RemoteSupportHost::startAcceptedSession(RemoteSupportSession s
                 ? *session.activeExpiresAt
                 : shell_->clock().now().toUtc() +
                       std::chrono::duration_cast<Duration>(std::chrono::seconds(session.activeTtlSeconds));
-        if (!platform_.peerFactory) throw StateError("remote support peer connection is unavailable");
         RemoteCaptureOperation capture =
             desktop ? platform_.capturePrimaryDesktopStream : platform_.captureAppWindowStream;
         if (!capture) capture = unavailableHostCapture;
-        host = std::make_shared<RemoteHostSession>(session.id, client, expiry, shell_->clock(), std::move(injector),
-                                                   std::move(capture), platform_.peerFactory);
+        host =
+            std::make_shared<RemoteHostSession>(session.id, client, expiry, shell_->clock(), std::move(injector),
+                                                std::move(capture), platform_.peerFactory, iceServerProviderOf(client));
         std::weak_ptr<RemoteSupportHost> weakSelf = self;
         std::weak_ptr<RemoteHostSession> weakHost = host;
         listener = host->addListener([weakSelf, weakHost] {

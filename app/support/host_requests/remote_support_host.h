@@ -46,6 +46,7 @@ struct RemoteHostPlatform {
     std::function<QCoro::Task<std::shared_ptr<RemoteInputInjector>>()> bindAppWindowInjector;
     RemoteCaptureOperation captureAppWindowStream;
     RemoteCaptureOperation capturePrimaryDesktopStream;
+    // None: the WebRTC stack the host installed.
     std::shared_ptr<RemotePeerConnectionFactory> peerFactory;
 };
 

@@ -83,6 +83,7 @@ protected:
                 200, Json{{"session", windowSessionJson(state)}, {"signals", Json::array()}, {"next_sequence", 1}});
         });
         server.route("POST", base + "/signals", FakeResponse::json(200, Json::object()));
+        server.route("GET", base + "/ice-config", iceConfigAnswer());
         server.route("POST", base + "/actions",
                      [](const RecordedRequest& request) { return auditEventAnswer(request.json()); });
         server.route("POST", base + "/end", [this](const RecordedRequest&) {
@@ -145,12 +146,16 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
     const bool renewed = server.requestCount("/api/auth/refresh") > 0;
     EXPECT_EQ(decisions[0].header("authorization"), renewed ? "Bearer access-2" : "Bearer access-1");
     EXPECT_EQ(decisions[0].header("x-device-id"), "windows-desk-1");
-    EXPECT_EQ(peers->created, std::vector<std::string>{kWindowSession});
     EXPECT_EQ(banner()->title(), QStringLiteral("Удалённая поддержка: Иван Петров"));
 
-    // The controller's peer connects and opens the control channel.
+    // The peer is made with the session's ICE servers; the controller's peer
+    // connects and opens the control channel.
     const std::shared_ptr<RemoteHostSession> session = remote->currentHostSession();
     ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(runUntil([&] { return session->phase() == RemoteSessionPhase::waitingForPeer; }))
+        << session->statusText();
+    ASSERT_EQ(peers->created.size(), 1u);
+    EXPECT_NE(peers->created[0].find("stun:127.0.0.1:3478"), std::string::npos) << peers->created[0];
     session->setControlDataChannel(std::make_shared<RecordingDataChannel>());
     session->markHostActiveIfReady();
     ASSERT_EQ(session->phase(), RemoteSessionPhase::active);

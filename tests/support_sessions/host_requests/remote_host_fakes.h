@@ -190,6 +190,7 @@ protected:
                 Json{{"session", remoteSessionJson(id, "active")}, {"signals", Json::array()}, {"next_sequence", 1}});
         }
         if (tail == "/signals") return FakeResponse::json(200, Json::object());
+        if (tail == "/ice-config") return iceConfigAnswer();
         if (tail == "/end") return FakeResponse::json(200, remoteSessionJson(id, "ended"));
         if (tail == "/actions") {
             if (failAudit) return FakeResponse::json(503, Json{{"detail", "busy"}});

@@ -125,7 +125,10 @@ TEST_F(RemoteSupportHostTest, AllowedRequestStartsTheSessionAndTheBannerRevokesI
 
     ASSERT_NE(host->currentHostSession(), nullptr);
     EXPECT_EQ(host->currentHostSession()->phase(), RemoteSessionPhase::waitingForPeer);
-    EXPECT_EQ(peers->created, std::vector<std::string>{kFirstSession});
+    // The peer connection is made with the session's ICE servers.
+    ASSERT_EQ(peers->created.size(), 1u);
+    EXPECT_EQ(Json::parse(peers->created[0]).value("iceServers", Json()),
+              Json::parse(R"([{"urls":["stun:127.0.0.1:3478"]}])"));
     ASSERT_TRUE(host->currentRequest().has_value());
     EXPECT_EQ(host->currentRequest()->id, kFirstSession);
     EXPECT_NE(std::find(shell->notices.begin(), shell->notices.end(), "Запускается защищённая трансляция окна NURV…"),
