@@ -75,9 +75,11 @@
 #include "support/devices/support_devices.h"
 #include "support/remote_session_notifier.h"
 #include "support/capture/qt_screen_capture_sources.h"
+#include "support/host_requests/remote_host_platform.h"
 #include "support/remote_session_interfaces.h"
 #include "support/screens/devices/support_devices_page_wiring.h"
 #include "support/screens/diagnostics_section.h"
+#include "support/screens/remote/remote_support_screens.h"
 #include "support/screens/remote_screen/remote_screen_installation.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/platform/qt_win32_window_api.h"
@@ -362,6 +364,9 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     };
     // The support heartbeat beats for the life of the shell's timers.
     startSupportHeartbeatTimer(shell->runtime());
+    // Remote support requests on this computer, shared and controlled
+    // through the host's window and the WebRTC stack it installed.
+    installRemoteSupportHost(*shell, hostRemoteSupportPlatform(app->channel));
     // The quick actions' «База знаний» shows the built-in instructions.
     shell->quickActionViews.knowledgeBase = buildKnowledgeBaseBody;
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };

@@ -22,14 +22,6 @@ protected:
     }
 };
 
-FakeResponse auditEventAnswer(const Json& body) {
-    return FakeResponse::json(200, Json{{"id", 1},
-                                        {"event_type", "remote_action"},
-                                        {"action_type", body.value("action_type", "")},
-                                        {"action_count", body.value("count", 0)},
-                                        {"request_id", body.value("request_id", "")}});
-}
-
 TEST_F(RemoteSupportAuditTest, PointerActionsUploadAsOneBatchAfterSevenHundredFiftyMilliseconds) {
     answerActions(auditEventAnswer);
     auto client = deviceClient();

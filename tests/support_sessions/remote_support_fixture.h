@@ -70,6 +70,20 @@ protected:
     std::unique_ptr<RemoteSupportAuditStore> store;
 };
 
+// The server's answer to an uploaded audit batch of `body`.
+inline FakeResponse auditEventAnswer(const Json& body) {
+    return FakeResponse::json(200, Json{{"id", 1},
+                                        {"event_type", "remote_action"},
+                                        {"action_type", body.value("action_type", "")},
+                                        {"action_count", body.value("count", 0)},
+                                        {"request_id", body.value("request_id", "")}});
+}
+
+// The server's ICE configuration of a session.
+inline FakeResponse iceConfigAnswer() {
+    return FakeResponse::json(200, Json{{"ice_servers", {Json{{"urls", {"stun:127.0.0.1:3478"}}}}}});
+}
+
 // The error text of a failed task, or "succeeded".
 template <typename T>
 std::string outcomeText(const StartedTask<T>& task) {

@@ -92,6 +92,8 @@ void addPartnerRoutes(StandinRouteTable& table, StandinRouteContext& context);
 // The partner agreement template, preparations and agreements.
 void addPartnerAgreementRoutes(StandinRouteTable& table, StandinRouteContext& context);
 void addRemoteSupportRoutes(StandinRouteTable& table, StandinRouteContext& context);
+// The point computer's request poll and its decisions.
+void addRemoteRequestRoutes(StandinRouteTable& table, StandinRouteContext& context);
 void addPayrollReads(StandinRouteTable& table, StandinRouteContext& context);
 // The movement history and the supplier document import.
 void addStockReads(StandinRouteTable& table, StandinRouteContext& context);

@@ -180,6 +180,7 @@ public:
         addPartnerRoutes(table_, context_);
         addPartnerAgreementRoutes(table_, context_);
         addRemoteSupportRoutes(table_, context_);
+        addRemoteRequestRoutes(table_, context_);
         addPayrollReads(table_, context_);
         addStockReads(table_, context_);
         addBankLinkRoutes(table_, context_);

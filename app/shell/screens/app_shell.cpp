@@ -308,7 +308,7 @@ void AppShell::renderLegacyWorkspacePage(bool shown) {
         sources.workDesk = [this] { return buildWorkDesk(); };
         sources.mount = [this](QWidget* page) {
             static_cast<QVBoxLayout*>(content_->layout())->insertWidget(1, page, 1);
-            demoEpochOverlay_->raise();
+            raiseLayers();
         };
         sources.windowManager = windowManager_;
         sources.windowChannel = windowChannel_;
@@ -466,6 +466,18 @@ void AppShell::renderWorkspaceFrame() {
     if (!corner_) corner_ = new OnlineRequestCorner(content_);
     corner_->showCardsOf(shell);
     // A section mounted after the demo epoch changed would lie over the veil.
+    raiseLayers();
+}
+
+void AppShell::addContentLayer(QWidget* layer) {
+    if (layer == nullptr) return;
+    contentLayers_.emplace_back(layer);
+    raiseLayers();
+}
+
+void AppShell::raiseLayers() {
+    for (const QPointer<QWidget>& layer : contentLayers_)
+        if (!layer.isNull()) layer->raise();
     demoEpochOverlay_->raise();
 }
 

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 
@@ -98,6 +99,10 @@ public:
     // The quick actions' views that later subsystems hand in (the passport
     // change notices among them); empty ones show a placeholder.
     QuickActionViews quickActionViews;
+    // Lays a widget of a later subsystem (a child of `content()`) over the
+    // content: it stays above every page the content mounts, below the demo
+    // epoch veil.
+    void addContentLayer(QWidget* layer);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -124,6 +129,8 @@ private:
     // The account menu's password change, opened after the menu's handler
     // has returned.
     void showPasswordChangeDialog();
+    // The content layers, then the veil, above a page just mounted.
+    void raiseLayers();
 
     std::unique_ptr<AppShellRuntime> runtime_;
     AppShellRuntimeInputs pendingInputs_;
@@ -154,6 +161,7 @@ private:
     QPointer<OnlineRequestCorner> corner_;
     // The veil of a new demo epoch: above every page the content area mounts.
     DemoEpochOverlay* demoEpochOverlay_ = nullptr;
+    std::vector<QPointer<QWidget>> contentLayers_;
     RootLayerStack* rootLayers_ = nullptr;
 };
 

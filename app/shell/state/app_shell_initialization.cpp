@@ -6,6 +6,7 @@
 #include "shell/state/app_shell_state.h"
 #include "shell/state/server_health_requests.h"
 #include "support/controller/remote_controller_shell.h"
+#include "support/host_requests/remote_support_host.h"
 
 #include <exception>
 #include <utility>
@@ -60,6 +61,8 @@ QCoro::Task<void> initAppShellState(AppShellState* shell, AppShellServices* serv
 void disposeAppShell(AppShellState& shell) {
     shell.lifecycle.stop();
     shell.cancelTimers();
+    // Before the window channel goes: a live session ends with the shell.
+    if (shell.remoteSupport) shell.remoteSupport->disposeRemoteSupport();
     disposeShellPilot(shell.pilot);
     // The remote screen goes with the window; its opening still ends the
     // server session, and nothing after that finds the shell.

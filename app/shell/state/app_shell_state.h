@@ -49,7 +49,7 @@
 #include "shell/state/workspace_periods.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
-#include "shell/support/remote_support_poll_pacing.h"
+#include "support/host_requests/remote_support_poll_pacing.h"
 #include "sync/refresh/scoped_refresh_scheduler.h"
 
 #include <QCoroTask>
@@ -69,6 +69,7 @@ namespace nurv {
 
 class AppWindowChannel;
 struct FinancialWorkbookData;
+class RemoteSupportHost;
 class RemoteControllerShell;
 class RootLayerStack;
 class WindowChannelHandler;
@@ -319,11 +320,15 @@ public:
     // --- remote support poll pacing ---
     RemoteSupportPollPacing remoteSupportPollPacing;
     // After every answered poll: 3 s after activity, idle polls 10 → 20 → 30 s.
-    void scheduleNextRemoteSupportPoll(bool activity) {
-        nurv::scheduleNextRemoteSupportPoll(remoteSupportPollPacing, activity, clock_.now());
+    void adjustRemotePollInterval(bool activity) {
+        nurv::adjustRemotePollInterval(remoteSupportPollPacing, activity, clock_.now());
     }
     // False while the next allowed poll lies ahead; the poll then does nothing.
     bool remoteSupportPollDue() const { return remoteSupportPollAllowed(remoteSupportPollPacing, clock_.now()); }
+    // The point computer's remote support: the request poll's flags, the
+    // current request, signalling client and host session, and the banner
+    // state; none until the poll is started.
+    std::shared_ptr<RemoteSupportHost> remoteSupport;
 
     // --- busy guard ---
     bool& busy = refreshState.busy;

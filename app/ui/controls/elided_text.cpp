@@ -15,6 +15,12 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent),
     setText(text);
 }
 
+void ElidedLabel::setFullText(const QString& text) {
+    full_ = text;
+    setToolTip(text);
+    setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width())));
+}
+
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
     setText(fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width()));
     QLabel::resizeEvent(event);

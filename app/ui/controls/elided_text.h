@@ -13,6 +13,8 @@ class ElidedLabel final : public QLabel {
 public:
     explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
     QString fullText() const { return full_; }
+    // Shows another whole text (cut to the present width).
+    void setFullText(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,4 +1,4 @@
-#include "shell/support/remote_support_audit_sessions.h"
+#include "support/host_requests/remote_support_audit_sessions.h"
 
 #include "core/sqlite/sqlite_database.h"
 #include "sqlite_rows.h"
@@ -52,20 +52,20 @@ TEST_F(AuditOutboxListTest, ListsDeviceSessionsByFirstRowThenId) {
     addRow("r7", "   ", "dev-1", 1, "2026-01-01T06:00:00Z");
 
     const std::vector<std::string> expected = {"s-late", "s-early", "s-tie-a", "s-tie-b"};
-    EXPECT_EQ(listAuditSessionIds(*db, "dev-1"), expected);
-    EXPECT_EQ(listAuditSessionIds(*db, "dev-2"), std::vector<std::string>{"s-other"});
-    EXPECT_TRUE(listAuditSessionIds(*db, "dev-3").empty());
+    EXPECT_EQ(listAuditOutboxSessions(*db, "dev-1"), expected);
+    EXPECT_EQ(listAuditOutboxSessions(*db, "dev-2"), std::vector<std::string>{"s-other"});
+    EXPECT_TRUE(listAuditOutboxSessions(*db, "dev-3").empty());
 }
 
 TEST_F(AuditOutboxListTest, EmptyDeviceIdListsNothing) {
     addRow("r1", "s-1", "", 1, "2026-01-01T10:00:00Z");
-    EXPECT_TRUE(listAuditSessionIds(*db, "").empty());
-    EXPECT_TRUE(listAuditSessionIds(*db, "  ").empty());
+    EXPECT_TRUE(listAuditOutboxSessions(*db, "").empty());
+    EXPECT_TRUE(listAuditOutboxSessions(*db, "  ").empty());
 }
 
 TEST_F(AuditOutboxListTest, DeviceIdIsBoundNotSpliced) {
     addRow("r1", "s-1", "dev-1", 1, "2026-01-01T10:00:00Z");
-    EXPECT_TRUE(listAuditSessionIds(*db, "x' OR '1'='1").empty());
+    EXPECT_TRUE(listAuditOutboxSessions(*db, "x' OR '1'='1").empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/support/remote_support_poll_pacing.h"
+#include "support/host_requests/remote_support_poll_pacing.h"
 #include "shell/state/app_shell_state.h"
 
 #include "support/fake_clock.h"
@@ -35,7 +35,7 @@ TEST(RemoteSupportPollPacingTest, DelayFollowsActivityOfEachAnsweredPoll) {
         RemoteSupportPollPacing pacing;
         Instant now = Instant::fromMillisSinceEpoch(1767225600000);
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
-            scheduleNextRemoteSupportPoll(pacing, c.steps[i].activity, now);
+            adjustRemotePollInterval(pacing, c.steps[i].activity, now);
             EXPECT_EQ(pacing.delay, c.steps[i].expectedDelay) << c.name << " step " << i;
             ASSERT_TRUE(pacing.nextAllowedAt.has_value()) << c.name;
             EXPECT_EQ(pacing.nextAllowedAt->millisSinceEpoch() - now.millisSinceEpoch(),
@@ -57,7 +57,7 @@ TEST(RemoteSupportPollPacingTest, OddDelayDoublesInWholeMillisecondsAndCaps) {
     for (const Case& c : cases) {
         RemoteSupportPollPacing pacing;
         pacing.delay = c.before;
-        scheduleNextRemoteSupportPoll(pacing, false, Instant::fromMillisSinceEpoch(0));
+        adjustRemotePollInterval(pacing, false, Instant::fromMillisSinceEpoch(0));
         EXPECT_EQ(pacing.delay, c.after) << c.before.count();
     }
 }
@@ -67,20 +67,20 @@ TEST(RemoteSupportPollPacingTest, ShellSkipsPollsUntilTheNextAllowedTime) {
     AppShellState shell{clock};
     EXPECT_TRUE(shell.remoteSupportPollDue());  // nothing answered yet
 
-    shell.scheduleNextRemoteSupportPoll(false);
+    shell.adjustRemotePollInterval(false);
     EXPECT_FALSE(shell.remoteSupportPollDue());
     clock.advance(9999ms);
     EXPECT_FALSE(shell.remoteSupportPollDue());
     clock.advance(1ms);
     EXPECT_TRUE(shell.remoteSupportPollDue());
 
-    shell.scheduleNextRemoteSupportPoll(false);
+    shell.adjustRemotePollInterval(false);
     clock.advance(10s);
     EXPECT_FALSE(shell.remoteSupportPollDue());  // now 20 s apart
     clock.advance(10s);
     EXPECT_TRUE(shell.remoteSupportPollDue());
 
-    shell.scheduleNextRemoteSupportPoll(true);
+    shell.adjustRemotePollInterval(true);
     clock.advance(2999ms);
     EXPECT_FALSE(shell.remoteSupportPollDue());
     clock.advance(1ms);
@@ -90,13 +90,13 @@ TEST(RemoteSupportPollPacingTest, ShellSkipsPollsUntilTheNextAllowedTime) {
 TEST(RemoteSupportPollPacingTest, ResetReturnsToThreeSecondsWithoutWaiting) {
     RemoteSupportPollPacing pacing;
     const Instant now = Instant::fromMillisSinceEpoch(1000);
-    scheduleNextRemoteSupportPoll(pacing, false, now);
-    scheduleNextRemoteSupportPoll(pacing, false, now);
+    adjustRemotePollInterval(pacing, false, now);
+    adjustRemotePollInterval(pacing, false, now);
     ASSERT_FALSE(remoteSupportPollAllowed(pacing, now));
     resetRemoteSupportPollPacing(pacing);
     EXPECT_EQ(pacing.delay, kRemoteSupportActiveDelay);
     EXPECT_TRUE(remoteSupportPollAllowed(pacing, now));
-    scheduleNextRemoteSupportPoll(pacing, false, now);
+    adjustRemotePollInterval(pacing, false, now);
     EXPECT_EQ(pacing.delay, kRemoteSupportFirstIdleDelay);
 }
 

@@ -2,7 +2,8 @@
 // signalling client and support calls: a signal posted by one side is read
 // by the other, audit batches land in the session's audit, an end closes the
 // session, a cashier cannot read the super-administrator's paths, and the
-// devices list is composed from the heartbeats and the access policies.
+// devices list is composed from the heartbeats and the access policies, and
+// the point computer's poll and decision follow who allows what.
 
 #include "standin_routes.h"
 
@@ -10,6 +11,7 @@
 #include "core/net/api_client.h"
 #include "support/devices/support_devices.h"
 #include "support/heartbeat/support_heartbeat.h"
+#include "support/host_requests/remote_support_requests.h"
 #include "support/remote_signaling_client.h"
 #include "support/remote_support_admin_calls.h"
 #include "support/remote_support_audit.h"
@@ -168,6 +170,48 @@ TEST_F(StandinRemoteSupportTest, TheDevicesListIsComposedFromTheHeartbeatAndTheP
     seen = listed();
     EXPECT_FALSE(seen.online);
     EXPECT_TRUE(seen.remoteUnattendedEnabled);
+}
+
+TEST_F(StandinRemoteSupportTest, APendingRequestIsPolledAndOnlyAnEmployeeAllowsAnInteractiveOne) {
+    const std::string pending = "remote-session-0003";
+    Json& sessions = state->section("remote_support")["sessions"];
+    sessions[pending] = Json{{"id", pending},
+                             {"device_id", device},
+                             {"status", "pending"},
+                             {"access_mode", "interactive"},
+                             {"active_ttl_seconds", 600}};
+    sessions[kStandinSession]["status"] = "ended";
+    const RemoteSupportPollResult polled = runTask(fetchRemoteSupportRequests(api.get(), device, key));
+    ASSERT_EQ(polled.pendingRequests.size(), 1u);
+    EXPECT_EQ(polled.pendingRequests[0].id, pending);
+    EXPECT_FALSE(polled.activeSession.has_value());
+
+    // The device's own key does not stand for an employee's consent.
+    try {
+        runTask(
+            decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-a", pending, std::nullopt));
+        FAIL();
+    } catch (const ApiHttpError& error) {
+        EXPECT_EQ(error.status(), 401);
+    }
+    const RemoteSupportSession accepted = runTask(
+        decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-b", pending, cashierToken));
+    EXPECT_EQ(accepted.status, "active");
+    EXPECT_EQ(accepted.activeExpiresAt, clock.now().toUtc() + std::chrono::seconds(600));
+    EXPECT_EQ(sessions[pending].value("authorized_by_user_id", ""), "u-kassir");
+    // A repeat of the same decision answers the same; another one is late.
+    EXPECT_EQ(runTask(decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-b", pending,
+                                                 cashierToken))
+                  .status,
+              "active");
+    try {
+        runTask(
+            decideRemoteSupportRequest(api.get(), false, device, key, "remote-decision-no-c", pending, cashierToken));
+        FAIL();
+    } catch (const ApiHttpError& error) {
+        EXPECT_EQ(error.status(), 409);
+    }
+    EXPECT_EQ(runTask(fetchRemoteSupportRequests(api.get(), device, key)).activeSession->id, pending);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "shell/support/remote_support_poll_pacing.h"
+#include "support/host_requests/remote_support_poll_pacing.h"
 
 #include <algorithm>
 
 namespace nurv {
 
-void scheduleNextRemoteSupportPoll(RemoteSupportPollPacing& pacing, bool activity, Instant nowUtc) {
+void adjustRemotePollInterval(RemoteSupportPollPacing& pacing, bool activity, Instant nowUtc) {
     if (activity) {
         pacing.delay = kRemoteSupportActiveDelay;
     } else if (pacing.delay <= kRemoteSupportActiveDelay) {

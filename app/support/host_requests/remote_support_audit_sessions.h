@@ -18,6 +18,6 @@ std::optional<std::string> readAuditSessionIdRow(const Json& row);
 
 // The session ids with outbox rows of the device, oldest first row first;
 // an empty device id has none.
-std::vector<std::string> listAuditSessionIds(SqliteDatabase& db, const std::string& deviceId);
+std::vector<std::string> listAuditOutboxSessions(SqliteDatabase& db, const std::string& deviceId);
 
 }  // namespace nurv

@@ -22,7 +22,7 @@ struct RemoteSupportPollPacing {
 
 // After every poll whose answer arrived: the new delay from the activity
 // flag, and the next allowed poll at `nowUtc` plus that delay.
-void scheduleNextRemoteSupportPoll(RemoteSupportPollPacing& pacing, bool activity, Instant nowUtc);
+void adjustRemotePollInterval(RemoteSupportPollPacing& pacing, bool activity, Instant nowUtc);
 
 // False while `nowUtc` lies before the next allowed poll time.
 bool remoteSupportPollAllowed(const RemoteSupportPollPacing& pacing, Instant nowUtc);

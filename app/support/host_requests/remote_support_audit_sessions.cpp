@@ -1,4 +1,4 @@
-#include "shell/support/remote_support_audit_sessions.h"
+#include "support/host_requests/remote_support_audit_sessions.h"
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -14,7 +14,7 @@ std::optional<std::string> readAuditSessionIdRow(const Json& row) {
     return id;
 }
 
-std::vector<std::string> listAuditSessionIds(SqliteDatabase& db, const std::string& deviceId) {
+std::vector<std::string> listAuditOutboxSessions(SqliteDatabase& db, const std::string& deviceId) {
     std::vector<std::string> ids;
     if (trimText(deviceId).empty()) return ids;
     const std::vector<Json> rows = db.query(

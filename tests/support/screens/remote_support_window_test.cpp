@@ -1,0 +1,252 @@
+// Remote support on the point computer in the real shell against the fake
+// server: a cashier is signed in on the next backend over a database file,
+// the poll finds one request, the consent dialog names the controller and
+// the time, «Разрешить» posts the acceptance with the employee's token, the
+// session starts over a recording peer, the banner shows over the content,
+// the controller's commands are audited before they are applied, and
+// «Завершить» uploads the audit and ends the session with consent_revoked.
+// The dialog alone: only «Разрешить» allows, «Отклонить» refuses, any other
+// close is no answer.
+
+#include "support/host_requests/remote_support_host.h"
+#include "support/remote_control_messages.h"
+#include "support/remote_session_notifier.h"
+#include "support/screens/remote/remote_session_banner.h"
+#include "support/screens/remote/remote_session_banner_host.h"
+#include "support/screens/remote/remote_support_consent_dialog.h"
+#include "support/screens/remote/remote_support_screens.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "dialog_screenshots.h"
+#include "new_rental_window_fixture.h"
+#include "support/sqlite3_cli.h"
+#include "support_sessions/remote_support_fixture.h"
+
+namespace nurv::testing {
+namespace {
+
+const std::string kWindowSession = "7e57a0a0-0000-4000-8000-00000000000a";
+const std::string kWindowSessionCompact = "7e57a0a000004000800000000000000a";
+
+QCoro::Task<std::shared_ptr<RemoteInputInjector>> boundInjector(std::shared_ptr<RecordingInjector> injector) {
+    co_return injector;
+}
+
+QCoro::Task<RemoteCapture> windowCapture(std::string) { co_return RemoteCapture{1, 0, 1280, 720, nullptr}; }
+
+Json windowSessionJson(const std::string& status) {
+    return Json{{"id", kWindowSession},
+                {"device_id", "windows-desk-1"},
+                {"controller_user_id", "9"},
+                {"controller_name", "Иван Петров"},
+                {"access_mode", "interactive"},
+                {"capture_scope", "application"},
+                {"status", status},
+                {"created_at", "2026-01-01T00:00:00Z"},
+                {"active_ttl_seconds", 1800}};
+}
+
+RemoteSupportConsentDialog* consentDialogShown() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<RemoteSupportConsentDialog*>(top);
+        if (dialog != nullptr && dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+}
+
+class RemoteSupportWindowTest : public NewRentalWindowTest {
+protected:
+    void SetUp() override {
+        NewRentalWindowTest::SetUp();
+        tours.setGreeted(true);
+        RemoteHostPlatform platform;
+        platform.bindAppWindowInjector = [injector = injector] { return boundInjector(injector); };
+        platform.captureAppWindowStream = windowCapture;
+        platform.peerFactory = peers;
+        remote = installRemoteSupportHost(*view, std::move(platform));
+        const std::string base = "/api/sync/remote-support/sessions/" + kWindowSession;
+        server.route("GET", "/api/sync/remote-support/requests", [this](const RecordedRequest&) {
+            Json pending = decided ? Json::array() : Json::array({windowSessionJson("pending")});
+            return FakeResponse::json(200,
+                                      Json{{"pending_requests", pending},
+                                           {"active_session", decided ? windowSessionJson(state) : Json(nullptr)}});
+        });
+        server.route("POST", base + "/decision", [this](const RecordedRequest& request) {
+            decided = true;
+            state = request.json().value("decision", "") == "accept" ? "active" : "rejected";
+            return FakeResponse::json(200, windowSessionJson(state));
+        });
+        server.route("GET", base + "/signals", [this](const RecordedRequest&) {
+            return FakeResponse::json(
+                200, Json{{"session", windowSessionJson(state)}, {"signals", Json::array()}, {"next_sequence", 1}});
+        });
+        server.route("POST", base + "/signals", FakeResponse::json(200, Json::object()));
+        server.route("GET", base + "/ice-config", iceConfigAnswer());
+        server.route("POST", base + "/actions",
+                     [](const RecordedRequest& request) { return auditEventAnswer(request.json()); });
+        server.route("POST", base + "/end", [this](const RecordedRequest&) {
+            state = "ended";
+            return FakeResponse::json(200, windowSessionJson(state));
+        });
+    }
+
+    RemoteSessionBanner* banner() const {
+        auto* layer =
+            view->content()->findChild<RemoteSessionBannerHost*>(QStringLiteral("remote-session-banner-host"));
+        return layer == nullptr ? nullptr : layer->banner();
+    }
+    std::vector<RecordedRequest> posted(const std::string& tail) const {
+        std::vector<RecordedRequest> found;
+        for (const RecordedRequest& request : server.requests()) {
+            if (request.method == "POST" &&
+                request.path == "/api/sync/remote-support/sessions/" + kWindowSession + tail)
+                found.push_back(request);
+        }
+        return found;
+    }
+
+    std::shared_ptr<RecordingInjector> injector = std::make_shared<RecordingInjector>();
+    std::shared_ptr<RecordingPeerFactory> peers = std::make_shared<RecordingPeerFactory>();
+    std::shared_ptr<RemoteSupportHost> remote;
+    bool decided = false;
+    std::string state = "pending";
+};
+
+TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBanner) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(runUntil([] { return consentDialogShown() != nullptr; })) << view->state().statusMessage();
+    RemoteSupportConsentDialog* dialog = consentDialogShown();
+    auto* line = dialog->findChild<QLabel*>(QStringLiteral("remote-consent-request"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(),
+              QStringLiteral("Иван Петров запрашивает одноразовый доступ к окну NURV на срок до 30 мин."));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Разрешить удалённую поддержку?"));
+    const QList<ConsentDisclosureLine*> lines = dialog->findChildren<ConsentDisclosureLine*>();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0]->text(), QStringLiteral("Будет видно только окно NURV, не рабочий стол."));
+    EXPECT_EQ(lines[3]->text(), QStringLiteral("Начало, окончание и действия сохраняются в журнале."));
+    EXPECT_LE(dialog->findChild<QWidget*>(QStringLiteral("remote-consent-content"))->width(), 520);
+    EXPECT_EQ(server.requestCount("/api/sync/remote-support/requests"), 1u);
+    const RemoteSupportSession shownRequest = parseRemoteSupportSession(windowSessionJson("pending"));
+    saveDialogScreenshots(
+        [&shownRequest](QWidget* window) {
+            return std::unique_ptr<QDialog>(new RemoteSupportConsentDialog(shownRequest, window));
+        },
+        QStringLiteral("remote_support_consent_dialog"));
+
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("remote-consent-allow")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([this] { return banner() != nullptr; })) << view->state().statusMessage();
+    const std::vector<RecordedRequest> decisions = posted("/decision");
+    ASSERT_EQ(decisions.size(), 1u);
+    EXPECT_EQ(decisions[0].json(),
+              (Json{{"request_id", "remote-decision-yes-" + kWindowSessionCompact}, {"decision", "accept"}}));
+    // The employee's token as the server last issued it (a refresh renews it).
+    const bool renewed = server.requestCount("/api/auth/refresh") > 0;
+    EXPECT_EQ(decisions[0].header("authorization"), renewed ? "Bearer access-2" : "Bearer access-1");
+    EXPECT_EQ(decisions[0].header("x-device-id"), "windows-desk-1");
+    EXPECT_EQ(banner()->title(), QStringLiteral("Удалённая поддержка: Иван Петров"));
+
+    // The peer is made with the session's ICE servers; the controller's peer
+    // connects and opens the control channel.
+    const std::shared_ptr<RemoteHostSession> session = remote->currentHostSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(runUntil([&] { return session->phase() == RemoteSessionPhase::waitingForPeer; }))
+        << session->statusText();
+    ASSERT_EQ(peers->created.size(), 1u);
+    EXPECT_NE(peers->created[0].find("stun:127.0.0.1:3478"), std::string::npos) << peers->created[0];
+    session->setControlDataChannel(std::make_shared<RecordingDataChannel>());
+    session->markHostActiveIfReady();
+    ASSERT_EQ(session->phase(), RemoteSessionPhase::active);
+    ASSERT_TRUE(runUntil([this] {
+        return banner() != nullptr && banner()->status() == QStringLiteral("Суперадмин подключён — управление активно");
+    }));
+    EXPECT_EQ(statusText(), QStringLiteral("Суперадмин подключён — управление активно"));
+    saveShots(QStringLiteral("remote_session_banner"));
+
+    // The controller's 5 pointer and 3 key commands: each is counted in the
+    // audit outbox before it reaches the window.
+    std::vector<RemoteInputCommand> commands;
+    for (const RemotePointerAction action :
+         {RemotePointerAction::move, RemotePointerAction::down, RemotePointerAction::move, RemotePointerAction::up,
+          RemotePointerAction::move}) {
+        const std::optional<RemotePointerButton> button =
+            action == RemotePointerAction::move ? std::nullopt : std::optional(RemotePointerButton::primary);
+        commands.emplace_back(RemotePointerInput(action, NormalizedPoint(0.25, 0.5), button));
+    }
+    for (const RemoteKeyAction action : {RemoteKeyAction::down, RemoteKeyAction::up, RemoteKeyAction::down}) {
+        commands.emplace_back(RemoteKeyInput(action, RemoteApplicationKey::enter));
+    }
+    std::int64_t seq = 0;
+    for (const RemoteInputCommand& command : commands) {
+        runTask(session->handleControlChannelMessage(
+            RemoteDataChannelMessage{false, encodeControlMessage(command, ++seq, kWindowSession)}));
+    }
+    EXPECT_EQ(injector->injected, commands);
+    EXPECT_EQ(sqlite3Lines(database->expectedFilePath(),
+                           "SELECT action_type || ':' || SUM(action_count) FROM remote_support_audit_outbox "
+                           "GROUP BY action_type ORDER BY action_type"),
+              (std::vector<std::string>{"keyboard:3", "pointer:5"}));
+
+    QTest::mouseClick(banner()->findChild<QPushButton*>(QStringLiteral("remote-support-target-end")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return session->isOver() && remote->currentHostSession() == nullptr; }));
+    EXPECT_EQ(banner(), nullptr);
+    EXPECT_EQ(session->endReason(), RemoteSessionEndReason::consentRevoked);
+    const std::vector<RecordedRequest> hangups = posted("/signals");
+    ASSERT_EQ(hangups.size(), 1u);
+    EXPECT_EQ(hangups[0].json().value("signal_type", ""), "hangup");
+    EXPECT_EQ(hangups[0].json().value("reason", ""), "consent_revoked");
+    const std::vector<RecordedRequest> ends = posted("/end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].json().value("reason", ""), "consent_revoked");
+    // The end uploaded the audit first: 8 actions, nothing left behind.
+    int uploaded = 0;
+    for (const RecordedRequest& upload : posted("/actions")) uploaded += upload.json().value("count", 0);
+    EXPECT_EQ(uploaded, 8) << server.requestLog();
+    EXPECT_EQ(sqlite3Lines(database->expectedFilePath(), "SELECT COUNT(*) FROM remote_support_audit_outbox"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(injector->releases, 1);
+    EXPECT_EQ(peers->peer->closes, 1);
+}
+
+TEST(RemoteSupportConsentDialogTest, OnlyAllowSaysYesAndEveryOtherCloseIsNoAnswer) {
+    struct Case {
+        const char* name;
+        std::function<void(RemoteSupportConsentDialog*)> close;
+        std::optional<bool> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Разрешить",
+         [](RemoteSupportConsentDialog* d) {
+             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("remote-consent-allow")), Qt::LeftButton);
+         },
+         true},
+        {"Отклонить",
+         [](RemoteSupportConsentDialog* d) {
+             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("remote-consent-refuse")), Qt::LeftButton);
+         },
+         false},
+        {"Escape", [](RemoteSupportConsentDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, std::nullopt},
+        {"window closed", [](RemoteSupportConsentDialog* d) { d->close(); }, std::nullopt},
+    };
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    RemoteSupportSession request = parseRemoteSupportSession(windowSessionJson("pending"));
+    request.controllerName.clear();
+    request.activeTtlSeconds = 61;
+    for (const Case& c : cases) {
+        StartedTask<std::optional<bool>> asked(askRemoteSupportConsent(QPointer<QWidget>(&window), request));
+        ASSERT_TRUE(spinUntil([] { return consentDialogShown() != nullptr; })) << c.name;
+        RemoteSupportConsentDialog* dialog = consentDialogShown();
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("remote-consent-request"))->text(),
+                  QStringLiteral("Суперадминистратор запрашивает одноразовый доступ к окну NURV на срок до 2 мин."));
+        c.close(dialog);
+        ASSERT_TRUE(spinUntil([&] { return asked.done(); })) << c.name;
+        EXPECT_EQ(asked.result(), c.expected) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace nurv::testing

@@ -1,0 +1,410 @@
+// The point computer's request poll over the fake server: the guards, one
+// request at a time, consent and refusal, the unattended check, the start of
+// an accepted session with its banner and its revocation, the clean-up of
+// sessions the server or this computer lost, and the log of a failed poll.
+
+#include "support/host_requests/remote_support_host.h"
+
+#include "core/base/text.h"
+#include "support/remote_session_notifier.h"
+#include "support/remote_support_audit.h"
+
+#include "remote_host_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace nurv::testing {
+namespace {
+
+Json pendingOf(std::vector<Json> sessions) {
+    return Json{{"pending_requests", Json(std::move(sessions))}, {"active_session", nullptr}};
+}
+
+TEST_F(RemoteSupportHostTest, NothingIsAskedOnTheLegacyBackendWithoutADatabaseOrWhileBusy) {
+    pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending")});
+    struct Case {
+        const char* name;
+        std::function<void(FakeHostShell&)> set;
+    };
+    const std::vector<Case> cases = {
+        {"legacy backend", [](FakeHostShell& s) { s.nextBackend = false; }},
+        {"database not open yet", [](FakeHostShell& s) { s.ready = false; }},
+        {"shell unmounted", [](FakeHostShell& s) { s.isMounted = false; }},
+        {"earliest poll time ahead",
+         [this](FakeHostShell& s) { s.pacing.nextAllowedAt = clock.now() + std::chrono::seconds(5); }},
+    };
+    for (const Case& c : cases) {
+        shell = std::make_shared<FakeHostShell>(*api, *store, clock);
+        c.set(*shell);
+        host.reset();
+        poll();
+        EXPECT_EQ(server.requestCount(), 0u) << c.name << ": " << server.requestLog();
+        EXPECT_TRUE(shell->asked.empty()) << c.name;
+    }
+}
+
+TEST_F(RemoteSupportHostTest, WithoutADeviceSessionNothingIsRequestedAndThePollBacksOff) {
+    shell->hasDevice = false;
+    poll();
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(shell->activities, std::vector<bool>{false});
+}
+
+TEST_F(RemoteSupportHostTest, TwoRequestsGiveOneDialogAndTheSecondWaitsForALaterPoll) {
+    pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending"), remoteSessionJson(kSecondSession, "pending")});
+    shell->holdConsent.emplace();
+    makeHost();
+    StartedTask<void> first(host->pollRemoteSupportRequests());
+    ASSERT_TRUE(spinUntil([&] { return shell->asked.size() == 1; }));
+    EXPECT_TRUE(host->consentDialogOpen());
+    // Polls while the dialog is open return at once.
+    passPacing();
+    StartedTask<void> second(host->pollRemoteSupportRequests());
+    EXPECT_TRUE(second.done());
+    EXPECT_EQ(server.requestCount(kRemoteSupportRequestsPath), 1u);
+    shell->holdConsent->setValue(false);
+    settle(first);
+    ASSERT_TRUE(first.done());
+    EXPECT_FALSE(host->consentDialogOpen());
+    ASSERT_EQ(shell->asked.size(), 1u);
+    EXPECT_EQ(shell->asked[0].id, kFirstSession);
+
+    shell->holdConsent.reset();
+    shell->consent = {false};
+    pollAnswer = pendingOf({remoteSessionJson(kSecondSession, "pending")});
+    passPacing();
+    poll();
+    ASSERT_EQ(shell->asked.size(), 2u);
+    EXPECT_EQ(shell->asked[1].id, kSecondSession);
+    const std::vector<RecordedRequest> decisions = requestsTo("POST", "/decision");
+    ASSERT_EQ(decisions.size(), 2u);
+    EXPECT_NE(decisions[0].path.find(kFirstSession), std::string::npos);
+    EXPECT_NE(decisions[1].path.find(kSecondSession), std::string::npos);
+}
+
+TEST_F(RemoteSupportHostTest, ARefusedOrClosedDialogPostsARejectionWithTheEmployeeToken) {
+    for (const std::optional<bool> answer : {std::optional<bool>(false), std::optional<bool>()}) {
+        server.clearRequests();
+        shell->consent = {answer};
+        pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending")});
+        passPacing();
+        poll();
+        const std::vector<RecordedRequest> decisions = requestsTo("POST", "/decision");
+        ASSERT_EQ(decisions.size(), 1u) << server.requestLog();
+        EXPECT_EQ(decisions[0].json(),
+                  (Json{{"request_id", "remote-decision-no-" + kFirstCompact}, {"decision", "reject"}}));
+        EXPECT_EQ(decisions[0].header("authorization"), "Bearer access-7");
+        EXPECT_EQ(decisions[0].header("x-device-id"), kTestDeviceId);
+        EXPECT_EQ(host->currentHostSession(), nullptr);
+        EXPECT_TRUE(peers->created.empty());
+    }
+}
+
+TEST_F(RemoteSupportHostTest, AnAcceptedDecisionThatIsNotActiveStartsNothing) {
+    shell->consent = {true};
+    acceptedStatus = "expired";
+    pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending")});
+    poll();
+    ASSERT_EQ(requestsTo("POST", "/decision").size(), 1u);
+    EXPECT_EQ(host->currentHostSession(), nullptr);
+    EXPECT_TRUE(peers->created.empty());
+}
+
+TEST_F(RemoteSupportHostTest, AllowedRequestStartsTheSessionAndTheBannerRevokesIt) {
+    shell->consent = {true};
+    pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending")});
+    poll();
+    const std::vector<RecordedRequest> decisions = requestsTo("POST", "/decision");
+    ASSERT_EQ(decisions.size(), 1u);
+    EXPECT_EQ(decisions[0].json(),
+              (Json{{"request_id", "remote-decision-yes-" + kFirstCompact}, {"decision", "accept"}}));
+    EXPECT_EQ(decisions[0].header("authorization"), "Bearer access-7");
+    EXPECT_EQ(decisions[0].header("x-device-key"), kTestDeviceKey);
+
+    ASSERT_NE(host->currentHostSession(), nullptr);
+    EXPECT_EQ(host->currentHostSession()->phase(), RemoteSessionPhase::waitingForPeer);
+    // The peer connection is made with the session's ICE servers.
+    ASSERT_EQ(peers->created.size(), 1u);
+    EXPECT_EQ(Json::parse(peers->created[0]).value("iceServers", Json()),
+              Json::parse(R"([{"urls":["stun:127.0.0.1:3478"]}])"));
+    ASSERT_TRUE(host->currentRequest().has_value());
+    EXPECT_EQ(host->currentRequest()->id, kFirstSession);
+    EXPECT_NE(std::find(shell->notices.begin(), shell->notices.end(), "Запускается защищённая трансляция окна NURV…"),
+              shell->notices.end());
+    // A window session shows no indicator window.
+    EXPECT_TRUE(std::none_of(shell->indicator.begin(), shell->indicator.end(),
+                             [](const std::string& call) { return call.rfind("show", 0) == 0; }));
+    const std::optional<RemoteSessionBannerState>& banner = host->banner().value();
+    ASSERT_TRUE(banner.has_value());
+    EXPECT_EQ(banner->controllerName, "Иван Петров");
+    EXPECT_EQ(banner->statusText, "Ожидание подключения суперадмина…");
+    EXPECT_FALSE(banner->unattendedDesktop);
+
+    const std::shared_ptr<RemoteHostSession> session = host->currentHostSession();
+    StartedTask<void> stop(banner->stop());
+    settle(stop);
+    ASSERT_TRUE(stop.done());
+    EXPECT_EQ(session->phase(), RemoteSessionPhase::ended);
+    EXPECT_EQ(session->endReason(), RemoteSessionEndReason::consentRevoked);
+    const std::vector<RecordedRequest> hangups = requestsTo("POST", "/signals");
+    ASSERT_EQ(hangups.size(), 1u);
+    EXPECT_EQ(hangups[0].json().value("signal_type", ""), "hangup");
+    EXPECT_EQ(hangups[0].json().value("reason", ""), "consent_revoked");
+    const std::vector<RecordedRequest> ends = requestsTo("POST", "/end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].json().value("reason", ""), "consent_revoked");
+    EXPECT_EQ(host->currentHostSession(), nullptr);
+    EXPECT_EQ(host->currentSignalingClient(), nullptr);
+    EXPECT_FALSE(host->banner().value().has_value());
+    EXPECT_TRUE(session->isDisposed());
+}
+
+TEST_F(RemoteSupportHostTest, ADroppedServerSessionEndsOursWithoutNotifyingAndShutsItDown) {
+    shell->consent = {true};
+    pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending")});
+    poll();
+    const std::shared_ptr<RemoteHostSession> session = host->currentHostSession();
+    ASSERT_NE(session, nullptr);
+
+    // Still held: the session goes on, new requests wait.
+    pollAnswer = Json{{"pending_requests", Json::array({remoteSessionJson(kSecondSession, "pending")})},
+                      {"active_session", remoteSessionJson(kFirstSession, "active")}};
+    passPacing();
+    poll();
+    EXPECT_FALSE(session->isOver());
+    EXPECT_EQ(shell->asked.size(), 1u);
+
+    pollAnswer = pendingOf({});
+    passPacing();
+    poll();
+    turn();
+    EXPECT_EQ(session->phase(), RemoteSessionPhase::ended);
+    EXPECT_EQ(session->endReason(), RemoteSessionEndReason::peerDisconnected);
+    EXPECT_EQ(session->statusText(), "Удалённая сторона завершила сеанс");
+    EXPECT_TRUE(requestsTo("POST", "/end").empty());
+    EXPECT_TRUE(requestsTo("POST", "/signals").empty());
+    EXPECT_EQ(host->currentHostSession(), nullptr);
+    EXPECT_FALSE(host->banner().value().has_value());
+}
+
+TEST_F(RemoteSupportHostTest, AnOrphanIsFlushedThenEnded) {
+    const std::string orphan = kSecondSession;
+    recordRemoteInputAudit(*store, orphan, kTestDeviceId, "click");
+    recordRemoteInputAudit(*store, orphan, kTestDeviceId, "key");
+    pollAnswer = Json{{"pending_requests", Json::array()}, {"active_session", remoteSessionJson(orphan, "active")}};
+    poll();
+    const std::vector<RecordedRequest>& all = server.requests();
+    const auto firstEnd = std::find_if(all.begin(), all.end(), [](const RecordedRequest& r) {
+        return r.path.size() > 4 && r.path.compare(r.path.size() - 4, 4, "/end") == 0;
+    });
+    ASSERT_NE(firstEnd, all.end()) << server.requestLog();
+    EXPECT_EQ(firstEnd->json(), (Json{{"request_id", "remote-orphan-5e55a0a0000040008000000000000002"},
+                                      {"reason", "connection_failed"}}));
+    EXPECT_EQ(firstEnd->path, "/api/sync/remote-support/sessions/" + orphan + "/end");
+    const long uploads = std::count_if(all.begin(), firstEnd, [](const RecordedRequest& r) {
+        return r.path.size() > 8 && r.path.compare(r.path.size() - 8, 8, "/actions") == 0;
+    });
+    EXPECT_EQ(uploads, 2);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM remote_support_audit_outbox"), std::vector<std::string>{"0"});
+}
+
+TEST_F(RemoteSupportHostTest, AnOrphanWhoseAuditCannotBeUploadedStaysActive) {
+    failAudit = true;
+    recordRemoteInputAudit(*store, kSecondSession, kTestDeviceId, "click");
+    pollAnswer =
+        Json{{"pending_requests", Json::array()}, {"active_session", remoteSessionJson(kSecondSession, "active")}};
+    poll();
+    EXPECT_TRUE(requestsTo("POST", "/end").empty()) << server.requestLog();
+    EXPECT_EQ(shell->lastSyncError.rfind("remote_audit_recovery_failed: ", 0), 0u) << shell->lastSyncError;
+    EXPECT_EQ(std::count_if(shell->log.begin(), shell->log.end(),
+                            [](const std::string& line) {
+                                return line.rfind("remote support audit recovery failed for " + kSecondSession, 0) == 0;
+                            }),
+              1);
+}
+
+TEST_F(RemoteSupportHostTest, AnUnattendedDesktopRequestIsRefusedUnaskedUnlessOptedInAndTheProbePasses) {
+    struct Case {
+        const char* name;
+        bool optedIn;
+        std::optional<int> exitCode;  // none: the probe hangs
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"no opt-in on this computer", false, 0, false},  {"probe exits with 2", true, 2, false},
+        {"probe exits with -1", true, -1, false},         {"probe hangs for 20 s", true, std::nullopt, false},
+        {"opted in and the probe passes", true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (host) host->disposeRemoteSupport();
+        host.reset();
+        server.clearRequests();
+        shell = std::make_shared<FakeHostShell>(*api, *store, clock);
+        shell->allowUnattended = c.optedIn;
+        shell->launcher.exitCode = c.exitCode;
+        decidedMode = "unattended";
+        decidedScope = "desktop";
+        pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending", "unattended", "desktop")});
+        // Big steps carry a hanging probe past its 20 s at once.
+        poll(std::chrono::seconds(5));
+        EXPECT_TRUE(shell->asked.empty());
+        EXPECT_EQ(shell->launcher.starts.size(), c.optedIn ? 1u : 0u);
+        if (c.optedIn) {
+            EXPECT_EQ(shell->launcher.starts[0], std::vector<std::string>{"--remote-desktop-capture-probe"});
+        }
+        if (!c.exitCode) {
+            EXPECT_GE(*shell->launcher.kills, 1);
+        }
+        const std::vector<RecordedRequest> decisions = requestsTo("POST", "/decision");
+        ASSERT_EQ(decisions.size(), 1u) << server.requestLog();
+        EXPECT_FALSE(decisions[0].hasHeader("authorization"));
+        if (c.accepted) {
+            EXPECT_EQ(decisions[0].json(),
+                      (Json{{"request_id", "remote-decision-yes-" + kFirstCompact}, {"decision", "accept"}}));
+            ASSERT_NE(host->currentHostSession(), nullptr);
+            EXPECT_EQ(shell->indicator, std::vector<std::string>{"show Иван Петров"});
+            ASSERT_TRUE(host->banner().value().has_value());
+            EXPECT_TRUE(host->banner().value()->unattendedDesktop);
+        } else {
+            EXPECT_EQ(decisions[0].json(), (Json{{"request_id", "remote-decision-capture-unsupported-" + kFirstCompact},
+                                                 {"decision", "reject"}}));
+            EXPECT_EQ(shell->notices, std::vector<std::string>{kFullScreenUnavailableNotice});
+            EXPECT_EQ(host->currentHostSession(), nullptr);
+        }
+    }
+}
+
+TEST_F(RemoteSupportHostTest, AnInteractiveConsentNeverStartsADesktopSession) {
+    // The answer claims unattended desktop access; the employee allowed the
+    // window only.
+    shell->consent = {true};
+    decidedMode = "unattended";
+    decidedScope = "desktop";
+    pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending")});
+    poll();
+    ASSERT_NE(host->currentHostSession(), nullptr);
+    ASSERT_TRUE(host->currentRequest().has_value());
+    EXPECT_FALSE(isUnattendedDesktopRequest(*host->currentRequest()));
+    EXPECT_TRUE(shell->indicator.empty());
+    ASSERT_EQ(nonces->size(), 1u);
+    EXPECT_FALSE(host->banner().value()->unattendedDesktop);
+}
+
+TEST_F(RemoteSupportHostTest, AFailedStartEndsTheSessionOnTheServerAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(RemoteHostPlatform&, FakeHostShell&)> set;
+        std::string mode;
+        std::string notice;
+    };
+    const std::vector<Case> cases = {
+        {"no window injector handed in", [](RemoteHostPlatform& p, FakeHostShell&) { p.bindAppWindowInjector = {}; },
+         "interactive", std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable},
+        {"window injector unavailable",
+         [this](RemoteHostPlatform&, FakeHostShell&) { windowInjector->available = false; }, "interactive",
+         std::string(kRemoteStartFailedPrefix) + kWindowInputUnavailable},
+        {"desktop indicator fails", [](RemoteHostPlatform&, FakeHostShell& s) { s.indicatorFails = true; },
+         "unattended", std::string(kRemoteStartFailedPrefix) + "The app-window channel is not available."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (host) host->disposeRemoteSupport();
+        host.reset();
+        server.clearRequests();
+        windowInjector->available = true;
+        RemoteHostPlatform saved = platform;
+        shell = std::make_shared<FakeHostShell>(*api, *store, clock);
+        c.set(platform, *shell);
+        shell->consent = {true};
+        shell->allowUnattended = true;
+        shell->launcher.exitCode = 0;
+        const std::string scope = c.mode == "unattended" ? "desktop" : "application";
+        decidedMode = c.mode;
+        decidedScope = scope;
+        pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending", c.mode, scope)});
+        poll();
+        platform = saved;
+        const std::vector<RecordedRequest> ends = requestsTo("POST", "/end");
+        ASSERT_EQ(ends.size(), 1u) << server.requestLog();
+        EXPECT_EQ(ends[0].json(),
+                  (Json{{"request_id", "remote-start-failed-" + kFirstCompact}, {"reason", "connection_failed"}}));
+        ASSERT_FALSE(shell->notices.empty());
+        EXPECT_EQ(shell->notices.back(), c.notice);
+        EXPECT_EQ(host->currentHostSession(), nullptr);
+        EXPECT_FALSE(host->banner().value().has_value());
+        EXPECT_TRUE(peers->created.empty() || c.mode == "unattended");
+    }
+}
+
+TEST_F(RemoteSupportHostTest, AFailedPollWritesOneLineAndBacksOff) {
+    server.route("GET", kRemoteSupportRequestsPath, FakeResponse::json(500, Json{{"detail", "down"}}));
+    poll();
+    const long skipped = std::count_if(shell->log.begin(), shell->log.end(), [](const std::string& line) {
+        return line.rfind("remote support poll skipped: ", 0) == 0;
+    });
+    EXPECT_EQ(skipped, 1) << ::testing::PrintToString(shell->log);
+    EXPECT_EQ(shell->log.size(), 1u);
+    EXPECT_EQ(shell->activities, std::vector<bool>{false});
+    EXPECT_FALSE(host->pollInFlight());
+}
+
+TEST_F(RemoteSupportHostTest, SignOutRevokesAWindowSessionAndKeepsAnUnattendedOne) {
+    shell->allowUnattended = true;
+    shell->launcher.exitCode = 0;
+    decidedMode = "unattended";
+    decidedScope = "desktop";
+    pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending", "unattended", "desktop")});
+    poll();
+    ASSERT_NE(host->currentHostSession(), nullptr);
+    StartedTask<void> keep(host->signOutRemoteCleanup());
+    settle(keep);
+    EXPECT_NE(host->currentHostSession(), nullptr);
+    EXPECT_TRUE(requestsTo("POST", "/end").empty());
+
+    host->disposeRemoteSupport();
+    host.reset();
+    shell = std::make_shared<FakeHostShell>(*api, *store, clock);
+    shell->consent = {true};
+    decidedMode = "interactive";
+    decidedScope = "application";
+    pollAnswer = pendingOf({remoteSessionJson(kSecondSession, "pending")});
+    server.clearRequests();
+    poll();
+    ASSERT_NE(host->currentHostSession(), nullptr);
+    StartedTask<void> revoke(host->signOutRemoteCleanup());
+    settle(revoke);
+    EXPECT_EQ(host->currentHostSession(), nullptr);
+    // The first host's disposal ends its own session meanwhile.
+    const std::vector<RecordedRequest> ends = requestsTo("POST", kSecondSession + "/end");
+    ASSERT_EQ(ends.size(), 1u) << server.requestLog();
+    EXPECT_EQ(ends[0].json().value("reason", ""), "consent_revoked");
+}
+
+TEST_F(RemoteSupportHostTest, DisposalEndsALiveSessionAndClearsTheBanner) {
+    shell->consent = {true};
+    pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending")});
+    poll();
+    const std::shared_ptr<RemoteHostSession> session = host->currentHostSession();
+    ASSERT_NE(session, nullptr);
+    host->disposeRemoteSupport();
+    EXPECT_FALSE(host->banner().value().has_value());
+    EXPECT_EQ(host->currentHostSession(), nullptr);
+    for (int i = 0; i < 100 && !session->isOver(); ++i) {
+        turn(1);
+        clock.advance(std::chrono::milliseconds(100));
+        spinUntil([&] { return session->isOver(); }, std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(session->endReason(), RemoteSessionEndReason::consentRevoked);
+    EXPECT_TRUE(session->isDisposed());
+    // Nothing of the shell is used after its disposal.
+    const std::size_t notices = shell->notices.size();
+    passPacing();
+    poll();
+    EXPECT_EQ(shell->notices.size(), notices);
+}
+
+}  // namespace
+}  // namespace nurv::testing
