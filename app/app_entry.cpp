@@ -71,12 +71,12 @@
 #include "stock/screens/actions/shell_stock_actions.h"
 #include "stock/screens/list/parts_section_screen.h"
 #include "support/capture/desktop_capture_probe.h"
+#include "support/capture/qt_screen_capture_sources.h"
 #include "support/controller/remote_controller_opening.h"
 #include "support/devices/support_devices.h"
-#include "support/remote_session_notifier.h"
-#include "support/capture/qt_screen_capture_sources.h"
 #include "support/host_requests/remote_host_platform.h"
 #include "support/remote_session_interfaces.h"
+#include "support/remote_session_notifier.h"
 #include "support/screens/devices/support_devices_page_wiring.h"
 #include "support/screens/diagnostics_section.h"
 #include "support/screens/remote/remote_support_screens.h"
@@ -354,10 +354,9 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     // The remote screen of a point computer over the window, connected by
     // the WebRTC stack the host program installed (without one a session
     // shows the connection error); the devices page opens it.
-    installRemoteScreen(*shell, [](std::shared_ptr<RemoteControllerSession> session,
-                                   std::shared_ptr<RemoteSignalingClient>) -> QCoro::Task<void> {
-        co_await session->startRemoteControllerSession();
-    });
+    installRemoteScreen(*shell,
+                        [](std::shared_ptr<RemoteControllerSession> session, std::shared_ptr<RemoteSignalingClient>)
+                            -> QCoro::Task<void> { co_await session->startRemoteControllerSession(); });
     installSupportDevicesPage(*shell);
     shell->runtime().openRemoteScreen = [state = &shell->runtime().state](SupportDevice device) {
         return openRemoteScreen(state->remoteController, remoteScreenDeviceFacts(device));

@@ -10,6 +10,7 @@
 #include "standin_state.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace nurv::standin {
@@ -36,6 +37,8 @@ public:
                       [this, sender](const RouteCall& c) { return postSignal(c, sender); });
             table.add("POST", base + "/end", access,
                       [this, sender](const RouteCall& c) { return endSession(c, sender); });
+            table.add("GET", base + "/ice-config", access,
+                      [this, sender](const RouteCall& c) { return iceConfig(c, sender); });
         }
         table.add("POST", "/api/sync/remote-support/sessions/{}/actions", RouteAccess::device,
                   [this](const RouteCall& c) { return postAction(c); });
@@ -96,6 +99,16 @@ private:
     std::optional<ServerResponse> refuseSide(const RouteCall& call, const std::string& side) {
         if (side == "device") return std::nullopt;
         return refuseController(call);
+    }
+
+    // The stand-in runs on loopback: one STUN address there; the two sides
+    // connect over their host candidates.
+    ServerResponse iceConfig(const RouteCall& call, const std::string& reader) {
+        if (auto refused = refuseSide(call, reader)) return *refused;
+        if (sessionOf(call, reader == "device") == nullptr) return unknownSession();
+        const Json servers = Json::array({Json{{"urls", Json::array({"stun:127.0.0.1:3478"})}}});
+        const std::string expires = (context_.clock.now() + std::chrono::minutes(30)).toUtc().toIso8601();
+        return ServerResponse::json(200, Json{{"ice_servers", servers}, {"expires_at", expires}});
     }
 
     ServerResponse readSignals(const RouteCall& call, const std::string& reader) {

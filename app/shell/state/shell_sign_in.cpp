@@ -91,7 +91,7 @@ SignOutShell ShellSignIn::signOutShell() {
         co_await services->authSessions.get().clearAuthSession();
     };
     out.confirmLeaveGuards = confirmLeave;
-    out.remoteCleanup = remoteCleanup;
+    out.signOutRemoteCleanup = signOutRemoteCleanup;
     out.busy = [shell] { return shell->busy; };
     out.runExclusiveBusyAction = [shell](std::function<QCoro::Task<void>()> action) {
         return shell->runExclusiveBusyAction(std::move(action));

@@ -64,7 +64,7 @@ public:
     // The leave confirmation of the registered leave guards; none: leave.
     std::function<QCoro::Task<bool>()> confirmLeave;
     // The sign-out step of remote support; none: nothing to wind down.
-    std::function<QCoro::Task<void>()> remoteCleanup;
+    std::function<QCoro::Task<void>()> signOutRemoteCleanup;
     // The start-up check of the entity cache, which runs beside the login
     // window: a login waits for it after the login itself and before
     // anything reads the cache; a refused check fails the login with its

@@ -98,7 +98,7 @@ std::shared_ptr<RemoteSupportHost> startRemoteSupportPolling(AppShellRuntime& ru
         state.remoteSupport = std::make_shared<RemoteSupportHost>(std::move(shell), std::move(platform));
         std::shared_ptr<RemoteSupportHost> made = state.remoteSupport;
         std::weak_ptr<RemoteSupportHost> weak = made;
-        runtime.session.remoteCleanup = [weak] { return cleanUpOnSignOut(weak); };
+        runtime.session.signOutRemoteCleanup = [weak] { return cleanUpOnSignOut(weak); };
         // The host's indicator window stops the session as the banner does.
         if (state.hostCalls != nullptr) {
             state.hostCalls->setStopCallback([weak] { return revokeOnHostStop(weak); });

@@ -1,5 +1,7 @@
 #include "support/controller/remote_controller_opening.h"
 
+#include "support/peer/remote_ice_config.h"
+
 #include "core/base/errors.h"
 #include "core/net/api_client.h"
 #include "session/records/role_words.h"
@@ -205,7 +207,8 @@ QCoro::Task<std::shared_ptr<RemoteControllerHandle>> createRemoteControllerHandl
     RemoteSignalingClient::ControllerCredentials credentials{opening->firstToken, refresherOf(opening)};
     std::shared_ptr<RemoteSignalingClient> client =
         RemoteSignalingClient::forController(apiOf(shell), clock, session.id, std::move(credentials));
-    auto controller = std::make_shared<RemoteControllerSession>(session.id, client, *session.activeExpiresAt, clock);
+    auto controller = std::make_shared<RemoteControllerSession>(session.id, client, *session.activeExpiresAt, clock,
+                                                                iceServerProviderOf(client));
     RemoteControllerHandle::StartOperation start;
     if (RemoteControllerConnectionStart connect = shell.services.startConnection) {
         start = [connect, client](std::shared_ptr<RemoteControllerSession> started) {

@@ -43,48 +43,15 @@ QCoro::Task<void> runGuardedClose(QPointer<ActionDialog> dialog, DialogCloseGuar
 }  // namespace
 
 ActionDialog::ActionDialog(QWidget* parent, DialogContentBuilder content, QString title, ActionDialogOptions options)
-    : QDialog(parent), content_(std::move(content)), options_(std::move(options)) {
+    : QDialog(parent), content_(std::move(content)), options_(std::move(options)), title_(std::move(title)) {
     setObjectName(QStringLiteral("actionDialog"));
     setModal(true);
-    setWindowTitle(title);
-    const AppColors& colors = currentAppColors();
-    // A dialog is a window of its own: it takes the theme of the active mode.
-    applyActiveTheme(this);
-    setStyleSheet(styleSheet() + QStringLiteral("QDialog#actionDialog { background: %1; border: 1px solid %2; }")
-                                     .arg(colors.overlaySurface.name(), colors.overlayBorder.name()));
+    setWindowTitle(title_);
+    applyFrameTheme();
 
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-
-    QWidget* header = band(QStringLiteral("actionDialogHeader"));
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(14, 10, 14, 10);
-    auto* icon = new QLabel(QStringLiteral("\u2197"), header);
-    icon->setObjectName(QStringLiteral("actionDialogIcon"));
-    icon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; border: none;").arg(colors.primary.name()));
-    auto* titleLabel = new QLabel(header);
-    titleLabel->setObjectName(QStringLiteral("actionDialogTitle"));
-    QFont titleFont = titleLabel->font();
-    titleFont.setPixelSize(17);
-    titleFont.setWeight(QFont::ExtraBold);
-    titleLabel->setFont(titleFont);
-    titleLabel->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(colors.text.name()));
-    titleLabel->setText(title);
-    titleLabel->setProperty("fullText", title);
-    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* close = new QToolButton(header);
-    close->setObjectName(QStringLiteral("actionDialogClose"));
-    close->setText(QStringLiteral("\u2715"));
-    close->setToolTip(QStringLiteral("Закрыть окно"));
-    close->setAutoRaise(true);
-    close->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(colors.textSecondary.name()));
-    connect(close, &QToolButton::clicked, this, &ActionDialog::requestRouteClose);
-    headerLayout->addWidget(icon);
-    headerLayout->addSpacing(8);
-    headerLayout->addWidget(titleLabel, 1);
-    headerLayout->addWidget(close);
-    layout_->addWidget(header);
 
     const QWidget* window = parent ? parent->window() : nullptr;
     const int windowWidth = window ? window->width() : 0;
@@ -95,9 +62,50 @@ ActionDialog::ActionDialog(QWidget* parent, DialogContentBuilder content, QStrin
         setFixedWidth(fixed);
         setMaximumHeight(heightLimit(windowHeight));
     }
+    buildHeader();
     build();
+}
+
+// A dialog is a window of its own: it takes the theme of the active mode.
+void ActionDialog::applyFrameTheme() {
+    const AppColors& colors = currentAppColors();
+    setStyleSheet(QString());
+    applyActiveTheme(this);
+    setStyleSheet(styleSheet() + QStringLiteral("QDialog#actionDialog { background: %1; border: 1px solid %2; }")
+                                     .arg(colors.overlaySurface.name(), colors.overlayBorder.name()));
+}
+
+void ActionDialog::buildHeader() {
+    const AppColors& colors = currentAppColors();
+    header_ = band(QStringLiteral("actionDialogHeader"));
+    auto* headerLayout = new QHBoxLayout(header_);
+    headerLayout->setContentsMargins(14, 10, 14, 10);
+    auto* icon = new QLabel(QStringLiteral("\u2197"), header_);
+    icon->setObjectName(QStringLiteral("actionDialogIcon"));
+    icon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; border: none;").arg(colors.primary.name()));
+    auto* titleLabel = new QLabel(header_);
+    titleLabel->setObjectName(QStringLiteral("actionDialogTitle"));
+    QFont titleFont = titleLabel->font();
+    titleFont.setPixelSize(17);
+    titleFont.setWeight(QFont::ExtraBold);
+    titleLabel->setFont(titleFont);
+    titleLabel->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(colors.text.name()));
+    titleLabel->setProperty("fullText", title_);
+    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* close = new QToolButton(header_);
+    close->setObjectName(QStringLiteral("actionDialogClose"));
+    close->setText(QStringLiteral("\u2715"));
+    close->setToolTip(QStringLiteral("Закрыть окно"));
+    close->setAutoRaise(true);
+    close->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(colors.textSecondary.name()));
+    connect(close, &QToolButton::clicked, this, &ActionDialog::requestRouteClose);
+    headerLayout->addWidget(icon);
+    headerLayout->addSpacing(8);
+    headerLayout->addWidget(titleLabel, 1);
+    headerLayout->addWidget(close);
+    layout_->insertWidget(0, header_);
     // One line with ellipsis in the room the header leaves the title.
-    titleLabel->setText(titleLabel->fontMetrics().elidedText(title, Qt::ElideRight, std::max(0, width() - 96)));
+    titleLabel->setText(titleLabel->fontMetrics().elidedText(title_, Qt::ElideRight, std::max(0, width() - 96)));
 }
 
 int ActionDialog::widthLimit(double requestedWidth, int windowWidth) {
@@ -137,6 +145,13 @@ void ActionDialog::build() {
 }
 
 void ActionDialog::rebuild() {
+    applyFrameTheme();
+    if (header_) {
+        layout_->removeWidget(header_);
+        header_->deleteLater();
+        header_ = nullptr;
+    }
+    buildHeader();
     if (body_) {
         layout_->removeWidget(body_);
         body_->deleteLater();

@@ -45,8 +45,9 @@ public:
     static int widthLimit(double requestedWidth, int windowWidth);
     static int heightLimit(int windowHeight);
 
-    // Reruns the builders (body and footer); the rebuild function handed to
-    // them does so only while the dialog is shown.
+    // Reruns the builders (body and footer) and takes the active theme again
+    // (frame and header); the rebuild function handed to them does so only
+    // while the dialog is shown.
     void rebuild();
 
     // Close through the guard when there is one; at once otherwise.
@@ -58,12 +59,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void applyFrameTheme();
+    void buildHeader();
     void build();
     void closeNow();
 
     DialogContentBuilder content_;
     ActionDialogOptions options_;
+    QString title_;
     QVBoxLayout* layout_ = nullptr;
+    QWidget* header_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* footer_ = nullptr;
     bool guardRunning_ = false;
