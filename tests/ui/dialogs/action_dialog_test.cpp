@@ -171,6 +171,35 @@ TEST_F(ActionDialogTest, FooterCloseAndRebuild) {
     EXPECT_EQ(builds, 2) << "a closed dialog is not redrawn";
 }
 
+TEST_F(ActionDialogTest, ARedrawAfterAThemeSwitchTakesTheNewThemeInFrameAndHeader) {
+    DialogRebuild rebuild;
+    ActionDialogOptions options;
+    options.footerBuilder = [&rebuild](DialogRebuild again, DialogClose) -> QWidget* {
+        rebuild = again;
+        return new QPushButton(QStringLiteral("Сохранить"));
+    };
+    StartedTask<void> shown(showActionDialog(shell, body(), QStringLiteral("Новая услуга"), options));
+    ActionDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    const auto titleStyle = [dialog] {
+        return dialog->findChild<QLabel*>(QStringLiteral("actionDialogTitle"))->styleSheet();
+    };
+    const QString lightTitle = titleStyle();
+    EXPECT_TRUE(lightTitle.contains(currentAppColors().text.name()));
+    setAppDarkMode(true);
+    rebuild();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const AppColors& dark = currentAppColors();
+    EXPECT_TRUE(titleStyle().contains(dark.text.name())) << titleStyle().toStdString();
+    EXPECT_NE(titleStyle(), lightTitle);
+    EXPECT_TRUE(dialog->styleSheet().contains(dark.overlaySurface.name())) << dialog->styleSheet().toStdString();
+    EXPECT_EQ(dialog->findChildren<QWidget*>(QStringLiteral("actionDialogHeader")).size(), 1);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("actionDialogTitle"))->property("fullText").toString(),
+              QStringLiteral("Новая услуга"));
+    dialog->reject();
+    ASSERT_TRUE(testing::spinUntil([&] { return shown.done(); }));
+}
+
 TEST_F(ActionDialogTest, ScreenshotsLightAndDark) {
     for (bool dark : {false, true}) {
         setAppDarkMode(dark);
