@@ -128,8 +128,7 @@ private:
 };
 
 QCoro::Task<std::shared_ptr<RemoteInputInjector>> bindInjectorTo(QMainWindow* window) {
-    co_return bindAppWindowInjector(QtWin32WindowApi::handleOf(window), qtWin32WindowApiLoader(),
-                                    kDemoMainWindowTitle);
+    co_return bindAppWindowInjector(QtWin32WindowApi::handleOf(window), qtWin32WindowApiLoader(), kDemoMainWindowTitle);
 }
 
 RemoteCaptureOperation frameCapture(std::shared_ptr<RemoteFrameStream> frames) {
@@ -180,8 +179,9 @@ protected:
 
         server.route("GET", "/api/sync/remote-support/requests", [this](const RecordedRequest&) {
             Json pending = decided ? Json::array() : Json::array({liveSessionJson("pending")});
-            return FakeResponse::json(200, Json{{"pending_requests", pending},
-                                                {"active_session", decided ? liveSessionJson(state) : Json(nullptr)}});
+            // The session this device holds, while it is live.
+            const Json held = state == "active" ? liveSessionJson(state) : Json(nullptr);
+            return FakeResponse::json(200, Json{{"pending_requests", pending}, {"active_session", held}});
         });
         server.route("POST", kDevicePath + "/decision", [this](const RecordedRequest& request) {
             decided = true;
@@ -190,7 +190,8 @@ protected:
         });
         server.route("GET", kDevicePath + "/ice-config", loopbackIceConfig());
         server.route("GET", kControllerPath + "/ice-config", loopbackIceConfig());
-        for (const auto& [path, sender] : {std::pair{kDevicePath, "device"}, std::pair{kControllerPath, "controller"}}) {
+        for (const auto& [path, sender] :
+             {std::pair{kDevicePath, "device"}, std::pair{kControllerPath, "controller"}}) {
             server.route("POST", path + "/signals", [this, sender](const RecordedRequest& request) {
                 relay.post(sender, request);
                 return FakeResponse::json(200, Json::object());
@@ -305,12 +306,11 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
     controllerStart = std::make_unique<StartedTask<void>>(controller->startRemoteControllerSession());
     ASSERT_TRUE(paceUntil(
         [&] {
-            return session->phase() == RemoteSessionPhase::active &&
-                   controller->phase() == RemoteSessionPhase::active;
+            return session->phase() == RemoteSessionPhase::active && controller->phase() == RemoteSessionPhase::active;
         },
         20s))
-        << session->statusText() << " / " << session->detailText().value_or("") << " / "
-        << controller->statusText() << " / " << controller->detailText().value_or("");
+        << session->statusText() << " / " << session->detailText().value_or("") << " / " << controller->statusText()
+        << " / " << controller->detailText().value_or("");
     ASSERT_TRUE(controllerStart->done());
     ASSERT_TRUE(runUntil([this] {
         return banner() != nullptr && banner()->status() == QStringLiteral("Суперадмин подключён — управление активно");
@@ -339,14 +339,12 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
     for (const RemoteInputCommand& command : commands) runTask(controller->sendControlCommand(command));
     // The clock stands still: the audit's timed upload does not run yet.
     ASSERT_TRUE(spinUntil([&] { return counter.arrivals.size() >= 8; }, 10s))
-        << counter.arrivals.size() << " / " << session->statusText() << " / "
-        << session->detailText().value_or("");
+        << counter.arrivals.size() << " / " << session->statusText() << " / " << session->detailText().value_or("");
     spinPending();
     ASSERT_EQ(counter.arrivals.size(), 8u);
-    const std::vector<QEvent::Type> expected = {QEvent::MouseMove,    QEvent::MouseButtonPress,
-                                                QEvent::MouseMove,    QEvent::MouseButtonRelease,
-                                                QEvent::MouseMove,    QEvent::KeyPress,
-                                                QEvent::KeyRelease,   QEvent::KeyPress};
+    const std::vector<QEvent::Type> expected = {QEvent::MouseMove,          QEvent::MouseButtonPress, QEvent::MouseMove,
+                                                QEvent::MouseButtonRelease, QEvent::MouseMove,        QEvent::KeyPress,
+                                                QEvent::KeyRelease,         QEvent::KeyPress};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(counter.arrivals[i].type, expected[i]) << i;
         QWidget* reached = counter.arrivals[i].receiver;
@@ -371,13 +369,14 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
     ASSERT_TRUE(paceUntil([&] { return controller->isOver(); }, 10s)) << controller->statusText();
     EXPECT_EQ(banner(), nullptr);
     EXPECT_EQ(session->endReason(), RemoteSessionEndReason::consentRevoked);
+    EXPECT_EQ(controller->endReason(), RemoteSessionEndReason::consentRevoked) << controller->statusText();
     std::vector<Json> hangups;
     for (const Json& signal : posted("/signals"))
         if (signal.value("signal_type", "") == "hangup") hangups.push_back(signal);
     ASSERT_EQ(hangups.size(), 1u);
     EXPECT_EQ(hangups[0].value("reason", ""), "consent_revoked");
     const std::vector<Json> ends = posted("/end");
-    ASSERT_EQ(ends.size(), 1u);
+    ASSERT_EQ(ends.size(), 1u) << server.requestLog();
     EXPECT_EQ(ends[0].value("reason", ""), "consent_revoked");
     int uploaded = 0;
     for (const Json& upload : posted("/actions")) uploaded += upload.value("count", 0);
