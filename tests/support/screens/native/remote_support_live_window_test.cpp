@@ -7,9 +7,6 @@
 // commands are audited, cross the control channel and reach the shell's
 // widgets through the window injector; «Завершить» on the banner ends both.
 
-#include "support/screens/remote/remote_session_banner.h"
-#include "support/screens/remote/remote_session_banner_host.h"
-#include "support/screens/remote/remote_support_consent_dialog.h"
 #include "support/screens/remote/remote_support_screens.h"
 
 #include "app_window_channel.h"
@@ -30,6 +27,7 @@
 
 #include "new_rental_window_fixture.h"
 #include "paced_clock.h"
+#include "support/screens/remote_support_window_helpers.h"
 #include "support/sqlite3_cli.h"
 #include "support_sessions/remote_support_fixture.h"
 
@@ -42,18 +40,6 @@ const std::string kLiveSession = "7e57a0a0-0000-4000-8000-00000000000b";
 const std::string kLiveSessionCompact = "7e57a0a000004000800000000000000b";
 const std::string kDevicePath = "/api/sync/remote-support/sessions/" + kLiveSession;
 const std::string kControllerPath = "/api/support/remote-sessions/" + kLiveSession;
-
-Json liveSessionJson(const std::string& status) {
-    return Json{{"id", kLiveSession},
-                {"device_id", "windows-desk-1"},
-                {"controller_user_id", "9"},
-                {"controller_name", "Иван Петров"},
-                {"access_mode", "interactive"},
-                {"capture_scope", "application"},
-                {"status", status},
-                {"created_at", "2026-01-01T00:00:00Z"},
-                {"active_ttl_seconds", 1800}};
-}
 
 // A STUN server on the loopback discard port: nothing answers, and nothing
 // leaves the machine.
@@ -78,16 +64,15 @@ struct ServerSignals {
         row["payload"] = body;
         rows.push_back(std::move(row));
     }
-    Json page(const std::string& reader, const RecordedRequest& request, const std::string& status) const {
+    Json page(const std::string& reader, const RecordedRequest& request, const Json& session) const {
         const QUrlQuery query(QUrl(QString::fromStdString(request.target)).query());
         const std::int64_t after = query.queryItemValue(QStringLiteral("after_sequence")).toLongLong();
         Json found = Json::array();
         for (const Json& row : rows) {
             if (row.at("sender_type") != reader && row.at("sequence").get<std::int64_t>() > after) found.push_back(row);
         }
-        return Json{{"session", liveSessionJson(status)},
-                    {"signals", found},
-                    {"next_sequence", static_cast<std::int64_t>(rows.size()) + 1}};
+        return Json{
+            {"session", session}, {"signals", found}, {"next_sequence", static_cast<std::int64_t>(rows.size()) + 1}};
     }
 };
 
@@ -144,14 +129,6 @@ RemoteVideoFrame greyFrame() {
     return RemoteVideoFrame{64, 48, 64 * 4, std::move(pixels)};
 }
 
-RemoteSupportConsentDialog* consentDialogShown() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<RemoteSupportConsentDialog*>(top);
-        if (dialog != nullptr && dialog->isVisible()) return dialog;
-    }
-    return nullptr;
-}
-
 class RemoteSupportLiveWindowTest : public NewRentalWindowTest {
 protected:
     void SetUp() override {
@@ -178,15 +155,15 @@ protected:
         remote = installRemoteSupportHost(*view, std::move(platform));
 
         server.route("GET", "/api/sync/remote-support/requests", [this](const RecordedRequest&) {
-            Json pending = decided ? Json::array() : Json::array({liveSessionJson("pending")});
+            Json pending = decided ? Json::array() : Json::array({windowRequestJson(kLiveSession, "pending")});
             // The session this device holds, while it is live.
-            const Json held = state == "active" ? liveSessionJson(state) : Json(nullptr);
+            const Json held = state == "active" ? liveSession() : Json(nullptr);
             return FakeResponse::json(200, Json{{"pending_requests", pending}, {"active_session", held}});
         });
         server.route("POST", kDevicePath + "/decision", [this](const RecordedRequest& request) {
             decided = true;
             state = request.json().value("decision", "") == "accept" ? "active" : "rejected";
-            return FakeResponse::json(200, liveSessionJson(state));
+            return FakeResponse::json(200, liveSession());
         });
         server.route("GET", kDevicePath + "/ice-config", loopbackIceConfig());
         server.route("GET", kControllerPath + "/ice-config", loopbackIceConfig());
@@ -197,19 +174,17 @@ protected:
                 return FakeResponse::json(200, Json::object());
             });
             server.route("GET", path + "/signals", [this, sender](const RecordedRequest& request) {
-                return FakeResponse::json(200, relay.page(sender, request, state));
+                return FakeResponse::json(200, relay.page(sender, request, liveSession()));
+            });
+            // The first side to end the session gives its reason.
+            server.route("POST", path + "/end", [this](const RecordedRequest& request) {
+                if (state != "ended") endReason = request.json().value("reason", "");
+                state = "ended";
+                return FakeResponse::json(200, liveSession());
             });
         }
         server.route("POST", kDevicePath + "/actions",
                      [](const RecordedRequest& request) { return auditEventAnswer(request.json()); });
-        server.route("POST", kDevicePath + "/end", [this](const RecordedRequest&) {
-            state = "ended";
-            return FakeResponse::json(200, liveSessionJson(state));
-        });
-        server.route("POST", kControllerPath + "/end", [this](const RecordedRequest&) {
-            state = "ended";
-            return FakeResponse::json(200, liveSessionJson(state));
-        });
     }
     void TearDown() override {
         // A controller still running ends before the shell and the stack go.
@@ -236,11 +211,12 @@ protected:
             limit);
     }
 
-    RemoteSessionBanner* banner() const {
-        auto* layer =
-            view->content()->findChild<RemoteSessionBannerHost*>(QStringLiteral("remote-session-banner-host"));
-        return layer == nullptr ? nullptr : layer->banner();
+    Json liveSession() const {
+        Json session = windowRequestJson(kLiveSession, state);
+        if (!endReason.empty()) session["end_reason"] = endReason;
+        return session;
     }
+    RemoteSessionBanner* banner() const { return remoteBannerOf(*view); }
     std::vector<Json> posted(const std::string& tail) const {
         std::vector<Json> found;
         for (const RecordedRequest& request : server.requests()) {
@@ -266,6 +242,7 @@ protected:
     ServerSignals relay;
     bool decided = false;
     std::string state = "pending";
+    std::string endReason;
 };
 
 TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilTheBannerEndsIt) {
