@@ -292,10 +292,17 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
     ASSERT_TRUE(runUntil([this] {
         return banner() != nullptr && banner()->status() == QStringLiteral("Суперадмин подключён — управление активно");
     }));
-    // The signals went through the server: the offer one way, the answer
-    // the other.
-    EXPECT_GT(server.requestCount(kControllerPath + "/signals"), 0u);
-    EXPECT_FALSE(posted("/signals").empty());
+    // The signals went through the server: one offer one way, its answer
+    // the other, candidates both ways.
+    const auto relayed = [this](const std::string& sender, const std::string& kind) {
+        return std::count_if(relay.rows.begin(), relay.rows.end(), [&](const Json& row) {
+            return row.at("sender_type") == sender && row.at("signal_type") == kind;
+        });
+    };
+    EXPECT_EQ(relayed("controller", "offer"), 1);
+    EXPECT_EQ(relayed("device", "answer"), 1);
+    EXPECT_GE(relayed("controller", "ice"), 1);
+    EXPECT_GE(relayed("device", "ice"), 1);
 
     // 5 pointer commands over the banner's title (a click on a label does
     // nothing) and 3 key commands to the focused widget.
