@@ -1,9 +1,11 @@
 #pragma once
 // What the shell's remote support window tests share: a window-sharing
 // request of "Иван Петров" as the server sends it, the consent dialog on
-// screen and the banner over the shell's content.
+// screen, the banner over the shell's content and a controller's pointer
+// commands.
 
 #include "shell/screens/app_shell.h"
+#include "support/remote_control_messages.h"
 #include "support/screens/remote/remote_session_banner.h"
 #include "support/screens/remote/remote_session_banner_host.h"
 #include "support/screens/remote/remote_support_consent_dialog.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 
 #include <string>
+#include <vector>
 
 namespace nurv::testing {
 
@@ -37,6 +40,19 @@ inline RemoteSupportConsentDialog* consentDialogShown() {
 inline RemoteSessionBanner* remoteBannerOf(AppShell& shell) {
     auto* layer = shell.content()->findChild<RemoteSessionBannerHost*>(QStringLiteral("remote-session-banner-host"));
     return layer == nullptr ? nullptr : layer->banner();
+}
+
+// Move, press, move, release, move, all at `point`, with the primary button.
+inline std::vector<RemoteInputCommand> pointerMovesAndClickAt(const NormalizedPoint& point) {
+    std::vector<RemoteInputCommand> commands;
+    for (const RemotePointerAction action :
+         {RemotePointerAction::move, RemotePointerAction::down, RemotePointerAction::move, RemotePointerAction::up,
+          RemotePointerAction::move}) {
+        const std::optional<RemotePointerButton> button =
+            action == RemotePointerAction::move ? std::nullopt : std::optional(RemotePointerButton::primary);
+        commands.emplace_back(RemotePointerInput(action, point, button));
+    }
+    return commands;
 }
 
 }  // namespace nurv::testing

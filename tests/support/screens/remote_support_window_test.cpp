@@ -142,14 +142,7 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
 
     // The controller's 5 pointer and 3 key commands: each is counted in the
     // audit outbox before it reaches the window.
-    std::vector<RemoteInputCommand> commands;
-    for (const RemotePointerAction action :
-         {RemotePointerAction::move, RemotePointerAction::down, RemotePointerAction::move, RemotePointerAction::up,
-          RemotePointerAction::move}) {
-        const std::optional<RemotePointerButton> button =
-            action == RemotePointerAction::move ? std::nullopt : std::optional(RemotePointerButton::primary);
-        commands.emplace_back(RemotePointerInput(action, NormalizedPoint(0.25, 0.5), button));
-    }
+    std::vector<RemoteInputCommand> commands = pointerMovesAndClickAt(NormalizedPoint(0.25, 0.5));
     for (const RemoteKeyAction action : {RemoteKeyAction::down, RemoteKeyAction::up, RemoteKeyAction::down}) {
         commands.emplace_back(RemoteKeyInput(action, RemoteApplicationKey::enter));
     }

@@ -309,14 +309,7 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
     QWidget* target = banner()->findChild<QLabel*>(QStringLiteral("remote-session-banner-title"));
     ASSERT_NE(target, nullptr);
     const NormalizedPoint point = centreOf(target);
-    std::vector<RemoteInputCommand> commands;
-    for (const RemotePointerAction action :
-         {RemotePointerAction::move, RemotePointerAction::down, RemotePointerAction::move, RemotePointerAction::up,
-          RemotePointerAction::move}) {
-        const std::optional<RemotePointerButton> button =
-            action == RemotePointerAction::move ? std::nullopt : std::optional(RemotePointerButton::primary);
-        commands.emplace_back(RemotePointerInput(action, point, button));
-    }
+    std::vector<RemoteInputCommand> commands = pointerMovesAndClickAt(point);
     for (const RemoteKeyAction action : {RemoteKeyAction::down, RemoteKeyAction::up, RemoteKeyAction::down})
         commands.emplace_back(RemoteKeyInput(action, RemoteApplicationKey::end));
     FirstReceiverCounter counter(window.get());
