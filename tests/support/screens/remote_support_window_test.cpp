@@ -11,9 +11,6 @@
 #include "support/host_requests/remote_support_host.h"
 #include "support/remote_control_messages.h"
 #include "support/remote_session_notifier.h"
-#include "support/screens/remote/remote_session_banner.h"
-#include "support/screens/remote/remote_session_banner_host.h"
-#include "support/screens/remote/remote_support_consent_dialog.h"
 #include "support/screens/remote/remote_support_screens.h"
 
 #include <QLabel>
@@ -21,6 +18,7 @@
 
 #include "dialog_screenshots.h"
 #include "new_rental_window_fixture.h"
+#include "support/screens/remote_support_window_helpers.h"
 #include "support/sqlite3_cli.h"
 #include "support_sessions/remote_support_fixture.h"
 
@@ -36,26 +34,6 @@ QCoro::Task<std::shared_ptr<RemoteInputInjector>> boundInjector(std::shared_ptr<
 
 QCoro::Task<RemoteCapture> windowCapture(std::string) { co_return RemoteCapture{1, 0, 1280, 720, nullptr}; }
 
-Json windowSessionJson(const std::string& status) {
-    return Json{{"id", kWindowSession},
-                {"device_id", "windows-desk-1"},
-                {"controller_user_id", "9"},
-                {"controller_name", "Иван Петров"},
-                {"access_mode", "interactive"},
-                {"capture_scope", "application"},
-                {"status", status},
-                {"created_at", "2026-01-01T00:00:00Z"},
-                {"active_ttl_seconds", 1800}};
-}
-
-RemoteSupportConsentDialog* consentDialogShown() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<RemoteSupportConsentDialog*>(top);
-        if (dialog != nullptr && dialog->isVisible()) return dialog;
-    }
-    return nullptr;
-}
-
 class RemoteSupportWindowTest : public NewRentalWindowTest {
 protected:
     void SetUp() override {
@@ -68,19 +46,20 @@ protected:
         remote = installRemoteSupportHost(*view, std::move(platform));
         const std::string base = "/api/sync/remote-support/sessions/" + kWindowSession;
         server.route("GET", "/api/sync/remote-support/requests", [this](const RecordedRequest&) {
-            Json pending = decided ? Json::array() : Json::array({windowSessionJson("pending")});
-            return FakeResponse::json(200,
-                                      Json{{"pending_requests", pending},
-                                           {"active_session", decided ? windowSessionJson(state) : Json(nullptr)}});
+            Json pending = decided ? Json::array() : Json::array({windowRequestJson(kWindowSession, "pending")});
+            return FakeResponse::json(
+                200, Json{{"pending_requests", pending},
+                          {"active_session", decided ? windowRequestJson(kWindowSession, state) : Json(nullptr)}});
         });
         server.route("POST", base + "/decision", [this](const RecordedRequest& request) {
             decided = true;
             state = request.json().value("decision", "") == "accept" ? "active" : "rejected";
-            return FakeResponse::json(200, windowSessionJson(state));
+            return FakeResponse::json(200, windowRequestJson(kWindowSession, state));
         });
         server.route("GET", base + "/signals", [this](const RecordedRequest&) {
-            return FakeResponse::json(
-                200, Json{{"session", windowSessionJson(state)}, {"signals", Json::array()}, {"next_sequence", 1}});
+            return FakeResponse::json(200, Json{{"session", windowRequestJson(kWindowSession, state)},
+                                                {"signals", Json::array()},
+                                                {"next_sequence", 1}});
         });
         server.route("POST", base + "/signals", FakeResponse::json(200, Json::object()));
         server.route("GET", base + "/ice-config", iceConfigAnswer());
@@ -88,15 +67,11 @@ protected:
                      [](const RecordedRequest& request) { return auditEventAnswer(request.json()); });
         server.route("POST", base + "/end", [this](const RecordedRequest&) {
             state = "ended";
-            return FakeResponse::json(200, windowSessionJson(state));
+            return FakeResponse::json(200, windowRequestJson(kWindowSession, state));
         });
     }
 
-    RemoteSessionBanner* banner() const {
-        auto* layer =
-            view->content()->findChild<RemoteSessionBannerHost*>(QStringLiteral("remote-session-banner-host"));
-        return layer == nullptr ? nullptr : layer->banner();
-    }
+    RemoteSessionBanner* banner() const { return remoteBannerOf(*view); }
     std::vector<RecordedRequest> posted(const std::string& tail) const {
         std::vector<RecordedRequest> found;
         for (const RecordedRequest& request : server.requests()) {
@@ -129,7 +104,7 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
     EXPECT_EQ(lines[3]->text(), QStringLiteral("Начало, окончание и действия сохраняются в журнале."));
     EXPECT_LE(dialog->findChild<QWidget*>(QStringLiteral("remote-consent-content"))->width(), 520);
     EXPECT_EQ(server.requestCount("/api/sync/remote-support/requests"), 1u);
-    const RemoteSupportSession shownRequest = parseRemoteSupportSession(windowSessionJson("pending"));
+    const RemoteSupportSession shownRequest = parseRemoteSupportSession(windowRequestJson(kWindowSession, "pending"));
     saveDialogScreenshots(
         [&shownRequest](QWidget* window) {
             return std::unique_ptr<QDialog>(new RemoteSupportConsentDialog(shownRequest, window));
@@ -167,14 +142,7 @@ TEST_F(RemoteSupportWindowTest, ACashierAllowsARequestAndEndsTheSessionFromTheBa
 
     // The controller's 5 pointer and 3 key commands: each is counted in the
     // audit outbox before it reaches the window.
-    std::vector<RemoteInputCommand> commands;
-    for (const RemotePointerAction action :
-         {RemotePointerAction::move, RemotePointerAction::down, RemotePointerAction::move, RemotePointerAction::up,
-          RemotePointerAction::move}) {
-        const std::optional<RemotePointerButton> button =
-            action == RemotePointerAction::move ? std::nullopt : std::optional(RemotePointerButton::primary);
-        commands.emplace_back(RemotePointerInput(action, NormalizedPoint(0.25, 0.5), button));
-    }
+    std::vector<RemoteInputCommand> commands = pointerMovesAndClickAt(NormalizedPoint(0.25, 0.5));
     for (const RemoteKeyAction action : {RemoteKeyAction::down, RemoteKeyAction::up, RemoteKeyAction::down}) {
         commands.emplace_back(RemoteKeyInput(action, RemoteApplicationKey::enter));
     }
@@ -233,7 +201,7 @@ TEST(RemoteSupportConsentDialogTest, OnlyAllowSaysYesAndEveryOtherCloseIsNoAnswe
     QWidget window;
     window.resize(900, 600);
     window.show();
-    RemoteSupportSession request = parseRemoteSupportSession(windowSessionJson("pending"));
+    RemoteSupportSession request = parseRemoteSupportSession(windowRequestJson(kWindowSession, "pending"));
     request.controllerName.clear();
     request.activeTtlSeconds = 61;
     for (const Case& c : cases) {
