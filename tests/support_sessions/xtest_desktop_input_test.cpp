@@ -57,8 +57,15 @@ protected:
 
 TEST_F(XTestDesktopInputTest, RecordsMoveAndPressTheDisplaysPointer) {
     EXPECT_EQ(primaryDisplayExtent(), (ScreenExtent{1024, 768}));
-    const std::shared_ptr<RemoteInputInjector> injector = createDesktopInputInjector();
-    ASSERT_TRUE(injector->isAvailable());
+    // A server just started on a loaded machine may refuse its first
+    // connections for a moment: the injector is made again until it opens.
+    std::shared_ptr<RemoteInputInjector> injector;
+    ASSERT_TRUE(testing::spinUntil(
+        [&] {
+            injector = createDesktopInputInjector();
+            return injector->isAvailable();
+        },
+        std::chrono::seconds(10)));
 
     ASSERT_TRUE(injector->inject(RemotePointerInput(RemotePointerAction::move, NormalizedPoint(1.0, 1.0), std::nullopt))
                     .accepted);
