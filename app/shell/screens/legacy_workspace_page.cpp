@@ -2,6 +2,7 @@
 
 #include "cache/lists/booking_projection.h"
 #include "core/base/text.h"
+#include "navigation/editor/toolbar_customisation.h"
 #include "navigation/frame/navigation_fill_memory.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/frame/workspace_page.h"
@@ -110,6 +111,10 @@ LegacyWorkspacePage::LegacyWorkspacePage(AppShellRuntime& runtime, LegacyWorkspa
     AppShellState* state = &runtime_.state;
     if (!state->sectionHooks.closeCustomSection)
         state->sectionHooks.closeCustomSection = [state] { state->workspace.openCustomSection.reset(); };
+    // A later page replaces the hook; once this page is gone it does nothing.
+    runtime_.openSectionButtonEditor = [self = QPointer<LegacyWorkspacePage>(this)] {
+        if (!self.isNull()) self->editSectionButtons();
+    };
 }
 
 LegacyWorkspacePage::~LegacyWorkspacePage() {
@@ -246,6 +251,34 @@ QWidget* LegacyWorkspacePage::buildPage(AppSection section) {
     // The editor's dialogs open over the window the page sits in.
     editing_.setDialogParent(page);
     return page;
+}
+
+void LegacyWorkspacePage::editSectionButtons() {
+    AppShellState* state = &runtime_.state;
+    // The picker is modal: the page may go while it is open, so every step
+    // after it asks whether the page is still there.
+    QPointer<LegacyWorkspacePage> self(this);
+    ButtonsInSectionsShell shell;
+    shell.login = [state]() -> const LoginRecord* {
+        const std::optional<LoginRecord>& login = state->loginRecord();
+        return login ? &*login : nullptr;
+    };
+    shell.backend = state->backend;
+    shell.layoutBusy = [self] { return self.isNull() || self->editing_.publishing(); };
+    shell.loginGeneration = [state] { return state->loginGeneration(); };
+    shell.mounted = [self, state] { return !self.isNull() && state->mounted(); };
+    shell.enterLayoutEditingMode = [self] {
+        if (!self.isNull()) self->editing_.enterLayoutEditingMode();
+    };
+    shell.closeCustomSection = [state] {
+        if (state->sectionHooks.closeCustomSection) state->sectionHooks.closeCustomSection();
+    };
+    shell.selectSection = [state](AppSection chosen) { static_cast<void>(openFromPage(state, chosen)); };
+    shell.pick = [self](const std::vector<SectionToolbarRow>& rows) -> std::optional<AppSection> {
+        if (self.isNull()) return std::nullopt;
+        return pickToolbarSection(self->page_.isNull() ? nullptr : self->page_.data(), rows);
+    };
+    manageSectionButtons(shell);
 }
 
 WindowsSectionFrame LegacyWorkspacePage::frameRecord(AppSection section) {

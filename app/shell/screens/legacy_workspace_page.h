@@ -78,6 +78,9 @@ private:
     QWidget* searchTrigger(QWidget* parent);
     std::vector<AppSection> searchSections() const;
     bool openPaletteAt(QWidget* trigger);
+    // The section picker of «Кнопки в разделах», then the editor over the
+    // chosen section.
+    void editSectionButtons();
     FoundRecordSources foundRecordSources();
     QWidget* keptScreen(const WindowsSectionFrame& frame);
     void dropScreen();

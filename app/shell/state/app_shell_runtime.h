@@ -196,6 +196,10 @@ public:
     // when that screen has closed (it shows its own failures). Set by the
     // remote screen; empty: the devices page offers no connecting.
     std::function<QCoro::Task<void>(SupportDevice device)> openRemoteScreen;
+    // «Кнопки в разделах»: the super-administrator picks a section and the
+    // workspace shows it with the layout editor on. Set by the page that
+    // holds the layout editor; empty where there is none.
+    std::function<void()> openSectionButtonEditor;
     // The control centre's catalogue and settings pages («Справочники»,
     // «Касса и смены», «Клиенты и документы») over its rental pages, set by
     // the settings screens; empty: the rental screens' own catalogue page.

@@ -15,6 +15,7 @@
 #include "navigation/workspace/user_workspace_preferences.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "session/screens/login_window.h"
+#include "settings/screens/workspace/settings_section_screens.h"
 #include "shell/screens/legacy_workspace_page.h"
 #include "shell/state/section_opening.h"
 #include "ui/theme/application_content.h"
@@ -67,7 +68,7 @@ protected:
         in.runtime.services.runServices = nullptr;
         in.runtime.services.actorUserId = nullptr;
         in.clock = &clock;
-        registerRentalSectionScreens(in.sectionScreens);
+        registerScreens(in.sectionScreens);
         shell = new AppShell(std::move(in));
         preferences = std::make_unique<UiPreferenceStore>(*database);
         shell->runtime().session.preferences = preferences.get();
@@ -78,6 +79,7 @@ protected:
         themed.reset();
         AppShellViewTest::TearDown();
     }
+    virtual void registerScreens(SectionScreenRegistry& screens) { registerRentalSectionScreens(screens); }
 
     // Shows the shell and waits for its start.
     void start() {
@@ -607,6 +609,70 @@ TEST_F(LegacyShellPageTest, ASuperAdministratorReordersTheMenuInTheEditorAndSave
         return find(QStringLiteral("windows_layout_editor_bar")) == nullptr &&
                find(QStringLiteral("open_windows_layout_editor")) != nullptr;
     }));
+}
+
+// The settings section mounted too, as the application mounts it.
+class LegacySettingsPageTest : public LegacyShellPageTest {
+protected:
+    void registerScreens(SectionScreenRegistry& screens) override {
+        LegacyShellPageTest::registerScreens(screens);
+        registerSettingsSectionScreens(screens);
+    }
+    // Opens «Быстрые действия» of the settings section by a click.
+    void openQuickActionsSettings() {
+        static_cast<void>(openSection(&shell->state(), AppSection::settings));
+        QPushButton* entry = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            return (entry = find<QPushButton>(QStringLiteral("settings_section_quickActions")));
+        })) << shell->state().statusMessage();
+        QTest::mouseClick(entry, Qt::LeftButton);
+        ASSERT_TRUE(
+            runUntil([this] { return find(QStringLiteral("settings_section_content_quickActions")) != nullptr; }));
+    }
+};
+
+TEST_F(LegacySettingsPageTest, ASuperAdministratorPicksASectionAndArrangesItsButtonsInTheEditor) {
+    start();
+    signIn("super_admin", "");
+    ASSERT_NO_FATAL_FAILURE(openQuickActionsSettings());
+    EXPECT_EQ(find(QStringLiteral("section_buttons_by_super_admin")), nullptr);
+    auto* manage = find<QPushButton>(QStringLiteral("settings_manage_section_buttons"));
+    ASSERT_NE(manage, nullptr);
+    ASSERT_TRUE(manage->isEnabled());
+
+    // The picker is modal: the rentals section is chosen in it.
+    QStringList offered;
+    bool picked = false;
+    auto* answer = new QTimer(themed.get());
+    answer->setInterval(0);
+    QObject::connect(answer, &QTimer::timeout, answer, [&, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal->objectName() != QStringLiteral("toolbar_section_picker")) return;
+        answer->stop();
+        for (QPushButton* button : modal->findChildren<QPushButton*>())
+            if (button->objectName().startsWith(QStringLiteral("toolbar_section_"))) offered << button->objectName();
+        const QString key = QString::fromStdString(appSectionKey(AppSection::rental));
+        if (auto* rentals = modal->findChild<QPushButton*>(QStringLiteral("toolbar_section_") + key)) {
+            picked = true;
+            QTest::mouseClick(rentals, Qt::LeftButton);
+        }
+    });
+    answer->start();
+    QTest::mouseClick(manage, Qt::LeftButton);
+    ASSERT_TRUE(picked) << offered.join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(runUntil([this] {
+        return shell->state().workspace.layoutEditing && find(QStringLiteral("windows_layout_editor_bar")) != nullptr;
+    }));
+    EXPECT_EQ(shell->state().workspace.currentSection, AppSection::rental);
+    EXPECT_TRUE(shell->state().workspace.layoutAtEditorEntry.has_value());
+}
+
+TEST_F(LegacySettingsPageTest, AnAdministratorIsToldTheSuperAdministratorArrangesSectionButtons) {
+    start();
+    signIn("admin", "");
+    ASSERT_NO_FATAL_FAILURE(openQuickActionsSettings());
+    EXPECT_NE(find(QStringLiteral("section_buttons_by_super_admin")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("settings_manage_section_buttons")), nullptr);
 }
 
 TEST_F(LegacyShellPageTest, TheEditorClosesWithoutAQuestionWhenNothingChanged) {

@@ -4,6 +4,7 @@
 #include "fiscal/screens/shell_system_status.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "session/access/quick_actions.h"
+#include "session/records/role_words.h"
 #include "settings/screens/knowledge_base_body.h"
 #include "settings/screens/sections/settings_cards.h"
 #include "shell/frame/section_screen_registry.h"
@@ -149,6 +150,12 @@ SettingsScreenInputs settingsScreenInputs(AppShellRuntime& runtime, SettingsArea
         in.quickActions.save = [weak, builtFor = *who](std::vector<QuickActionId> chosen) {
             if (std::shared_ptr<SettingsShellSide> held = weak.lock())
                 held->saveQuickActions(std::move(chosen), builtFor);
+        };
+
+    // Only a super-administrator is given the section buttons editor.
+    if (isSuperAdminLogin(who) && runtime.openSectionButtonEditor)
+        in.quickActions.openSectionButtonEditor = [rt] {
+            if (rt->openSectionButtonEditor) rt->openSectionButtonEditor();
         };
 
     in.expenseCategories = shell.workspace.expenseCategories;
