@@ -4,9 +4,10 @@
 // started again), which does with the database what the host does before
 // its login window is usable: starts the entity cache check
 // (startEntityCacheCheck), opens the main database and reads the interface
-// preferences. A sign-in is submitted at once; it waits for the check, as
-// the shell's sign-in does, and then reads the workspace's first lists (the
-// points and the employees) on the checked file.
+// preferences. A sign-in is submitted at once; its workspace waits for the
+// check, as the shell's does (the exchange with the server, not measured
+// here, runs during the check), and then reads its first lists (the points
+// and the employees) on the checked file.
 //   peak resident: VmHWM once the check has ended, before the workspace's
 //     lists (the whole time the login window shows);
 //   check: from its start to its end;
