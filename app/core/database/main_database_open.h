@@ -21,8 +21,9 @@ inline constexpr long long kMainDatabaseMapSize = 256LL * 1024 * 1024;
 // The page cache of the start-up check's own connection, in KiB. The check
 // reads the file through it, never through a mapping: every mapped page it
 // touched would stay in the process's resident set while the login window
-// waits (a season's file, some 250 MB). The index pages it revisits fit.
-inline constexpr int kEntityCacheCheckCacheKib = 8 * 1024;
+// waits (a season's file, some 250 MB). SQLite's default size: a larger
+// cache does not make the check faster.
+inline constexpr int kEntityCacheCheckCacheKib = 2 * 1024;
 
 // Shown when the file was written by a newer build; the file stays untouched.
 inline constexpr const char* kMainDatabaseTooNewText =
