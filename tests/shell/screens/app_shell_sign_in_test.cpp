@@ -793,9 +793,10 @@ TEST_F(AppShellSignInTest, ThePasswordChangeDialogSendsAValidChangeOnce) {
 
 // The login window is usable while the start-up check of the entity cache
 // runs, and a submitted sign-in does its own work during the check: the
-// login and the user's query go to the server at once. Only the workspace,
-// which reads the checked file, waits for the check; the sign-in is not
-// sent again after it.
+// login and the user's query go to the server at once. Its writes (the
+// stored session; an index repair needs the file to itself) and the
+// workspace, which reads the checked file, wait for the check; the sign-in
+// is not sent again after it.
 TEST_F(AppShellSignInTest, TheSignInIsSentDuringTheEntityCacheCheckAndTheWorkspaceOpensAfterIt) {
     Completion<void> checked;
     view->runtime().session.entityCacheChecked = checked;
@@ -814,6 +815,8 @@ TEST_F(AppShellSignInTest, TheSignInIsSentDuringTheEntityCacheCheckAndTheWorkspa
     EXPECT_EQ(rentalsScreen(), nullptr);
     EXPECT_TRUE(view->state().busy);
     EXPECT_TRUE(sync.steps.empty());
+    AuthSessionStore& sessions = view->runtime().services.authSessions.get();
+    EXPECT_FALSE(runTask(sessions.loadAuthSession()).has_value());
     // The greyed form says what it waits for.
     auto* waiting = login()->findChild<QLabel*>(QStringLiteral("login-window-status"));
     ASSERT_NE(waiting, nullptr);
@@ -825,6 +828,7 @@ TEST_F(AppShellSignInTest, TheSignInIsSentDuringTheEntityCacheCheckAndTheWorkspa
     EXPECT_TRUE(view->state().loginRecord().has_value());
     EXPECT_FALSE(login()->isVisible());
     EXPECT_NE(rentalsScreen(), nullptr);
+    EXPECT_TRUE(runTask(sessions.loadAuthSession()).has_value());
     const std::vector<std::string> requests = sessionRequests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "POST /api/auth/login"), 1);
 }
