@@ -30,10 +30,11 @@ void checkEntityCacheOfCurrentFile(const std::filesystem::path& file, Clock& clo
     options.walJournal = false;  // a file at this build's version is in the write-ahead journal already
     options.createIfMissing = false;
     const std::shared_ptr<SqliteDatabase> db = SqliteDatabase::open(file, options);
-    // The check reads every page of the cache and its indexes: through the
-    // file's mapping, as the main connection reads, it takes about a third
-    // less time than through the connection's page cache.
-    db->queryValue("PRAGMA mmap_size = " + std::to_string(kMainDatabaseMapSize));
+    // The check reads every page of the cache and its indexes once, before
+    // anyone signs in: through a bounded page cache, so that the file is
+    // not held in memory (kEntityCacheCheckCacheKib).
+    db->queryValue("PRAGMA mmap_size = 0");
+    db->executeScript("PRAGMA cache_size = -" + std::to_string(kEntityCacheCheckCacheKib));
     if (entityCacheCheckedInBackground(*db)) checkEntityCacheIntegrityAtStartup(*db, clock);
     db->close();
 }

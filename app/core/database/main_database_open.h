@@ -18,6 +18,13 @@ inline constexpr int kMainDatabaseSchemaVersion = 19;
 // reads (address space, not memory in use): a season's cache fits.
 inline constexpr long long kMainDatabaseMapSize = 256LL * 1024 * 1024;
 
+// The page cache of the start-up check's own connection, in KiB. The check
+// reads the file through it, never through a mapping: every mapped page it
+// touched would stay in the process's resident set while the login window
+// waits (a season's file, some 250 MB). SQLite's default size: a larger
+// cache does not make the check faster.
+inline constexpr int kEntityCacheCheckCacheKib = 2 * 1024;
+
 // Shown when the file was written by a newer build; the file stays untouched.
 inline constexpr const char* kMainDatabaseTooNewText =
     "База данных создана более новой версией НУРВ. Обновите приложение.";

@@ -8,6 +8,8 @@
 #include "session/store/offline_password_verifier.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace nurv {
 
@@ -43,6 +45,11 @@ LoginFailure describe(const std::exception_ptr& failure) {
         described.text = "unknown error";
     }
     return described;
+}
+
+// Coroutine: takes everything by value.
+QCoro::Task<void> awaitBeforeWrites(SyncDeviceRegistrar::BeforeLoginWrites beforeWrites) {
+    if (beforeWrites) co_await beforeWrites();
 }
 
 }  // namespace
@@ -83,30 +90,43 @@ std::string loginLockoutMessage(const std::string& body) {
     return text + "Попробуйте через " + std::to_string(minutes) + " мин.";
 }
 
-QCoro::Task<ServerLoginResult> SyncDeviceRegistrar::loginWithServer(std::string login, std::string password) {
+QCoro::Task<ServerLoginResult> SyncDeviceRegistrar::loginWithServer(std::string login, std::string password,
+                                                                    BeforeLoginWrites beforeWrites) {
     const std::string trimmedLogin = trimText(login);
     const std::string trimmedPassword = trimText(password);
     if (trimmedLogin.empty() || trimmedPassword.empty()) throw StateError(kEnterLoginAndPasswordText);
 
     bool credentialsAccepted = false;
+    std::optional<ServerLoginResult> signedIn;
     std::exception_ptr failure;
     try {
         const AuthTokenSet tokens = co_await requestLoginTokens(api_, trimmedLogin, trimmedPassword);
         credentialsAccepted = true;
         const SessionUser user = co_await fetchCurrentUser(api_, tokens.accessToken);
         if (!user.active) throw StateError(kUserDisabledText);
-        const std::string verifier = offlinePasswordVerifier(trimmedLogin, trimmedPassword);
-        co_await store_->saveAuthSession(verifier, tokens, user);
-        co_return ServerLoginResult{user, tokens, true};
+        signedIn = ServerLoginResult{user, tokens, true};
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (signedIn) {
+        co_await awaitBeforeWrites(beforeWrites);
+        try {
+            const std::string verifier = offlinePasswordVerifier(trimmedLogin, trimmedPassword);
+            co_await store_->saveAuthSession(verifier, signedIn->tokens, signedIn->user);
+            co_return std::move(*signedIn);
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
 
     const LoginFailure described = describe(failure);
     if (described.http && described.status == 401) {
         // The server refused this password: an offline verifier kept for the
         // login would still open this computer with it.
-        if (!credentialsAccepted) co_await store_->forgetOfflinePasswordForLogin(trimmedLogin);
+        if (!credentialsAccepted) {
+            co_await awaitBeforeWrites(beforeWrites);
+            co_await store_->forgetOfflinePasswordForLogin(trimmedLogin);
+        }
         throw StateError(kWrongLoginOrPasswordText);
     }
     if (described.http && described.status == 429) throw StateError(loginLockoutMessage(described.body));
@@ -115,7 +135,7 @@ QCoro::Task<ServerLoginResult> SyncDeviceRegistrar::loginWithServer(std::string 
         throw StateError(kOrganizationSuspendedText);
     }
     if (isTransientNetworkError(failure)) {
-        co_return co_await loginOffline(trimmedLogin, trimmedPassword, described.text);
+        co_return co_await loginOffline(trimmedLogin, trimmedPassword, described.text, std::move(beforeWrites));
     }
     if (described.http) {
         throw StateError("Сервер отклонил вход (код " + std::to_string(described.status) +
@@ -125,12 +145,14 @@ QCoro::Task<ServerLoginResult> SyncDeviceRegistrar::loginWithServer(std::string 
 }
 
 QCoro::Task<ServerLoginResult> SyncDeviceRegistrar::loginOffline(std::string login, std::string password,
-                                                                 std::string errorText) {
+                                                                 std::string errorText,
+                                                                 BeforeLoginWrites beforeWrites) {
     const std::optional<AuthSession> cached = co_await store_->findCachedSessionForLogin(login);
     if (!cached) throw StateError(kOfflineLoginNotFoundText + errorText);
     if (normalizedKey(cached->user.role) == "partner") throw StateError(kPartnerNeedsServerText);
     const std::string verifier = trimText(cached->passwordVerifier);
     if (!verifyOfflinePassword(verifier, login, password)) throw StateError(kWrongLoginOrPasswordText);
+    co_await awaitBeforeWrites(beforeWrites);
     co_await store_->saveAuthSession(verifier, cached->tokens, cached->user);
     co_return ServerLoginResult{cached->user, cached->tokens, false};
 }

@@ -52,11 +52,18 @@ public:
 
     // --- login ---
 
+    // Awaited before a login's first write to the store, after its exchange
+    // with the server: the start-up check of the database, whose index
+    // repair needs the file to itself. Its failure ends the login as it is.
+    using BeforeLoginWrites = std::function<QCoro::Task<void>()>;
+
     // Signs in against the server and stores the session; a server that
     // cannot be reached leads to the offline login.
-    QCoro::Task<ServerLoginResult> loginWithServer(std::string login, std::string password);
+    QCoro::Task<ServerLoginResult> loginWithServer(std::string login, std::string password,
+                                                   BeforeLoginWrites beforeWrites = {});
     // Signs in against a session this computer opened online before.
-    QCoro::Task<ServerLoginResult> loginOffline(std::string login, std::string password, std::string errorText);
+    QCoro::Task<ServerLoginResult> loginOffline(std::string login, std::string password, std::string errorText,
+                                                BeforeLoginWrites beforeWrites = {});
 
     // --- tokens ---
 

@@ -172,9 +172,13 @@ void ShellSignIn::rethrowLoginFailureForPerson(const StateError& error) {
 
 QCoro::Task<ServerLoginResult> ShellSignIn::loginWithServer(std::string login, std::string password) {
     SyncDeviceRegistrar& registrar = services_.deviceRegistrar.get();
+    ShellSignIn* self = this;
     std::optional<ServerLoginResult> result;
     try {
-        result = co_await registrar.loginWithServer(std::move(login), std::move(password));
+        // The exchange with the server runs beside the start-up check; the
+        // login's writes wait for its end.
+        result = co_await registrar.loginWithServer(std::move(login), std::move(password),
+                                                    [self] { return self->awaitEntityCacheCheck(); });
     } catch (const StateError& error) {
         rethrowLoginFailureForPerson(error);
     }

@@ -66,9 +66,10 @@ public:
     // The sign-out step of remote support; none: nothing to wind down.
     std::function<QCoro::Task<void>()> signOutRemoteCleanup;
     // The start-up check of the entity cache, which runs beside the login
-    // window: a login waits for it after the login itself and before
-    // anything reads the cache; a refused check fails the login with its
-    // refusal. Done from the start when nothing is checked.
+    // window: a login's exchange with the server runs during it, its writes
+    // (the stored session) and the workspace, which reads the cache, wait
+    // for its end; a refused check fails the login with its refusal. Done
+    // from the start when nothing is checked.
     Completion<void> entityCacheChecked = checkedCompletion();
 
     // The login window's button.

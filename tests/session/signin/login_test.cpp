@@ -2,6 +2,9 @@
 
 #include "session/signin/sync_device_registrar.h"
 
+#include "core/async/async_completion.h"
+#include "core/base/errors.h"
+
 #include <gtest/gtest.h>
 
 #include "session_store_fixture.h"
@@ -128,6 +131,65 @@ TEST_F(LoginTest, AnInactiveUserIsRefusedWithoutOfflineLogin) {
     answerLoginFor(user("7", "anna", false));
     const auto task = login("anna", "secret");
     EXPECT_EQ(failureText(task), "Безопасный вход не выполнен. Офлайн-вход не использован: Пользователь отключен");
+    EXPECT_FALSE(load());
+}
+
+// The start-up check of the database runs beside a login: the exchange with
+// the server goes at once, the session is stored only once the hook before
+// the writes has ended (an index repair has the file to itself).
+TEST_F(LoginTest, TheLoginWritesItsSessionOnlyAfterTheHookBeforeTheWrites) {
+    struct Case {
+        std::string name;
+        bool reachable;
+        std::size_t requestsWhileHeld;
+    };
+    const std::vector<Case> cases = {{"online", true, 2u}, {"offline", false, 1u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveWithPassword(user("7", "anna"), "secret", tokens("old"));
+        runTask(store->clearAuthSession());
+        if (c.reachable) {
+            answerLoginFor(user("7", "anna"));
+        } else {
+            server.route("POST", "/api/auth/login", FakeResponse::json(503, {{"detail", "down"}}));
+        }
+        const std::size_t before = server.requestCount();
+        Completion<void> held;
+        bool holding = false;
+        StartedTask<ServerLoginResult> task(registrar->loginWithServer("anna", "secret", [held, &holding] {
+            holding = true;
+            return held.wait();
+        }));
+        ASSERT_TRUE(spinUntil([&] { return holding; }));
+        EXPECT_EQ(server.requestCount(), before + c.requestsWhileHeld) << "the exchange ends before the hold";
+        EXPECT_FALSE(task.done());
+        EXPECT_FALSE(load()) << "nothing is stored while the hook holds";
+
+        held.setValue();
+        settle(task);
+        ASSERT_EQ(failureText(task), "");
+        EXPECT_EQ(task.result().online, c.reachable);
+        ASSERT_TRUE(load());
+        EXPECT_EQ(load()->user.id, "7");
+        EXPECT_EQ(server.requestCount(), before + c.requestsWhileHeld);
+    }
+}
+
+// A failed hook (a refused check) ends the login with its own error, and
+// nothing of the login is stored.
+TEST_F(LoginTest, AFailedHookBeforeTheWritesEndsTheLoginWithItsErrorAndStoresNothing) {
+    answerLoginFor(user("7", "anna"));
+    Completion<void> held;
+    bool holding = false;
+    StartedTask<ServerLoginResult> task(registrar->loginWithServer("anna", "secret", [held, &holding] {
+        holding = true;
+        return held.wait();
+    }));
+    ASSERT_TRUE(spinUntil([&] { return holding; }));
+    EXPECT_EQ(server.requestCount(), 2u);
+    held.setError(std::make_exception_ptr(StateError("Локальная база повреждена.")));
+    settle(task);
+    EXPECT_EQ(failureText(task), "Локальная база повреждена.");
     EXPECT_FALSE(load());
 }
 

@@ -792,9 +792,12 @@ TEST_F(AppShellSignInTest, ThePasswordChangeDialogSendsAValidChangeOnce) {
 }
 
 // The login window is usable while the start-up check of the entity cache
-// runs: the login goes to the server at once, and the workspace waits for
-// the check before it reads the cache.
-TEST_F(AppShellSignInTest, TheLoginWaitsForTheEntityCacheCheckBeforeTheWorkspace) {
+// runs, and a submitted sign-in does its own work during the check: the
+// login and the user's query go to the server at once. Its writes (the
+// stored session; an index repair needs the file to itself) and the
+// workspace, which reads the checked file, wait for the check; the sign-in
+// is not sent again after it.
+TEST_F(AppShellSignInTest, TheSignInIsSentDuringTheEntityCacheCheckAndTheWorkspaceOpensAfterIt) {
     Completion<void> checked;
     view->runtime().session.entityCacheChecked = checked;
     showActive();
@@ -804,12 +807,16 @@ TEST_F(AppShellSignInTest, TheLoginWaitsForTheEntityCacheCheckBeforeTheWorkspace
     press(Qt::Key_Tab);
     type(QStringLiteral("secret"));
     press(Qt::Key_Return);
-    ASSERT_TRUE(
-        runUntil([this] { return !sessionRequests().empty() && sessionRequests().back() == "GET /api/auth/me"; }));
+    const std::vector<std::string> duringCheck{"POST /api/auth/login", "GET /api/auth/me"};
+    ASSERT_TRUE(runUntil([&] { return sessionRequests() == duringCheck; }));
     spinUntil([] { return false; }, std::chrono::milliseconds(30));
+    EXPECT_EQ(sessionRequests(), duringCheck);
     EXPECT_FALSE(view->state().loginRecord().has_value());
+    EXPECT_EQ(rentalsScreen(), nullptr);
     EXPECT_TRUE(view->state().busy);
     EXPECT_TRUE(sync.steps.empty());
+    AuthSessionStore& sessions = view->runtime().services.authSessions.get();
+    EXPECT_FALSE(runTask(sessions.loadAuthSession()).has_value());
     // The greyed form says what it waits for.
     auto* waiting = login()->findChild<QLabel*>(QStringLiteral("login-window-status"));
     ASSERT_NE(waiting, nullptr);
@@ -820,11 +827,16 @@ TEST_F(AppShellSignInTest, TheLoginWaitsForTheEntityCacheCheckBeforeTheWorkspace
     ASSERT_TRUE(runUntil([this] { return backgroundDone(); })) << view->state().statusMessage();
     EXPECT_TRUE(view->state().loginRecord().has_value());
     EXPECT_FALSE(login()->isVisible());
+    EXPECT_NE(rentalsScreen(), nullptr);
+    EXPECT_TRUE(runTask(sessions.loadAuthSession()).has_value());
+    const std::vector<std::string> requests = sessionRequests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "POST /api/auth/login"), 1);
 }
 
-// A refused check fails the login with its refusal: nobody signs in on a
-// damaged cache.
-TEST_F(AppShellSignInTest, ARefusedEntityCacheCheckFailsTheLoginWithItsText) {
+// The sign-in went to the server during the check; a refused check still
+// stops the opening with its refusal: nobody gets a workspace on a damaged
+// cache.
+TEST_F(AppShellSignInTest, ARefusedEntityCacheCheckStopsTheSignedInOpeningWithItsText) {
     Completion<void> checked;
     view->runtime().session.entityCacheChecked = checked;
     showActive();
@@ -832,14 +844,16 @@ TEST_F(AppShellSignInTest, ARefusedEntityCacheCheckFailsTheLoginWithItsText) {
     press(Qt::Key_Tab);
     type(QStringLiteral("secret"));
     press(Qt::Key_Return);
-    ASSERT_TRUE(
-        runUntil([this] { return !sessionRequests().empty() && sessionRequests().back() == "GET /api/auth/me"; }));
+    const std::vector<std::string> duringCheck{"POST /api/auth/login", "GET /api/auth/me"};
+    ASSERT_TRUE(runUntil([&] { return sessionRequests() == duringCheck; }));
     checked.setError(std::make_exception_ptr(StateError(kEntityCacheDamagedText)));
     ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
     EXPECT_FALSE(view->state().loginRecord().has_value());
     EXPECT_EQ(view->state().statusMessage(), kEntityCacheDamagedText);
     EXPECT_TRUE(login()->isVisible());
+    EXPECT_EQ(rentalsScreen(), nullptr);
     EXPECT_TRUE(sync.steps.empty());
+    EXPECT_EQ(sessionRequests(), duringCheck);
 }
 
 TEST_F(AppShellSignInTest, SignsInByKeyboardAndOutWithoutRememberingTheLogin) { signInAndOut(false); }
