@@ -146,6 +146,16 @@ void takeCachedEntities(EntityCacheStore& store, std::string_view entityType, En
     store.forEachEntityCacheRow(entityType, pointQuery(pointId, columns), onRow);
 }
 
+void streamCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
+                          const std::optional<std::string>& pointId,
+                          const std::function<void(CachedEntityRecord&&)>& onRow, CachedColumns columns) {
+    if (memo) {
+        memo->streamRows(entityType, pointId, columns, onRow);
+        return;
+    }
+    store.forEachEntityCacheRow(entityType, pointQuery(pointId, columns), onRow);
+}
+
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo) {
     if (memo) return memo->localPartOverridesText();
     return readAppMetaValue(store.database(), kLocalPartOverridesKey);

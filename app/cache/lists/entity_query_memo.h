@@ -136,6 +136,13 @@ void takeCachedEntities(EntityCacheStore& store, std::string_view entityType, En
                         const std::function<void(CachedEntityRecord&&)>& onRow,
                         CachedColumns columns = CachedColumns::all);
 
+// The same rows one at a time, not kept: the memo's held rows (copied) when
+// its pass has read them, else streamed from the store without being kept.
+void streamCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
+                          const std::optional<std::string>& pointId,
+                          const std::function<void(CachedEntityRecord&&)>& onRow,
+                          CachedColumns columns = CachedColumns::all);
+
 // The overrides text through the memo when there is one, else read directly.
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo);
 
