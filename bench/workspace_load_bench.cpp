@@ -6,7 +6,8 @@
 // the load runs a main-thread timer notes the longest gap between its ticks
 // (the longest stall of the event loop). After the load, and again after
 // every section this bench can build has been opened once (the work desk and
-// the rental screens), the peak resident set (VmHWM) is printed.
+// the rental screens), the peak resident set (VmHWM) is printed; the peak is
+// started afresh after the seeding, whose resident set is printed before.
 
 #include "cache/store/entity_cache_store.h"
 #include "core/database/main_database.h"
@@ -127,14 +128,24 @@ SeasonWorkspace& seasonWorkspace() {
     return *workspaceHolder;
 }
 
-// The peak resident set of the process so far, in MB.
-double peakResidentMegabytes() {
+// A figure of /proc/self/status in MB: "VmHWM:" the peak resident set,
+// "VmRSS:" the present one.
+double statusMegabytes(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024.0;
     }
     return 0;
+}
+
+double peakResidentMegabytes() { return statusMegabytes("VmHWM:"); }
+
+// Starts the peak resident set afresh from the present one, so that the
+// seeding of the season does not count.
+void resetPeakResidentSet() {
+    std::ofstream clearRefs("/proc/self/clear_refs");
+    clearRefs << "5";
 }
 
 QCoro::Task<void> loadWorkspace(nurv::AppShellState* state, bool* done) {
@@ -172,6 +183,8 @@ double longestStall = 0;
 void workspaceLoadOurs(benchmark::State& state) {
     SeasonWorkspace& season = seasonWorkspace();
     nurv::AppShellState& shell = season.shell->runtime().state;
+    state.counters["rss_before_mb"] = statusMegabytes("VmRSS:");
+    resetPeakResidentSet();
     for (auto _ : state) longestStall = std::max(longestStall, runLoadWatchingStalls(shell));
     state.counters["longest_stall_ms"] = longestStall;
     state.counters["peak_rss_mb"] = peakResidentMegabytes();
