@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -129,7 +130,7 @@ SeasonWorkspace& seasonWorkspace() {
 }
 
 // A figure of /proc/self/status in MB: "VmHWM:" the peak resident set,
-// "VmRSS:" the present one.
+// "VmRSS:" the present one, "RssFile:" its file-backed part.
 double statusMegabytes(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -188,6 +189,11 @@ void workspaceLoadOurs(benchmark::State& state) {
     for (auto _ : state) longestStall = std::max(longestStall, runLoadWatchingStalls(shell));
     state.counters["longest_stall_ms"] = longestStall;
     state.counters["peak_rss_mb"] = peakResidentMegabytes();
+    // What the lists hold after the load: the freed memory handed back first.
+    malloc_trim(0);
+    state.counters["rss_after_mb"] = statusMegabytes("VmRSS:");
+    // Of it, the mapped pages of the database file (and the program's own).
+    state.counters["rss_file_mb"] = statusMegabytes("RssFile:");
 }
 
 std::size_t plainReadOfType(sqlite3* db, const char* type) {
