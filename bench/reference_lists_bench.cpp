@@ -25,6 +25,13 @@ namespace {
 constexpr int kReferenceRows = 10000;
 constexpr int kReferencePoints = 4;
 
+// "p" + std::to_string(n) trips GCC 12's -Wrestrict false alarm here.
+std::string prefixed(const char* prefix, int n) {
+    std::string text(prefix);
+    text += std::to_string(n);
+    return text;
+}
+
 struct SeededReferenceCache {
     QTemporaryDir dir;
     std::unique_ptr<nurv::MainDatabase> database;
@@ -42,10 +49,10 @@ struct SeededReferenceCache {
                 store->upsertEntityCacheRow(db, std::nullopt, id, type, payload, std::nullopt);
             };
             for (int p = 0; p < kReferencePoints; ++p)
-                put("rental_points", "p" + std::to_string(p), {{"name", "Точка " + std::to_string(p)}});
+                put("rental_points", prefixed("p", p), {{"name", prefixed("Точка ", p)}});
             for (int i = 0; i < kReferenceRows; ++i) {
                 const std::string n = std::to_string(i);
-                const std::string point = "p" + std::to_string(i % kReferencePoints);
+                const std::string point = prefixed("p", i % kReferencePoints);
                 // One name in twenty repeats an earlier one: the list merges them.
                 const std::string person = std::to_string(i % 20 == 19 ? i - 1 : i);
                 put("employees", "e-" + n,

@@ -230,7 +230,10 @@ std::string LoopbackHttpServer::requestLog() const {
     std::string log;
     for (const auto& request : requests_) {
         log += request.method + " " + request.target;
-        if (!request.body.isEmpty()) log += " " + request.body.toStdString();
+        if (!request.body.isEmpty()) {
+            log += ' ';
+            log += request.body.toStdString();
+        }
         log += "\n";
     }
     return log;

@@ -64,6 +64,8 @@ std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock
     });
     moveIntoOrder(records, order);
     if (records.size() > limit) records.resize(limit);
+    // The room reserved for every row is not kept with the list.
+    records.shrink_to_fit();
     return records;
 }
 

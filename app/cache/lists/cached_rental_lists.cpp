@@ -171,26 +171,52 @@ std::vector<RentalRecord> listCachedRecordsOfRentals(const EntityCacheListReader
 std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
     const CachedPointsMap points = reader.mapCachedPointsById(memo);
     std::map<std::string, RentalPoint> result(points.begin(), points.end());
+
+    // The rentals whose point is none of the cached ones, in the cache's
+    // order; the rows pass by, the pass does not keep them.
+    struct PlacedByBike {
+        std::string rentalId;
+        std::string pointId;
+    };
+    std::vector<PlacedByBike> unplaced;
+    std::unordered_set<std::string> unplacedRentals;
+    streamCachedEntities(
+        reader.store(), "rentals", memo, std::nullopt,
+        [&](CachedEntityRecord&& rental) {
+            std::string pointId = trimmedPayloadText(rental, "point_id");
+            if (pointId.empty() || points.count(pointId) > 0) return;
+            std::string rentalId = trimText(rental.entity_id);
+            unplacedRentals.insert(rentalId);
+            unplaced.push_back(PlacedByBike{std::move(rentalId), std::move(pointId)});
+        },
+        CachedColumns::payload);
+    // Every rental stands at a cached point: neither items nor bikes are read.
+    if (unplaced.empty()) return result;
+
+    // The first item's bike of each of those rentals.
+    std::unordered_map<std::string, std::string> bikeOfRental;
+    streamCachedEntities(
+        reader.store(), "rental_items", memo, std::nullopt,
+        [&](CachedEntityRecord&& item) {
+            std::string rentalId = trimmedPayloadText(item, "rental_id");
+            if (unplacedRentals.count(rentalId) == 0) return;
+            std::string bikeId = trimmedPayloadText(item, "bike_id");
+            if (!bikeId.empty()) bikeOfRental.try_emplace(std::move(rentalId), std::move(bikeId));
+        },
+        CachedColumns::payload);
+
     std::unordered_map<std::int64_t, RentalPoint> byNumber;
     for (const auto& entry : points) byNumber.emplace(entry.second.id, entry.second);
     const CachedBikesMap bikes = reader.mapCachedBikesById(points, memo);
-
-    std::unordered_map<std::string, std::string> bikeOfRental;
-    forEachCachedEntity(reader.store(), "rental_items", memo, std::nullopt, [&](const CachedEntityRecord& item) {
-        std::string rentalId = trimmedPayloadText(item, "rental_id");
-        std::string bikeId = trimmedPayloadText(item, "bike_id");
-        if (!rentalId.empty() && !bikeId.empty()) bikeOfRental.try_emplace(std::move(rentalId), std::move(bikeId));
-    });
-    forEachCachedEntity(reader.store(), "rentals", memo, std::nullopt, [&](const CachedEntityRecord& rental) {
-        const std::string pointId = trimmedPayloadText(rental, "point_id");
-        if (pointId.empty() || result.count(pointId) > 0) return;
-        const auto bikeId = bikeOfRental.find(trimText(rental.entity_id));
-        if (bikeId == bikeOfRental.end()) return;
+    for (const PlacedByBike& rental : unplaced) {
+        if (result.count(rental.pointId) > 0) continue;
+        const auto bikeId = bikeOfRental.find(rental.rentalId);
+        if (bikeId == bikeOfRental.end()) continue;
         const InventoryItemRecord* bike = findInMap(bikes, bikeId->second);
-        if (bike == nullptr || !bike->point_id) return;
+        if (bike == nullptr || !bike->point_id) continue;
         const auto bikePoint = byNumber.find(*bike->point_id);
-        if (bikePoint != byNumber.end()) result.emplace(pointId, bikePoint->second);
-    });
+        if (bikePoint != byNumber.end()) result.emplace(rental.pointId, bikePoint->second);
+    }
     return result;
 }
 

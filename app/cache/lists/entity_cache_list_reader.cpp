@@ -35,13 +35,51 @@ std::optional<Json> overrideOf(const LocalPartOverrides& overrides, const std::s
     return it->second;
 }
 
-std::vector<EmployeeCandidate> employeeCandidates(const CachedRows& rows, const RentalPointsByExternalId& points) {
-    std::vector<EmployeeCandidate> candidates;
-    candidates.reserve(rows->size());
-    for (const CachedEntityRecord& row : *rows) {
-        if (auto candidate = employeeCandidateOfRow(row, points)) candidates.push_back(std::move(*candidate));
-    }
+using EmployeeCandidates = std::vector<EmployeeCandidate>;
+using PartCandidates = std::vector<PartCandidate>;
+
+// The value `add` builds from the rows of the type and point scope, each row
+// decoded once and dropped: the pass's shared projection through the memo,
+// else the rows streamed from the store.
+template <typename Candidates, typename Add>
+std::shared_ptr<const Candidates> projectRows(EntityCacheStore& store, EntityQueryMemo* memo, const char* name,
+                                              std::string_view entityType, const std::optional<std::string>& point,
+                                              CachedColumns columns, Add add) {
+    if (memo) return memo->projectedRows<Candidates>(name, entityType, point, columns, add);
+    auto candidates = std::make_shared<Candidates>();
+    takeCachedEntities(
+        store, entityType, nullptr, point, [&](CachedEntityRecord&& row) { add(*candidates, std::move(row)); },
+        columns);
     return candidates;
+}
+
+// The employee candidates of the point scope: shared by the pass's employee
+// list and lookup map.
+std::shared_ptr<const EmployeeCandidates> employeeCandidatesOf(EntityCacheStore& store, EntityQueryMemo* memo,
+                                                               const std::optional<std::string>& point,
+                                                               const RentalPointsByExternalId& points) {
+    return projectRows<EmployeeCandidates>(store, memo, "employee candidates", "employees", point,
+                                           CachedColumns::payload,
+                                           [&points](EmployeeCandidates& candidates, CachedEntityRecord&& row) {
+                                               if (auto candidate = employeeCandidateOfRow(std::move(row), points))
+                                                   candidates.push_back(std::move(*candidate));
+                                           });
+}
+
+// The parts of the point scope with their local overrides: shared by the
+// pass's part list and lookup map. The merge compares the change columns, so
+// the rows are read whole.
+std::shared_ptr<const PartCandidates> partCandidatesOf(EntityCacheStore& store, EntityQueryMemo* memo,
+                                                       const std::optional<std::string>& point,
+                                                       const RentalPointsByExternalId& points,
+                                                       const LocalPartOverrides& overrides) {
+    return projectRows<PartCandidates>(
+        store, memo, "part candidates", "parts", point, CachedColumns::all,
+        [&](PartCandidates& candidates, CachedEntityRecord&& row) {
+            const std::optional<Json> override = overrideOf(overrides, row.entity_id);
+            PartStockRecord part = projectPartStockRecord(std::move(row), points, override);
+            candidates.push_back(PartCandidate{std::move(part), row});  // takes the row's change columns only
+        });
 }
 
 }  // namespace
@@ -97,11 +135,12 @@ CachedClientsMap EntityCacheListReader::mapCachedClientsById(EntityQueryMemo* me
 
 std::map<std::string, PartStockRecord> EntityCacheListReader::mapCachedPartsById(const RentalPointsByExternalId& points,
                                                                                  EntityQueryMemo* memo) const {
-    const CachedRows rows = readCachedEntities("parts", memo);
     const LocalPartOverrides overrides = loadLocalPartOverrides(memo);
+    const std::shared_ptr<const PartCandidates> candidates =
+        partCandidatesOf(*store_, memo, std::nullopt, points, overrides);
     std::map<std::string, PartStockRecord> parts;
-    for (const CachedEntityRecord& row : *rows) {
-        parts[row.entity_id] = projectPartStockRecord(row, points, overrideOf(overrides, row.entity_id));
+    for (const PartCandidate& candidate : *candidates) {
+        parts[candidate.entity_id] = candidate.part;
     }
     return parts;
 }
@@ -120,13 +159,11 @@ EmployeeAccountLinks EntityCacheListReader::listEmployeeIdsWithUserAccounts(Enti
 std::map<std::string, EmployeeRecord> EntityCacheListReader::mapCachedEmployeesById(
     const RentalPointsByExternalId& points, EntityQueryMemo* memo) const {
     const EmployeeAccountLinks links = listEmployeeIdsWithUserAccounts(memo);
-    const std::vector<EmployeeCandidate> candidates = employeeCandidates(
-        memo != nullptr ? memo->memoizedPayloadQuery("employees", std::nullopt)
-                        : readCachedEntities("employees", nullptr, std::nullopt, CachedColumns::payload),
-        points);
-    const std::vector<EmployeeRecord> employees = dedupeEmployeeCandidates(candidates, links);
+    const std::shared_ptr<const EmployeeCandidates> candidates =
+        employeeCandidatesOf(*store_, memo, std::nullopt, points);
+    const std::vector<EmployeeRecord> employees = dedupeEmployeeCandidates(*candidates, links);
     std::map<std::string, EmployeeRecord> byId;
-    for (const EmployeeCandidate& candidate : candidates) {
+    for (const EmployeeCandidate& candidate : *candidates) {
         byId[candidate.entity_id] = matchMirrorEmployee(candidate, employees).value_or(candidate.employee);
     }
     return byId;
@@ -169,14 +206,10 @@ std::vector<PartStockRecord> EntityCacheListReader::listCachedParts(const std::o
                                                                     EntityQueryMemo* memo) const {
     const RentalPointsByExternalId points = mapCachedPointsById(memo);
     const LocalPartOverrides overrides = loadLocalPartOverrides(memo);
-    std::vector<PartCandidate> candidates;
-    const CachedRows rows = readCachedEntities("parts", memo, pointScopeOf(point));
-    for (const CachedEntityRecord& row : *rows) {
-        PartStockRecord part = projectPartStockRecord(row, points, overrideOf(overrides, row.entity_id));
-        if (!hasNonBlankName(part)) continue;
-        candidates.push_back(PartCandidate{std::move(part), row});
-    }
-    std::vector<PartStockRecord> parts = mergePartStockRecords(std::move(candidates));
+    const std::shared_ptr<const PartCandidates> candidates =
+        partCandidatesOf(*store_, memo, pointScopeOf(point), points, overrides);
+    std::vector<PartStockRecord> parts = mergePartStockRecords(
+        *candidates, [](const PartCandidate& candidate) { return hasNonBlankName(candidate.part); });
     sortByName(parts);
     capList(parts);
     return parts;
@@ -186,8 +219,8 @@ std::vector<EmployeeRecord> EntityCacheListReader::listCachedEmployees(EntityQue
                                                                        const std::optional<RentalPoint>& point) const {
     const RentalPointsByExternalId points = mapCachedPointsById(&memo);
     const EmployeeAccountLinks links = listEmployeeIdsWithUserAccounts(&memo);
-    std::vector<EmployeeRecord> employees = dedupeEmployeeCandidates(
-        employeeCandidates(memo.memoizedPayloadQuery("employees", pointScopeOf(point)), points), links);
+    std::vector<EmployeeRecord> employees =
+        dedupeEmployeeCandidates(*employeeCandidatesOf(*store_, &memo, pointScopeOf(point), points), links);
     sortByName(employees);
     capList(employees);
     return employees;

@@ -25,6 +25,14 @@ CachedRows queryRows(EntityCacheStore& store, std::string_view entityType, const
     return std::make_shared<const std::vector<CachedEntityRecord>>(store.queryEntityCacheRows(entityType, query));
 }
 
+// The key of a payload-columns read beside the full read's key.
+std::string payloadQueryKey(const std::string& key) {
+    std::string payloadKey = key;
+    payloadKey += '\0';
+    payloadKey += "payload";
+    return payloadKey;
+}
+
 }  // namespace
 
 template <typename T, typename Load>
@@ -65,15 +73,29 @@ CachedRows EntityQueryMemo::memoizedPayloadQuery(std::string_view entityType,
     const std::string point = trimmedPoint(pointId);
     const std::string key = queryKey(entityType, point);
     if (const auto full = rowReads_.find(key); full != rowReads_.end() && full->second) return full->second->get();
-    std::string payloadKey = key;
-    payloadKey += '\0';
-    payloadKey += "payload";
-    auto& slot = rowReads_[payloadKey];
+    auto& slot = rowReads_[payloadQueryKey(key)];
     return readOnce(slot, [&] {
         reportSourceGeneration();
         ++rowReadCount_;
         return queryRows(*store_, entityType, point, CachedColumns::payload);
     });
+}
+
+void EntityQueryMemo::streamRows(std::string_view entityType, const std::optional<std::string>& pointId,
+                                 CachedColumns columns, const std::function<void(CachedEntityRecord&&)>& onRow) {
+    const std::string point = trimmedPoint(pointId);
+    const std::string key = queryKey(entityType, point);
+    auto held = rowReads_.find(key);
+    if ((held == rowReads_.end() || !held->second) && columns == CachedColumns::payload)
+        held = rowReads_.find(payloadQueryKey(key));
+    if (held != rowReads_.end() && held->second) {
+        const CachedRows rows = held->second->get();
+        for (const CachedEntityRecord& row : *rows) onRow(CachedEntityRecord(row));
+        return;
+    }
+    reportSourceGeneration();
+    ++rowReadCount_;
+    store_->forEachEntityCacheRow(entityType, pointQuery(point, columns), onRow);
 }
 
 std::int64_t EntityQueryMemo::reportSourceGeneration() {
@@ -119,6 +141,16 @@ void takeCachedEntities(EntityCacheStore& store, std::string_view entityType, En
         for (const CachedEntityRecord& row : *memo->memoizedEntityQuery(entityType, pointId)) {
             onRow(CachedEntityRecord(row));
         }
+        return;
+    }
+    store.forEachEntityCacheRow(entityType, pointQuery(pointId, columns), onRow);
+}
+
+void streamCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
+                          const std::optional<std::string>& pointId,
+                          const std::function<void(CachedEntityRecord&&)>& onRow, CachedColumns columns) {
+    if (memo) {
+        memo->streamRows(entityType, pointId, columns, onRow);
         return;
     }
     store.forEachEntityCacheRow(entityType, pointQuery(pointId, columns), onRow);

@@ -24,6 +24,11 @@ namespace nurv {
 // Rows shared by the readers of a pass; never changed by them.
 using CachedRows = std::shared_ptr<const std::vector<CachedEntityRecord>>;
 
+// Which columns a read without memo decodes: all, or only what the list
+// projections read (kCachedPayloadColumns). The memo holds all but in its
+// payload queries.
+enum class CachedColumns { all, payload };
+
 class EntityQueryMemo {
 public:
     explicit EntityQueryMemo(EntityCacheStore& store) : store_(&store) {}
@@ -51,6 +56,30 @@ public:
         if (!slot) slot = std::make_shared<const T>(build());
         return std::static_pointer_cast<const T>(slot);
     }
+
+    // A value projected from the rows of the type and point, row by row,
+    // built once per name like derivedValue: each row is handed to `onRow`
+    // as it is decoded and then dropped, so the pass holds the projection
+    // (what its lists need), not the rows and their parsed payloads. When
+    // the pass holds those rows already, copies of them are handed over.
+    template <typename T, typename OnRow>
+    std::shared_ptr<const T> projectedRows(const std::string& name, std::string_view entityType,
+                                           const std::optional<std::string>& pointId, CachedColumns columns,
+                                           OnRow onRow) {
+        std::string slotName = name;
+        slotName += '\0';
+        slotName += queryKey(entityType, pointId);
+        return derivedValue<T>(slotName, [&] {
+            T value;
+            streamRows(entityType, pointId, columns, [&](CachedEntityRecord&& row) { onRow(value, std::move(row)); });
+            return value;
+        });
+    }
+    // The rows of the type and point one at a time, not kept: the held rows
+    // (copied) when the pass has read them with these columns, else read
+    // from the store, which counts as a row read.
+    void streamRows(std::string_view entityType, const std::optional<std::string>& pointId, CachedColumns columns,
+                    const std::function<void(CachedEntityRecord&&)>& onRow);
 
     // How many row reads went to the database: one per key.
     std::size_t rowReadCount() const { return rowReadCount_; }
@@ -82,11 +111,6 @@ private:
 // The read session of one load: the memo its reads share.
 using EntityReadSession = EntityQueryMemo;
 
-// Which columns a read without memo decodes: all, or only what the list
-// projections read (kCachedPayloadColumns). The memo holds all but in its
-// payload queries.
-enum class CachedColumns { all, payload };
-
 // The read every list uses: through the memo when there is one, else
 // straight from the store with nothing shared.
 CachedRows readCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
@@ -111,6 +135,13 @@ void takeCachedEntities(EntityCacheStore& store, std::string_view entityType, En
                         const std::optional<std::string>& pointId,
                         const std::function<void(CachedEntityRecord&&)>& onRow,
                         CachedColumns columns = CachedColumns::all);
+
+// The same rows one at a time, not kept: the memo's held rows (copied) when
+// its pass has read them, else streamed from the store without being kept.
+void streamCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
+                          const std::optional<std::string>& pointId,
+                          const std::function<void(CachedEntityRecord&&)>& onRow,
+                          CachedColumns columns = CachedColumns::all);
 
 // The overrides text through the memo when there is one, else read directly.
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo);

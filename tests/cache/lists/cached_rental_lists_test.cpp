@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "cache_fixture.h"
 #include "seeded_entity_cache.h"
 
 namespace nurv {
@@ -421,6 +422,42 @@ TEST_F(CachedRentalListsTest, RentalsMappedToPointsThroughTheirBikes) {
     EXPECT_EQ(points.at("local-point-7").name, "Набережная");
     EXPECT_EQ(points.at("pt-center").name, "Центр");
     EXPECT_EQ(points.count("srv-point-center"), 0u);  // its bikes are not cached
+}
+
+class RentalPointMapTest : public testing::CacheDatabaseTest {
+protected:
+    void put(const char* type, const std::string& id, Json payload) {
+        store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+            store->upsertEntityCacheRow(db, std::nullopt, id, type, payload, std::nullopt);
+        });
+    }
+};
+
+TEST_F(RentalPointMapTest, RentalsAtCachedPointsAloneAreMappedWithoutReadingItemsOrBikes) {
+    put("rental_points", "pt-1", {{"name", "Центр"}});
+    put("rental_points", "pt-2", {{"name", "Набережная"}});
+    put("bikes", "bike-1", {{"name", "Stels"}, {"point_id", "pt-2"}});
+    put("rentals", "rent-1", {{"point_id", "pt-1"}});
+    put("rental_items", "ri-1", {{"rental_id", "rent-1"}, {"bike_id", "bike-1"}});
+    const EntityCacheListReader reader(*store);
+    EntityQueryMemo placed = reader.newMemo();
+    EXPECT_EQ(mapRentalsToPoints(reader, &placed).size(), 2u);
+    EXPECT_EQ(placed.rowReadCount(), 2u);  // the points and the rentals
+
+    put("rentals", "rent-away", {{"point_id", " local-point-9 "}});
+    // The first item naming a bike places the rental.
+    put("rental_items", "ri-away-1", {{"rental_id", "rent-away"}, {"bike_id", "  "}});
+    put("rental_items", "ri-away-2", {{"rental_id", " rent-away "}, {"bike_id", "bike-1"}});
+    put("rentals", "rent-lost", {{"point_id", "local-point-10"}});  // no item: not placed
+    EntityQueryMemo away = reader.newMemo();
+    const std::map<std::string, RentalPoint> mapped = mapRentalsToPoints(reader, &away);
+    EXPECT_EQ(mapped.size(), 3u);
+    ASSERT_TRUE(mapped.count("local-point-9"));
+    EXPECT_EQ(mapped.at("local-point-9").name, "Набережная");
+    EXPECT_EQ(away.rowReadCount(), 4u);  // and then the items and the bikes
+    const std::map<std::string, RentalPoint> withoutMemo = mapRentalsToPoints(reader);
+    ASSERT_EQ(withoutMemo.size(), mapped.size());
+    EXPECT_EQ(withoutMemo.at("local-point-9").external_id, mapped.at("local-point-9").external_id);
 }
 
 TEST_F(CachedRentalListsTest, BikeHistoryIgnoresTheCaseOfTheId) {

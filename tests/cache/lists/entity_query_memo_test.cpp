@@ -119,6 +119,35 @@ TEST_F(EntityQueryMemoTest, ADerivedValueIsBuiltOncePerPassAndAgainAfterAFailedB
     EXPECT_EQ(builds, 2);
 }
 
+TEST_F(EntityQueryMemoTest, AProjectionOfRowsIsBuiltOncePerPassFromOneReadOrFromTheHeldRows) {
+    addBike("b1", "p1", "Stels");
+    addBike("b2", "p2", "Forward");
+    const auto names = [](std::vector<std::string>& kept, CachedEntityRecord&& row) {
+        kept.push_back(row.payload.value("name", std::string()));
+    };
+    using Names = std::vector<std::string>;
+
+    EntityQueryMemo memo(*store);
+    const std::shared_ptr<const Names> all =
+        memo.projectedRows<Names>("names", "bikes", std::nullopt, CachedColumns::payload, names);
+    EXPECT_EQ(*all, (Names{"Forward", "Stels"}));
+    EXPECT_EQ(memo.rowReadCount(), 1u);
+    addBike("b3", "p1", "Merida");
+    EXPECT_EQ(memo.projectedRows<Names>("names", "bikes", std::string(" "), CachedColumns::payload, names), all);
+    EXPECT_EQ(*memo.projectedRows<Names>("names", "bikes", std::string("p1"), CachedColumns::payload, names),
+              (Names{"Merida", "Stels"}));  // another point scope is its own read
+    EXPECT_EQ(memo.rowReadCount(), 2u);
+
+    // Rows the pass holds already are handed over again, not read anew.
+    EntityQueryMemo holding(*store);
+    const CachedRows held = holding.memoizedEntityQuery("bikes", std::nullopt);
+    addBike("b4", "p2", "Author");
+    EXPECT_EQ(holding.projectedRows<Names>("names", "bikes", std::nullopt, CachedColumns::payload, names)->size(),
+              held->size());
+    EXPECT_EQ(holding.rowReadCount(), 1u);
+    EXPECT_EQ(held->front().payload.value("name", std::string()), "Merida");  // the held rows stay whole
+}
+
 TEST_F(EntityQueryMemoTest, TheListsOfAPassShareTheirLookupsAndAListWithoutAMemoReadsAnew) {
     addBike("b1", "p1", "Stels");
     EntityCacheListReader reader(*store);

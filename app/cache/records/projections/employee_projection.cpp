@@ -42,51 +42,99 @@ int preferHaving(bool candidateHas, bool keptHas) { return candidateHas == keptH
 
 }  // namespace
 
-EmployeeRecord projectEmployeeRecord(const CachedEntityRecord& row, const RentalPointsByExternalId& points) {
+namespace {
+
+// The payload keys the employee record reads, found in one walk.
+enum EmployeeKey : std::size_t {
+    kEmployeeName,
+    kEmployeePointId,
+    kEmployeePointIds,
+    kEmployeePhone,
+    kEmployeeAddress,
+    kEmployeeNotes,
+    kEmployeeSalaryPerShift,
+    kEmployeeRepairPercent,
+    kEmployeePartsPercent,
+    kEmployeeCreatedAt,
+};
+
+const PayloadKeyTable& employeeKeys() {
+    static const PayloadKeyTable keys{"name",  "point_id",         "point_ids",      "phone",         "address",
+                                      "notes", "salary_per_shift", "repair_percent", "parts_percent", "created_at"};
+    return keys;
+}
+
+// The texts are taken from the fields: copied from a kept row, moved out of
+// a dropped one.
+EmployeeRecord projectEmployeeFields(const CachedEntityRecord& row, PayloadFields& fields,
+                                     const RentalPointsByExternalId& points) {
     EmployeeRecord employee;
     employee.id = entityNumber(row.entity_id);
     employee.local_ref = row.entity_id;
     employee.local_state.clear();
-    employee.name = payloadText(row, "name");
+    employee.name = fields.takeText(kEmployeeName);
 
-    if (const RentalPoint* point = findReferencedPoint(points, payloadValue(row, "point_id"))) {
+    if (const RentalPoint* point = findReferencedPoint(points, fields[kEmployeePointId])) {
         employee.point_id = point->id;
         employee.point_name = point->name;
     }
 
-    employee.point_external_ids = readPointIdList(payloadValue(row, "point_ids"));
+    employee.point_external_ids = readPointIdList(fields[kEmployeePointIds]);
     for (const std::string& externalId : employee.point_external_ids) {
         const auto found = points.find(externalId);
         if (found == points.end()) continue;
         employee.point_ids.push_back(found->second.id);
         employee.point_names.push_back(found->second.name);
     }
-    employee.point_ids_given = row.payload.is_object() && row.payload.contains("point_ids");
+    employee.point_ids_given = fields.contains(kEmployeePointIds);
 
-    employee.phone = payloadText(row, "phone");
-    employee.address = payloadText(row, "address");
-    employee.passport = payloadText(row, "notes");
-    employee.salary_per_shift = toDoubleLenient(payloadValue(row, "salary_per_shift"));
-    employee.repair_percent = toDoubleLenient(payloadValue(row, "repair_percent"));
-    employee.parts_percent = toDoubleLenient(payloadValue(row, "parts_percent"));
-    employee.created_at = payloadOptionalText(row, "created_at");
+    employee.phone = fields.takeText(kEmployeePhone);
+    employee.address = fields.takeText(kEmployeeAddress);
+    employee.passport = fields.takeText(kEmployeeNotes);
+    employee.salary_per_shift = toDoubleLenient(fields[kEmployeeSalaryPerShift]);
+    employee.repair_percent = toDoubleLenient(fields[kEmployeeRepairPercent]);
+    employee.parts_percent = toDoubleLenient(fields[kEmployeePartsPercent]);
+    employee.created_at = fields.takeOptionalText(kEmployeeCreatedAt);
     return employee;
+}
+
+bool isAutoMirrorNotes(const Json* notes) {
+    const std::string text = toLowerText(trimText(notes == nullptr ? std::string() : valueTextForm(*notes)));
+    return text.find("auto:user-master-mirror") != std::string::npos ||
+           text.find("auto-created from user repair assignment") != std::string::npos;
+}
+
+std::optional<EmployeeCandidate> candidateOfFields(const CachedEntityRecord& row, PayloadFields& fields,
+                                                   const RentalPointsByExternalId& points) {
+    // The notes are read before the record takes them.
+    const bool mirror = isAutoMirrorNotes(fields.contains(kEmployeeNotes) ? &fields[kEmployeeNotes] : nullptr);
+    EmployeeRecord employee = projectEmployeeFields(row, fields, points);
+    if (isBlank(employee.name) || isPlaceholderEmployeeName(employee.name)) return std::nullopt;
+    return EmployeeCandidate{row.entity_id, std::move(employee), mirror};
+}
+
+}  // namespace
+
+EmployeeRecord projectEmployeeRecord(const CachedEntityRecord& row, const RentalPointsByExternalId& points) {
+    PayloadFields fields(row, employeeKeys());
+    return projectEmployeeFields(row, fields, points);
 }
 
 std::optional<EmployeeCandidate> employeeCandidateOfRow(const CachedEntityRecord& row,
                                                         const RentalPointsByExternalId& points) {
     if (isDeletedRow(row)) return std::nullopt;
-    EmployeeRecord employee = projectEmployeeRecord(row, points);
-    if (isBlank(employee.name) || isPlaceholderEmployeeName(employee.name)) return std::nullopt;
-    return EmployeeCandidate{row.entity_id, std::move(employee), isAutoMirrorEmployee(row.payload)};
+    PayloadFields fields(row, employeeKeys());
+    return candidateOfFields(row, fields, points);
 }
 
-bool isAutoMirrorEmployee(const Json& payload) {
-    const Json* notes = findMember(payload, "notes");
-    const std::string text = toLowerText(trimText(notes == nullptr ? std::string() : valueTextForm(*notes)));
-    return text.find("auto:user-master-mirror") != std::string::npos ||
-           text.find("auto-created from user repair assignment") != std::string::npos;
+std::optional<EmployeeCandidate> employeeCandidateOfRow(CachedEntityRecord&& row,
+                                                        const RentalPointsByExternalId& points) {
+    if (isDeletedRow(row)) return std::nullopt;
+    PayloadFields fields(std::move(row), employeeKeys());
+    return candidateOfFields(row, fields, points);
 }
+
+bool isAutoMirrorEmployee(const Json& payload) { return isAutoMirrorNotes(findMember(payload, "notes")); }
 
 bool isPlaceholderEmployeeName(std::string_view name) {
     const std::string text = toLowerText(trimText(name));

@@ -32,6 +32,9 @@ EmployeeRecord projectEmployeeRecord(const CachedEntityRecord& row, const Rental
 // None for a deleted row and for a blank or placeholder name.
 std::optional<EmployeeCandidate> employeeCandidateOfRow(const CachedEntityRecord& row,
                                                         const RentalPointsByExternalId& points);
+// The same for a row dropped after it: its texts move into the record.
+std::optional<EmployeeCandidate> employeeCandidateOfRow(CachedEntityRecord&& row,
+                                                        const RentalPointsByExternalId& points);
 
 // The notes name the server's automatic master mirror of a user account.
 bool isAutoMirrorEmployee(const Json& payload);

@@ -40,8 +40,13 @@ std::optional<std::int64_t> optionalWholeNumber(const CachedEntityRecord& row, s
 std::string completedModelName(std::string name, const std::string& size) {
     const std::string lowerName = toLowerText(name);
     if (lowerName != kZirconModel || size.empty()) return name;
-    if (lowerName.ends_with(" " + toLowerText(size))) return name;
-    return name + " " + size;
+    // Appended in place: " " + text trips GCC 12's -Wstringop-overflow false alarm.
+    std::string sizeSuffix(1, ' ');
+    sizeSuffix += toLowerText(size);
+    if (lowerName.ends_with(sizeSuffix)) return name;
+    name += ' ';
+    name += size;
+    return name;
 }
 
 }  // namespace

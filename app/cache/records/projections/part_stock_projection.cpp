@@ -13,42 +13,83 @@ namespace nurv {
 
 namespace {
 
+// The payload keys the part record reads, found in one walk.
+enum PartKey : std::size_t {
+    kPartName,
+    kPartSku,
+    kPartCategory,
+    kPartPointId,
+    kPartQty,
+    kPartQuantity,
+    kPartPurchasePrice,
+    kPartPrice,
+    kPartDescription,
+    kPartCreatedAt,
+    kPartStockRevision,
+};
+
+const PayloadKeyTable& partKeys() {
+    static const PayloadKeyTable keys{"name",        "sku",        "category",       "point_id",
+                                      "qty",         "quantity",   "purchase_price", "price",
+                                      "description", "created_at", "stock_revision"};
+    return keys;
+}
+
 // The override's value when it carries the key, else the payload's.
-std::string overriddenText(const CachedEntityRecord& row, const std::optional<Json>& override, std::string_view key) {
+std::string overriddenText(PayloadFields& fields, std::size_t index, const std::optional<Json>& override,
+                           std::string_view key) {
     if (override) {
         const Json* value = findMember(*override, key);
         if (value != nullptr && !value->is_null()) return valueTextForm(*value);
     }
-    return payloadText(row, key);
+    return fields.takeText(index);
 }
 
 int compareWhen(bool newer, bool older) { return newer ? 1 : (older ? -1 : 0); }
 
 }  // namespace
 
-PartStockRecord projectPartStockRecord(const CachedEntityRecord& row, const RentalPointsByExternalId& points,
-                                       const std::optional<Json>& override) {
+namespace {
+
+// The texts are taken from the fields: copied from a kept row, moved out of
+// a dropped one.
+PartStockRecord projectPartFields(const CachedEntityRecord& row, PayloadFields& fields,
+                                  const RentalPointsByExternalId& points, const std::optional<Json>& override) {
     PartStockRecord part;
     part.id = entityNumber(row.entity_id);
     part.local_ref = row.entity_id;
     part.local_state.clear();
-    part.name = overriddenText(row, override, "name");
-    part.sku = overriddenText(row, override, "sku");
-    part.category = overriddenText(row, override, "category");
+    part.name = overriddenText(fields, kPartName, override, "name");
+    part.sku = overriddenText(fields, kPartSku, override, "sku");
+    part.category = overriddenText(fields, kPartCategory, override, "category");
 
-    if (const RentalPoint* point = findReferencedPoint(points, payloadValue(row, "point_id"))) {
+    if (const RentalPoint* point = findReferencedPoint(points, fields[kPartPointId])) {
         part.point_id = point->id;
         part.point_name = point->name;
     }
 
-    const Json& qty = payloadValue(row, "qty");
-    part.quantity = readRoundedWholeNumber(qty.is_null() ? payloadValue(row, "quantity") : qty);
-    part.purchase_price = toDoubleLenient(payloadValue(row, "purchase_price"));
-    part.selling_price = toDoubleLenient(payloadValue(row, "price"));
-    part.description = payloadText(row, "description");
-    part.created_at = payloadOptionalText(row, "created_at");
-    part.stock_revision = readRoundedWholeNumber(payloadValue(row, "stock_revision"));
+    const Json& qty = fields[kPartQty];
+    part.quantity = readRoundedWholeNumber(qty.is_null() ? fields[kPartQuantity] : qty);
+    part.purchase_price = toDoubleLenient(fields[kPartPurchasePrice]);
+    part.selling_price = toDoubleLenient(fields[kPartPrice]);
+    part.description = fields.takeText(kPartDescription);
+    part.created_at = fields.takeOptionalText(kPartCreatedAt);
+    part.stock_revision = readRoundedWholeNumber(fields[kPartStockRevision]);
     return part;
+}
+
+}  // namespace
+
+PartStockRecord projectPartStockRecord(const CachedEntityRecord& row, const RentalPointsByExternalId& points,
+                                       const std::optional<Json>& override) {
+    PayloadFields fields(row, partKeys());
+    return projectPartFields(row, fields, points, override);
+}
+
+PartStockRecord projectPartStockRecord(CachedEntityRecord&& row, const RentalPointsByExternalId& points,
+                                       const std::optional<Json>& override) {
+    PayloadFields fields(std::move(row), partKeys());
+    return projectPartFields(row, fields, points, override);
 }
 
 namespace {
@@ -128,13 +169,15 @@ namespace {
 
 // The positions of the kept candidates, one per key, in the order the keys
 // were first met.
-std::vector<std::size_t> keptPartCandidates(const std::vector<PartCandidate>& candidates) {
+std::vector<std::size_t> keptPartCandidates(const std::vector<PartCandidate>& candidates,
+                                            const std::function<bool(const PartCandidate&)>& include = nullptr) {
     std::vector<std::size_t> kept;
     std::unordered_map<std::string, std::size_t> slotOfKey;
     slotOfKey.reserve(candidates.size());
     RepeatedWordKeys repeated;
     for (std::size_t at = 0; at < candidates.size(); ++at) {
         const PartCandidate& candidate = candidates[at];
+        if (include && !include(candidate)) continue;
         std::string key = mergeKeyOf(candidate.part, &repeated);
         if (key.empty()) key = "id:" + candidate.entity_id;
         const auto [found, added] = slotOfKey.try_emplace(std::move(key), kept.size());
@@ -162,6 +205,15 @@ std::vector<PartStockRecord> mergePartStockRecords(std::vector<PartCandidate>&& 
     const std::vector<std::size_t> kept = keptPartCandidates(candidates);
     parts.reserve(kept.size());
     for (const std::size_t at : kept) parts.push_back(std::move(candidates[at].part));
+    return parts;
+}
+
+std::vector<PartStockRecord> mergePartStockRecords(const std::vector<PartCandidate>& candidates,
+                                                   const std::function<bool(const PartCandidate&)>& include) {
+    std::vector<PartStockRecord> parts;
+    const std::vector<std::size_t> kept = keptPartCandidates(candidates, include);
+    parts.reserve(kept.size());
+    for (const std::size_t at : kept) parts.push_back(candidates[at].part);
     return parts;
 }
 

@@ -10,6 +10,7 @@
 #include "core/base/json.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,6 +40,9 @@ struct PartCandidate {
 // a present value wins over the payload's, even an empty text).
 PartStockRecord projectPartStockRecord(const CachedEntityRecord& row, const RentalPointsByExternalId& points,
                                        const std::optional<Json>& override = std::nullopt);
+// The same for a row dropped after it: its texts move into the record.
+PartStockRecord projectPartStockRecord(CachedEntityRecord&& row, const RentalPointsByExternalId& points,
+                                       const std::optional<Json>& override = std::nullopt);
 
 // "point|category|sku:..." or "point|category|name:..." in normal form;
 // empty when both sku and name are empty.
@@ -56,5 +60,9 @@ bool isBetterPartCandidate(const PartCandidate& candidate, const PartCandidate& 
 std::vector<PartStockRecord> mergePartStockRecords(const std::vector<PartCandidate>& candidates);
 // The same, moving the kept records out of the candidates.
 std::vector<PartStockRecord> mergePartStockRecords(std::vector<PartCandidate>&& candidates);
+// The same over the candidates that `include` accepts, the others left out
+// as if they were not there.
+std::vector<PartStockRecord> mergePartStockRecords(const std::vector<PartCandidate>& candidates,
+                                                   const std::function<bool(const PartCandidate&)>& include);
 
 }  // namespace nurv

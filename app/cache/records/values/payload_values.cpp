@@ -79,6 +79,24 @@ PayloadFields::PayloadFields(const CachedEntityRecord& row, const PayloadKeyTabl
     }
 }
 
+PayloadFields::PayloadFields(CachedEntityRecord&& row, const PayloadKeyTable& table)
+    : PayloadFields(static_cast<const CachedEntityRecord&>(row), table) {
+    movable_ = true;
+}
+
+std::string PayloadFields::takeText(std::size_t index) {
+    if (movable_ && index < members_.size() && members_[index] != nullptr && members_[index]->is_string()) {
+        // The row is the caller's own and dropped after the projection.
+        return std::move(const_cast<Json*>(members_[index])->get_ref<std::string&>());
+    }
+    return text(index);
+}
+
+std::optional<std::string> PayloadFields::takeOptionalText(std::size_t index) {
+    if ((*this)[index].is_null()) return std::nullopt;
+    return takeText(index);
+}
+
 const Json& PayloadFields::operator[](std::size_t index) const {
     static const Json null;
     const Json* member = index < members_.size() ? members_[index] : nullptr;

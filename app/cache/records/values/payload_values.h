@@ -53,14 +53,24 @@ private:
 class PayloadFields {
 public:
     PayloadFields(const CachedEntityRecord& row, const PayloadKeyTable& table);
+    // Over a row that is dropped after its projection: takeText may move
+    // its texts out.
+    PayloadFields(CachedEntityRecord&& row, const PayloadKeyTable& table);
     const Json& operator[](std::size_t index) const;
+    // The payload holds the key, even with null.
+    bool contains(std::size_t index) const { return index < members_.size() && members_[index] != nullptr; }
     std::string text(std::size_t index) const;
     // text(index) trimmed, copied once.
     std::string trimmedText(std::size_t index) const;
     std::optional<std::string> optionalText(std::size_t index) const;
+    // text(index); over a dropped row a text member's string is moved out
+    // (the member is left an empty text), else copied.
+    std::string takeText(std::size_t index);
+    std::optional<std::string> takeOptionalText(std::size_t index);
 
 private:
     std::array<const Json*, PayloadKeyTable::kMaxKeys> members_{};
+    bool movable_ = false;
 };
 
 // An integer as it is; another number cut toward zero; a text trimmed, read

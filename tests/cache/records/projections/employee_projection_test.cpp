@@ -80,6 +80,41 @@ TEST(EmployeeProjectionTest, RowsWithoutCandidate) {
     EXPECT_EQ(employeeCandidateOfRow(tombstone, {}), std::nullopt);
 }
 
+TEST(EmployeeProjectionTest, ADroppedRowGivesTheCandidateOfAKeptRowAndAKeptRowStaysWhole) {
+    const Json payloads[] = {
+        {{"name", "Иванов"},
+         {"phone", "+7916"},
+         {"address", "ул. Речная"},
+         {"notes", "auto:user-master-mirror"},
+         {"created_at", "2026-04-01"},
+         {"point_ids", Json::array({"pt-1"})}},
+        {{"name", 42}, {"phone", nullptr}, {"notes", 7}, {"salary_per_shift", "2500,5"}},
+        {{"name", "Петров"}},
+    };
+    const auto fields = [](const EmployeeCandidate& c) {
+        const EmployeeRecord& e = c.employee;
+        return std::vector<std::string>{c.entity_id,
+                                        e.name,
+                                        e.phone,
+                                        e.address,
+                                        e.passport,
+                                        e.created_at.value_or("(none)"),
+                                        c.auto_mirror ? "mirror" : "",
+                                        e.point_ids_given ? "ids" : "",
+                                        std::to_string(e.salary_per_shift)};
+    };
+    for (const Json& payload : payloads) {
+        const CachedEntityRecord kept = employeeRow("e-1", payload);
+        const std::optional<EmployeeCandidate> fromKept = employeeCandidateOfRow(kept, {});
+        ASSERT_TRUE(fromKept) << payload.dump();
+        EXPECT_EQ(kept.payload, payload);
+        const std::optional<EmployeeCandidate> fromDropped = employeeCandidateOfRow(employeeRow("e-1", payload), {});
+        ASSERT_TRUE(fromDropped) << payload.dump();
+        EXPECT_EQ(fields(*fromDropped), fields(*fromKept)) << payload.dump();
+    }
+    EXPECT_TRUE(employeeCandidateOfRow(employeeRow("e-1", payloads[0]), {})->auto_mirror);  // read before the move
+}
+
 TEST(EmployeeProjectionTest, BetterCandidateTestsInOrder) {
     const EmployeeCandidate plain = candidate("e-plain", {{"name", "А"}});
     const EmployeeCandidate phone = candidate("e-phone", {{"name", "А"}, {"phone", "+7916"}});
@@ -176,6 +211,24 @@ TEST_F(SeededEmployeesTest, EveryRealPersonOnceAndMirrorsMapToThem) {
     const std::vector<EmployeeRecord> atRiver =
         reader.listCachedEmployees(memo, RentalPoint{0, "Набережная", " pt-river "});
     EXPECT_TRUE(atRiver.empty());  // the point filter reads the employees' point_id column
+}
+
+TEST_F(SeededEmployeesTest, APassProjectsTheEmployeesOnceForItsListAndMapAsAReadWithoutMemoDoes) {
+    const EntityCacheListReader reader(*store);
+    EntityQueryMemo memo = reader.newMemo();
+    const RentalPointsByExternalId points = reader.mapCachedPointsById(&memo);
+    const std::vector<EmployeeRecord> employees = reader.listCachedEmployees(memo);
+    const std::size_t reads = memo.rowReadCount();
+    const std::map<std::string, EmployeeRecord> byId = reader.mapCachedEmployeesById(points, &memo);
+    EXPECT_EQ(memo.rowReadCount(), reads);
+    const std::map<std::string, EmployeeRecord> withoutMemo = reader.mapCachedEmployeesById(points, nullptr);
+    ASSERT_EQ(byId.size(), withoutMemo.size());
+    for (const auto& [id, employee] : byId) {
+        EXPECT_EQ(employee.local_ref, withoutMemo.at(id).local_ref) << id;
+        EXPECT_EQ(employee.name, withoutMemo.at(id).name) << id;
+        EXPECT_EQ(employee.phone, withoutMemo.at(id).phone) << id;
+    }
+    EXPECT_EQ(refsOf(employees).size(), 3u);
 }
 
 TEST_F(SeededEmployeesTest, ProjectsPointsNotesAndRates) {

@@ -46,6 +46,22 @@ TEST(PartStockProjectionTest, QuantityPrefersQty) {
     }
 }
 
+TEST(PartStockProjectionTest, ADroppedRowGivesTheRecordOfAKeptRowAndAKeptRowStaysWhole) {
+    const std::vector<std::pair<Json, std::optional<Json>>> cases = {
+        {{{"name", "Цепь"}, {"sku", "C-1"}, {"category", "Цепи"}, {"description", "8 ск."}, {"created_at", "2026"}},
+         std::nullopt},
+        {{{"name", 26}, {"sku", nullptr}, {"category", true}, {"description", 1.5}}, std::nullopt},
+        {{{"name", "Цепь"}, {"sku", "C-1"}, {"qty", "3"}, {"price", "450,5"}}, Json{{"name", "Трос"}}},
+        {Json::object(), Json{{"sku", 7}}},
+    };
+    for (const auto& [payload, override] : cases) {
+        const CachedEntityRecord kept = partRow("p-1", payload);
+        const PartStockRecord fromKept = projectPartStockRecord(kept, {}, override);
+        EXPECT_EQ(kept.payload, payload);
+        EXPECT_EQ(projectPartStockRecord(partRow("p-1", payload), {}, override), fromKept) << payload.dump();
+    }
+}
+
 TEST(PartStockProjectionTest, OverrideReplacesOnlyTheKeysItCarries) {
     const CachedEntityRecord row = partRow("p-1", {{"name", "Цепь"}, {"sku", "C-1"}, {"category", "Цепи"}});
     const PartStockRecord skuOnly = projectPartStockRecord(row, {}, Json{{"sku", "ABC-1"}});
@@ -189,6 +205,19 @@ TEST_F(SeededPartsAndServicesTest, PartListMergesAppliesOverridesAndHidesEmptyNa
     EXPECT_EQ(parts.at("part-chain-river").quantity, 3);
     EXPECT_EQ(parts.at("part-cable").name, "Тормозной тросик");
     EXPECT_EQ(parts.at("part-cable").point_name, "Набережная");
+}
+
+TEST_F(SeededPartsAndServicesTest, APassProjectsThePartsOnceForItsListAndMapAsAReadWithoutMemoDoes) {
+    const EntityCacheListReader reader(*store);
+    EntityQueryMemo memo = reader.newMemo();
+    const RentalPointsByExternalId points = reader.mapCachedPointsById(&memo);
+    const std::vector<PartStockRecord> list = reader.listCachedParts(std::nullopt, &memo);
+    const std::size_t reads = memo.rowReadCount();
+    const std::map<std::string, PartStockRecord> byId = reader.mapCachedPartsById(points, &memo);
+    EXPECT_EQ(memo.rowReadCount(), reads);
+    EXPECT_EQ(list, reader.listCachedParts());
+    EXPECT_EQ(byId, reader.mapCachedPartsById(reader.mapCachedPointsById()));
+    EXPECT_GT(byId.size(), list.size());  // the map keeps the merged and nameless rows
 }
 
 TEST_F(SeededPartsAndServicesTest, ServiceListInCatalogOrder) {

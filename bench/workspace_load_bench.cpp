@@ -1,0 +1,269 @@
+// The sign-in's workspace load over a season's entity cache (season_cache.h:
+// 200000 entities), through the shell's own state offscreen, beside a plain
+// sqlite3 read that decodes the payloads of the same rows (every live row of
+// the types the load lists: points, bikes, clients, rentals and their items;
+// the cash operations are left out, as the load reads only today's). While
+// the load runs a main-thread timer notes the longest gap between its ticks
+// (the longest stall of the event loop). After the load, and again after
+// every section this bench can build has been opened once (the work desk and
+// the rental screens), the peak resident set (VmHWM) is printed; the peak is
+// started afresh after the seeding, whose resident set is printed before.
+
+#include "cache/store/entity_cache_store.h"
+#include "core/database/main_database.h"
+#include "core/database/ui_preference_store.h"
+#include "core/platform/memory_data_protector.h"
+#include "navigation/frame/section_screen_switch.h"
+#include "navigation/frame/windows_section_frame.h"
+#include "rentals/screens/workspace/rental_section_screen.h"
+#include "session/records/login_record.h"
+#include "session/store/auth_session_store.h"
+#include "shell/home/work_desk_panel.h"
+#include "shell/screens/app_shell.h"
+#include "shell/state/workspace_reload.h"
+
+#include "ratio_reporter.h"
+#include "season_cache.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kPoint = "p0";
+
+// Runs a task on the event loop until it ends.
+void runToEnd(QCoro::Task<void> task) {
+    bool done = false;
+    const auto wait = [](QCoro::Task<void> running, bool* ended) -> QCoro::Task<void> {
+        co_await std::move(running);
+        *ended = true;
+    };
+    QCoro::Task<void> waiting = wait(std::move(task), &done);
+    while (!done) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The shell over the season's database with an administrator signed in at
+// "p0" and the workspace mounted, nothing loaded yet.
+struct SeasonWorkspace {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::UiPreferenceStore> preferences;
+    nurv::DemoEpochState epoch;
+    std::unique_ptr<nurv::AppShell> shell;
+    std::map<nurv::AppSection, nurv::SectionScreenBuilder> builders;
+
+    SeasonWorkspace() {
+        nurv::AppDataLocation location;
+        location.appDataEnv = dir.path().toStdString();
+        location.platformSupportDir = dir.filePath("platform").toStdString();
+        database = std::make_unique<nurv::MainDatabase>(location);
+        {
+            nurv::EntityCacheStore seeding(*database);
+            nurv::bench::seedSeasonCache(seeding);
+        }
+        preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
+
+        nurv::AppShellServiceInputs services;
+        nurv::BackendConfigSources sources;
+        sources.build.baseUrl = "http://127.0.0.1:9";
+        sources.build.updateChannel = "stable";
+        sources.workingFolder = dir.filePath("config").toStdString();
+        services.config = nurv::BackendConfig(sources);
+        services.database = database.get();
+        services.protector = std::make_shared<nurv::MemoryDataProtector>("bench");
+        services.demoEpoch = &epoch;
+        services.actorUserId = [] { return std::optional<std::string>("u1"); };
+
+        nurv::AppShellViewInputs in;
+        in.runtime.services = services;
+        shell = std::make_unique<nurv::AppShell>(std::move(in));
+        nurv::AppShellRuntime& runtime = shell->runtime();
+        services.runServices = &runtime.sync;
+        runtime.services.initialize(services);
+        runtime.session.preferences = preferences.get();
+
+        // The load checks the signed-in account against the stored session.
+        nurv::SessionUser user;
+        user.id = "u1";
+        user.login = "admin";
+        user.role = "admin";
+        user.fullName = "Администратор Сезона";
+        runToEnd(runtime.services.authSessions.get().saveAuthSession("", {"access-1", "refresh-1", "bearer"}, user));
+        runtime.state.session.loginRecord = nurv::loginRecordFromSessionUser(user);
+        runtime.state.actorUserId = user.id;
+        runtime.state.workspace.rememberedPointText = kPoint;
+        nurv::RentalPoint point;
+        point.id = 1;
+        point.name = "Точка 0";
+        point.external_id = kPoint;
+        runtime.state.selectedPoint = point;
+        runtime.state.setMounted(true);
+
+        nurv::SectionScreenRegistry registry;
+        nurv::registerRentalSectionScreens(registry);
+        builders = registry.buildersOver(runtime);
+    }
+
+    std::string databaseFile() const { return database->open()->path().string(); }
+};
+
+std::unique_ptr<SeasonWorkspace> workspaceHolder;
+
+SeasonWorkspace& seasonWorkspace() {
+    if (!workspaceHolder) workspaceHolder = std::make_unique<SeasonWorkspace>();
+    return *workspaceHolder;
+}
+
+// A figure of /proc/self/status in MB: "VmHWM:" the peak resident set,
+// "VmRSS:" the present one, "RssFile:" its file-backed part.
+double statusMegabytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024.0;
+    }
+    return 0;
+}
+
+double peakResidentMegabytes() { return statusMegabytes("VmHWM:"); }
+
+// Starts the peak resident set afresh from the present one, so that the
+// seeding of the season does not count.
+void resetPeakResidentSet() {
+    std::ofstream clearRefs("/proc/self/clear_refs");
+    clearRefs << "5";
+}
+
+QCoro::Task<void> loadWorkspace(nurv::AppShellState* state, bool* done) {
+    try {
+        co_await nurv::runNextWorkspaceLoad(state);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "workspace load failed: %s\n", error.what());
+    }
+    *done = true;
+}
+
+// Runs the load on the event loop; the longest gap between two ticks of a
+// 1 ms timer is the longest stall, in ms.
+double runLoadWatchingStalls(nurv::AppShellState& state) {
+    double longest = 0;
+    QElapsedTimer sinceTick;
+    QTimer watchdog;
+    watchdog.setInterval(1);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    bool done = false;
+    sinceTick.start();
+    watchdog.start();
+    QCoro::Task<void> load = loadWorkspace(&state, &done);
+    while (!done) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+    watchdog.stop();
+    return longest;
+}
+
+double longestStall = 0;
+
+void workspaceLoadOurs(benchmark::State& state) {
+    SeasonWorkspace& season = seasonWorkspace();
+    nurv::AppShellState& shell = season.shell->runtime().state;
+    state.counters["rss_before_mb"] = statusMegabytes("VmRSS:");
+    resetPeakResidentSet();
+    for (auto _ : state) longestStall = std::max(longestStall, runLoadWatchingStalls(shell));
+    state.counters["longest_stall_ms"] = longestStall;
+    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+    // What the lists hold after the load: the freed memory handed back first.
+    malloc_trim(0);
+    state.counters["rss_after_mb"] = statusMegabytes("VmRSS:");
+    // Of it, the mapped pages of the database file (and the program's own).
+    state.counters["rss_file_mb"] = statusMegabytes("RssFile:");
+}
+
+std::size_t plainReadOfType(sqlite3* db, const char* type) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT entity_id, payload_json, revision FROM next_entity_cache WHERE entity_type = ? AND "
+                       "operation <> 'delete' ORDER BY changed_at DESC, revision DESC, cached_at DESC",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, type, -1, SQLITE_STATIC);
+    std::size_t count = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        nurv::Json payload = nurv::Json::parse(text, nullptr, false);
+        benchmark::DoNotOptimize(payload);
+        ++count;
+    }
+    sqlite3_finalize(stmt);
+    return count;
+}
+
+void workspaceLoadRaw(benchmark::State& state) {
+    const std::string file = seasonWorkspace().databaseFile();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        std::size_t rows = 0;
+        for (const char* type : {"rental_points", "bikes", "clients", "rentals", "rental_items"})
+            rows += plainReadOfType(db, type);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+// Every section this bench builds opened once and painted, then the peak.
+void everySectionOpened(benchmark::State& state) {
+    SeasonWorkspace& season = seasonWorkspace();
+    for (auto _ : state) {
+        std::unique_ptr<nurv::WorkDeskPanel> desk(season.shell->buildWorkDesk());
+        desk->resize(1400, 800);
+        desk->show();
+        QApplication::processEvents();
+        for (const auto& [section, build] : season.builders) {
+            nurv::WindowsSectionFrame frame;
+            frame.login = season.shell->state().loginRecord();
+            frame.selectedSection = section;
+            frame.nextBackend = true;
+            std::unique_ptr<QWidget> screen(build(frame));
+            if (!screen) continue;
+            screen->resize(1400, 800);
+            screen->show();
+            QApplication::processEvents();
+            QImage image(screen->size(), QImage::Format_ARGB32);
+            screen->render(&image);
+            benchmark::DoNotOptimize(image.constBits());
+        }
+    }
+    state.counters["sections"] = static_cast<double>(season.builders.size() + 1);
+    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+}
+
+}  // namespace
+
+BENCHMARK(workspaceLoadOurs)->Name("WorkspaceLoad/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(workspaceLoadRaw)->Name("WorkspaceLoad/raw")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(everySectionOpened)->Name("EverySectionOpened")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int result = nurv::bench::runWithRatios(argc, argv);
+    workspaceHolder.reset();
+    return result;
+}
