@@ -114,7 +114,7 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
                                                     SyncPhaseListener listener) {
         return runSyncPhases(runServices, std::move(request), std::move(budget), std::move(listener));
     };
-    syncCoalescer.set(std::make_unique<SyncRunCoalescer>(std::move(runner), inputs.setSyncRunning, clock));
+    syncCoalescer.set(std::make_unique<SyncRunCoalescer>(std::move(runner), inputs.setSyncRunningFlag, clock));
     ShadowObservationOutbox& observations =
         shadowOutbox.set(std::make_unique<ShadowObservationOutbox>(database, clock));
     protectedActionGuard.set(std::make_unique<ProtectedActionGuard>(

@@ -121,9 +121,9 @@ void ShellWorkspaceLists::loadNextRentalHistoryPage() {
     listsApplied();
 }
 
-void ShellWorkspaceLists::loadNextCashShiftPage() { nurv::loadNextCashShiftPage(*this); }
+void ShellWorkspaceLists::loadMoreCashShifts() { nurv::loadMoreCashShifts(*this); }
 
-void ShellWorkspaceLists::loadNextCashOperationPage() { nurv::loadNextCashOperationPage(*this); }
+void ShellWorkspaceLists::loadMoreCashOperations() { nurv::loadMoreCashOperations(*this); }
 
 // --- WorkspaceListsShell ---
 

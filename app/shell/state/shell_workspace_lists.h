@@ -88,8 +88,8 @@ public:
     QCoro::Task<void> refreshReports(bool notify);
     void loadNextRepairHistoryPage();
     void loadNextRentalHistoryPage();
-    void loadNextCashShiftPage();
-    void loadNextCashOperationPage();
+    void loadMoreCashShifts();
+    void loadMoreCashOperations();
 
     // --- WorkspaceListsShell ---
     std::optional<RentalPoint> scopedPointOfWorkspace() override;

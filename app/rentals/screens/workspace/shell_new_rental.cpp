@@ -441,7 +441,7 @@ std::optional<std::string> ShellNewRental::recomputeRentalPriceForClubCard(std::
 
 bool ShellNewRental::isBusy() { return runtime_.state.busy; }
 
-QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(NewRentalFormOpening opening) {
+QCoro::Task<std::optional<NewRentalSubmission>> ShellNewRental::openNewRentalForm(NewRentalFormOpening opening) {
     NewRentalFormInputs inputs;
     inputs.clients = loadedClients();
     inputs.clientPhotos = runtime_.state.lists.workspace.clientPhotoQueue;

@@ -108,7 +108,7 @@ public:
     std::optional<RentalPoint> findAccessiblePointMatching(const RentalPoint& point) override;
     std::string durationFieldText() override;
     bool isBusy() override;
-    QCoro::Task<std::optional<RentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) override;
+    QCoro::Task<std::optional<NewRentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) override;
     void applyNewRentalPrefill(NewRentalFormPrefill prefill) override;
     void switchSection(AppSection section) override;
     QCoro::Task<void> openRepairEditor() override;

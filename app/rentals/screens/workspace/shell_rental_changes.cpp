@@ -114,7 +114,7 @@ QCoro::Task<bool> ShellRentalChanges::requireOpenShiftForAction(std::optional<Re
     co_return co_await road_.requireOpenShiftForAction(std::move(point), std::move(action));
 }
 
-bool ShellRentalChanges::mayReopenClosedRentals() { return canEditRentalsAsAdmin(loginRecord()); }
+bool ShellRentalChanges::canReopenClosedRentals() { return canEditRentalsAsAdmin(loginRecord()); }
 
 QCoro::Task<std::optional<CloseRentalDialogResult>> ShellRentalChanges::openCloseRentalDialog(
     std::vector<RentalCloseGroup> groups, double refundedBefore, double clientDebt, std::string paymentType) {

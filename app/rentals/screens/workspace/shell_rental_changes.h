@@ -66,7 +66,7 @@ public:
     QCoro::Task<bool> requireOpenShiftForAction(std::optional<RentalPoint> point, std::string action) override;
     const RentalResponsibleContext* responsibleContext() override { return road_.responsibleContext(); }
     const OdometerReadingsContext* odometerContext() override { return road_.odometerContext(); }
-    bool mayReopenClosedRentals() override;
+    bool canReopenClosedRentals() override;
     QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(std::vector<RentalCloseGroup> groups,
                                                                               double refundedBefore, double clientDebt,
                                                                               std::string paymentType) override;

@@ -99,7 +99,7 @@ TEST_F(CashShiftWiringTest, TheCashLoadMoreReadsTheNextPage) {
     cash.bundle = CashListBundle{};
     cash.hasMoreOperations = true;
     cash.operationCursor = first.page.nextCursor;
-    runtime->lists.loadNextCashOperationPage();
+    runtime->lists.loadMoreCashOperations();
     EXPECT_EQ(runtime->state.statusMessage(), "История кассовых операций загружена полностью");
     ASSERT_TRUE(cash.bundle);
     EXPECT_EQ(cash.bundle->incomes.size(), 2U);
@@ -107,7 +107,7 @@ TEST_F(CashShiftWiringTest, TheCashLoadMoreReadsTheNextPage) {
 
     cash.hasMoreShifts = true;
     cash.shiftCursor = std::make_shared<CashShiftPageCursor>();
-    runtime->lists.loadNextCashShiftPage();
+    runtime->lists.loadMoreCashShifts();
     EXPECT_EQ(runtime->state.statusMessage(), "История кассовых смен загружена полностью");
 }
 

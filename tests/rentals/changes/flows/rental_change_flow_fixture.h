@@ -257,7 +257,7 @@ protected:
     }
     const RentalResponsibleContext* responsibleContext() override { return &responsible; }
     const OdometerReadingsContext* odometerContext() override { return &odometer; }
-    bool mayReopenClosedRentals() override { return mayReopen; }
+    bool canReopenClosedRentals() override { return mayReopen; }
     QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(std::vector<RentalCloseGroup> groups,
                                                                               double refundedBefore, double clientDebt,
                                                                               std::string type) override {

@@ -58,7 +58,7 @@ public:
     virtual const RentalResponsibleContext* responsibleContext() = 0;
     virtual const OdometerReadingsContext* odometerContext() = 0;
     // A super-administrator, or the rental section's access and edit rights.
-    virtual bool mayReopenClosedRentals() = 0;
+    virtual bool canReopenClosedRentals() = 0;
 
     // Dialogs: none when dismissed.
     virtual QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(

@@ -50,7 +50,7 @@ QCoro::Task<void> performRentalReopen(RentalChangeShell* shell, std::shared_ptr<
             shell, run->point, findLoadedEmployee(*shell, run->kept.front().employee_id));
         RentalReopenInputs in;
         in.login = shell->loginRecord();
-        in.mayReopen = shell->mayReopenClosedRentals();
+        in.mayReopen = shell->canReopenClosedRentals();
         in.administrator = isAdministratorLogin(in.login);
         in.employee = scope.responsible;
         in.expectedRevision = rental.revision;
@@ -77,7 +77,7 @@ QCoro::Task<void> performRentalReopen(RentalChangeShell* shell, std::shared_ptr<
 
 QCoro::Task<void> reopenRentalFromList(RentalChangeShell* shell, std::vector<RentalRecord> rows,
                                        ProtectedActionAppliedMarker* applied) {
-    if (!shell->mayReopenClosedRentals()) {
+    if (!shell->canReopenClosedRentals()) {
         co_await shell->showOperationError(
             kReopenTitle, std::make_exception_ptr(StateError(
                               "Вернуть закрытый прокат в действующие может администратор с правом редактирования "
