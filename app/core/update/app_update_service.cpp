@@ -46,7 +46,7 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         co_return;
     }
     if (!isUpdateAvailable(*manifest)) {
-        shell_.showStatusText(std::string("Установлена актуальная версия ") + kInstalledAppVersion);
+        shell_.showStatusText(std::string("Установлена актуальная версия ") + installedAppVersion);
         co_return;
     }
     if (tracker_.deferManualCheck()) {
