@@ -242,17 +242,16 @@ std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime
         [services](const std::optional<Instant>& from, const std::optional<Instant>& to,
                    const std::optional<RentalPoint>& point, const std::map<std::string, RentalPoint>& pointMap,
                    const CashPageCursor& cursor) {
-            return fetchCashShiftHistoryPage(services->runtime.services.entityCache.get(), from, to, point, pointMap,
-                                             cursor);
+            return loadCashShiftPage(services->runtime.services.entityCache.get(), from, to, point, pointMap, cursor);
         };
-    runtime.lists.hooks.loadCashOperationHistoryPage =
-        [services](const std::optional<Instant>& from, const std::optional<Instant>& to,
-                   const std::optional<RentalPoint>& point, const std::map<std::string, RentalPoint>& pointMap,
-                   const CashPageCursor& cursor) {
-            return loadCashOperationHistoryPage(services->runtime.services.entityCache.get(), from, to, point, pointMap,
-                                                cursor)
-                .page;
-        };
+    runtime.lists.hooks.loadCashOperationHistoryPage = [services](const std::optional<Instant>& from,
+                                                                  const std::optional<Instant>& to,
+                                                                  const std::optional<RentalPoint>& point,
+                                                                  const std::map<std::string, RentalPoint>& pointMap,
+                                                                  const CashPageCursor& cursor) {
+        return loadCashOperationPage(services->runtime.services.entityCache.get(), from, to, point, pointMap, cursor)
+            .page;
+    };
     runtime.lists.hooks.listRentalIncomeOperations = [services](const std::set<std::string>& rentalIds,
                                                                 const std::map<std::string, RentalPoint>& pointMap) {
         return listRentalIncomeOperations(services->runtime.services.entityCache.get(), rentalIds, pointMap);

@@ -93,8 +93,8 @@ TEST_F(CashShiftWiringTest, TheCategorySaveReachesTheShellAndRefusesAManager) {
 TEST_F(CashShiftWiringTest, TheCashLoadMoreReadsTheNextPage) {
     for (int n = 0; n < 52; ++n) putOperation(n);
     CashHistoryState& cash = runtime->state.lists.cash;
-    const CashOperationPageRows first = loadCashOperationHistoryPage(runtime->services.entityCache.get(), std::nullopt,
-                                                                     std::nullopt, std::nullopt, {}, nullptr);
+    const CashOperationPageRows first = loadCashOperationPage(runtime->services.entityCache.get(), std::nullopt,
+                                                              std::nullopt, std::nullopt, {}, nullptr);
     ASSERT_TRUE(first.page.hasMore);
     cash.bundle = CashListBundle{};
     cash.hasMoreOperations = true;
