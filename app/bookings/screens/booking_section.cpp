@@ -377,7 +377,7 @@ QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation
     const std::string clientId =
         prepared.inputs.client ? trimText(prepared.inputs.client->local_client_id.value_or("")) : std::string();
     if (clientId.empty()) throw StateError("Сначала синхронизируй клиента брони.");
-    RentalPromotionService& promotions = road.promotionService();
+    RentalPromotionsService& promotions = road.promotionService();
     co_await promotions.requireNoUnfinishedPromoReservation(clientId, choice.promoCode, plan.rentalId);
     const std::string pointId = trimText(prepared.point->external_id.value_or(""));
     Json reserved;
@@ -593,7 +593,7 @@ QCoro::Task<void> issueBooking(ShellBookings* s, BookingRecord booking) {
         }
         view.promotionsEnabled = promotions->enabled();
         if (s->runtime.promoReservationsPanel) {
-            RentalPromotionService* service = &road.promotionService();
+            RentalPromotionsService* service = &road.promotionService();
             view.promoReservations = [hook = s->runtime.promoReservationsPanel, service, database] {
                 return hook(*service, *database);
             };

@@ -185,7 +185,7 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
     if (!readings) co_return;
 
     std::optional<Json> reservation;
-    RentalPromotionService& promotions = shell->promotionService();
+    RentalPromotionsService& promotions = shell->promotionService();
     if (!s.promo_code.empty()) {
         if (s.client.local_state.rfind("pending", 0) == 0) {
             const BusinessOutboxPushLimits limits;

@@ -37,7 +37,7 @@ public:
     BusinessOperationStore& operationStore() override { return road_.operationStore(); }
     RentalContractIntentStore& contractIntents() override { return road_.contractIntents(); }
     RentalContractClient& contractClient() override { return road_.contractClient(); }
-    RentalPromotionService& promotionService() override { return road_.promotionService(); }
+    RentalPromotionsService& promotionService() override { return road_.promotionService(); }
     RentalRegisterPort& registerPort() override { return road_.registerPort(); }
     const ContractRuleLookup* contractRules() override { return road_.contractRules(); }
     std::vector<ClientRecord> loadedClients() override { return road_.loadedClients(); }

@@ -120,7 +120,7 @@ protected:
         api = std::make_unique<ApiClient>(configFor("http://127.0.0.1:9"), fixedInstallationId, fakeClock());
         promoClient = std::make_unique<RentalPromotionsClient>(
             *api, [] { return noDevice(); }, [] { return std::string("token-1"); });
-        promotions = std::make_unique<RentalPromotionService>(*database, *promoClient);
+        promotions = std::make_unique<RentalPromotionsService>(*database, *promoClient);
         legacyCache.emplace(*database, legacyApi, fakeClock());
         responsible.login = &*login;
         responsible.findEmployeeForCurrentUser = [this] { return std::optional<EmployeeRecord>(employee); };
@@ -190,7 +190,7 @@ protected:
     BusinessOperationStore& operationStore() override { return *store; }
     RentalContractIntentStore& contractIntents() override { return *intents; }
     RentalContractClient& contractClient() override { return *contracts; }
-    RentalPromotionService& promotionService() override { return *promotions; }
+    RentalPromotionsService& promotionService() override { return *promotions; }
     RentalRegisterPort& registerPort() override { return kassa; }
     const ContractRuleLookup* contractRules() override { return rules; }
     std::vector<ClientRecord> loadedClients() override { return listCachedClients(store->entityCache(), clock()); }
@@ -295,7 +295,7 @@ protected:
     std::unique_ptr<RentalContractClient> contracts;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<RentalPromotionsClient> promoClient;
-    std::unique_ptr<RentalPromotionService> promotions;
+    std::unique_ptr<RentalPromotionsService> promotions;
     LegacyApiClient legacyApi{configFor("http://127.0.0.1:9", "key-1"), RunningRentalTest::clock};
     std::optional<LegacyRentalInventoryCache> legacyCache;
     RecordingChangeRegister kassa;

@@ -103,7 +103,7 @@ public:
             [this] { return actorId.value_or(""); });
         promoClient = std::make_unique<RentalPromotionsClient>(
             *api, [] { return ruleCentreDevice(); }, [] { return std::string("token-1"); });
-        promotions = std::make_unique<RentalPromotionService>(*database, *promoClient);
+        promotions = std::make_unique<RentalPromotionsService>(*database, *promoClient);
         legacyCache.emplace(*database, legacyApi, fakeClock());
 
         responsible.login = &*login;
@@ -254,7 +254,7 @@ public:
     BusinessOperationStore& operationStore() override { return *store; }
     RentalContractIntentStore& contractIntents() override { return *intents; }
     RentalContractClient& contractClient() override { return *contracts; }
-    RentalPromotionService& promotionService() override { return *promotions; }
+    RentalPromotionsService& promotionService() override { return *promotions; }
     RentalRegisterPort& registerPort() override { return kassa; }
     const ContractRuleLookup* contractRules() override { return rules; }
     std::vector<ClientRecord> loadedClients() override { return {client}; }
@@ -356,7 +356,7 @@ public:
     std::unique_ptr<RentalContractIntentStore> intents;
     std::unique_ptr<RentalContractClient> contracts;
     std::unique_ptr<RentalPromotionsClient> promoClient;
-    std::unique_ptr<RentalPromotionService> promotions;
+    std::unique_ptr<RentalPromotionsService> promotions;
     LegacyApiClient legacyApi{configFor("http://127.0.0.1:9", "key-1"), fakeClock()};
     std::optional<LegacyRentalInventoryCache> legacyCache;
     ScopedCategoryRegistry registry{sampleRegistry()};
