@@ -206,7 +206,7 @@ TEST_F(CashHistoryPagesTest, AShiftWalkOverSeveralPagesKeepsThePeriod) {
         previous = date;
         EXPECT_TRUE(ids.insert(row.entity_id).second) << row.entity_id;
     }
-    EXPECT_EQ(loadCashShiftHistoryRows(*store, {kPagesPoint}, "2026-05-01", "2026-05-03", 750).size(), 750U);
+    EXPECT_EQ(loadCashShiftHistoryPage(*store, {kPagesPoint}, "2026-05-01", "2026-05-03", 750).size(), 750U);
 }
 
 }  // namespace
