@@ -514,7 +514,7 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
     co_await finishChange(s, "Бронь выдана в прокат и поставлена в очередь");
 }
 
-QCoro::Task<void> issueBooking(ShellBookings* s, BookingRecord booking) {
+QCoro::Task<void> issueBookingAsRental(ShellBookings* s, BookingRecord booking) {
     AppShellState& state = stateOf(s);
     ShellNewRental& road = s->road();
     // The booking's open records (one per bike) and their bikes.
@@ -634,7 +634,7 @@ BookingsScreenConfig configOf(ShellBookings* s) {
         opening.parent = s->context;
         static_cast<void>(openBookingCard(std::move(opening), booking));
     };
-    config.issue = [s](const BookingRecord& booking) { static_cast<void>(issueBooking(s, booking)); };
+    config.issue = [s](const BookingRecord& booking) { static_cast<void>(issueBookingAsRental(s, booking)); };
     config.cancel = [s](const BookingRecord& booking) { static_cast<void>(runStatusChange(s, booking, "cancelled")); };
     config.noShow = [s](const BookingRecord& booking) { static_cast<void>(runStatusChange(s, booking, "no_show")); };
     config.remove = [s](const BookingRecord& booking) { static_cast<void>(runDeletion(s, booking)); };
