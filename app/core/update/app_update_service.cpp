@@ -127,7 +127,7 @@ void AppUpdateService::scheduleTimerTick() {
 void AppUpdateService::acquireProtectedEditor() { registerProtectedEditor(tracker_); }
 
 void AppUpdateService::releaseProtectedEditor() {
-    const DeferredUpdateCheck deferred = tracker_.releaseSlot();
+    const DeferredUpdateCheck deferred = tracker_.releaseProtectedEditorSlot();
     if (!shell_.viewMounted() || deferred == DeferredUpdateCheck::none) return;
     deferredCheck_ = ScheduledCall(clock_, kDeferredCheckDelay, [this, deferred] {
         if (!shell_.viewMounted()) return;

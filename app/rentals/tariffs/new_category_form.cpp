@@ -29,7 +29,7 @@ void setNewCategoryExtras(NewCategoryFormState& state, bool extras, const std::v
     if (extras && !state.mainCategoryId) state.mainCategoryId = mains.front().id;
 }
 
-NewCategoryResult submitNewCategoryForm(const NewCategoryFormState& state) {
+NewCategoryResult confirmNewCategoryDialog(const NewCategoryFormState& state) {
     NewCategoryResult result;
     result.name = collapseWhiteSpace(state.name);
     if (result.name.empty()) throw FormatError("Укажите название категории.");
