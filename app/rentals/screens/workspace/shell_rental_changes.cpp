@@ -131,7 +131,8 @@ QCoro::Task<bool> ShellRentalChanges::askRefundReceipt(double refund, bool payme
     co_return co_await nurv::askRefundReceipt(QPointer<QWidget>(dialogContext()), refund, paymentsUnknown);
 }
 
-QCoro::Task<std::optional<std::string>> ShellRentalChanges::promptReason(std::string message, std::string title) {
+QCoro::Task<std::optional<std::string>> ShellRentalChanges::promptTextInputFromWorkspace(std::string message,
+                                                                                         std::string title) {
     const std::optional<QString> text =
         co_await promptTextInput(QPointer<QWidget>(dialogContext()), toQString(message), toQString(title));
     if (!text) co_return std::nullopt;

@@ -72,7 +72,8 @@ public:
                                                                               std::string paymentType) override;
     QCoro::Task<std::optional<PartialReturnResult>> openPartialReturnDialog(PartialReturnDialogInput input) override;
     QCoro::Task<bool> askRefundReceipt(double refund, bool paymentsUnknown) override;
-    QCoro::Task<std::optional<std::string>> promptReason(std::string message, std::string title) override;
+    QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string message,
+                                                                         std::string title) override;
     QCoro::Task<void> confirmBusinessOperation(std::string title, std::string operationId,
                                                std::string successText) override;
     void runOnNextBackend(const std::string& operationId) override { road_.runOnNextBackend(operationId); }

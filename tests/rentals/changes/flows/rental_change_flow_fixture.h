@@ -272,7 +272,8 @@ protected:
         receiptQuestions.push_back(refund);
         co_return receiptAnswer;
     }
-    QCoro::Task<std::optional<std::string>> promptReason(std::string message, std::string title) override {
+    QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string message,
+                                                                         std::string title) override {
         reasonPrompts.push_back(title);
         reasonMessages.push_back(message);
         if (reasonAnswers.empty()) co_return std::optional<std::string>("Клиент вернул раньше");

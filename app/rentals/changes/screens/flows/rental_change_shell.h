@@ -66,7 +66,8 @@ public:
     virtual QCoro::Task<std::optional<PartialReturnResult>> openPartialReturnDialog(PartialReturnDialogInput input) = 0;
     virtual QCoro::Task<bool> askRefundReceipt(double refund, bool paymentsUnknown) = 0;
     // A reason of more than 2 characters, or none.
-    virtual QCoro::Task<std::optional<std::string>> promptReason(std::string message, std::string title) = 0;
+    virtual QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string message,
+                                                                                 std::string title) = 0;
 
     // The staged operation's delivery: the confirmation shown to the user,
     // and the background run that is not awaited.

@@ -105,7 +105,7 @@ QCoro::Task<void> reopenRentalFromList(RentalChangeShell* shell, std::vector<Ren
             co_return;
         }
         run->rentalId = *rentals.begin();
-        const std::optional<std::string> reason = co_await shell->promptReason(
+        const std::optional<std::string> reason = co_await shell->promptTextInputFromWorkspace(
             "Оплата останется в истории без изменений. Укажите, почему закрытый прокат нужно вернуть в работу.",
             "Причина повторного открытия");
         if (!reason || !shell->viewShown()) co_return;
