@@ -111,7 +111,7 @@ AppShellRuntime::AppShellRuntime(Clock& clock)
     ShellWorkspaceLists* workspaceLists = &lists;
     signIn.refreshUsersLazily = [workspaceLists] { return workspaceLists->refreshFully(); };
     sync.scopedReload = [workspaceLists](ScopedRefreshPlan plan) {
-        return workspaceLists->runScopedPass(std::move(plan));
+        return workspaceLists->runScopedRefreshPass(std::move(plan));
     };
     lists.hooks.refreshScopedUserAccess = [flow] { return flow->refreshScopedUserAccess(); };
     lists.hooks.ensureSyncDeviceRegistration = [flow, self](std::int64_t loginGeneration) {

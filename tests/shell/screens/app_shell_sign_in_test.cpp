@@ -627,7 +627,7 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
                                        Json{{"id", "ri-new"}, {"rental_id", "rent-new"}, {"bike_id", "bike-city"}}, 1,
                                        "upsert");
         });
-        testing::StartedTask<void> pass(view->runtime().lists.runScopedPass(planScopedRefresh({"rentals"})));
+        testing::StartedTask<void> pass(view->runtime().lists.runScopedRefreshPass(planScopedRefresh({"rentals"})));
         ASSERT_TRUE(runUntil([&] { return pass.done(); }));
         pass.result();
         ASSERT_TRUE(runUntil([&] { return rentals->shownGroups().size() == 3; }));

@@ -574,7 +574,7 @@ TariffCataloguePanelInputs RentalManagementWorkspace::tariffCatalogueInputs() {
     return panel;
 }
 
-void RentalManagementWorkspace::saveCategory(InventoryCategory category) {
+void RentalManagementWorkspace::saveEditedCategory(InventoryCategory category) {
     if (!inputs_.save) return;
     static_cast<void>(saveCategoryFromScreen(QPointer<RentalManagementWorkspace>(this), inputs_.save, inputs_.notice,
                                              std::move(category)));
@@ -594,7 +594,7 @@ std::optional<InventoryCategory> RentalManagementWorkspace::runCategoryBuildGuar
 }
 
 void RentalManagementWorkspace::saveBuilt(const std::function<std::optional<InventoryCategory>()>& build) {
-    if (std::optional<InventoryCategory> built = runCategoryBuildGuarded(build)) saveCategory(std::move(*built));
+    if (std::optional<InventoryCategory> built = runCategoryBuildGuarded(build)) saveEditedCategory(std::move(*built));
 }
 
 void RentalManagementWorkspace::editCategoryTariff(const InventoryCategory& category,
@@ -611,7 +611,7 @@ void RentalManagementWorkspace::editCategoryTariff(const InventoryCategory& cate
             showNotice(kKeepOneEnabledTariffText);
             return;
         }
-        saveCategory(*without);
+        saveEditedCategory(*without);
         return;
     }
     saveBuilt(
@@ -680,7 +680,7 @@ void RentalManagementWorkspace::configureCategoryEquipment(const InventoryCatego
     QPointer<RentalManagementWorkspace> self(this);
     const std::optional<InventoryCategory> changed = inputs_.dialogs.configureEquipment(this, category);
     if (self.isNull() || !changed) return;
-    saveCategory(*changed);
+    saveEditedCategory(*changed);
 }
 
 void RentalManagementWorkspace::refreshCategories() {

@@ -97,7 +97,7 @@ public:
     void rebuild();
 
     // The category actions (each one change saved through the registry).
-    void saveCategory(InventoryCategory category);
+    void saveEditedCategory(InventoryCategory category);
     void editCategoryTariff(const InventoryCategory& category, std::optional<TariffDefinition> tariff);
     void setCategoryTariffEnabled(const InventoryCategory& category, const TariffDefinition& tariff, bool enabled);
     void setCategoryTariffShownOnSite(const InventoryCategory& category, const TariffDefinition& tariff, bool shown);

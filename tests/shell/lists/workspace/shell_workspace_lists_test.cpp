@@ -54,7 +54,7 @@ protected:
 
     void refreshFully() { settleOnClock(clock, lists.refreshFully()); }
     void runScoped(const std::vector<std::string>& names) {
-        settleOnClock(clock, lists.runScopedPass(planScopedRefresh(names)));
+        settleOnClock(clock, lists.runScopedRefreshPass(planScopedRefresh(names)));
     }
     void putRepair(const std::string& id, const std::string& status, const std::string& description) {
         putTiedRepair(services->entityCache.get(), id, status, description);
