@@ -146,7 +146,7 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     serviceInputs.runServices = &sync;
     AppShellState* shell = &state;
     serviceInputs.setSyncRunningFlag = [shell](bool running) { shell->syncRunning = running; };
-    serviceInputs.cashDrawerRefreshNeeded = &state.refreshState.cashDrawerRefreshNeeded;
+    serviceInputs.drawerRefreshNeeded = &state.refreshState.drawerRefreshNeeded;
     if (!serviceInputs.actorUserId) serviceInputs.actorUserId = [shell] { return shell->currentUserIdText(); };
     serviceInputs.candidateRules =
         shadowCandidateEvaluator([shell] { return shell->shadowSampling; },

@@ -96,7 +96,7 @@ CashDrawerRefresh& CashShiftShellServices::refresh() {
     CashShiftShellServices* self = this;
     CashDrawerRefreshInputs inputs;
     inputs.usesNextBackend = [owner] { return owner->lists.usesNextBackend(); };
-    inputs.refreshNeeded = &owner->state.refreshState.cashDrawerRefreshNeeded;
+    inputs.refreshNeeded = &owner->state.refreshState.drawerRefreshNeeded;
     inputs.readMarkers = [owner] { return readCashDrawerRefreshMarkers(owner->services.entityCache.get()); };
     inputs.clearMarker = [owner](const std::string& value, const std::string& point) {
         return clearCashDrawerRefreshMarker(owner->services.entityCache.get(), value, point);

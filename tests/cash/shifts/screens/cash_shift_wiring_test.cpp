@@ -286,9 +286,9 @@ TEST_F(CashShiftWiringTest, ThePendingCommandsDialogWritesTheTimeToTheMillisecon
 
 TEST_F(CashShiftWiringTest, TheDrawerRefreshIsPluggedIntoTheSyncBindings) {
     // Without a device session nothing is fetched and the flag stays set.
-    runtime->state.refreshState.cashDrawerRefreshNeeded = true;
+    runtime->state.refreshState.drawerRefreshNeeded = true;
     EXPECT_EQ(runTask(runtime->sync.refreshCashDrawerState(1)), 0);
-    EXPECT_TRUE(runtime->state.refreshState.cashDrawerRefreshNeeded);
+    EXPECT_TRUE(runtime->state.refreshState.drawerRefreshNeeded);
     EXPECT_EQ(server.requestCount(), 0U);
 }
 
