@@ -96,7 +96,7 @@ Completion<DeviceSession> SyncDeviceRegistrar::startInSlot(std::shared_ptr<Regis
     Completion<DeviceSession> completion;
     slot->pending = completion;
     slot->pointKey = std::move(key);
-    driveSlot(runInRegistrarChain(std::move(registration)), completion, slot);
+    driveSlot(chainRegistrarOperation(std::move(registration)), completion, slot);
     return completion;
 }
 
@@ -122,7 +122,7 @@ QCoro::Task<void> SyncDeviceRegistrar::driveSlot(QCoro::Task<DeviceSession> task
     }
 }
 
-QCoro::Task<DeviceSession> SyncDeviceRegistrar::runInRegistrarChain(
+QCoro::Task<DeviceSession> SyncDeviceRegistrar::chainRegistrarOperation(
     std::function<QCoro::Task<DeviceSession>()> registration) {
     const std::optional<AuthSession> queued = co_await store_->loadAuthSession();
     auto step = [this, queued, registration]() { return chainedStep(queued, registration); };
@@ -159,11 +159,11 @@ QCoro::Task<DeviceSession> SyncDeviceRegistrar::forcedRegistration(std::string c
     request.clientName = std::move(clientName);
     request.installationId = co_await store_->installationIdFuture();
     request.pointId = std::move(pointId);
-    co_return co_await registerDeviceThroughRegistrar(std::move(request));
+    co_return co_await registerDeviceForSession(std::move(request));
 }
 
-QCoro::Task<DeviceSession> SyncDeviceRegistrar::forceDeviceReRegistration(std::string clientName,
-                                                                          std::optional<std::string> requestedPointId) {
+QCoro::Task<DeviceSession> SyncDeviceRegistrar::joinOrStartDeviceRegistration(
+    std::string clientName, std::optional<std::string> requestedPointId) {
     const std::optional<AuthSession> atStart = co_await store_->loadAuthSession();
     if (!atStart || isBlank(atStart->tokens.accessToken)) throw StateError(kSignInToNextApiText);
     const std::string key = requestedPointId ? trimText(*requestedPointId) : std::string();
@@ -179,7 +179,7 @@ QCoro::Task<DeviceSession> SyncDeviceRegistrar::forceDeviceReRegistration(std::s
     co_return registered;
 }
 
-QCoro::Task<DeviceSession> SyncDeviceRegistrar::registerDeviceThroughRegistrar(DeviceRegistrationRequest request) {
+QCoro::Task<DeviceSession> SyncDeviceRegistrar::registerDeviceForSession(DeviceRegistrationRequest request) {
     const std::optional<AuthSession> session = co_await store_->loadAuthSession();
     if (!session || isBlank(session->tokens.accessToken)) throw StateError(kSignInToNextApiText);
 
