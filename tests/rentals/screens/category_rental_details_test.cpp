@@ -166,16 +166,16 @@ TEST_F(CategoryRentalDetailsTest, TariffEditorAnswersAreMerged) {
     values.billing_mode = NurvRentalTariffBillingMode::fixedPeriod;
     CategoryRentalDetailsEditors editors;
     editors.tariffEditor = [&](bool main, NurvRentalTariffAudience,
-                               const std::optional<TariffDefinition>& tariff) -> std::optional<TariffEditorAnswer> {
+                               const std::optional<TariffDefinition>& tariff) -> std::optional<TariffDialogResult> {
         ++calls;
         EXPECT_TRUE(main);
         seen = tariff;
         if (calls == 3) {
             TariffFormValues broken = values;
             broken.base_duration_minutes = 10;
-            return TariffEditorAnswer{false, broken};
+            return TariffDialogResult{false, broken};
         }
-        return TariffEditorAnswer{false, values};
+        return TariffDialogResult{false, values};
     };
     CategoryRentalDetailsDialog dialog(mainCategory(), editors);
     dialog.show();

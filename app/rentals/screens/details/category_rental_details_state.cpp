@@ -56,7 +56,7 @@ std::vector<CategoryUnit> orderedCategoryUnits(std::vector<CategoryUnit> units) 
 std::optional<std::string> applyTariffAnswer(std::vector<TariffDefinition>& tariffs,
                                              NurvRentalTariffAudience newAudience,
                                              const std::optional<TariffDefinition>& changed,
-                                             const TariffEditorAnswer& answer) {
+                                             const TariffDialogResult& answer) {
     std::optional<TariffDefinition> result;
     if (!answer.deleted) {
         try {
@@ -83,7 +83,7 @@ std::optional<std::string> applyTariffAnswer(std::vector<TariffDefinition>& tari
 }
 
 void mergeTariffAnswer(CategoryRentalDetailsState& state, const CategoryRentalDetailsInput& input,
-                       const std::optional<TariffDefinition>& changed, const TariffEditorAnswer& answer) {
+                       const std::optional<TariffDefinition>& changed, const TariffDialogResult& answer) {
     const std::optional<std::string> failure =
         applyTariffAnswer(state.tariffs, tariffAudienceForCategoryKind(input.id), changed, answer);
     state.errorText = failure.value_or(std::string());

@@ -249,7 +249,7 @@ QWidget* RentalManagementWorkspace::buildHeader() {
     QPushButton* refresh = makeAppButton(saving() ? QStringLiteral("Сохранение…") : QStringLiteral("↻ Обновить"),
                                          QStringLiteral("rental-management-refresh"), AppButtonLook::outlined);
     refresh->setEnabled(!saving() && static_cast<bool>(inputs_.refresh));
-    connect(refresh, &QPushButton::clicked, this, &RentalManagementWorkspace::refreshCategories);
+    connect(refresh, &QPushButton::clicked, this, &RentalManagementWorkspace::reloadCategories);
     row->addWidget(refresh);
     return card;
 }
@@ -601,7 +601,7 @@ void RentalManagementWorkspace::editCategoryTariff(const InventoryCategory& cate
                                                    std::optional<TariffDefinition> tariff) {
     if (!inputs_.dialogs.editTariff) return;
     QPointer<RentalManagementWorkspace> self(this);
-    const std::optional<TariffEditorAnswer> answer =
+    const std::optional<TariffDialogResult> answer =
         inputs_.dialogs.editTariff(this, !category.parent_category_id.has_value(), tariff);
     if (self.isNull() || !answer) return;
     if (answer->deleted) {
@@ -683,7 +683,7 @@ void RentalManagementWorkspace::configureCategoryEquipment(const InventoryCatego
     saveEditedCategory(*changed);
 }
 
-void RentalManagementWorkspace::refreshCategories() {
+void RentalManagementWorkspace::reloadCategories() {
     if (!inputs_.refresh) return;
     static_cast<void>(
         refreshCategoriesFromScreen(QPointer<RentalManagementWorkspace>(this), inputs_.refresh, inputs_.notice));
