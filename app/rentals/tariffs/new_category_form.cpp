@@ -52,7 +52,7 @@ InventoryCategory newCategoryFromResult(const NewCategoryResult& result) {
     fields.parent_category_id = result.mainCategoryId;
     fields.tariffs = {
         tariffDefinitionCopyWith(result.tariff, tariffAudienceForCategoryKind(fields.id), newCustomTariffCode(), true)};
-    return makeInventoryCategory(std::move(fields));
+    return constructInventoryCategory(std::move(fields));
 }
 
 std::string newInventoryCategoryId() { return "ic_" + randomHexText(32); }

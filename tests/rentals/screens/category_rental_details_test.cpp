@@ -27,8 +27,8 @@ const char* const kUnitA = "aaaaaaaa-0000-4000-8000-000000000001";
 const char* const kUnitB = "aaaaaaaa-0000-4000-8000-000000000002";
 
 Json variantJson(const std::string& id, const std::string& name, std::vector<std::string> units) {
-    return categoryPriceVariantToJson(
-        makeCategoryPriceVariant(id, name, {categoryTariff("ct_adult_hourly", 60, 90000, 80000)}, std::move(units)));
+    return categoryPriceVariantToJson(constructCategoryPriceVariant(
+        id, name, {categoryTariff("ct_adult_hourly", 60, 90000, 80000)}, std::move(units)));
 }
 
 CategoryRentalDetailsInput mainCategory() {

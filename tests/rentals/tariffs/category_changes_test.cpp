@@ -31,7 +31,7 @@ InventoryCategory adult(std::vector<TariffDefinition> tariffs) {
     fields.id = "adult";
     fields.name = "Взрослые";
     fields.tariffs = std::move(tariffs);
-    return makeInventoryCategory(std::move(fields));
+    return constructInventoryCategory(std::move(fields));
 }
 
 std::string failureOf(const NewCategoryFormState& state) {

@@ -122,7 +122,7 @@ void mergePriceVariantAnswer(CategoryRentalDetailsState& state, const std::optio
             if (taken.count(unit) == 0) left.push_back(unit);
         }
         if (left.size() != other.bike_ids.size()) {
-            other = makeCategoryPriceVariant(other.id, other.name, other.tariffs, std::move(left));
+            other = constructCategoryPriceVariant(other.id, other.name, other.tariffs, std::move(left));
         }
     }
     const auto at = changedId ? indexOf(*changedId) : indexOf(returned.id);
