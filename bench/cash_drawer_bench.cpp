@@ -162,7 +162,7 @@ void operationPageOurs(benchmark::State& state) {
     const auto to = nurv::Instant::parseIso8601("2026-09-30T12:00:00");
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            nurv::loadCashOperationHistoryPage(*fixture.store, from, to, kCashBenchRentalPoint, points, nullptr));
+            nurv::loadCashOperationPage(*fixture.store, from, to, kCashBenchRentalPoint, points, nullptr));
     }
 }
 

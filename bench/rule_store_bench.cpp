@@ -105,8 +105,8 @@ struct RuleStoreBenchFolder {
         store.folder = std::filesystem::path(dir.path().toStdString()) / "verified_snapshots";
         std::filesystem::create_directories(store.folder);
         const std::string keyList =
-            nurv::Json{{"bench-key", nurv::toBase64Url(std::string(reinterpret_cast<const char*>(key.publicKey.data()),
-                                                                   key.publicKey.size()))}}
+            nurv::Json{{"bench-key", nurv::encodeBase64Url(std::string(
+                                         reinterpret_cast<const char*>(key.publicKey.data()), key.publicKey.size()))}}
                 .dump();
         store.packageKeyring = *nurv::loadSettingsSigningKeyring({keyList, ""});
         std::optional<std::string> previous;

@@ -37,8 +37,8 @@ struct SettingsBenchDelivery {
         seed.fill(42);
         crypto_sign_seed_keypair(publicKey.data(), secretKey.data(), seed.data());
         const std::string keyList =
-            nurv::Json{{"bench-key", nurv::toBase64Url(std::string(reinterpret_cast<const char*>(publicKey.data()),
-                                                                   publicKey.size()))}}
+            nurv::Json{{"bench-key", nurv::encodeBase64Url(std::string(reinterpret_cast<const char*>(publicKey.data()),
+                                                                       publicKey.size()))}}
                 .dump();
         keyring = *nurv::loadSettingsSigningKeyring({keyList, ""});
 

@@ -129,7 +129,7 @@ RemoteInputCommand parseText(const Json& object) {
 std::string newRemoteRequestId() {
     std::array<unsigned char, 18> bytes{};
     fillSecureRandom(bytes.data(), bytes.size());
-    std::string text = toBase64Url(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::string text = encodeBase64Url(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     text.erase(std::remove(text.begin(), text.end(), '='), text.end());
     return text;
 }

@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::inputText(data, size);
     try {
         const std::string bytes = decodeBase64(text);
-        fuzz::require(decodeBase64(toBase64Url(bytes)) == bytes, "base64 does not read back");
+        fuzz::require(decodeBase64(encodeBase64Url(bytes)) == bytes, "base64 does not read back");
     } catch (const FormatError&) {
     }
-    fuzz::require(decodeBase64(toBase64Url(text)) == text, "written base64 does not read back");
+    fuzz::require(decodeBase64(encodeBase64Url(text)) == text, "written base64 does not read back");
     return 0;
 }

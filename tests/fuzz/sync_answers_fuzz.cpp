@@ -106,7 +106,7 @@ void readOtherAnswers(const Json& answer) {
                       "an unknown transport was read");
     } catch (const FormatError&) {
     }
-    const DeviceRegistrationAnswer registration = readDeviceRegistrationAnswer(answer);
+    const DeviceRegistration registration = parseDeviceRegistrationResponse(answer);
     if (registration.scopeAll) fuzz::require(answer["scope_all"] == true, "scope_all read from no true");
 }
 

@@ -33,7 +33,7 @@ public:
 
     const std::string& keyId() const { return keyId_; }
     std::string publicKeyBase64() const {
-        return toBase64Url(std::string(reinterpret_cast<const char*>(publicKey_.data()), publicKey_.size()));
+        return encodeBase64Url(std::string(reinterpret_cast<const char*>(publicKey_.data()), publicKey_.size()));
     }
     // The settings-form key list of this key.
     std::string keyListJson() const { return Json{{keyId_, publicKeyBase64()}}.dump(); }

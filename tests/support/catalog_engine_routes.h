@@ -36,7 +36,7 @@ public:
     const std::string& keyId() const { return keyId_; }
     PinnedRuleKeyring keyring() const {
         const std::string key =
-            toBase64Url(std::string(reinterpret_cast<const char*>(publicKey_.data()), publicKey_.size()));
+            encodeBase64Url(std::string(reinterpret_cast<const char*>(publicKey_.data()), publicKey_.size()));
         std::optional<PinnedRuleKeyring> keyring = loadSettingsSigningKeyring({Json{{keyId_, key}}.dump(), ""});
         if (!keyring) throw std::runtime_error("test keyring");
         return *keyring;

@@ -377,7 +377,7 @@ QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation
     const std::string clientId =
         prepared.inputs.client ? trimText(prepared.inputs.client->local_client_id.value_or("")) : std::string();
     if (clientId.empty()) throw StateError("Сначала синхронизируй клиента брони.");
-    RentalPromotionService& promotions = road.promotionService();
+    RentalPromotionsService& promotions = road.promotionService();
     co_await promotions.requireNoUnfinishedPromoReservation(clientId, choice.promoCode, plan.rentalId);
     const std::string pointId = trimText(prepared.point->external_id.value_or(""));
     Json reserved;
@@ -514,7 +514,7 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
     co_await finishChange(s, "Бронь выдана в прокат и поставлена в очередь");
 }
 
-QCoro::Task<void> issueBooking(ShellBookings* s, BookingRecord booking) {
+QCoro::Task<void> issueBookingAsRental(ShellBookings* s, BookingRecord booking) {
     AppShellState& state = stateOf(s);
     ShellNewRental& road = s->road();
     // The booking's open records (one per bike) and their bikes.
@@ -593,7 +593,7 @@ QCoro::Task<void> issueBooking(ShellBookings* s, BookingRecord booking) {
         }
         view.promotionsEnabled = promotions->enabled();
         if (s->runtime.promoReservationsPanel) {
-            RentalPromotionService* service = &road.promotionService();
+            RentalPromotionsService* service = &road.promotionService();
             view.promoReservations = [hook = s->runtime.promoReservationsPanel, service, database] {
                 return hook(*service, *database);
             };
@@ -634,7 +634,7 @@ BookingsScreenConfig configOf(ShellBookings* s) {
         opening.parent = s->context;
         static_cast<void>(openBookingCard(std::move(opening), booking));
     };
-    config.issue = [s](const BookingRecord& booking) { static_cast<void>(issueBooking(s, booking)); };
+    config.issue = [s](const BookingRecord& booking) { static_cast<void>(issueBookingAsRental(s, booking)); };
     config.cancel = [s](const BookingRecord& booking) { static_cast<void>(runStatusChange(s, booking, "cancelled")); };
     config.noShow = [s](const BookingRecord& booking) { static_cast<void>(runStatusChange(s, booking, "no_show")); };
     config.remove = [s](const BookingRecord& booking) { static_cast<void>(runDeletion(s, booking)); };

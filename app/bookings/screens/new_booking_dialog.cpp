@@ -45,7 +45,7 @@ public:
     void redrawBookingForm() override {
         if (!dialog_.isNull()) dialog_->scheduleRedraw();
     }
-    void closeBookingForm(std::optional<BookingFormResult> result) override {
+    void closeNewBookingForm(std::optional<BookingFormResult> result) override {
         if (!dialog_.isNull()) dialog_->finish(std::move(result));
     }
 

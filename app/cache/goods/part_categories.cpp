@@ -53,7 +53,7 @@ struct CategoryGuess {
 
 }  // namespace
 
-bool isAccessoryName(std::string_view text) {
+bool isAccessoryPartName(std::string_view text) {
     static const std::vector<std::string_view> stems = {
         "аксесс", "перчат", "glove", "бутыл", "bottle", "фляг",  "подфляж", "держател", "holder", "звон",   "bell",
         "фонар",  "light",  "замок", "насос", "крыл",   "багаж", "поднож",  "шлем",     "сумк",   "зеркал", "очк"};
@@ -77,7 +77,7 @@ bool isWheelPart(std::string_view name) {
 
 std::string guessPartCategoryFromName(std::string_view text) {
     const std::string lowered = foldedLower(text);
-    if (isAccessoryName(lowered)) return "Аксессуары";
+    if (isAccessoryPartName(lowered)) return "Аксессуары";
     if (isWheelPart(lowered)) return "Колёса";
     static const std::vector<CategoryGuess> guesses = {
         {{"втул", "ось", "оси", "эксцентрик"}, "Втулки, оси, эксцентрики"},

@@ -15,7 +15,7 @@ inline constexpr const char* kNoPartCategory = "Без категории";
 
 // Lower-cased with "ё" as "е", the text holds one of the accessory stems
 // ("аксесс", "шлем", "фонар", ...).
-bool isAccessoryName(std::string_view text);
+bool isAccessoryPartName(std::string_view text);
 
 // A rim, spoke, tyre, tube or wheel; "монтажная лопат…" and the wheel as a
 // mere place ("для колес", "заднего колеса", ...) are not.

@@ -140,7 +140,7 @@ CashListBundle copyCashListBundleWithShifts(const CashListBundle& bundle, std::v
     return copy;
 }
 
-void loadNextCashShiftPage(CashHistoryShell& shell) {
+void loadMoreCashShifts(CashHistoryShell& shell) {
     loadMoreCashHistory<CashShiftPage>(
         shell, &CashHistoryState::shiftCursor, &CashHistoryState::hasMoreShifts, &CashHistoryState::loadingShifts,
         {"История кассовых смен уже загружена полностью", "Загружена следующая страница кассовых смен",
@@ -157,7 +157,7 @@ void loadNextCashShiftPage(CashHistoryShell& shell) {
         });
 }
 
-void loadNextCashOperationPage(CashHistoryShell& shell) {
+void loadMoreCashOperations(CashHistoryShell& shell) {
     loadMoreCashHistory<CashOperationPage>(
         shell, &CashHistoryState::operationCursor, &CashHistoryState::hasMoreOperations,
         &CashHistoryState::loadingOperations,

@@ -89,8 +89,8 @@ public:
                                                            const CashPageCursor& cursor) = 0;
 };
 
-void loadNextCashShiftPage(CashHistoryShell& shell);
-void loadNextCashOperationPage(CashHistoryShell& shell);
+void loadMoreCashShifts(CashHistoryShell& shell);
+void loadMoreCashOperations(CashHistoryShell& shell);
 
 // Start "|" end as ISO-8601 texts, an open bound written "*".
 std::string historyPeriodKey(const std::optional<Instant>& start, const std::optional<Instant>& end);

@@ -17,7 +17,7 @@ bool isAcceptableBlacklistReason(std::string_view reason) {
 ClientBlacklistChangeResult stageClientBlacklistChange(BusinessOperationStore& store, bool blacklisted,
                                                        const ClientRecord& client, const std::string& pointId,
                                                        const std::string& reason) {
-    const std::optional<std::string> clientId = clientEntityIdOrNull(&client);
+    const std::optional<std::string> clientId = clientEntityIdOf(&client);
     if (!clientId) throw StateError("Client does not have a new API entity id");
     const std::string point = trimText(pointId);
     if (point.empty()) throw StateError("Client blacklist change point is required");

@@ -40,7 +40,7 @@ bool isClientCardEmpty(const ClientRecord& client, const ClientCardTraces& trace
 }
 
 std::string stageClientDeletion(BusinessOperationStore& store, const ClientRecord& client) {
-    const std::optional<std::string> clientId = clientEntityIdOrNull(&client);
+    const std::optional<std::string> clientId = clientEntityIdOf(&client);
     if (!clientId) throw StateError("Client does not have a new API entity id");
     const std::string eventId = newBusinessOperationUuid();
     const std::string now = store.clock().now().toUtc().toIso8601();

@@ -18,7 +18,7 @@ namespace {
 constexpr Duration kClientCardToastTime = std::chrono::seconds(4);
 
 std::string clientCardLogId(const ClientRecord& client) {
-    return clientEntityIdOrNull(&client).value_or(std::to_string(client.id));
+    return clientEntityIdOf(&client).value_or(std::to_string(client.id));
 }
 
 QCoro::Task<void> applyClientBlacklistChange(ClientCardShell& shell, ClientRecord client, bool blacklisted,

@@ -115,7 +115,7 @@ ClientIdentityResult ClientIdentityService::resolveOrCreateClientIdentity(const 
         if (existing == nullptr) throw StateError("Client phone is invalid or ambiguous for identity creation");
         phone = normalizeRussianPhone(input.phone);
     }
-    const std::optional<std::string> entityId = clientEntityIdOrNull(existing);
+    const std::optional<std::string> entityId = clientEntityIdOf(existing);
     std::optional<CachedEntityRecord> stored;
     if (entityId) stored = store_.entityCache().findCachedEntityById("clients", *entityId);
 

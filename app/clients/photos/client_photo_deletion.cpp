@@ -75,14 +75,14 @@ std::vector<std::string> dropMirrorRowsOfDocument(SqliteDatabase& db, const std:
     return dropped;
 }
 
-QCoro::Task<void> invalidateLocalClientPhoto(PhotoStoreRef photos, std::string localId) {
+QCoro::Task<void> evictClientPhotoLocal(PhotoStoreRef photos, std::string localId) {
     const std::string id = trimText(localId);
     PhotoStore* store = photos.get();
     if (store == nullptr || id.empty()) co_return;
     co_await store->invalidatePhotoKey(kClientPhotoScope, "local:" + id);
 }
 
-QCoro::Task<void> invalidateServerClientPhoto(PhotoStoreRef photos, std::string documentId) {
+QCoro::Task<void> evictClientPhotoServer(PhotoStoreRef photos, std::string documentId) {
     const std::string id = trimText(documentId);
     PhotoStore* store = photos.get();
     if (store == nullptr || id.empty()) co_return;
@@ -91,7 +91,7 @@ QCoro::Task<void> invalidateServerClientPhoto(PhotoStoreRef photos, std::string 
 
 QCoro::Task<bool> deleteLocalClientPhotoAndThumbnails(SqliteDatabase* db, PhotoStoreRef photos, std::string localId) {
     const bool removed = deleteLocalClientPhoto(*db, localId);
-    if (removed) co_await invalidateLocalClientPhoto(photos, localId);
+    if (removed) co_await evictClientPhotoLocal(photos, localId);
     co_return removed;
 }
 
@@ -125,9 +125,9 @@ QCoro::Task<void> deleteServerClientPhoto(ApiClient* api, SqliteDatabase* db, st
     }
     const std::vector<std::string> dropped = dropMirrorRowsOfDocument(*db, document);
     for (const std::string& localId : dropped) {
-        if (!isMirrorPhotoId(trimText(localId))) co_await invalidateLocalClientPhoto(photos, localId);
+        if (!isMirrorPhotoId(trimText(localId))) co_await evictClientPhotoLocal(photos, localId);
     }
-    co_await invalidateServerClientPhoto(photos, document);
+    co_await evictClientPhotoServer(photos, document);
 }
 
 }  // namespace nurv

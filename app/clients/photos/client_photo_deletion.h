@@ -26,8 +26,8 @@ std::vector<std::string> dropMirrorRowsOfDocument(SqliteDatabase& db, const std:
 
 // The thumbnails of a queued photo ("local:" + id) and of a server
 // document ("server:" + id); nothing for a blank id or without a store.
-QCoro::Task<void> invalidateLocalClientPhoto(PhotoStoreRef photos, std::string localId);
-QCoro::Task<void> invalidateServerClientPhoto(PhotoStoreRef photos, std::string documentId);
+QCoro::Task<void> evictClientPhotoLocal(PhotoStoreRef photos, std::string localId);
+QCoro::Task<void> evictClientPhotoServer(PhotoStoreRef photos, std::string documentId);
 
 // deleteLocalClientPhoto, then the photo's thumbnails when a row went.
 QCoro::Task<bool> deleteLocalClientPhotoAndThumbnails(SqliteDatabase* db, PhotoStoreRef photos, std::string localId);

@@ -35,7 +35,7 @@ ClientPhotoOutboxRow insertPendingClientPhoto(SqliteDatabase& db, std::int64_t c
 
 QCoro::Task<ClientPhotoOutboxRow> queueClientPhoto(MainDatabase& database, const Clock& clock, ClientRecord client,
                                                    std::string filePath, std::string kind, BackgroundWorkerPool* pool) {
-    if (!clientEntityIdOrNull(&client)) throw StateError("Client does not have a new API entity id");
+    if (!clientEntityIdOf(&client)) throw StateError("Client does not have a new API entity id");
     const PreparedPhoto photo = co_await preparePhotoFile(std::move(filePath), pool);
     SqliteDatabase& db = *database.open();
     ensureClientPhotoOutboxTable(db);

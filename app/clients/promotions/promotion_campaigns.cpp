@@ -96,7 +96,7 @@ QCoro::Task<void> setCampaignEnabled(RentalPromotionsClient& client, Json campai
     co_await client.requestRentalPromotionsJson("PUT", "/campaigns/" + campaignSegment(campaign) + "/state", body);
 }
 
-QCoro::Task<std::vector<Json>> loadPendingReservationsWithoutContract(RentalPromotionService& service,
+QCoro::Task<std::vector<Json>> loadPendingReservationsWithoutContract(RentalPromotionsService& service,
                                                                       MainDatabase& database) {
     const std::vector<Json> pending = co_await service.listPendingPromoReservations();
     std::vector<Json> kept;

@@ -41,7 +41,7 @@ QCoro::Task<void> setCampaignEnabled(RentalPromotionsClient& client, Json campai
 std::vector<Json> sortPromotionUses(std::vector<Json> uses);
 
 // The server's pending reservations whose rental has no trace here.
-QCoro::Task<std::vector<Json>> loadPendingReservationsWithoutContract(RentalPromotionService& service,
+QCoro::Task<std::vector<Json>> loadPendingReservationsWithoutContract(RentalPromotionsService& service,
                                                                       MainDatabase& database);
 
 }  // namespace nurv

@@ -60,7 +60,7 @@ std::string clientComparablePhone(const ClientRecord& client) {
     return normalizeRussianPhone(phone);
 }
 
-std::optional<std::string> clientEntityIdOrNull(const ClientRecord* client) {
+std::optional<std::string> clientEntityIdOf(const ClientRecord* client) {
     if (client == nullptr || !client->local_client_id) return std::nullopt;
     std::string id = trimText(*client->local_client_id);
     if (id.empty()) return std::nullopt;
@@ -68,8 +68,8 @@ std::optional<std::string> clientEntityIdOrNull(const ClientRecord* client) {
 }
 
 bool isSameClient(const ClientRecord& a, const ClientRecord& b) {
-    const std::optional<std::string> idA = clientEntityIdOrNull(&a);
-    const std::optional<std::string> idB = clientEntityIdOrNull(&b);
+    const std::optional<std::string> idA = clientEntityIdOf(&a);
+    const std::optional<std::string> idB = clientEntityIdOf(&b);
     if (idA && idB) return *idA == *idB;
     return a.id == b.id;
 }

@@ -26,7 +26,7 @@ std::string clientComparablePhone(const ClientRecord& client);
 
 // The entity id of the record (its local client id) trimmed; nothing when
 // blank or without a record.
-std::optional<std::string> clientEntityIdOrNull(const ClientRecord* client);
+std::optional<std::string> clientEntityIdOf(const ClientRecord* client);
 
 // Equal trimmed entity ids when both have one, else equal local ids.
 bool isSameClient(const ClientRecord& a, const ClientRecord& b);

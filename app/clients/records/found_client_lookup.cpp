@@ -2,6 +2,8 @@
 
 #include "clients/records/client_duplicate_phone.h"
 
+#include "core/search/catalog_record_reference.h"
+
 #include <exception>
 
 namespace nurv {
@@ -14,22 +16,7 @@ struct FoundClientKey {
 };
 
 FoundClientKey splitFoundClientKey(const std::string& key) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t colon = key.find(':', start);
-        parts.push_back(key.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-        if (colon == std::string::npos) break;
-        start = colon + 1;
-    }
-    FoundClientKey found;
-    found.fromCurrentBackend = parts.size() >= 3 && parts[1] == "next";
-    const std::size_t first = parts.size() >= 3 ? 2 : (parts.size() == 2 ? 1 : parts.size());
-    for (std::size_t i = first; i < parts.size(); ++i) {
-        if (i > first) found.id += ":";
-        found.id += parts[i];
-    }
-    return found;
+    return FoundClientKey{isCatalogRecordFromNextEngine(key), catalogRecordIdFromReference(key)};
 }
 
 std::optional<ClientRecord> firstFoundClient(const FoundClientKey& key, const std::vector<ClientRecord>& clients) {

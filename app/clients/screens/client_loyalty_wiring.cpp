@@ -50,7 +50,8 @@ void installClientLoyaltyScreens(AppShell& shell) {
     AppShellRuntime& runtime = shell.runtime();
     installClubCardActivation(runtime, &shell);
     AppShellState* shellState = &runtime.state;
-    runtime.promoReservationsPanel = [shellState](RentalPromotionService& service, MainDatabase& database) -> QWidget* {
+    runtime.promoReservationsPanel = [shellState](RentalPromotionsService& service,
+                                                  MainDatabase& database) -> QWidget* {
         auto* list = new PromoReservationsList(service, database, askCancelUnfinishedReservation);
         list->appendDebugLog = [shellState](const std::string& line) { shellState->appendDebugLog(line); };
         return list;

@@ -23,7 +23,7 @@ bool sameLoginOnScreen(const SessionShellState& shell, std::int64_t loginGenerat
     return shell.mounted && shell.loginGeneration == loginGeneration;
 }
 
-QCoro::Task<void> runDirectoryActivation(std::shared_ptr<PilotReadinessGate> gate, std::int64_t loginGeneration) {
+QCoro::Task<void> activateClientDirectory(std::shared_ptr<PilotReadinessGate> gate, std::int64_t loginGeneration) {
     SessionShellState& shell = gate->shell();
     try {
         detachClientDirectoryRuntime(shell);
@@ -114,7 +114,7 @@ QCoro::Task<void> activateClientDirectorySerially(std::shared_ptr<PilotReadiness
     static_cast<void>(session);
     static_cast<void>(device);
     std::function<QCoro::Task<void>()> activation = [gate, loginGeneration] {
-        return runDirectoryActivation(gate, loginGeneration);
+        return activateClientDirectory(gate, loginGeneration);
     };
     co_await runSeriallyOnChain<void>(gate->activations(), std::move(activation));
 }

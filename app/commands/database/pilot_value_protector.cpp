@@ -41,7 +41,7 @@ std::string PortableSecretProtector::protect(std::string_view text) const {
     } catch (const OperatingSystemError& error) {
         throw StateError("Portable protect failed: " + std::to_string(error.code()));
     }
-    return std::string(kPrefix) + toBase64Url(sealed);
+    return std::string(kPrefix) + encodeBase64Url(sealed);
 }
 
 std::string PortableSecretProtector::unprotect(std::string_view value) const {

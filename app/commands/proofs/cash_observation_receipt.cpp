@@ -17,7 +17,7 @@ bool observationIdText(const Json& value) {
 
 // The permit time pattern over the whole text, naming a real UTC time of a
 // year of at least 1 whose written fields are the parsed ones.
-void requireObservationReceiptTime(const Json& value) {
+void parseObservationReceiptTime(const Json& value) {
     const std::optional<PermitTimeDigits> digits =
         value.is_string() ? matchPermitTimePattern(value.get_ref<const std::string&>()) : std::nullopt;
     if (!digits || !readPermitTimeDigits(value.get_ref<const std::string&>(), *digits))
@@ -43,7 +43,7 @@ CashObservationReceipt parseCashObservationReceipt(const Json& value, const std:
     const Json& observationId = value.at("observation_id");
     rules.require(observationIdText(observationId) &&
                   observationId == deriveCashObservationId(expectedOwnershipId, expectedObservationSha256));
-    requireObservationReceiptTime(value.at("received_at"));
+    parseObservationReceiptTime(value.at("received_at"));
     return CashObservationReceipt{observationId.get<std::string>(), expectedOwnershipId, expectedObservationSha256,
                                   value.at("received_at").get<std::string>(), replayed};
 }

@@ -25,7 +25,7 @@ QCoro::Task<std::optional<std::string>> decodeClientPhotoOriginalFromDataUrl(Cli
     if (address.empty()) co_return std::nullopt;
     row.data_url.clear();  // the trimmed copy is the one decoded
     const std::string key = "client-photo-original:" + clientPhotoIdentityKey(row);
-    co_return co_await decodeDataUrlInWorker(std::move(address), BackgroundComputePriority::interactive, key, pool);
+    co_return co_await decodeDataUrlOnWorker(std::move(address), BackgroundComputePriority::interactive, key, pool);
 }
 
 QCoro::Task<std::optional<std::string>> loadClientPhotoBytes(ClientPhotoServices services, ClientPhotoOutboxRow row) {

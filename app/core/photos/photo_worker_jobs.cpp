@@ -21,7 +21,7 @@ BackgroundWorkerPool& poolOr(BackgroundWorkerPool* pool) { return pool ? *pool :
 
 }  // namespace
 
-QCoro::Task<std::string> decodeDataUrlInWorker(std::string dataUrl, BackgroundComputePriority mode, std::string key,
+QCoro::Task<std::string> decodeDataUrlOnWorker(std::string dataUrl, BackgroundComputePriority mode, std::string key,
                                                BackgroundWorkerPool* pool) {
     const std::size_t comma = dataUrl.find(',');
     std::string encoded = comma == std::string::npos ? std::move(dataUrl) : dataUrl.substr(comma + 1);

@@ -23,7 +23,7 @@ inline constexpr std::int64_t kDataUrlDecodeMaxTextLength = 34952536;
 // Decodes the base64 part of `dataUrl` (after its first ","). A text longer
 // than the base64 form of the limit is refused before it reaches a worker.
 // Job key: "data-url-decode:26214400:" + `key`.
-QCoro::Task<std::string> decodeDataUrlInWorker(std::string dataUrl, BackgroundComputePriority mode, std::string key,
+QCoro::Task<std::string> decodeDataUrlOnWorker(std::string dataUrl, BackgroundComputePriority mode, std::string key,
                                                BackgroundWorkerPool* pool = nullptr);
 
 // A JPEG thumbnail whose longer side is `size` clamped to 96..1024, quality

@@ -30,7 +30,7 @@ std::string DpapiProtector::protect(std::string_view text) const {
     } catch (const OperatingSystemError& error) {
         throw StateError("DPAPI protect failed: " + std::to_string(error.code()));
     }
-    return std::string(kPrefix) + toBase64Url(sealed);
+    return std::string(kPrefix) + encodeBase64Url(sealed);
 }
 
 std::string DpapiProtector::unprotect(std::string_view value) const {

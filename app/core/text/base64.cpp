@@ -18,7 +18,7 @@ std::string base64WithVariant(std::string_view bytes, int variant) {
 
 }  // namespace
 
-std::string toBase64Url(std::string_view bytes) { return base64WithVariant(bytes, sodium_base64_VARIANT_URLSAFE); }
+std::string encodeBase64Url(std::string_view bytes) { return base64WithVariant(bytes, sodium_base64_VARIANT_URLSAFE); }
 
 std::string toBase64(std::string_view bytes) { return base64WithVariant(bytes, sodium_base64_VARIANT_ORIGINAL); }
 

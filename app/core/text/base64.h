@@ -7,7 +7,7 @@
 namespace nurv {
 
 // URL-safe base64 ("-" and "_"), with "=" padding.
-std::string toBase64Url(std::string_view bytes);
+std::string encodeBase64Url(std::string_view bytes);
 
 // Standard alphabet ("+" and "/"), with "=" padding.
 std::string toBase64(std::string_view bytes);

@@ -505,7 +505,7 @@ std::vector<std::string> base64Spellings(const std::string& secret) {
     std::vector<std::string> forms;
     for (const bool urlSafe : {false, true}) {
         const auto encode = [urlSafe](std::string_view bytes) {
-            return urlSafe ? toBase64Url(bytes) : toBase64(bytes);
+            return urlSafe ? encodeBase64Url(bytes) : toBase64(bytes);
         };
         const std::string whole = encode(secret);
         forms.push_back(whole);

@@ -46,7 +46,7 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         co_return;
     }
     if (!isUpdateAvailable(*manifest)) {
-        shell_.showStatusText(std::string("Установлена актуальная версия ") + kInstalledAppVersion);
+        shell_.showStatusText(std::string("Установлена актуальная версия ") + installedAppVersion);
         co_return;
     }
     if (tracker_.deferManualCheck()) {
@@ -127,7 +127,7 @@ void AppUpdateService::scheduleTimerTick() {
 void AppUpdateService::acquireProtectedEditor() { registerProtectedEditor(tracker_); }
 
 void AppUpdateService::releaseProtectedEditor() {
-    const DeferredUpdateCheck deferred = tracker_.releaseSlot();
+    const DeferredUpdateCheck deferred = tracker_.releaseProtectedEditorSlot();
     if (!shell_.viewMounted() || deferred == DeferredUpdateCheck::none) return;
     deferredCheck_ = ScheduledCall(clock_, kDeferredCheckDelay, [this, deferred] {
         if (!shell_.viewMounted()) return;

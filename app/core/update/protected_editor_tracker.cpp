@@ -18,7 +18,7 @@ bool ProtectedEditorTracker::deferMandatoryCheck() {
 
 void registerProtectedEditor(ProtectedEditorTracker& tracker) { tracker.acquire(); }
 
-DeferredUpdateCheck ProtectedEditorTracker::releaseSlot() {
+DeferredUpdateCheck ProtectedEditorTracker::releaseProtectedEditorSlot() {
     if (activeEditors_ <= 0) throw StateError("No protected editor is active");
     --activeEditors_;
     if (activeEditors_ > 0) return DeferredUpdateCheck::none;

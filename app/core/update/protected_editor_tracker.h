@@ -19,7 +19,7 @@ public:
     // One editor closed; the prompt to run now that the last one has (a
     // manual check covers a mandatory one). StateError "No protected editor
     // is active" when none is open.
-    DeferredUpdateCheck releaseSlot();
+    DeferredUpdateCheck releaseProtectedEditorSlot();
 
 private:
     int activeEditors_ = 0;

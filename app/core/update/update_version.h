@@ -6,7 +6,7 @@
 
 namespace nurv {
 
-inline constexpr const char* kInstalledAppVersion = "3.0.42";
+inline constexpr const char* installedAppVersion = "3.0.42";
 
 // Compares the runs of decimal digits position by position (a missing
 // position counts as 0, a run too long for 64 bits as 0). With all numbers
@@ -14,6 +14,6 @@ inline constexpr const char* kInstalledAppVersion = "3.0.42";
 // one after a leading "v" and trailing ".0" groups are set aside on both, so
 // "v3.0.42" and "3.0.42.0" are the installed build while "3.0.42-hotfix" is
 // newer.
-bool isNewerThanInstalled(std::string_view candidate, std::string_view installed = kInstalledAppVersion);
+bool isNewerThanInstalled(std::string_view candidate, std::string_view installed = installedAppVersion);
 
 }  // namespace nurv

@@ -110,8 +110,8 @@ bool terminalNotTaken(const TerminalPaymentDialog& config, const TerminalPayment
     return state.pendingPolls > 1 && config.pollInterval * (state.pendingPolls - 1) >= config.notTakenAfter;
 }
 
-TerminalPaymentView buildTerminalPaymentView(const TerminalPaymentDialog& config,
-                                             const TerminalPaymentDialogState& state) {
+TerminalPaymentView buildTerminalPaymentDialog(const TerminalPaymentDialog& config,
+                                               const TerminalPaymentDialogState& state) {
     const bool payment = !config.isRefund();
     const std::string sum = formatRublesExact(static_cast<double>(config.amountKopecks()) / 100.0);
     TerminalPaymentView view;

@@ -35,7 +35,7 @@ struct TerminalPaymentView {
 // True from the 21st consecutive "Pending" answer at 500 ms (10 s).
 bool terminalNotTaken(const TerminalPaymentDialog& config, const TerminalPaymentDialogState& state);
 
-TerminalPaymentView buildTerminalPaymentView(const TerminalPaymentDialog& config,
-                                             const TerminalPaymentDialogState& state);
+TerminalPaymentView buildTerminalPaymentDialog(const TerminalPaymentDialog& config,
+                                               const TerminalPaymentDialogState& state);
 
 }  // namespace nurv

@@ -18,7 +18,7 @@ std::string apiLineOf(ApiConnectionStatus status) {
 }  // namespace
 
 std::string idleUpdateLine() {
-    return std::string("Проверка сейчас не выполняется. Установлено ") + kInstalledAppVersion;
+    return std::string("Проверка сейчас не выполняется. Установлено ") + installedAppVersion;
 }
 
 QCoro::Task<SystemStatusSnapshot> buildSystemStatusSnapshot(std::shared_ptr<SystemStatusSources> sources) {

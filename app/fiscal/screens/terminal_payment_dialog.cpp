@@ -96,7 +96,7 @@ TerminalPaymentDialogView::~TerminalPaymentDialogView() = default;
 
 void TerminalPaymentDialogView::reject() { session_->abandon(); }
 
-void TerminalPaymentDialogView::refresh() { apply(buildTerminalPaymentView(session_->config(), session_->state())); }
+void TerminalPaymentDialogView::refresh() { apply(buildTerminalPaymentDialog(session_->config(), session_->state())); }
 
 void TerminalPaymentDialogView::apply(const TerminalPaymentView& view) {
     setWindowTitle(QString::fromStdString(view.title));

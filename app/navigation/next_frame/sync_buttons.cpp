@@ -41,7 +41,7 @@ SyncRotationDriver::SyncRotationDriver() {
 }
 
 void SyncRotationDriver::setBusy(bool busy) {
-    rotation_.setSyncRunning(busy);
+    rotation_.setSyncRunningFlag(busy);
     if (busy && frames_.state() != QAbstractAnimation::Running) {
         framesTime_ = 0;
         frames_.start();

@@ -37,7 +37,7 @@ InventoryCategory inventoryCategoryCopyWith(const InventoryCategory& category, c
         changes.equipmentPromptEnabled ? changes.equipmentPromptEnabled : category.equipment_prompt_enabled;
     fields.included_quantity = changes.includedQuantity ? changes.includedQuantity : category.included_quantity;
     fields.price_variants = category.price_variants;
-    return makeInventoryCategory(std::move(fields));
+    return constructInventoryCategory(std::move(fields));
 }
 
 std::optional<InventoryCategory> categoryWithTariffEnabled(const InventoryCategory& category,

@@ -29,7 +29,7 @@ void setNewCategoryExtras(NewCategoryFormState& state, bool extras, const std::v
     if (extras && !state.mainCategoryId) state.mainCategoryId = mains.front().id;
 }
 
-NewCategoryResult submitNewCategoryForm(const NewCategoryFormState& state) {
+NewCategoryResult confirmNewCategoryDialog(const NewCategoryFormState& state) {
     NewCategoryResult result;
     result.name = collapseWhiteSpace(state.name);
     if (result.name.empty()) throw FormatError("Укажите название категории.");
@@ -52,7 +52,7 @@ InventoryCategory newCategoryFromResult(const NewCategoryResult& result) {
     fields.parent_category_id = result.mainCategoryId;
     fields.tariffs = {
         tariffDefinitionCopyWith(result.tariff, tariffAudienceForCategoryKind(fields.id), newCustomTariffCode(), true)};
-    return makeInventoryCategory(std::move(fields));
+    return constructInventoryCategory(std::move(fields));
 }
 
 std::string newInventoryCategoryId() { return "ic_" + randomHexText(32); }

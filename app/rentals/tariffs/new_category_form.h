@@ -36,7 +36,7 @@ void setNewCategoryExtras(NewCategoryFormState& state, bool extras, const std::v
 // "Создать": the collapsed name, the tariff checks (started periods, no end,
 // booking only for a main category, shown on site), the main category of an
 // extras subcategory; FormatError with the message to show.
-NewCategoryResult submitNewCategoryForm(const NewCategoryFormState& state);
+NewCategoryResult confirmNewCategoryDialog(const NewCategoryFormState& state);
 
 // The category the workspace saves for the result: enabled, a new "ic_" id,
 // one enabled tariff with a new "ct_" code. FormatError or

@@ -25,8 +25,9 @@ CategoryPriceVariant submitSpecialPriceVariant(const SpecialPriceVariantEditorSt
     if (name.empty()) throw FormatError("Назови особую цену, например «Премиум».");
     if (std::none_of(state.tariffs.begin(), state.tariffs.end(), [](const TariffDefinition& t) { return t.enabled; }))
         throw FormatError("Нужен хотя бы один действующий тариф.");
-    return makeCategoryPriceVariant(state.edited ? state.edited->id : newPriceVariantId(), name, state.tariffs,
-                                    std::vector<std::string>(state.selectedUnits.begin(), state.selectedUnits.end()));
+    return constructCategoryPriceVariant(
+        state.edited ? state.edited->id : newPriceVariantId(), name, state.tariffs,
+        std::vector<std::string>(state.selectedUnits.begin(), state.selectedUnits.end()));
 }
 
 std::string newPriceVariantId() { return "pv_" + randomHexText(12); }

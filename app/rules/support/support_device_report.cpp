@@ -35,7 +35,7 @@ void putSupportIdIfValid(Json& json, const char* key, const std::string& raw) {
 Json supportDeviceReportBody(const SupportDeviceReport& report) {
     Json json = Json::object();
     json["app_name"] = normalizeDiagnosticText("karisto_windows", 64);
-    json["app_version"] = normalizeDiagnosticText(kInstalledAppVersion, 32);
+    json["app_version"] = normalizeDiagnosticText(installedAppVersion, 32);
     json["hostname"] = normalizeDiagnosticText(report.hostName, 128);
     json["platform"] = sanitizeIdentifierKey("windows", 32);
     json["sync_cursor"] = std::max<std::int64_t>(report.syncCursor, 0);

@@ -23,7 +23,7 @@ struct DeviceSession {
 };
 
 // What a device registration answers.
-struct DeviceRegistrationAnswer {
+struct DeviceRegistration {
     std::string deviceId;
     std::string deviceKey;
     std::string pointId;

@@ -47,8 +47,8 @@ bool sessionUnchangedForDeviceWork(const AuthSession& atStart, const std::option
     return isSameLoginSession(atStart, now) && now->user.active;
 }
 
-DeviceRegistrationAnswer readDeviceRegistrationAnswer(const Json& answer) {
-    DeviceRegistrationAnswer read;
+DeviceRegistration parseDeviceRegistrationResponse(const Json& answer) {
+    DeviceRegistration read;
     read.deviceId = memberText(answer, "device_id").value_or("");
     read.deviceKey = memberText(answer, "api_key").value_or("");
     read.pointId = memberText(answer, "point_id").value_or("");
@@ -57,7 +57,7 @@ DeviceRegistrationAnswer readDeviceRegistrationAnswer(const Json& answer) {
     return read;
 }
 
-QCoro::Task<DeviceRegistrationAnswer> registerSyncDevice(ApiClient* api, SyncDeviceRegistrationCall call) {
+QCoro::Task<DeviceRegistration> registerSyncDevice(ApiClient* api, SyncDeviceRegistrationCall call) {
     Json body = Json::object();
     body["device_name"] = call.deviceName;
     body["app_name"] = "karisto_windows";
@@ -77,7 +77,7 @@ QCoro::Task<DeviceRegistrationAnswer> registerSyncDevice(ApiClient* api, SyncDev
     options.timeout = call.timeout;
     options.attempts = call.attempts;
     const Json answer = co_await api->requestApiJson("POST", "/api/sync/register-device", std::move(options));
-    co_return readDeviceRegistrationAnswer(answer);
+    co_return parseDeviceRegistrationResponse(answer);
 }
 
 // --- the registrar's slots and chain ---
@@ -96,7 +96,7 @@ Completion<DeviceSession> SyncDeviceRegistrar::startInSlot(std::shared_ptr<Regis
     Completion<DeviceSession> completion;
     slot->pending = completion;
     slot->pointKey = std::move(key);
-    driveSlot(runInRegistrarChain(std::move(registration)), completion, slot);
+    driveSlot(chainRegistrarOperation(std::move(registration)), completion, slot);
     return completion;
 }
 
@@ -122,7 +122,7 @@ QCoro::Task<void> SyncDeviceRegistrar::driveSlot(QCoro::Task<DeviceSession> task
     }
 }
 
-QCoro::Task<DeviceSession> SyncDeviceRegistrar::runInRegistrarChain(
+QCoro::Task<DeviceSession> SyncDeviceRegistrar::chainRegistrarOperation(
     std::function<QCoro::Task<DeviceSession>()> registration) {
     const std::optional<AuthSession> queued = co_await store_->loadAuthSession();
     auto step = [this, queued, registration]() { return chainedStep(queued, registration); };
@@ -159,11 +159,11 @@ QCoro::Task<DeviceSession> SyncDeviceRegistrar::forcedRegistration(std::string c
     request.clientName = std::move(clientName);
     request.installationId = co_await store_->installationIdFuture();
     request.pointId = std::move(pointId);
-    co_return co_await registerDeviceThroughRegistrar(std::move(request));
+    co_return co_await registerDeviceForSession(std::move(request));
 }
 
-QCoro::Task<DeviceSession> SyncDeviceRegistrar::forceDeviceReRegistration(std::string clientName,
-                                                                          std::optional<std::string> requestedPointId) {
+QCoro::Task<DeviceSession> SyncDeviceRegistrar::joinOrStartDeviceRegistration(
+    std::string clientName, std::optional<std::string> requestedPointId) {
     const std::optional<AuthSession> atStart = co_await store_->loadAuthSession();
     if (!atStart || isBlank(atStart->tokens.accessToken)) throw StateError(kSignInToNextApiText);
     const std::string key = requestedPointId ? trimText(*requestedPointId) : std::string();
@@ -179,12 +179,12 @@ QCoro::Task<DeviceSession> SyncDeviceRegistrar::forceDeviceReRegistration(std::s
     co_return registered;
 }
 
-QCoro::Task<DeviceSession> SyncDeviceRegistrar::registerDeviceThroughRegistrar(DeviceRegistrationRequest request) {
+QCoro::Task<DeviceSession> SyncDeviceRegistrar::registerDeviceForSession(DeviceRegistrationRequest request) {
     const std::optional<AuthSession> session = co_await store_->loadAuthSession();
     if (!session || isBlank(session->tokens.accessToken)) throw StateError(kSignInToNextApiText);
 
     ApiClient* api = api_;
-    std::function<QCoro::Task<DeviceRegistrationAnswer>(std::string)> call = [api, request](std::string token) {
+    std::function<QCoro::Task<DeviceRegistration>(std::string)> call = [api, request](std::string token) {
         SyncDeviceRegistrationCall sent;
         sent.accessToken = std::move(token);
         sent.deviceName = request.clientName;
@@ -196,7 +196,7 @@ QCoro::Task<DeviceSession> SyncDeviceRegistrar::registerDeviceThroughRegistrar(D
         sent.attempts = request.attempts;
         return registerSyncDevice(api, std::move(sent));
     };
-    const DeviceRegistrationAnswer answer = co_await callWithSessionToken<DeviceRegistrationAnswer>(this, call);
+    const DeviceRegistration answer = co_await callWithSessionToken<DeviceRegistration>(this, call);
 
     // A device registered for a session that ended meanwhile is not stored
     // for the next user of this computer.

@@ -31,8 +31,8 @@ struct SyncDeviceRegistrationCall {
     Duration timeout = std::chrono::seconds(25);
     int attempts = 3;
 };
-QCoro::Task<DeviceRegistrationAnswer> registerSyncDevice(ApiClient* api, SyncDeviceRegistrationCall call);
-DeviceRegistrationAnswer readDeviceRegistrationAnswer(const Json& answer);
+QCoro::Task<DeviceRegistration> registerSyncDevice(ApiClient* api, SyncDeviceRegistrationCall call);
+DeviceRegistration parseDeviceRegistrationResponse(const Json& answer);
 
 // Same login session, and the user of `now` is active.
 bool sessionUnchangedForDeviceWork(const AuthSession& atStart, const std::optional<AuthSession>& now);

@@ -53,7 +53,7 @@ QCoro::Task<DeviceSession> SyncDeviceRegistrar::registerDeviceWithPreconditions(
             if (requested.empty()) request.pointId = stored->pointId;
         }
     }
-    co_return co_await registerDeviceThroughRegistrar(std::move(request));
+    co_return co_await registerDeviceForSession(std::move(request));
 }
 
 }  // namespace nurv

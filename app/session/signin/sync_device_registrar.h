@@ -83,14 +83,14 @@ public:
                                                          std::optional<std::string> requestedPointId, int attempts = 3,
                                                          Duration timeout = std::chrono::seconds(25));
     // Registers the device anew for the point, never keeping the stored one.
-    QCoro::Task<DeviceSession> forceDeviceReRegistration(std::string clientName,
-                                                         std::optional<std::string> requestedPointId);
+    QCoro::Task<DeviceSession> joinOrStartDeviceRegistration(std::string clientName,
+                                                             std::optional<std::string> requestedPointId);
     // Runs `registration` after the previous one ended, when the session
     // read now is still the one that existed when it was queued.
-    QCoro::Task<DeviceSession> runInRegistrarChain(std::function<QCoro::Task<DeviceSession>()> registration);
+    QCoro::Task<DeviceSession> chainRegistrarOperation(std::function<QCoro::Task<DeviceSession>()> registration);
     // The sync engine's registration: sent with the session token, its answer
     // stored as the device session.
-    QCoro::Task<DeviceSession> registerDeviceThroughRegistrar(DeviceRegistrationRequest request);
+    QCoro::Task<DeviceSession> registerDeviceForSession(DeviceRegistrationRequest request);
     // The body of a requested registration: keeps, re-registers or replaces
     // the stored device session.
     QCoro::Task<DeviceSession> registerDeviceWithPreconditions(std::string clientName,

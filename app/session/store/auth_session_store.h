@@ -98,7 +98,7 @@ public:
     void writeDeviceSession(const DeviceSession& session);
     void deleteDeviceSession();
     // Stores a registration's result for the owner and installation.
-    DeviceSession storeDeviceSession(const DeviceRegistrationAnswer& answer, const std::string& installationId,
+    DeviceSession storeDeviceSession(const DeviceRegistration& answer, const std::string& installationId,
                                      const std::string& ownerUserId);
 
 private:

@@ -98,8 +98,8 @@ void AuthSessionStore::deleteDeviceSession() {
     deleteAppMetaRow(kDeviceSessionKey);
 }
 
-DeviceSession AuthSessionStore::storeDeviceSession(const DeviceRegistrationAnswer& answer,
-                                                   const std::string& installationId, const std::string& ownerUserId) {
+DeviceSession AuthSessionStore::storeDeviceSession(const DeviceRegistration& answer, const std::string& installationId,
+                                                   const std::string& ownerUserId) {
     DeviceSession session;
     session.deviceId = answer.deviceId;
     session.deviceKey = answer.deviceKey;

@@ -111,7 +111,7 @@ std::vector<LocalChangeEntry> nextEntries(SqliteDatabase& db, const std::vector<
             entry.actionKey = direction + "." + event.operation;
             entry.sectionKey = direction;
         } else {
-            entry.actionKey = outboxEventActionKey(event);
+            entry.actionKey = outboxEventActionName(event);
             entry.sectionKey = event.entity_type;
         }
         entry.status = event.status;
@@ -184,7 +184,7 @@ std::vector<LocalChangeEntry> photoEntries(SqliteDatabase& db, Instant now) {
 
 }  // namespace
 
-std::string outboxEventActionKey(const OutboxEventRecord& event) {
+std::string outboxEventActionName(const OutboxEventRecord& event) {
     const std::string type = normalizedKey(event.entity_type);
     const std::string operation = normalizedKey(event.operation);
     if (type.empty()) return "next." + (operation.empty() ? std::string("operation") : operation);

@@ -23,7 +23,7 @@ inline constexpr int kLocalChangesShown = 30;
 // type ("next.operation" without either), "table.delete" for a delete, the
 // type + ".patch" for an update, else the type, "." and the operation
 // ("upsert" when none); type and operation trimmed and lower-cased.
-std::string outboxEventActionKey(const OutboxEventRecord& event);
+std::string outboxEventActionName(const OutboxEventRecord& event);
 
 // Opens a connection of its own (closed again before returning, also on a
 // failure, which then reaches the caller). A record id given matches the

@@ -38,7 +38,7 @@ void ClubCardAccessPanelState::start() {
     } else {
         reportClubCardAccessState();
         scheduleClubCardStatusPoll();
-        if (clubCardAccessStatus() == "active") scheduleClubCardPanelClose();
+        if (clubCardAccessStatus() == "active") scheduleClubCardAutoClose();
     }
 }
 
@@ -160,7 +160,7 @@ void ClubCardAccessPanelState::scheduleClubCardStatusPoll() {
     });
 }
 
-void ClubCardAccessPanelState::scheduleClubCardPanelClose() {
+void ClubCardAccessPanelState::scheduleClubCardAutoClose() {
     // Once per panel: a later "active" answer does not move the close.
     if (closeTimer_.active() || !callbacks_.closeActivated) return;
     closeTimer_ = ScheduledCall(clock_, kClubCardCloseDelay, [this] {
@@ -180,7 +180,7 @@ QCoro::Task<void> ClubCardAccessPanelState::loadClubCardAccessState() {
         if (!shown_) co_return;
         state_ = answer;
         reportClubCardAccessState();
-        if (clubCardAccessStatus() == "active") scheduleClubCardPanelClose();
+        if (clubCardAccessStatus() == "active") scheduleClubCardAutoClose();
     } catch (const std::exception& error) {
         failure = safeErrorText(error);
     }
@@ -219,7 +219,7 @@ QCoro::Task<void> ClubCardAccessPanelState::pollClubCardAccessState() {
         reportClubCardAccessState();
         if (clubCardAccessStatus() == "active") {
             pollTimer_.cancel();
-            scheduleClubCardPanelClose();
+            scheduleClubCardAutoClose();
         } else if (clubCardAccessStatus() == "blocked" || isClubCardAccessExpired()) {
             pollTimer_.cancel();
         }

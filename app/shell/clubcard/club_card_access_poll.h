@@ -76,7 +76,7 @@ private:
     // the close forgotten and the poll restarted.
     QCoro::Task<void> runNewCodeAction(std::function<QCoro::Task<Json>()> action, const char* failurePrefix);
     void scheduleClubCardStatusPoll();
-    void scheduleClubCardPanelClose();
+    void scheduleClubCardAutoClose();
     // The error's text without any PIN the service has sent.
     std::string safeErrorText(const std::exception& error) const;
 

@@ -30,7 +30,7 @@ std::string protectedRole(const AppShellState& shell) {
 
 // The one normalised text that 1 to 64 records share, else none.
 template <typename Field>
-std::optional<std::string> commonRentalValue(const std::vector<RentalRecord>& rentals, Field field) {
+std::optional<std::string> commonRecordValue(const std::vector<RentalRecord>& rentals, Field field) {
     if (rentals.empty() || rentals.size() > kProtectedCommonValueLimit) return std::nullopt;
     const std::string first = normalizedKey(field(rentals.front()));
     if (first.empty()) return std::nullopt;
@@ -98,7 +98,7 @@ ProtectedActionRequest buildProtectedActionRequest(AppShellState& shell, Protect
     std::optional<std::string> createdAt;
     if (domain == RuleDomain::rental) {
         const auto statusOf = [](const RentalRecord& r) { return r.status; };
-        if (const auto common = commonRentalValue(looked, statusOf)) {
+        if (const auto common = commonRecordValue(looked, statusOf)) {
             status = *common;
         } else if (record) {
             status = record->status;
@@ -107,7 +107,7 @@ ProtectedActionRequest buildProtectedActionRequest(AppShellState& shell, Protect
         }
         if (!chosen && looked.size() < kProtectedRentalLookLimit) {
             const auto pointOf = [](const RentalRecord& r) { return r.point_name; };
-            const std::optional<std::string> commonPoint = commonRentalValue(looked, pointOf);
+            const std::optional<std::string> commonPoint = commonRecordValue(looked, pointOf);
             if (commonPoint) {
                 chosen = workspacePointNamed(shell, *commonPoint);
             } else if (record) {

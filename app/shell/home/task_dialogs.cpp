@@ -86,8 +86,8 @@ QLabel* taskDialogsIconSquare(TaskGlyph glyph, const QColor& colour, const QStri
 
 }  // namespace
 
-std::optional<CalendarFields> pickTaskDeadlineInDialogs(QWidget* parent, const TaskDeadlineDays& days,
-                                                        const CalendarFields& current) {
+std::optional<CalendarFields> pickCustomTaskDeadline(QWidget* parent, const TaskDeadlineDays& days,
+                                                     const CalendarFields& current) {
     const std::unique_ptr<QDialog> dayDialog(makeDatePickerDialog(
         QStringLiteral("task_deadline_day_dialog"), QStringLiteral("Дата дедлайна"), taskDialogsDateOf(days.first),
         taskDialogsDateOf(days.last), taskDialogsDateOf(current), parent));
@@ -297,7 +297,7 @@ NewTaskForm::NewTaskForm(NewTaskDialogState state, std::vector<EmployeeRecord> e
       state_(std::move(state)),
       employees_(std::move(employees)),
       done_(std::move(done)),
-      pickDeadline_(pickDeadline ? std::move(pickDeadline) : TaskDeadlinePicker(pickTaskDeadlineInDialogs)) {
+      pickDeadline_(pickDeadline ? std::move(pickDeadline) : TaskDeadlinePicker(pickCustomTaskDeadline)) {
     setObjectName(QStringLiteral("new_task_form"));
     layout_ = new QVBoxLayout(this);
     rebuild();

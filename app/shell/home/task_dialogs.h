@@ -60,8 +60,8 @@ public:
 using TaskDeadlinePicker = std::function<std::optional<CalendarFields>(QWidget* parent, const TaskDeadlineDays& days,
                                                                        const CalendarFields& current)>;
 // The picker in two dialogs: a calendar limited to the days, then a time field.
-std::optional<CalendarFields> pickTaskDeadlineInDialogs(QWidget* parent, const TaskDeadlineDays& days,
-                                                        const CalendarFields& current);
+std::optional<CalendarFields> pickCustomTaskDeadline(QWidget* parent, const TaskDeadlineDays& days,
+                                                     const CalendarFields& current);
 
 class NewTaskForm : public QWidget {
 public:

@@ -87,7 +87,7 @@ QCoro::Task<void> awaitClosed(QPointer<QDialog> dialog) {
     if (dialog) dialog->deleteLater();
 }
 
-QCoro::Task<void> addShellTask(AppShellRuntime* runtime, QPointer<QWidget> context) {
+QCoro::Task<void> addDashboardTask(AppShellRuntime* runtime, QPointer<QWidget> context) {
     AppShellState* shell = &runtime->state;
     if (shell->backend == BackendKind::legacy) {
         shell->applyChange([shell] { shell->postStatus(kTasksNeedNextBackendNotice); });
@@ -104,14 +104,14 @@ QCoro::Task<void> addShellTask(AppShellRuntime* runtime, QPointer<QWidget> conte
     });
 }
 
-QCoro::Task<void> toggleShellTask(AppShellRuntime* runtime, DashboardTask task) {
+QCoro::Task<void> toggleDashboardTaskDone(AppShellRuntime* runtime, DashboardTask task) {
     runtime->runDashboardTaskStep([task](const LoginRecord* who, DashboardTaskRepository& tasks) {
         return toggleDashboardTaskStep(who, tasks, task);
     });
     co_return;
 }
 
-QCoro::Task<void> deleteShellTask(AppShellRuntime* runtime, QPointer<QWidget> context, DashboardTask task) {
+QCoro::Task<void> confirmAndDeleteTask(AppShellRuntime* runtime, QPointer<QWidget> context, DashboardTask task) {
     if (!co_await confirmDeletion(context, "Удалить задачу?", task.title)) co_return;
     runtime->runDashboardTaskStep([task](const LoginRecord* who, DashboardTaskRepository& tasks) {
         return deleteDashboardTaskStep(who, tasks, task);
@@ -182,10 +182,10 @@ TasksDialogOperations shellTasksDialogOperations(AppShellRuntime* runtime) {
         const std::optional<LoginRecord>& login = runtime->state.loginRecord();
         return canManageDashboardTasks(login ? &*login : nullptr);
     };
-    ops.add = [runtime](QPointer<QWidget> over) { return addShellTask(runtime, std::move(over)); };
-    ops.toggle = [runtime](DashboardTask task) { return toggleShellTask(runtime, std::move(task)); };
+    ops.add = [runtime](QPointer<QWidget> over) { return addDashboardTask(runtime, std::move(over)); };
+    ops.toggle = [runtime](DashboardTask task) { return toggleDashboardTaskDone(runtime, std::move(task)); };
     ops.remove = [runtime](QPointer<QWidget> over, DashboardTask task) {
-        return deleteShellTask(runtime, std::move(over), std::move(task));
+        return confirmAndDeleteTask(runtime, std::move(over), std::move(task));
     };
     const Clock* clock = &runtime->state.clock();
     ops.view = [clock](QPointer<QWidget> over, DashboardTask task) {

@@ -58,7 +58,7 @@ QCoro::Task<void> initAppShellState(AppShellState* shell, AppShellServices* serv
     if (bootstrapFailure) std::rethrow_exception(bootstrapFailure);
 }
 
-void disposeAppShell(AppShellState& shell) {
+void disposeAppShellState(AppShellState& shell) {
     shell.lifecycle.stop();
     shell.cancelTimers();
     // Before the window channel goes: a live session ends with the shell.

@@ -54,6 +54,6 @@ QCoro::Task<void> initAppShellState(AppShellState* shell, AppShellServices* serv
 // after it no timer of the shell fires. Detaches the shell from the window
 // channel: no host call is served any more and the host hides the
 // remote-desktop indicator.
-void disposeAppShell(AppShellState& shell);
+void disposeAppShellState(AppShellState& shell);
 
 }  // namespace nurv

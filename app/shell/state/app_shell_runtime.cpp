@@ -111,7 +111,7 @@ AppShellRuntime::AppShellRuntime(Clock& clock)
     ShellWorkspaceLists* workspaceLists = &lists;
     signIn.refreshUsersLazily = [workspaceLists] { return workspaceLists->refreshFully(); };
     sync.scopedReload = [workspaceLists](ScopedRefreshPlan plan) {
-        return workspaceLists->runScopedPass(std::move(plan));
+        return workspaceLists->runScopedRefreshPass(std::move(plan));
     };
     lists.hooks.refreshScopedUserAccess = [flow] { return flow->refreshScopedUserAccess(); };
     lists.hooks.ensureSyncDeviceRegistration = [flow, self](std::int64_t loginGeneration) {
@@ -120,9 +120,9 @@ AppShellRuntime::AppShellRuntime(Clock& clock)
             loginGeneration, point.empty() ? std::nullopt : std::optional<std::string>(std::move(point)));
     };
     state.catalogDeliverySource = [self]() -> CatalogDeliverySource* {
-        return self->catalogEngine.catalogEngineClientForCurrentUser() ? &self->catalogEngine : nullptr;
+        return self->catalogEngine.catalogEngineClientForCurrentServer() ? &self->catalogEngine : nullptr;
     };
-    state.catalogEngineClient = [self] { return self->catalogEngine.catalogEngineClientForCurrentUser(); };
+    state.catalogEngineClient = [self] { return self->catalogEngine.catalogEngineClientForCurrentServer(); };
     photoStore = [set]() -> PhotoStore* { return set->photoStore.isSet() ? &set->photoStore.get() : nullptr; };
     lists.hooks.loadGlobalSettingsCategories = [flow] { flow->loadLocalCatalogCategories(); };
     lists.hooks.signOutForced = [flow] { return flow->signOut(true); };
@@ -145,8 +145,8 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     AppShellServiceInputs serviceInputs = std::move(inputs.services);
     serviceInputs.runServices = &sync;
     AppShellState* shell = &state;
-    serviceInputs.setSyncRunning = [shell](bool running) { shell->syncRunning = running; };
-    serviceInputs.cashDrawerRefreshNeeded = &state.refreshState.cashDrawerRefreshNeeded;
+    serviceInputs.setSyncRunningFlag = [shell](bool running) { shell->syncRunning = running; };
+    serviceInputs.drawerRefreshNeeded = &state.refreshState.drawerRefreshNeeded;
     if (!serviceInputs.actorUserId) serviceInputs.actorUserId = [shell] { return shell->currentUserIdText(); };
     serviceInputs.candidateRules =
         shadowCandidateEvaluator([shell] { return shell->shadowSampling; },
@@ -262,7 +262,7 @@ void AppShellRuntime::dispose() {
     clearSignedInAdministratorHook(administratorHook_);
     if (services.updates) services.updates->stopUpdateCheckTimer();
     state.ruleRuntime.dispose();
-    disposeAppShell(state);
+    disposeAppShellState(state);
     // After disposal no category registry is current; a refresh still in
     // flight finds no store.
     if (categories_) categories_->dispose();

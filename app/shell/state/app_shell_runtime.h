@@ -50,7 +50,7 @@ namespace nurv {
 
 class MainDatabase;
 class PhotoStore;
-class RentalPromotionService;
+class RentalPromotionsService;
 class RentalPromotionsClient;
 class OrganizationSettingsService;
 class CustomerDisplayPlatform;
@@ -178,7 +178,7 @@ public:
     std::function<QCoro::Task<void>(FoundRecord record)> foundPartEditor;
     // The unfinished promo reservations panel of the rental forms, set by
     // the client screens; empty: no panel.
-    std::function<QWidget*(RentalPromotionService& service, MainDatabase& database)> promoReservationsPanel;
+    std::function<QWidget*(RentalPromotionsService& service, MainDatabase& database)> promoReservationsPanel;
     // The control centre's loyalty page (promo codes, their uses and
     // reservations), set by the client screens; empty: no such page.
     std::function<QWidget*()> loyaltyPage;

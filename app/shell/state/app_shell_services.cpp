@@ -98,7 +98,7 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
     OperationCapabilityCache& capabilities =
         operationCapabilities.set(std::make_unique<OperationCapabilityCache>(api, clock));
     // The cash register's drawer refresher is not part of this build.
-    outboxPusher.set(std::make_unique<OutboxPusher>(transport, capabilities, nullptr, inputs.cashDrawerRefreshNeeded));
+    outboxPusher.set(std::make_unique<OutboxPusher>(transport, capabilities, nullptr, inputs.drawerRefreshNeeded));
     ClientPhotoService& clientPhotos = photoUploader.set(std::make_unique<ClientPhotoService>(
         database, photoApi.get(), sessions, cache, photoStore.get(), queue, clock));
     workspaceServiceOrder.push_back("ClientPhotoService");
@@ -114,7 +114,7 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
                                                     SyncPhaseListener listener) {
         return runSyncPhases(runServices, std::move(request), std::move(budget), std::move(listener));
     };
-    syncCoalescer.set(std::make_unique<SyncRunCoalescer>(std::move(runner), inputs.setSyncRunning, clock));
+    syncCoalescer.set(std::make_unique<SyncRunCoalescer>(std::move(runner), inputs.setSyncRunningFlag, clock));
     ShadowObservationOutbox& observations =
         shadowOutbox.set(std::make_unique<ShadowObservationOutbox>(database, clock));
     protectedActionGuard.set(std::make_unique<ProtectedActionGuard>(

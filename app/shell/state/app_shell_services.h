@@ -101,9 +101,9 @@ struct AppShellServiceInputs {
     // The phases of a sync run, bound to the shell's workspace.
     SyncRunServices* runServices = nullptr;
     // The coalescer's running flag.
-    std::function<void(bool)> setSyncRunning;
+    std::function<void(bool)> setSyncRunningFlag;
     // The shell's mark that the cash drawer must be refreshed; may be null.
-    bool* cashDrawerRefreshNeeded = nullptr;
+    bool* drawerRefreshNeeded = nullptr;
     // The protected action guard's candidate evaluator (none: every
     // candidate unavailable) and the debug log of its outbox sink.
     ProtectedActionGuard::CandidateEvaluator candidateRules;

@@ -16,10 +16,10 @@ void LeaveGuardRegistry::remove(const void* owner) {
 
 QCoro::Task<bool> LeaveGuardRegistry::confirmLeaveGuards() {
     std::shared_ptr<std::vector<Entry>> entries = entries_;
-    return run_.run([entries]() { return runGuards(entries); });
+    return run_.run([entries]() { return runLeaveGuards(entries); });
 }
 
-QCoro::Task<bool> LeaveGuardRegistry::runGuards(std::shared_ptr<std::vector<Entry>> entries) {
+QCoro::Task<bool> LeaveGuardRegistry::runLeaveGuards(std::shared_ptr<std::vector<Entry>> entries) {
     // The guards of this run, as registered when it started.
     const std::vector<Entry> snapshot = *entries;
     for (const Entry& entry : snapshot) {

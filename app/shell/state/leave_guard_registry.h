@@ -38,7 +38,7 @@ private:
         std::uint64_t serial;
         Guard guard;
     };
-    static QCoro::Task<bool> runGuards(std::shared_ptr<std::vector<Entry>> entries);
+    static QCoro::Task<bool> runLeaveGuards(std::shared_ptr<std::vector<Entry>> entries);
 
     std::shared_ptr<std::vector<Entry>> entries_ = std::make_shared<std::vector<Entry>>();
     std::uint64_t nextSerial_ = 1;

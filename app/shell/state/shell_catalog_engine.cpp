@@ -26,7 +26,7 @@ ShellCatalogEngine::ShellCatalogEngine(AppShellState& shell, AppShellServices& s
     loadKeyring = [] { return loadSettingsSigningKeyring(); };
 }
 
-CatalogEngineClientPtr ShellCatalogEngine::catalogEngineClientForCurrentUser() {
+CatalogEngineClientPtr ShellCatalogEngine::catalogEngineClientForCurrentServer() {
     const std::string userId = shell_.currentUserIdOrEmpty();
     if (shell_.backend != BackendKind::next || userId.empty()) return nullptr;
     if (!services_.mainApi.isSet() || !services_.authSessions.isSet() || !services_.syncTransport.isSet())
@@ -54,7 +54,7 @@ CatalogEngineClientPtr ShellCatalogEngine::catalogEngineClientForCurrentUser() {
 }
 
 QCoro::Task<std::optional<std::map<std::string, std::int64_t>>> ShellCatalogEngine::headRevisions() {
-    CatalogEngineClientPtr client = catalogEngineClientForCurrentUser();
+    CatalogEngineClientPtr client = catalogEngineClientForCurrentServer();
     if (!client) co_return std::nullopt;
     std::optional<CatalogRevisionList> revisions;
     try {
@@ -66,7 +66,7 @@ QCoro::Task<std::optional<std::map<std::string, std::int64_t>>> ShellCatalogEngi
 }
 
 QCoro::Task<CatalogDelivery> ShellCatalogEngine::fetchWithCachedFallback(std::string kind) {
-    CatalogEngineClientPtr client = catalogEngineClientForCurrentUser();
+    CatalogEngineClientPtr client = catalogEngineClientForCurrentServer();
     std::optional<CatalogDelivery> delivery = co_await nurv::fetchWithCachedFallback(client, std::move(kind));
     if (!delivery) co_return CatalogDelivery{};
     co_return std::move(*delivery);

@@ -27,7 +27,7 @@ public:
 
     // None on another backend, without a signed-in user or without a
     // keyring (then nothing is remembered).
-    CatalogEngineClientPtr catalogEngineClientForCurrentUser();
+    CatalogEngineClientPtr catalogEngineClientForCurrentServer();
 
     QCoro::Task<std::optional<std::map<std::string, std::int64_t>>> headRevisions() override;
     // Nothing usable: a delivery with an empty document.

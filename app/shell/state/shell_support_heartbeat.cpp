@@ -100,7 +100,7 @@ public:
     QCoro::Task<Json> runSupportSync(bool snapshot) override { return runtime_.triggers.runSupportSync(snapshot); }
 
     QCoro::Task<int> refreshCashForSupport() override {
-        runtime_.state.refreshState.cashDrawerRefreshNeeded = true;
+        runtime_.state.refreshState.drawerRefreshNeeded = true;
         const int refreshed = co_await runtime_.sync.refreshCashDrawerState(0);
         runtime_.sync.markScopesDirty({"cash_operations"});
         co_return refreshed;

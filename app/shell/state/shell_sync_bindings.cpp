@@ -44,7 +44,7 @@ QCoro::Task<PushResult> ShellSyncBindings::pushOutboxEvents(OutboxPushParameters
 
 QCoro::Task<int> ShellSyncBindings::refreshCashDrawerState(int maxPoints) {
     if (!cashDrawerRefresh) {
-        shell_.refreshState.cashDrawerRefreshNeeded = false;
+        shell_.refreshState.drawerRefreshNeeded = false;
         co_return 0;
     }
     co_return co_await cashDrawerRefresh(maxPoints);
@@ -68,7 +68,7 @@ QCoro::Task<void> ShellSyncBindings::ensureSyncDeviceRegistration(NetworkBudget 
 SyncWorkspace ShellSyncBindings::syncWorkspace() {
     SyncWorkspace workspace;
     workspace.service = &services_.syncTransport.get();
-    workspace.cashDrawerRefreshNeeded = &shell_.refreshState.cashDrawerRefreshNeeded;
+    workspace.drawerRefreshNeeded = &shell_.refreshState.drawerRefreshNeeded;
     AppShellState* shell = &shell_;
     workspace.log = [shell](const std::string& line) { shell->appendDebugLog(line); };
     return workspace;

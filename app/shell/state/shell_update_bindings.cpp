@@ -77,7 +77,7 @@ QCoro::Task<int> ShellUpdateBindings::uploadPendingClientPhotos() {
 QCoro::Task<int> ShellUpdateBindings::syncThenRefreshCashDrawer() {
     SyncWorkspace workspace;
     workspace.service = &services_.syncTransport.get();
-    workspace.cashDrawerRefreshNeeded = &shell_.refreshState.cashDrawerRefreshNeeded;
+    workspace.drawerRefreshNeeded = &shell_.refreshState.drawerRefreshNeeded;
     const PullResult pull = co_await nurv::syncThenRefreshCashDrawer(workspace);
     co_return pull.applied;
 }

@@ -64,7 +64,7 @@ void ShellWorkspaceLists::commitFullPassScope() {
 
 // --- entry points ---
 
-QCoro::Task<void> ShellWorkspaceLists::runScopedPass(ScopedRefreshPlan plan) {
+QCoro::Task<void> ShellWorkspaceLists::runScopedRefreshPass(ScopedRefreshPlan plan) {
     if (shell_.backend != BackendKind::next) {
         co_await reloadWorkspaceData(&shell_);
         co_return;
@@ -121,9 +121,9 @@ void ShellWorkspaceLists::loadNextRentalHistoryPage() {
     listsApplied();
 }
 
-void ShellWorkspaceLists::loadNextCashShiftPage() { nurv::loadNextCashShiftPage(*this); }
+void ShellWorkspaceLists::loadMoreCashShifts() { nurv::loadMoreCashShifts(*this); }
 
-void ShellWorkspaceLists::loadNextCashOperationPage() { nurv::loadNextCashOperationPage(*this); }
+void ShellWorkspaceLists::loadMoreCashOperations() { nurv::loadMoreCashOperations(*this); }
 
 // --- WorkspaceListsShell ---
 

@@ -78,7 +78,7 @@ public:
 
     // The scoped pass of the dirty scopes under the workspace data lock; the
     // legacy backend reloads its whole workspace instead.
-    QCoro::Task<void> runScopedPass(ScopedRefreshPlan plan);
+    QCoro::Task<void> runScopedRefreshPass(ScopedRefreshPlan plan);
     // The full refresh pass of the next backend.
     QCoro::Task<void> refreshFully();
     // The users from GET "/api/users" into the entity cache; the number
@@ -88,8 +88,8 @@ public:
     QCoro::Task<void> refreshReports(bool notify);
     void loadNextRepairHistoryPage();
     void loadNextRentalHistoryPage();
-    void loadNextCashShiftPage();
-    void loadNextCashOperationPage();
+    void loadMoreCashShifts();
+    void loadMoreCashOperations();
 
     // --- WorkspaceListsShell ---
     std::optional<RentalPoint> scopedPointOfWorkspace() override;

@@ -176,7 +176,7 @@ Json collectSupportDiagnostics(OutboxRepository& outbox, MainDatabase& database,
     Json result = Json::object();
     result["status"] = "diagnostics_collected";
     result["schema_version"] = 2;
-    result["app_version"] = kInstalledAppVersion;
+    result["app_version"] = installedAppVersion;
     result["reported_at"] = formatUtcIsoTimestamp(clock.now().toUtc());
     for (const char* key :
          {"outbox", "recent_unresolved", "unresolved_total", "reconciliation_total", "reconciliation_tasks"}) {

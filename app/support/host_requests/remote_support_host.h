@@ -112,7 +112,7 @@ public:
     const std::optional<RemoteSupportSession>& currentRequest() const { return currentRequest_; }
     const std::shared_ptr<RemoteHostSession>& currentHostSession() const { return currentSession_; }
     const std::shared_ptr<RemoteSignalingClient>& currentSignalingClient() const { return currentClient_; }
-    ValueNotifier<std::optional<RemoteSessionBannerState>>& banner() { return banner_; }
+    ValueNotifier<std::optional<RemoteSessionBannerState>>& remoteSessionBannerState() { return banner_; }
 
 private:
     QCoro::Task<void> runPollSteps();

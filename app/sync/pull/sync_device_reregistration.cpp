@@ -24,7 +24,7 @@ QCoro::Task<void> reRegisterSyncDevice(SyncDeviceWorkspace workspace) {
     std::optional<std::string> pointToKeep;
     if (stored && deviceSessionOwnedBy(*stored, session->user)) pointToKeep = stored->pointId;
 
-    const DeviceSession device = co_await workspace.registrar->forceDeviceReRegistration(deviceName, pointToKeep);
+    const DeviceSession device = co_await workspace.registrar->joinOrStartDeviceRegistration(deviceName, pointToKeep);
 
     const std::optional<AuthSession> reloaded = co_await store.loadAuthSession();
     if (!sessionUnchangedForDeviceWork(*session, reloaded) || !deviceSessionOwnedBy(device, session->user)) {

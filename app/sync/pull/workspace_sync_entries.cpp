@@ -19,7 +19,7 @@ void logLine(const SyncWorkspace& workspace, const std::string& line) {
 }
 
 void markDrawerRefreshNeeded(const SyncWorkspace& workspace) {
-    if (workspace.cashDrawerRefreshNeeded != nullptr) *workspace.cashDrawerRefreshNeeded = true;
+    if (workspace.drawerRefreshNeeded != nullptr) *workspace.drawerRefreshNeeded = true;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class MainDatabase;
 struct SyncWorkspace {
     SyncTransportService* service = nullptr;
     CashDrawerStateRefresher* drawer = nullptr;   // may be null
-    bool* cashDrawerRefreshNeeded = nullptr;      // the workspace's flag; may be null
+    bool* drawerRefreshNeeded = nullptr;          // the workspace's flag; may be null
     std::function<void(const std::string&)> log;  // the debug log; may be empty
 };
 

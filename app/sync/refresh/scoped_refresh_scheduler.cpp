@@ -24,7 +24,7 @@ void ScopedRefreshScheduler::applySyncedScopes(const std::vector<std::string>& n
     if (state_.reportCacheStale != nullptr) *state_.reportCacheStale = true;
     for (const std::string& name : names) {
         const std::string key = normalizedKey(name);
-        if (key == "*" || isCashTableGroupMember(key)) state_.cashDrawerRefreshNeeded = true;
+        if (key == "*" || isCashTableGroupMember(key)) state_.drawerRefreshNeeded = true;
     }
     markScopesDirty(names);
 }

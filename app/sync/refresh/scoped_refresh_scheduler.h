@@ -38,7 +38,7 @@ struct WorkspaceRefreshState {
     // The report cache's stale mark, held by its owner; none: no report is
     // kept.
     bool* reportCacheStale = nullptr;
-    bool cashDrawerRefreshNeeded = false;
+    bool drawerRefreshNeeded = false;
 };
 
 struct PendingRefreshBatch {

@@ -118,7 +118,7 @@ QCoro::Task<int> ClientPhotoUploader::uploadPendingClientPhotos(int limit, std::
             if (!requestTimeoutWithinBudget(budget, clock_)) {
                 stop = true;
             } else {
-                const std::string bytes = co_await decodeDataUrlInWorker(
+                const std::string bytes = co_await decodeDataUrlOnWorker(
                     memberText(row, "data_url").value_or(""), BackgroundComputePriority::background, localId);
                 const std::optional<Duration> sendTimeout = requestTimeoutWithinBudget(budget, clock_);
                 if (!sendTimeout) {

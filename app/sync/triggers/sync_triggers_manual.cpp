@@ -59,7 +59,7 @@ QCoro::Task<void> SyncTriggers::runNextManualSync(bool businessConfirmation) {
         co_return;
     }
     setManualSyncInProgress(true);
-    services_.workspace().cashDrawerRefreshNeeded = true;
+    services_.workspace().drawerRefreshNeeded = true;
 
     std::exception_ptr failure;
     try {
@@ -78,7 +78,7 @@ QCoro::Task<void> SyncTriggers::runNextManualSync(bool businessConfirmation) {
         }
         logSyncPhaseFailures("manual", run, [this](const std::string& line) { services_.appendDebugLog(line); });
         const std::optional<PushResult> push = phaseResultOf<PushResult>(kBusinessPushPhase, run);
-        if (!businessConfirmation && services_.workspace().cashDrawerRefreshNeeded) {
+        if (!businessConfirmation && services_.workspace().drawerRefreshNeeded) {
             co_await services_.refreshCashDrawerState(1);
         }
         if (businessConfirmation) {

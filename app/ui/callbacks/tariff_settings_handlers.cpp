@@ -65,7 +65,7 @@ InventoryCategory categoryForTariffResult(const std::optional<InventoryCategoryC
     fields.name = title;
     fields.enabled = true;
     fields.tariffs = {result};
-    return makeInventoryCategory(std::move(fields));
+    return constructInventoryCategory(std::move(fields));
 }
 
 void resetRentalTariffsAction(const ConfirmTariffDialog& confirm,

@@ -29,7 +29,7 @@ SyncRotation::SyncRotation(bool syncRunning) : controller_(createSyncRotationCon
     if (syncRunning) controller_.repeat();
 }
 
-void SyncRotation::setSyncRunning(bool running) {
+void SyncRotation::setSyncRunningFlag(bool running) {
     if (running) {
         if (!controller_.running()) controller_.repeat();
         return;

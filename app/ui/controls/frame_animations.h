@@ -42,7 +42,7 @@ FrameAnimationController createSyncRotationController();
 class SyncRotation {
 public:
     explicit SyncRotation(bool syncRunning);
-    void setSyncRunning(bool running);
+    void setSyncRunningFlag(bool running);
     void advance(Duration elapsed) { controller_.advance(elapsed); }
     double angle() const { return controller_.value() * 360.0; }
     bool turning() const { return controller_.running(); }

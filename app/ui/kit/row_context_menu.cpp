@@ -259,7 +259,7 @@ bool openNestedActionMenu(PopupSubmenuEntryState& state, const RowContextAction&
     return true;
 }
 
-void buildRowActionMenuEntries(QMenu* menu, const std::vector<RowContextAction>& actions) {
+void buildRowMenuEntries(QMenu* menu, const std::vector<RowContextAction>& actions) {
     const AppColors& c = currentAppColors();
     for (const RowContextAction& action : actions) {
         if (action.dividerBefore && !menu->actions().isEmpty()) menu->addSeparator();
@@ -269,7 +269,7 @@ void buildRowActionMenuEntries(QMenu* menu, const std::vector<RowContextAction>&
             submenu->setIcon(action.icon);
             submenu->setStyleSheet(menuStyle());
             submenu->setObjectName(QStringLiteral("context-submenu-") + action.id);
-            buildRowActionMenuEntries(submenu, action.nested);
+            buildRowMenuEntries(submenu, action.nested);
             QAction* entry = menu->addMenu(submenu);
             entry->setEnabled(action.enabled);
             entry->setProperty(kActionId, action.id);
@@ -312,7 +312,7 @@ QMenu* showRowContextMenu(const std::vector<RowContextAction>& actions, QWidget*
     menu->setProperty("overlay", QVariant::fromValue(overlay));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(menuStyle());
-    buildRowActionMenuEntries(menu, actions);
+    buildRowMenuEntries(menu, actions);
     // A clicked entry hides the menu before it triggers, so the choice is
     // read after the hide, once the triggered entry has been told.
     auto chosen = std::make_shared<QString>();

@@ -767,7 +767,7 @@ TEST_F(BookingsWindowTest, AFreeSlotOfTheBoardOpensTheNewBookingFormWithItsBikeA
     setDarkMode(true);
     setDarkMode(false);
     const auto board = [this]() -> RentalScheduleBoard* {
-        RentalsListView* list = rentalsScreen();
+        RentalsScreen* list = rentalsScreen();
         return list == nullptr ? nullptr : list->board();
     };
     ASSERT_TRUE(runUntil([&] { return board() != nullptr && board()->isVisible(); }));

@@ -77,7 +77,7 @@ TEST(PartCategories, WheelPartsAndGuessedCategories) {
         {"Велоперчатки", true}, {"Фонарь задний", true}, {"Flashlight", true}, {"Очки", true},
         {"Цепь KMC", false},    {"ЗЕРКАЛО", true},       {"Крылья", true},     {"Покрышка", false},
     };
-    for (const auto& [name, expected] : accessories) EXPECT_EQ(isAccessoryName(name), expected) << name;
+    for (const auto& [name, expected] : accessories) EXPECT_EQ(isAccessoryPartName(name), expected) << name;
 }
 
 TEST(ShopItemKinds, NewBikesAndAccessoriesByTheirDisplayCategory) {

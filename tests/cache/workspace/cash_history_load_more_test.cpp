@@ -112,7 +112,7 @@ TEST_F(CashHistoryLoadMoreTest, AShiftPageReplacesARepeatedShiftInPlaceAndAppend
     page.hasMore = true;
     page.nextCursor = cursorOf(2);
     shell.shiftPages.push_back(page);
-    loadNextCashShiftPage(shell);
+    loadMoreCashShifts(shell);
 
     const std::vector<EmployeeShiftRecord>& shifts = shell.cash.bundle->shifts;
     ASSERT_EQ(shifts.size(), 3u);
@@ -128,8 +128,8 @@ TEST_F(CashHistoryLoadMoreTest, AShiftPageReplacesARepeatedShiftInPlaceAndAppend
 
     // The last page: the complete notice, then nothing more is read.
     shell.shiftPages.push_back(CashShiftPage{});
-    loadNextCashShiftPage(shell);
-    loadNextCashShiftPage(shell);
+    loadMoreCashShifts(shell);
+    loadMoreCashShifts(shell);
     EXPECT_FALSE(shell.cash.hasMoreShifts);
     EXPECT_EQ(shell.askedCursors, (std::vector<int>{1, 2}));
     EXPECT_EQ(shell.notices.back(), "История кассовых смен загружена полностью");
@@ -146,7 +146,7 @@ TEST_F(CashHistoryLoadMoreTest, AnOperationPageAddsOnlyRowsNotShownAndCountsAgai
                   {std::nullopt, expense(22, std::nullopt, 1000, "Инкассация")}};
     page.hasMore = false;
     shell.operationPages.push_back(page);
-    loadNextCashOperationPage(shell);
+    loadMoreCashOperations(shell);
 
     const CashListBundle& bundle = *shell.cash.bundle;
     ASSERT_EQ(bundle.incomes.size(), 3u);
@@ -172,17 +172,17 @@ TEST_F(CashHistoryLoadMoreTest, AnOperationPageAddsOnlyRowsNotShownAndCountsAgai
 TEST_F(CashHistoryLoadMoreTest, GuardsAndAMissingCursor) {
     shell.cash.loadingShifts = true;
     shell.cash.hasMoreOperations = false;
-    loadNextCashShiftPage(shell);
-    loadNextCashOperationPage(shell);
+    loadMoreCashShifts(shell);
+    loadMoreCashOperations(shell);
     shell.cash.loadingShifts = false;
     shell.nextBackend = false;
-    loadNextCashShiftPage(shell);
+    loadMoreCashShifts(shell);
     EXPECT_TRUE(shell.notices.empty());
     EXPECT_TRUE(shell.askedCursors.empty());
 
     shell.nextBackend = true;
     shell.cash.shiftCursor.reset();
-    loadNextCashShiftPage(shell);
+    loadMoreCashShifts(shell);
     EXPECT_FALSE(shell.cash.hasMoreShifts);
     EXPECT_TRUE(shell.askedCursors.empty());
     EXPECT_EQ(shell.notices, std::vector<std::string>{"История кассовых смен уже загружена полностью"});
@@ -194,7 +194,7 @@ TEST_F(CashHistoryLoadMoreTest, AnOperationPageWithMoreToComeAdvancesTheCursor) 
     page.hasMore = true;
     page.nextCursor = cursorOf(2);
     shell.operationPages.push_back(page);
-    loadNextCashOperationPage(shell);
+    loadMoreCashOperations(shell);
     EXPECT_EQ(shell.cash.bundle->incomes.size(), 3u);
     EXPECT_EQ(numberOf(shell.cash.operationCursor), 2);
     EXPECT_TRUE(shell.cash.hasMoreOperations);
@@ -206,7 +206,7 @@ TEST_F(CashHistoryLoadMoreTest, AnOperationPageWithMoreToComeAdvancesTheCursor) 
 
     // The next request reads after the new cursor.
     shell.operationPages.push_back(CashOperationPage{});
-    loadNextCashOperationPage(shell);
+    loadMoreCashOperations(shell);
     EXPECT_EQ(shell.askedCursors, (std::vector<int>{1, 2}));
     EXPECT_FALSE(shell.cash.hasMoreOperations);
     EXPECT_EQ(shell.notices.back(), "История кассовых операций загружена полностью");
@@ -223,10 +223,9 @@ TEST_F(CashHistoryLoadMoreTest, AMissingCursorEndsOnlyItsOwnHistory) {
     };
     const std::vector<Case> cases = {
         {"shifts", &CashHistoryState::shiftCursor, &CashHistoryState::hasMoreShifts,
-         &CashHistoryState::hasMoreOperations, loadNextCashShiftPage, "История кассовых смен уже загружена полностью"},
+         &CashHistoryState::hasMoreOperations, loadMoreCashShifts, "История кассовых смен уже загружена полностью"},
         {"operations", &CashHistoryState::operationCursor, &CashHistoryState::hasMoreOperations,
-         &CashHistoryState::hasMoreShifts, loadNextCashOperationPage,
-         "История кассовых операций уже загружена полностью"},
+         &CashHistoryState::hasMoreShifts, loadMoreCashOperations, "История кассовых операций уже загружена полностью"},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -267,7 +266,7 @@ TEST_F(CashHistoryLoadMoreTest, APageOvertakenByAReloadIsDroppedSilently) {
         page.nextCursor = cursorOf(2);
         shell.operationPages.push_back(page);
         shell.duringRead = [&] { c.change(shell); };
-        loadNextCashOperationPage(shell);
+        loadMoreCashOperations(shell);
         EXPECT_EQ(shell.cash.bundle->incomes.size(), 2u) << c.name;
         EXPECT_EQ(numberOf(shell.cash.operationCursor), 1) << c.name;
         EXPECT_TRUE(shell.notices.empty()) << c.name;
@@ -279,7 +278,7 @@ TEST_F(CashHistoryLoadMoreTest, APageOvertakenByAReloadIsDroppedSilently) {
 
 TEST_F(CashHistoryLoadMoreTest, AFailedReadShowsItsTextAndKeepsTheRows) {
     shell.duringRead = [] { throw StateError("Cash operation history cursor did not advance"); };
-    loadNextCashOperationPage(shell);
+    loadMoreCashOperations(shell);
     EXPECT_EQ(shell.notices, std::vector<std::string>{
                                  "Не удалось догрузить операции кассы: Cash operation history cursor did not advance"});
     EXPECT_EQ(shell.cash.bundle->incomes.size(), 2u);
@@ -291,7 +290,7 @@ TEST_F(CashHistoryLoadMoreTest, AFailedReadShowsItsTextAndKeepsTheRows) {
     shell.notices.clear();
     shell.cash.bundle.reset();
     shell.shiftPages.push_back(CashShiftPage{});
-    loadNextCashShiftPage(shell);
+    loadMoreCashShifts(shell);
     EXPECT_TRUE(shell.notices.empty());
     EXPECT_FALSE(shell.cash.loadingShifts);
     EXPECT_TRUE(shell.cash.hasMoreShifts);

@@ -60,7 +60,7 @@ protected:
 
 TEST_F(ClientPhotoFlowsTest, AScanFinishedAfterTheSaveIsAPendingPassportRowOnEitherBackend) {
     const std::string scanned = writeFile("client_scan_1.jpg", kFlowScanBytes);
-    const std::string base64 = toBase64Url(kFlowScanBytes).substr(0, 12);
+    const std::string base64 = encodeBase64Url(kFlowScanBytes).substr(0, 12);
     for (const BackendKind backend : {BackendKind::next, BackendKind::legacy}) {
         SCOPED_TRACE(enumText(backend));
         db().execute("DELETE FROM client_photo_outbox");

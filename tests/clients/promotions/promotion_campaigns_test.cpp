@@ -48,7 +48,7 @@ protected:
         ClientsDatabaseTest::SetUp();
         api = std::make_unique<ApiClient>(testing::configFor(server.baseUrl()), testing::fixedInstallationId, clock);
         client = std::make_unique<RentalPromotionsClient>(*api, promotionDevice, [] { return std::string("token-1"); });
-        service = std::make_unique<RentalPromotionService>(*database, *client);
+        service = std::make_unique<RentalPromotionsService>(*database, *client);
     }
     void TearDown() override {
         service.reset();
@@ -80,7 +80,7 @@ protected:
     FakeHttpServer server{&clock};
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<RentalPromotionsClient> client;
-    std::unique_ptr<RentalPromotionService> service;
+    std::unique_ptr<RentalPromotionsService> service;
 };
 
 TEST_F(PromotionCampaignsTest, OnlyTheCurrentSettingsContractIsTaken) {

@@ -72,11 +72,11 @@ TEST(ClientPhoneRules, LabelsComparablePhonesAndSameness) {
     EXPECT_TRUE(isSameClient(clientPhoneRulesClient(4, nullptr, "", ""), clientPhoneRulesClient(4, " ", "", "")));
     EXPECT_FALSE(isSameClient(clientPhoneRulesClient(4, "e-1", "", ""), clientPhoneRulesClient(5, nullptr, "", "")));
 
-    EXPECT_EQ(clientEntityIdOrNull(nullptr), std::nullopt);
+    EXPECT_EQ(clientEntityIdOf(nullptr), std::nullopt);
     const ClientRecord blank = clientPhoneRulesClient(1, "  ", "", "");
-    EXPECT_EQ(clientEntityIdOrNull(&blank), std::nullopt);
+    EXPECT_EQ(clientEntityIdOf(&blank), std::nullopt);
     const ClientRecord padded = clientPhoneRulesClient(1, " e-9 ", "", "");
-    EXPECT_EQ(clientEntityIdOrNull(&padded), "e-9");
+    EXPECT_EQ(clientEntityIdOf(&padded), "e-9");
 }
 
 TEST(ClientPhoneRules, LooseFlags) {

@@ -39,7 +39,7 @@ inline constexpr const char* kRuntimeHostDeviceKey = "device-key-text";
 inline ClientPilotRuntimeBinding runtimeHostBinding(
     const std::function<void(ClientPilotRuntimeBindingFields&)>& edit = {}) {
     ClientPilotRuntimeBindingFields fields = readBindingFixture("v1_active").fields();
-    fields.clientVersion = kInstalledAppVersion;
+    fields.clientVersion = installedAppVersion;
     if (edit) edit(fields);
     return ClientPilotRuntimeBinding::make(fields, bindingFixtureSettings());
 }

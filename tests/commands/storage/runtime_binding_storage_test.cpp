@@ -132,12 +132,12 @@ TEST_F(RuntimeBindingStorageTest, ThePortableFormSealsWithTheDataProtector) {
     const std::string payload = row[0].substr(19, row[0].find('|') - 19);
     // Not the document in base64: the bytes are sealed.
     EXPECT_NE(decodeBase64(payload), v1);
-    EXPECT_NE(payload, toBase64Url(v1));
+    EXPECT_NE(payload, encodeBase64Url(v1));
     EXPECT_EQ(runTask(readStoredRuntimeBinding(portable.get(), options)), std::optional<std::string>(v1));
 
     PortableSecretProtector form(memoryProtector);
     EXPECT_EQ(form.unprotect(form.protect("текст")), "текст");
-    EXPECT_THROW(form.unprotect("portable-secret:v1:" + toBase64Url("\xff\xfe")), StateError);
+    EXPECT_THROW(form.unprotect("portable-secret:v1:" + encodeBase64Url("\xff\xfe")), StateError);
     EXPECT_THROW(form.unprotect(protector->protect("x")), FormatError);
 }
 

@@ -31,7 +31,7 @@ struct KeyringTestPair {
     }
     std::vector<int> values() const { return std::vector<int>(publicKey.begin(), publicKey.end()); }
     std::string base64() const {
-        return toBase64Url(std::string(reinterpret_cast<const char*>(publicKey.data()), publicKey.size()));
+        return encodeBase64Url(std::string(reinterpret_cast<const char*>(publicKey.data()), publicKey.size()));
     }
     std::string signHex(const std::string& message) const {
         std::array<unsigned char, crypto_sign_BYTES> signature{};
@@ -153,7 +153,7 @@ TEST(SettingsSigningKeyringTest, ReadFromTheBuildSettingsOrNone) {
         {"a list that is not an object", {"[\"x\"]", ""}, {}},
         {"a value that is no text", {"{\"k-a\":5}", ""}, {}},
         {"a value that is no base64", {"{\"k-a\":\"@@@@\"}", ""}, {}},
-        {"a key of 31 bytes", {Json{{"k-a", toBase64Url(std::string(31, 'x'))}}.dump(), ""}, {}},
+        {"a key of 31 bytes", {Json{{"k-a", encodeBase64Url(std::string(31, 'x'))}}.dump(), ""}, {}},
         {"five keys",
          {Json{{"k1", a.base64()}, {"k2", a.base64()}, {"k3", a.base64()}, {"k4", a.base64()}, {"k5", a.base64()}}
               .dump(),

@@ -50,7 +50,7 @@ TEST(DataUrlDecodeBoundTest, TheTextBoundAndTheByteLimit) {
         SCOPED_TRACE(c.name);
         BackgroundWorkerPool pool;
         QCoro::Task<std::string> decoding =
-            decodeDataUrlInWorker(c.dataUrl, BackgroundComputePriority::background, "bound", &pool);
+            decodeDataUrlOnWorker(c.dataUrl, BackgroundComputePriority::background, "bound", &pool);
         EXPECT_EQ(pool.inFlightCount(), c.reachesWorker ? 1u : 0u);
         try {
             const std::string decoded = runTask(std::move(decoding));

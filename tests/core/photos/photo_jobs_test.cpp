@@ -161,11 +161,11 @@ TEST(DecodeDataUrlTest, TheLimitIsInclusive) {
     constexpr std::int64_t limit = 3001;
     static_assert(limit % 3 == kDataUrlDecodeLimitBytes % 3);
     const std::string exact(static_cast<std::size_t>(limit), '\x7f');
-    const Json decoded = decodeDataUrlPayload({{"payload", toBase64Url(exact)}, {"maxBytes", limit}});
+    const Json decoded = decodeDataUrlPayload({{"payload", encodeBase64Url(exact)}, {"maxBytes", limit}});
     EXPECT_EQ(decoded.get_binary().size(), exact.size());
 
     try {
-        decodeDataUrlPayload({{"payload", toBase64Url(exact + "x")}, {"maxBytes", limit}});
+        decodeDataUrlPayload({{"payload", encodeBase64Url(exact + "x")}, {"maxBytes", limit}});
         ADD_FAILURE() << "no error";
     } catch (const PayloadTooLargeError& error) {
         EXPECT_EQ(error.size(), limit + 1);

@@ -39,7 +39,7 @@ std::string dpapiProtectorErrorText(Fn&& fn) {
 std::string tampered(const std::string& value) {
     std::string sealed = decodeBase64(value.substr(DpapiProtector::kPrefix.size()));
     sealed[sealed.size() / 2] = static_cast<char>(sealed[sealed.size() / 2] ^ 0x01);
-    return std::string(DpapiProtector::kPrefix) + toBase64Url(sealed);
+    return std::string(DpapiProtector::kPrefix) + encodeBase64Url(sealed);
 }
 
 TEST(DpapiProtectorTest, RoundTripsTextsInThePrefixedUrlSafeForm) {
@@ -116,7 +116,7 @@ TEST(DpapiProtectorTest, RefusesTextsThatAreNotUtf8EitherWay) {
     auto backend = std::make_shared<MemoryDataProtector>();
     const DpapiProtector protector(backend);
     EXPECT_THROW(protector.protect("\xff\xfe"), ArgumentError);
-    const std::string value = std::string(DpapiProtector::kPrefix) + toBase64Url(backend->protectBytes("\xc3\x28"));
+    const std::string value = std::string(DpapiProtector::kPrefix) + encodeBase64Url(backend->protectBytes("\xc3\x28"));
     EXPECT_THROW(protector.unprotect(value), FormatError);
 }
 
@@ -212,7 +212,7 @@ TEST_F(SodiumDataProtectorTest, KeyFileOfTheWrongSizeIsRefusedAndKept) {
         const DpapiProtector protector(std::make_shared<SodiumDataProtector>(keyPath()));
         EXPECT_EQ(dpapiProtectorErrorText([&] { protector.protect("secret"); }),
                   "DPAPI protect failed: " + std::to_string(EINVAL));
-        EXPECT_THROW(protector.unprotect("dpapi:v1:" + toBase64Url(std::string(64, 'x'))), StateError);
+        EXPECT_THROW(protector.unprotect("dpapi:v1:" + encodeBase64Url(std::string(64, 'x'))), StateError);
         EXPECT_EQ(content(keyPath()), bad);
     }
 }

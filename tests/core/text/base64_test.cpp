@@ -7,11 +7,11 @@ namespace nurv {
 namespace {
 
 TEST(Base64Test, WritesTheUrlSafeAlphabetWithPadding) {
-    EXPECT_EQ(toBase64Url(""), "");
-    EXPECT_EQ(toBase64Url("f"), "Zg==");
-    EXPECT_EQ(toBase64Url("fo"), "Zm8=");
-    EXPECT_EQ(toBase64Url("foo"), "Zm9v");
-    EXPECT_EQ(toBase64Url(std::string("\xfb\xff\xbf", 3)), "-_-_");
+    EXPECT_EQ(encodeBase64Url(""), "");
+    EXPECT_EQ(encodeBase64Url("f"), "Zg==");
+    EXPECT_EQ(encodeBase64Url("fo"), "Zm8=");
+    EXPECT_EQ(encodeBase64Url("foo"), "Zm9v");
+    EXPECT_EQ(encodeBase64Url(std::string("\xfb\xff\xbf", 3)), "-_-_");
 }
 
 TEST(Base64Test, WritesTheStandardAlphabetWithPadding) {

@@ -15,12 +15,12 @@ TEST(ProtectedEditorTrackerTest, TwoRegistrationsAndOneReleaseKeepThePromptWaiti
     EXPECT_EQ(tracker.activeEditors(), 2);
     EXPECT_TRUE(tracker.deferManualCheck());
 
-    EXPECT_EQ(tracker.releaseSlot(), DeferredUpdateCheck::none);
+    EXPECT_EQ(tracker.releaseProtectedEditorSlot(), DeferredUpdateCheck::none);
     EXPECT_EQ(tracker.activeEditors(), 1);
     EXPECT_TRUE(tracker.manualCheckDeferred());
     EXPECT_TRUE(tracker.deferMandatoryCheck());
 
-    EXPECT_EQ(tracker.releaseSlot(), DeferredUpdateCheck::manual);
+    EXPECT_EQ(tracker.releaseProtectedEditorSlot(), DeferredUpdateCheck::manual);
     EXPECT_EQ(tracker.activeEditors(), 0);
     EXPECT_FALSE(tracker.deferManualCheck());
 }
@@ -28,9 +28,9 @@ TEST(ProtectedEditorTrackerTest, TwoRegistrationsAndOneReleaseKeepThePromptWaiti
 TEST(ProtectedEditorTrackerTest, ReleaseWithoutRegistrationIsAStateError) {
     ProtectedEditorTracker tracker;
     registerProtectedEditor(tracker);
-    EXPECT_EQ(tracker.releaseSlot(), DeferredUpdateCheck::none);
+    EXPECT_EQ(tracker.releaseProtectedEditorSlot(), DeferredUpdateCheck::none);
     try {
-        tracker.releaseSlot();
+        tracker.releaseProtectedEditorSlot();
         FAIL() << "a release without an editor must fail";
     } catch (const StateError& error) {
         EXPECT_STREQ(error.what(), "No protected editor is active");

@@ -34,7 +34,7 @@ TEST(UpdateVersionTest, ComparesWithTheInstalledBuild) {
         {"99999999999999999999.0.0", false},  // a run too long counts as 0
     };
     for (const Case& c : cases) EXPECT_EQ(isNewerThanInstalled(c.candidate), c.newer) << c.candidate;
-    EXPECT_EQ(std::string(kInstalledAppVersion), "3.0.42");
+    EXPECT_EQ(std::string(installedAppVersion), "3.0.42");
 }
 
 Json manifestJson() {

@@ -273,7 +273,7 @@ TEST(TerminalPaymentView, EveryRowWithItsTextsAndButtons) {
          {"kassa-card-abandon"}},
     };
     for (const TerminalViewCase& c : cases) {
-        const TerminalPaymentView view = buildTerminalPaymentView(terminalViewConfig(c.refund), c.state);
+        const TerminalPaymentView view = buildTerminalPaymentDialog(terminalViewConfig(c.refund), c.state);
         EXPECT_EQ(view.row, c.row) << c.name;
         EXPECT_EQ(view.headline, c.headline) << c.name;
         EXPECT_EQ(view.details, c.details) << c.name;
@@ -286,7 +286,7 @@ TEST(TerminalPaymentView, TitleIndicatorAndTheDisabledCancel) {
     state.starting = false;
     state.cancelling = true;
     state.operation = terminalViewOperation("awaiting_payment", "Processing");
-    const TerminalPaymentView view = buildTerminalPaymentView(terminalViewConfig(false), state);
+    const TerminalPaymentView view = buildTerminalPaymentDialog(terminalViewConfig(false), state);
     EXPECT_EQ(view.title, "Оплата проката картой · " + kSum);
     EXPECT_EQ(view.indicator, TerminalIndicator::spinner);
     ASSERT_EQ(view.buttons.size(), 1U);
@@ -296,9 +296,9 @@ TEST(TerminalPaymentView, TitleIndicatorAndTheDisabledCancel) {
     TerminalPaymentDialogState idle;
     idle.starting = false;
     idle.externalMode = true;
-    EXPECT_EQ(buildTerminalPaymentView(terminalViewConfig(false), idle).indicator, TerminalIndicator::card);
+    EXPECT_EQ(buildTerminalPaymentDialog(terminalViewConfig(false), idle).indicator, TerminalIndicator::card);
     idle.errorText = "x";
-    EXPECT_EQ(buildTerminalPaymentView(terminalViewConfig(false), idle).indicator, TerminalIndicator::crossedCard);
+    EXPECT_EQ(buildTerminalPaymentDialog(terminalViewConfig(false), idle).indicator, TerminalIndicator::crossedCard);
 }
 
 }  // namespace

@@ -436,7 +436,7 @@ TEST(KassaCardDialogIndicator, SpinsWhileWorkingAndDrawsTheCardOtherwise) {
         SCOPED_TRACE(c.shown.toStdString());
         TerminalPaymentDialogState state;
         c.edit(state);
-        dialog->apply(buildTerminalPaymentView(config, state));
+        dialog->apply(buildTerminalPaymentDialog(config, state));
         auto* indicator = dialog->findChild<QStackedWidget*>(QStringLiteral("kassa-card-indicator"));
         ASSERT_NE(indicator, nullptr);
         QWidget* current = indicator->currentWidget();
@@ -496,7 +496,7 @@ TEST(KassaDialogScreenshots, TerminalRowsAndQuestionsLightAndDark) {
     for (const Shot& shot : shots) {
         TerminalPaymentDialogState state;
         shot.edit(state);
-        const TerminalPaymentView view = buildTerminalPaymentView(config, state);
+        const TerminalPaymentView view = buildTerminalPaymentDialog(config, state);
         ASSERT_EQ(view.row, shot.row);
         saveKassaDialogShots(
             [&](QWidget* window) {

@@ -105,7 +105,7 @@ protected:
         settleOnClock(clock, reloadWorkspaceData(&view->state()));
         // The list shows the rental as seeded, annulment included.
         ASSERT_TRUE(runUntil([this, annulled] {
-            RentalsListView* list = rentalsScreen();
+            RentalsScreen* list = rentalsScreen();
             if (list == nullptr || list->shownGroups().size() != 1) return false;
             const RentalGroup group = list->shownGroups().front();
             return group.records.size() == 2 && group.records.front().annulment.has_value() == annulled;

@@ -27,8 +27,8 @@ const char* const kUnitA = "aaaaaaaa-0000-4000-8000-000000000001";
 const char* const kUnitB = "aaaaaaaa-0000-4000-8000-000000000002";
 
 Json variantJson(const std::string& id, const std::string& name, std::vector<std::string> units) {
-    return categoryPriceVariantToJson(
-        makeCategoryPriceVariant(id, name, {categoryTariff("ct_adult_hourly", 60, 90000, 80000)}, std::move(units)));
+    return categoryPriceVariantToJson(constructCategoryPriceVariant(
+        id, name, {categoryTariff("ct_adult_hourly", 60, 90000, 80000)}, std::move(units)));
 }
 
 CategoryRentalDetailsInput mainCategory() {
@@ -166,16 +166,16 @@ TEST_F(CategoryRentalDetailsTest, TariffEditorAnswersAreMerged) {
     values.billing_mode = NurvRentalTariffBillingMode::fixedPeriod;
     CategoryRentalDetailsEditors editors;
     editors.tariffEditor = [&](bool main, NurvRentalTariffAudience,
-                               const std::optional<TariffDefinition>& tariff) -> std::optional<TariffEditorAnswer> {
+                               const std::optional<TariffDefinition>& tariff) -> std::optional<TariffDialogResult> {
         ++calls;
         EXPECT_TRUE(main);
         seen = tariff;
         if (calls == 3) {
             TariffFormValues broken = values;
             broken.base_duration_minutes = 10;
-            return TariffEditorAnswer{false, broken};
+            return TariffDialogResult{false, broken};
         }
-        return TariffEditorAnswer{false, values};
+        return TariffDialogResult{false, values};
     };
     CategoryRentalDetailsDialog dialog(mainCategory(), editors);
     dialog.show();

@@ -31,12 +31,12 @@ InventoryCategory adult(std::vector<TariffDefinition> tariffs) {
     fields.id = "adult";
     fields.name = "Взрослые";
     fields.tariffs = std::move(tariffs);
-    return makeInventoryCategory(std::move(fields));
+    return constructInventoryCategory(std::move(fields));
 }
 
 std::string failureOf(const NewCategoryFormState& state) {
     try {
-        submitNewCategoryForm(state);
+        confirmNewCategoryDialog(state);
     } catch (const FormatError& error) {
         return error.what();
     }
@@ -135,12 +135,12 @@ TEST(NewCategoryFormTest, CreateChecksTheNameThenTheTariffThenTheMainCategory) {
     state.extras = true;
     EXPECT_EQ(failureOf(state), "Выбери основную категорию допоборудования.");
     state.mainCategoryId = "adult";
-    const NewCategoryResult extras = submitNewCategoryForm(state);
+    const NewCategoryResult extras = confirmNewCategoryDialog(state);
     EXPECT_EQ(extras.name, "Шлемы детские");
     EXPECT_EQ(extras.mainCategoryId, "adult");
     EXPECT_FALSE(extras.tariff.booking_allowed);
     state.extras = false;
-    const NewCategoryResult main = submitNewCategoryForm(state);
+    const NewCategoryResult main = confirmNewCategoryDialog(state);
     EXPECT_FALSE(main.mainCategoryId) << "the box off: no main category";
     EXPECT_TRUE(main.tariff.booking_allowed);
 
@@ -151,7 +151,7 @@ TEST(NewCategoryFormTest, CreateChecksTheNameThenTheTariffThenTheMainCategory) {
     EXPECT_TRUE(std::regex_match(created.tariffs[0].id, std::regex("^ct_[0-9a-f]{12}$")));
     EXPECT_TRUE(created.tariffs[0].enabled);
     state.tariff.basePeriod = "129601";
-    EXPECT_THROW(newCategoryFromResult(submitNewCategoryForm(state)), TariffValidationError)
+    EXPECT_THROW(newCategoryFromResult(confirmNewCategoryDialog(state)), TariffValidationError)
         << "the dialog passes it, the category build refuses it";
 }
 

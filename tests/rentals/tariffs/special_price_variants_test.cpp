@@ -28,7 +28,7 @@ TariffDefinition hourly(bool enabled = true) {
 }
 
 CategoryPriceVariant variant(const char* id, const char* name, std::vector<std::string> units) {
-    return makeCategoryPriceVariant(id, name, {hourly()}, std::move(units));
+    return constructCategoryPriceVariant(id, name, {hourly()}, std::move(units));
 }
 
 std::string failureOf(const SpecialPriceVariantEditorState& state) {

@@ -38,7 +38,7 @@ InventoryCategory category(const std::string& id, const std::string& name) {
     fields.id = id;
     fields.name = name;
     fields.tariffs = {tariff};
-    return makeInventoryCategory(std::move(fields));
+    return constructInventoryCategory(std::move(fields));
 }
 
 TEST(TariffEditorForm, ACopyOfTheHourlyPresetSavesThePresetUnderANewIdAndTitle) {

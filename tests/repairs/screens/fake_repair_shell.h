@@ -223,7 +223,7 @@ public:
         if (debtFailure) throw StateError(*debtFailure);
         co_return;
     }
-    QCoro::Task<std::optional<std::string>> promptReason(std::string, std::string label) override {
+    QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string, std::string label) override {
         calls.push_back("prompt:" + label);
         co_return reasonAnswer;
     }

@@ -208,9 +208,9 @@ protected:
         click(found);
     }
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
-    RepairsListView* repairsScreen() const {
+    RepairsListScreen* repairsScreen() const {
         MainWindowFrame* frame = view->workspaceFrame();
-        return frame == nullptr ? nullptr : frame->findChild<RepairsListView*>(QStringLiteral("repairs_list_screen"));
+        return frame == nullptr ? nullptr : frame->findChild<RepairsListScreen*>(QStringLiteral("repairs_list_screen"));
     }
     void openRepairs() {
         QWidget* group = nullptr;

@@ -193,9 +193,9 @@ protected:
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
-    RepairsListView* repairsScreen() const {
+    RepairsListScreen* repairsScreen() const {
         MainWindowFrame* frame = view->workspaceFrame();
-        return frame == nullptr ? nullptr : frame->findChild<RepairsListView*>(QStringLiteral("repairs_list_screen"));
+        return frame == nullptr ? nullptr : frame->findChild<RepairsListScreen*>(QStringLiteral("repairs_list_screen"));
     }
     void windowShots(const QString& name) {
         for (const bool dark : {false, true}) {
@@ -263,7 +263,7 @@ protected:
         // rebuild of the window would close an open menu.
         ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
         for (int turn = 0; turn < 3; ++turn) spinPending();
-        RepairsListView* list = repairsScreen();
+        RepairsListScreen* list = repairsScreen();
         ASSERT_NE(list, nullptr);
         DataListView* table = list->list();
         const QPoint at(120, table->visualRect(table->listModel()->index(row)).center().y());
@@ -305,7 +305,7 @@ TEST_F(RepairsListWindowTest, ARepairIsTakenInMarkedReadyAndIssuedFromTheListThe
     signIn();
     ASSERT_NO_FATAL_FAILURE(openTab(QStringLiteral("repair")));
     ASSERT_TRUE(runUntil([this] { return repairsScreen() != nullptr && repairsScreen()->isVisible(); }));
-    RepairsListView* list = repairsScreen();
+    RepairsListScreen* list = repairsScreen();
     EXPECT_EQ(in<QLabel>(list, QStringLiteral("repairs_subtitle"))->text(), QStringLiteral("всего 0 · открыто 0"));
 
     // «Новый ремонт»: the client, one service, one part, «Создать ремонт».
@@ -454,21 +454,21 @@ TEST_F(RepairsListWindowTest, ANewServiceIsSavedAsOneEntityWithItsEvent) {
     signIn();
     ASSERT_NO_FATAL_FAILURE(openTab(QStringLiteral("services")));
     // The frame may build the section's screen again: it is looked up anew.
-    const auto servicesScreen = [this]() -> ServicesListView* {
+    const auto servicesScreen = [this]() -> ServiceCatalogScreen* {
         MainWindowFrame* frame = view->workspaceFrame();
         if (frame == nullptr) return nullptr;
         // A rebuilt screen leaves the old one for its deferred delete.
-        const QList<ServicesListView*> screens =
-            frame->findChildren<ServicesListView*>(QStringLiteral("services_list_screen"));
-        for (ServicesListView* screen : screens)
+        const QList<ServiceCatalogScreen*> screens =
+            frame->findChildren<ServiceCatalogScreen*>(QStringLiteral("services_list_screen"));
+        for (ServiceCatalogScreen* screen : screens)
             if (screen->isVisible()) return screen;
         return screens.isEmpty() ? nullptr : screens.first();
     };
     ASSERT_TRUE(runUntil([&] {
-        ServicesListView* services = servicesScreen();
+        ServiceCatalogScreen* services = servicesScreen();
         return services != nullptr && services->isVisible() && services->shownServices().size() == 1;
     }));
-    ServicesListView* services = servicesScreen();
+    ServiceCatalogScreen* services = servicesScreen();
     EXPECT_EQ(in<QLabel>(services, QStringLiteral("services_count"))->text(), QStringLiteral("позиций 1"));
     windowShots(QStringLiteral("services_list"));
     click(in<QWidget>(servicesScreen(), QStringLiteral("services_new")));
@@ -499,7 +499,7 @@ TEST_F(RepairsListWindowTest, ANewServiceIsSavedAsOneEntityWithItsEvent) {
         return name != nullptr && name->text().isEmpty();
     }));
     ASSERT_TRUE(runUntil([&] {
-        ServicesListView* shownNow = servicesScreen();
+        ServiceCatalogScreen* shownNow = servicesScreen();
         return shownNow != nullptr && shownNow->shownServices().size() == 2;
     }));
 

@@ -105,7 +105,7 @@ TEST_F(DeviceRegistrationTest, ForcedRegistrationIsJoinedOnlyByRequestsWithoutAP
     stored.ownerUserId = "7";
     store->writeDeviceSession(stored);
 
-    StartedTask<DeviceSession> forced(registrar->forceDeviceReRegistration("front-desk", std::nullopt));
+    StartedTask<DeviceSession> forced(registrar->joinOrStartDeviceRegistration("front-desk", std::nullopt));
     auto anyPoint = request(std::nullopt);
     auto seven = request("7");
     settle(forced);
@@ -140,7 +140,7 @@ TEST_F(DeviceRegistrationTest, SignOutDuringARegistrationFailsItAndTheOneQueuedB
 
 TEST_F(DeviceRegistrationTest, ForcedRegistrationNeedsAServerSession) {
     runTask(store->clearAuthSession());
-    StartedTask<DeviceSession> forced(registrar->forceDeviceReRegistration("front-desk", "7"));
+    StartedTask<DeviceSession> forced(registrar->joinOrStartDeviceRegistration("front-desk", "7"));
     settle(forced);
     EXPECT_EQ(failureText(forced), "Сначала войдите в новый API");
     EXPECT_EQ(registrations(), 0u);

@@ -83,7 +83,7 @@ TEST_F(SecretEchoTest, DeviceKeyEchoedByTheRegistrationStaysOutOfTheLogLine) {
     call.deviceId = "windows-desk-1";
     call.deviceKey = deviceKey;
     call.attempts = 1;
-    StartedTask<DeviceRegistrationAnswer> task(registerSyncDevice(api.get(), call));
+    StartedTask<DeviceRegistration> task(registerSyncDevice(api.get(), call));
     settle(task);
     ASSERT_TRUE(task.error());
     EXPECT_EQ(server.requests().at(0).json().value("api_key", ""), deviceKey);
@@ -243,8 +243,8 @@ protected:
                 call.deviceKey = c.value;
                 call.attempts = 1;
                 found.push_back(
-                    failureAfterEcho<DeviceRegistrationAnswer>("/api/sync/register-device", "api_key", spelling, 422,
-                                                               [&] { return registerSyncDevice(api.get(), call); }));
+                    failureAfterEcho<DeviceRegistration>("/api/sync/register-device", "api_key", spelling, 422,
+                                                         [&] { return registerSyncDevice(api.get(), call); }));
                 break;
             }
         }

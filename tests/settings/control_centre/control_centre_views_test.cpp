@@ -461,7 +461,7 @@ TEST_F(ControlCentreViewsTest, TheStaffPageStoresItsPeriodAndOpensAReview) {
     };
     in.storePreference = [this](const std::string& key, const std::string& value) { stored[key] = value; };
     stored["superadmin.employee_control.days"] = "14";
-    EmployeeControlStatsPage page(in);
+    EmployeeControlStatsView page(in);
     page.resize(1200, 600);
     page.show();
     spinPending();
@@ -491,7 +491,7 @@ TEST_F(ControlCentreViewsTest, TheStaffPageStoresItsPeriodAndOpensAReview) {
     // Screenshots of the staff page and the review.
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
-        EmployeeControlStatsPage shot(in);
+        EmployeeControlStatsView shot(in);
         applyActiveTheme(&shot);
         shot.resize(1280, 560);
         shot.show();

@@ -225,7 +225,7 @@ TEST(OutboxEventActionKeyTest, TypeAndOperationGiveTheKey) {
         OutboxEventRecord event;
         event.entity_type = c.type;
         event.operation = c.operation;
-        EXPECT_EQ(outboxEventActionKey(event), c.key) << c.type << "/" << c.operation;
+        EXPECT_EQ(outboxEventActionName(event), c.key) << c.type << "/" << c.operation;
     }
 }
 

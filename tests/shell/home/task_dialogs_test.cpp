@@ -349,7 +349,7 @@ TEST(TaskDeadlinePicker, ARussianCalendarThenTheTime) {
             QTest::mouseClick(dayDialog->findChild<QPushButton*>(QStringLiteral("date-picker-choose")), Qt::LeftButton);
         });
         const std::optional<CalendarFields> picked =
-            pickTaskDeadlineInDialogs(&window, days, CalendarFields{2026, 5, 11, 18, 0, 0, 0});
+            pickCustomTaskDeadline(&window, days, CalendarFields{2026, 5, 11, 18, 0, 0, 0});
         ASSERT_TRUE(picked.has_value());
         EXPECT_EQ((std::vector<int>{picked->year, picked->month, picked->day, picked->hour, picked->minute}),
                   (std::vector<int>{2026, 6, 3, 9, 15}));

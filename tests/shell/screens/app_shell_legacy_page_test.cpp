@@ -122,7 +122,7 @@ protected:
         if (page->objectName() == name) return qobject_cast<W*>(page);
         return page->findChild<W*>(name);
     }
-    RentalsListView* rentals() const { return find<RentalsListView>(QStringLiteral("rentals_list_screen")); }
+    RentalsScreen* rentals() const { return find<RentalsScreen>(QStringLiteral("rentals_list_screen")); }
     // Clicks the rail entry of the section and waits for the frame to show it.
     void openFromRail(const char* key, const QString& screenName) {
         QWidget* entry = find(QStringLiteral("navigation_label_") + QString::fromLatin1(key));
@@ -355,7 +355,7 @@ TEST_F(LegacyShellPageTest, TheScreenAndTheFillMemoryOutliveARebuildOfThePage) {
     EXPECT_EQ(railFill().alpha(), 0);
     animations.advanceMs(300);
     EXPECT_EQ(railFill().alpha(), 255);
-    RentalsListView* screen = rentals();
+    RentalsScreen* screen = rentals();
     QWidget* page = shown();
 
     // The count of unsent changes is shown in the title bar: a new page,

@@ -190,17 +190,17 @@ protected:
         for (const QChar c : text)
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
-    RentalsListView* rentalsScreen() const {
+    RentalsScreen* rentalsScreen() const {
         MainWindowFrame* frame = view->workspaceFrame();
         if (frame == nullptr || !frame->isVisible()) return nullptr;
-        return frame->findChild<RentalsListView*>(QStringLiteral("rentals_list_screen"));
+        return frame->findChild<RentalsScreen*>(QStringLiteral("rentals_list_screen"));
     }
     // The rentals screen on screen: one the frame has replaced may still wait
     // for its deletion.
-    RentalsListView* shownRentals() const {
+    RentalsScreen* shownRentals() const {
         MainWindowFrame* frame = view->workspaceFrame();
         if (frame == nullptr || !frame->isVisible()) return nullptr;
-        for (RentalsListView* screen : frame->findChildren<RentalsListView*>(QStringLiteral("rentals_list_screen")))
+        for (RentalsScreen* screen : frame->findChildren<RentalsScreen*>(QStringLiteral("rentals_list_screen")))
             if (screen->isVisible()) return screen;
         return nullptr;
     }
@@ -389,7 +389,7 @@ TEST_F(AppShellSignInTest, TheRowMenuRunsAHandedOverFlowUnderItsProtectedAction)
     showActive();
     seedCache();
     signInByKeyboard();
-    RentalsListView* rentals = nullptr;
+    RentalsScreen* rentals = nullptr;
     ASSERT_TRUE(runUntil([&] {
         rentals = shownRentals();
         return rentals != nullptr && rentals->list()->listModel()->rowCount() == 2;
@@ -419,7 +419,7 @@ TEST_F(AppShellSignInTest, TheMountedRentalsSectionOffersNoEntryThatDoesNothing)
     showActive();
     seedCache();
     signInByKeyboard();
-    RentalsListView* rentals = nullptr;
+    RentalsScreen* rentals = nullptr;
     ASSERT_TRUE(runUntil([&] {
         rentals = shownRentals();
         return rentals != nullptr && rentals->list()->listModel()->rowCount() == 2;
@@ -433,7 +433,7 @@ TEST_F(AppShellSignInTest, TheMountedRentalsSectionOffersNoEntryThatDoesNothing)
     };
     const auto footprint = [&] {
         const AppShellState& shell = view->state();
-        const RentalsListView* shown = shownRentals();
+        const RentalsScreen* shown = shownRentals();
         const RentalsScreenState list = shown != nullptr ? shown->state() : RentalsScreenState{};
         return QStringList{QString::number(shell.statusChangeCount()),
                            QString::number(server.requests().size()),
@@ -546,7 +546,7 @@ TEST_F(AppShellSignInTest, ChoosingARentalQueuesItsViewObservationAndAFlushSends
     showActive();
     seedCache();
     signInByKeyboard();
-    RentalsListView* rentals = nullptr;
+    RentalsScreen* rentals = nullptr;
     ASSERT_TRUE(runUntil([&] {
         rentals = shownRentals();
         return rentals != nullptr && rentals->list()->listModel()->rowCount() == 2;
@@ -603,7 +603,7 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
         EXPECT_NE(frame->findChild<QWidget*>(QString::fromLatin1(group)), nullptr) << group;
 
     // The rentals list shows the running rentals of the workspace's point.
-    RentalsListView* rentals = rentalsScreen();
+    RentalsScreen* rentals = rentalsScreen();
     std::vector<std::string> groups;
     for (const RentalGroup& group : rentals->shownGroups())
         groups.push_back(group.records.front().group_id.value_or("?"));
@@ -627,7 +627,7 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
                                        Json{{"id", "ri-new"}, {"rental_id", "rent-new"}, {"bike_id", "bike-city"}}, 1,
                                        "upsert");
         });
-        testing::StartedTask<void> pass(view->runtime().lists.runScopedPass(planScopedRefresh({"rentals"})));
+        testing::StartedTask<void> pass(view->runtime().lists.runScopedRefreshPass(planScopedRefresh({"rentals"})));
         ASSERT_TRUE(runUntil([&] { return pass.done(); }));
         pass.result();
         ASSERT_TRUE(runUntil([&] { return rentals->shownGroups().size() == 3; }));

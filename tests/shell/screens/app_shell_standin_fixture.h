@@ -75,14 +75,14 @@ protected:
         ASSERT_NE(focused, nullptr);
         QTest::keyClicks(focused, text);
     }
-    RentalsListView* rentalsScreen() const {
+    RentalsScreen* rentalsScreen() const {
         MainWindowFrame* frame = view->workspaceFrame();
         if (frame == nullptr || !frame->isVisible()) return nullptr;
-        return frame->findChild<RentalsListView*>(QStringLiteral("rentals_list_screen"));
+        return frame->findChild<RentalsScreen*>(QStringLiteral("rentals_list_screen"));
     }
     std::set<std::string> shownRentals() const {
         std::set<std::string> ids;
-        if (RentalsListView* rentals = rentalsScreen())
+        if (RentalsScreen* rentals = rentalsScreen())
             for (const RentalGroup& group : rentals->shownGroups())
                 ids.insert(group.records.front().group_id.value_or("?"));
         return ids;

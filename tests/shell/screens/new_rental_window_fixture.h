@@ -157,10 +157,10 @@ protected:
             return status == backgroundRefreshDoneNotice(0) || status == kBackgroundRetryNotice;
         })) << view->state().statusMessage();
     }
-    RentalsListView* rentalsScreen() const {
+    RentalsScreen* rentalsScreen() const {
         MainWindowFrame* frame = view->workspaceFrame();
         if (frame == nullptr || !frame->isVisible()) return nullptr;
-        return frame->findChild<RentalsListView*>(QStringLiteral("rentals_list_screen"));
+        return frame->findChild<RentalsScreen*>(QStringLiteral("rentals_list_screen"));
     }
     template <typename T>
     static T* shown(const QString& name) {

@@ -38,7 +38,7 @@ namespace {
 
 TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) {
     signIn();
-    RentalsListView* rentals = rentalsScreen();
+    RentalsScreen* rentals = rentalsScreen();
     const std::size_t before = rentals->shownGroups().size();
     click(rentals->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
     ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
@@ -52,7 +52,7 @@ TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) 
     click(issue);
     ASSERT_TRUE(runUntil([this] { return form() == nullptr; })) << view->state().statusMessage();
     ASSERT_TRUE(runUntil([&] {
-        RentalsListView* list = rentalsScreen();
+        RentalsScreen* list = rentalsScreen();
         return list != nullptr && list->shownGroups().size() == before + 1;
     })) << view->state().statusMessage();
     EXPECT_EQ(view->state().statusMessage(), "Прокат создан в очереди нового API");
@@ -206,10 +206,10 @@ protected:
         static_cast<void>(openSection(&view->state(), AppSection::rental));
         ASSERT_TRUE(runUntil([this] { return legacyRentals() != nullptr; })) << view->state().statusMessage();
     }
-    RentalsListView* legacyRentals() const {
+    RentalsScreen* legacyRentals() const {
         LegacyWorkspacePage* page = view->legacyWorkspacePage();
         if (page == nullptr || page->page() == nullptr || !page->page()->isVisible()) return nullptr;
-        return page->page()->findChild<RentalsListView*>(QStringLiteral("rentals_list_screen"));
+        return page->page()->findChild<RentalsScreen*>(QStringLiteral("rentals_list_screen"));
     }
 };
 
@@ -582,7 +582,7 @@ TEST_F(NewRentalSigningWindowTest, TheRowsContractShowsOnlineThenFromTheSavedCop
     ASSERT_NO_FATAL_FAILURE(issueSignAndContinue());
     ASSERT_NO_FATAL_FAILURE(expectCustomerWindowGone());
     const auto openContract = [this]() -> SignedContractView* {
-        RentalsListView* rentals = rentalsScreen();
+        RentalsScreen* rentals = rentalsScreen();
         if (rentals == nullptr || !runUntil([&] { return rentals->list()->listModel()->rowCount() == 1; })) {
             return nullptr;
         }

@@ -27,7 +27,7 @@ namespace {
 class RentalBoardWindowTest : public NewRentalWindowTest {
 protected:
     RentalScheduleBoard* board() const {
-        RentalsListView* list = rentalsScreen();
+        RentalsScreen* list = rentalsScreen();
         return list == nullptr ? nullptr : list->board();
     }
     // Opens a drop-down and picks its entry at `index`.

@@ -68,7 +68,7 @@ protected:
         click(form()->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue")));
         ASSERT_TRUE(runUntil([this] { return form() == nullptr; })) << view->state().statusMessage();
         ASSERT_TRUE(runUntil([this] {
-            RentalsListView* list = rentalsScreen();
+            RentalsScreen* list = rentalsScreen();
             return list != nullptr && list->shownGroups().size() == 1;
         })) << view->state().statusMessage();
     }
@@ -135,7 +135,7 @@ protected:
         if (closed) clock.advance(std::chrono::minutes(20));
         settleOnClock(clock, reloadWorkspaceData(&view->state()));
         ASSERT_TRUE(runUntil([this] {
-            RentalsListView* list = rentalsScreen();
+            RentalsScreen* list = rentalsScreen();
             return list != nullptr && list->shownGroups().size() == 1;
         })) << view->state().statusMessage();
     }
@@ -227,7 +227,7 @@ TEST_F(RentalCloseWindowTest, ClosingBelowThePlanCreditsTheRestToTheBalanceAndSy
     ASSERT_NO_FATAL_FAILURE(issueCashRental());
     clock.advance(std::chrono::minutes(30));
 
-    RentalsListView* list = rentalsScreen();
+    RentalsScreen* list = rentalsScreen();
     const std::vector<RentalGroup> groups = list->shownGroups();
     ASSERT_EQ(groups.size(), 1u);
     // The row's menu on the shell's active window, "Закрыть прокат".

@@ -64,7 +64,7 @@ protected:
         click(form()->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue")));
         ASSERT_TRUE(runUntil([this] { return form() == nullptr; })) << view->state().statusMessage();
         ASSERT_TRUE(runUntil([this] {
-            RentalsListView* list = rentalsScreen();
+            RentalsScreen* list = rentalsScreen();
             return list != nullptr && list->shownGroups().size() == 1;
         })) << view->state().statusMessage();
     }
@@ -73,7 +73,7 @@ protected:
         view->activateWindow();
         if (!QTest::qWaitForWindowActive(view.get())) return nullptr;
         // Read after the wait: a workspace reload meanwhile rebuilds the list.
-        RentalsListView* list = nullptr;
+        RentalsScreen* list = nullptr;
         if (!runUntil([&] { return (list = rentalsScreen()) != nullptr && list->shownGroups().size() == 1; }))
             return nullptr;
         DataListView* table = list->list();

@@ -114,7 +114,7 @@ protected:
         });
         settleOnClock(clock, reloadWorkspaceData(&view->state()));
         ASSERT_TRUE(runUntil([this] {
-            RentalsListView* list = rentalsScreen();
+            RentalsScreen* list = rentalsScreen();
             return list != nullptr && list->shownGroups().size() == 1;
         })) << view->state().statusMessage();
     }

@@ -22,7 +22,7 @@ protected:
         shell->session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
     }
     void TearDown() override {
-        if (shell) disposeAppShell(*shell);
+        if (shell) disposeAppShellState(*shell);
         shell.reset();
         AppShellServicesTest::TearDown();
     }
@@ -92,7 +92,7 @@ TEST_F(AppShellInitializationTest, TheStartArmsTheDailyShiftCloseOnlyForTheLegac
         spinUntil([&closes] { return closes > 0; }, std::chrono::milliseconds(100));
         EXPECT_EQ(closes, legacy ? 1 : 0);
         EXPECT_EQ(state.shiftAutoCloseTimer.active(), legacy) << "re-armed for the next day";
-        disposeAppShell(state);
+        disposeAppShellState(state);
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(AppShellInitializationTest, TheShellsPilotStaysDisabledAndIsDisposedWithT
     shell->session.awaitPilotReadinessAroundDrain(AuthSession{}, DeviceSession{}, shell->session.loginGeneration);
     EXPECT_EQ(log, (std::vector<std::string>{
                        "nurv_v3:client_pilot online_authorization_not_ready phase=disabled reason=pilotDisabled"}));
-    disposeAppShell(*shell);
+    disposeAppShellState(*shell);
     EXPECT_TRUE(shell->pilot.coordinator->disposed());
     EXPECT_TRUE(shell->pilot.host->disposed());
     EXPECT_EQ(shell->pilot.host->directorySnapshot().reason, "runtimeDisposed");
@@ -141,7 +141,7 @@ TEST_F(AppShellInitializationTest, HealthTimerGoesOfflineAtTheThirdFailedProbe) 
     EXPECT_GE(server.requestCount("/health"), 3u);
 
     // After disposal no timer fires.
-    disposeAppShell(*shell);
+    disposeAppShellState(*shell);
     const std::size_t sent = server.requestCount("/health");
     clock.advance(std::chrono::seconds(60));
     EXPECT_EQ(server.requestCount("/health"), sent);

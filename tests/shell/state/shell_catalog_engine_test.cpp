@@ -58,30 +58,30 @@ protected:
 };
 
 TEST_F(ShellCatalogEngineTest, NoClientWithoutUserKeyringOrNextBackend) {
-    EXPECT_EQ(engine->catalogEngineClientForCurrentUser(), nullptr);
+    EXPECT_EQ(engine->catalogEngineClientForCurrentServer(), nullptr);
     shell.actorUserId = "   ";
-    EXPECT_EQ(engine->catalogEngineClientForCurrentUser(), nullptr);
+    EXPECT_EQ(engine->catalogEngineClientForCurrentServer(), nullptr);
     signInAs("u1");
     keyringPresent = false;
-    EXPECT_EQ(engine->catalogEngineClientForCurrentUser(), nullptr);
+    EXPECT_EQ(engine->catalogEngineClientForCurrentServer(), nullptr);
     keyringPresent = true;
     shell.backend = BackendKind::legacy;
-    EXPECT_EQ(engine->catalogEngineClientForCurrentUser(), nullptr);
+    EXPECT_EQ(engine->catalogEngineClientForCurrentServer(), nullptr);
     // Without a client the entry points give nothing and ask nobody.
     const CatalogDelivery delivery = settleOnClock(clock, engine->fetchWithCachedFallback("menu"));
     EXPECT_TRUE(delivery.document.kind.empty());
     EXPECT_FALSE(settleOnClock(clock, engine->headRevisions()));
     EXPECT_EQ(server.requestCount(), 0u);
     shell.backend = BackendKind::next;
-    const CatalogEngineClientPtr client = engine->catalogEngineClientForCurrentUser();
+    const CatalogEngineClientPtr client = engine->catalogEngineClientForCurrentServer();
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->userId, "u1");
-    EXPECT_EQ(engine->catalogEngineClientForCurrentUser(), client);
+    EXPECT_EQ(engine->catalogEngineClientForCurrentServer(), client);
 }
 
 TEST_F(ShellCatalogEngineTest, AUserSwitchMakesANewClientAndTheFirstUsersCacheStays) {
     signInAs("u1");
-    const CatalogEngineClientPtr first = engine->catalogEngineClientForCurrentUser();
+    const CatalogEngineClientPtr first = engine->catalogEngineClientForCurrentServer();
     const CatalogDelivery fromServer = settleOnClock(clock, engine->fetchWithCachedFallback("menu"));
     EXPECT_TRUE(fromServer.fresh);
     EXPECT_EQ(server.requests().back().header("authorization"), "Bearer access-u1");
@@ -89,7 +89,7 @@ TEST_F(ShellCatalogEngineTest, AUserSwitchMakesANewClientAndTheFirstUsersCacheSt
 
     routes.publish(catalogDocumentJson("menu", 2, Json::array({catalogRecord("rentals", "Аренда")})));
     signInAs("u2");
-    const CatalogEngineClientPtr second = engine->catalogEngineClientForCurrentUser();
+    const CatalogEngineClientPtr second = engine->catalogEngineClientForCurrentServer();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(second->userId, "u2");

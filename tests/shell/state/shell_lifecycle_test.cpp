@@ -211,7 +211,7 @@ TEST_F(ShellLifecycleSignalTest, TheApplicationsStateChangesReachTheShellUntilIt
     EXPECT_FALSE(controller()->timerActive());
 
     shell.shadowSampling.samplingPercent = 1;
-    disposeAppShell(shell);
+    disposeAppShellState(shell);
     EXPECT_FALSE(shell.lifecycle.observing());
     emitState(Qt::ApplicationInactive);
     emitState(Qt::ApplicationActive);

@@ -27,7 +27,7 @@ TEST(ShellWindowChannelTest, AfterDisposeNoHostCallIsServedAndTheIndicatorWasHid
         attachAppWindowChannel(&channel, &handler, &shell);
         ASSERT_TRUE(channel.callApplication("remoteDesktopStopRequested", {}));
         ASSERT_TRUE(testing::spinUntil([&] { return stops == 1; }));
-        disposeAppShell(shell);
+        disposeAppShellState(shell);
     }
     EXPECT_FALSE(channel.callApplication("remoteDesktopStopRequested", {}));
     EXPECT_FALSE(handler.hasStopCallback());
@@ -46,11 +46,11 @@ TEST(ShellWindowChannelTest, DisposeWithoutAnIndicatorOrChannelDoesNotFail) {
     shell.windowChannel = &channel;
     shell.hostCalls = &handler;
     attachAppWindowChannel(&channel, &handler, &shell);
-    disposeAppShell(shell);
+    disposeAppShellState(shell);
     testing::spinPending();
     EXPECT_EQ(channel.callsOf("hideRemoteDesktopIndicator"), 1);
     AppShellState bare;
-    disposeAppShell(bare);
+    disposeAppShellState(bare);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ protected:
         };
     }
     void TearDown() override {
-        if (shell) disposeAppShell(*shell);
+        if (shell) disposeAppShellState(*shell);
         shell.reset();
         AppShellServicesTest::TearDown();
     }

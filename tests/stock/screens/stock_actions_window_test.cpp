@@ -425,9 +425,9 @@ TEST_F(StockActionsWindowTest, DeletingAPartAndAServiceWritesTheirTombstonesAndD
     static_cast<void>(openSection(&view->state(), AppSection::services));
     ASSERT_TRUE(runUntil([this] { return view->workspaceFrame() != nullptr && !view->state().busy; }));
     for (int turn = 0; turn < 3; ++turn) spinPending();
-    ServicesListView* services = nullptr;
+    ServiceCatalogScreen* services = nullptr;
     ASSERT_TRUE(runUntil([&] {
-        for (ServicesListView* candidate : view->findChildren<ServicesListView*>())
+        for (ServiceCatalogScreen* candidate : view->findChildren<ServiceCatalogScreen*>())
             if (candidate->isVisible()) services = candidate;
         return services != nullptr && !services->shownServices().empty();
     }));
@@ -437,7 +437,7 @@ TEST_F(StockActionsWindowTest, DeletingAPartAndAServiceWritesTheirTombstonesAndD
                       QPoint(120, table->visualRect(table->listModel()->index(0)).center().y()));
     QPushButton* remove = nullptr;
     ASSERT_TRUE(runUntil([&] {
-        for (ServicesListView* candidate : view->findChildren<ServicesListView*>())
+        for (ServiceCatalogScreen* candidate : view->findChildren<ServiceCatalogScreen*>())
             if (candidate->isVisible()) services = candidate;
         remove = services->findChild<QPushButton*>(QStringLiteral("services_delete"));
         return remove != nullptr && remove->isEnabled();

@@ -110,7 +110,7 @@ TEST_F(CollectedDiagnosticsTest, WithoutALogBothListsAreEmptyAndThereIsNoWarning
                                         "sync_diagnostics", "log_window", "rental_diagnostics"}));
     EXPECT_EQ(result["status"], "diagnostics_collected");
     EXPECT_EQ(result["schema_version"], 2);
-    EXPECT_EQ(result["app_version"], kInstalledAppVersion);
+    EXPECT_EQ(result["app_version"], installedAppVersion);
     EXPECT_EQ(result["sync_diagnostics"], Json::array());
     EXPECT_EQ(result["rental_diagnostics"], Json::array());
     EXPECT_EQ(result["sync_cursor"], "417");

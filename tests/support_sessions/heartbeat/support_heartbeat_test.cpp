@@ -150,7 +150,7 @@ TEST_F(SupportHeartbeatTest, TheBodyCarriesTheReportInOrderWithItsLimits) {
                                         "os_version", "architecture", "current_point_id", "cash_point_id",
                                         "local_cash_amount", "current_user_id", "remote_support_protocol_version"}));
     // The one version of the build, not a text of its own.
-    EXPECT_EQ(body["app_version"], kInstalledAppVersion);
+    EXPECT_EQ(body["app_version"], installedAppVersion);
     EXPECT_EQ(body["hostname"], std::string(128, 'h'));
     EXPECT_EQ(body["os_version"], "Windows 11 C:\\Users\\[redacted]\\x");
     EXPECT_EQ(body["cache_counts"], Json::parse(R"({"remote_support_audit_dead_letters":3})"));

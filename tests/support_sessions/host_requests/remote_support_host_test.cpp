@@ -136,7 +136,7 @@ TEST_F(RemoteSupportHostTest, AllowedRequestStartsTheSessionAndTheBannerRevokesI
     // A window session shows no indicator window.
     EXPECT_TRUE(std::none_of(shell->indicator.begin(), shell->indicator.end(),
                              [](const std::string& call) { return call.rfind("show", 0) == 0; }));
-    const std::optional<RemoteSessionBannerState>& banner = host->banner().value();
+    const std::optional<RemoteSessionBannerState>& banner = host->remoteSessionBannerState().value();
     ASSERT_TRUE(banner.has_value());
     EXPECT_EQ(banner->controllerName, "Иван Петров");
     EXPECT_EQ(banner->statusText, "Ожидание подключения суперадмина…");
@@ -157,7 +157,7 @@ TEST_F(RemoteSupportHostTest, AllowedRequestStartsTheSessionAndTheBannerRevokesI
     EXPECT_EQ(ends[0].json().value("reason", ""), "consent_revoked");
     EXPECT_EQ(host->currentHostSession(), nullptr);
     EXPECT_EQ(host->currentSignalingClient(), nullptr);
-    EXPECT_FALSE(host->banner().value().has_value());
+    EXPECT_FALSE(host->remoteSessionBannerState().value().has_value());
     EXPECT_TRUE(session->isDisposed());
 }
 
@@ -186,7 +186,7 @@ TEST_F(RemoteSupportHostTest, ADroppedServerSessionEndsOursWithoutNotifyingAndSh
     EXPECT_TRUE(requestsTo("POST", "/end").empty());
     EXPECT_TRUE(requestsTo("POST", "/signals").empty());
     EXPECT_EQ(host->currentHostSession(), nullptr);
-    EXPECT_FALSE(host->banner().value().has_value());
+    EXPECT_FALSE(host->remoteSessionBannerState().value().has_value());
 }
 
 TEST_F(RemoteSupportHostTest, AnOrphanIsFlushedThenEnded) {
@@ -266,8 +266,8 @@ TEST_F(RemoteSupportHostTest, AnUnattendedDesktopRequestIsRefusedUnaskedUnlessOp
                       (Json{{"request_id", "remote-decision-yes-" + kFirstCompact}, {"decision", "accept"}}));
             ASSERT_NE(host->currentHostSession(), nullptr);
             EXPECT_EQ(shell->indicator, std::vector<std::string>{"show Иван Петров"});
-            ASSERT_TRUE(host->banner().value().has_value());
-            EXPECT_TRUE(host->banner().value()->unattendedDesktop);
+            ASSERT_TRUE(host->remoteSessionBannerState().value().has_value());
+            EXPECT_TRUE(host->remoteSessionBannerState().value()->unattendedDesktop);
         } else {
             EXPECT_EQ(decisions[0].json(), (Json{{"request_id", "remote-decision-capture-unsupported-" + kFirstCompact},
                                                  {"decision", "reject"}}));
@@ -290,7 +290,7 @@ TEST_F(RemoteSupportHostTest, AnInteractiveConsentNeverStartsADesktopSession) {
     EXPECT_FALSE(isUnattendedDesktopRequest(*host->currentRequest()));
     EXPECT_TRUE(shell->indicator.empty());
     ASSERT_EQ(nonces->size(), 1u);
-    EXPECT_FALSE(host->banner().value()->unattendedDesktop);
+    EXPECT_FALSE(host->remoteSessionBannerState().value()->unattendedDesktop);
 }
 
 TEST_F(RemoteSupportHostTest, AFailedStartEndsTheSessionOnTheServerAndSaysWhy) {
@@ -334,7 +334,7 @@ TEST_F(RemoteSupportHostTest, AFailedStartEndsTheSessionOnTheServerAndSaysWhy) {
         ASSERT_FALSE(shell->notices.empty());
         EXPECT_EQ(shell->notices.back(), c.notice);
         EXPECT_EQ(host->currentHostSession(), nullptr);
-        EXPECT_FALSE(host->banner().value().has_value());
+        EXPECT_FALSE(host->remoteSessionBannerState().value().has_value());
         EXPECT_TRUE(peers->created.empty() || c.mode == "unattended");
     }
 }
@@ -390,7 +390,7 @@ TEST_F(RemoteSupportHostTest, DisposalEndsALiveSessionAndClearsTheBanner) {
     const std::shared_ptr<RemoteHostSession> session = host->currentHostSession();
     ASSERT_NE(session, nullptr);
     host->disposeRemoteSupport();
-    EXPECT_FALSE(host->banner().value().has_value());
+    EXPECT_FALSE(host->remoteSessionBannerState().value().has_value());
     EXPECT_EQ(host->currentHostSession(), nullptr);
     for (int i = 0; i < 100 && !session->isOver(); ++i) {
         turn(1);

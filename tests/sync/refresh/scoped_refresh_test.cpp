@@ -162,12 +162,12 @@ TEST_F(ScopedRefreshSchedulerTest, SyncedScopesMarkTheReportCacheAndTheCashDrawe
     state.reportCacheStale = &reportStale;
     scheduler.applySyncedScopes({"bikes"});
     EXPECT_TRUE(reportStale);
-    EXPECT_FALSE(state.cashDrawerRefreshNeeded);
+    EXPECT_FALSE(state.drawerRefreshNeeded);
     scheduler.applySyncedScopes({"Cash_Shifts"});
-    EXPECT_TRUE(state.cashDrawerRefreshNeeded);
-    state.cashDrawerRefreshNeeded = false;
+    EXPECT_TRUE(state.drawerRefreshNeeded);
+    state.drawerRefreshNeeded = false;
     scheduler.applySyncedScopes({"*"});
-    EXPECT_TRUE(state.cashDrawerRefreshNeeded);
+    EXPECT_TRUE(state.drawerRefreshNeeded);
     EXPECT_EQ(scheduler.dirtyScopes(), (std::set<std::string>{"*", "bikes", "cash_shifts"}));
 }
 

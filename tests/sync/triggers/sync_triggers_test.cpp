@@ -167,7 +167,7 @@ TEST_F(SyncTriggersTest, ASecondManualSyncDuringTheFirstDoesNothing) {
     StartedTask<void> first(triggers.runManualSync());
     testing::spinUntil([&] { return shell.runs.size() == 1; });
     EXPECT_TRUE(shell.fields.manualSyncInProgress);
-    EXPECT_TRUE(shell.workspaceState.cashDrawerRefreshNeeded);
+    EXPECT_TRUE(shell.workspaceState.drawerRefreshNeeded);
     run(triggers.runManualSync());
     EXPECT_EQ(shell.runs.size(), 1u);
     shell.runs[0]->gate.setValue();

@@ -75,7 +75,7 @@ public:
     }
     QCoro::Task<int> refreshCashDrawerState(int maxPoints) override {
         drawerRefreshes.push_back(maxPoints);
-        workspaceState.cashDrawerRefreshNeeded = false;
+        workspaceState.drawerRefreshNeeded = false;
         co_return 1;
     }
     QCoro::Task<void> reloadWorkspaceData() override {

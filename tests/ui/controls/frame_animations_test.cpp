@@ -22,10 +22,10 @@ TEST(FrameAnimationsTest, SyncIconTurnsOncePer900MsAndSnapsUprightWhenTheSyncEnd
     EXPECT_NEAR(busy.angle(), 180, 1e-6);
     frames(busy, 900ms);
     EXPECT_NEAR(busy.angle(), 180, 1e-6);
-    busy.setSyncRunning(false);
+    busy.setSyncRunningFlag(false);
     EXPECT_EQ(busy.angle(), 0);
     EXPECT_FALSE(busy.turning());
-    idle.setSyncRunning(true);
+    idle.setSyncRunningFlag(true);
     frames(idle, 225ms);
     EXPECT_NEAR(idle.angle(), 90, 1e-6);
 }

@@ -113,8 +113,9 @@ TariffCatalogue validateCategoryTariffs(const std::vector<TariffDefinition>& tar
     return tariffs;
 }
 
-CategoryPriceVariant makeCategoryPriceVariant(std::string id, std::string name, std::vector<TariffDefinition> tariffs,
-                                              std::vector<std::string> bikeIds) {
+CategoryPriceVariant constructCategoryPriceVariant(std::string id, std::string name,
+                                                   std::vector<TariffDefinition> tariffs,
+                                                   std::vector<std::string> bikeIds) {
     static const std::regex idPattern("^pv_[0-9a-f]{12}$");
     static const std::regex uuidPattern("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
     refuse(!std::regex_match(id, idPattern) || !isValidCatalogName(name), kVariantName);
@@ -131,7 +132,7 @@ CategoryPriceVariant makeCategoryPriceVariant(std::string id, std::string name, 
     return variant;
 }
 
-InventoryCategory makeInventoryCategory(InventoryCategoryFields fields) {
+InventoryCategory constructInventoryCategory(InventoryCategoryFields fields) {
     refuse(!isInventoryCategoryReference(fields.id) || !isValidCatalogName(fields.name), kCategoryName);
     InventoryCategory category;
     category.tariffs = validateCategoryTariffs(fields.tariffs);
@@ -250,7 +251,7 @@ InventoryCategory parseInventoryCategory(const Json& value) {
             fields.price_variants.push_back(parseCategoryPriceVariant(item));
         }
     }
-    return makeInventoryCategory(std::move(fields));
+    return constructInventoryCategory(std::move(fields));
 }
 
 CategoryPriceVariant parseCategoryPriceVariant(const Json& value) {
@@ -268,8 +269,8 @@ CategoryPriceVariant parseCategoryPriceVariant(const Json& value) {
         refuse(!bikeId.is_string(), kVariantMalformed);
         bikeIds.push_back(bikeId.get<std::string>());
     }
-    return makeCategoryPriceVariant(value.at("id").get<std::string>(), value.at("name").get<std::string>(),
-                                    parseTariffList(value.at("tariffs")), std::move(bikeIds));
+    return constructCategoryPriceVariant(value.at("id").get<std::string>(), value.at("name").get<std::string>(),
+                                         parseTariffList(value.at("tariffs")), std::move(bikeIds));
 }
 
 Json categoryPriceVariantToJson(const CategoryPriceVariant& variant) {

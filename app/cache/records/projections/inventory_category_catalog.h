@@ -32,8 +32,9 @@ TariffCatalogue validateCategoryTariffs(const std::vector<TariffDefinition>& tar
 
 // The constructors check in the documented order and raise FormatError with
 // the first breach's text (TariffValidationError for the tariff list).
-CategoryPriceVariant makeCategoryPriceVariant(std::string id, std::string name, std::vector<TariffDefinition> tariffs,
-                                              std::vector<std::string> bikeIds);
+CategoryPriceVariant constructCategoryPriceVariant(std::string id, std::string name,
+                                                   std::vector<TariffDefinition> tariffs,
+                                                   std::vector<std::string> bikeIds);
 struct InventoryCategoryFields {
     std::string id;
     std::string name;
@@ -44,7 +45,7 @@ struct InventoryCategoryFields {
     std::optional<std::int64_t> included_quantity;
     std::vector<CategoryPriceVariant> price_variants;
 };
-InventoryCategory makeInventoryCategory(InventoryCategoryFields fields);
+InventoryCategory constructInventoryCategory(InventoryCategoryFields fields);
 InventoryCategoryCatalog makeInventoryCategoryCatalog(std::vector<InventoryCategory> categories, std::int64_t revision);
 
 // Strict readers of the JSON forms; FormatError (or TariffValidationError).

@@ -38,24 +38,23 @@ void requireAdvancedCursor(const CashHistoryKeysetPage& page, std::optional<Cash
 
 }  // namespace
 
-CashOperationPageRows loadCashOperationHistoryPage(EntityCacheStore& store, const std::optional<Instant>& from,
-                                                   const std::optional<Instant>& to,
-                                                   const std::optional<RentalPoint>& point,
-                                                   const std::map<std::string, RentalPoint>& pointMap,
-                                                   const CashPageCursor& continuation) {
+CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const std::optional<Instant>& from,
+                                            const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
+                                            const std::map<std::string, RentalPoint>& pointMap,
+                                            const CashPageCursor& continuation) {
     const CashHistoryPageReader reader = [&store](const std::optional<CashHistoryCursor>& cursor,
                                                   const std::string& fromDate, const std::string& toDate, int limit,
                                                   const std::set<std::string>& keys) {
         return loadCashHistoryPage(store, "cash_operations", cursor, fromDate, toDate, limit, keys);
     };
-    return loadCashOperationHistoryPage(store, reader, from, to, point, pointMap, continuation);
+    return loadCashOperationPage(store, reader, from, to, point, pointMap, continuation);
 }
 
-CashOperationPageRows loadCashOperationHistoryPage(EntityCacheStore& store, const CashHistoryPageReader& reader,
-                                                   const std::optional<Instant>& from, const std::optional<Instant>& to,
-                                                   const std::optional<RentalPoint>& point,
-                                                   const std::map<std::string, RentalPoint>& pointMap,
-                                                   const CashPageCursor& continuation) {
+CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const CashHistoryPageReader& reader,
+                                            const std::optional<Instant>& from, const std::optional<Instant>& to,
+                                            const std::optional<RentalPoint>& point,
+                                            const std::map<std::string, RentalPoint>& pointMap,
+                                            const CashPageCursor& continuation) {
     CashOperationPageRows result;
     const std::set<std::string> keys = pointIdentifiersForCashFilter(point, pointMap);
     if (point && keys.empty()) return result;
@@ -141,10 +140,9 @@ CashShiftPageRows loadCashShiftPageRows(EntityCacheStore& store, const std::opti
     return result;
 }
 
-CashShiftPage fetchCashShiftHistoryPage(EntityCacheStore& store, const std::optional<Instant>& from,
-                                        const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
-                                        const std::map<std::string, RentalPoint>& pointMap,
-                                        const CashPageCursor& cursor) {
+CashShiftPage loadCashShiftPage(EntityCacheStore& store, const std::optional<Instant>& from,
+                                const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
+                                const std::map<std::string, RentalPoint>& pointMap, const CashPageCursor& cursor) {
     return loadCashShiftPageRows(store, from, to, point, pointMap, cursor).page;
 }
 

@@ -54,23 +54,21 @@ using CashHistoryPageReader =
 
 // `continuation` is a CashOperationPageContinuation or none; anything else
 // starts afresh. From later than to: the period is swapped.
-CashOperationPageRows loadCashOperationHistoryPage(EntityCacheStore& store, const std::optional<Instant>& from,
-                                                   const std::optional<Instant>& to,
-                                                   const std::optional<RentalPoint>& point,
-                                                   const std::map<std::string, RentalPoint>& pointMap,
-                                                   const CashPageCursor& continuation);
-CashOperationPageRows loadCashOperationHistoryPage(EntityCacheStore& store, const CashHistoryPageReader& reader,
-                                                   const std::optional<Instant>& from, const std::optional<Instant>& to,
-                                                   const std::optional<RentalPoint>& point,
-                                                   const std::map<std::string, RentalPoint>& pointMap,
-                                                   const CashPageCursor& continuation);
+CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const std::optional<Instant>& from,
+                                            const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
+                                            const std::map<std::string, RentalPoint>& pointMap,
+                                            const CashPageCursor& continuation);
+CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const CashHistoryPageReader& reader,
+                                            const std::optional<Instant>& from, const std::optional<Instant>& to,
+                                            const std::optional<RentalPoint>& point,
+                                            const std::map<std::string, RentalPoint>& pointMap,
+                                            const CashPageCursor& continuation);
 CashShiftPageRows loadCashShiftPageRows(EntityCacheStore& store, const std::optional<Instant>& from,
                                         const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
                                         const std::map<std::string, RentalPoint>& pointMap,
                                         const CashPageCursor& cursor);
-CashShiftPage fetchCashShiftHistoryPage(EntityCacheStore& store, const std::optional<Instant>& from,
-                                        const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
-                                        const std::map<std::string, RentalPoint>& pointMap,
-                                        const CashPageCursor& cursor);
+CashShiftPage loadCashShiftPage(EntityCacheStore& store, const std::optional<Instant>& from,
+                                const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
+                                const std::map<std::string, RentalPoint>& pointMap, const CashPageCursor& cursor);
 
 }  // namespace nurv

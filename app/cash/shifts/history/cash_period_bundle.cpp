@@ -27,7 +27,7 @@ QCoro::Task<CashPeriodBundle> loadCashPeriodBundle(ScopedCashSources sources, st
                                                    std::optional<RentalPoint> point,
                                                    std::map<std::string, RentalPoint> pointMap) {
     CashPeriodBundle bundle;
-    CashOperationPageRows operations = loadCashOperationHistoryPage(sources.store, from, to, point, pointMap, nullptr);
+    CashOperationPageRows operations = loadCashOperationPage(sources.store, from, to, point, pointMap, nullptr);
     CashShiftPageRows shifts = loadCashShiftPageRows(sources.store, from, to, point, pointMap, nullptr);
     ScopedCashDataOptions options;
     options.point = point;

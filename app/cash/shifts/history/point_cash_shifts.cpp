@@ -10,7 +10,7 @@
 
 namespace nurv {
 
-std::vector<CachedEntityRecord> loadCashShiftHistoryRows(EntityCacheStore& store,
+std::vector<CachedEntityRecord> loadCashShiftHistoryPage(EntityCacheStore& store,
                                                          const std::set<std::string>& pointKeys,
                                                          const std::string& fromDate, const std::string& toDate,
                                                          std::optional<int> limit) {
@@ -48,7 +48,7 @@ std::vector<CachedEntityRecord> queryPointCashShifts(EntityCacheStore& store, st
     fromDate = trimText(fromDate);
     toDate = trimText(toDate);
     if (!fromDate.empty() && !toDate.empty() && fromDate > toDate) std::swap(fromDate, toDate);
-    return loadCashShiftHistoryRows(store, keys, fromDate, toDate);
+    return loadCashShiftHistoryPage(store, keys, fromDate, toDate);
 }
 
 }  // namespace nurv

@@ -18,7 +18,7 @@ namespace nurv {
 // Newest first; a limit below 1 reads nothing. Without point keys every
 // point is read. A page that says more rows exist without a cursor, or a
 // cursor that repeats, raises a StateError.
-std::vector<CachedEntityRecord> loadCashShiftHistoryRows(EntityCacheStore& store,
+std::vector<CachedEntityRecord> loadCashShiftHistoryPage(EntityCacheStore& store,
                                                          const std::set<std::string>& pointKeys,
                                                          const std::string& fromDate, const std::string& toDate,
                                                          std::optional<int> limit = std::nullopt);

@@ -96,7 +96,7 @@ CashDrawerRefresh& CashShiftShellServices::refresh() {
     CashShiftShellServices* self = this;
     CashDrawerRefreshInputs inputs;
     inputs.usesNextBackend = [owner] { return owner->lists.usesNextBackend(); };
-    inputs.refreshNeeded = &owner->state.refreshState.cashDrawerRefreshNeeded;
+    inputs.refreshNeeded = &owner->state.refreshState.drawerRefreshNeeded;
     inputs.readMarkers = [owner] { return readCashDrawerRefreshMarkers(owner->services.entityCache.get()); };
     inputs.clearMarker = [owner](const std::string& value, const std::string& point) {
         return clearCashDrawerRefreshMarker(owner->services.entityCache.get(), value, point);
@@ -242,17 +242,16 @@ std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime
         [services](const std::optional<Instant>& from, const std::optional<Instant>& to,
                    const std::optional<RentalPoint>& point, const std::map<std::string, RentalPoint>& pointMap,
                    const CashPageCursor& cursor) {
-            return fetchCashShiftHistoryPage(services->runtime.services.entityCache.get(), from, to, point, pointMap,
-                                             cursor);
+            return loadCashShiftPage(services->runtime.services.entityCache.get(), from, to, point, pointMap, cursor);
         };
-    runtime.lists.hooks.loadCashOperationHistoryPage =
-        [services](const std::optional<Instant>& from, const std::optional<Instant>& to,
-                   const std::optional<RentalPoint>& point, const std::map<std::string, RentalPoint>& pointMap,
-                   const CashPageCursor& cursor) {
-            return loadCashOperationHistoryPage(services->runtime.services.entityCache.get(), from, to, point, pointMap,
-                                                cursor)
-                .page;
-        };
+    runtime.lists.hooks.loadCashOperationHistoryPage = [services](const std::optional<Instant>& from,
+                                                                  const std::optional<Instant>& to,
+                                                                  const std::optional<RentalPoint>& point,
+                                                                  const std::map<std::string, RentalPoint>& pointMap,
+                                                                  const CashPageCursor& cursor) {
+        return loadCashOperationPage(services->runtime.services.entityCache.get(), from, to, point, pointMap, cursor)
+            .page;
+    };
     runtime.lists.hooks.listRentalIncomeOperations = [services](const std::set<std::string>& rentalIds,
                                                                 const std::map<std::string, RentalPoint>& pointMap) {
         return listRentalIncomeOperations(services->runtime.services.entityCache.get(), rentalIds, pointMap);

@@ -187,7 +187,7 @@ QCoro::Task<void> ShellCashCommandView::confirmInBackground(std::string operatio
     const std::optional<std::string> pointId =
         pointAwaitingDrawerAfterAnswer(runtime_.services.entityCache.get(), operationId);
     if (!pointId) co_return;
-    bool& refreshNeeded = runtime_.state.refreshState.cashDrawerRefreshNeeded;
+    bool& refreshNeeded = runtime_.state.refreshState.drawerRefreshNeeded;
     const bool neededBefore = refreshNeeded;
     refreshNeeded = true;
     RentalPoint point;

@@ -1065,6 +1065,12 @@ QCoro::Task<bool> ShellCashShiftFlows::runEncashmentWithShiftCheck(RentalPoint p
     }
     std::string words = "провести инкассацию";
     if (!co_await requireOpenShiftForAction(point, std::move(words))) co_return false;
+    co_return co_await submitEncashment(std::move(taker), std::move(comment), std::move(conductor), std::move(point),
+                                        amount);
+}
+
+QCoro::Task<bool> ShellCashShiftFlows::submitEncashment(EmployeeRecord taker, std::string comment,
+                                                        EmployeeRecord conductor, RentalPoint point, double amount) {
     AppShellState& shell = services_.runtime.state;
     const bool next = shell.backend == BackendKind::next;
     if (next && trimText(point.external_id.value_or("")).empty()) {

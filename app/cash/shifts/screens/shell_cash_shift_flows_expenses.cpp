@@ -54,8 +54,8 @@ bool expenseRowNamed(const CashOperationRecord& row, BackendKind backend) {
 
 // The expense categories in the catalogue editor over the form; a published
 // list is applied to the workspace only while the form is still open.
-QCoro::Task<std::optional<std::vector<std::string>>> editCatalogExpenseCategories(AppShellState* shell,
-                                                                                  QPointer<QWidget> form) {
+QCoro::Task<std::optional<std::vector<std::string>>> editExpenseCategoryList(AppShellState* shell,
+                                                                             QPointer<QWidget> form) {
     CatalogEngineClientPtr client = shell->catalogEngineClient ? shell->catalogEngineClient() : nullptr;
     if (!client || form.isNull()) co_return std::nullopt;
     CatalogRevisionOperations operations = catalogRevisionOperations(client, "expense_category");
@@ -126,7 +126,7 @@ QCoro::Task<void> ShellCashShiftFlows::openExpenseDialog(std::optional<CashOpera
     if (catalogCategories && login && isSuperAdminRoleWord(login->role)) {
         AppShellState* state = &shell;
         inputs.editCategories = [state](QPointer<QWidget> form) {
-            return editCatalogExpenseCategories(state, std::move(form));
+            return editExpenseCategoryList(state, std::move(form));
         };
     }
     ShellCashShiftFlows* self = this;

@@ -40,7 +40,7 @@ QCoro::Task<Json> fetchClubCardAccessStatus(ClubCardActivationHost* host, Client
 }
 
 ClubCardPanelInputs buildClubCardAccessPanel(ClubCardActivationHost* host, const ClubCardActivationRequest& request,
-                                             std::shared_ptr<CustomerConfirmationPage> page) {
+                                             std::shared_ptr<ClubCardConfirmationPage> page) {
     const ClientRecord client = request.client;
     ClubCardPanelInputs inputs;
     inputs.clientName = clientDisplayName(client);
@@ -72,7 +72,7 @@ ClubCardPanelInputs buildClubCardAccessPanel(ClubCardActivationHost* host, const
     inputs.resetPermitted = host->isSuperAdministrator();
     inputs.autoClose = request.autoClose;
     inputs.openOnCustomerDisplay = [page](Json state) { return showCustomerConfirmationPage(page, std::move(state)); };
-    inputs.stateChanged = [page](const Json& state) { page->updateCustomerConfirmationPage(state); };
+    inputs.stateChanged = [page](const Json& state) { page->updateConfirmationPage(state); };
     return inputs;
 }
 
@@ -94,7 +94,7 @@ QCoro::Task<ClientRecord> activateClubCardWithConfirmation(ClubCardActivationHos
     if (!host->shellMounted()) co_return request.client;
     const ClientRecord client = request.client;
     const Json first = request.initialState.value_or(Json{{"status", "loading"}});
-    auto page = std::make_shared<CustomerConfirmationPage>([host] { return host->findCustomerDisplay(); },
+    auto page = std::make_shared<ClubCardConfirmationPage>([host] { return host->findCustomerDisplay(); },
                                                            clientDisplayName(client), clubCardPhoneOf(client), first);
     try {
         page->openConfirmationPageOnDisplay(first);
@@ -106,10 +106,10 @@ QCoro::Task<ClientRecord> activateClubCardWithConfirmation(ClubCardActivationHos
     try {
         result = co_await showClubCardActivationDialog(host->dialogContext(), std::move(inputs), &host->clock());
     } catch (...) {
-        page->closeCustomerConfirmationPage();
+        page->closeConfirmationPage();
         throw;
     }
-    page->closeCustomerConfirmationPage();
+    page->closeConfirmationPage();
     if (result == ClubCardActivationResult::continued) co_return client;
     const ClientRecord updated = clubCardOutcomeClient(client, result, host->loadedClients());
     if (host->shellMounted()) {

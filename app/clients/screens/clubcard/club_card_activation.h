@@ -59,7 +59,7 @@ QCoro::Task<Json> fetchClubCardAccessStatus(ClubCardActivationHost* host, Client
 
 // The dialog's inputs for the activation; the page receives every state.
 ClubCardPanelInputs buildClubCardAccessPanel(ClubCardActivationHost* host, const ClubCardActivationRequest& request,
-                                             std::shared_ptr<CustomerConfirmationPage> page);
+                                             std::shared_ptr<ClubCardConfirmationPage> page);
 
 // The client after the dialog's result: the list's matching client with
 // the card (else a copy with the flag set) after `activated`, a copy

@@ -74,8 +74,8 @@ std::string maskPhoneForCustomer(const std::string& phone) {
     return prefix + " (" + ten.substr(0, 3) + ") ***-" + lastFour;
 }
 
-std::string buildClubCardConfirmationPage(const std::string& clientName, const std::string& phone, const Json& state,
-                                          bool finished) {
+std::string renderClubCardConfirmationPage(const std::string& clientName, const std::string& phone, const Json& state,
+                                           bool finished) {
     if (finished) {
         return documentHead("NURV — подтверждение завершено", false) +
                "<body><main class=\"card\"><div class=\"brand\">NURV</div><h1>Окно подтверждения закрыто</h1>"

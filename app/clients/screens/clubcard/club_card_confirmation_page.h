@@ -12,8 +12,8 @@
 
 namespace nurv {
 
-std::string buildClubCardConfirmationPage(const std::string& clientName, const std::string& phone, const Json& state,
-                                          bool finished = false);
+std::string renderClubCardConfirmationPage(const std::string& clientName, const std::string& phone, const Json& state,
+                                           bool finished = false);
 // "+7 (912) ***-45-67" for ten digits and more (the last ten, with the
 // digits before them after "+"); "***-45-67" for seven to nine digits; a
 // shorter phone trimmed as typed.

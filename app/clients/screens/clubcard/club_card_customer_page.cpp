@@ -7,14 +7,14 @@
 
 namespace nurv {
 
-CustomerConfirmationPage::CustomerConfirmationPage(std::function<CustomerPageDisplay*()> findDisplay,
+ClubCardConfirmationPage::ClubCardConfirmationPage(std::function<CustomerPageDisplay*()> findDisplay,
                                                    std::string clientName, std::string phone, Json state)
     : findDisplay_(std::move(findDisplay)),
       clientName_(std::move(clientName)),
       phone_(std::move(phone)),
       lastState_(std::move(state)) {}
 
-bool CustomerConfirmationPage::openConfirmationPageOnDisplay(const Json& state) {
+bool ClubCardConfirmationPage::openConfirmationPageOnDisplay(const Json& state) {
     if (closed_) return false;
     CustomerPageDisplay* display = nullptr;
     try {
@@ -24,7 +24,7 @@ bool CustomerConfirmationPage::openConfirmationPageOnDisplay(const Json& state) 
     }
     if (display == nullptr) return false;
     lastState_ = state;
-    display->showCustomerPage(kClubCardPageFileName, buildClubCardConfirmationPage(clientName_, phone_, lastState_));
+    display->showCustomerPage(kClubCardPageFileName, renderClubCardConfirmationPage(clientName_, phone_, lastState_));
     display_ = display;
     return true;
 }
@@ -34,7 +34,7 @@ QCoro::Task<void> CustomerPageDisplay::presentCustomerPage(std::string fileName,
     co_return;
 }
 
-CustomerPageDisplay* CustomerConfirmationPage::displayToPresent(const Json& state) {
+CustomerPageDisplay* ClubCardConfirmationPage::displayToPresent(const Json& state) {
     if (closed_) throw StateError("Окно подтверждения уже закрыто.");
     CustomerPageDisplay* display = nullptr;
     try {
@@ -48,29 +48,29 @@ CustomerPageDisplay* CustomerConfirmationPage::displayToPresent(const Json& stat
     return display;
 }
 
-std::string CustomerConfirmationPage::currentPage() const {
-    return buildClubCardConfirmationPage(clientName_, phone_, lastState_);
+std::string ClubCardConfirmationPage::currentPage() const {
+    return renderClubCardConfirmationPage(clientName_, phone_, lastState_);
 }
 
-QCoro::Task<void> showCustomerConfirmationPage(std::shared_ptr<CustomerConfirmationPage> page, Json state) {
+QCoro::Task<void> showCustomerConfirmationPage(std::shared_ptr<ClubCardConfirmationPage> page, Json state) {
     CustomerPageDisplay* display = page->displayToPresent(state);
     co_await display->presentCustomerPage(kClubCardPageFileName, page->currentPage());
 }
 
-void CustomerConfirmationPage::updateCustomerConfirmationPage(const Json& state) {
+void ClubCardConfirmationPage::updateConfirmationPage(const Json& state) {
     lastState_ = state;
     if (display_ != nullptr && !closed_) {
         display_->showCustomerPage(kClubCardPageFileName,
-                                   buildClubCardConfirmationPage(clientName_, phone_, lastState_));
+                                   renderClubCardConfirmationPage(clientName_, phone_, lastState_));
     }
 }
 
-void CustomerConfirmationPage::closeCustomerConfirmationPage() {
+void ClubCardConfirmationPage::closeConfirmationPage() {
     if (closed_) return;
     closed_ = true;
     if (display_ == nullptr) return;
     display_->showCustomerPage(kClubCardPageFileName,
-                               buildClubCardConfirmationPage(clientName_, phone_, lastState_, true));
+                               renderClubCardConfirmationPage(clientName_, phone_, lastState_, true));
     display_->closeCustomerPage(kClubCardPageFileName);
     display_ = nullptr;
 }

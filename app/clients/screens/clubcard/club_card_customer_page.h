@@ -28,14 +28,14 @@ public:
 
 inline constexpr const char* kClubCardPageFileName = "club_card_confirmation.html";
 
-class CustomerConfirmationPage {
+class ClubCardConfirmationPage {
 public:
     // `findDisplay` answers none when no customer display is connected.
-    CustomerConfirmationPage(std::function<CustomerPageDisplay*()> findDisplay, std::string clientName,
+    ClubCardConfirmationPage(std::function<CustomerPageDisplay*()> findDisplay, std::string clientName,
                              std::string phone, Json state);
-    ~CustomerConfirmationPage() { closeCustomerConfirmationPage(); }
-    CustomerConfirmationPage(const CustomerConfirmationPage&) = delete;
-    CustomerConfirmationPage& operator=(const CustomerConfirmationPage&) = delete;
+    ~ClubCardConfirmationPage() { closeConfirmationPage(); }
+    ClubCardConfirmationPage(const ClubCardConfirmationPage&) = delete;
+    ClubCardConfirmationPage& operator=(const ClubCardConfirmationPage&) = delete;
 
     // False when closed or without a display; otherwise shows the page.
     bool openConfirmationPageOnDisplay(const Json& state);
@@ -45,9 +45,9 @@ public:
     CustomerPageDisplay* displayToPresent(const Json& state);
     std::string currentPage() const;
     // Remembers the state and rewrites the page while it is open.
-    void updateCustomerConfirmationPage(const Json& state);
+    void updateConfirmationPage(const Json& state);
     // The finished page once, then the display lets it go.
-    void closeCustomerConfirmationPage();
+    void closeConfirmationPage();
     bool isOpen() const { return display_ != nullptr; }
 
 private:
@@ -61,6 +61,6 @@ private:
 
 // The panel's button: the page on the client's screen, awaited; its
 // failure reaches the panel.
-QCoro::Task<void> showCustomerConfirmationPage(std::shared_ptr<CustomerConfirmationPage> page, Json state);
+QCoro::Task<void> showCustomerConfirmationPage(std::shared_ptr<ClubCardConfirmationPage> page, Json state);
 
 }  // namespace nurv

@@ -28,7 +28,7 @@ namespace nurv {
 struct LoyaltyScreenInputs {
     RentalPromotionsClient* client = nullptr;
     MainDatabase* database = nullptr;
-    RentalPromotionService* service = nullptr;
+    RentalPromotionsService* service = nullptr;
     // The common rules panel of the area `loyalty`; empty: no fourth tab.
     std::function<QWidget*(QWidget* parent)> commonRulesPanel;
     // The workspace's leave guards; empty: nothing objects.

@@ -18,7 +18,7 @@
 
 namespace nurv {
 
-PromoReservationsList::PromoReservationsList(RentalPromotionService& service, MainDatabase& database,
+PromoReservationsList::PromoReservationsList(RentalPromotionsService& service, MainDatabase& database,
                                              std::function<QCoro::Task<bool>(QWidget*, std::string)> ask,
                                              QWidget* parent)
     : QWidget(parent), service_(service), database_(database), ask_(std::move(ask)) {

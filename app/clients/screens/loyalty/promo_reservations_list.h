@@ -25,7 +25,7 @@ class PromoReservationsList : public QWidget {
 public:
     // `ask` shows the question and answers true for "Отменить резерв"; the
     // first load starts at once.
-    PromoReservationsList(RentalPromotionService& service, MainDatabase& database,
+    PromoReservationsList(RentalPromotionsService& service, MainDatabase& database,
                           std::function<QCoro::Task<bool>(QWidget*, std::string code)> ask, QWidget* parent = nullptr);
 
     // The debug log, which gets the raw text of a failure; empty: not logged.
@@ -42,7 +42,7 @@ public:
 private:
     void rebuild();
 
-    RentalPromotionService& service_;
+    RentalPromotionsService& service_;
     MainDatabase& database_;
     std::function<QCoro::Task<bool>(QWidget*, std::string)> ask_;
     std::vector<Json> rows_;

@@ -89,7 +89,7 @@ ShellClientCards::ShellClientCards(AppShellRuntime& runtime, PassportScannerDeco
     // administrators edit it in the catalogue editor over the section.
     AppShellRuntime* shellRuntime = &runtime_;
     referralCatalog = referralSourceCatalogHooks(
-        [shellRuntime] { return shellRuntime->catalogEngine.catalogEngineClientForCurrentUser(); },
+        [shellRuntime] { return shellRuntime->catalogEngine.catalogEngineClientForCurrentServer(); },
         [] { return isSignedInAdministrator(); },
         [this, state](std::string prefix, CatalogRevisionOperations operations, std::string title) {
             return openCatalogPickerDialog(dialogContext(), std::move(prefix), std::move(operations), std::move(title),

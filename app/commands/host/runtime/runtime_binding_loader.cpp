@@ -122,7 +122,7 @@ QCoro::Task<RuntimeBindingPhaseOutcome> loaderPhases(std::shared_ptr<ClientPilot
     const bool matches = binding.fields().sealState == "active" &&
                          secure.record->state == NurvV3ClientPilotSecureHighWaterState::active &&
                          secureHighWaterAnchorMatches(secure, binding) &&
-                         binding.fields().clientVersion == kInstalledAppVersion &&
+                         binding.fields().clientVersion == installedAppVersion &&
                          keyringMatches(binding, fingerprintConsentKeys(*inputs.consentKeyring));
     if (!matches) co_return loaderDenied("binding_mismatch");
 

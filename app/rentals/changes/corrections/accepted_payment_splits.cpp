@@ -186,11 +186,9 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatab
 
 }  // namespace
 
-std::optional<std::vector<PaymentMethodAmount>> loadAcceptedPaymentSplits(SqliteDatabase& db,
-                                                                          const AcceptedPaymentSources& sources,
-                                                                          std::int64_t revision,
-                                                                          const std::string& paymentMethod,
-                                                                          const std::string& id, double paidAmount) {
+std::optional<std::vector<PaymentMethodAmount>> loadConfirmedRentalPaymentSplits(
+    SqliteDatabase& db, const AcceptedPaymentSources& sources, std::int64_t revision, const std::string& paymentMethod,
+    const std::string& id, double paidAmount) {
     const std::string key = requireServerUuid(std::optional<std::string>(id), sources.idLabel);
     const double paid = requireNonNegativeMoney(Json(paidAmount), sources.paidLabel);
     if (paid <= kMoneyTolerance) return std::vector<PaymentMethodAmount>{};

@@ -29,10 +29,8 @@ struct AcceptedPaymentSources {
 // The id must be a server UUID and the paid amount finite and not negative;
 // an amount of at most 0.004 gives the empty list. A candidate payload that
 // is not a JSON object raises "Invalid entity payload".
-std::optional<std::vector<PaymentMethodAmount>> loadAcceptedPaymentSplits(SqliteDatabase& db,
-                                                                          const AcceptedPaymentSources& sources,
-                                                                          std::int64_t revision,
-                                                                          const std::string& paymentMethod,
-                                                                          const std::string& id, double paidAmount);
+std::optional<std::vector<PaymentMethodAmount>> loadConfirmedRentalPaymentSplits(
+    SqliteDatabase& db, const AcceptedPaymentSources& sources, std::int64_t revision, const std::string& paymentMethod,
+    const std::string& id, double paidAmount);
 
 }  // namespace nurv

@@ -20,8 +20,8 @@ std::optional<std::vector<PaymentMethodAmount>> loadAcceptedPaymentComposition(B
                                                                                const std::string& rentalId,
                                                                                double paidAmount) {
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
-    return loadAcceptedPaymentSplits(*db, rentalAcceptedPaymentSources(), revision, paymentMethod, rentalId,
-                                     paidAmount);
+    return loadConfirmedRentalPaymentSplits(*db, rentalAcceptedPaymentSources(), revision, paymentMethod, rentalId,
+                                            paidAmount);
 }
 
 }  // namespace nurv

@@ -6,7 +6,7 @@
 namespace nurv {
 
 QCoro::Task<void> cancelContractIntentAndReleasePromotion(RentalContractClient* contracts,
-                                                          RentalPromotionService* promotions,
+                                                          RentalPromotionsService* promotions,
                                                           RentalContractIntent intent) {
     const RentalContractIntent cancelled = co_await contracts->cancelRentalContractIntent(intent);
     if (cancelled.state != "cancelled_release_pending") co_return;

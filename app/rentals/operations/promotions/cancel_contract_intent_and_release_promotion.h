@@ -12,7 +12,7 @@
 namespace nurv {
 
 QCoro::Task<void> cancelContractIntentAndReleasePromotion(RentalContractClient* contracts,
-                                                          RentalPromotionService* promotions,
+                                                          RentalPromotionsService* promotions,
                                                           RentalContractIntent intent);
 
 }  // namespace nurv

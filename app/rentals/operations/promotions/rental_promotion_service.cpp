@@ -25,14 +25,14 @@ bool refusedTerms(int status) { return status == 400 || status == 409 || status 
 
 }  // namespace
 
-RentalPromotionService::RentalPromotionService(MainDatabase& database, RentalPromotionsClient& client)
+RentalPromotionsService::RentalPromotionsService(MainDatabase& database, RentalPromotionsClient& client)
     : database_(database), client_(client) {}
 
-QCoro::Task<Json> RentalPromotionService::reserveRentalPromotion(std::string clientServerId, std::string promoCode,
-                                                                 std::string reservationId,
-                                                                 std::vector<PromoReservationItem> items,
-                                                                 Instant attemptTime, std::string pointServerId,
-                                                                 std::string rentalId) {
+QCoro::Task<Json> RentalPromotionsService::reserveRentalPromotion(std::string clientServerId, std::string promoCode,
+                                                                  std::string reservationId,
+                                                                  std::vector<PromoReservationItem> items,
+                                                                  Instant attemptTime, std::string pointServerId,
+                                                                  std::string rentalId) {
     const std::optional<std::string> cancel = readAppMetaValue(database_, kPromoCancelMarkPrefix + rentalId);
     if (cancel) {
         if (*cancel != "confirmed") co_await releasePromoReservation(*cancel, rentalId);
@@ -84,7 +84,7 @@ QCoro::Task<Json> RentalPromotionService::reserveRentalPromotion(std::string cli
     co_return answer;
 }
 
-QCoro::Task<void> RentalPromotionService::releasePromoReservation(std::string reservationId, std::string rentalId) {
+QCoro::Task<void> RentalPromotionsService::releasePromoReservation(std::string reservationId, std::string rentalId) {
     const std::string segment = uuidPathSegment(reservationId, "promotion reservation");
     if (isRentalStoredLocally(*database_.open(), rentalId)) {
         throw StateError(
@@ -101,7 +101,7 @@ QCoro::Task<void> RentalPromotionService::releasePromoReservation(std::string re
     throw StateError("Сервер не подтвердил отмену резерва промокода.");
 }
 
-QCoro::Task<std::vector<Json>> RentalPromotionService::listPendingPromoReservations() {
+QCoro::Task<std::vector<Json>> RentalPromotionsService::listPendingPromoReservations() {
     const Json answer = co_await client_.requestRentalPromotionsJson("GET", "/reservations/pending", std::nullopt);
     // A list of the wrong shape fails: read as empty it would say that no
     // reservation is left unfinished.
@@ -116,9 +116,9 @@ QCoro::Task<std::vector<Json>> RentalPromotionService::listPendingPromoReservati
     co_return reservations;
 }
 
-QCoro::Task<void> RentalPromotionService::requireNoUnfinishedPromoReservation(std::string clientServerId,
-                                                                              std::string promoCode,
-                                                                              std::string rentalId) {
+QCoro::Task<void> RentalPromotionsService::requireNoUnfinishedPromoReservation(std::string clientServerId,
+                                                                               std::string promoCode,
+                                                                               std::string rentalId) {
     const std::vector<Json> pending = co_await listPendingPromoReservations();
     const std::string code = upperTrimmed(promoCode);
     for (const Json& reservation : pending) {

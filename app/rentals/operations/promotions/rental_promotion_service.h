@@ -26,9 +26,9 @@ inline constexpr const char* kPromoReservationMarkPrefix = "rental_promotions.re
 inline constexpr const char* kPromoConfirmedMarkPrefix = "rental_promotions.confirmed.";
 inline constexpr const char* kPromoCancelMarkPrefix = "rental_promotions.cancel.";
 
-class RentalPromotionService {
+class RentalPromotionsService {
 public:
-    RentalPromotionService(MainDatabase& database, RentalPromotionsClient& client);
+    RentalPromotionsService(MainDatabase& database, RentalPromotionsClient& client);
 
     // The confirmed reservation as the server answered it.
     QCoro::Task<Json> reserveRentalPromotion(std::string clientServerId, std::string promoCode,

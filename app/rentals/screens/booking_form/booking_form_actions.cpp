@@ -27,7 +27,7 @@ QCoro::Task<void> submitBookingForm(std::shared_ptr<BookingFormHost> form) {
         failure = error.what();
     }
     if (result) {
-        form->closeBookingForm(std::move(result));
+        form->closeNewBookingForm(std::move(result));
     } else if (dialogs.showSubmitFailure) {
         co_await dialogs.showSubmitFailure(std::move(failure));
     }
@@ -36,12 +36,12 @@ QCoro::Task<void> submitBookingForm(std::shared_ptr<BookingFormHost> form) {
 QCoro::Task<void> confirmCloseBookingForm(std::shared_ptr<BookingFormHost> form) {
     if (!form->bookingFormOpen()) co_return;
     if (bookingFormClosesWithoutQuestion(form->bookingFormState(), form->bookingFormContext())) {
-        form->closeBookingForm(std::nullopt);
+        form->closeNewBookingForm(std::nullopt);
         co_return;
     }
     if (!form->bookingFormDialogs().askClose) co_return;
     const bool close = co_await form->bookingFormDialogs().askClose();
-    if (close && form->bookingFormOpen()) form->closeBookingForm(std::nullopt);
+    if (close && form->bookingFormOpen()) form->closeNewBookingForm(std::nullopt);
 }
 
 QCoro::Task<void> addClientFromBookingForm(std::shared_ptr<BookingFormHost> form) {

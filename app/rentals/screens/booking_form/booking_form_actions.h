@@ -69,7 +69,7 @@ public:
     // Draws the state after a change.
     virtual void redrawBookingForm() = 0;
     // Closes the form: with the result of "Создать бронь", or with none.
-    virtual void closeBookingForm(std::optional<BookingFormResult> result) = 0;
+    virtual void closeNewBookingForm(std::optional<BookingFormResult> result) = 0;
 };
 
 // "Создать бронь" (nothing while busy): the missing fields' dialog and the

@@ -213,7 +213,7 @@ void CategoryRentalDetailsDialog::rebuild() {
 void CategoryRentalDetailsDialog::editCategoryTariffFromDetails(std::optional<TariffDefinition> tariff) {
     if (!editors_.tariffEditor) return;
     const NurvRentalTariffAudience audience = tariff ? tariff->audience : tariffAudienceForCategoryKind(input_.id);
-    const std::optional<TariffEditorAnswer> answer =
+    const std::optional<TariffDialogResult> answer =
         editors_.tariffEditor(!input_.parentCategoryId.has_value(), audience, tariff);
     if (!answer || !isVisible()) return;
     mergeTariffAnswer(state_, input_, tariff, *answer);

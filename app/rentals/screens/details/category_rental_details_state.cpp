@@ -56,7 +56,7 @@ std::vector<CategoryUnit> orderedCategoryUnits(std::vector<CategoryUnit> units) 
 std::optional<std::string> applyTariffAnswer(std::vector<TariffDefinition>& tariffs,
                                              NurvRentalTariffAudience newAudience,
                                              const std::optional<TariffDefinition>& changed,
-                                             const TariffEditorAnswer& answer) {
+                                             const TariffDialogResult& answer) {
     std::optional<TariffDefinition> result;
     if (!answer.deleted) {
         try {
@@ -83,7 +83,7 @@ std::optional<std::string> applyTariffAnswer(std::vector<TariffDefinition>& tari
 }
 
 void mergeTariffAnswer(CategoryRentalDetailsState& state, const CategoryRentalDetailsInput& input,
-                       const std::optional<TariffDefinition>& changed, const TariffEditorAnswer& answer) {
+                       const std::optional<TariffDefinition>& changed, const TariffDialogResult& answer) {
     const std::optional<std::string> failure =
         applyTariffAnswer(state.tariffs, tariffAudienceForCategoryKind(input.id), changed, answer);
     state.errorText = failure.value_or(std::string());
@@ -122,7 +122,7 @@ void mergePriceVariantAnswer(CategoryRentalDetailsState& state, const std::optio
             if (taken.count(unit) == 0) left.push_back(unit);
         }
         if (left.size() != other.bike_ids.size()) {
-            other = makeCategoryPriceVariant(other.id, other.name, other.tariffs, std::move(left));
+            other = constructCategoryPriceVariant(other.id, other.name, other.tariffs, std::move(left));
         }
     }
     const auto at = changedId ? indexOf(*changedId) : indexOf(returned.id);

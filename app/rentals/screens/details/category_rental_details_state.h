@@ -31,12 +31,12 @@ struct CategoryUnit {
 };
 
 // What the tariff editor answers when it is not cancelled.
-struct TariffEditorAnswer {
+struct TariffDialogResult {
     bool deleted = false;
     TariffFormValues values;
 };
 // (main category, audience, the tariff or none) -> answer, none when cancelled.
-using TariffEditor = std::function<std::optional<TariffEditorAnswer>(bool, NurvRentalTariffAudience,
+using TariffEditor = std::function<std::optional<TariffDialogResult>(bool, NurvRentalTariffAudience,
                                                                      const std::optional<TariffDefinition>&)>;
 
 struct SpecialPriceVariantEditorResult {
@@ -71,10 +71,10 @@ std::vector<CategoryUnit> orderedCategoryUnits(std::vector<CategoryUnit> units);
 std::optional<std::string> applyTariffAnswer(std::vector<TariffDefinition>& tariffs,
                                              NurvRentalTariffAudience newAudience,
                                              const std::optional<TariffDefinition>& changed,
-                                             const TariffEditorAnswer& answer);
+                                             const TariffDialogResult& answer);
 // Applies the tariff editor's answer for `changed` (none: a new tariff).
 void mergeTariffAnswer(CategoryRentalDetailsState& state, const CategoryRentalDetailsInput& input,
-                       const std::optional<TariffDefinition>& changed, const TariffEditorAnswer& answer);
+                       const std::optional<TariffDefinition>& changed, const TariffDialogResult& answer);
 // Unit id -> name over every variant but the one with `changedId`.
 std::map<std::string, std::string> unitOwnersExcept(const CategoryRentalDetailsState& state,
                                                     const std::optional<std::string>& changedId);

@@ -717,7 +717,7 @@ namespace {
 
 // The chosen client's rows into the form; a failure (already logged by the
 // loader) leaves the form's rows as they are.
-QCoro::Task<void> loadRentalFormClientPhotos(
+QCoro::Task<void> loadRentalClientPhotos(
     std::shared_ptr<ClientPhotoFormTarget> form,
     std::function<QCoro::Task<std::vector<ClientPhotoOutboxRow>>(ClientRecord)> load, ClientRecord client) {
     const std::int64_t clientId = client.id;
@@ -734,8 +734,8 @@ QCoro::Task<void> loadRentalFormClientPhotos(
 void NewRentalForm::selectRentalClient(const ClientRecord& client) {
     applyChange([&client](NewRentalFormState& s) { chooseRentalClient(s, client); });
     if (callbacks_.loadClientPhotoRows) {
-        static_cast<void>(loadRentalFormClientPhotos(std::make_shared<NewRentalFormPhotoRows>(self()),
-                                                     callbacks_.loadClientPhotoRows, client));
+        static_cast<void>(loadRentalClientPhotos(std::make_shared<NewRentalFormPhotoRows>(self()),
+                                                 callbacks_.loadClientPhotoRows, client));
     }
     static_cast<void>(prefillRentalPromoCode(client));
     static_cast<void>(runClientFollowUp(client));
@@ -905,7 +905,7 @@ QCoro::Task<void> NewRentalForm::submitNewRentalForm() {
         if (!failure.empty()) showToast(QStringLiteral("Не удалось загрузить фото клиента: ") + toQString(failure));
         if (!confirmed) co_return;
     }
-    const RentalSubmission submission = newRentalSubmission(state_);
+    const NewRentalSubmission submission = newRentalSubmission(state_);
     state_.saving = true;
     redraw();
     bool created = false;

@@ -41,7 +41,7 @@ class TimeAndCostSection;
 
 struct NewRentalFormCallbacks {
     // The shell's submit; true once a rental was created or queued.
-    std::function<QCoro::Task<bool>(RentalSubmission)> submit;
+    std::function<QCoro::Task<bool>(NewRentalSubmission)> submit;
     // "Выбор инвентаря": the chosen units, none when closed otherwise.
     std::function<QCoro::Task<std::optional<std::vector<InventoryItemRecord>>>(QWidget*, InventoryMultiPickerInput)>
         pickItems;

@@ -148,8 +148,8 @@ std::string rentalDurationLabel(const NewRentalFormState& state) {
     return std::to_string(minutes / 60) + " ч " + std::to_string(minutes % 60) + " мин";
 }
 
-RentalSubmission newRentalSubmission(const NewRentalFormState& state) {
-    RentalSubmission s;
+NewRentalSubmission newRentalSubmission(const NewRentalFormState& state) {
+    NewRentalSubmission s;
     if (state.client) s.client = *state.client;
     s.items = state.form.selectedItems;
     // An extra chosen under a bike goes with that bike's server id, so that

@@ -95,6 +95,6 @@ std::int64_t rentalDayCount(const NewRentalFormState& state);
 std::string rentalDurationLabel(const NewRentalFormState& state);
 
 // The submission of the state; the payment method as its code.
-RentalSubmission newRentalSubmission(const NewRentalFormState& state);
+NewRentalSubmission newRentalSubmission(const NewRentalFormState& state);
 
 }  // namespace nurv

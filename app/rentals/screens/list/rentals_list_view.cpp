@@ -54,8 +54,8 @@ const std::vector<ChoiceOption>& viewOptions(bool offersBoard) {
 
 }  // namespace
 
-RentalsListView::RentalsListView(UiPreferenceStore& store, Clock& clock, const std::string& initialStatus,
-                                 bool offersBoard, QWidget* parent)
+RentalsScreen::RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::string& initialStatus, bool offersBoard,
+                             QWidget* parent)
     : QWidget(parent),
       store_(store),
       clock_(clock),
@@ -157,7 +157,7 @@ RentalsListView::RentalsListView(UiPreferenceStore& store, Clock& clock, const s
     refresh();
 }
 
-void RentalsListView::buildToolbars(QVBoxLayout* layout) {
+void RentalsScreen::buildToolbars(QVBoxLayout* layout) {
     const AppColors& colors = currentAppColors();
     auto* add = newRental_ =
         new ToolbarActionItem({QStringLiteral("Новый прокат"),
@@ -276,23 +276,23 @@ void RentalsListView::buildToolbars(QVBoxLayout* layout) {
     controls_.insert(controls_.end(), quickButtons.begin(), quickButtons.end());
 }
 
-void RentalsListView::restoreStoredValues() {
+void RentalsScreen::restoreStoredValues() {
     restorePending_ = false;
     applyStoredRentalListValues(state_, loadStoredRentalListValues(store_));
     keepShowableView();
     refresh();
 }
 
-void RentalsListView::keepShowableView() {
+void RentalsScreen::keepShowableView() {
     if (!offersBoard_ && state_.viewMode == "board") state_.viewMode = "list";
 }
 
-void RentalsListView::setConfig(RentalsScreenConfig config) {
+void RentalsScreen::setConfig(RentalsScreenConfig config) {
     listBody_.setConfig(std::move(config));
     refresh();
 }
 
-void RentalsListView::applyShellRequests(const RentalListRequests& before, const RentalListRequests& after) {
+void RentalsScreen::applyShellRequests(const RentalListRequests& before, const RentalListRequests& after) {
     RentalListFilters filters = rentalListFiltersOf(state_);
     const bool save = applyRentalListRequests(filters, before, after);
     takeRentalListFilters(state_, filters);
@@ -300,13 +300,13 @@ void RentalsListView::applyShellRequests(const RentalListRequests& before, const
     refresh();
 }
 
-void RentalsListView::change(const std::function<void(RentalsScreenState&)>& edit) {
+void RentalsScreen::change(const std::function<void(RentalsScreenState&)>& edit) {
     edit(state_);
     storeRentalListState(state_, store_);
     refresh();
 }
 
-void RentalsListView::refresh() {
+void RentalsScreen::refresh() {
     static const RentalRecordList noRecords;
     const RentalRecordList& rentals = config().rentals ? *config().rentals : noRecords;
     const RentalListFilter filter = state_.filter();
@@ -405,7 +405,7 @@ void RentalsListView::refresh() {
     checkPaging();
 }
 
-RentalRowExtras RentalsListView::rowExtras(int row) const {
+RentalRowExtras RentalsScreen::rowExtras(int row) const {
     RentalRowExtras extras;
     if (row < 0 || row >= list_->listModel()->rowCount()) return extras;
     extras.tableRow = true;
@@ -419,13 +419,13 @@ RentalRowExtras RentalsListView::rowExtras(int row) const {
     return extras;
 }
 
-int RentalsListView::contractButtonRowAt(QPoint point) const {
+int RentalsScreen::contractButtonRowAt(QPoint point) const {
     const int row = list_->indexAt(point).row();
     if (row < 0 || rowExtras(row).contract == RentalContractButton::none) return -1;
     return rentalContractButtonRect(list_->cellRect(row, kRentalStatusCell)).contains(point) ? row : -1;
 }
 
-bool RentalsListView::eventFilter(QObject* watched, QEvent* event) {
+bool RentalsScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick) return false;
@@ -442,7 +442,7 @@ bool RentalsListView::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-std::optional<RentalGroup> RentalsListView::findRentalGroupOf(const RentalRecord& rental) const {
+std::optional<RentalGroup> RentalsScreen::findRentalGroupOf(const RentalRecord& rental) const {
     for (const RentalGroup& group : listBody_.groups()) {
         for (const RentalRecord& record : group.records) {
             if (rental.id != 0 ? record.id == rental.id : record == rental) return group;
@@ -451,7 +451,7 @@ std::optional<RentalGroup> RentalsListView::findRentalGroupOf(const RentalRecord
     return std::nullopt;
 }
 
-void RentalsListView::showBoard() {
+void RentalsScreen::showBoard() {
     if (board_ == nullptr) {
         RentalScheduleBoardActions actions;
         // Each action reads the config of the moment, kept alive while it runs.
@@ -544,20 +544,20 @@ void RentalsListView::showBoard() {
     board_->setInputs(std::move(inputs));
 }
 
-std::vector<RentalGroup> RentalsListView::shownGroups() const {
+std::vector<RentalGroup> RentalsScreen::shownGroups() const {
     std::vector<RentalGroup> groups;
     groups.reserve(listBody_.shown().size());
     for (const std::size_t i : listBody_.shown()) groups.push_back(listBody_.groups()[i]);
     return groups;
 }
 
-void RentalsListView::checkPaging() {
+void RentalsScreen::checkPaging() {
     if (body_->currentIndex() != listPage || !isVisible()) return;
     const QScrollBar* bar = list_->verticalScrollBar();
     paging_.onScrolled(bar->maximum() - bar->value());
 }
 
-void RentalsListView::tick() {
+void RentalsScreen::tick() {
     ticker_ = ScheduledCall(clock_, kRentalBoardTick, [this] { tick(); });
     if (!shown_on_screen_ || state_.viewMode != "board" || !boardDayIsCurrent(state_)) return;
     state_.now = clock_.now().toLocal();
@@ -565,14 +565,14 @@ void RentalsListView::tick() {
     if (board_ != nullptr && boardHandOver_) showBoard();
 }
 
-void RentalsListView::showEvent(QShowEvent* event) {
+void RentalsScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     shown_on_screen_ = true;
     if (restorePending_) restoreStoredValues();
     checkPaging();
 }
 
-void RentalsListView::hideEvent(QHideEvent* event) {
+void RentalsScreen::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     shown_on_screen_ = false;
 }

@@ -35,13 +35,13 @@ class ToolbarActionItem;
 
 inline constexpr Duration kRentalBoardTick = std::chrono::seconds(15);
 
-class RentalsListView : public QWidget {
+class RentalsScreen : public QWidget {
     Q_OBJECT
 public:
     // offersBoard: the schedule board is built. Until it is, "Шахматка" is
     // not among the views and a stored board view opens the list.
-    RentalsListView(UiPreferenceStore& store, Clock& clock, const std::string& initialStatus = {},
-                    bool offersBoard = false, QWidget* parent = nullptr);
+    RentalsScreen(UiPreferenceStore& store, Clock& clock, const std::string& initialStatus = {},
+                  bool offersBoard = false, QWidget* parent = nullptr);
 
     // A new config from the shell's rebuild.
     void setConfig(RentalsScreenConfig config);

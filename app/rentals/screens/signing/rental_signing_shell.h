@@ -41,7 +41,7 @@ public:
     virtual BusinessOperationStore& operationStore() = 0;
     virtual RentalContractIntentStore& contractIntents() = 0;
     virtual RentalContractClient& contractClient() = 0;
-    virtual RentalPromotionService& promotionService() = 0;
+    virtual RentalPromotionsService& promotionService() = 0;
     virtual RentalRegisterPort& registerPort() = 0;
     // The category contract rules of the current rental documents; null
     // while none are loaded.

@@ -40,7 +40,7 @@ struct CommonValues {
     std::int64_t days = 1;
 };
 
-CommonValues commonValues(const RentalSubmission& s) {
+CommonValues commonValues(const NewRentalSubmission& s) {
     CommonValues v;
     v.minutes = rentalDurationMinutes(s.days, s.half_hours, s.hours, s.tariff_kind);
     v.hours = std::max<std::int64_t>(s.hours, 0);
@@ -50,7 +50,7 @@ CommonValues commonValues(const RentalSubmission& s) {
 }
 
 // T1 to T7 after a rental was created from the form.
-QCoro::Task<void> finishFormTail(NewRentalShell* shell, RentalSubmission s, CommonValues v, std::string status) {
+QCoro::Task<void> finishFormTail(NewRentalShell* shell, NewRentalSubmission s, CommonValues v, std::string status) {
     NewRentalFormTail tail;
     tail.client = s.client;
     tail.durationText = rentalDurationFieldText(v.hours, v.halfHour);
@@ -62,7 +62,7 @@ QCoro::Task<void> finishFormTail(NewRentalShell* shell, RentalSubmission s, Comm
     shell->postStatus(std::move(status));
 }
 
-QCoro::Task<void> createLegacyRental(NewRentalShell* shell, RentalSubmission s,
+QCoro::Task<void> createLegacyRental(NewRentalShell* shell, NewRentalSubmission s,
                                      std::optional<EmployeeRecord> responsible, RentalCreationOutcome* outcome) {
     const CommonValues v = commonValues(s);
     Clock& clock = shell->clock();
@@ -97,7 +97,7 @@ QCoro::Task<void> createLegacyRental(NewRentalShell* shell, RentalSubmission s,
 
 // Step 5: a contract this client signed earlier, and leftovers of this form.
 // True when the creation ends here.
-QCoro::Task<bool> settleEarlierContracts(NewRentalShell* shell, RentalSubmission s, std::string clientId,
+QCoro::Task<bool> settleEarlierContracts(NewRentalShell* shell, NewRentalSubmission s, std::string clientId,
                                          std::string rentalId, RentalCreationOutcome* outcome) {
     const std::string actor = shell->currentActorId();
     const LoginRecord* login = shell->loginRecord();
@@ -151,8 +151,8 @@ QCoro::Task<void> reverseTakenCard(NewRentalShell* shell, std::optional<std::str
     if (cardOperation) co_await shell->registerPort().reverseCardPaymentAfterFailure(cardOperation);
 }
 
-QCoro::Task<void> createNextRental(NewRentalShell* shell, RentalSubmission s, std::optional<EmployeeRecord> responsible,
-                                   RentalCreationOutcome* outcome) {
+QCoro::Task<void> createNextRental(NewRentalShell* shell, NewRentalSubmission s,
+                                   std::optional<EmployeeRecord> responsible, RentalCreationOutcome* outcome) {
     const CommonValues v = commonValues(s);
     const RentalResponsibleResolution resolution =
         co_await resolveRentalResponsible(shell->responsibleContext(), "создать прокат", s.point, responsible);
@@ -185,7 +185,7 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, RentalSubmission s, st
     if (!readings) co_return;
 
     std::optional<Json> reservation;
-    RentalPromotionService& promotions = shell->promotionService();
+    RentalPromotionsService& promotions = shell->promotionService();
     if (!s.promo_code.empty()) {
         if (s.client.local_state.rfind("pending", 0) == 0) {
             const BusinessOutboxPushLimits limits;
@@ -378,7 +378,7 @@ void selectPointAfterRental(NewRentalShell& shell, const std::optional<RentalPoi
     shell.raisePointChangeCounter();
 }
 
-QCoro::Task<void> createRentalFromForm(NewRentalShell* shell, RentalSubmission submission,
+QCoro::Task<void> createRentalFromForm(NewRentalShell* shell, NewRentalSubmission submission,
                                        std::optional<EmployeeRecord> responsible, RentalCreationOutcome* outcome) {
     if (shell->backendKind() == BackendKind::legacy) {
         co_await createLegacyRental(shell, std::move(submission), std::move(responsible), outcome);

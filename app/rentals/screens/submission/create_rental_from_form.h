@@ -25,7 +25,7 @@ struct RentalCreationOutcome {
 // (contract not signed, promotion declined, card refused) leave `created`
 // false. A card payment taken before storing is reversed when the rental is
 // not stored.
-QCoro::Task<void> createRentalFromForm(NewRentalShell* shell, RentalSubmission submission,
+QCoro::Task<void> createRentalFromForm(NewRentalShell* shell, NewRentalSubmission submission,
                                        std::optional<EmployeeRecord> responsible, RentalCreationOutcome* outcome);
 
 // The texts of "Клиент уже подписал договор" for a signed intent.

@@ -76,7 +76,7 @@ struct NewRentalFormOpening {
     bool administrator = false;
     bool busy = false;
     // The form's submit: runs the submission, answers the created flag.
-    std::function<QCoro::Task<bool>(RentalSubmission)> submit;
+    std::function<QCoro::Task<bool>(NewRentalSubmission)> submit;
 };
 
 // The rental fields set before the form opens from the schedule board or
@@ -141,7 +141,7 @@ public:
     virtual std::optional<RentalPoint> findAccessiblePointMatching(const RentalPoint& point) = 0;
     virtual std::string durationFieldText() = 0;
     virtual bool isBusy() = 0;
-    virtual QCoro::Task<std::optional<RentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) = 0;
+    virtual QCoro::Task<std::optional<NewRentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) = 0;
 
     // The entry points: the prefill, the section switch, the repair editor
     // and the screens of the other home quick actions.

@@ -31,7 +31,7 @@ std::string joinServerIds(const std::vector<InventoryItemRecord>& items) {
 
 }  // namespace
 
-std::optional<std::string> equipmentParentOf(const RentalSubmission& submission, std::size_t index) {
+std::optional<std::string> equipmentParentOf(const NewRentalSubmission& submission, std::size_t index) {
     if (index >= submission.equipment_parents.size()) return std::nullopt;
     const std::optional<std::string>& parent = submission.equipment_parents[index];
     if (!parent || trimText(*parent).empty()) return std::nullopt;
@@ -83,7 +83,7 @@ std::string rentalDurationFieldText(std::int64_t hours, bool halfHour) {
     return std::to_string(std::max<std::int64_t>(hours, 0)) + ".5";
 }
 
-std::string rentalSubmitAttemptLine(const std::string& attemptId, const RentalSubmission& submission,
+std::string rentalSubmitAttemptLine(const std::string& attemptId, const NewRentalSubmission& submission,
                                     std::int64_t minutes) {
     const std::string point =
         submission.point ? trimText(submission.point->external_id.value_or(std::string())) : std::string();

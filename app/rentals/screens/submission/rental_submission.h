@@ -20,7 +20,7 @@
 
 namespace nurv {
 
-struct RentalSubmission {
+struct NewRentalSubmission {
     ClientRecord client;
     std::vector<InventoryItemRecord> items;  // in form order
     // The main bike's server id of an equipment unit, by the item's position;
@@ -44,7 +44,7 @@ struct RentalSubmission {
 };
 
 // The equipment parent of the item at the position, none when not one.
-std::optional<std::string> equipmentParentOf(const RentalSubmission& submission, std::size_t index);
+std::optional<std::string> equipmentParentOf(const NewRentalSubmission& submission, std::size_t index);
 
 // The item id of a bike of a rental: SHA-256 of "rental-promo-item:" +
 // rental id + ":" + bike id, shaped as a version-5 UUID.
@@ -70,7 +70,7 @@ std::string legacyRentalGroupId(const Instant& now, std::size_t itemCount, const
 std::string rentalDurationFieldText(std::int64_t hours, bool halfHour);
 
 // The debug log lines of one submission attempt.
-std::string rentalSubmitAttemptLine(const std::string& attemptId, const RentalSubmission& submission,
+std::string rentalSubmitAttemptLine(const std::string& attemptId, const NewRentalSubmission& submission,
                                     std::int64_t minutes);
 std::string rentalSubmitBlockedLine(const std::string& attemptId, const std::vector<InventoryItemRecord>& conflicts);
 std::string rentalSubmitQueuedLine(const std::string& attemptId, const std::optional<std::string>& operationId);

@@ -25,7 +25,7 @@ void answer(const RentalSubmitCallback& callback, bool created) {
     if (callback) callback(created);
 }
 
-QCoro::Task<bool> submitFromForm(NewRentalShell* shell, RentalSubmission submission) {
+QCoro::Task<bool> submitFromForm(NewRentalShell* shell, NewRentalSubmission submission) {
     auto created = std::make_shared<bool>(false);
     const RentalSubmitCallback answer = [created](bool value) { *created = value; };
     co_await submitNewRental(shell, std::move(submission), answer);
@@ -61,7 +61,7 @@ std::optional<RentalPoint> startingPoint(NewRentalShell& shell, const std::optio
     return std::nullopt;
 }
 
-QCoro::Task<void> runCreation(NewRentalShell* shell, RentalSubmission submission,
+QCoro::Task<void> runCreation(NewRentalShell* shell, NewRentalSubmission submission,
                               std::optional<EmployeeRecord> responsible, RentalCreationOutcome* outcome) {
     co_await createRentalFromForm(shell, std::move(submission), std::move(responsible), outcome);
 }
@@ -113,8 +113,8 @@ QCoro::Task<void> startNewRental(NewRentalShell* shell, std::optional<RentalSlot
     if (own && point && employeeWorksAtPoint(&*own, &*point)) opening.preselectedResponsible = own;
     opening.administrator = administrator;
     opening.busy = shell->isBusy();
-    opening.submit = [shell](RentalSubmission submission) { return submitFromForm(shell, std::move(submission)); };
-    const std::optional<RentalSubmission> closedWith = co_await shell->openNewRentalForm(std::move(opening));
+    opening.submit = [shell](NewRentalSubmission submission) { return submitFromForm(shell, std::move(submission)); };
+    const std::optional<NewRentalSubmission> closedWith = co_await shell->openNewRentalForm(std::move(opening));
     if (closedWith && shell->viewShown()) co_await submitNewRental(shell, *closedWith);
 }
 
@@ -152,7 +152,7 @@ QCoro::Task<std::optional<EmployeeRecord>> pickResponsibleEmployee(NewRentalShel
     co_return co_await shell->showResponsibleEmployeePicker(std::move(title), std::move(point), std::move(candidates));
 }
 
-QCoro::Task<void> submitNewRental(NewRentalShell* shell, RentalSubmission s, RentalSubmitCallback callback) {
+QCoro::Task<void> submitNewRental(NewRentalShell* shell, NewRentalSubmission s, RentalSubmitCallback callback) {
     if (s.items.empty()) {
         shell->postStatus("Сначала выберите свободный инвентарь");
         answer(callback, false);

@@ -19,7 +19,7 @@ namespace nurv {
 // Called with the created flag; the form closes itself on true.
 using RentalSubmitCallback = std::function<void(bool created)>;
 
-QCoro::Task<void> submitNewRental(NewRentalShell* shell, RentalSubmission submission,
+QCoro::Task<void> submitNewRental(NewRentalShell* shell, NewRentalSubmission submission,
                                   RentalSubmitCallback callback = {});
 
 // Checks that renting may start and opens the form; its submit runs

@@ -201,12 +201,12 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
     return [owner, holder, kept, changeFlows, bookingSlots](const WindowsSectionFrame&) -> QWidget* {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet()) return nullptr;
-        auto* view = new RentalsListView(*preferences, owner->state.clock(), {}, /*offersBoard=*/true);
+        auto* view = new RentalsScreen(*preferences, owner->state.clock(), {}, /*offersBoard=*/true);
         view->setObjectName(QStringLiteral("rentals_list_screen"));
         // The road's dialogs (the quick action's too) open over the section's
         // window, not over whatever window is active at the time.
         holder->road().setDialogContext(view);
-        QPointer<RentalsListView> context(view);
+        QPointer<RentalsScreen> context(view);
         const auto configOf = [owner, holder, kept, context, changeFlows, bookingSlots] {
             RentalsScreenConfig config = rentalsScreenConfigOf(*owner, {}, kept.get());
             if (changeFlows) bindRentalChangeCallbacks(config, *owner, changeFlows(*owner));
@@ -246,7 +246,7 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
         view->setConfig(configOf());
         // After a refresh of the workspace lists the same view takes the
         // fresh rentals, keeping its filters, search and scroll.
-        QPointer<RentalsListView> shown(view);
+        QPointer<RentalsScreen> shown(view);
         setSectionScreenRefresh(view, [shown, configOf] {
             if (!shown.isNull()) shown->setConfig(configOf());
         });

@@ -138,7 +138,7 @@ ShellNewRental::ShellNewRental(AppShellRuntime& runtime) : runtime_(runtime), cl
         services.mainApi.get(),
         [signIn = &runtime_.session, sessions] { return shellRuleCentreDeviceSession(signIn, sessions); },
         [] { return std::string(); });
-    promotions_ = std::make_unique<RentalPromotionService>(database, *promotionsClient_);
+    promotions_ = std::make_unique<RentalPromotionsService>(database, *promotionsClient_);
     register_ = makeRentalRegisterPort(&runtime);
 
     responsible_.findEmployeeForCurrentUser = [this] { return findEmployeeForCurrentUser(); };
@@ -267,7 +267,7 @@ RentalContractIntentStore& ShellNewRental::contractIntents() { return *intents_;
 
 RentalContractClient& ShellNewRental::contractClient() { return *contracts_; }
 
-RentalPromotionService& ShellNewRental::promotionService() { return *promotions_; }
+RentalPromotionsService& ShellNewRental::promotionService() { return *promotions_; }
 
 RentalRegisterPort& ShellNewRental::registerPort() { return *register_; }
 
@@ -441,7 +441,7 @@ std::optional<std::string> ShellNewRental::recomputeRentalPriceForClubCard(std::
 
 bool ShellNewRental::isBusy() { return runtime_.state.busy; }
 
-QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(NewRentalFormOpening opening) {
+QCoro::Task<std::optional<NewRentalSubmission>> ShellNewRental::openNewRentalForm(NewRentalFormOpening opening) {
     NewRentalFormInputs inputs;
     inputs.clients = loadedClients();
     inputs.clientPhotos = runtime_.state.lists.workspace.clientPhotoQueue;
@@ -497,7 +497,7 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
         return promotions->fetchClientCode(std::move(clientId));
     };
     if (runtime_.promoReservationsPanel) {
-        RentalPromotionService* service = promotions_.get();
+        RentalPromotionsService* service = promotions_.get();
         callbacks.promoReservations = [hook = runtime_.promoReservationsPanel, service, database] {
             return hook(*service, *database);
         };

@@ -64,7 +64,7 @@ public:
     BusinessOperationStore& operationStore() override;
     RentalContractIntentStore& contractIntents() override;
     RentalContractClient& contractClient() override;
-    RentalPromotionService& promotionService() override;
+    RentalPromotionsService& promotionService() override;
     RentalPromotionsClient& promotionsClient() { return *promotionsClient_; }
     RentalRegisterPort& registerPort() override;
     const ContractRuleLookup* contractRules() override;
@@ -108,7 +108,7 @@ public:
     std::optional<RentalPoint> findAccessiblePointMatching(const RentalPoint& point) override;
     std::string durationFieldText() override;
     bool isBusy() override;
-    QCoro::Task<std::optional<RentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) override;
+    QCoro::Task<std::optional<NewRentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) override;
     void applyNewRentalPrefill(NewRentalFormPrefill prefill) override;
     void switchSection(AppSection section) override;
     QCoro::Task<void> openRepairEditor() override;
@@ -137,7 +137,7 @@ private:
     std::unique_ptr<RentalContractIntentStore> intents_;
     std::unique_ptr<RentalContractClient> contracts_;
     std::unique_ptr<RentalPromotionsClient> promotionsClient_;
-    std::unique_ptr<RentalPromotionService> promotions_;
+    std::unique_ptr<RentalPromotionsService> promotions_;
     std::unique_ptr<RentalRegisterPort> register_;
     ShellClubCardAccess clubCards_;
     PartnerRouteContext route_;

@@ -114,7 +114,7 @@ QCoro::Task<bool> ShellRentalChanges::requireOpenShiftForAction(std::optional<Re
     co_return co_await road_.requireOpenShiftForAction(std::move(point), std::move(action));
 }
 
-bool ShellRentalChanges::mayReopenClosedRentals() { return canEditRentalsAsAdmin(loginRecord()); }
+bool ShellRentalChanges::canReopenClosedRentals() { return canEditRentalsAsAdmin(loginRecord()); }
 
 QCoro::Task<std::optional<CloseRentalDialogResult>> ShellRentalChanges::openCloseRentalDialog(
     std::vector<RentalCloseGroup> groups, double refundedBefore, double clientDebt, std::string paymentType) {
@@ -131,7 +131,8 @@ QCoro::Task<bool> ShellRentalChanges::askRefundReceipt(double refund, bool payme
     co_return co_await nurv::askRefundReceipt(QPointer<QWidget>(dialogContext()), refund, paymentsUnknown);
 }
 
-QCoro::Task<std::optional<std::string>> ShellRentalChanges::promptReason(std::string message, std::string title) {
+QCoro::Task<std::optional<std::string>> ShellRentalChanges::promptTextInputFromWorkspace(std::string message,
+                                                                                         std::string title) {
     const std::optional<QString> text =
         co_await promptTextInput(QPointer<QWidget>(dialogContext()), toQString(message), toQString(title));
     if (!text) co_return std::nullopt;

@@ -37,7 +37,7 @@ public:
     BusinessOperationStore& operationStore() override { return road_.operationStore(); }
     RentalContractIntentStore& contractIntents() override { return road_.contractIntents(); }
     RentalContractClient& contractClient() override { return road_.contractClient(); }
-    RentalPromotionService& promotionService() override { return road_.promotionService(); }
+    RentalPromotionsService& promotionService() override { return road_.promotionService(); }
     RentalRegisterPort& registerPort() override { return road_.registerPort(); }
     const ContractRuleLookup* contractRules() override { return road_.contractRules(); }
     std::vector<ClientRecord> loadedClients() override { return road_.loadedClients(); }
@@ -66,13 +66,14 @@ public:
     QCoro::Task<bool> requireOpenShiftForAction(std::optional<RentalPoint> point, std::string action) override;
     const RentalResponsibleContext* responsibleContext() override { return road_.responsibleContext(); }
     const OdometerReadingsContext* odometerContext() override { return road_.odometerContext(); }
-    bool mayReopenClosedRentals() override;
+    bool canReopenClosedRentals() override;
     QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(std::vector<RentalCloseGroup> groups,
                                                                               double refundedBefore, double clientDebt,
                                                                               std::string paymentType) override;
     QCoro::Task<std::optional<PartialReturnResult>> openPartialReturnDialog(PartialReturnDialogInput input) override;
     QCoro::Task<bool> askRefundReceipt(double refund, bool paymentsUnknown) override;
-    QCoro::Task<std::optional<std::string>> promptReason(std::string message, std::string title) override;
+    QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string message,
+                                                                         std::string title) override;
     QCoro::Task<void> confirmBusinessOperation(std::string title, std::string operationId,
                                                std::string successText) override;
     void runOnNextBackend(const std::string& operationId) override { road_.runOnNextBackend(operationId); }

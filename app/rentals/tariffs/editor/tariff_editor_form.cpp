@@ -299,7 +299,7 @@ std::optional<TariffEditorResult> saveTariffDialog(const TariffEditorInputs& inp
             fields.name = result.newCategoryName;
             fields.enabled = true;
             fields.tariffs = {result.tariff};
-            makeInventoryCategory(std::move(fields));
+            constructInventoryCategory(std::move(fields));
             const std::string lowered = toLowerText(result.newCategoryName);
             for (const InventoryCategory& category : inputs.categories)
                 if (toLowerText(category.name) == lowered) throw TariffDefinitionInvalid();

@@ -112,7 +112,7 @@ void NewCategoryDialog::create() {
     state_.name = name_->text().toStdString();
     state_.tariff = fields_->read(state_.tariff);
     try {
-        result_ = submitNewCategoryForm(state_);
+        result_ = confirmNewCategoryDialog(state_);
     } catch (const std::exception& error) {
         showDialogError(error_, error.what());
         return;

@@ -106,7 +106,7 @@ InventoryCategory applyCategoryRentalDetails(const InventoryCategory& category, 
         fields.included_quantity = it->get<std::int64_t>();
     if (const auto it = settings.find("price_variants"); it != settings.end() && it->is_array())
         for (const Json& variant : *it) fields.price_variants.push_back(parseCategoryPriceVariant(variant));
-    return makeInventoryCategory(std::move(fields));
+    return constructInventoryCategory(std::move(fields));
 }
 
 RentalCategoryDetailsOpener openRentalCategoryDetailsDialog(CategoryUnitsLoader unitsLoader) {

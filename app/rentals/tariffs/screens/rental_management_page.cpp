@@ -249,7 +249,7 @@ QWidget* RentalManagementWorkspace::buildHeader() {
     QPushButton* refresh = makeAppButton(saving() ? QStringLiteral("Сохранение…") : QStringLiteral("↻ Обновить"),
                                          QStringLiteral("rental-management-refresh"), AppButtonLook::outlined);
     refresh->setEnabled(!saving() && static_cast<bool>(inputs_.refresh));
-    connect(refresh, &QPushButton::clicked, this, &RentalManagementWorkspace::refreshCategories);
+    connect(refresh, &QPushButton::clicked, this, &RentalManagementWorkspace::reloadCategories);
     row->addWidget(refresh);
     return card;
 }
@@ -574,7 +574,7 @@ TariffCataloguePanelInputs RentalManagementWorkspace::tariffCatalogueInputs() {
     return panel;
 }
 
-void RentalManagementWorkspace::saveCategory(InventoryCategory category) {
+void RentalManagementWorkspace::saveEditedCategory(InventoryCategory category) {
     if (!inputs_.save) return;
     static_cast<void>(saveCategoryFromScreen(QPointer<RentalManagementWorkspace>(this), inputs_.save, inputs_.notice,
                                              std::move(category)));
@@ -594,14 +594,14 @@ std::optional<InventoryCategory> RentalManagementWorkspace::runCategoryBuildGuar
 }
 
 void RentalManagementWorkspace::saveBuilt(const std::function<std::optional<InventoryCategory>()>& build) {
-    if (std::optional<InventoryCategory> built = runCategoryBuildGuarded(build)) saveCategory(std::move(*built));
+    if (std::optional<InventoryCategory> built = runCategoryBuildGuarded(build)) saveEditedCategory(std::move(*built));
 }
 
 void RentalManagementWorkspace::editCategoryTariff(const InventoryCategory& category,
                                                    std::optional<TariffDefinition> tariff) {
     if (!inputs_.dialogs.editTariff) return;
     QPointer<RentalManagementWorkspace> self(this);
-    const std::optional<TariffEditorAnswer> answer =
+    const std::optional<TariffDialogResult> answer =
         inputs_.dialogs.editTariff(this, !category.parent_category_id.has_value(), tariff);
     if (self.isNull() || !answer) return;
     if (answer->deleted) {
@@ -611,7 +611,7 @@ void RentalManagementWorkspace::editCategoryTariff(const InventoryCategory& cate
             showNotice(kKeepOneEnabledTariffText);
             return;
         }
-        saveCategory(*without);
+        saveEditedCategory(*without);
         return;
     }
     saveBuilt(
@@ -680,10 +680,10 @@ void RentalManagementWorkspace::configureCategoryEquipment(const InventoryCatego
     QPointer<RentalManagementWorkspace> self(this);
     const std::optional<InventoryCategory> changed = inputs_.dialogs.configureEquipment(this, category);
     if (self.isNull() || !changed) return;
-    saveCategory(*changed);
+    saveEditedCategory(*changed);
 }
 
-void RentalManagementWorkspace::refreshCategories() {
+void RentalManagementWorkspace::reloadCategories() {
     if (!inputs_.refresh) return;
     static_cast<void>(
         refreshCategoriesFromScreen(QPointer<RentalManagementWorkspace>(this), inputs_.refresh, inputs_.notice));

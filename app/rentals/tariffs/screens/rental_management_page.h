@@ -28,7 +28,7 @@ namespace nurv {
 // The dialogs the page opens; the real ones by default (tests may drive
 // them through the same objects).
 struct RentalManagementDialogs {
-    std::function<std::optional<TariffEditorAnswer>(QWidget*, bool bookingOffered,
+    std::function<std::optional<TariffDialogResult>(QWidget*, bool bookingOffered,
                                                     const std::optional<TariffDefinition>&)>
         editTariff;
     std::function<std::optional<NewCategoryResult>(QWidget*, std::vector<InventoryCategory>,
@@ -97,7 +97,7 @@ public:
     void rebuild();
 
     // The category actions (each one change saved through the registry).
-    void saveCategory(InventoryCategory category);
+    void saveEditedCategory(InventoryCategory category);
     void editCategoryTariff(const InventoryCategory& category, std::optional<TariffDefinition> tariff);
     void setCategoryTariffEnabled(const InventoryCategory& category, const TariffDefinition& tariff, bool enabled);
     void setCategoryTariffShownOnSite(const InventoryCategory& category, const TariffDefinition& tariff, bool shown);
@@ -108,7 +108,7 @@ public:
     void addSubcategoryFromScreen(const std::string& mainCategoryId);
     void renameCategoryFromScreen(const InventoryCategory& category);
     void configureCategoryEquipment(const InventoryCategory& category);
-    void refreshCategories();
+    void reloadCategories();
     // Runs a step that builds a changed category; a refusal of the category
     // rules (tariff validation, format) is shown as the notice instead and
     // gives none. Other failures pass on.

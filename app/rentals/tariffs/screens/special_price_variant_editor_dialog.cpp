@@ -189,7 +189,7 @@ void SpecialPriceVariantEditorDialog::rebuild() {
 void SpecialPriceVariantEditorDialog::editTariff(std::optional<TariffDefinition> tariff) {
     if (!editTariff_) return;
     QPointer<SpecialPriceVariantEditorDialog> self(this);
-    std::optional<TariffEditorAnswer> answer;
+    std::optional<TariffDialogResult> answer;
     std::string failure;
     try {
         answer = editTariff_(this, true, tariff);

@@ -31,7 +31,7 @@ struct SpecialPriceVariantEditor {
 // The tariff edit step: (parent, booking offered, tariff or none) -> the
 // scheme editor's answer, none when cancelled.
 using TariffSchemeStep =
-    std::function<std::optional<TariffEditorAnswer>(QWidget*, bool, const std::optional<TariffDefinition>&)>;
+    std::function<std::optional<TariffDialogResult>(QWidget*, bool, const std::optional<TariffDefinition>&)>;
 
 class SpecialPriceVariantEditorDialog : public QDialog {
     Q_OBJECT

@@ -160,7 +160,7 @@ void TariffSchemeEditorDialog::save() {
     texts.shownOnSite = site_->isChecked();
     texts_ = texts;
     try {
-        answer_ = TariffEditorAnswer{false, validateTariffForm(texts)};
+        answer_ = TariffDialogResult{false, validateTariffForm(texts)};
     } catch (const std::exception& error) {
         showDialogError(error_, error.what());
         return;
@@ -170,11 +170,11 @@ void TariffSchemeEditorDialog::save() {
 
 void TariffSchemeEditorDialog::remove() {
     if (!confirmRemoval || !confirmRemoval(tariffRemovalText(tariff_))) return;
-    answer_ = TariffEditorAnswer{true, {}};
+    answer_ = TariffDialogResult{true, {}};
     accept();
 }
 
-std::optional<TariffEditorAnswer> editCategoryTariffInSchemeDialog(QWidget* parent, bool bookingOffered,
+std::optional<TariffDialogResult> editCategoryTariffInSchemeDialog(QWidget* parent, bool bookingOffered,
                                                                    const std::optional<TariffDefinition>& tariff) {
     TariffSchemeEditorDialog dialog(tariff, bookingOffered, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -28,7 +28,7 @@ public:
     // category); otherwise the answer never allows booking.
     TariffSchemeEditorDialog(std::optional<TariffDefinition> tariff, bool bookingOffered, QWidget* parent = nullptr);
     // After "Сохранить" or a confirmed "Удалить"; none after "Отмена".
-    const std::optional<TariffEditorAnswer>& answer() const { return answer_; }
+    const std::optional<TariffDialogResult>& answer() const { return answer_; }
     // The removal question; true confirms. Tests replace it.
     std::function<bool(const QString& text)> confirmRemoval;
 
@@ -40,7 +40,7 @@ private:
     std::optional<TariffDefinition> tariff_;
     bool bookingOffered_;
     TariffFormTexts texts_;
-    std::optional<TariffEditorAnswer> answer_;
+    std::optional<TariffDialogResult> answer_;
     QComboBox* mode_ = nullptr;
     QWidget* finishRow_ = nullptr;
     QLineEdit* finish_ = nullptr;
@@ -56,7 +56,7 @@ QString tariffRemovalText(const std::optional<TariffDefinition>& tariff);
 
 // Shows the editor modally; its answer, or none when cancelled. Serves as
 // the category details dialog's tariff editor too.
-std::optional<TariffEditorAnswer> editCategoryTariffInSchemeDialog(QWidget* parent, bool bookingOffered,
+std::optional<TariffDialogResult> editCategoryTariffInSchemeDialog(QWidget* parent, bool bookingOffered,
                                                                    const std::optional<TariffDefinition>& tariff);
 
 }  // namespace nurv

@@ -96,8 +96,8 @@ public:
     QCoro::Task<void> recordClientDebtPayment(RepairDebtPayment payment) override {
         return base_.recordClientDebtPayment(std::move(payment));
     }
-    QCoro::Task<std::optional<std::string>> promptReason(std::string text, std::string label) override {
-        return base_.promptReason(std::move(text), std::move(label));
+    QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string text, std::string label) override {
+        return base_.promptTextInputFromWorkspace(std::move(text), std::move(label));
     }
     QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecovery(
         std::vector<RepairIssueIntentRecord> intents) override {

@@ -337,7 +337,7 @@ QCoro::Task<void> issueRepair(RepairShell* shell, RepairRecord repair, std::opti
     std::optional<std::string> reason;
     const bool reopened = next && isReopenedRepair(repair);
     if (reopened) {
-        reason = co_await shell->promptReason(
+        reason = co_await shell->promptTextInputFromWorkspace(
             "Этот ремонт возвращали в работу. Укажи причину повторной выдачи — она сохранится в истории.",
             "Причина повторной выдачи ремонта");
     }

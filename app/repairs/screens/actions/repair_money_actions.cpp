@@ -149,7 +149,7 @@ std::string repairDialogSubtitle(const RepairRecord& repair) {
     return subtitle;
 }
 
-std::optional<std::string> repairPrepaymentBlockReason(RepairShell* shell, const RepairRecord& repair) {
+std::optional<std::string> checkRepairPrepaymentAllowed(RepairShell* shell, const RepairRecord& repair) {
     if (!shell->nextBackend()) return "Предоплата работает только с сервером NURV.";
     if (!shell->canEditRepairs()) return "Принять предоплату может сотрудник с правом «Изменение» в разделе «Ремонт».";
     if (!isRepairOrderOpen(repair) || isCancelledRepair(repair)) return "Предоплату принимают до выдачи ремонта.";
@@ -182,7 +182,7 @@ std::optional<std::string> repairCancellationBlockReason(RepairShell* shell, con
 }
 
 QCoro::Task<void> takeRepairPrepayment(RepairShell* shell, RepairRecord repair) {
-    if (const std::optional<std::string> reason = repairPrepaymentBlockReason(shell, repair)) {
+    if (const std::optional<std::string> reason = checkRepairPrepaymentAllowed(shell, repair)) {
         shell->showOperationError(kPrepaymentTitle, *reason);
         co_return;
     }

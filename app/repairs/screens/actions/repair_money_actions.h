@@ -13,7 +13,7 @@
 namespace nurv {
 
 // The first reason a prepayment cannot be taken, or none.
-std::optional<std::string> repairPrepaymentBlockReason(RepairShell* shell, const RepairRecord& repair);
+std::optional<std::string> checkRepairPrepaymentAllowed(RepairShell* shell, const RepairRecord& repair);
 // The first reason a repair cannot be cancelled, or none.
 std::optional<std::string> repairCancellationBlockReason(RepairShell* shell, const RepairRecord& repair);
 

@@ -179,7 +179,7 @@ QCoro::Task<std::optional<std::string>> correctRepairPaymentMethod(RepairShell* 
     c->expectedRevision = expectedRevision;
     c->untouched = untouched;
     if (!untouched && isReopenedRepair(c->repair)) {
-        c->reason = co_await shell->promptReason(
+        c->reason = co_await shell->promptTextInputFromWorkspace(
             "Этот ремонт уже завершали и возвращали в работу. Укажите причину изменения способа оплаты.",
             "Причина изменения возобновлённого ремонта");
         if (!c->reason) co_return std::nullopt;

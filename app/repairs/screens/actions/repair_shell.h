@@ -150,7 +150,8 @@ public:
     virtual QCoro::Task<void> recordClientDebtPayment(RepairDebtPayment payment) = 0;
 
     // Dialogs; none (or dismissed) when closed otherwise.
-    virtual QCoro::Task<std::optional<std::string>> promptReason(std::string text, std::string label) = 0;
+    virtual QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string text,
+                                                                                 std::string label) = 0;
     virtual QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecovery(
         std::vector<RepairIssueIntentRecord> intents) = 0;
     virtual QCoro::Task<void> showRepairIssueHistory(std::vector<RepairIssueIntentRecord> intents) = 0;

@@ -156,12 +156,12 @@ QCoro::Task<void> changeRepairStatus(RepairShell* shell, RepairRecord repair, st
         co_return;
     }
     if (context->returnToWork) {
-        context->reason = co_await shell->promptReason(
+        context->reason = co_await shell->promptTextInputFromWorkspace(
             "Укажите, почему закрытый ремонт возвращается в работу. Причина сохранится в истории.",
             "Причина возобновления ремонта");
         if (!context->reason) co_return;
     } else if (!legacy && isReopenedRepair(repair)) {
-        context->reason = co_await shell->promptReason(
+        context->reason = co_await shell->promptTextInputFromWorkspace(
             "Этот ремонт уже завершали и возвращали в работу. Укажите причину изменения статуса.",
             "Причина изменения возобновлённого ремонта");
         if (!context->reason) co_return;

@@ -57,8 +57,8 @@ std::vector<ChoiceOption> employeeChoiceOptions(const std::vector<RepairEmployee
 
 }  // namespace
 
-RepairsListView::RepairsListView(UiPreferenceStore& store, Clock& clock, const std::string& initialStatus,
-                                 QWidget* parent)
+RepairsListScreen::RepairsListScreen(UiPreferenceStore& store, Clock& clock, const std::string& initialStatus,
+                                     QWidget* parent)
     : QWidget(parent),
       store_(store),
       clock_(clock),
@@ -129,9 +129,9 @@ RepairsListView::RepairsListView(UiPreferenceStore& store, Clock& clock, const s
     refresh();
 }
 
-RepairsListView::~RepairsListView() = default;
+RepairsListScreen::~RepairsListScreen() = default;
 
-void RepairsListView::buildToolbars(QVBoxLayout* layout) {
+void RepairsListScreen::buildToolbars(QVBoxLayout* layout) {
     const AppColors& colors = currentAppColors();
     newRepair_ = new ToolbarActionItem({QStringLiteral("Новый ремонт"),
                                         [this] {
@@ -225,22 +225,22 @@ void RepairsListView::buildToolbars(QVBoxLayout* layout) {
     controls_.insert(controls_.end(), quickButtons.begin(), quickButtons.end());
 }
 
-void RepairsListView::setConfig(RepairsListConfig config) {
+void RepairsListScreen::setConfig(RepairsListConfig config) {
     config_ = std::make_shared<const RepairsListConfig>(std::move(config));
     refresh();
 }
 
-void RepairsListView::change(const std::function<void(RepairsListScreenState&)>& edit) {
+void RepairsListScreen::change(const std::function<void(RepairsListScreenState&)>& edit) {
     edit(state_);
     storeRepairListPreferences(state_, store_);
     refresh();
 }
 
-const DataListRow* RepairsListView::shownRow(int row) {
+const DataListRow* RepairsListScreen::shownRow(int row) {
     if (row < 0 || static_cast<std::size_t>(row) >= shown_.size()) return nullptr;
     std::unique_ptr<DataListRow>& built = rows_[static_cast<std::size_t>(row)];
     if (!built) {
-        const QPointer<RepairsListView> self(this);
+        const QPointer<RepairsListScreen> self(this);
         const RepairsListConfigSource current = [self]() -> std::shared_ptr<const RepairsListConfig> {
             return self.isNull() ? nullptr : self->config_;
         };
@@ -250,7 +250,7 @@ const DataListRow* RepairsListView::shownRow(int row) {
     return built.get();
 }
 
-void RepairsListView::refresh() {
+void RepairsListScreen::refresh() {
     static const std::vector<RepairRecord> noRepairs;
     static const std::vector<ServiceRecord> noServices;
     static const std::vector<PartStockRecord> noParts;
@@ -334,7 +334,7 @@ void RepairsListView::refresh() {
     checkPaging();
 }
 
-std::vector<RepairRecord> RepairsListView::shownRepairs() const {
+std::vector<RepairRecord> RepairsListScreen::shownRepairs() const {
     std::vector<RepairRecord> out;
     if (!config_->repairs) return out;
     out.reserve(shown_.size());
@@ -342,7 +342,7 @@ std::vector<RepairRecord> RepairsListView::shownRepairs() const {
     return out;
 }
 
-void RepairsListView::checkPaging() {
+void RepairsListScreen::checkPaging() {
     if (body_->currentIndex() != repairsListPage || !isVisible()) return;
     const QScrollBar* bar = list_->verticalScrollBar();
     paging_.onScrolled(bar->maximum() - bar->value());

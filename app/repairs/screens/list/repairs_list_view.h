@@ -29,12 +29,12 @@ class DataListView;
 class ListFilterDropdown;
 class ToolbarActionItem;
 
-class RepairsListView : public QWidget {
+class RepairsListScreen : public QWidget {
     Q_OBJECT
 public:
-    RepairsListView(UiPreferenceStore& store, Clock& clock, const std::string& initialStatus = {},
-                    QWidget* parent = nullptr);
-    ~RepairsListView() override;
+    RepairsListScreen(UiPreferenceStore& store, Clock& clock, const std::string& initialStatus = {},
+                      QWidget* parent = nullptr);
+    ~RepairsListScreen() override;
 
     void setConfig(RepairsListConfig config);
     const RepairsListScreenState& state() const { return state_; }

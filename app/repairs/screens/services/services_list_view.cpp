@@ -120,7 +120,7 @@ DataListRow serviceRow(const ServicesListConfig& config, const ServiceRecord& se
 
 }  // namespace
 
-ServicesListView::ServicesListView(UiPreferenceStore& store, Clock& clock, QWidget* parent)
+ServiceCatalogScreen::ServiceCatalogScreen(UiPreferenceStore& store, Clock& clock, QWidget* parent)
     : QWidget(parent), store_(store), clock_(clock), config_(std::make_shared<const ServicesListConfig>()) {
     restoreServiceCatalogPreferences(state_, store_);
     setObjectName(QStringLiteral("services_list_screen"));
@@ -222,31 +222,31 @@ ServicesListView::ServicesListView(UiPreferenceStore& store, Clock& clock, QWidg
     refresh();
 }
 
-void ServicesListView::setConfig(ServicesListConfig config) {
+void ServiceCatalogScreen::setConfig(ServicesListConfig config) {
     config_ = std::make_shared<const ServicesListConfig>(std::move(config));
     refresh();
 }
 
-void ServicesListView::change(const std::function<void(ServiceCatalogScreenState&)>& edit) {
+void ServiceCatalogScreen::change(const std::function<void(ServiceCatalogScreenState&)>& edit) {
     edit(state_);
     storeServiceCatalogPreferences(state_, store_);
     refresh();
 }
 
-std::optional<ServiceRecord> ServicesListView::selectedShown() const {
+std::optional<ServiceRecord> ServiceCatalogScreen::selectedShown() const {
     if (!config_->selectedService || !config_->services || config_->busy) return std::nullopt;
     for (const std::size_t i : shown_)
         if (isSameService(*config_->selectedService, (*config_->services)[i])) return (*config_->services)[i];
     return std::nullopt;
 }
 
-std::vector<ServiceRecord> ServicesListView::shownServices() const {
+std::vector<ServiceRecord> ServiceCatalogScreen::shownServices() const {
     std::vector<ServiceRecord> out;
     for (const std::size_t i : shown_) out.push_back((*config_->services)[i]);
     return out;
 }
 
-void ServicesListView::refresh() {
+void ServiceCatalogScreen::refresh() {
     static const std::vector<ServiceRecord> none;
     const ServicesListConfig& config = *config_;
     const std::vector<ServiceRecord>& services = config.services ? *config.services : none;
@@ -300,7 +300,7 @@ void ServicesListView::refresh() {
         header_->setObjectName(QStringLiteral("services_table_header"));
         headerSlot_->addWidget(header_);
     }
-    const QPointer<ServicesListView> self(this);
+    const QPointer<ServiceCatalogScreen> self(this);
     const ServicesConfigSource current = [self]() -> std::shared_ptr<const ServicesListConfig> {
         return self.isNull() ? nullptr : self->config_;
     };

@@ -46,10 +46,10 @@ struct ServicesListConfig {
     std::function<void()> history;
 };
 
-class ServicesListView : public QWidget {
+class ServiceCatalogScreen : public QWidget {
     Q_OBJECT
 public:
-    ServicesListView(UiPreferenceStore& store, Clock& clock, QWidget* parent = nullptr);
+    ServiceCatalogScreen(UiPreferenceStore& store, Clock& clock, QWidget* parent = nullptr);
 
     void setConfig(ServicesListConfig config);
     const ServiceCatalogScreenState& state() const { return state_; }

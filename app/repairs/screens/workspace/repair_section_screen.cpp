@@ -246,13 +246,13 @@ SectionScreenBuilder repairSectionScreenOver(AppShellRuntime& runtime) {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet() || !owner->services.syncTransport.isSet())
             return nullptr;
-        auto* view = new RepairsListView(*preferences, owner->state.clock());
+        auto* view = new RepairsListScreen(*preferences, owner->state.clock());
         QPointer<QWidget> context(view);
         const auto configOf = [owner, holder, context] { return repairsListConfigOf(*owner, holder, context); };
         view->setConfig(configOf());
         // After a refresh of the workspace lists the same view takes the
         // fresh repairs, keeping its filters and scroll.
-        QPointer<RepairsListView> shown(view);
+        QPointer<RepairsListScreen> shown(view);
         setSectionScreenRefresh(view, [shown, configOf] {
             if (!shown.isNull()) shown->setConfig(configOf());
         });

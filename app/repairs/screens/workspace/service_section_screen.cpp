@@ -236,14 +236,14 @@ SectionScreenBuilder serviceSectionScreenOver(AppShellRuntime& runtime) {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet() || !owner->services.syncTransport.isSet())
             return nullptr;
-        auto* view = new ServicesListView(*preferences, owner->state.clock());
+        auto* view = new ServiceCatalogScreen(*preferences, owner->state.clock());
         QPointer<QWidget> context(view);
         shownView->view = context;
         const auto configOf = [owner, holder, card, context] {
             return servicesListConfigOf(*owner, holder, card, context);
         };
         view->setConfig(configOf());
-        QPointer<ServicesListView> shown(view);
+        QPointer<ServiceCatalogScreen> shown(view);
         setSectionScreenRefresh(view, [shown, configOf] {
             if (!shown.isNull()) shown->setConfig(configOf());
         });

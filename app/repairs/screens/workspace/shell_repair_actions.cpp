@@ -210,7 +210,8 @@ QCoro::Task<void> ShellRepairEditor::waitForNextFrame() {
     co_await drawn;
 }
 
-QCoro::Task<std::optional<std::string>> ShellRepairEditor::promptReason(std::string text, std::string label) {
+QCoro::Task<std::optional<std::string>> ShellRepairEditor::promptTextInputFromWorkspace(std::string text,
+                                                                                        std::string label) {
     co_return co_await promptText(std::move(text), std::move(label));
 }
 

@@ -143,7 +143,7 @@ QCoro::Task<std::optional<std::string>> shellRepairAskMethod(QPointer<QWidget> c
     co_return *answer;
 }
 
-QCoro::Task<void> shellRepairSaveFailure(QPointer<QWidget> context, std::string title, std::string text) {
+QCoro::Task<void> showRepairSaveFailure(QPointer<QWidget> context, std::string title, std::string text) {
     co_await showFormNoticeDialog(context, std::move(title), std::move(text), "Понятно");
 }
 
@@ -152,8 +152,8 @@ QCoro::Task<void> shellRepairRunSave(ShellRepairEditor* road, AppShellState* she
     const bool saved = co_await submitRepairEditor(road);
     if (done) done(saved);
     if (!saved && !context.isNull() && road->viewShown())
-        co_await shellRepairSaveFailure(context, repairSaveFailureTitle(newRepair),
-                                        repairSaveFailureText(shell->statusMessage()));
+        co_await showRepairSaveFailure(context, repairSaveFailureTitle(newRepair),
+                                       repairSaveFailureText(shell->statusMessage()));
 }
 
 QCoro::Task<void> shellRepairPick(QPointer<QWidget> context, CatalogPickerKind kind,

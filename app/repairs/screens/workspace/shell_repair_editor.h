@@ -119,7 +119,7 @@ public:
     bool pointHasRegisterDevice(const RentalPoint& point) override;
     QCoro::Task<void> printRecordReceipt(std::string recordId, std::string subjectKind) override;
     QCoro::Task<void> waitForNextFrame() override;
-    QCoro::Task<std::optional<std::string>> promptReason(std::string text, std::string label) override;
+    QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string text, std::string label) override;
     QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecovery(
         std::vector<RepairIssueIntentRecord> intents) override;
     QCoro::Task<void> showRepairIssueHistory(std::vector<RepairIssueIntentRecord> intents) override;

@@ -183,7 +183,7 @@ QWidget* ControlCentreScreen::buildSectionBody(ControlCentreSection section) {
             staff.readPreference = inputs_.readPreference;
             staff.storePreference = inputs_.storePreference;
             staff.clock = inputs_.clock;
-            return new EmployeeControlStatsPage(std::move(staff));
+            return new EmployeeControlStatsView(std::move(staff));
         }
         case ControlCentreSection::activity: {
             ActivityJournalPanelInputs journal;

@@ -150,7 +150,7 @@ void EmployeeReviewDialog::renderChanges() {
                                      QStringLiteral("employee-review-none-found"), false, c.textSecondary));
 }
 
-QCoro::Task<void> runEmployeeStatsLoad(QPointer<EmployeeControlStatsPage> self, int days) {
+QCoro::Task<void> runEmployeeStatsLoad(QPointer<EmployeeControlStatsView> self, int days) {
     EmployeeControlStatsLoader load = self->inputs_.loadStats;
     std::optional<EmployeeControlStatsResult> result;
     std::string failure;
@@ -169,7 +169,7 @@ QCoro::Task<void> runEmployeeStatsLoad(QPointer<EmployeeControlStatsPage> self, 
     self->render();
 }
 
-EmployeeControlStatsPage::EmployeeControlStatsPage(EmployeeControlStatsPageInputs inputs, QWidget* parent)
+EmployeeControlStatsView::EmployeeControlStatsView(EmployeeControlStatsPageInputs inputs, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("employee-control-page"));
     days_ = storedEmployeeControlDays(inputs_.readPreference ? inputs_.readPreference(kEmployeeControlDaysKey)
@@ -236,15 +236,15 @@ EmployeeControlStatsPage::EmployeeControlStatsPage(EmployeeControlStatsPageInput
     loadEmployeeControlStats();
 }
 
-void EmployeeControlStatsPage::loadEmployeeControlStats() {
+void EmployeeControlStatsView::loadEmployeeControlStats() {
     if (!inputs_.loadStats || loading_) return;
     loading_ = true;
     errorText_.clear();
     render();
-    static_cast<void>(runEmployeeStatsLoad(QPointer<EmployeeControlStatsPage>(this), days_));
+    static_cast<void>(runEmployeeStatsLoad(QPointer<EmployeeControlStatsView>(this), days_));
 }
 
-void EmployeeControlStatsPage::choosePeriod(int days) {
+void EmployeeControlStatsView::choosePeriod(int days) {
     if (loading_) {
         render();
         return;
@@ -255,7 +255,7 @@ void EmployeeControlStatsPage::choosePeriod(int days) {
     loadEmployeeControlStats();
 }
 
-void EmployeeControlStatsPage::openEmployeeReview(const EmployeeControlStats& row) {
+void EmployeeControlStatsView::openEmployeeReview(const EmployeeControlStats& row) {
     EmployeeReviewInputs review;
     review.row = row;
     review.days = days_;
@@ -269,7 +269,7 @@ void EmployeeControlStatsPage::openEmployeeReview(const EmployeeControlStats& ro
     dialog->open();
 }
 
-void EmployeeControlStatsPage::render() {
+void EmployeeControlStatsView::render() {
     const AppColors& c = currentAppColors();
     card_->setSubtitle(toQString(employeeControlSubtitle(days_)));
     refresh_->setEnabled(!loading_);

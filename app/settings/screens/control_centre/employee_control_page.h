@@ -71,10 +71,10 @@ struct EmployeeControlStatsPageInputs {
     Clock* clock = nullptr;
 };
 
-class EmployeeControlStatsPage : public QWidget {
+class EmployeeControlStatsView : public QWidget {
     Q_OBJECT
 public:
-    explicit EmployeeControlStatsPage(EmployeeControlStatsPageInputs inputs, QWidget* parent = nullptr);
+    explicit EmployeeControlStatsView(EmployeeControlStatsPageInputs inputs, QWidget* parent = nullptr);
 
     int days() const { return days_; }
     bool loading() const { return loading_; }
@@ -84,7 +84,7 @@ public:
     void openEmployeeReview(const EmployeeControlStats& row);
 
 private:
-    friend QCoro::Task<void> runEmployeeStatsLoad(QPointer<EmployeeControlStatsPage> self, int days);
+    friend QCoro::Task<void> runEmployeeStatsLoad(QPointer<EmployeeControlStatsView> self, int days);
     void render();
 
     EmployeeControlStatsPageInputs inputs_;

@@ -23,19 +23,19 @@ RemoteSessionBannerHost::RemoteSessionBannerHost(std::shared_ptr<RemoteSupportHo
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (content != nullptr) content->installEventFilter(this);
-    listener_ = host_->banner().addListener([this](const auto&) { follow(); });
+    listener_ = host_->remoteSessionBannerState().addListener([this](const auto&) { follow(); });
     hide();
     follow();
 }
 
-RemoteSessionBannerHost::~RemoteSessionBannerHost() { host_->banner().removeListener(listener_); }
+RemoteSessionBannerHost::~RemoteSessionBannerHost() { host_->remoteSessionBannerState().removeListener(listener_); }
 
 RemoteSessionBanner* RemoteSessionBannerHost::banner() const {
     return banner_ != nullptr && isVisible() ? banner_ : nullptr;
 }
 
 void RemoteSessionBannerHost::follow() {
-    const std::optional<RemoteSessionBannerState>& state = host_->banner().value();
+    const std::optional<RemoteSessionBannerState>& state = host_->remoteSessionBannerState().value();
     if (!state || state->unattendedDesktop) {
         hide();
         return;

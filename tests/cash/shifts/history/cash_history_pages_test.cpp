@@ -44,8 +44,8 @@ protected:
         }
     }
     CashOperationPageRows page(const CashPageCursor& continuation = nullptr) {
-        return loadCashOperationHistoryPage(*store, pagesDay("2026-05-01"), pagesDay("2026-05-01"), kPagesRentalPoint,
-                                            points, continuation);
+        return loadCashOperationPage(*store, pagesDay("2026-05-01"), pagesDay("2026-05-01"), kPagesRentalPoint, points,
+                                     continuation);
     }
     std::map<std::string, RentalPoint> points{{kPagesPoint, kPagesRentalPoint}};
 };
@@ -80,8 +80,8 @@ TEST_F(CashHistoryPagesTest, TheFiftyFirstIsCarriedToTheNextPage) {
         return keyset;
     };
     const CashOperationPageRows second =
-        loadCashOperationHistoryPage(*store, counting, pagesDay("2026-05-01"), pagesDay("2026-05-01"),
-                                     kPagesRentalPoint, points, first.page.nextCursor);
+        loadCashOperationPage(*store, counting, pagesDay("2026-05-01"), pagesDay("2026-05-01"), kPagesRentalPoint,
+                              points, first.page.nextCursor);
     ASSERT_EQ(second.rows.size(), 1U);
     EXPECT_EQ(second.rows[0].entity_id, pagesRowId(50));
     EXPECT_FALSE(second.page.hasMore);
@@ -100,20 +100,18 @@ TEST_F(CashHistoryPagesTest, PeriodAndPointFilters) {
     seedOperations(2);
     seedOperations(2, "b0b0b0b0-0000-4000-8000-000000000002", 10);
     // From later than to: swapped, not empty.
-    EXPECT_EQ(loadCashOperationHistoryPage(*store, pagesDay("2026-05-02"), pagesDay("2026-04-30"), kPagesRentalPoint,
-                                           points, nullptr)
+    EXPECT_EQ(loadCashOperationPage(*store, pagesDay("2026-05-02"), pagesDay("2026-04-30"), kPagesRentalPoint, points,
+                                    nullptr)
                   .rows.size(),
               2U);
-    EXPECT_EQ(loadCashOperationHistoryPage(*store, pagesDay("2026-05-02"), pagesDay("2026-05-03"), kPagesRentalPoint,
-                                           points, nullptr)
+    EXPECT_EQ(loadCashOperationPage(*store, pagesDay("2026-05-02"), pagesDay("2026-05-03"), kPagesRentalPoint, points,
+                                    nullptr)
                   .rows.size(),
               0U);
     // The point switch: another point's rows.
     const RentalPoint other{2, "Склад", std::string("b0b0b0b0-0000-4000-8000-000000000002")};
-    EXPECT_EQ(loadCashOperationHistoryPage(*store, std::nullopt, std::nullopt, other, points, nullptr).rows.size(), 2U);
-    EXPECT_EQ(
-        loadCashOperationHistoryPage(*store, std::nullopt, std::nullopt, std::nullopt, points, nullptr).rows.size(),
-        4U);
+    EXPECT_EQ(loadCashOperationPage(*store, std::nullopt, std::nullopt, other, points, nullptr).rows.size(), 2U);
+    EXPECT_EQ(loadCashOperationPage(*store, std::nullopt, std::nullopt, std::nullopt, points, nullptr).rows.size(), 4U);
     // A point without an id: an empty page without any read.
     int reads = 0;
     const CashHistoryPageReader counting = [&](const std::optional<CashHistoryCursor>&, const std::string&,
@@ -121,8 +119,8 @@ TEST_F(CashHistoryPagesTest, PeriodAndPointFilters) {
         ++reads;
         return CashHistoryKeysetPage{};
     };
-    const CashOperationPageRows none = loadCashOperationHistoryPage(
-        *store, counting, std::nullopt, std::nullopt, RentalPoint{3, "Без id", std::nullopt}, points, nullptr);
+    const CashOperationPageRows none = loadCashOperationPage(*store, counting, std::nullopt, std::nullopt,
+                                                             RentalPoint{3, "Без id", std::nullopt}, points, nullptr);
     EXPECT_TRUE(none.rows.empty());
     EXPECT_FALSE(none.page.hasMore);
     EXPECT_EQ(reads, 0);
@@ -147,8 +145,7 @@ TEST_F(CashHistoryPagesTest, AStuckOrMissingCursorEndsTheRead) {
         return keyset;
     };
     EXPECT_EQ(failureOf([&] {
-                  loadCashOperationHistoryPage(*store, stuck, std::nullopt, std::nullopt, kPagesRentalPoint, points,
-                                               nullptr);
+                  loadCashOperationPage(*store, stuck, std::nullopt, std::nullopt, kPagesRentalPoint, points, nullptr);
               }),
               "Cash operation history cursor did not advance");
     EXPECT_EQ(reads, 2);
@@ -159,8 +156,8 @@ TEST_F(CashHistoryPagesTest, AStuckOrMissingCursorEndsTheRead) {
         return keyset;
     };
     EXPECT_EQ(failureOf([&] {
-                  loadCashOperationHistoryPage(*store, incomplete, std::nullopt, std::nullopt, kPagesRentalPoint,
-                                               points, nullptr);
+                  loadCashOperationPage(*store, incomplete, std::nullopt, std::nullopt, kPagesRentalPoint, points,
+                                        nullptr);
               }),
               "Cash operation history returned an incomplete cursor");
     EXPECT_THROW(loadCashHistoryPage(*store, "rentals", std::nullopt, "", "", 50, {}), ArgumentError);
@@ -174,11 +171,11 @@ TEST_F(CashHistoryPagesTest, ShiftPagesOfFifty) {
                {{"status", "closed"}, {"point_id", kPagesPoint}, {"opened_at", at}, {"employee_name", "Анна"}});
     }
     const CashShiftPage first =
-        fetchCashShiftHistoryPage(*store, std::nullopt, std::nullopt, kPagesRentalPoint, points, nullptr);
+        loadCashShiftPage(*store, std::nullopt, std::nullopt, kPagesRentalPoint, points, nullptr);
     EXPECT_EQ(first.items.size(), 50U);
     ASSERT_TRUE(first.hasMore);
     const CashShiftPage second =
-        fetchCashShiftHistoryPage(*store, std::nullopt, std::nullopt, kPagesRentalPoint, points, first.nextCursor);
+        loadCashShiftPage(*store, std::nullopt, std::nullopt, kPagesRentalPoint, points, first.nextCursor);
     EXPECT_EQ(second.items.size(), 1U);
     EXPECT_FALSE(second.hasMore);
     EXPECT_EQ(first.items[0].point_name, "Центр");
@@ -209,7 +206,7 @@ TEST_F(CashHistoryPagesTest, AShiftWalkOverSeveralPagesKeepsThePeriod) {
         previous = date;
         EXPECT_TRUE(ids.insert(row.entity_id).second) << row.entity_id;
     }
-    EXPECT_EQ(loadCashShiftHistoryRows(*store, {kPagesPoint}, "2026-05-01", "2026-05-03", 750).size(), 750U);
+    EXPECT_EQ(loadCashShiftHistoryPage(*store, {kPagesPoint}, "2026-05-01", "2026-05-03", 750).size(), 750U);
 }
 
 }  // namespace

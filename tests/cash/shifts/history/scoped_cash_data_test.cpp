@@ -329,11 +329,11 @@ TEST_F(ScopedCashDataTest, TheShiftHistoryKeepsTheNewestUpToItsLimit) {
     }
     const std::set<std::string> keys{kScopedPointA};
     std::vector<std::string> ids;
-    for (const CachedEntityRecord& row : loadCashShiftHistoryRows(*store, keys, "", "", 3))
+    for (const CachedEntityRecord& row : loadCashShiftHistoryPage(*store, keys, "", "", 3))
         ids.push_back(row.entity_id);
     EXPECT_EQ(ids, (std::vector<std::string>{"shift-09", "shift-08", "shift-07"}));
-    EXPECT_TRUE(loadCashShiftHistoryRows(*store, keys, "", "", 0).empty());
-    EXPECT_EQ(loadCashShiftHistoryRows(*store, keys, "", "").size(), 10U);
+    EXPECT_TRUE(loadCashShiftHistoryPage(*store, keys, "", "", 0).empty());
+    EXPECT_EQ(loadCashShiftHistoryPage(*store, keys, "", "").size(), 10U);
     // Dates in the wrong order are swapped; a point without a server id has none.
     EXPECT_EQ(queryPointCashShifts(*store, "2026-05-04", "2026-05-02", kScopedRentalA, {}).size(), 3U);
     EXPECT_TRUE(queryPointCashShifts(*store, "", "", RentalPoint{9, "Без сервера", std::nullopt}, {}).empty());

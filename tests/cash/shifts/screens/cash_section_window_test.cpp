@@ -1155,6 +1155,21 @@ TEST_F(CashSectionWindowTest, AnEncashmentAtAPointWithoutServerIdRecordsNothing)
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events"), "0");
 }
 
+// The recording on its own (no shift check before it) refuses the same
+// point the same way.
+TEST_F(CashSectionWindowTest, TheEncashmentRecordingRefusesAPointWithoutServerId) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    EmployeeRecord vera;
+    vera.id = 1;
+    vera.name = "Соколова Вера";
+    EmployeeRecord igor = vera;
+    igor.name = "Лебедев Игорь";
+    EXPECT_FALSE(settleOnClock(
+        clock, cash->flows().submitEncashment(igor, "", vera, RentalPoint{9, "Склад", std::nullopt}, 500)));
+    EXPECT_EQ(view->state().statusMessage(), "У выбранной точки нет серверного идентификатора");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'"), "0");
+}
+
 }  // namespace
 }  // namespace nurv::testing
 

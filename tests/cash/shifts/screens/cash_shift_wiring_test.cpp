@@ -93,13 +93,13 @@ TEST_F(CashShiftWiringTest, TheCategorySaveReachesTheShellAndRefusesAManager) {
 TEST_F(CashShiftWiringTest, TheCashLoadMoreReadsTheNextPage) {
     for (int n = 0; n < 52; ++n) putOperation(n);
     CashHistoryState& cash = runtime->state.lists.cash;
-    const CashOperationPageRows first = loadCashOperationHistoryPage(runtime->services.entityCache.get(), std::nullopt,
-                                                                     std::nullopt, std::nullopt, {}, nullptr);
+    const CashOperationPageRows first = loadCashOperationPage(runtime->services.entityCache.get(), std::nullopt,
+                                                              std::nullopt, std::nullopt, {}, nullptr);
     ASSERT_TRUE(first.page.hasMore);
     cash.bundle = CashListBundle{};
     cash.hasMoreOperations = true;
     cash.operationCursor = first.page.nextCursor;
-    runtime->lists.loadNextCashOperationPage();
+    runtime->lists.loadMoreCashOperations();
     EXPECT_EQ(runtime->state.statusMessage(), "История кассовых операций загружена полностью");
     ASSERT_TRUE(cash.bundle);
     EXPECT_EQ(cash.bundle->incomes.size(), 2U);
@@ -107,7 +107,7 @@ TEST_F(CashShiftWiringTest, TheCashLoadMoreReadsTheNextPage) {
 
     cash.hasMoreShifts = true;
     cash.shiftCursor = std::make_shared<CashShiftPageCursor>();
-    runtime->lists.loadNextCashShiftPage();
+    runtime->lists.loadMoreCashShifts();
     EXPECT_EQ(runtime->state.statusMessage(), "История кассовых смен загружена полностью");
 }
 
@@ -286,9 +286,9 @@ TEST_F(CashShiftWiringTest, ThePendingCommandsDialogWritesTheTimeToTheMillisecon
 
 TEST_F(CashShiftWiringTest, TheDrawerRefreshIsPluggedIntoTheSyncBindings) {
     // Without a device session nothing is fetched and the flag stays set.
-    runtime->state.refreshState.cashDrawerRefreshNeeded = true;
+    runtime->state.refreshState.drawerRefreshNeeded = true;
     EXPECT_EQ(runTask(runtime->sync.refreshCashDrawerState(1)), 0);
-    EXPECT_TRUE(runtime->state.refreshState.cashDrawerRefreshNeeded);
+    EXPECT_TRUE(runtime->state.refreshState.drawerRefreshNeeded);
     EXPECT_EQ(server.requestCount(), 0U);
 }
 

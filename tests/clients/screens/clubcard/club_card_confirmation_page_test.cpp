@@ -43,7 +43,7 @@ TEST(ClubCardConfirmationPage, EachStateWithItsHeadingAndParts) {
         {"active", Json{{"status", " Active "}}, "<h1 class=\"ok\">Профиль подтверждён</h1>", false, false, false},
     };
     for (const auto& c : cases) {
-        const std::string page = buildClubCardConfirmationPage("Иван Петров", "+7 912 123-45-67", c.state);
+        const std::string page = renderClubCardConfirmationPage("Иван Петров", "+7 912 123-45-67", c.state);
         EXPECT_TRUE(pageHas(page, c.heading)) << c.what;
         EXPECT_EQ(pageHas(page, "<img class=\"qr\" src=\"" + svgSource + "\" alt=\"QR-код подтверждения\">"), c.qr)
             << c.what;
@@ -52,19 +52,19 @@ TEST(ClubCardConfirmationPage, EachStateWithItsHeadingAndParts) {
         EXPECT_TRUE(pageHas(page, "<meta http-equiv=\"refresh\" content=\"2\">")) << c.what;
         EXPECT_TRUE(pageHas(page, "<title>NURV — подтверждение профиля</title>")) << c.what;
     }
-    const std::string usable =
-        buildClubCardConfirmationPage("Иван", "", Json{{"pin", "1"}, {"attempts_left", 2}, {"expires_at", 1800000000}});
+    const std::string usable = renderClubCardConfirmationPage(
+        "Иван", "", Json{{"pin", "1"}, {"attempts_left", 2}, {"expires_at", 1800000000}});
     EXPECT_TRUE(pageHas(usable, "data-expires=\"1800000000\" data-attempts=\"2\">Попыток: 2</div>"));
 
-    const std::string finished = buildClubCardConfirmationPage("Иван", "", Json{{"status", "active"}}, true);
+    const std::string finished = renderClubCardConfirmationPage("Иван", "", Json{{"status", "active"}}, true);
     EXPECT_TRUE(pageHas(finished, "Окно подтверждения закрыто"));
     EXPECT_TRUE(pageHas(finished, "<title>NURV — подтверждение завершено</title>"));
     EXPECT_FALSE(pageHas(finished, "refresh"));
 }
 
 TEST(ClubCardConfirmationPage, ClientDataIsText) {
-    const std::string page = buildClubCardConfirmationPage(" <script>alert('x')</script> ", "<b>12</b>",
-                                                           Json{{"status", "loading"}, {"pin", "<i>"}});
+    const std::string page = renderClubCardConfirmationPage(" <script>alert('x')</script> ", "<b>12</b>",
+                                                            Json{{"status", "loading"}, {"pin", "<i>"}});
     EXPECT_TRUE(pageHas(page, "<div class=\"client\">&lt;script&gt;alert(&#39;x&#39;)&lt;&#47;script&gt;<span"));
     EXPECT_FALSE(pageHas(page, "<script>alert"));
     EXPECT_TRUE(pageHas(page, "<span class=\"phone\">&lt;b&gt;12&lt;&#47;b&gt;</span>"));

@@ -89,7 +89,7 @@ protected:
         ClientsDatabaseTest::SetUp();
         api = std::make_unique<ApiClient>(testing::configFor(server.baseUrl()), testing::fixedInstallationId, clock);
         client = std::make_unique<RentalPromotionsClient>(*api, loyaltyDevice, [] { return std::string("token-1"); });
-        service = std::make_unique<RentalPromotionService>(*database, *client);
+        service = std::make_unique<RentalPromotionsService>(*database, *client);
         server.route(
             "GET", "/api/rental-promotions/settings",
             FakeResponse::json(200, Json{{"contract", "rental_promo.v1"}, {"enabled", true}, {"revision", 3}}));
@@ -137,7 +137,7 @@ protected:
     FakeHttpServer server{&clock};
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<RentalPromotionsClient> client;
-    std::unique_ptr<RentalPromotionService> service;
+    std::unique_ptr<RentalPromotionsService> service;
     std::unique_ptr<LoyaltyScreen> screen;
     std::optional<Json> answer;
     std::vector<Json> opened;

@@ -120,7 +120,7 @@ protected:
         api = std::make_unique<ApiClient>(configFor("http://127.0.0.1:9"), fixedInstallationId, fakeClock());
         promoClient = std::make_unique<RentalPromotionsClient>(
             *api, [] { return noDevice(); }, [] { return std::string("token-1"); });
-        promotions = std::make_unique<RentalPromotionService>(*database, *promoClient);
+        promotions = std::make_unique<RentalPromotionsService>(*database, *promoClient);
         legacyCache.emplace(*database, legacyApi, fakeClock());
         responsible.login = &*login;
         responsible.findEmployeeForCurrentUser = [this] { return std::optional<EmployeeRecord>(employee); };
@@ -190,7 +190,7 @@ protected:
     BusinessOperationStore& operationStore() override { return *store; }
     RentalContractIntentStore& contractIntents() override { return *intents; }
     RentalContractClient& contractClient() override { return *contracts; }
-    RentalPromotionService& promotionService() override { return *promotions; }
+    RentalPromotionsService& promotionService() override { return *promotions; }
     RentalRegisterPort& registerPort() override { return kassa; }
     const ContractRuleLookup* contractRules() override { return rules; }
     std::vector<ClientRecord> loadedClients() override { return listCachedClients(store->entityCache(), clock()); }
@@ -257,7 +257,7 @@ protected:
     }
     const RentalResponsibleContext* responsibleContext() override { return &responsible; }
     const OdometerReadingsContext* odometerContext() override { return &odometer; }
-    bool mayReopenClosedRentals() override { return mayReopen; }
+    bool canReopenClosedRentals() override { return mayReopen; }
     QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(std::vector<RentalCloseGroup> groups,
                                                                               double refundedBefore, double clientDebt,
                                                                               std::string type) override {
@@ -272,7 +272,8 @@ protected:
         receiptQuestions.push_back(refund);
         co_return receiptAnswer;
     }
-    QCoro::Task<std::optional<std::string>> promptReason(std::string message, std::string title) override {
+    QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string message,
+                                                                         std::string title) override {
         reasonPrompts.push_back(title);
         reasonMessages.push_back(message);
         if (reasonAnswers.empty()) co_return std::optional<std::string>("Клиент вернул раньше");
@@ -295,7 +296,7 @@ protected:
     std::unique_ptr<RentalContractClient> contracts;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<RentalPromotionsClient> promoClient;
-    std::unique_ptr<RentalPromotionService> promotions;
+    std::unique_ptr<RentalPromotionsService> promotions;
     LegacyApiClient legacyApi{configFor("http://127.0.0.1:9", "key-1"), RunningRentalTest::clock};
     std::optional<LegacyRentalInventoryCache> legacyCache;
     RecordingChangeRegister kassa;

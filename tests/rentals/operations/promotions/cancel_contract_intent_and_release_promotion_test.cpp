@@ -52,7 +52,7 @@ protected:
             [] { return std::string("actor-1"); });
         promotionsClient =
             std::make_unique<RentalPromotionsClient>(*api, registeredDevice, [] { return std::string(); });
-        promotions = std::make_unique<RentalPromotionService>(*database, *promotionsClient);
+        promotions = std::make_unique<RentalPromotionsService>(*database, *promotionsClient);
         intent = db().transaction([&] {
             return upsertRentalContractIntent(
                 db(), "actor-1", "intent-1", "rental_create",
@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<RentalContractIntentStore> intents;
     std::unique_ptr<RentalContractClient> contracts;
     std::unique_ptr<RentalPromotionsClient> promotionsClient;
-    std::unique_ptr<RentalPromotionService> promotions;
+    std::unique_ptr<RentalPromotionsService> promotions;
     RentalContractIntent intent;
 };
 

@@ -50,7 +50,7 @@ protected:
         api = std::make_unique<ApiClient>(testing::configFor(server.baseUrl()), testing::fixedInstallationId, clock);
         client = std::make_unique<RentalPromotionsClient>(
             *api, [this] { return deviceOf(&device); }, [] { return std::string("token-1"); });
-        service = std::make_unique<RentalPromotionService>(*database, *client);
+        service = std::make_unique<RentalPromotionsService>(*database, *client);
     }
     void TearDown() override {
         service.reset();
@@ -84,7 +84,7 @@ protected:
     RuleCentreDeviceCredentials device{"device-1", "device-key"};
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<RentalPromotionsClient> client;
-    std::unique_ptr<RentalPromotionService> service;
+    std::unique_ptr<RentalPromotionsService> service;
 };
 
 TEST_F(RentalPromotionServiceTest, ARetrySendsTheStoredBodyWithItsTime) {

@@ -58,7 +58,7 @@ public:
     const BookingFormDialogs& bookingFormDialogs() const override { return dialogs; }
     bool bookingFormOpen() const override { return open; }
     void redrawBookingForm() override { ++redraws; }
-    void closeBookingForm(std::optional<BookingFormResult> result) override {
+    void closeNewBookingForm(std::optional<BookingFormResult> result) override {
         ++closes;
         closedWith = std::move(result);
         open = false;

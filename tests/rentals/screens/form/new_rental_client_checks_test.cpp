@@ -23,7 +23,7 @@ namespace {
 
 using testing::localAt;
 
-QCoro::Task<bool> clientChecksSubmit(int* submits, RentalSubmission) {
+QCoro::Task<bool> clientChecksSubmit(int* submits, NewRentalSubmission) {
     ++*submits;
     co_return false;
 }
@@ -75,7 +75,7 @@ protected:
         context.photoCheckOnChoice = onChoice;
         context.photoCheckBeforeIssue = beforeIssue;
         NewRentalFormCallbacks callbacks;
-        callbacks.submit = [this](RentalSubmission s) { return clientChecksSubmit(&submits, std::move(s)); };
+        callbacks.submit = [this](NewRentalSubmission s) { return clientChecksSubmit(&submits, std::move(s)); };
         callbacks.showNotice = [](QWidget*, std::string, std::string, std::string) -> QCoro::Task<void> { co_return; };
         callbacks.clientPhotoImage = [this](ClientRecord c, std::optional<std::string> file) {
             return clientChecksPhoto(&photosAsked, photoFails, std::move(c), std::move(file));

@@ -180,7 +180,7 @@ TEST(NewRentalFormRules, SubmissionCarriesTheFormsValues) {
     s.attemptId = "attempt-1";
     s.secondAttemptId = "attempt-2";
     s.clubCardDiscount = true;
-    RentalSubmission submission = newRentalSubmission(s);
+    NewRentalSubmission submission = newRentalSubmission(s);
     EXPECT_EQ(submission.hours, 1);
     EXPECT_EQ(submission.half_hours, 1);
     EXPECT_EQ(submission.days, 1);

@@ -43,7 +43,7 @@ namespace {
 
 using testing::localAt;
 
-QCoro::Task<bool> formViewSubmit(std::vector<RentalSubmission>* seen, bool answer, RentalSubmission submission) {
+QCoro::Task<bool> formViewSubmit(std::vector<NewRentalSubmission>* seen, bool answer, NewRentalSubmission submission) {
     seen->push_back(std::move(submission));
     co_return answer;
 }
@@ -118,7 +118,7 @@ protected:
     }
     std::unique_ptr<NewRentalForm> makeForm(bool filled, NewRentalFormCallbacks callbacks = {}, bool busy = false) {
         if (!callbacks.submit)
-            callbacks.submit = [this](RentalSubmission s) { return formViewSubmit(&submitted, submitAnswer, s); };
+            callbacks.submit = [this](NewRentalSubmission s) { return formViewSubmit(&submitted, submitAnswer, s); };
         if (!callbacks.showNotice)
             callbacks.showNotice = [this](QWidget*, std::string title, std::string text, std::string) {
                 return formViewNotice(&notices, title, text);
@@ -151,7 +151,7 @@ protected:
     }
 
     testing::FakeClock clock{*Instant::parseIso8601("2026-06-01T07:00:00Z")};
-    std::vector<RentalSubmission> submitted;
+    std::vector<NewRentalSubmission> submitted;
     std::vector<std::string> notices;
     bool submitAnswer = true;
     int discardAsked = 0;

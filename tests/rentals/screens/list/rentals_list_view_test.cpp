@@ -111,7 +111,7 @@ protected:
     }
 
     void open(RentalsScreenConfig c, const std::string& initialStatus = {}, bool offersBoard = false) {
-        view = std::make_unique<RentalsListView>(*preferences, clock, initialStatus, offersBoard);
+        view = std::make_unique<RentalsScreen>(*preferences, clock, initialStatus, offersBoard);
         view->resize(1280, 640);
         view->setConfig(std::move(c));
         view->show();
@@ -132,7 +132,7 @@ protected:
     std::unique_ptr<MainDatabase> database;
     std::unique_ptr<EntityCacheStore> cache;
     std::unique_ptr<UiPreferenceStore> preferences;
-    std::unique_ptr<RentalsListView> view;
+    std::unique_ptr<RentalsScreen> view;
     std::vector<std::int64_t> selected;
     std::vector<std::size_t> opened;
     std::vector<std::string> notices;
@@ -570,7 +570,7 @@ public:
 TEST_F(RentalsListViewTest, BuildingTheViewWithTheBoardShowsNoWindowOfItsOwn) {
     ShownWindowCounter counter;
     QCoreApplication::instance()->installEventFilter(&counter);
-    auto built = std::make_unique<RentalsListView>(*preferences, clock, std::string(), true);
+    auto built = std::make_unique<RentalsScreen>(*preferences, clock, std::string(), true);
     QCoreApplication::instance()->removeEventFilter(&counter);
     EXPECT_EQ(counter.shown, 0);
     built->resize(1280, 640);

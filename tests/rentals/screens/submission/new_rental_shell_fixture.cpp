@@ -56,15 +56,15 @@ QCoro::Task<void> NewRentalShellTest::pushBusinessOutbox(BusinessOutboxPushLimit
     if (pushHangs) co_await sleepFor(&fakeClock(), std::chrono::seconds(60));
 }
 
-QCoro::Task<std::optional<RentalSubmission>> NewRentalShellTest::openNewRentalForm(NewRentalFormOpening opening) {
+QCoro::Task<std::optional<NewRentalSubmission>> NewRentalShellTest::openNewRentalForm(NewRentalFormOpening opening) {
     editorsOpenWhileForm = editorsOpen;
     events.push_back("form");
     openedForms.push_back(opening);
     if (formSubmits) formAnswers.push_back(co_await opening.submit(*formSubmits));
-    co_return std::optional<RentalSubmission>(formClosesWith);
+    co_return std::optional<NewRentalSubmission>(formClosesWith);
 }
 
-std::optional<bool> NewRentalShellTest::submitAndWait(RentalSubmission s) {
+std::optional<bool> NewRentalShellTest::submitAndWait(NewRentalSubmission s) {
     std::optional<bool> created;
     runTask(submitNewRental(this, std::move(s), [&created](bool value) { created = value; }));
     return created;

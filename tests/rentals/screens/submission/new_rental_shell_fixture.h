@@ -103,7 +103,7 @@ public:
             [this] { return actorId.value_or(""); });
         promoClient = std::make_unique<RentalPromotionsClient>(
             *api, [] { return ruleCentreDevice(); }, [] { return std::string("token-1"); });
-        promotions = std::make_unique<RentalPromotionService>(*database, *promoClient);
+        promotions = std::make_unique<RentalPromotionsService>(*database, *promoClient);
         legacyCache.emplace(*database, legacyApi, fakeClock());
 
         responsible.login = &*login;
@@ -162,8 +162,8 @@ public:
         item.revision = 3;
         return item;
     }
-    RentalSubmission submission() {
-        RentalSubmission s;
+    NewRentalSubmission submission() {
+        NewRentalSubmission s;
         s.client = client;
         s.items = {bike(kSeedBikeA, "Велосипед A", 1), bike(kSeedBikeB, "Велосипед B", 2)};
         s.hours = 1;
@@ -178,7 +178,7 @@ public:
         return s;
     }
     // Submits and returns the created flag the form is told.
-    std::optional<bool> submitAndWait(RentalSubmission s);
+    std::optional<bool> submitAndWait(NewRentalSubmission s);
 
     // --- fake server answers ---
     static Json contractOffer(const std::string& state, const std::string& contractId = kContractId) {
@@ -254,7 +254,7 @@ public:
     BusinessOperationStore& operationStore() override { return *store; }
     RentalContractIntentStore& contractIntents() override { return *intents; }
     RentalContractClient& contractClient() override { return *contracts; }
-    RentalPromotionService& promotionService() override { return *promotions; }
+    RentalPromotionsService& promotionService() override { return *promotions; }
     RentalRegisterPort& registerPort() override { return kassa; }
     const ContractRuleLookup* contractRules() override { return rules; }
     std::vector<ClientRecord> loadedClients() override { return {client}; }
@@ -325,7 +325,7 @@ public:
     std::optional<RentalPoint> findAccessiblePointMatching(const RentalPoint& p) override { return p; }
     std::string durationFieldText() override { return durationField; }
     bool isBusy() override { return busy; }
-    QCoro::Task<std::optional<RentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) override;
+    QCoro::Task<std::optional<NewRentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) override;
     void applyNewRentalPrefill(NewRentalFormPrefill prefill) override {
         events.push_back("prefill");
         durationField = prefill.durationText;
@@ -356,7 +356,7 @@ public:
     std::unique_ptr<RentalContractIntentStore> intents;
     std::unique_ptr<RentalContractClient> contracts;
     std::unique_ptr<RentalPromotionsClient> promoClient;
-    std::unique_ptr<RentalPromotionService> promotions;
+    std::unique_ptr<RentalPromotionsService> promotions;
     LegacyApiClient legacyApi{configFor("http://127.0.0.1:9", "key-1"), fakeClock()};
     std::optional<LegacyRentalInventoryCache> legacyCache;
     ScopedCategoryRegistry registry{sampleRegistry()};
@@ -382,8 +382,8 @@ public:
     std::optional<RentalPoint> selectedPoint;
     std::string durationField = "1";
     // The form double: submits this through its callback, or closes with it.
-    std::optional<RentalSubmission> formSubmits;
-    std::optional<RentalSubmission> formClosesWith;
+    std::optional<NewRentalSubmission> formSubmits;
+    std::optional<NewRentalSubmission> formClosesWith;
     std::vector<NewRentalFormOpening> openedForms;
     std::vector<bool> formAnswers;
     int editorsOpen = 0;

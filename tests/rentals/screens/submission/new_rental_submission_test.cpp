@@ -54,7 +54,7 @@ TEST_F(NewRentalSubmissionTest, APromotionAndASignatureCategoryGoThroughReserveS
     routeContract(2);
     rules = &signatureRules;
     kassa.binding = KassaBinding{"kassa-1"};
-    RentalSubmission s = submission();
+    NewRentalSubmission s = submission();
     s.promo_code = "SPRING";
     std::optional<bool> created;
     testing::StartedTask<void> run(submitNewRental(this, s, [&created](bool value) { created = value; }));
@@ -122,7 +122,7 @@ TEST_F(NewRentalSubmissionTest, AFailedStoreReversesTheCardAndARetrySendsTheSame
     routePromotion();
     kassa.binding = KassaBinding{"kassa-1"};
     seedBikeRented(kSeedBikeB);
-    RentalSubmission s = submission();
+    NewRentalSubmission s = submission();
     s.promo_code = "SPRING";
     EXPECT_EQ(submitAndWait(s), false);
     EXPECT_EQ(errors, (std::vector<std::pair<std::string, std::string>>{
@@ -178,7 +178,7 @@ TEST_F(NewRentalSubmissionTest, InTheLegacyGenerationEveryBikeGetsItsPendingRowA
             "'Набережная', 'free', '2025-05-01T00:00:00Z')",
             {id, "Велосипед " + std::to_string(id)});
     }
-    RentalSubmission s = submission();
+    NewRentalSubmission s = submission();
     s.items = {bike("", "Велосипед 17", 17), bike("", "Велосипед 18", 18)};
     s.items[0].local_ref.reset();
     s.items[1].local_ref.reset();
@@ -203,30 +203,30 @@ TEST_F(NewRentalSubmissionTest, InTheLegacyGenerationEveryBikeGetsItsPendingRowA
 TEST_F(NewRentalSubmissionTest, RefusalsBeforeTheCreationWriteNothing) {
     const struct {
         const char* name;
-        std::function<void(NewRentalSubmissionTest&, RentalSubmission&)> change;
+        std::function<void(NewRentalSubmissionTest&, NewRentalSubmission&)> change;
         std::string status;
         bool attempted;
     } cases[] = {
-        {"no items", [](auto&, RentalSubmission& s) { s.items.clear(); }, "Сначала выберите свободный инвентарь",
+        {"no items", [](auto&, NewRentalSubmission& s) { s.items.clear(); }, "Сначала выберите свободный инвентарь",
          false},
         {"no employee of the account",
-         [](NewRentalSubmissionTest& t, RentalSubmission&) {
+         [](NewRentalSubmissionTest& t, NewRentalSubmission&) {
              t.login->role = "cashier";
              t.ownEmployee.reset();
          },
          "Аккаунт не привязан к сотруднику. Прокат не создан.", false},
         {"employee of another point",
-         [](NewRentalSubmissionTest& t, RentalSubmission&) {
+         [](NewRentalSubmissionTest& t, NewRentalSubmission&) {
              t.login->role = "cashier";
              t.ownEmployee->point_id = 99;
          },
          "Сотрудник аккаунта не относится к выбранной точке. Прокат не создан.", false},
-        {"administrator without point", [](auto&, RentalSubmission& s) { s.point.reset(); },
+        {"administrator without point", [](auto&, NewRentalSubmission& s) { s.point.reset(); },
          "Выберите точку для проката.", false},
-        {"payment method not cash, card or transfer", [](auto&, RentalSubmission& s) { s.payment_method = "bonus"; },
+        {"payment method not cash, card or transfer", [](auto&, NewRentalSubmission& s) { s.payment_method = "bonus"; },
          "Выберите оплату проката", false},
         {"bike rented meanwhile",
-         [](NewRentalSubmissionTest& t, RentalSubmission&) {
+         [](NewRentalSubmissionTest& t, NewRentalSubmission&) {
              RentalRecord taken;
              taken.local_inventory_id = kSeedBikeA;
              taken.status = "active";
@@ -244,7 +244,7 @@ TEST_F(NewRentalSubmissionTest, RefusalsBeforeTheCreationWriteNothing) {
         login = admin;
         ownEmployee = employee;
         rentals.clear();
-        RentalSubmission s = submission();
+        NewRentalSubmission s = submission();
         c.change(*this, s);
         EXPECT_EQ(submitAndWait(s), false);
         EXPECT_EQ(lastStatus(), c.status);
@@ -275,7 +275,7 @@ TEST_F(NewRentalSubmissionTest, AnAdministratorsResponsibleWithoutServerIdIsPick
     other.name = "Алла";
     other.local_ref = "eeeeeeee-0000-4000-8000-000000000009";
     employees = {employee, unsynced, other};
-    RentalSubmission s = submission();
+    NewRentalSubmission s = submission();
     s.responsible_employee_id = 8;
     EXPECT_EQ(submitAndWait(s), false);
     EXPECT_EQ(pickerTitles, std::vector<std::string>{"Ответственный за прокат"});
@@ -291,7 +291,7 @@ TEST_F(NewRentalSubmissionTest, AnAdministratorsResponsibleWithoutServerIdIsPick
 }
 
 TEST_F(NewRentalSubmissionTest, AClientWithoutServerIdIsRefusedBeforeAnyDialogAndABusyShellRunsNothing) {
-    RentalSubmission s = submission();
+    NewRentalSubmission s = submission();
     s.client.local_client_id.reset();
     s.promo_code = "SPRING";
     EXPECT_EQ(submitAndWait(s), false);
@@ -312,7 +312,7 @@ TEST_F(NewRentalSubmissionTest, AClientWithoutServerIdIsRefusedBeforeAnyDialogAn
 TEST_F(NewRentalSubmissionTest, DismissedOdometerAndDeclinedPromotionStopWithoutARental) {
     writeAppMetaValue(*database, odometerCapabilityKey(server.baseUrl()), "1");
     routePromotion();
-    RentalSubmission s = submission();
+    NewRentalSubmission s = submission();
     s.promo_code = "SPRING";
     s.items[0].partner_id = "partner-1";
     s.items[0].inventory_number = 12;
@@ -340,7 +340,7 @@ TEST_F(NewRentalSubmissionTest, DismissedOdometerAndDeclinedPromotionStopWithout
 TEST_F(NewRentalSubmissionTest, APendingClientsPromotionWaitsForThePushAtMostEightSeconds) {
     routePromotion();
     pushHangs = true;
-    RentalSubmission s = submission();
+    NewRentalSubmission s = submission();
     s.promo_code = "SPRING";
     s.client.local_state = "pending_create";
     std::optional<bool> created;
@@ -360,7 +360,7 @@ TEST_F(NewRentalSubmissionTest, APendingClientsPromotionWaitsForThePushAtMostEig
 
 TEST_F(NewRentalSubmissionTest, RegisterReceiptsAfterStoring) {
     kassa.binding = KassaBinding{"kassa-1"};
-    RentalSubmission s = submission();
+    NewRentalSubmission s = submission();
     s.payment_method = "cash";
     EXPECT_EQ(submitAndWait(s), true);
     ASSERT_EQ(kassa.cashReceipts.size(), 1U);
@@ -394,7 +394,7 @@ TEST_F(NewRentalSubmissionTest, AContractTheClientSignedEarlierIsOfferedAndUsed)
     EXPECT_EQ(intentState(), "awaiting_signature");
     closeSigningAfterFirstAnswer = false;
 
-    RentalSubmission s = submission();
+    NewRentalSubmission s = submission();
     s.rental_id = "d1d1d1d1-0000-4000-8000-000000000009";
     intents->storeContractOffer(intents->listOpenContractIntents("actor-1").at(0).intent_id, "actor-1",
                                 parseRentalContractOffer(contractOffer("signed")));
@@ -467,7 +467,7 @@ TEST(NewRentalFormHoursTest, FromASlotOrTheDurationField) {
 
 TEST_F(NewRentalSubmissionTest, StartingOpensTheFormWhoseSubmitCreatesTheRental) {
     RentalSlotPrefill slot{bike(kSeedBikeA, "Велосипед A", 1), *Instant::parseIso8601("2026-01-01T10:00:00Z"), 61};
-    RentalSubmission s = submission();
+    NewRentalSubmission s = submission();
     s.payment_status = "unpaid";
     formSubmits = s;
     testing::runTask(startNewRental(this, slot, 5));
@@ -488,7 +488,7 @@ TEST_F(NewRentalSubmissionTest, StartingOpensTheFormWhoseSubmitCreatesTheRental)
     // A value the form closes with is submitted too; a cashier without an
     // employee record never sees the form.
     formSubmits.reset();
-    RentalSubmission again = submission();
+    NewRentalSubmission again = submission();
     again.items.clear();
     formClosesWith = again;
     testing::runTask(startNewRental(this));

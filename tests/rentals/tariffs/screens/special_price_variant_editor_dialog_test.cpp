@@ -78,7 +78,7 @@ protected:
     }
 
     std::unique_ptr<SpecialPriceVariantEditorDialog> dialog;
-    std::optional<TariffEditorAnswer> stepAnswer;
+    std::optional<TariffDialogResult> stepAnswer;
     std::vector<bool> stepBooking;
     std::vector<std::optional<TariffDefinition>> stepTariffs;
 };
@@ -122,7 +122,7 @@ TEST_F(SpecialPriceVariantEditorTest, NameAndTariffRefusalsKeepTheDialogOpen) {
     // A new special price starts with the category's tariff; the step
     // removes it.
     ASSERT_NE(find<QWidget>(QStringLiteral("price-variant-tariff-ct_adult_hour")), nullptr);
-    stepAnswer = TariffEditorAnswer{true, {}};
+    stepAnswer = TariffDialogResult{true, {}};
     press(QStringLiteral("price-variant-tariff-ct_adult_hour-edit"));
     ASSERT_EQ(stepTariffs.size(), 1U);
     EXPECT_EQ(stepTariffs[0]->id, "ct_adult_hour");
@@ -139,7 +139,7 @@ TEST_F(SpecialPriceVariantEditorTest, NameAndTariffRefusalsKeepTheDialogOpen) {
     values.regular_price_kopecks = 70000;
     values.club_price_kopecks = 60000;
     values.billing_mode = NurvRentalTariffBillingMode::fixedPeriod;
-    stepAnswer = TariffEditorAnswer{false, values};
+    stepAnswer = TariffDialogResult{false, values};
     press(QStringLiteral("price-variant-add-tariff"));
     ASSERT_EQ(dialog->state().tariffs.size(), 1U);
     EXPECT_EQ(dialog->state().tariffs[0].id.rfind("ct_", 0), 0U);
@@ -159,7 +159,7 @@ TEST_F(SpecialPriceVariantEditorTest, ARefusedTariffStepAndDeletion) {
     TariffFormValues values;
     values.title = "Час";
     values.base_duration_minutes = 5;
-    stepAnswer = TariffEditorAnswer{false, values};
+    stepAnswer = TariffDialogResult{false, values};
     press(QStringLiteral("price-variant-tariff-ct_premium_hour-edit"));
     EXPECT_EQ(error().left(19), QStringLiteral("Тариф не сохранён: "));
     ASSERT_EQ(dialog->state().tariffs.size(), 1U);
@@ -180,7 +180,7 @@ TEST_F(SpecialPriceVariantEditorTest, TheCategoryDialogTakesTheNewSpecialPrice) 
         Json{{"tariffs", Json::array({tariffDefinitionToJson(categoryTariff("ct_adult_hour", 60, 60000, 50000))})}};
     CategoryRentalDetailsEditors editors;
     editors.priceVariantEditor = specialPriceVariantEditor(
-        nullptr, [](QWidget*, bool, const auto&) { return std::optional<TariffEditorAnswer>(); });
+        nullptr, [](QWidget*, bool, const auto&) { return std::optional<TariffDialogResult>(); });
     editors.unitsLoader = [](const std::string&) { return std::vector<CategoryUnit>{{kUnitOne, "Stels", 12}}; };
     CategoryRentalDetailsDialog details(input, editors);
     details.show();

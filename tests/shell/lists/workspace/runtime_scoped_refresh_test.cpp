@@ -170,7 +170,7 @@ TEST_F(RuntimeScopedRefreshTest, TheRentalsScreenShowsThePassListOfItsPoint) {
     };
     const RentalPoint river = pointOf("pt-river");
     shell.selectedPoint = river;
-    settleOnClock(clock, runtime->lists.runScopedPass(planScopedRefresh({"rentals"})));
+    settleOnClock(clock, runtime->lists.runScopedRefreshPass(planScopedRefresh({"rentals"})));
     ASSERT_EQ(shell.lists.workspace.rentalListPoint, "pt-river");
     ASSERT_FALSE(shell.lists.workspace.rentalList.empty());
 

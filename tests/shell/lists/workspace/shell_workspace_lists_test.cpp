@@ -54,7 +54,7 @@ protected:
 
     void refreshFully() { settleOnClock(clock, lists.refreshFully()); }
     void runScoped(const std::vector<std::string>& names) {
-        settleOnClock(clock, lists.runScopedPass(planScopedRefresh(names)));
+        settleOnClock(clock, lists.runScopedRefreshPass(planScopedRefresh(names)));
     }
     void putRepair(const std::string& id, const std::string& status, const std::string& description) {
         putTiedRepair(services->entityCache.get(), id, status, description);
@@ -190,7 +190,7 @@ TEST_F(ShellWorkspaceListsTest, HistoryPagesReachTheShellWithTheirNotices) {
     cash.bundle = CashListBundle{};
     cash.hasMoreShifts = true;
     cash.shiftCursor = std::make_shared<CashPageCursorState>();
-    lists.loadNextCashShiftPage();
+    lists.loadMoreCashShifts();
     EXPECT_EQ(shell.statusMessage(), "Не удалось догрузить смены: загрузка страниц кассовых смен не подключена");
     EXPECT_FALSE(cash.loadingShifts);
     EXPECT_TRUE(cash.hasMoreShifts);
@@ -205,7 +205,7 @@ TEST_F(ShellWorkspaceListsTest, HistoryPagesReachTheShellWithTheirNotices) {
         page.items = {shift};
         return page;
     };
-    lists.loadNextCashShiftPage();
+    lists.loadMoreCashShifts();
     ASSERT_TRUE(cash.bundle);
     EXPECT_EQ(cash.bundle->shifts.size(), 1U);
     EXPECT_EQ(shell.statusMessage(), "История кассовых смен загружена полностью");

@@ -23,7 +23,7 @@ protected:
     // The row menu of the rental's row, then its entry.
     void chooseRowAction(const std::string& rentalId, const char* id) {
         ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && !view->state().syncRunning; }));
-        RentalsListView* list = rentalsScreen();
+        RentalsScreen* list = rentalsScreen();
         ASSERT_NE(list, nullptr);
         int index = -1;
         const std::vector<RentalGroup> groups = list->shownGroups();

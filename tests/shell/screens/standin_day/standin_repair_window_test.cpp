@@ -21,10 +21,10 @@ namespace {
 
 class StandinRepairTest : public StandinDayTest {
 protected:
-    RepairsListView* repairsScreen() const {
+    RepairsListScreen* repairsScreen() const {
         MainWindowFrame* frame = view->workspaceFrame();
         if (frame == nullptr || !frame->isVisible()) return nullptr;
-        auto* screen = frame->findChild<RepairsListView*>(QStringLiteral("repairs_list_screen"));
+        auto* screen = frame->findChild<RepairsListScreen*>(QStringLiteral("repairs_list_screen"));
         return screen != nullptr && screen->isVisible() ? screen : nullptr;
     }
     static QDialog* editor() { return shownWidget<QDialog>(QStringLiteral("repair-editor-dialog")); }

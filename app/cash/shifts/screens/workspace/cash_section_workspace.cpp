@@ -165,8 +165,8 @@ CashScreenProps cashScreenPropsOf(const std::shared_ptr<CashShiftShellServices>&
     props.onPeriodChanged = [held](std::optional<Instant> from, std::optional<Instant> to) {
         static_cast<void>(refreshCashScreenPeriod(std::make_shared<ShellCashPeriod>(held), from, to));
     };
-    props.loadMoreOperations = [owner] { owner->lists.loadNextCashOperationPage(); };
-    props.loadMoreShifts = [owner] { owner->lists.loadNextCashShiftPage(); };
+    props.loadMoreOperations = [owner] { owner->lists.loadMoreCashOperations(); };
+    props.loadMoreShifts = [owner] { owner->lists.loadMoreCashShifts(); };
     ShellCashShiftFlows* flows = &services->flows();
     // The expense's own editor, or the audited correction for a super
     // administrator on the next backend (a row of another operation goes to

@@ -90,7 +90,7 @@ QCoro::Task<void> performRentalClubCardToggle(RentalCorrectionShell* shell, std:
     const std::string question = "Сумма изменится с " + formatRublesWhole(oldTotal) + " на " +
                                  formatRublesWhole(total) + ". " + cash + " Укажите причину — она сохранится в аудите.";
     const std::string reasonTitle = next ? "Включить клубную карту в прокате" : "Выключить клубную карту в прокате";
-    const std::optional<std::string> reason = co_await shell->promptReason(question, reasonTitle);
+    const std::optional<std::string> reason = co_await shell->promptTextInputFromWorkspace(question, reasonTitle);
     if (!reason || !shell->viewShown()) co_return;
     const RentalResponsibleResolution scope = co_await resolveRentalActionScope(
         shell, "изменить клубную карту в прокате",

@@ -198,8 +198,8 @@ QCoro::Task<std::optional<std::string>> prepareRentalAdminCorrection(
         if (!run->method || !shell->viewShown()) co_return std::nullopt;
     }
     if (plan.delta >= -kEditTolerance) {
-        const std::optional<std::string> reason =
-            co_await shell->promptReason(correctionReasonMessage(plan), "Подтвердите корректировку проката");
+        const std::optional<std::string> reason = co_await shell->promptTextInputFromWorkspace(
+            correctionReasonMessage(plan), "Подтвердите корректировку проката");
         if (!reason || !shell->viewShown()) co_return std::nullopt;
         run->reason = *reason;
     } else {

@@ -49,9 +49,9 @@ QCoro::Task<void> editLegacyRentalGroup(RentalCorrectionShell* shell, std::vecto
     // with the rows it concerns, once the edit is stored.
     std::vector<std::string> reasonLines;
     if (std::any_of(rows.begin(), rows.end(), legacyRowWasReopened)) {
-        const std::optional<std::string> reason =
-            co_await shell->promptReason("Этот прокат уже закрывали и возвращали в работу. Укажите причину изменения.",
-                                         "Причина изменения возобновлённого проката");
+        const std::optional<std::string> reason = co_await shell->promptTextInputFromWorkspace(
+            "Этот прокат уже закрывали и возвращали в работу. Укажите причину изменения.",
+            "Причина изменения возобновлённого проката");
         if (!reason || !shell->viewShown()) co_return;
         reasonGiven = true;
         reasonLines.push_back("rental.edit reopened rental=" + std::to_string(rows.front().id) + " reason=" + *reason);
@@ -83,7 +83,7 @@ QCoro::Task<void> editLegacyRentalGroup(RentalCorrectionShell* shell, std::vecto
         if (!present.contains(legacyInventoryKey(item))) in->added.push_back(item);
     }
     if (!in->removed.empty() && !reasonGiven) {
-        const std::optional<std::string> reason = co_await shell->promptReason(
+        const std::optional<std::string> reason = co_await shell->promptTextInputFromWorkspace(
             // The legacy server keeps no reason, so the prompt promises no
             // history.
             "Укажите, почему клиент отказался от выбранного инвентаря.", "Причина частичной отмены проката");

@@ -203,7 +203,7 @@ QCoro::Task<void> performRentalPaymentAllocation(RentalChangeShell* shell, std::
     if (!editor) throw StateError("Распределение оплаты недоступно на этом рабочем месте.");
     const std::optional<std::vector<PaymentMethodAmount>> chosen = co_await editor(paid, proposal, false);
     if (!chosen || !shell->viewShown()) co_return;
-    const std::optional<std::string> reason = co_await shell->promptReason(
+    const std::optional<std::string> reason = co_await shell->promptTextInputFromWorkspace(
         "Меняются только способы уже принятой оплаты. Общая сумма и статус проката сохранятся. Укажи причину "
         "исправления.",
         "Причина исправления оплаты");
@@ -320,7 +320,7 @@ QCoro::Task<void> changeRentalPaymentFromList(RentalChangeShell* shell, RentalPa
     bool reopened = false;
     for (const RentalRecord& row : kept) reopened = reopened || wasRentalReopened(row);
     if (reopened) {
-        run->reopenReason = co_await shell->promptReason(
+        run->reopenReason = co_await shell->promptTextInputFromWorkspace(
             "Этот прокат уже закрывали и возвращали в работу. Укажите причину изменения способа оплаты.",
             "Причина изменения возобновлённого проката");
         if (!run->reopenReason || !shell->viewShown()) co_return;

@@ -512,7 +512,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
                 requireCachedNonNegativeNumber(rental.payload.value("total_amount", Json()), "Сумма проката");
             std::optional<std::string> reason;
             if (std::any_of(group.items.begin(), group.items.end(), wasRentalReopened)) {
-                reason = co_await shell->promptReason(
+                reason = co_await shell->promptTextInputFromWorkspace(
                     "Этот прокат уже закрывали и возвращали в работу. Укажите причину повторного закрытия и "
                     "связанных кассовых действий.",
                     "Причина изменения возобновлённого проката");
@@ -523,7 +523,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
                 closeTotal = kopecksToRoubles(moneyKopecks(closeTotal) + moneyKopecks(returnedItemsTotal(rental)));
             }
             if (!reason && closeTotal + kMoneyTolerance < stored) {
-                reason = co_await shell->promptReason(
+                reason = co_await shell->promptTextInputFromWorkspace(
                     "Итог при закрытии меньше сохранённой суммы. Укажите причину уменьшения или возврата — она "
                     "сохранится в истории.",
                     "Причина уменьшения суммы проката");

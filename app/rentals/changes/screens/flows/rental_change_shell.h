@@ -58,7 +58,7 @@ public:
     virtual const RentalResponsibleContext* responsibleContext() = 0;
     virtual const OdometerReadingsContext* odometerContext() = 0;
     // A super-administrator, or the rental section's access and edit rights.
-    virtual bool mayReopenClosedRentals() = 0;
+    virtual bool canReopenClosedRentals() = 0;
 
     // Dialogs: none when dismissed.
     virtual QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(
@@ -66,7 +66,8 @@ public:
     virtual QCoro::Task<std::optional<PartialReturnResult>> openPartialReturnDialog(PartialReturnDialogInput input) = 0;
     virtual QCoro::Task<bool> askRefundReceipt(double refund, bool paymentsUnknown) = 0;
     // A reason of more than 2 characters, or none.
-    virtual QCoro::Task<std::optional<std::string>> promptReason(std::string message, std::string title) = 0;
+    virtual QCoro::Task<std::optional<std::string>> promptTextInputFromWorkspace(std::string message,
+                                                                                 std::string title) = 0;
 
     // The staged operation's delivery: the confirmation shown to the user,
     // and the background run that is not awaited.

@@ -50,7 +50,7 @@ QCoro::Task<void> performRentalReopen(RentalChangeShell* shell, std::shared_ptr<
             shell, run->point, findLoadedEmployee(*shell, run->kept.front().employee_id));
         RentalReopenInputs in;
         in.login = shell->loginRecord();
-        in.mayReopen = shell->mayReopenClosedRentals();
+        in.mayReopen = shell->canReopenClosedRentals();
         in.administrator = isAdministratorLogin(in.login);
         in.employee = scope.responsible;
         in.expectedRevision = rental.revision;
@@ -77,7 +77,7 @@ QCoro::Task<void> performRentalReopen(RentalChangeShell* shell, std::shared_ptr<
 
 QCoro::Task<void> reopenRentalFromList(RentalChangeShell* shell, std::vector<RentalRecord> rows,
                                        ProtectedActionAppliedMarker* applied) {
-    if (!shell->mayReopenClosedRentals()) {
+    if (!shell->canReopenClosedRentals()) {
         co_await shell->showOperationError(
             kReopenTitle, std::make_exception_ptr(StateError(
                               "Вернуть закрытый прокат в действующие может администратор с правом редактирования "
@@ -105,7 +105,7 @@ QCoro::Task<void> reopenRentalFromList(RentalChangeShell* shell, std::vector<Ren
             co_return;
         }
         run->rentalId = *rentals.begin();
-        const std::optional<std::string> reason = co_await shell->promptReason(
+        const std::optional<std::string> reason = co_await shell->promptTextInputFromWorkspace(
             "Оплата останется в истории без изменений. Укажите, почему закрытый прокат нужно вернуть в работу.",
             "Причина повторного открытия");
         if (!reason || !shell->viewShown()) co_return;
