@@ -176,6 +176,14 @@ function(nurv_add_test name)
   # by their bare names.
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nurv_test_support)
+  # A test executable is linked at a fixed address: as a position-independent
+  # executable a sanitized one carries millions of relative relocations (the
+  # sanitizers' data for every check), which the loader applies at each of
+  # its shards' starts, most of a second each. The code stays compiled
+  # position-independent, as Qt requires.
+  if(UNIX AND NOT APPLE)
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
   nurv_use_precompiled_headers(${name} TESTS)
   nurv_use_unity_batches(${name} BATCH_SIZE ${NURV_UNITY_TEST_BATCH_SIZE} BATCH_BYTES ${NURV_UNITY_TEST_BATCH_BYTES})
