@@ -157,11 +157,13 @@ function(nurv_use_precompiled_headers name)
   target_precompile_headers(${name} REUSE_FROM ${owner})
 endfunction()
 
-# nurv_add_test(<name> [SHARDS <count>] DEPS <targets...>)
+# nurv_add_test(<name> [SHARDS <count>] [ALONE] DEPS <targets...>)
 # One GoogleTest executable per area (the folder's *_test.cpp files and those
-# of its subfolders), registered with CTest.
+# of its subfolders), registered with CTest. ALONE: every case waits on
+# another process, and the executable runs as one test with no other test
+# beside it (see nurv_run_alone).
 function(nurv_add_test name)
-  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "ALONE" "SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   # A nested folder with a CMakeLists.txt of its own holds its own tests.
   file(GLOB_RECURSE own_lists "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
@@ -174,12 +176,24 @@ function(nurv_add_test name)
   # by their bare names.
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nurv_test_support)
+  # A test executable is linked at a fixed address: as a position-independent
+  # executable a sanitized one carries millions of relative relocations (the
+  # sanitizers' data for every check), which the loader applies at each of
+  # its shards' starts, most of a second each. The code stays compiled
+  # position-independent, as Qt requires.
+  if(UNIX AND NOT APPLE)
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
   nurv_use_precompiled_headers(${name} TESTS)
   nurv_use_unity_batches(${name} BATCH_SIZE ${NURV_UNITY_TEST_BATCH_SIZE} BATCH_BYTES ${NURV_UNITY_TEST_BATCH_BYTES})
   set_target_properties(${name} PROPERTIES JOB_POOL_COMPILE nurv_test_compile)
   # The test main sets the offscreen platform and the time zone itself.
-  nurv_register_test_shards(${name} SHARDS ${ARG_SHARDS})
+  if(ARG_ALONE AND NOT NURV_TEST_SHARDS EQUAL 0)
+    nurv_add_alone_test(${name} "*")
+  else()
+    nurv_register_test_shards(${name} SHARDS ${ARG_SHARDS})
+  endif()
 endfunction()
 
 # Starting a sanitized test process costs about a second, so an executable
@@ -226,6 +240,12 @@ function(nurv_run_alone name filter)
   foreach(index RANGE ${last})
     set_property(TEST ${name}.shard${index} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${filter}")
   endforeach()
+  nurv_add_alone_test(${name} ${filter})
+endfunction()
+
+# The CTest test <name>.alone: the executable's cases that the filter names,
+# with no other test beside it.
+function(nurv_add_alone_test name filter)
   add_test(NAME ${name}.alone COMMAND ${name} --gtest_brief=1 --gtest_filter=${filter})
   set_tests_properties(${name}.alone PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
 endfunction()

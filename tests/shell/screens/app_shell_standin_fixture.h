@@ -60,12 +60,23 @@ protected:
         standin.stop();
     }
 
-    // Turns the loop while the stand-in answers; the test's clock never runs
-    // ahead of real time, so that no request's deadline passes while the
-    // other process works, however slow a loaded machine makes it.
+    // Turns the loop while the stand-in answers, moving the test's clock
+    // 100 ms a round. While a request is out a round lasts until the answers
+    // are in or 100 ms have passed, so that the clock runs at most a round
+    // ahead of real time and no request's deadline passes while the other
+    // process works, however slow a loaded machine makes it; with none out a
+    // round turns the loop for 10 ms only, and a request that goes out then
+    // starts its time from the next round.
     bool runWhileServed(const std::function<bool()>& done, int rounds = 1200) {
+        const auto answered = [] { return AppHttpClient::requestsInFlightInProcess() == 0; };
         for (int round = 0; round < rounds; ++round) {
-            if (spinUntil(done, std::chrono::milliseconds(100))) return true;
+            if (answered()) {
+                if (spinUntil(done, std::chrono::milliseconds(10))) return true;
+                if (!answered()) continue;
+            } else {
+                spinUntil([&] { return done() || answered(); }, std::chrono::milliseconds(100));
+                if (done()) return true;
+            }
             clock.advance(std::chrono::milliseconds(100));
         }
         return done();
@@ -270,6 +281,8 @@ protected:
         // out its back-off (a connection the stand-in's stop closed) would
         // be resumed by the shared clock after its shell is gone.
         runWhileServed([] { return false; }, 80);
+        ASSERT_TRUE(
+            spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, std::chrono::seconds(20)));
         view->runtime().session.preferences = nullptr;
         view.reset();
         host.reset();
