@@ -1,5 +1,6 @@
 #include "analytics/legacy/legacy_report_readers.h"
 
+#include "analytics/reports/report_snapshot_aggregation.h"
 #include "cache/legacy/legacy_report_rows.h"
 #include "cache/records/cash_row_tests.h"
 #include "cache/records/repair_duplicates.h"
@@ -7,6 +8,7 @@
 #include "core/json/lenient_values.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace nurv {
@@ -206,23 +208,88 @@ std::vector<RepairRecord> CatalogEngineStore::loadLegacyReportRepairs(std::strin
 
 namespace {
 
-std::vector<RentalRecord> readPeriodRentals(SqliteDatabase& db, std::string_view pointName,
-                                            const LegacyReportPeriod& period, const std::string& selected) {
-    std::vector<RentalRecord> rentals;
-    if (!legacyTableExists(db, "rental_cache")) return rentals;
-    // The point's equality first: SQLite tests the terms in order, and the
-    // cheap one spares the word tests on the other points' rows.
-    std::vector<std::string> conditions;
-    std::vector<Json> parameters;
+// The point's rentals that are neither cancelled nor deleted. The point's
+// equality first: SQLite tests the terms in order, and the cheap one spares
+// the word tests on the other points' rows.
+void addReportRentalConditions(SqliteDatabase& db, std::string_view pointName, std::vector<std::string>& conditions,
+                               std::vector<Json>& parameters) {
     addPointCondition(trimText(pointName), conditions, parameters);
     conditions.emplace_back("lower(COALESCE(status, '')) NOT IN ('cancelled', 'canceled')");
     addLegacyRentalDeletionExclusion(db, conditions);
+}
+
+std::vector<RentalRecord> readPeriodRentals(SqliteDatabase& db, std::string_view pointName,
+                                            const LegacyReportPeriod& period, const std::string& selected,
+                                            const std::vector<std::string>& moreConditions = {},
+                                            const std::vector<Json>& moreParameters = {}) {
+    std::vector<RentalRecord> rentals;
+    if (!legacyTableExists(db, "rental_cache")) return rentals;
+    std::vector<std::string> conditions;
+    std::vector<Json> parameters;
+    addReportRentalConditions(db, pointName, conditions, parameters);
+    conditions.insert(conditions.end(), moreConditions.begin(), moreConditions.end());
+    parameters.insert(parameters.end(), moreParameters.begin(), moreParameters.end());
     const std::string sql = "SELECT " + selected + " FROM rental_cache WHERE " + joinLegacyConditions(conditions);
     for (const Json& row : db.query(sql, parameters)) {
         RentalRecord rental = rentalRecordFromRow(row);
         if (rentalFallsInLegacyPeriod(rental, period)) rentals.push_back(std::move(rental));
     }
     return rentals;
+}
+
+// The named columns that rental_cache has, checked, in their order.
+std::vector<std::string> presentRentalColumns(SqliteDatabase& db, const std::vector<std::string>& columns) {
+    const std::vector<Json> tableInfo = db.query("PRAGMA table_info(rental_cache)");
+    std::vector<std::string> present;
+    for (const std::string& column : columns) {
+        const bool exists = std::any_of(tableInfo.begin(), tableInfo.end(),
+                                        [&](const Json& row) { return isTableInfoColumn(row, column); });
+        if (exists) present.push_back(checkedIdentifier(column));
+    }
+    return present;
+}
+
+// The columns of the report's rental figures: the period's dates, the
+// tariff, price and card, and what names the client.
+const std::vector<std::string>& reportRentalColumns() {
+    static const std::vector<std::string> columns{"start_time", "end_time", "closed_at", "created_at",   "tariff_type",
+                                                  "price",      "has_card", "client_id", "client_phone", "client_name"};
+    return columns;
+}
+
+// Where each column of the names stands in the selection; -1 when absent.
+template <std::size_t N>
+std::array<int, N> columnIndices(const std::vector<std::string>& selected, const std::array<const char*, N>& names) {
+    std::array<int, N> indices{};
+    for (std::size_t n = 0; n < N; ++n) {
+        const auto found = std::find(selected.begin(), selected.end(), names[n]);
+        indices[n] = found == selected.end() ? -1 : static_cast<int>(found - selected.begin());
+    }
+    return indices;
+}
+
+constexpr std::array<const char*, 4> kRentalDateColumns{"start_time", "created_at", "end_time", "closed_at"};
+constexpr std::array<const char*, 3> kRentalTextColumns{"tariff_type", "client_phone", "client_name"};
+constexpr std::array<const char*, 3> kRentalClientColumns{"client_id", "client_phone", "client_name"};
+
+bool isNullOrText(const SqliteStatement& row, int index) {
+    return index < 0 || row.columnIsNull(index) || row.columnIsText(index);
+}
+
+// Whether the period refuses the row at a glance, as the quick refusal of
+// reportCandidatesInPeriod does: every date it has starts with a day
+// surely outside. Only rows whose read could not fail are refused so: the
+// texts the record reads strictly hold text or nothing.
+bool refusedAtAGlance(const SqliteStatement& row, const std::array<int, 4>& dates, const std::array<int, 3>& texts,
+                      const ReportSurelyOutsideDays& outside) {
+    for (const int index : texts) {
+        if (!isNullOrText(row, index)) return false;
+    }
+    for (const int index : dates) {
+        if (index < 0 || row.columnIsNull(index)) continue;
+        if (!row.columnIsText(index) || !reportTextSurelyOutside(row.columnText(index), outside)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -237,16 +304,50 @@ std::vector<RentalRecord> CatalogEngineStore::loadLegacyPeriodRentals(std::strin
                                                                       const LegacyReportPeriod& period,
                                                                       const std::vector<std::string>& columns) const {
     const std::shared_ptr<SqliteDatabase> db = open();
-    const std::vector<Json> tableInfo = db->query("PRAGMA table_info(rental_cache)");
-    std::vector<std::string> present;
-    for (const std::string& column : columns) {
-        const bool exists = std::any_of(tableInfo.begin(), tableInfo.end(),
-                                        [&](const Json& row) { return isTableInfoColumn(row, column); });
-        if (exists) present.push_back(checkedIdentifier(column));
-    }
+    std::vector<std::string> present = presentRentalColumns(*db, columns);
     // A constant column keeps the statement valid when none of them exists.
     if (present.empty()) present.emplace_back("NULL AS no_column");
     return readPeriodRentals(*db, pointName, period, joinTexts(present, ", "));
+}
+
+LegacyReportRentals CatalogEngineStore::loadLegacyReportRentals(std::string_view pointName,
+                                                                const LegacyReportPeriod& period) const {
+    LegacyReportRentals rentals;
+    const std::shared_ptr<SqliteDatabase> db = open();
+    if (!legacyTableExists(*db, "rental_cache")) return rentals;
+    std::vector<std::string> selected = presentRentalColumns(*db, reportRentalColumns());
+    const std::array<int, 4> dates = columnIndices(selected, kRentalDateColumns);
+    const std::array<int, 3> texts = columnIndices(selected, kRentalTextColumns);
+    const std::array<int, 3> clients = columnIndices(selected, kRentalClientColumns);
+    // A constant column keeps the statement valid when none of them exists.
+    if (selected.empty()) selected.emplace_back("NULL AS no_column");
+    std::vector<std::string> conditions;
+    std::vector<Json> parameters;
+    addReportRentalConditions(*db, pointName, conditions, parameters);
+    const bool bounded = period.from || period.to;
+    const ReportSurelyOutsideDays outside = reportSurelyOutsideDays(period);
+    const auto countClient = [&rentals](const RentalRecord& rental) {
+        const std::string key = reportRentalClientKey(rental);
+        if (!key.empty()) ++rentals.rows_per_client[key];
+    };
+    const std::string sql =
+        "SELECT " + joinTexts(selected, ", ") + " FROM rental_cache WHERE " + joinLegacyConditions(conditions);
+    db->forEachStatementRow(sql, parameters, [&](const SqliteStatement& row) {
+        // A refused row only counts for its client: no record of every
+        // column is built for it.
+        if (bounded && refusedAtAGlance(row, dates, texts, outside)) {
+            Json client = Json::object();
+            for (std::size_t n = 0; n < clients.size(); ++n) {
+                if (clients[n] >= 0) client[kRentalClientColumns[n]] = row.columnValue(clients[n]);
+            }
+            countClient(rentalRecordFromRow(client));
+            return;
+        }
+        RentalRecord rental = rentalRecordFromRow(row.row());
+        countClient(rental);
+        if (rentalFallsInLegacyPeriod(rental, period)) rentals.in_period.push_back(std::move(rental));
+    });
+    return rentals;
 }
 
 std::map<std::int64_t, std::string> CatalogEngineStore::loadLegacyEmployeeNameMap() const {

@@ -35,6 +35,14 @@ struct LegacyRepairRevenueSplit {
     bool operator==(const LegacyRepairRevenueSplit&) const = default;
 };
 
+// The period's rentals of a point, and the number of all the point's
+// rentals (neither cancelled nor deleted) of each client key
+// (reportRentalClientKey); rentals without one left out.
+struct LegacyReportRentals {
+    std::vector<RentalRecord> in_period;
+    std::map<std::string, std::int64_t> rows_per_client;
+};
+
 // The candidate date columns of the cache tables, in order.
 const std::vector<std::string>& legacyCashDateColumns();   // income_cache, expense_cache
 const std::vector<std::string>& legacyShiftDateColumns();  // shifts_cache
@@ -85,6 +93,10 @@ public:
     // the record's other fields keep their defaults.
     std::vector<RentalRecord> loadLegacyPeriodRentals(std::string_view pointName, const LegacyReportPeriod& period,
                                                       const std::vector<std::string>& columns) const;
+
+    // The rentals of the point and period with the columns of the report
+    // figures, and every rental's count for its client, in one read.
+    LegacyReportRentals loadLegacyReportRentals(std::string_view pointName, const LegacyReportPeriod& period) const;
 
     std::map<std::int64_t, std::string> loadLegacyEmployeeNameMap() const;
     std::map<std::int64_t, std::string> loadEmployeePointNames() const;

@@ -11,6 +11,9 @@
 #include "core/words/payment_type.h"
 #include "core/words/word_key.h"
 
+#include <map>
+#include <set>
+
 namespace nurv {
 
 namespace {
@@ -61,6 +64,18 @@ double sumPrices(const auto& records) {
     return sum;
 }
 
+// The clients of the period's rentals with more than one rental in all.
+std::int64_t countRepeatClients(const std::map<std::string, std::int64_t>& rentalsPerClient,
+                                const std::vector<RentalRecord>& periodRentals) {
+    std::set<std::string> clients;
+    for (const RentalRecord& rental : periodRentals) {
+        const std::string key = reportRentalClientKey(rental);
+        if (const auto found = rentalsPerClient.find(key); found != rentalsPerClient.end() && found->second > 1)
+            clients.insert(key);
+    }
+    return static_cast<std::int64_t>(clients.size());
+}
+
 // Current local time as ISO-8601 text without a zone designator.
 std::string localTimeText(const Clock& clock) {
     std::string text = clock.now().toLocal().toIso8601();
@@ -109,7 +124,6 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     const std::shared_ptr<SqliteDatabase> db = store.open();
     const std::string pointName = trimText(pointNameIn);
     const LegacyReportPeriod period(from, to);
-    const bool bounded = period.from || period.to;
 
     Statement point;
     point.addPoint(pointName);
@@ -170,29 +184,17 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     snapshot.failed_operations = store.countLegacyRows("outbox_operations", "status = 'Failed'", {});
     snapshot.pending_photos = store.countLegacyRows("client_photo_outbox", "status = 'Pending'", {});
 
-    // The period's rentals are those of all dates that fall in the period:
-    // one read of the table serves both lists.
-    // Only the columns the figures read: the period's dates, the tariff,
-    // price and card, and what names the client.
-    static const std::vector<std::string> rentalColumns{"start_time",   "end_time",   "closed_at", "created_at",
-                                                        "tariff_type",  "price",      "has_card",  "client_id",
-                                                        "client_phone", "client_name"};
-    const std::vector<RentalRecord> allRentals =
-        store.loadLegacyPeriodRentals(pointName, LegacyReportPeriod(), rentalColumns);
-    std::vector<RentalRecord> periodRentals;
-    if (bounded) {
-        for (const RentalRecord& rental : allRentals) {
-            if (rentalFallsInLegacyPeriod(rental, period)) periodRentals.push_back(rental);
-        }
-    }
-    const std::vector<RentalRecord>& inPeriod = bounded ? periodRentals : allRentals;
+    // The period's rentals as records; every rental of the point only as its
+    // client's count, which the repeat clients need.
+    const LegacyReportRentals rentals = store.loadLegacyReportRentals(pointName, period);
+    const std::vector<RentalRecord>& inPeriod = rentals.in_period;
     snapshot.rental_count = static_cast<std::int64_t>(inPeriod.size());
     for (const RentalRecord& rental : inPeriod) {
         if (rental.has_card) ++snapshot.loyalty_rental_count;
         if (isNightTariff(rental)) ++snapshot.night_rental_bikes;
         if (isDailyTariff(rental)) ++snapshot.daily_rental_bikes;
     }
-    snapshot.repeat_rental_client_count = countRepeatRentalClients(allRentals, inPeriod);
+    snapshot.repeat_rental_client_count = countRepeatClients(rentals.rows_per_client, inPeriod);
     snapshot.rental_revenue = sumPrices(inPeriod);
 
     const std::vector<RepairRecord> repairs = store.loadLegacyReportRepairs(pointName);
@@ -258,12 +260,18 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     Statement incomeScope = point;
     addLegacyDateRangeConditions(incomeScope.parameters, legacyCashDateColumns(), *db, period, "income_cache",
                                  incomeScope.conditions);
-    Statement card = incomeScope;
-    card.add(legacyPaymentTypeCondition(legacyCardPaymentWords()));
-    snapshot.card_income_total = store.sumLegacyAmount("income_cache", card.conditions, card.parameters);
-    Statement transfer = incomeScope;
-    transfer.add(legacyPaymentTypeCondition(legacyTransferPaymentWords()));
-    snapshot.transfer_income_total = store.sumLegacyAmount("income_cache", transfer.conditions, transfer.parameters);
+    // The card and the transfer incomes in one pass over the table.
+    const SqlCondition cardTest = legacyPaymentTypeCondition(legacyCardPaymentWords());
+    const SqlCondition transferTest = legacyPaymentTypeCondition(legacyTransferPaymentWords());
+    std::vector<Json> paidByParameters = cardTest.arguments;
+    paidByParameters.insert(paidByParameters.end(), transferTest.arguments.begin(), transferTest.arguments.end());
+    paidByParameters.insert(paidByParameters.end(), incomeScope.parameters.begin(), incomeScope.parameters.end());
+    const std::optional<Json> paidBy = db->queryOne(
+        "SELECT SUM(CASE WHEN " + cardTest.sql + " THEN COALESCE(amount, 0) END) AS card, SUM(CASE WHEN " +
+            transferTest.sql + " THEN COALESCE(amount, 0) END) AS transfer FROM income_cache" + incomeScope.where(),
+        paidByParameters);
+    snapshot.card_income_total = paidBy ? toDoubleLenient(paidBy->value("card", Json())) : 0.0;
+    snapshot.transfer_income_total = paidBy ? toDoubleLenient(paidBy->value("transfer", Json())) : 0.0;
 
     snapshot.shift_cash_start = shifts ? toDoubleLenient(shifts->value("cash_start", Json())) : 0.0;
     snapshot.shift_cash_expected = shifts ? toDoubleLenient(shifts->value("cash_expected", Json())) : 0.0;

@@ -54,21 +54,13 @@ std::optional<std::int64_t> localDayInLoadedZone(const Instant& moment) {
     return QDate(f->year, f->month, f->day).toJulianDay() - QDate(1970, 1, 1).toJulianDay();
 }
 
-// True when every present candidate starts with a date more than three days
-// outside the period. A moment's local day is within a day of the date its
-// text starts with (a written offset and the local zone together stay under
-// two days apart), and a bound's local midnight within a day of its UTC
-// date, so such candidates cannot name a day of the period.
+// True when every present candidate starts with a date beyond the surely
+// outside days.
 bool candidatesSurelyOutside(std::initializer_list<const std::optional<std::string>*> candidates,
                              const LegacyReportPeriod& period) {
-    constexpr std::int64_t kMargin = 3;
+    const ReportSurelyOutsideDays outside = reportSurelyOutsideDays(period);
     for (const std::optional<std::string>* candidate : candidates) {
-        if (!*candidate) continue;
-        const std::optional<std::int64_t> day = leadingTextDay(**candidate);
-        if (!day) return false;
-        const bool before = period.from && *day < utcDay(*period.from) - kMargin;
-        const bool after = period.to && *day > utcDay(*period.to) + kMargin;
-        if (!before && !after) return false;
+        if (*candidate && !reportTextSurelyOutside(**candidate, outside)) return false;
     }
     return true;
 }
@@ -141,6 +133,24 @@ std::optional<Instant> firstReportDate(std::initializer_list<const std::optional
         }
     }
     return std::nullopt;
+}
+
+// A moment's local day is within a day of the date its text starts with (a
+// written offset and the local zone together stay under two days apart),
+// and a bound's local midnight within a day of its UTC date: three days
+// beyond the bounds' UTC dates no candidate can name a day of the period.
+ReportSurelyOutsideDays reportSurelyOutsideDays(const LegacyReportPeriod& period) {
+    constexpr std::int64_t kMargin = 3;
+    ReportSurelyOutsideDays days;
+    if (period.from) days.before = utcDay(*period.from) - kMargin;
+    if (period.to) days.after = utcDay(*period.to) + kMargin;
+    return days;
+}
+
+bool reportTextSurelyOutside(std::string_view text, const ReportSurelyOutsideDays& days) {
+    const std::optional<std::int64_t> day = leadingTextDay(text);
+    if (!day) return false;
+    return (days.before && *day < *days.before) || (days.after && *day > *days.after);
 }
 
 bool reportDateInPeriod(const std::optional<Instant>& date, const LegacyReportPeriod& period) {
