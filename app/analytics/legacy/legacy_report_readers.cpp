@@ -112,10 +112,11 @@ bool legacyTableExists(SqliteDatabase& db, std::string_view table) {
 }
 
 bool legacyColumnExists(SqliteDatabase& db, std::string_view table, std::string_view column) {
-    for (const Json& row : db.query("PRAGMA table_info(" + identifier(table) + ")")) {
-        if (isTableInfoColumn(row, column)) return true;
-    }
-    return false;
+    // The one row of the column, not an object for each of the table's.
+    return db
+        .queryOne("SELECT 1 AS found FROM pragma_table_info(?) WHERE name = ? LIMIT 1",
+                  {Json(identifier(table)), Json(std::string(column))})
+        .has_value();
 }
 
 std::string legacyDateColumnExpression(std::string_view alias, const std::vector<std::string>& candidates,
@@ -146,15 +147,18 @@ void addLegacyDateRangeConditions(std::vector<Json>& parameters, const std::vect
 }
 
 void addLegacyRentalDeletionExclusion(SqliteDatabase& db, std::vector<std::string>& conditions) {
+    // SQLite's lower() folds ASCII letters only, and LIKE ignores their case
+    // by itself: the LIKE tests read the texts as they are, sparing a copy
+    // of each row's text.
     conditions.emplace_back(
-        "(lower(COALESCE(status, '')) NOT IN ('delete', 'deleted', 'removed') AND lower(COALESCE(status, '')) NOT "
-        "LIKE '%delete%' AND lower(COALESCE(status, '')) NOT LIKE '%удал%')");
+        "(lower(COALESCE(status, '')) NOT IN ('delete', 'deleted', 'removed') AND COALESCE(status, '') NOT LIKE "
+        "'%delete%' AND COALESCE(status, '') NOT LIKE '%удал%')");
     if (legacyColumnExists(db, "rental_cache", "deleted_at")) conditions.emplace_back("COALESCE(deleted_at, '') = ''");
     if (legacyColumnExists(db, "rental_cache", "is_deleted")) conditions.emplace_back("COALESCE(is_deleted, 0) = 0");
     if (legacyColumnExists(db, "rental_cache", "local_state")) {
         conditions.emplace_back(
             "(lower(COALESCE(local_state, '')) NOT IN ('delete', 'deleted', 'removed', 'pending_delete') AND "
-            "lower(COALESCE(local_state, '')) NOT LIKE '%delete%')");
+            "COALESCE(local_state, '') NOT LIKE '%delete%')");
     }
 }
 
@@ -192,6 +196,26 @@ std::vector<CashOperationRecord> CatalogEngineStore::listLegacyPeriodExpenses(st
                                                                               const LegacyReportPeriod& period) const {
     const std::shared_ptr<SqliteDatabase> db = open();
     return listPeriodCashRows<CashOperationRecord>(*db, "expense_cache", pointName, period, readPeriodExpenseRow);
+}
+
+LegacyPeriodExpenses CatalogEngineStore::listLegacyPeriodExpensesOfPoint(std::string_view pointName,
+                                                                         const LegacyReportPeriod& period) const {
+    LegacyPeriodExpenses expenses;
+    const std::shared_ptr<SqliteDatabase> db = open();
+    if (!legacyTableExists(*db, "expense_cache")) return expenses;
+    // The point's equality as a column of every row: the point's rows are
+    // those where SQLite finds it true.
+    std::vector<std::string> conditions;
+    std::vector<Json> parameters{Json(trimText(pointName))};
+    addLegacyDateRangeConditions(parameters, legacyCashDateColumns(), *db, period, "expense_cache", conditions);
+    std::string sql = "SELECT *, (point_name = ?) AS at_report_point FROM expense_cache";
+    if (!conditions.empty()) sql += " WHERE " + joinLegacyConditions(conditions);
+    for (const Json& row : db->query(sql, parameters)) {
+        CashOperationRecord expense = readPeriodExpenseRow(row);
+        if (toIntLenient(row.value("at_report_point", Json())) == 1) expenses.at_point.push_back(expense);
+        expenses.all.push_back(std::move(expense));
+    }
+    return expenses;
 }
 
 std::vector<RepairRecord> CatalogEngineStore::loadLegacyReportRepairs(std::string_view pointName) const {
@@ -248,6 +272,10 @@ std::vector<std::string> presentRentalColumns(SqliteDatabase& db, const std::vec
     }
     return present;
 }
+
+const char* const kActiveRentalTest =
+    "lower(COALESCE(status, '')) IN ('active', 'open', 'started', 'rented') OR COALESCE(status, '') LIKE "
+    "'%актив%' OR COALESCE(status, '') LIKE '%откры%'";
 
 // The columns of the report's rental figures: the period's dates, the
 // tariff, price and card, and what names the client.
@@ -311,18 +339,22 @@ std::vector<RentalRecord> CatalogEngineStore::loadLegacyPeriodRentals(std::strin
 }
 
 LegacyReportRentals CatalogEngineStore::loadLegacyReportRentals(std::string_view pointName,
-                                                                const LegacyReportPeriod& period) const {
+                                                                const LegacyReportPeriod& period,
+                                                                const std::string& now) const {
     LegacyReportRentals rentals;
     const std::shared_ptr<SqliteDatabase> db = open();
-    if (!legacyTableExists(*db, "rental_cache")) return rentals;
     std::vector<std::string> selected = presentRentalColumns(*db, reportRentalColumns());
     const std::array<int, 4> dates = columnIndices(selected, kRentalDateColumns);
     const std::array<int, 3> texts = columnIndices(selected, kRentalTextColumns);
     const std::array<int, 3> clients = columnIndices(selected, kRentalClientColumns);
-    // A constant column keeps the statement valid when none of them exists.
-    if (selected.empty()) selected.emplace_back("NULL AS no_column");
+    // The active and late tests follow the record's columns. A cancelled
+    // rental is never active: the period's rows hold all active ones.
+    const int activeIndex = static_cast<int>(selected.size());
+    const int lateIndex = activeIndex + 1;
+    selected.push_back(std::string("(") + kActiveRentalTest + ") AS is_active");
+    selected.emplace_back("(COALESCE(end_time, '') != '' AND end_time < ?) AS is_late");
     std::vector<std::string> conditions;
-    std::vector<Json> parameters;
+    std::vector<Json> parameters{Json(now)};
     addReportRentalConditions(*db, pointName, conditions, parameters);
     const bool bounded = period.from || period.to;
     const ReportSurelyOutsideDays outside = reportSurelyOutsideDays(period);
@@ -333,6 +365,10 @@ LegacyReportRentals CatalogEngineStore::loadLegacyReportRentals(std::string_view
     const std::string sql =
         "SELECT " + joinTexts(selected, ", ") + " FROM rental_cache WHERE " + joinLegacyConditions(conditions);
     db->forEachStatementRow(sql, parameters, [&](const SqliteStatement& row) {
+        if (row.columnInt64(activeIndex) != 0) {
+            ++rentals.active;
+            if (row.columnInt64(lateIndex) != 0) ++rentals.late;
+        }
         // A refused row only counts for its client: no record of every
         // column is built for it.
         if (bounded && refusedAtAGlance(row, dates, texts, outside)) {
@@ -420,9 +456,10 @@ bool legacyPartPricesUsable(SqliteDatabase& db) {
 PartPriceMap loadLegacyPartPrices(SqliteDatabase& db) {
     PartPriceMap prices;
     if (!legacyPartPricesUsable(db)) return prices;
-    for (const Json& row : db.query("SELECT id, selling_price FROM parts_cache")) {
-        prices[toIntLenient(row.value("id", Json()))] = legacyPrice(row.value("selling_price", Json()));
-    }
+    // The two values of each row, without an object for the row.
+    db.forEachStatementRow("SELECT id, selling_price FROM parts_cache", {}, [&prices](const SqliteStatement& row) {
+        prices[toIntLenient(row.columnValue(0))] = legacyPrice(row.columnValue(1));
+    });
     return prices;
 }
 

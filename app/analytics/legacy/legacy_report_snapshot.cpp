@@ -42,10 +42,6 @@ struct Statement {
     }
 };
 
-const char* const kActiveRentalTest =
-    "(lower(COALESCE(status, '')) IN ('active', 'open', 'started', 'rented') OR COALESCE(status, '') LIKE "
-    "'%актив%' OR COALESCE(status, '') LIKE '%откры%')";
-
 std::int64_t countRows(const CatalogEngineStore& store, const char* table, const Statement& statement) {
     return store.countLegacyRows(table, joinLegacyConditions(statement.conditions), statement.parameters);
 }
@@ -150,19 +146,6 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
             shiftCash.where(),
         shiftCash.parameters);
 
-    // Active and late rentals in one pass over the table: the late ones are
-    // the active ones with an end before now (text comparison).
-    Statement active;
-    active.addPoint(pointName);
-    active.add(kActiveRentalTest);
-    addLegacyRentalDeletionExclusion(*db, active.conditions);
-    std::vector<Json> activeParameters{Json(localTimeText(clock))};
-    activeParameters.insert(activeParameters.end(), active.parameters.begin(), active.parameters.end());
-    const std::optional<Json> rentalCounts = db->queryOne(
-        "SELECT COUNT(*) AS active, SUM(CASE WHEN COALESCE(end_time, '') != '' AND end_time < ? THEN 1 ELSE 0 END)"
-        " AS late FROM rental_cache" +
-            active.where(),
-        activeParameters);
     Statement activeShifts;
     activeShifts.addPoint(pointName);
     activeShifts.add("lower(COALESCE(status, '')) = 'active'");
@@ -177,17 +160,18 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     snapshot.inventory_free = legacyLenientCount(inventory, "free");
     snapshot.inventory_busy = legacyLenientCount(inventory, "busy");
     snapshot.inventory_repair = legacyLenientCount(inventory, "repair");
-    snapshot.active_rentals = legacyLenientCount(rentalCounts, "active");
-    snapshot.late_rentals = legacyLenientCount(rentalCounts, "late");
     snapshot.active_shifts = countRows(store, "shifts_cache", activeShifts);
     snapshot.pending_operations = store.countLegacyRows("outbox_operations", "status = 'Pending'", {});
     snapshot.failed_operations = store.countLegacyRows("outbox_operations", "status = 'Failed'", {});
     snapshot.pending_photos = store.countLegacyRows("client_photo_outbox", "status = 'Pending'", {});
 
-    // The period's rentals as records; every rental of the point only as its
-    // client's count, which the repeat clients need.
-    const LegacyReportRentals rentals = store.loadLegacyReportRentals(pointName, period);
+    // One read of the point's rentals: the period's as records, every one as
+    // its client's count (which the repeat clients need) and as active and
+    // late.
+    const LegacyReportRentals rentals = store.loadLegacyReportRentals(pointName, period, localTimeText(clock));
     const std::vector<RentalRecord>& inPeriod = rentals.in_period;
+    snapshot.active_rentals = rentals.active;
+    snapshot.late_rentals = rentals.late;
     snapshot.rental_count = static_cast<std::int64_t>(inPeriod.size());
     for (const RentalRecord& rental : inPeriod) {
         if (rental.has_card) ++snapshot.loyalty_rental_count;
@@ -233,10 +217,12 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     addLegacyDateRangeConditions(cashScope.parameters, legacyCashDateColumns(), *db, period, "expense_cache",
                                  cashScope.conditions);
     if (legacyColumnExists(*db, "expense_cache", "category")) {
-        std::vector<CashOperationRecord> expenses = store.listLegacyPeriodExpenses(pointName, period);
-        if (!pointName.empty()) {
-            expenses = store.mergePointAdvances(store.listLegacyPeriodExpenses("", period), employeeNames, expenses,
-                                                pointName);
+        std::vector<CashOperationRecord> expenses;
+        if (pointName.empty()) {
+            expenses = store.listLegacyPeriodExpenses(pointName, period);
+        } else {
+            const LegacyPeriodExpenses read = store.listLegacyPeriodExpensesOfPoint(pointName, period);
+            expenses = store.mergePointAdvances(read.all, employeeNames, read.at_point, pointName);
         }
         std::vector<CashOperationRecord> advances;
         for (const CashOperationRecord& expense : expenses) {
