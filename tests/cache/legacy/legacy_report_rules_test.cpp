@@ -262,6 +262,36 @@ TEST(LegacyReportRules, CandidatesInPeriodAgreeWithTheirReportDate) {
     }
 }
 
+TEST(LegacyReportRules, TextsSurelyOutsideStartWithARealDayBeyondTheMargin) {
+    // Three days beyond the bounds' UTC days (9 or 10 May, by the zone).
+    const LegacyReportPeriod may10(localDay(2024, 5, 10), localDay(2024, 5, 10));
+    const ReportSurelyOutsideDays outside = reportSurelyOutsideDays(may10);
+    ASSERT_TRUE(outside.before && outside.after);
+    EXPECT_EQ(*outside.after - *outside.before, 6);
+    const struct {
+        const char* text;
+        bool outside;
+    } cases[] = {
+        {"2024-05-05T10:00:00", true},
+        {"2024-05-07T00:00:00", false},
+        {"2024-05-12T23:59:59", false},
+        {"2024-05-14", true},
+        {" 2024-05-20T10:00:00 ", true},
+        {"2024-02-30T10:00:00", false},
+        {"20240520T100000", false},
+        {"вчера", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(reportTextSurelyOutside(c.text, outside), c.outside);
+    }
+    const ReportSurelyOutsideDays open = reportSurelyOutsideDays(LegacyReportPeriod());
+    EXPECT_FALSE(open.before || open.after);
+    EXPECT_FALSE(reportTextSurelyOutside("1990-01-01", open));
+    EXPECT_TRUE(reportTextSurelyOutside("1990-01-01", reportSurelyOutsideDays({localDay(2024, 5, 10), std::nullopt})));
+}
+
 // Texts without a zone around summer time changes (gaps and repeated hours,
 // at midnight too) fall into the same periods as their report dates do.
 TEST(LegacyReportRules, CandidatesInPeriodAgreeAcrossZoneChanges) {
