@@ -147,18 +147,18 @@ void addLegacyDateRangeConditions(std::vector<Json>& parameters, const std::vect
 }
 
 void addLegacyRentalDeletionExclusion(SqliteDatabase& db, std::vector<std::string>& conditions) {
-    // SQLite's lower() folds ASCII letters only, and LIKE ignores their case
-    // by itself: the LIKE tests read the texts as they are, sparing a copy
-    // of each row's text.
+    // The words deleted rows carry: "delete", "deleted" and "pending_delete"
+    // contain "delete", and LIKE ignores the case of ASCII letters as
+    // SQLite's lower() folds them (and only them), so that LIKE alone tests
+    // every word without a lowered copy of each row's text.
     conditions.emplace_back(
-        "(lower(COALESCE(status, '')) NOT IN ('delete', 'deleted', 'removed') AND COALESCE(status, '') NOT LIKE "
-        "'%delete%' AND COALESCE(status, '') NOT LIKE '%удал%')");
+        "(COALESCE(status, '') NOT LIKE '%delete%' AND COALESCE(status, '') NOT LIKE 'removed' AND COALESCE(status, "
+        "'') NOT LIKE '%удал%')");
     if (legacyColumnExists(db, "rental_cache", "deleted_at")) conditions.emplace_back("COALESCE(deleted_at, '') = ''");
     if (legacyColumnExists(db, "rental_cache", "is_deleted")) conditions.emplace_back("COALESCE(is_deleted, 0) = 0");
     if (legacyColumnExists(db, "rental_cache", "local_state")) {
         conditions.emplace_back(
-            "(lower(COALESCE(local_state, '')) NOT IN ('delete', 'deleted', 'removed', 'pending_delete') AND "
-            "COALESCE(local_state, '') NOT LIKE '%delete%')");
+            "(COALESCE(local_state, '') NOT LIKE '%delete%' AND COALESCE(local_state, '') NOT LIKE 'removed')");
     }
 }
 
@@ -238,7 +238,7 @@ namespace {
 void addReportRentalConditions(SqliteDatabase& db, std::string_view pointName, std::vector<std::string>& conditions,
                                std::vector<Json>& parameters) {
     addPointCondition(trimText(pointName), conditions, parameters);
-    conditions.emplace_back("lower(COALESCE(status, '')) NOT IN ('cancelled', 'canceled')");
+    conditions.emplace_back("COALESCE(status, '') NOT LIKE 'cancelled' AND COALESCE(status, '') NOT LIKE 'canceled'");
     addLegacyRentalDeletionExclusion(db, conditions);
 }
 
@@ -273,9 +273,11 @@ std::vector<std::string> presentRentalColumns(SqliteDatabase& db, const std::vec
     return present;
 }
 
+// The active words in any case of their letters, as LIKE compares them.
 const char* const kActiveRentalTest =
-    "lower(COALESCE(status, '')) IN ('active', 'open', 'started', 'rented') OR COALESCE(status, '') LIKE "
-    "'%актив%' OR COALESCE(status, '') LIKE '%откры%'";
+    "COALESCE(status, '') LIKE 'active' OR COALESCE(status, '') LIKE 'open' OR COALESCE(status, '') LIKE 'started' "
+    "OR COALESCE(status, '') LIKE 'rented' OR COALESCE(status, '') LIKE '%актив%' OR COALESCE(status, '') LIKE "
+    "'%откры%'";
 
 // The columns of the report's rental figures: the period's dates, the
 // tariff, price and card, and what names the client.

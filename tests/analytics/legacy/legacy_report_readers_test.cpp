@@ -225,6 +225,47 @@ TEST_F(LegacyReportReadersTest, ReportRentalsAgreeWithReadingEveryRowInFull) {
     EXPECT_EQ(fromMarch7, (std::vector<double>{100, 400, 500, 1200}));
 }
 
+// The LIKE tests of the status words keep and count the rows that the
+// tests of the lowered texts do, in every case of their letters.
+TEST_F(LegacyReportReadersTest, StatusWordsAgreeWithTheirLoweredForms) {
+    exec(
+        "CREATE TABLE rental_cache (id INTEGER, point_name TEXT, status TEXT, local_state TEXT, end_time TEXT,"
+        " price REAL)");
+    const std::vector<const char*> statuses{"active",  "ACTIVE",   "Open",          "started ", "Rented",    "активна",
+                                            "Открыта", "открыта",  "cancelled",     "CANCELED", "Cancelled", "delete",
+                                            "DELETED", "Removed",  "removed ",      "удалена",  "Удалена",   "closed",
+                                            "",        "xdeletex", "pending_delete"};
+    const std::vector<const char*> states{"", "DELETE", "Removed", "Pending_Delete", "pendingXdelete", "synced"};
+    std::int64_t id = 0;
+    for (const char* status : statuses) {
+        for (const char* state : states) {
+            ++id;
+            db().execute("INSERT INTO rental_cache VALUES (?, 'Центр', ?, ?, '2024-01-01T10:00:00', ?)",
+                         {Json(id), Json(status), Json(state), Json(id)});
+        }
+    }
+    db().execute("INSERT INTO rental_cache VALUES (?, 'Центр', NULL, NULL, NULL, ?)", {Json(id + 1), Json(id + 1)});
+    const std::string lowered =
+        "lower(COALESCE(status, '')) NOT IN ('cancelled', 'canceled') AND lower(COALESCE(status, '')) NOT IN "
+        "('delete', 'deleted', 'removed') AND lower(COALESCE(status, '')) NOT LIKE '%delete%' AND "
+        "lower(COALESCE(status, '')) NOT LIKE '%удал%' AND lower(COALESCE(local_state, '')) NOT IN ('delete', "
+        "'deleted', 'removed', 'pending_delete') AND lower(COALESCE(local_state, '')) NOT LIKE '%delete%'";
+    const std::string loweredActive =
+        "(lower(COALESCE(status, '')) IN ('active', 'open', 'started', 'rented') OR COALESCE(status, '') LIKE "
+        "'%актив%' OR COALESCE(status, '') LIKE '%откры%')";
+    std::vector<double> expected;
+    for (const Json& row : db().query("SELECT price FROM rental_cache WHERE " + lowered + " ORDER BY id"))
+        expected.push_back(row.value("price", 0.0));
+    ASSERT_EQ(expected.size(), 25u);  // 12 kept statuses with 2 kept states, and the row without either
+    std::vector<double> kept;
+    for (const RentalRecord& rental : store().loadLegacyPeriodRentals("", {}, {"price"})) kept.push_back(rental.price);
+    EXPECT_EQ(kept, expected);
+    const LegacyReportRentals read = store().loadLegacyReportRentals("", {}, "2030-01-01T00:00:00");
+    EXPECT_EQ(read.active, store().countLegacyRows("rental_cache", lowered + " AND " + loweredActive, {}));
+    EXPECT_EQ(read.active, 12);  // active, ACTIVE, Open, Rented, активна and открыта with 2 kept states
+    EXPECT_EQ(read.late, read.active);
+}
+
 // A row of a wrong kind fails the read even when the period would refuse
 // it; so does a missing table, as the count of active rentals always did.
 TEST_F(LegacyReportReadersTest, ReportRentalsOfAWrongKindFailTheRead) {
