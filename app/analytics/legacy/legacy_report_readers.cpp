@@ -4,6 +4,7 @@
 #include "cache/legacy/legacy_report_rows.h"
 #include "cache/records/cash_row_tests.h"
 #include "cache/records/repair_duplicates.h"
+#include "cache/records/values/row_value_rules.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 
@@ -274,6 +275,16 @@ std::vector<std::string> presentRentalColumns(SqliteDatabase& db, const std::vec
 }
 
 // The active words in any case of their letters, as LIKE compares them.
+// The client fields of a row as rentalRecordFromRow reads them, for a row
+// whose client texts hold text or nothing.
+RentalRecord clientOfRow(const SqliteStatement& row, const std::array<int, 3>& clients) {
+    RentalRecord client;
+    if (clients[0] >= 0) client.client_id = coerceRowIntegerOrNullLenient(row.columnValue(clients[0]));
+    if (clients[1] >= 0) client.client_phone = std::string(row.columnText(clients[1]));
+    if (clients[2] >= 0) client.client_name = std::string(row.columnText(clients[2]));
+    return client;
+}
+
 const char* const kActiveRentalTest =
     "COALESCE(status, '') LIKE 'active' OR COALESCE(status, '') LIKE 'open' OR COALESCE(status, '') LIKE 'started' "
     "OR COALESCE(status, '') LIKE 'rented' OR COALESCE(status, '') LIKE '%актив%' OR COALESCE(status, '') LIKE "
@@ -374,11 +385,7 @@ LegacyReportRentals CatalogEngineStore::loadLegacyReportRentals(std::string_view
         // A refused row only counts for its client: no record of every
         // column is built for it.
         if (bounded && refusedAtAGlance(row, dates, texts, outside)) {
-            Json client = Json::object();
-            for (std::size_t n = 0; n < clients.size(); ++n) {
-                if (clients[n] >= 0) client[kRentalClientColumns[n]] = row.columnValue(clients[n]);
-            }
-            countClient(rentalRecordFromRow(client));
+            countClient(clientOfRow(row, clients));
             return;
         }
         RentalRecord rental = rentalRecordFromRow(row.row());
