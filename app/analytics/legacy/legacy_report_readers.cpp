@@ -233,27 +233,24 @@ std::vector<RepairRecord> CatalogEngineStore::loadLegacyReportRepairs(std::strin
 
 namespace {
 
-// The point's rentals that are neither cancelled nor deleted. The point's
+// The point's rentals that are neither cancelled nor deleted (the status
+// words in any case of their ASCII letters, as LIKE compares). The point's
 // equality first: SQLite tests the terms in order, and the cheap one spares
 // the word tests on the other points' rows.
 void addReportRentalConditions(SqliteDatabase& db, std::string_view pointName, std::vector<std::string>& conditions,
                                std::vector<Json>& parameters) {
     addPointCondition(trimText(pointName), conditions, parameters);
-    conditions.emplace_back("COALESCE(status, '') NOT LIKE 'cancelled' AND COALESCE(status, '') NOT LIKE 'canceled'");
+    conditions.emplace_back("(COALESCE(status, '') NOT LIKE 'cancelled' AND COALESCE(status, '') NOT LIKE 'canceled')");
     addLegacyRentalDeletionExclusion(db, conditions);
 }
 
 std::vector<RentalRecord> readPeriodRentals(SqliteDatabase& db, std::string_view pointName,
-                                            const LegacyReportPeriod& period, const std::string& selected,
-                                            const std::vector<std::string>& moreConditions = {},
-                                            const std::vector<Json>& moreParameters = {}) {
+                                            const LegacyReportPeriod& period, const std::string& selected) {
     std::vector<RentalRecord> rentals;
     if (!legacyTableExists(db, "rental_cache")) return rentals;
     std::vector<std::string> conditions;
     std::vector<Json> parameters;
     addReportRentalConditions(db, pointName, conditions, parameters);
-    conditions.insert(conditions.end(), moreConditions.begin(), moreConditions.end());
-    parameters.insert(parameters.end(), moreParameters.begin(), moreParameters.end());
     const std::string sql = "SELECT " + selected + " FROM rental_cache WHERE " + joinLegacyConditions(conditions);
     for (const Json& row : db.query(sql, parameters)) {
         RentalRecord rental = rentalRecordFromRow(row);
@@ -274,7 +271,6 @@ std::vector<std::string> presentRentalColumns(SqliteDatabase& db, const std::vec
     return present;
 }
 
-// The active words in any case of their letters, as LIKE compares them.
 // The client fields of a row as rentalRecordFromRow reads them, for a row
 // whose client texts hold text or nothing.
 RentalRecord clientOfRow(const SqliteStatement& row, const std::array<int, 3>& clients) {
@@ -285,6 +281,7 @@ RentalRecord clientOfRow(const SqliteStatement& row, const std::array<int, 3>& c
     return client;
 }
 
+// The active words in any case of their ASCII letters, as LIKE compares.
 const char* const kActiveRentalTest =
     "COALESCE(status, '') LIKE 'active' OR COALESCE(status, '') LIKE 'open' OR COALESCE(status, '') LIKE 'started' "
     "OR COALESCE(status, '') LIKE 'rented' OR COALESCE(status, '') LIKE '%актив%' OR COALESCE(status, '') LIKE "
@@ -360,8 +357,8 @@ LegacyReportRentals CatalogEngineStore::loadLegacyReportRentals(std::string_view
     const std::array<int, 4> dates = columnIndices(selected, kRentalDateColumns);
     const std::array<int, 3> texts = columnIndices(selected, kRentalTextColumns);
     const std::array<int, 3> clients = columnIndices(selected, kRentalClientColumns);
-    // The active and late tests follow the record's columns. A cancelled
-    // rental is never active: the period's rows hold all active ones.
+    // The active and late tests follow the record's columns: the rows read
+    // hold every active rental, as no cancelled one is active.
     const int activeIndex = static_cast<int>(selected.size());
     const int lateIndex = activeIndex + 1;
     selected.push_back(std::string("(") + kActiveRentalTest + ") AS is_active");

@@ -46,6 +46,7 @@ struct LegacyReportRentals {
     std::int64_t late = 0;
 };
 
+// The period's expenses of all points, and of one point among them.
 struct LegacyPeriodExpenses {
     std::vector<CashOperationRecord> all;
     std::vector<CashOperationRecord> at_point;
