@@ -332,15 +332,12 @@ std::vector<std::string> peerStatements() {
 }
 
 // The figures of one run of the plain statements, in the snapshot's form.
-nurv::ReportSnapshot peerSnapshot(sqlite3* db, const std::vector<std::string>& statements,
+nurv::ReportSnapshot peerSnapshot(const std::vector<sqlite3_stmt*>& statements,
                                   const std::vector<std::string>& parameters) {
     nurv::ReportSnapshot s;
     for (std::size_t index = 0; index < statements.size(); ++index) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, statements[index].c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "peer statement %zu: %s\n", index, sqlite3_errmsg(db));
-            std::abort();
-        }
+        sqlite3_stmt* stmt = statements[index];
+        sqlite3_reset(stmt);
         const int count = sqlite3_bind_parameter_count(stmt);
         for (int p = 1; p <= count; ++p) sqlite3_bind_text(stmt, p, parameters[p - 1].c_str(), -1, SQLITE_STATIC);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -428,9 +425,22 @@ nurv::ReportSnapshot peerSnapshot(sqlite3* db, const std::vector<std::string>& s
                     break;
             }
         }
-        sqlite3_finalize(stmt);
     }
     return s;
+}
+
+// The peer's statements, prepared once as the snapshot's are.
+std::vector<sqlite3_stmt*> preparePeerStatements(sqlite3* db) {
+    std::vector<sqlite3_stmt*> prepared;
+    for (const std::string& sql : peerStatements()) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "peer statement %zu: %s\n", prepared.size(), sqlite3_errmsg(db));
+            std::abort();
+        }
+        prepared.push_back(stmt);
+    }
+    return prepared;
 }
 
 // Names every figure on which the peer and ours differ: the peer must do
@@ -510,21 +520,19 @@ void snapshotRaw(benchmark::State& state) {
     SeasonLegacyCaches& caches = season();
     sqlite3* db = nullptr;
     sqlite3_open_v2(caches.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const std::vector<std::string> statements = peerStatements();
+    const std::vector<sqlite3_stmt*> statements = preparePeerStatements(db);
     const std::vector<std::string> parameters = peerParameters();
-    {
-        const nurv::CatalogEngineStore store(*caches.database);
-        const nurv::ReportSnapshot ours = nurv::buildLegacyReportSnapshot(store, kFrom, kTo, "Точка 1");
-        if (!sameFigures(ours, peerSnapshot(db, statements, parameters))) {
-            state.SkipWithError("the peer's figures differ from the snapshot's");
-            sqlite3_close(db);
-            return;
+    const nurv::CatalogEngineStore store(*caches.database);
+    if (sameFigures(nurv::buildLegacyReportSnapshot(store, kFrom, kTo, "Точка 1"),
+                    peerSnapshot(statements, parameters))) {
+        for (auto _ : state) {
+            const nurv::ReportSnapshot figures = peerSnapshot(statements, parameters);
+            benchmark::DoNotOptimize(figures.income_total);
         }
+    } else {
+        state.SkipWithError("the peer's figures differ from the snapshot's");
     }
-    for (auto _ : state) {
-        const nurv::ReportSnapshot figures = peerSnapshot(db, statements, parameters);
-        benchmark::DoNotOptimize(figures.income_total);
-    }
+    for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
     sqlite3_close(db);
 }
 
