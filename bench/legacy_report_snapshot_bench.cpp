@@ -185,10 +185,12 @@ std::string depositIncome(const std::string& t = kText, const std::string& lt = 
 
 const char* const kCash = "trim(COALESCE(payment_type, '')) IN ('', 'cash', 'наличные', 'Наличные')";
 
+// The rental status tests written as the snapshot writes them: LIKE
+// ignores the case of ASCII letters.
 const char* const kNotDeleted =
-    "lower(COALESCE(status, '')) NOT IN ('delete', 'deleted', 'removed') AND lower(COALESCE(status, '')) NOT LIKE "
-    "'%delete%' AND COALESCE(status, '') NOT LIKE '%удал%' AND COALESCE(deleted_at, '') = '' AND "
-    "lower(COALESCE(local_state, '')) NOT LIKE '%delete%'";
+    "COALESCE(status, '') NOT LIKE '%delete%' AND COALESCE(status, '') NOT LIKE 'removed' AND COALESCE(status, '') "
+    "NOT LIKE '%удал%' AND COALESCE(deleted_at, '') = '' AND COALESCE(local_state, '') NOT LIKE '%delete%' AND "
+    "COALESCE(local_state, '') NOT LIKE 'removed'";
 
 std::string advanceCategory() {
     return joined({"(", anyLike("category", {"аванс", "Аванс", "олг сотрудника", "ассовый долг"}), " OR ",
@@ -248,8 +250,9 @@ std::vector<std::string> peerStatements() {
         "'Pending')";
     sql[kActiveRentals] = std::string(
                               "SELECT COUNT(*), SUM(COALESCE(end_time, '') != '' AND end_time < ?4) FROM rental_cache "
-                              "WHERE point_name = ?1 AND (lower(status) IN ('active', 'open', 'started', 'rented') OR "
-                              "status LIKE '%актив%' OR status LIKE '%откры%') AND ") +
+                              "WHERE point_name = ?1 AND (status LIKE 'active' OR status LIKE 'open' OR status LIKE "
+                              "'started' OR status LIKE 'rented' OR status LIKE '%актив%' OR status LIKE '%откры%') "
+                              "AND ") +
                           kNotDeleted;
     // The report day: the start first for night and day tariffs, else the
     // close first; a client with more than one rental at the point repeats.
@@ -260,8 +263,8 @@ std::vector<std::string> peerStatements() {
             " substr(CASE WHEN lower(trim(COALESCE(tariff_type, ''))) IN ('night', 'daily', 'day') THEN"
             " COALESCE(NULLIF(start_time, ''), NULLIF(created_at, ''), NULLIF(end_time, ''), closed_at) ELSE"
             " COALESCE(NULLIF(closed_at, ''), NULLIF(end_time, ''), NULLIF(start_time, ''), created_at) END, 1, 10)"
-            " AS day FROM rental_cache WHERE point_name = ?1 AND lower(COALESCE(status, '')) NOT IN ('cancelled',"
-            " 'canceled') AND ") +
+            " AS day FROM rental_cache WHERE point_name = ?1 AND COALESCE(status, '') NOT LIKE 'cancelled' AND"
+            " COALESCE(status, '') NOT LIKE 'canceled' AND ") +
         kNotDeleted +
         ") SELECT COUNT(*), SUM(price), SUM(has_card), SUM(tariff IN ('night', 'ночь', 'ночной')), SUM(tariff IN"
         " ('daily', 'day', 'сутки')), (SELECT COUNT(DISTINCT client_id) FROM r WHERE day BETWEEN ?2 AND ?3 AND"
