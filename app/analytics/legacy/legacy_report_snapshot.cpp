@@ -120,6 +120,8 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     const std::shared_ptr<SqliteDatabase> db = store.open();
     const std::string pointName = trimText(pointNameIn);
     const LegacyReportPeriod period(from, to);
+    // The period tests of the rows read the local zone once.
+    const LoadedReportZone zone;
 
     Statement point;
     point.addPoint(pointName);

@@ -9,6 +9,7 @@
 #include "core/words/record_status_words.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace nurv {
 
@@ -52,6 +53,55 @@ std::optional<std::int64_t> localDayInLoadedZone(const Instant& moment) {
     const std::optional<CalendarFields> f = localFieldsInLoadedZone(moment);
     if (!f) return std::nullopt;
     return QDate(f->year, f->month, f->day).toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+}
+
+thread_local int loadedZoneReads = 0;
+
+bool sameFields(const CalendarFields& a, const CalendarFields& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+           a.second == b.second && a.microsecond == b.microsecond;
+}
+
+// The zone's offset at the moment, as loaded; nothing outside its years.
+std::optional<std::int64_t> loadedZoneOffsetMicros(std::int64_t micros) {
+    const std::optional<CalendarFields> local = localFieldsInLoadedZone(Instant::fromMicrosSinceEpoch(micros));
+    if (!local) return std::nullopt;
+    const std::optional<Instant> asUtc = Instant::fromUtcFields(*local);
+    if (!asUtc) return std::nullopt;
+    return asUtc->microsSinceEpoch() - micros;
+}
+
+// The day (since 1970-01-01) of a trimmed text without a zone, when the
+// zone as loaded shows a moment of its wall time: then reading it in local
+// time succeeds and the moment's local day is the text's date. Nothing when
+// that is not shown (a zone in the text, a time the zone skips, years the
+// loaded zone does not cover, or more than six fraction digits, whose
+// rounding may carry into the second): the caller reads the text in full.
+std::optional<std::int64_t> shownWallTimeDay(const std::string& trimmed) {
+    if (const std::size_t separator = trimmed.find_first_of(".,"); separator != std::string::npos) {
+        std::size_t digits = 0;
+        for (std::size_t i = separator + 1; i < trimmed.size() && trimmed[i] >= '0' && trimmed[i] <= '9'; ++i) ++digits;
+        if (digits > 6) return std::nullopt;
+    }
+    // The wall time's fields as a UTC moment: a text that has a zone already
+    // does not read with a second one.
+    std::optional<Instant> wall = Instant::parseIso8601(trimmed + "Z");
+    if (!wall) wall = Instant::parseIso8601(trimmed + "T00Z");  // a date alone
+    if (!wall) return std::nullopt;
+    const CalendarFields fields = wall->fields();
+    const std::int64_t micros = wall->microsSinceEpoch();
+    // The moment at the offset of the wall time read as UTC, then at the
+    // offset of that moment: one of them shows the wall time unless a
+    // change of the zone lies between.
+    std::int64_t moment = micros;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::optional<std::int64_t> offset = loadedZoneOffsetMicros(moment);
+        if (!offset) return std::nullopt;
+        moment = micros - *offset;
+        const std::optional<CalendarFields> local = localFieldsInLoadedZone(Instant::fromMicrosSinceEpoch(moment));
+        if (local && sameFields(*local, fields)) return utcDay(*wall);
+    }
+    return std::nullopt;
 }
 
 // True when every present candidate starts with a date beyond the surely
@@ -153,6 +203,13 @@ bool reportTextSurelyOutside(std::string_view text, const ReportSurelyOutsideDay
     return (days.before && *day < *days.before) || (days.after && *day > *days.after);
 }
 
+LoadedReportZone::LoadedReportZone() {
+    tzset();
+    ++loadedZoneReads;
+}
+
+LoadedReportZone::~LoadedReportZone() { --loadedZoneReads; }
+
 bool reportDateInPeriod(const std::optional<Instant>& date, const LegacyReportPeriod& period) {
     if (!period.from && !period.to) return true;
     if (!date) return false;
@@ -167,7 +224,17 @@ bool reportCandidatesInPeriod(std::initializer_list<const std::optional<std::str
     if (candidatesSurelyOutside(candidates, period)) return false;
     for (const std::optional<std::string>* candidate : candidates) {
         if (!*candidate) continue;
-        const std::optional<Instant> moment = Instant::parseIso8601(trimText(**candidate));
+        const std::string trimmed = trimText(**candidate);
+        if (loadedZoneReads > 0) {
+            if (const std::optional<std::int64_t> day = shownWallTimeDay(trimmed)) {
+                const std::optional<std::int64_t> from =
+                    period.from ? localDayInLoadedZone(*period.from) : std::optional<std::int64_t>(0);
+                const std::optional<std::int64_t> to =
+                    period.to ? localDayInLoadedZone(*period.to) : std::optional<std::int64_t>(0);
+                if (from && to) return (!period.from || *day >= *from) && (!period.to || *day <= *to);
+            }
+        }
+        const std::optional<Instant> moment = Instant::parseIso8601(trimmed);
         if (!moment) continue;
         // A text without a zone was just read in local time, which reloaded
         // the zone: the local days of the moment and of the bounds come from
