@@ -204,7 +204,11 @@ bool reportTextSurelyOutside(std::string_view text, const ReportSurelyOutsideDay
 }
 
 LoadedReportZone::LoadedReportZone() {
+#if !defined(_WIN32)
+    // Only there is the loaded zone read (localFieldsInLoadedZone); on
+    // Windows every text is read in full.
     tzset();
+#endif
     ++loadedZoneReads;
 }
 
