@@ -208,13 +208,19 @@ TEST_F(LegacyReportReadersTest, ReportRentalsAgreeWithReadingEveryRowInFull) {
         for (const RentalRecord& rental : all) {
             if (rentalFallsInLegacyPeriod(rental, period)) expected.push_back(rental.price);
         }
-        const LegacyReportRentals read = store().loadLegacyReportRentals("Центр", period, now);
-        std::vector<double> prices;
-        for (const RentalRecord& rental : read.in_period) prices.push_back(rental.price);
-        EXPECT_EQ(prices, expected);
-        EXPECT_EQ(read.rows_per_client, perClient);
-        EXPECT_EQ(read.active, activeCount);
-        EXPECT_EQ(read.late, lateCount);
+        // With the zone reloaded for each text and read once, as a snapshot
+        // reads it.
+        for (const bool zoneLoadedOnce : {false, true}) {
+            std::optional<LoadedReportZone> zone;
+            if (zoneLoadedOnce) zone.emplace();
+            const LegacyReportRentals read = store().loadLegacyReportRentals("Центр", period, now);
+            std::vector<double> prices;
+            for (const RentalRecord& rental : read.in_period) prices.push_back(rental.price);
+            EXPECT_EQ(prices, expected);
+            EXPECT_EQ(read.rows_per_client, perClient);
+            EXPECT_EQ(read.active, activeCount);
+            EXPECT_EQ(read.late, lateCount);
+        }
     }
     // From 7 March: 1 by its close, 4 by its end, 5 by its close (7 or 8
     // March locally) and 12 by its start; 3 by its start the day before.
