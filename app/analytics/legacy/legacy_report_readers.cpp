@@ -1,12 +1,15 @@
 #include "analytics/legacy/legacy_report_readers.h"
 
+#include "analytics/reports/report_snapshot_aggregation.h"
 #include "cache/legacy/legacy_report_rows.h"
 #include "cache/records/cash_row_tests.h"
 #include "cache/records/repair_duplicates.h"
+#include "cache/records/values/row_value_rules.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace nurv {
@@ -110,10 +113,11 @@ bool legacyTableExists(SqliteDatabase& db, std::string_view table) {
 }
 
 bool legacyColumnExists(SqliteDatabase& db, std::string_view table, std::string_view column) {
-    for (const Json& row : db.query("PRAGMA table_info(" + identifier(table) + ")")) {
-        if (isTableInfoColumn(row, column)) return true;
-    }
-    return false;
+    // The one row of the column, not an object for each of the table's.
+    return db
+        .queryOne("SELECT 1 AS found FROM pragma_table_info(?) WHERE name = ? LIMIT 1",
+                  {Json(identifier(table)), Json(std::string(column))})
+        .has_value();
 }
 
 std::string legacyDateColumnExpression(std::string_view alias, const std::vector<std::string>& candidates,
@@ -144,15 +148,18 @@ void addLegacyDateRangeConditions(std::vector<Json>& parameters, const std::vect
 }
 
 void addLegacyRentalDeletionExclusion(SqliteDatabase& db, std::vector<std::string>& conditions) {
+    // The words deleted rows carry: "delete", "deleted" and "pending_delete"
+    // contain "delete", and LIKE ignores the case of ASCII letters as
+    // SQLite's lower() folds them (and only them), so that LIKE alone tests
+    // every word without a lowered copy of each row's text.
     conditions.emplace_back(
-        "(lower(COALESCE(status, '')) NOT IN ('delete', 'deleted', 'removed') AND lower(COALESCE(status, '')) NOT "
-        "LIKE '%delete%' AND lower(COALESCE(status, '')) NOT LIKE '%удал%')");
+        "(COALESCE(status, '') NOT LIKE '%delete%' AND COALESCE(status, '') NOT LIKE 'removed' AND COALESCE(status, "
+        "'') NOT LIKE '%удал%')");
     if (legacyColumnExists(db, "rental_cache", "deleted_at")) conditions.emplace_back("COALESCE(deleted_at, '') = ''");
     if (legacyColumnExists(db, "rental_cache", "is_deleted")) conditions.emplace_back("COALESCE(is_deleted, 0) = 0");
     if (legacyColumnExists(db, "rental_cache", "local_state")) {
         conditions.emplace_back(
-            "(lower(COALESCE(local_state, '')) NOT IN ('delete', 'deleted', 'removed', 'pending_delete') AND "
-            "lower(COALESCE(local_state, '')) NOT LIKE '%delete%')");
+            "(COALESCE(local_state, '') NOT LIKE '%delete%' AND COALESCE(local_state, '') NOT LIKE 'removed')");
     }
 }
 
@@ -192,6 +199,26 @@ std::vector<CashOperationRecord> CatalogEngineStore::listLegacyPeriodExpenses(st
     return listPeriodCashRows<CashOperationRecord>(*db, "expense_cache", pointName, period, readPeriodExpenseRow);
 }
 
+LegacyPeriodExpenses CatalogEngineStore::listLegacyPeriodExpensesOfPoint(std::string_view pointName,
+                                                                         const LegacyReportPeriod& period) const {
+    LegacyPeriodExpenses expenses;
+    const std::shared_ptr<SqliteDatabase> db = open();
+    if (!legacyTableExists(*db, "expense_cache")) return expenses;
+    // The point's equality as a column of every row: the point's rows are
+    // those where SQLite finds it true.
+    std::vector<std::string> conditions;
+    std::vector<Json> parameters{Json(trimText(pointName))};
+    addLegacyDateRangeConditions(parameters, legacyCashDateColumns(), *db, period, "expense_cache", conditions);
+    std::string sql = "SELECT *, (point_name = ?) AS at_report_point FROM expense_cache";
+    if (!conditions.empty()) sql += " WHERE " + joinLegacyConditions(conditions);
+    for (const Json& row : db->query(sql, parameters)) {
+        CashOperationRecord expense = readPeriodExpenseRow(row);
+        if (toIntLenient(row.value("at_report_point", Json())) == 1) expenses.at_point.push_back(expense);
+        expenses.all.push_back(std::move(expense));
+    }
+    return expenses;
+}
+
 std::vector<RepairRecord> CatalogEngineStore::loadLegacyReportRepairs(std::string_view pointName) const {
     const std::shared_ptr<SqliteDatabase> db = open();
     std::vector<RepairRecord> repairs;
@@ -206,23 +233,101 @@ std::vector<RepairRecord> CatalogEngineStore::loadLegacyReportRepairs(std::strin
 
 namespace {
 
+// The point's rentals that are neither cancelled nor deleted (the status
+// words in any case of their ASCII letters, as LIKE compares). The point's
+// equality first: SQLite tests the terms in order, and the cheap one spares
+// the word tests on the other points' rows.
+void addReportRentalConditions(SqliteDatabase& db, std::string_view pointName, std::vector<std::string>& conditions,
+                               std::vector<Json>& parameters) {
+    addPointCondition(trimText(pointName), conditions, parameters);
+    conditions.emplace_back("(COALESCE(status, '') NOT LIKE 'cancelled' AND COALESCE(status, '') NOT LIKE 'canceled')");
+    addLegacyRentalDeletionExclusion(db, conditions);
+}
+
 std::vector<RentalRecord> readPeriodRentals(SqliteDatabase& db, std::string_view pointName,
                                             const LegacyReportPeriod& period, const std::string& selected) {
     std::vector<RentalRecord> rentals;
     if (!legacyTableExists(db, "rental_cache")) return rentals;
-    // The point's equality first: SQLite tests the terms in order, and the
-    // cheap one spares the word tests on the other points' rows.
     std::vector<std::string> conditions;
     std::vector<Json> parameters;
-    addPointCondition(trimText(pointName), conditions, parameters);
-    conditions.emplace_back("lower(COALESCE(status, '')) NOT IN ('cancelled', 'canceled')");
-    addLegacyRentalDeletionExclusion(db, conditions);
+    addReportRentalConditions(db, pointName, conditions, parameters);
     const std::string sql = "SELECT " + selected + " FROM rental_cache WHERE " + joinLegacyConditions(conditions);
     for (const Json& row : db.query(sql, parameters)) {
         RentalRecord rental = rentalRecordFromRow(row);
         if (rentalFallsInLegacyPeriod(rental, period)) rentals.push_back(std::move(rental));
     }
     return rentals;
+}
+
+// The named columns that rental_cache has, checked, in their order.
+std::vector<std::string> presentRentalColumns(SqliteDatabase& db, const std::vector<std::string>& columns) {
+    const std::vector<Json> tableInfo = db.query("PRAGMA table_info(rental_cache)");
+    std::vector<std::string> present;
+    for (const std::string& column : columns) {
+        const bool exists = std::any_of(tableInfo.begin(), tableInfo.end(),
+                                        [&](const Json& row) { return isTableInfoColumn(row, column); });
+        if (exists) present.push_back(checkedIdentifier(column));
+    }
+    return present;
+}
+
+// The client fields of a row as rentalRecordFromRow reads them, for a row
+// whose client texts hold text or nothing.
+RentalRecord clientOfRow(const SqliteStatement& row, const std::array<int, 3>& clients) {
+    RentalRecord client;
+    if (clients[0] >= 0) client.client_id = coerceRowIntegerOrNullLenient(row.columnValue(clients[0]));
+    if (clients[1] >= 0) client.client_phone = std::string(row.columnText(clients[1]));
+    if (clients[2] >= 0) client.client_name = std::string(row.columnText(clients[2]));
+    return client;
+}
+
+// The active words in any case of their ASCII letters, as LIKE compares.
+const char* const kActiveRentalTest =
+    "COALESCE(status, '') LIKE 'active' OR COALESCE(status, '') LIKE 'open' OR COALESCE(status, '') LIKE 'started' "
+    "OR COALESCE(status, '') LIKE 'rented' OR COALESCE(status, '') LIKE '%актив%' OR COALESCE(status, '') LIKE "
+    "'%откры%'";
+
+// The columns of the report's rental figures: the period's dates, the
+// tariff, price and card, and what names the client.
+const std::vector<std::string>& reportRentalColumns() {
+    static const std::vector<std::string> columns{"start_time", "end_time", "closed_at", "created_at",   "tariff_type",
+                                                  "price",      "has_card", "client_id", "client_phone", "client_name"};
+    return columns;
+}
+
+// Where each column of the names stands in the selection; -1 when absent.
+template <std::size_t N>
+std::array<int, N> columnIndices(const std::vector<std::string>& selected, const std::array<const char*, N>& names) {
+    std::array<int, N> indices{};
+    for (std::size_t n = 0; n < N; ++n) {
+        const auto found = std::find(selected.begin(), selected.end(), names[n]);
+        indices[n] = found == selected.end() ? -1 : static_cast<int>(found - selected.begin());
+    }
+    return indices;
+}
+
+constexpr std::array<const char*, 4> kRentalDateColumns{"start_time", "created_at", "end_time", "closed_at"};
+constexpr std::array<const char*, 3> kRentalTextColumns{"tariff_type", "client_phone", "client_name"};
+constexpr std::array<const char*, 3> kRentalClientColumns{"client_id", "client_phone", "client_name"};
+
+bool isNullOrText(const SqliteStatement& row, int index) {
+    return index < 0 || row.columnIsNull(index) || row.columnIsText(index);
+}
+
+// Whether the period refuses the row at a glance, as the quick refusal of
+// reportCandidatesInPeriod does: every date it has starts with a day
+// surely outside. Only rows whose read could not fail are refused so: the
+// texts the record reads strictly hold text or nothing.
+bool refusedAtAGlance(const SqliteStatement& row, const std::array<int, 4>& dates, const std::array<int, 3>& texts,
+                      const ReportSurelyOutsideDays& outside) {
+    for (const int index : texts) {
+        if (!isNullOrText(row, index)) return false;
+    }
+    for (const int index : dates) {
+        if (index < 0 || row.columnIsNull(index)) continue;
+        if (!row.columnIsText(index) || !reportTextSurelyOutside(row.columnText(index), outside)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -237,16 +342,54 @@ std::vector<RentalRecord> CatalogEngineStore::loadLegacyPeriodRentals(std::strin
                                                                       const LegacyReportPeriod& period,
                                                                       const std::vector<std::string>& columns) const {
     const std::shared_ptr<SqliteDatabase> db = open();
-    const std::vector<Json> tableInfo = db->query("PRAGMA table_info(rental_cache)");
-    std::vector<std::string> present;
-    for (const std::string& column : columns) {
-        const bool exists = std::any_of(tableInfo.begin(), tableInfo.end(),
-                                        [&](const Json& row) { return isTableInfoColumn(row, column); });
-        if (exists) present.push_back(checkedIdentifier(column));
-    }
+    std::vector<std::string> present = presentRentalColumns(*db, columns);
     // A constant column keeps the statement valid when none of them exists.
     if (present.empty()) present.emplace_back("NULL AS no_column");
     return readPeriodRentals(*db, pointName, period, joinTexts(present, ", "));
+}
+
+LegacyReportRentals CatalogEngineStore::loadLegacyReportRentals(std::string_view pointName,
+                                                                const LegacyReportPeriod& period,
+                                                                const std::string& now) const {
+    LegacyReportRentals rentals;
+    const std::shared_ptr<SqliteDatabase> db = open();
+    std::vector<std::string> selected = presentRentalColumns(*db, reportRentalColumns());
+    const std::array<int, 4> dates = columnIndices(selected, kRentalDateColumns);
+    const std::array<int, 3> texts = columnIndices(selected, kRentalTextColumns);
+    const std::array<int, 3> clients = columnIndices(selected, kRentalClientColumns);
+    // The active and late tests follow the record's columns: the rows read
+    // hold every active rental, as no cancelled one is active.
+    const int activeIndex = static_cast<int>(selected.size());
+    const int lateIndex = activeIndex + 1;
+    selected.push_back(std::string("(") + kActiveRentalTest + ") AS is_active");
+    selected.emplace_back("(COALESCE(end_time, '') != '' AND end_time < ?) AS is_late");
+    std::vector<std::string> conditions;
+    std::vector<Json> parameters{Json(now)};
+    addReportRentalConditions(*db, pointName, conditions, parameters);
+    const bool bounded = period.from || period.to;
+    const ReportSurelyOutsideDays outside = reportSurelyOutsideDays(period);
+    const auto countClient = [&rentals](const RentalRecord& rental) {
+        const std::string key = reportRentalClientKey(rental);
+        if (!key.empty()) ++rentals.rows_per_client[key];
+    };
+    const std::string sql =
+        "SELECT " + joinTexts(selected, ", ") + " FROM rental_cache WHERE " + joinLegacyConditions(conditions);
+    db->forEachStatementRow(sql, parameters, [&](const SqliteStatement& row) {
+        if (row.columnInt64(activeIndex) != 0) {
+            ++rentals.active;
+            if (row.columnInt64(lateIndex) != 0) ++rentals.late;
+        }
+        // A refused row only counts for its client: no record of every
+        // column is built for it.
+        if (bounded && refusedAtAGlance(row, dates, texts, outside)) {
+            countClient(clientOfRow(row, clients));
+            return;
+        }
+        RentalRecord rental = rentalRecordFromRow(row.row());
+        countClient(rental);
+        if (rentalFallsInLegacyPeriod(rental, period)) rentals.in_period.push_back(std::move(rental));
+    });
+    return rentals;
 }
 
 std::map<std::int64_t, std::string> CatalogEngineStore::loadLegacyEmployeeNameMap() const {
@@ -319,9 +462,10 @@ bool legacyPartPricesUsable(SqliteDatabase& db) {
 PartPriceMap loadLegacyPartPrices(SqliteDatabase& db) {
     PartPriceMap prices;
     if (!legacyPartPricesUsable(db)) return prices;
-    for (const Json& row : db.query("SELECT id, selling_price FROM parts_cache")) {
-        prices[toIntLenient(row.value("id", Json()))] = legacyPrice(row.value("selling_price", Json()));
-    }
+    // The two values of each row, without an object for the row.
+    db.forEachStatementRow("SELECT id, selling_price FROM parts_cache", {}, [&prices](const SqliteStatement& row) {
+        prices[toIntLenient(row.columnValue(0))] = legacyPrice(row.columnValue(1));
+    });
     return prices;
 }
 

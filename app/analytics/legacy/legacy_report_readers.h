@@ -35,6 +35,23 @@ struct LegacyRepairRevenueSplit {
     bool operator==(const LegacyRepairRevenueSplit&) const = default;
 };
 
+// Of the point's rentals that are neither cancelled nor deleted: those of
+// the period, the number of each client key (reportRentalClientKey;
+// rentals without one left out), the active ones and the active ones whose
+// end is before now.
+struct LegacyReportRentals {
+    std::vector<RentalRecord> in_period;
+    std::map<std::string, std::int64_t> rows_per_client;
+    std::int64_t active = 0;
+    std::int64_t late = 0;
+};
+
+// The period's expenses of all points, and of one point among them.
+struct LegacyPeriodExpenses {
+    std::vector<CashOperationRecord> all;
+    std::vector<CashOperationRecord> at_point;
+};
+
 // The candidate date columns of the cache tables, in order.
 const std::vector<std::string>& legacyCashDateColumns();   // income_cache, expense_cache
 const std::vector<std::string>& legacyShiftDateColumns();  // shifts_cache
@@ -78,6 +95,10 @@ public:
                                                           const LegacyReportPeriod& period) const;
     std::vector<CashOperationRecord> listLegacyPeriodExpenses(std::string_view pointName,
                                                               const LegacyReportPeriod& period) const;
+    // The period's expenses of all points, and of the point those that
+    // listLegacyPeriodExpenses gives for it, in their order, in one read.
+    LegacyPeriodExpenses listLegacyPeriodExpensesOfPoint(std::string_view pointName,
+                                                         const LegacyReportPeriod& period) const;
     std::vector<RepairRecord> loadLegacyReportRepairs(std::string_view pointName) const;
     std::vector<RentalRecord> loadLegacyPeriodRentals(std::string_view pointName,
                                                       const LegacyReportPeriod& period) const;
@@ -85,6 +106,13 @@ public:
     // the record's other fields keep their defaults.
     std::vector<RentalRecord> loadLegacyPeriodRentals(std::string_view pointName, const LegacyReportPeriod& period,
                                                       const std::vector<std::string>& columns) const;
+
+    // The rentals of the point and period with the columns of the report
+    // figures, and the counts, in one read; `now` is local ISO-8601 text
+    // without a zone, compared as text with the end times. A missing table
+    // or status or end_time column fails.
+    LegacyReportRentals loadLegacyReportRentals(std::string_view pointName, const LegacyReportPeriod& period,
+                                                const std::string& now) const;
 
     std::map<std::int64_t, std::string> loadLegacyEmployeeNameMap() const;
     std::map<std::int64_t, std::string> loadEmployeePointNames() const;

@@ -11,6 +11,9 @@
 #include "core/words/payment_type.h"
 #include "core/words/word_key.h"
 
+#include <map>
+#include <set>
+
 namespace nurv {
 
 namespace {
@@ -39,10 +42,6 @@ struct Statement {
     }
 };
 
-const char* const kActiveRentalTest =
-    "(lower(COALESCE(status, '')) IN ('active', 'open', 'started', 'rented') OR COALESCE(status, '') LIKE "
-    "'%актив%' OR COALESCE(status, '') LIKE '%откры%')";
-
 std::int64_t countRows(const CatalogEngineStore& store, const char* table, const Statement& statement) {
     return store.countLegacyRows(table, joinLegacyConditions(statement.conditions), statement.parameters);
 }
@@ -59,6 +58,18 @@ double sumPrices(const auto& records) {
     double sum = 0;
     for (const auto& record : records) sum += record.price;
     return sum;
+}
+
+// The clients of the period's rentals with more than one rental in all.
+std::int64_t countRepeatClients(const std::map<std::string, std::int64_t>& rentalsPerClient,
+                                const std::vector<RentalRecord>& periodRentals) {
+    std::set<std::string> clients;
+    for (const RentalRecord& rental : periodRentals) {
+        const std::string key = reportRentalClientKey(rental);
+        if (const auto found = rentalsPerClient.find(key); found != rentalsPerClient.end() && found->second > 1)
+            clients.insert(key);
+    }
+    return static_cast<std::int64_t>(clients.size());
 }
 
 // Current local time as ISO-8601 text without a zone designator.
@@ -109,7 +120,8 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     const std::shared_ptr<SqliteDatabase> db = store.open();
     const std::string pointName = trimText(pointNameIn);
     const LegacyReportPeriod period(from, to);
-    const bool bounded = period.from || period.to;
+    // The period tests of the rows read the local zone once.
+    const LoadedReportZone zone;
 
     Statement point;
     point.addPoint(pointName);
@@ -136,19 +148,6 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
             shiftCash.where(),
         shiftCash.parameters);
 
-    // Active and late rentals in one pass over the table: the late ones are
-    // the active ones with an end before now (text comparison).
-    Statement active;
-    active.addPoint(pointName);
-    active.add(kActiveRentalTest);
-    addLegacyRentalDeletionExclusion(*db, active.conditions);
-    std::vector<Json> activeParameters{Json(localTimeText(clock))};
-    activeParameters.insert(activeParameters.end(), active.parameters.begin(), active.parameters.end());
-    const std::optional<Json> rentalCounts = db->queryOne(
-        "SELECT COUNT(*) AS active, SUM(CASE WHEN COALESCE(end_time, '') != '' AND end_time < ? THEN 1 ELSE 0 END)"
-        " AS late FROM rental_cache" +
-            active.where(),
-        activeParameters);
     Statement activeShifts;
     activeShifts.addPoint(pointName);
     activeShifts.add("lower(COALESCE(status, '')) = 'active'");
@@ -163,36 +162,25 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     snapshot.inventory_free = legacyLenientCount(inventory, "free");
     snapshot.inventory_busy = legacyLenientCount(inventory, "busy");
     snapshot.inventory_repair = legacyLenientCount(inventory, "repair");
-    snapshot.active_rentals = legacyLenientCount(rentalCounts, "active");
-    snapshot.late_rentals = legacyLenientCount(rentalCounts, "late");
     snapshot.active_shifts = countRows(store, "shifts_cache", activeShifts);
     snapshot.pending_operations = store.countLegacyRows("outbox_operations", "status = 'Pending'", {});
     snapshot.failed_operations = store.countLegacyRows("outbox_operations", "status = 'Failed'", {});
     snapshot.pending_photos = store.countLegacyRows("client_photo_outbox", "status = 'Pending'", {});
 
-    // The period's rentals are those of all dates that fall in the period:
-    // one read of the table serves both lists.
-    // Only the columns the figures read: the period's dates, the tariff,
-    // price and card, and what names the client.
-    static const std::vector<std::string> rentalColumns{"start_time",   "end_time",   "closed_at", "created_at",
-                                                        "tariff_type",  "price",      "has_card",  "client_id",
-                                                        "client_phone", "client_name"};
-    const std::vector<RentalRecord> allRentals =
-        store.loadLegacyPeriodRentals(pointName, LegacyReportPeriod(), rentalColumns);
-    std::vector<RentalRecord> periodRentals;
-    if (bounded) {
-        for (const RentalRecord& rental : allRentals) {
-            if (rentalFallsInLegacyPeriod(rental, period)) periodRentals.push_back(rental);
-        }
-    }
-    const std::vector<RentalRecord>& inPeriod = bounded ? periodRentals : allRentals;
+    // One read of the point's rentals: the period's as records, every one as
+    // its client's count (which the repeat clients need) and as active and
+    // late.
+    const LegacyReportRentals rentals = store.loadLegacyReportRentals(pointName, period, localTimeText(clock));
+    const std::vector<RentalRecord>& inPeriod = rentals.in_period;
+    snapshot.active_rentals = rentals.active;
+    snapshot.late_rentals = rentals.late;
     snapshot.rental_count = static_cast<std::int64_t>(inPeriod.size());
     for (const RentalRecord& rental : inPeriod) {
         if (rental.has_card) ++snapshot.loyalty_rental_count;
         if (isNightTariff(rental)) ++snapshot.night_rental_bikes;
         if (isDailyTariff(rental)) ++snapshot.daily_rental_bikes;
     }
-    snapshot.repeat_rental_client_count = countRepeatRentalClients(allRentals, inPeriod);
+    snapshot.repeat_rental_client_count = countRepeatClients(rentals.rows_per_client, inPeriod);
     snapshot.rental_revenue = sumPrices(inPeriod);
 
     const std::vector<RepairRecord> repairs = store.loadLegacyReportRepairs(pointName);
@@ -231,10 +219,12 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     addLegacyDateRangeConditions(cashScope.parameters, legacyCashDateColumns(), *db, period, "expense_cache",
                                  cashScope.conditions);
     if (legacyColumnExists(*db, "expense_cache", "category")) {
-        std::vector<CashOperationRecord> expenses = store.listLegacyPeriodExpenses(pointName, period);
-        if (!pointName.empty()) {
-            expenses = store.mergePointAdvances(store.listLegacyPeriodExpenses("", period), employeeNames, expenses,
-                                                pointName);
+        std::vector<CashOperationRecord> expenses;
+        if (pointName.empty()) {
+            expenses = store.listLegacyPeriodExpenses(pointName, period);
+        } else {
+            const LegacyPeriodExpenses read = store.listLegacyPeriodExpensesOfPoint(pointName, period);
+            expenses = store.mergePointAdvances(read.all, employeeNames, read.at_point, pointName);
         }
         std::vector<CashOperationRecord> advances;
         for (const CashOperationRecord& expense : expenses) {
@@ -258,12 +248,18 @@ ReportSnapshot buildLegacyReportSnapshot(const CatalogEngineStore& store, std::o
     Statement incomeScope = point;
     addLegacyDateRangeConditions(incomeScope.parameters, legacyCashDateColumns(), *db, period, "income_cache",
                                  incomeScope.conditions);
-    Statement card = incomeScope;
-    card.add(legacyPaymentTypeCondition(legacyCardPaymentWords()));
-    snapshot.card_income_total = store.sumLegacyAmount("income_cache", card.conditions, card.parameters);
-    Statement transfer = incomeScope;
-    transfer.add(legacyPaymentTypeCondition(legacyTransferPaymentWords()));
-    snapshot.transfer_income_total = store.sumLegacyAmount("income_cache", transfer.conditions, transfer.parameters);
+    // The card and the transfer incomes in one pass over the table.
+    const SqlCondition cardTest = legacyPaymentTypeCondition(legacyCardPaymentWords());
+    const SqlCondition transferTest = legacyPaymentTypeCondition(legacyTransferPaymentWords());
+    std::vector<Json> paidByParameters = cardTest.arguments;
+    paidByParameters.insert(paidByParameters.end(), transferTest.arguments.begin(), transferTest.arguments.end());
+    paidByParameters.insert(paidByParameters.end(), incomeScope.parameters.begin(), incomeScope.parameters.end());
+    const std::optional<Json> paidBy = db->queryOne(
+        "SELECT SUM(CASE WHEN " + cardTest.sql + " THEN COALESCE(amount, 0) END) AS card, SUM(CASE WHEN " +
+            transferTest.sql + " THEN COALESCE(amount, 0) END) AS transfer FROM income_cache" + incomeScope.where(),
+        paidByParameters);
+    snapshot.card_income_total = paidBy ? toDoubleLenient(paidBy->value("card", Json())) : 0.0;
+    snapshot.transfer_income_total = paidBy ? toDoubleLenient(paidBy->value("transfer", Json())) : 0.0;
 
     snapshot.shift_cash_start = shifts ? toDoubleLenient(shifts->value("cash_start", Json())) : 0.0;
     snapshot.shift_cash_expected = shifts ? toDoubleLenient(shifts->value("cash_expected", Json())) : 0.0;

@@ -9,6 +9,7 @@
 #include "core/words/record_status_words.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace nurv {
 
@@ -54,21 +55,62 @@ std::optional<std::int64_t> localDayInLoadedZone(const Instant& moment) {
     return QDate(f->year, f->month, f->day).toJulianDay() - QDate(1970, 1, 1).toJulianDay();
 }
 
-// True when every present candidate starts with a date more than three days
-// outside the period. A moment's local day is within a day of the date its
-// text starts with (a written offset and the local zone together stay under
-// two days apart), and a bound's local midnight within a day of its UTC
-// date, so such candidates cannot name a day of the period.
+thread_local int loadedZoneReads = 0;
+
+bool sameFields(const CalendarFields& a, const CalendarFields& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+           a.second == b.second && a.microsecond == b.microsecond;
+}
+
+// The zone's offset at the moment, as loaded; nothing outside its years.
+std::optional<std::int64_t> loadedZoneOffsetMicros(std::int64_t micros) {
+    const std::optional<CalendarFields> local = localFieldsInLoadedZone(Instant::fromMicrosSinceEpoch(micros));
+    if (!local) return std::nullopt;
+    const std::optional<Instant> asUtc = Instant::fromUtcFields(*local);
+    if (!asUtc) return std::nullopt;
+    return asUtc->microsSinceEpoch() - micros;
+}
+
+// The day (since 1970-01-01) of a trimmed text without a zone, when the
+// zone as loaded shows a moment of its wall time: then reading it in local
+// time succeeds and the moment's local day is the text's date. Nothing when
+// that is not shown (a zone in the text, a time the zone skips, years the
+// loaded zone does not cover, or more than six fraction digits, whose
+// rounding may carry into the second): the caller reads the text in full.
+std::optional<std::int64_t> shownWallTimeDay(const std::string& trimmed) {
+    if (const std::size_t separator = trimmed.find_first_of(".,"); separator != std::string::npos) {
+        std::size_t digits = 0;
+        for (std::size_t i = separator + 1; i < trimmed.size() && trimmed[i] >= '0' && trimmed[i] <= '9'; ++i) ++digits;
+        if (digits > 6) return std::nullopt;
+    }
+    // The wall time's fields as a UTC moment: a text that has a zone already
+    // does not read with a second one.
+    std::optional<Instant> wall = Instant::parseIso8601(trimmed + "Z");
+    if (!wall) wall = Instant::parseIso8601(trimmed + "T00Z");  // a date alone
+    if (!wall) return std::nullopt;
+    const CalendarFields fields = wall->fields();
+    const std::int64_t micros = wall->microsSinceEpoch();
+    // The moment at the offset of the wall time read as UTC, then at the
+    // offset of that moment: one of them shows the wall time unless a
+    // change of the zone lies between.
+    std::int64_t moment = micros;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::optional<std::int64_t> offset = loadedZoneOffsetMicros(moment);
+        if (!offset) return std::nullopt;
+        moment = micros - *offset;
+        const std::optional<CalendarFields> local = localFieldsInLoadedZone(Instant::fromMicrosSinceEpoch(moment));
+        if (local && sameFields(*local, fields)) return utcDay(*wall);
+    }
+    return std::nullopt;
+}
+
+// True when every present candidate starts with a date beyond the surely
+// outside days.
 bool candidatesSurelyOutside(std::initializer_list<const std::optional<std::string>*> candidates,
                              const LegacyReportPeriod& period) {
-    constexpr std::int64_t kMargin = 3;
+    const ReportSurelyOutsideDays outside = reportSurelyOutsideDays(period);
     for (const std::optional<std::string>* candidate : candidates) {
-        if (!*candidate) continue;
-        const std::optional<std::int64_t> day = leadingTextDay(**candidate);
-        if (!day) return false;
-        const bool before = period.from && *day < utcDay(*period.from) - kMargin;
-        const bool after = period.to && *day > utcDay(*period.to) + kMargin;
-        if (!before && !after) return false;
+        if (*candidate && !reportTextSurelyOutside(**candidate, outside)) return false;
     }
     return true;
 }
@@ -143,6 +185,35 @@ std::optional<Instant> firstReportDate(std::initializer_list<const std::optional
     return std::nullopt;
 }
 
+// A moment's local day is within a day of the date its text starts with (a
+// written offset and the local zone together stay under two days apart),
+// and a bound's local midnight within a day of its UTC date: three days
+// beyond the bounds' UTC dates no candidate can name a day of the period.
+ReportSurelyOutsideDays reportSurelyOutsideDays(const LegacyReportPeriod& period) {
+    constexpr std::int64_t kMargin = 3;
+    ReportSurelyOutsideDays days;
+    if (period.from) days.before = utcDay(*period.from) - kMargin;
+    if (period.to) days.after = utcDay(*period.to) + kMargin;
+    return days;
+}
+
+bool reportTextSurelyOutside(std::string_view text, const ReportSurelyOutsideDays& days) {
+    const std::optional<std::int64_t> day = leadingTextDay(text);
+    if (!day) return false;
+    return (days.before && *day < *days.before) || (days.after && *day > *days.after);
+}
+
+LoadedReportZone::LoadedReportZone() {
+#if !defined(_WIN32)
+    // Only there is the loaded zone read (localFieldsInLoadedZone); on
+    // Windows every text is read in full.
+    tzset();
+#endif
+    ++loadedZoneReads;
+}
+
+LoadedReportZone::~LoadedReportZone() { --loadedZoneReads; }
+
 bool reportDateInPeriod(const std::optional<Instant>& date, const LegacyReportPeriod& period) {
     if (!period.from && !period.to) return true;
     if (!date) return false;
@@ -157,7 +228,17 @@ bool reportCandidatesInPeriod(std::initializer_list<const std::optional<std::str
     if (candidatesSurelyOutside(candidates, period)) return false;
     for (const std::optional<std::string>* candidate : candidates) {
         if (!*candidate) continue;
-        const std::optional<Instant> moment = Instant::parseIso8601(trimText(**candidate));
+        const std::string trimmed = trimText(**candidate);
+        if (loadedZoneReads > 0) {
+            if (const std::optional<std::int64_t> day = shownWallTimeDay(trimmed)) {
+                const std::optional<std::int64_t> from =
+                    period.from ? localDayInLoadedZone(*period.from) : std::optional<std::int64_t>(0);
+                const std::optional<std::int64_t> to =
+                    period.to ? localDayInLoadedZone(*period.to) : std::optional<std::int64_t>(0);
+                if (from && to) return (!period.from || *day >= *from) && (!period.to || *day <= *to);
+            }
+        }
+        const std::optional<Instant> moment = Instant::parseIso8601(trimmed);
         if (!moment) continue;
         // A text without a zone was just read in local time, which reloaded
         // the zone: the local days of the moment and of the bounds come from

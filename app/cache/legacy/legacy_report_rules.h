@@ -63,6 +63,27 @@ std::optional<Instant> firstReportDate(std::initializer_list<const std::optional
 // it lies before `from` or after `to`.
 bool reportDateInPeriod(const std::optional<Instant>& date, const LegacyReportPeriod& period);
 
+// The days (since 1970-01-01) a candidate's leading date must be before or
+// after to lie surely outside the period; absent for an open side.
+struct ReportSurelyOutsideDays {
+    std::optional<std::int64_t> before;
+    std::optional<std::int64_t> after;
+};
+ReportSurelyOutsideDays reportSurelyOutsideDays(const LegacyReportPeriod& period);
+// Whether the trimmed text starts with a real "YYYY-MM-DD" beyond the days.
+bool reportTextSurelyOutside(std::string_view text, const ReportSurelyOutsideDays& days);
+
+// While one lives on a thread, reportCandidatesInPeriod reads texts without
+// a zone in the local zone as it loaded it (once, on construction) instead
+// of reloading the zone for each: for the reads of many rows.
+class LoadedReportZone {
+public:
+    LoadedReportZone();
+    ~LoadedReportZone();
+    LoadedReportZone(const LoadedReportZone&) = delete;
+    LoadedReportZone& operator=(const LoadedReportZone&) = delete;
+};
+
 // reportDateInPeriod of firstReportDate of the candidates. Candidates whose
 // texts all start with a date far outside the period are refused without
 // reading a time zone; for a text without a zone the days are compared in

@@ -1,5 +1,8 @@
 #include "analytics/legacy/legacy_report_readers.h"
 
+#include "analytics/reports/report_snapshot_aggregation.h"
+#include "core/base/errors.h"
+
 #include "legacy_fixture.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +146,174 @@ TEST_F(LegacyReportReadersTest, RentalsWithNamedColumnsReadOnlyThoseTheTableHas)
     EXPECT_EQ(prices, (std::vector<double>{300, 100}));
     // No named column in the table still reads the rows.
     EXPECT_EQ(store().loadLegacyPeriodRentals("Центр", {}, {"has_card"}).size(), 2u);
+}
+
+// The one read of the report's rentals gives what reading every row in full
+// gives: the period's rentals, each client's rentals, the active and the
+// late ones, whatever rows the period refuses at a glance.
+TEST_F(LegacyReportReadersTest, ReportRentalsAgreeWithReadingEveryRowInFull) {
+    exec(
+        "CREATE TABLE rental_cache (id INTEGER, point_name TEXT, status TEXT, tariff_type TEXT, start_time TEXT,"
+        " end_time TEXT, closed_at TEXT, created_at TEXT, price REAL, has_card INTEGER, client_id, client_phone TEXT,"
+        " client_name TEXT, deleted_at TEXT);"
+        "INSERT INTO rental_cache VALUES"
+        " (1, 'Центр', 'closed', 'hourly', '2024-03-07T10:00:00', '2024-03-07T12:00:00', '2024-03-07T12:00:00',"
+        "  NULL, 100, 1, 5, NULL, NULL, NULL),"
+        " (2, 'Центр', 'closed', 'day', '2024-03-01T10:00:00', '2024-03-02T10:00:00', '2024-03-02T10:00:00', NULL,"
+        "  200, 0, 5, NULL, NULL, NULL),"
+        " (3, 'Центр', 'active', 'night', '2024-03-06T22:00:00', '2024-03-07T08:00:00', NULL, NULL, 300, 0, NULL,"
+        "  '+7 (900) 111', NULL, NULL),"
+        " (4, 'Центр', 'открыта', 'hourly', '2024-02-01T10:00:00', '2099-01-01T10:00:00', NULL, NULL, 400, 0, NULL,"
+        "  '7900111', NULL, NULL),"
+        " (5, 'Центр', 'closed', 'hourly', NULL, NULL, '2024-03-08T00:30:00+05:00', NULL, 500, 1, NULL, NULL,"
+        "  ' Иван ', NULL),"
+        " (6, 'Центр', 'closed', 'hourly', '2024-01-10T10:00:00', NULL, '2024-01-10 garbage', NULL, 600, 0, NULL,"
+        "  NULL, 'иван', NULL),"
+        " (7, 'Центр', 'closed', 'hourly', ' 2024-01-10T10:00:00', NULL, NULL, NULL, 700, 0, '5', NULL, NULL, NULL),"
+        " (8, 'Центр', 'cancelled', 'hourly', '2024-03-07T10:00:00', NULL, NULL, NULL, 800, 0, 5, NULL, NULL, NULL),"
+        " (9, 'Центр', 'active', 'hourly', '2024-03-07T10:00:00', NULL, NULL, NULL, 900, 0, 5, NULL, NULL,"
+        "  '2024-03-08'),"
+        " (10, 'Заречье', 'active', 'hourly', '2024-03-07T10:00:00', NULL, NULL, NULL, 1000, 0, 5, NULL, NULL, NULL),"
+        " (11, 'Центр', 'closed', 'hourly', NULL, NULL, NULL, NULL, 1100, 0, 6, NULL, NULL, NULL),"
+        " (12, 'Центр', 'closed', 'hourly', '2024-05-20T10:00:00', NULL, NULL, '2024-02-30T10:00:00', 1200, 0, 6,"
+        "  NULL, NULL, NULL)");
+    const std::vector<std::string> columns{"start_time", "end_time", "closed_at", "created_at",   "tariff_type",
+                                           "price",      "has_card", "client_id", "client_phone", "client_name"};
+    const std::string now = "2024-03-07T09:00:00";
+    std::vector<std::string> active{"point_name = ?",
+                                    "(lower(COALESCE(status, '')) IN ('active', 'open', 'started', 'rented') OR "
+                                    "COALESCE(status, '') LIKE '%актив%' OR COALESCE(status, '') LIKE '%откры%')"};
+    addLegacyRentalDeletionExclusion(db(), active);
+    const std::int64_t activeCount = store().countLegacyRows("rental_cache", joinLegacyConditions(active), {"Центр"});
+    active.push_back("COALESCE(end_time, '') != '' AND end_time < ?");
+    const std::int64_t lateCount =
+        store().countLegacyRows("rental_cache", joinLegacyConditions(active), {Json("Центр"), Json(now)});
+    ASSERT_EQ(activeCount, 2);  // 3 and 4
+    ASSERT_EQ(lateCount, 1);    // 3
+
+    const std::vector<RentalRecord> all = store().loadLegacyPeriodRentals("Центр", {}, columns);
+    std::map<std::string, std::int64_t> perClient;
+    for (const RentalRecord& rental : all) {
+        if (const std::string key = reportRentalClientKey(rental); !key.empty()) ++perClient[key];
+    }
+    EXPECT_EQ(perClient,
+              (std::map<std::string, std::int64_t>{{"id:5", 3}, {"id:6", 2}, {"phone:7900111", 2}, {"name:иван", 2}}));
+    for (const LegacyReportPeriod& period :
+         {days(nullptr, nullptr), days("2024-03-07T00:00:00", "2024-03-07T00:00:00"),
+          days("2024-03-01T00:00:00", nullptr), days(nullptr, "2024-02-01T00:00:00"),
+          days("2024-05-20T00:00:00", "2024-05-20T00:00:00"), days("2024-01-10T00:00:00", "2024-01-10T00:00:00")}) {
+        SCOPED_TRACE((period.from ? reportDateKey(*period.from) : "-") + " " +
+                     (period.to ? reportDateKey(*period.to) : "-"));
+        std::vector<double> expected;
+        for (const RentalRecord& rental : all) {
+            if (rentalFallsInLegacyPeriod(rental, period)) expected.push_back(rental.price);
+        }
+        // With the zone reloaded for each text and read once, as a snapshot
+        // reads it.
+        for (const bool zoneLoadedOnce : {false, true}) {
+            std::optional<LoadedReportZone> zone;
+            if (zoneLoadedOnce) zone.emplace();
+            const LegacyReportRentals read = store().loadLegacyReportRentals("Центр", period, now);
+            std::vector<double> prices;
+            for (const RentalRecord& rental : read.in_period) prices.push_back(rental.price);
+            EXPECT_EQ(prices, expected);
+            EXPECT_EQ(read.rows_per_client, perClient);
+            EXPECT_EQ(read.active, activeCount);
+            EXPECT_EQ(read.late, lateCount);
+        }
+    }
+    // From 7 March: 1 by its close, 4 by its end, 5 by its close (7 or 8
+    // March locally) and 12 by its start; 3 by its start the day before.
+    std::vector<double> fromMarch7;
+    for (const RentalRecord& rental :
+         store().loadLegacyReportRentals("Центр", days("2024-03-07T00:00:00", nullptr), now).in_period)
+        fromMarch7.push_back(rental.price);
+    EXPECT_EQ(fromMarch7, (std::vector<double>{100, 400, 500, 1200}));
+}
+
+// The LIKE tests of the status words keep and count the rows that the
+// tests of the lowered texts do, in every case of their letters.
+TEST_F(LegacyReportReadersTest, StatusWordsAgreeWithTheirLoweredForms) {
+    exec(
+        "CREATE TABLE rental_cache (id INTEGER, point_name TEXT, status TEXT, local_state TEXT, end_time TEXT,"
+        " price REAL)");
+    const std::vector<const char*> statuses{"active",  "ACTIVE",   "Open",          "started ", "Rented",    "активна",
+                                            "Открыта", "открыта",  "cancelled",     "CANCELED", "Cancelled", "delete",
+                                            "DELETED", "Removed",  "removed ",      "удалена",  "Удалена",   "closed",
+                                            "",        "xdeletex", "pending_delete"};
+    const std::vector<const char*> states{"", "DELETE", "Removed", "Pending_Delete", "pendingXdelete", "synced"};
+    std::int64_t id = 0;
+    for (const char* status : statuses) {
+        for (const char* state : states) {
+            ++id;
+            db().execute("INSERT INTO rental_cache VALUES (?, 'Центр', ?, ?, '2024-01-01T10:00:00', ?)",
+                         {Json(id), Json(status), Json(state), Json(id)});
+        }
+    }
+    db().execute("INSERT INTO rental_cache VALUES (?, 'Центр', NULL, NULL, NULL, ?)", {Json(id + 1), Json(id + 1)});
+    const std::string lowered =
+        "lower(COALESCE(status, '')) NOT IN ('cancelled', 'canceled') AND lower(COALESCE(status, '')) NOT IN "
+        "('delete', 'deleted', 'removed') AND lower(COALESCE(status, '')) NOT LIKE '%delete%' AND "
+        "lower(COALESCE(status, '')) NOT LIKE '%удал%' AND lower(COALESCE(local_state, '')) NOT IN ('delete', "
+        "'deleted', 'removed', 'pending_delete') AND lower(COALESCE(local_state, '')) NOT LIKE '%delete%'";
+    const std::string loweredActive =
+        "(lower(COALESCE(status, '')) IN ('active', 'open', 'started', 'rented') OR COALESCE(status, '') LIKE "
+        "'%актив%' OR COALESCE(status, '') LIKE '%откры%')";
+    std::vector<double> expected;
+    for (const Json& row : db().query("SELECT price FROM rental_cache WHERE " + lowered + " ORDER BY id"))
+        expected.push_back(row.value("price", 0.0));
+    ASSERT_EQ(expected.size(), 25u);  // 12 kept statuses with 2 kept states, and the row without either
+    std::vector<double> kept;
+    for (const RentalRecord& rental : store().loadLegacyPeriodRentals("", {}, {"price"})) kept.push_back(rental.price);
+    EXPECT_EQ(kept, expected);
+    const LegacyReportRentals read = store().loadLegacyReportRentals("", {}, "2030-01-01T00:00:00");
+    EXPECT_EQ(read.active, store().countLegacyRows("rental_cache", lowered + " AND " + loweredActive, {}));
+    EXPECT_EQ(read.active, 12);  // active, ACTIVE, Open, Rented, активна and открыта with 2 kept states
+    EXPECT_EQ(read.late, read.active);
+}
+
+// A row of a wrong kind fails the read even when the period would refuse
+// it; so does a missing table, as the count of active rentals always did.
+TEST_F(LegacyReportReadersTest, ReportRentalsOfAWrongKindFailTheRead) {
+    const LegacyReportPeriod march7 = days("2024-03-07T00:00:00", "2024-03-07T00:00:00");
+    EXPECT_ANY_THROW(store().loadLegacyReportRentals("", march7, "2024-03-07T09:00:00"));
+    exec(
+        "CREATE TABLE rental_cache (id INTEGER, point_name TEXT, status TEXT, tariff_type, start_time, end_time TEXT,"
+        " client_name);"
+        "INSERT INTO rental_cache VALUES (1, 'Центр', 'closed', 'hourly', '2024-01-01T10:00:00', NULL, NULL)");
+    EXPECT_EQ(store().loadLegacyReportRentals("", march7, "2024-03-07T09:00:00").rows_per_client.size(), 0u);
+    for (const char* update : {"UPDATE rental_cache SET tariff_type = 3", "UPDATE rental_cache SET start_time = 5",
+                               "UPDATE rental_cache SET client_name = 7"}) {
+        SCOPED_TRACE(update);
+        exec("UPDATE rental_cache SET tariff_type = 'hourly', start_time = '2024-01-01T10:00:00', client_name = NULL");
+        exec(update);
+        EXPECT_THROW(store().loadLegacyPeriodRentals("", march7, {"tariff_type", "start_time", "client_name"}),
+                     FormatError);
+        EXPECT_THROW(store().loadLegacyReportRentals("", march7, "2024-03-07T09:00:00"), FormatError);
+    }
+}
+
+// The point's expenses of the one read are those of the point's own read,
+// in their order; all of them those of the all-point read.
+TEST_F(LegacyReportReadersTest, ExpensesOfAPointComeWithThoseOfAllPoints) {
+    exec(
+        "CREATE TABLE expense_cache (id INTEGER, point_name, amount, category TEXT, date TEXT);"
+        "INSERT INTO expense_cache VALUES (1, 'Центр', 10, 'Аванс', '2024-03-07'), (2, 'Заречье', 20, 'Аванс',"
+        " '2024-03-07'), (3, NULL, 30, 'Хозтовары', '2024-03-07'), (4, 'Центр', 40, 'Хозтовары', '2024-03-07'),"
+        " (5, 'Центр', 50, 'Хозтовары', '2024-03-09'), (6, 'центр', 60, 'Хозтовары', '2024-03-07'),"
+        " (7, 'Центр ', 70, 'Хозтовары', '2024-03-07')");
+    const auto ids = [](const std::vector<CashOperationRecord>& expenses) {
+        std::vector<std::int64_t> result;
+        for (const CashOperationRecord& expense : expenses) result.push_back(expense.id);
+        return result;
+    };
+    for (const LegacyReportPeriod& period :
+         {days(nullptr, nullptr), days("2024-03-07T00:00:00", "2024-03-07T00:00:00")}) {
+        const LegacyPeriodExpenses read = store().listLegacyPeriodExpensesOfPoint(" Центр ", period);
+        EXPECT_EQ(ids(read.at_point), ids(store().listLegacyPeriodExpenses("Центр", period)));
+        EXPECT_EQ(ids(read.all), ids(store().listLegacyPeriodExpenses("", period)));
+    }
+    EXPECT_EQ(ids(store().listLegacyPeriodExpensesOfPoint("Центр", {}).at_point), (std::vector<std::int64_t>{1, 4, 5}));
 }
 
 TEST_F(LegacyReportReadersTest, CountAndSumReadLenientlyAndAnEmptySumIsZero) {

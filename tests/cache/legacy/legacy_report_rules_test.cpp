@@ -249,17 +249,51 @@ TEST(LegacyReportRules, CandidatesInPeriodAgreeWithTheirReportDate) {
         {{"вчера", std::nullopt}, &may2, false},
         {{std::nullopt}, &may2, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.texts.front().value_or("null"));
-        std::vector<const std::optional<std::string>*> pointers;
-        for (const auto& text : c.texts) pointers.push_back(&text);
-        const auto check = [&](auto... candidates) {
-            EXPECT_EQ(reportCandidatesInPeriod({candidates...}, *c.period), c.in);
-            EXPECT_EQ(reportDateInPeriod(firstReportDate({candidates...}), *c.period), c.in);
-        };
-        if (pointers.size() == 1) check(pointers[0]);
-        if (pointers.size() == 2) check(pointers[0], pointers[1]);
+    for (const bool zoneLoadedOnce : {false, true}) {
+        std::optional<LoadedReportZone> zone;
+        if (zoneLoadedOnce) zone.emplace();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.texts.front().value_or("null") + (zoneLoadedOnce ? " zone loaded once" : ""));
+            std::vector<const std::optional<std::string>*> pointers;
+            for (const auto& text : c.texts) pointers.push_back(&text);
+            const auto check = [&](auto... candidates) {
+                EXPECT_EQ(reportCandidatesInPeriod({candidates...}, *c.period), c.in);
+                EXPECT_EQ(reportDateInPeriod(firstReportDate({candidates...}), *c.period), c.in);
+            };
+            if (pointers.size() == 1) check(pointers[0]);
+            if (pointers.size() == 2) check(pointers[0], pointers[1]);
+        }
     }
+}
+
+TEST(LegacyReportRules, TextsSurelyOutsideStartWithARealDayBeyondTheMargin) {
+    // Three days beyond the bounds' UTC days (9 or 10 May, by the zone).
+    const LegacyReportPeriod may10(localDay(2024, 5, 10), localDay(2024, 5, 10));
+    const ReportSurelyOutsideDays outside = reportSurelyOutsideDays(may10);
+    ASSERT_TRUE(outside.before && outside.after);
+    EXPECT_EQ(*outside.after - *outside.before, 6);
+    const struct {
+        const char* text;
+        bool outside;
+    } cases[] = {
+        {"2024-05-05T10:00:00", true},
+        {"2024-05-07T00:00:00", false},
+        {"2024-05-12T23:59:59", false},
+        {"2024-05-14", true},
+        {" 2024-05-20T10:00:00 ", true},
+        {"2024-02-30T10:00:00", false},
+        {"20240520T100000", false},
+        {"вчера", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(reportTextSurelyOutside(c.text, outside), c.outside);
+    }
+    const ReportSurelyOutsideDays open = reportSurelyOutsideDays(LegacyReportPeriod());
+    EXPECT_FALSE(open.before || open.after);
+    EXPECT_FALSE(reportTextSurelyOutside("1990-01-01", open));
+    EXPECT_TRUE(reportTextSurelyOutside("1990-01-01", reportSurelyOutsideDays({localDay(2024, 5, 10), std::nullopt})));
 }
 
 // Texts without a zone around summer time changes (gaps and repeated hours,
@@ -278,26 +312,33 @@ TEST(LegacyReportRules, CandidatesInPeriodAgreeAcrossZoneChanges) {
     for (const auto& z : zones) {
         setenv("TZ", z.zone, 1);
         tzset();
-        for (const char* day : z.days) {
-            const Instant noon = *Instant::parseIso8601(std::string(day) + "T12:00:00");
-            const Instant dayBefore = noon - std::chrono::hours(24);
-            const Instant dayAfter = noon + std::chrono::hours(24);
-            const LegacyReportPeriod periods[] = {
-                {noon, noon},         {dayBefore, dayBefore},   {dayAfter, dayAfter},      {noon, std::nullopt},
-                {std::nullopt, noon}, {dayAfter, std::nullopt}, {std::nullopt, dayBefore},
-            };
-            for (const char* time : {"", "T00:00:00", "T00:30:00", "T01:30:00", "T02:15:00", "T02:45:00", "T03:30:00",
-                                     "T23:30:00", "T23:59:59.9999996"}) {
-                const std::optional<std::string> text = std::string(day) + time;
-                const std::optional<std::string> later = std::string(day) + "T12:00:00";
-                for (const LegacyReportPeriod& period : periods) {
-                    SCOPED_TRACE(std::string(z.zone) + " " + *text + " " +
-                                 (period.from ? period.from->toIso8601() : "-") + " " +
-                                 (period.to ? period.to->toIso8601() : "-"));
-                    EXPECT_EQ(reportCandidatesInPeriod({&text}, period),
-                              reportDateInPeriod(firstReportDate({&text}), period));
-                    EXPECT_EQ(reportCandidatesInPeriod({&text, &later}, period),
-                              reportDateInPeriod(firstReportDate({&text, &later}), period));
+        // The zone read once for all texts, as a snapshot reads it, and
+        // reloaded for each.
+        for (const bool zoneLoadedOnce : {false, true}) {
+            std::optional<LoadedReportZone> zone;
+            if (zoneLoadedOnce) zone.emplace();
+            for (const char* day : z.days) {
+                const Instant noon = *Instant::parseIso8601(std::string(day) + "T12:00:00");
+                const Instant dayBefore = noon - std::chrono::hours(24);
+                const Instant dayAfter = noon + std::chrono::hours(24);
+                const LegacyReportPeriod periods[] = {
+                    {noon, noon},         {dayBefore, dayBefore},   {dayAfter, dayAfter},      {noon, std::nullopt},
+                    {std::nullopt, noon}, {dayAfter, std::nullopt}, {std::nullopt, dayBefore},
+                };
+                for (const char* time :
+                     {"", "T00:00:00", "T00:30:00", "T01:30:00", "T02:15:00", "T02:45:00", "T03:30:00", "T23:30:00",
+                      "T23:59:59.9999996", "T02:15:00.123", "T00:30:00,5", " T10"}) {
+                    const std::optional<std::string> text = std::string(day) + time;
+                    const std::optional<std::string> later = std::string(day) + "T12:00:00";
+                    for (const LegacyReportPeriod& period : periods) {
+                        SCOPED_TRACE(std::string(z.zone) + " " + *text + " " +
+                                     (period.from ? period.from->toIso8601() : "-") + " " +
+                                     (period.to ? period.to->toIso8601() : "-"));
+                        EXPECT_EQ(reportCandidatesInPeriod({&text}, period),
+                                  reportDateInPeriod(firstReportDate({&text}), period));
+                        EXPECT_EQ(reportCandidatesInPeriod({&text, &later}, period),
+                                  reportDateInPeriod(firstReportDate({&text, &later}), period));
+                    }
                 }
             }
         }
