@@ -24,13 +24,36 @@ namespace nurv {
 
 namespace {
 
+// The rebuild waiting for the next turn of the event loop.
+class PendingDialogRebuild : public QObject {
+public:
+    using QObject::QObject;
+    DialogRebuild rebuild;
+};
+
 // The dialog is rebuilt after the current event: the control that asked
 // for it goes with the old content.
 void rebuildLater(const QPointer<QWidget>& context, DialogRebuild rebuild) {
     if (!rebuild) return;
     QObject* anchor = context.isNull() ? nullptr : context.data();
     if (anchor == nullptr) return;
-    QTimer::singleShot(0, anchor, [context, rebuild] { refreshDialogIfWorkspaceMounted(context, rebuild); });
+    // Changes made in one event (a rights set changes every section at once)
+    // share one rebuild of the dialog, the latest one asked for.
+    static const QString kPendingName = QStringLiteral("nurv_pending_dialog_rebuild");
+    // Only this function names a child so.
+    if (QObject* waiting = anchor->findChild<QObject*>(kPendingName, Qt::FindDirectChildrenOnly)) {
+        static_cast<PendingDialogRebuild*>(waiting)->rebuild = std::move(rebuild);
+        return;
+    }
+    auto* pending = new PendingDialogRebuild(anchor);
+    pending->setObjectName(kPendingName);
+    pending->rebuild = std::move(rebuild);
+    QTimer::singleShot(0, pending, [context, pending] {
+        DialogRebuild latest = std::move(pending->rebuild);
+        pending->setObjectName(QString());
+        pending->deleteLater();
+        refreshDialogIfWorkspaceMounted(context, latest);
+    });
 }
 
 QCoro::Task<void> saveEmployeeThenRebuild(ShellStaffEditor* editor, QPointer<QWidget> context, DialogRebuild rebuild) {
