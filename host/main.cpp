@@ -8,7 +8,6 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <vector>
 
@@ -43,15 +42,11 @@ int main(int argc, char** argv) {
     }
 
     // The WebRTC stack of remote support, handed over before the entry; it
-    // outlives the window and the module's sessions. The probe instance shares nothing.
+    // outlives the window and the module's sessions. Its library starts with
+    // the first session, so the sign-in does not carry it. The probe
+    // instance shares nothing.
     std::unique_ptr<NativeWebRtcStack> webrtc;
-    if (!switches.probe) {
-        try {
-            webrtc = std::make_unique<NativeWebRtcStack>();
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "Remote support is unavailable: %s\n", error.what());
-        }
-    }
+    if (!switches.probe) webrtc = std::make_unique<NativeWebRtcStack>();
 
     VantleWindowSettings settings;
     settings.edition = edition;

@@ -7,22 +7,28 @@
 
 namespace nurv::host {
 
-NativeWebRtcStack::NativeWebRtcStack(NativeWebRtcOptions options) : core_(std::make_shared<NativeStackCore>(options)) {}
+NativeWebRtcStack::NativeWebRtcStack(NativeWebRtcOptions options) : options_(options) {}
+
+std::shared_ptr<NativeStackCore> NativeWebRtcStack::core() {
+    const std::lock_guard<std::mutex> lock(starting_);
+    if (!core_) core_ = std::make_shared<NativeStackCore>(options_);
+    return core_;
+}
 
 std::shared_ptr<RemotePeerConnection> NativeWebRtcStack::createPeerConnection(const std::string& configurationJson) {
-    return std::make_shared<NativePeerConnection>(core_, configurationJson);
+    return std::make_shared<NativePeerConnection>(core(), configurationJson);
 }
 
 std::shared_ptr<RemoteStreamRenderer> NativeWebRtcStack::createRemoteVideoRenderer() {
-    return std::make_shared<NativeVideoRenderer>(core_);
+    return std::make_shared<NativeVideoRenderer>(core());
 }
 
 std::shared_ptr<RemoteMediaStream> NativeWebRtcStack::openDesktopCaptureStream() {
-    return NativeMediaStream::openDesktopStream(core_);
+    return NativeMediaStream::openDesktopStream(core());
 }
 
 std::shared_ptr<RemoteFrameStream> NativeWebRtcStack::openFrameCaptureStream() {
-    return NativeMediaStream::openFrameStream(core_);
+    return NativeMediaStream::openFrameStream(core());
 }
 
 }  // namespace nurv::host

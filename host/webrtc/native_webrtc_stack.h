@@ -6,6 +6,7 @@
 #include "webrtc/native_webrtc_options.h"
 
 #include <memory>
+#include <mutex>
 
 namespace nurv::host {
 
@@ -13,15 +14,24 @@ class NativeStackCore;
 
 class NativeWebRtcStack final : public RemotePeerConnectionFactory {
 public:
-    // Starts the library's threads; std::runtime_error when it cannot.
+    // Starts nothing: the library's threads and its peer connection factory
+    // start with the first object asked for (a remote support session), so
+    // a program that never opens one does not carry them.
     explicit NativeWebRtcStack(NativeWebRtcOptions options = {});
 
+    // Each of these starts the library first when it has not started yet;
+    // std::runtime_error when it cannot (the next call tries again).
     std::shared_ptr<RemotePeerConnection> createPeerConnection(const std::string& configurationJson) override;
     std::shared_ptr<RemoteStreamRenderer> createRemoteVideoRenderer() override;
     std::shared_ptr<RemoteMediaStream> openDesktopCaptureStream() override;
     std::shared_ptr<RemoteFrameStream> openFrameCaptureStream() override;
 
 private:
+    // The started library, made once.
+    std::shared_ptr<NativeStackCore> core();
+
+    NativeWebRtcOptions options_;
+    std::mutex starting_;
     std::shared_ptr<NativeStackCore> core_;
 };
 
