@@ -406,6 +406,12 @@ std::vector<AnalyticsContribution> clientContributions(const std::vector<Analyti
 
 std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSourceRow& operation,
                                                               const EmployeeShiftDirectory& directory) {
+    return cashOperationContributionsWithDirectorySource(
+        operation, [&directory]() -> const EmployeeShiftDirectory& { return directory; });
+}
+
+std::vector<AnalyticsContribution> cashOperationContributionsWithDirectorySource(
+    const AnalyticsSourceRow& operation, const EmployeeShiftDirectorySource& directory) {
     const Json& p = operation.payload;
     if (isDeletedSourceRow(p)) return {};
     std::string dateText;
@@ -461,7 +467,7 @@ std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSou
         if (isEncashmentOperation(expense)) facts["encashment_minor"] = amount;
         if (isAdvanceExpense(expense)) {
             facts["payroll_advance_minor"] = amount;
-            std::string advancePoint = advancePointOf(p, directory);
+            std::string advancePoint = advancePointOf(p, directory());
             if (!advancePoint.empty()) point = std::move(advancePoint);
         }
         if (isCashPaymentMethod(label)) facts["cash_expense_minor"] = amount;
