@@ -229,13 +229,15 @@ std::optional<AnalyticsSourceRow> parseCapturedRowWithId(const Json& row, std::s
     }
 }
 
-// Runs `body` over [0, count) in up to four contiguous ranges, one per
-// thread, when there are enough rows to share; the first failure is
-// rethrown once all ranges are done.
-void forEachRangeOnThreads(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body) {
-    constexpr std::size_t kRowsPerThread = 4096;
+// Runs `body` over [0, count) in contiguous ranges, one per thread (up to
+// eight, at least `rowsPerThread` rows each), when there are enough rows to
+// share; the first failure is rethrown once all ranges are done.
+void forEachRangeOnThreads(std::size_t count, std::size_t rowsPerThread,
+                           const std::function<void(std::size_t, std::size_t)>& body) {
+    constexpr std::size_t kMaxThreads = 8;
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min<std::size_t>({4, cores, std::max<std::size_t>(1, count / kRowsPerThread)});
+    const std::size_t threads =
+        std::min<std::size_t>({kMaxThreads, cores, std::max<std::size_t>(1, count / rowsPerThread)});
     if (threads <= 1) {
         body(0, count);
         return;
@@ -308,7 +310,7 @@ CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const Cancellat
     // is its own input, and the results keep the entries' order.
     contributionCancellationCheckpoint(token, 0);
     std::vector<std::optional<AnalyticsSourceRow>> decoded(entries.size());
-    forEachRangeOnThreads(entries.size(), [&entries, &decoded](std::size_t from, std::size_t to) {
+    forEachRangeOnThreads(entries.size(), 4096, [&entries, &decoded](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const Entry& entry = entries[i];
             if (isCapturedDelete(*entry.row)) continue;
@@ -386,13 +388,27 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         if (!isDeletedSourceRow(point.payload)) context.livePointIds.insert(point.entityId);
     }
 
+    // The rental rule reads the context only, so the rentals of a block are
+    // computed on a few threads at once; the block's checkpoints run first and
+    // its contributions are packed in the rentals' order.
     const std::vector<AnalyticsSourceRow>& rentals = rowsOfType(snapshot, "rentals");
-    for (std::size_t i = 0; i < rentals.size(); ++i) {
-        QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-        co_await std::move(check);
-        for (const AnalyticsContribution& contribution :
-             rentalContributions(nullptr, rentals[i].entityId, &rentals[i], &context)) {
-            packer.addAnalyticsContribution(contribution);
+    constexpr std::size_t kRentalBlock = 16384;
+    for (std::size_t block = 0; block < rentals.size(); block += kRentalBlock) {
+        const std::size_t end = std::min(rentals.size(), block + kRentalBlock);
+        for (std::size_t i = block; i < end; ++i) {
+            QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
+            co_await std::move(check);
+        }
+        std::vector<std::vector<AnalyticsContribution>> computed(end - block);
+        forEachRangeOnThreads(end - block, 2048, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const AnalyticsSourceRow& rental = rentals[block + i];
+                computed[i] = rentalContributions(nullptr, rental.entityId, &rental, &context);
+            }
+        });
+        for (const std::vector<AnalyticsContribution>& contributions : computed) {
+            for (const AnalyticsContribution& contribution : contributions)
+                packer.addAnalyticsContribution(contribution);
         }
     }
 
