@@ -431,9 +431,10 @@ std::vector<AnalyticsContribution> cashOperationContributionsWithDirectorySource
     const std::optional<std::string> direction = cashDirectionOfPayload(p);
     const double roubles = static_cast<double>(amount) / 100.0;
     std::map<std::string, std::int64_t> facts;
+    // The records are the classifiers' input only: their ids (a hash of the
+    // entity id) are not filled in, no classifier reads them.
     if (direction == "income") {
         CashIncomeRecord income;
-        income.id = stablePositiveHash31(operation.entityId);
         income.date = dateText;
         income.category = ruleText(p, "category");
         income.amount = roubles;
@@ -451,7 +452,6 @@ std::vector<AnalyticsContribution> cashOperationContributionsWithDirectorySource
         }
     } else if (direction == "expense") {
         CashOperationRecord expense;
-        expense.id = stablePositiveHash31(operation.entityId);
         expense.date = dateText;
         expense.category = ruleText(p, "category");
         expense.amount = roubles;
