@@ -17,6 +17,11 @@ namespace nurv {
 namespace {
 
 constexpr const char* kSourceRowOrder = "changed_at DESC, revision DESC, cached_at DESC, entity_type DESC";
+// The start of a read of source rows: the columns a source row is made of
+// (what parseAnalyticsSourceRow reads, and the operation), in the order
+// sourceRowOfStatement reads them, not the row's every column.
+const std::string kSourceRowSelect =
+    "SELECT entity_id, operation, payload_json, revision, changed_at, parent_id FROM next_entity_cache WHERE ";
 constexpr std::size_t kRentalCashIdChunk = 800;
 
 const Json& sourceReadField(const Json& row, const char* key) {
@@ -76,23 +81,28 @@ using ContributionKey = std::pair<std::string, std::string>;  // source id, fact
 
 std::map<ContributionKey, StoredContribution> readStoredContributions(SqliteDatabase& db, const std::string& condition,
                                                                       const SqlParams& params) {
-    std::string columns = "source_id, fact_key, business_date, point_id, client_key, projection_version";
-    for (std::string_view key : analyticsDailyFactKeys) columns += ", " + std::string(key);
+    static const std::string columns = [] {
+        std::string list = "source_id, fact_key, business_date, point_id, client_key, projection_version";
+        for (std::string_view key : analyticsDailyFactKeys) list += ", " + std::string(key);
+        return list;
+    }();
     std::map<ContributionKey, StoredContribution> stored;
     const std::string sql = "SELECT " + columns + " FROM next_analytics_contributions WHERE " + condition;
     if (params.size() > 1) {
         // One source's few rows, through the connection's prepared statements.
         for (const Json& row : db.query(sql, params)) {
+            // The row's members come in the order of the column list.
+            auto column = row.begin();
+            std::string sourceId = jsonTextForm(*column++);
+            std::string factKey = jsonTextForm(*column++);
             StoredContribution entry;
-            entry.businessDate = jsonTextForm(row["business_date"]);
-            entry.pointId = jsonTextForm(row["point_id"]);
-            if (!row["client_key"].is_null()) entry.clientKey = jsonTextForm(row["client_key"]);
-            entry.version = toIntLenient(row["projection_version"]);
-            for (std::size_t k = 0; k < analyticsDailyFactKeys.size(); ++k) {
-                entry.facts[k] = toIntLenient(row[std::string(analyticsDailyFactKeys[k])]);
-            }
-            stored.emplace(ContributionKey{jsonTextForm(row["source_id"]), jsonTextForm(row["fact_key"])},
-                           std::move(entry));
+            entry.businessDate = jsonTextForm(*column++);
+            entry.pointId = jsonTextForm(*column++);
+            if (!column->is_null()) entry.clientKey = jsonTextForm(*column);
+            ++column;
+            entry.version = toIntLenient(*column++);
+            for (std::int64_t& fact : entry.facts) fact = toIntLenient(*column++);
+            stored.emplace(ContributionKey{std::move(sourceId), std::move(factKey)}, std::move(entry));
         }
         return stored;
     }
@@ -248,8 +258,7 @@ std::vector<AnalyticsSourceRow> loadCurrentSourceRows(SqliteDatabase& db, std::s
     // The columns a source row is made of, read by index: a whole type's
     // rows build no row object each.
     db.forEachStatementRow(
-        "SELECT entity_id, operation, payload_json, revision, changed_at, parent_id FROM next_entity_cache WHERE " +
-            entityTypeInClause(family.size()) +
+        kSourceRowSelect + entityTypeInClause(family.size()) +
             " ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
         params, [&](const SqliteStatement& statement) {
             std::string id = trimText(statement.columnText(0));
@@ -285,9 +294,9 @@ std::optional<AnalyticsSourceRow> readLatestSourceRow(SqliteDatabase& db, std::s
     params.push_back(entityId);
     std::string marks;
     for (std::size_t i = 0; i < family.size(); ++i) marks += i == 0 ? "?" : ",?";
-    const std::optional<Json> row = db.queryOne("SELECT * FROM next_entity_cache WHERE entity_type IN (" + marks +
-                                                    ") AND entity_id = ? ORDER BY " + kSourceRowOrder + " LIMIT 1",
-                                                params);
+    const std::optional<Json> row = db.queryOne(
+        kSourceRowSelect + "entity_type IN (" + marks + ") AND entity_id = ? ORDER BY " + kSourceRowOrder + " LIMIT 1",
+        params);
     if (!row || isDeleteOperation(sourceReadField(*row, "operation"))) return std::nullopt;
     return parseAnalyticsSourceRow(*row);
 }
@@ -304,18 +313,18 @@ std::vector<AnalyticsSourceRow> loadRentalItems(SqliteDatabase& db, const std::s
         if (parsed) items.push_back(std::move(*parsed));
     };
     // A rental's few items: the connection's prepared statements serve it.
-    for (const Json& row :
-         db.query("SELECT * FROM next_entity_cache WHERE entity_type = ? AND parent_id = ? AND operation <> 'delete'",
-                  {"rental_items", rentalId})) {
-        keep(row);
-    }
-    for (const Json& row : db.query(
-             "SELECT * FROM next_entity_cache WHERE entity_type = ? AND timeline_projection_version < ? AND (parent_id "
-             "IS NULL OR parent_id = '') AND operation <> 'delete' AND CASE WHEN json_valid(payload_json) THEN "
-             "json_extract(payload_json, '$.rental_id') END = ?",
-             {"rental_items", timelineProjectionVersionOf("rental_items"), rentalId})) {
-        keep(row);
-    }
+    // The entity type is written into the text: bound, it would make SQLite
+    // prepare the statement again on every call (a partial index of the
+    // cache names that type).
+    static const std::string byParent =
+        kSourceRowSelect + "entity_type = 'rental_items' AND parent_id = ? AND operation <> 'delete'";
+    static const std::string byPayload =
+        kSourceRowSelect +
+        "entity_type = 'rental_items' AND timeline_projection_version < ? AND (parent_id IS NULL OR parent_id = '') "
+        "AND operation <> 'delete' AND CASE WHEN json_valid(payload_json) THEN json_extract(payload_json, "
+        "'$.rental_id') END = ?";
+    for (const Json& row : db.query(byParent, {rentalId})) keep(row);
+    for (const Json& row : db.query(byPayload, {timelineProjectionVersionOf("rental_items"), rentalId})) keep(row);
     return items;
 }
 
@@ -349,9 +358,8 @@ std::vector<AnalyticsSourceRow> loadRentalCashOperations(SqliteDatabase& db, con
         std::string marks;
         for (std::size_t i = start; i < end; ++i) marks += i == start ? "?" : ",?";
         db.forEachRow(
-            "SELECT * FROM next_entity_cache WHERE entity_type IN ('cash_operations','cash/operations') AND "
-            "entity_id IN (" +
-                marks + ") ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
+            kSourceRowSelect + "entity_type IN ('cash_operations','cash/operations') AND entity_id IN (" + marks +
+                ") ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC",
             params, [&](const Json& row) {
                 const std::string id = sourceReadTrimmed(row, "entity_id");
                 if (id.empty() || !seen.insert(id).second) return;

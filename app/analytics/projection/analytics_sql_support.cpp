@@ -7,10 +7,14 @@
 #include "core/database/analytics_fact_keys.h"
 #include "core/database/analytics_projection_state.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/sqlite/sqlite_error.h"
+
+#include <sqlite3.h>
 
 #include <array>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 namespace nurv {
 
@@ -79,45 +83,90 @@ void cleanupLogged(SqliteDatabase& db, std::int64_t buildId) {
     }
 }
 
+// One prepared insert of a batch, bound straight from the packed buffers
+// (the texts stay where they are until the step), reused for every full batch.
+class StageBatchStatement {
+public:
+    StageBatchStatement(sqlite3* db, const std::string& sql) : db_(db) {
+        const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                          &stmt_, nullptr);
+        if (rc != SQLITE_OK) fail();
+    }
+    ~StageBatchStatement() { sqlite3_finalize(stmt_); }
+    StageBatchStatement(const StageBatchStatement&) = delete;
+    StageBatchStatement& operator=(const StageBatchStatement&) = delete;
+
+    void bindInt(int index, std::int64_t value) { check(sqlite3_bind_int64(stmt_, index, value)); }
+    void bindText(int index, const std::string& text) {
+        check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+    }
+    void bindNull(int index) { check(sqlite3_bind_null(stmt_, index)); }
+    void run() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc != SQLITE_DONE) fail();
+        sqlite3_reset(stmt_);
+    }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) fail();
+    }
+    [[noreturn]] void fail() {
+        const int code = sqlite3_extended_errcode(db_);
+        const std::string message = sqlite3_errmsg(db_);
+        if (stmt_) sqlite3_reset(stmt_);
+        throw SqliteError(code, message + " (analytics stage insert)");
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
 // Batches of up to 500 rows, each one statement of that many value rows
 // (`insert` is the statement up to VALUES, `tuple` one row's placeholders).
 void stageRows(SqliteDatabase& db, const std::string& insert, const std::string& tuple, std::size_t count,
                std::size_t textsPerRow, const std::vector<std::string>& texts, std::span<const std::uint8_t> values,
                std::int64_t buildId, const std::string& buildTime, bool contribution) {
-    // One transaction for all batches, and one parameter list reused.
     const auto batchSql = [&](std::size_t rows) {
         std::string sql = insert;
         for (std::size_t i = 0; i < rows; ++i) sql += (i == 0 ? " " : ", ") + tuple;
         return sql;
     };
-    const std::string fullBatch = batchSql(std::min(count, kStageBatchRows));
-    SqlParams params;
-    params.reserve(kStageBatchRows * (1 + textsPerRow + analyticsDailyFactKeys.size() + 2));
+    // One transaction for all batches; the full batch's statement is prepared once.
     db.transaction(
         [&] {
+            std::unique_ptr<StageBatchStatement> full;
             for (std::size_t start = 0; start < count; start += kStageBatchRows) {
                 const std::size_t end = std::min(count, start + kStageBatchRows);
-                const std::string sql = end - start == kStageBatchRows ? fullBatch : batchSql(end - start);
-                params.clear();
+                std::unique_ptr<StageBatchStatement> partial;
+                StageBatchStatement* statement = nullptr;
+                if (end - start == kStageBatchRows) {
+                    if (!full) full = std::make_unique<StageBatchStatement>(db.handle(), batchSql(kStageBatchRows));
+                    statement = full.get();
+                } else {
+                    partial = std::make_unique<StageBatchStatement>(db.handle(), batchSql(end - start));
+                    statement = partial.get();
+                }
+                int index = 0;
                 for (std::size_t i = start; i < end; ++i) {
-                    params.push_back(buildId);
+                    statement->bindInt(++index, buildId);
                     for (std::size_t t = 0; t < textsPerRow; ++t) {
                         const std::string& text = texts[i * textsPerRow + t];
                         // The client key of a contribution is NULL when empty.
                         if (contribution && t == 5 && text.empty()) {
-                            params.push_back(Json());
+                            statement->bindNull(++index);
                         } else {
-                            params.push_back(text);
+                            statement->bindText(++index, text);
                         }
                     }
                     const std::uint8_t* row = values.data() + i * kPackedFactRowBytes;
                     for (std::size_t k = 0; k < analyticsDailyFactKeys.size(); ++k) {
-                        params.push_back(readLittleEndian64(row + k * 8));
+                        statement->bindInt(++index, readLittleEndian64(row + k * 8));
                     }
-                    if (contribution) params.push_back(kAnalyticsProjectionVersion);
-                    params.push_back(buildTime);
+                    if (contribution) statement->bindInt(++index, kAnalyticsProjectionVersion);
+                    statement->bindText(++index, buildTime);
                 }
-                db.execute(sql, params);
+                statement->run();
             }
         },
         TransactionMode::deferred);

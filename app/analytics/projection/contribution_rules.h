@@ -11,6 +11,7 @@
 #include "core/base/json.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -95,6 +96,11 @@ std::vector<AnalyticsContribution> clientContributions(const std::vector<Analyti
 // "cash_operation", fact "operation").
 std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSourceRow& operation,
                                                               const EmployeeShiftDirectory& directory);
+// The same with the directory asked for only when the rule needs it (the
+// point of a payroll advance).
+using EmployeeShiftDirectorySource = std::function<const EmployeeShiftDirectory&()>;
+std::vector<AnalyticsContribution> cashOperationContributionsWithDirectorySource(
+    const AnalyticsSourceRow& operation, const EmployeeShiftDirectorySource& directory);
 
 // Fails with WorkerTaskCancelled when the token is cancelled and the index
 // is a multiple of 256.

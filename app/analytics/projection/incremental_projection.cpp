@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -184,7 +185,12 @@ void projectOwnSourceChange(SqliteDatabase& db, const AnalyticsEntityChange& cha
 std::vector<AnalyticsContribution> computeCashOperationContributions(SqliteDatabase& db, const std::string& entityId) {
     const std::optional<AnalyticsSourceRow> row = readLatestSourceRow(db, "cash_operations", entityId);
     if (!row) return {};
-    return cashOperationContributions(*row, loadCashContributionContext(db));
+    // Only a payroll advance reads the employees and shifts.
+    std::optional<EmployeeShiftDirectory> directory;
+    return cashOperationContributionsWithDirectorySource(*row, [&]() -> const EmployeeShiftDirectory& {
+        if (!directory) directory = loadCashContributionContext(db);
+        return *directory;
+    });
 }
 
 EmployeeShiftDirectory loadCashContributionContext(SqliteDatabase& db) {

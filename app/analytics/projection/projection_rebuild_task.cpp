@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -229,13 +230,15 @@ std::optional<AnalyticsSourceRow> parseCapturedRowWithId(const Json& row, std::s
     }
 }
 
-// Runs `body` over [0, count) in up to four contiguous ranges, one per
-// thread, when there are enough rows to share; the first failure is
-// rethrown once all ranges are done.
-void forEachRangeOnThreads(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body) {
-    constexpr std::size_t kRowsPerThread = 4096;
+// Runs `body` over [0, count) in contiguous ranges, one per thread (up to
+// eight, at least `rowsPerThread` rows each), when there are enough rows to
+// share; the first failure is rethrown once all ranges are done.
+void forEachRangeOnThreads(std::size_t count, std::size_t rowsPerThread,
+                           const std::function<void(std::size_t, std::size_t)>& body) {
+    constexpr std::size_t kMaxThreads = 8;
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min<std::size_t>({4, cores, std::max<std::size_t>(1, count / kRowsPerThread)});
+    const std::size_t threads =
+        std::min<std::size_t>({kMaxThreads, cores, std::max<std::size_t>(1, count / rowsPerThread)});
     if (threads <= 1) {
         body(0, count);
         return;
@@ -274,16 +277,21 @@ QCoro::Task<void> periodicCancellationCheckpoint(ProjectionCheckpoint checkpoint
 }
 
 CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const CancellationToken* token) {
+    // One entity: its canonical type (a key of `byType`), its trimmed id and
+    // its newest row so far.
     struct Entry {
-        std::string type;
-        std::string id;
+        const std::string* type;
+        std::string_view id;
         const Json* row;
     };
     std::vector<Entry> entries;
-    std::unordered_map<std::string, std::size_t> byKey;
+    // Each type's entities by id. The ids are views of the captured texts
+    // (or of `convertedIds` for an id that is no text): the grouping copies
+    // no id and builds no key.
+    std::unordered_map<std::string, std::unordered_map<std::string_view, std::size_t>> byType;
+    std::deque<std::string> convertedIds;
     if (rows.is_array()) {
         entries.reserve(rows.size());
-        byKey.reserve(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             contributionCancellationCheckpoint(token, i);
             const Json& row = rows[i];
@@ -291,14 +299,15 @@ CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const Cancellat
             std::string scratch;
             std::string type = canonicalEntityType(capturedTextView(row[0], scratch));
             if (!isAnalyticsSourceEntityType(type)) continue;
-            std::string id = trimText(capturedTextView(row[1], scratch));
+            const Json& storedId = row[1];
+            const std::string_view id =
+                trimmedView(storedId.is_string() ? storedId.get_ref<const std::string&>()
+                                                 : convertedIds.emplace_back(capturedTextView(storedId, scratch)));
             if (id.empty()) continue;
-            std::string key = type;
-            key += '\0';
-            key += id;
-            const auto [slot, added] = byKey.emplace(std::move(key), entries.size());
+            auto& [typeName, ids] = *byType.try_emplace(std::move(type)).first;
+            const auto [slot, added] = ids.emplace(id, entries.size());
             if (added) {
-                entries.push_back(Entry{std::move(type), std::move(id), &row});
+                entries.push_back(Entry{&typeName, id, &row});
             } else if (compareCapturedRows(row, *entries[slot->second].row) > 0) {
                 entries[slot->second].row = &row;
             }
@@ -308,24 +317,28 @@ CapturedSourceSnapshot groupCapturedSourceRows(const Json& rows, const Cancellat
     // is its own input, and the results keep the entries' order.
     contributionCancellationCheckpoint(token, 0);
     std::vector<std::optional<AnalyticsSourceRow>> decoded(entries.size());
-    forEachRangeOnThreads(entries.size(), [&entries, &decoded](std::size_t from, std::size_t to) {
+    std::vector<char> deleted(entries.size(), 0);
+    forEachRangeOnThreads(entries.size(), 4096, [&entries, &decoded, &deleted](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const Entry& entry = entries[i];
-            if (isCapturedDelete(*entry.row)) continue;
-            decoded[i] = parseCapturedRowWithId(*entry.row, entry.id);
+            if (isCapturedDelete(*entry.row)) {
+                deleted[i] = 1;
+                continue;
+            }
+            decoded[i] = parseCapturedRowWithId(*entry.row, std::string(entry.id));
         }
     });
     CapturedSourceSnapshot snapshot;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         contributionCancellationCheckpoint(token, i);
+        if (deleted[i]) continue;
         const Entry& entry = entries[i];
-        if (isCapturedDelete(*entry.row)) continue;
-        if (entry.type == "cash_operations") {
+        if (*entry.type == "cash_operations") {
             snapshot.cashOperationRows.push_back(entry.row);
             snapshot.cashOperations.push_back(std::move(decoded[i]));
             continue;
         }
-        if (decoded[i]) snapshot.rowsByType[entry.type].push_back(std::move(*decoded[i]));
+        if (decoded[i]) snapshot.rowsByType[*entry.type].push_back(std::move(*decoded[i]));
     }
     return snapshot;
 }
@@ -386,13 +399,27 @@ QCoro::Task<AnalyticsRebuildResult> computeAnalyticsProjection(AnalyticsRebuildR
         if (!isDeletedSourceRow(point.payload)) context.livePointIds.insert(point.entityId);
     }
 
+    // The rental rule reads the context only, so the rentals of a block are
+    // computed on a few threads at once; the block's checkpoints run first and
+    // its contributions are packed in the rentals' order.
     const std::vector<AnalyticsSourceRow>& rentals = rowsOfType(snapshot, "rentals");
-    for (std::size_t i = 0; i < rentals.size(); ++i) {
-        QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
-        co_await std::move(check);
-        for (const AnalyticsContribution& contribution :
-             rentalContributions(nullptr, rentals[i].entityId, &rentals[i], &context)) {
-            packer.addAnalyticsContribution(contribution);
+    constexpr std::size_t kRentalBlock = 16384;
+    for (std::size_t block = 0; block < rentals.size(); block += kRentalBlock) {
+        const std::size_t end = std::min(rentals.size(), block + kRentalBlock);
+        for (std::size_t i = block; i < end; ++i) {
+            QCoro::Task<void> check = periodicCancellationCheckpoint(checkpoint, i);
+            co_await std::move(check);
+        }
+        std::vector<std::vector<AnalyticsContribution>> computed(end - block);
+        forEachRangeOnThreads(end - block, 2048, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const AnalyticsSourceRow& rental = rentals[block + i];
+                computed[i] = rentalContributions(nullptr, rental.entityId, &rental, &context);
+            }
+        });
+        for (const std::vector<AnalyticsContribution>& contributions : computed) {
+            for (const AnalyticsContribution& contribution : contributions)
+                packer.addAnalyticsContribution(contribution);
         }
     }
 

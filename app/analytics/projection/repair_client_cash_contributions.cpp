@@ -406,6 +406,12 @@ std::vector<AnalyticsContribution> clientContributions(const std::vector<Analyti
 
 std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSourceRow& operation,
                                                               const EmployeeShiftDirectory& directory) {
+    return cashOperationContributionsWithDirectorySource(
+        operation, [&directory]() -> const EmployeeShiftDirectory& { return directory; });
+}
+
+std::vector<AnalyticsContribution> cashOperationContributionsWithDirectorySource(
+    const AnalyticsSourceRow& operation, const EmployeeShiftDirectorySource& directory) {
     const Json& p = operation.payload;
     if (isDeletedSourceRow(p)) return {};
     std::string dateText;
@@ -425,9 +431,10 @@ std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSou
     const std::optional<std::string> direction = cashDirectionOfPayload(p);
     const double roubles = static_cast<double>(amount) / 100.0;
     std::map<std::string, std::int64_t> facts;
+    // The records are the classifiers' input only: their ids (a hash of the
+    // entity id) are not filled in, no classifier reads them.
     if (direction == "income") {
         CashIncomeRecord income;
-        income.id = stablePositiveHash31(operation.entityId);
         income.date = dateText;
         income.category = ruleText(p, "category");
         income.amount = roubles;
@@ -445,7 +452,6 @@ std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSou
         }
     } else if (direction == "expense") {
         CashOperationRecord expense;
-        expense.id = stablePositiveHash31(operation.entityId);
         expense.date = dateText;
         expense.category = ruleText(p, "category");
         expense.amount = roubles;
@@ -461,7 +467,7 @@ std::vector<AnalyticsContribution> cashOperationContributions(const AnalyticsSou
         if (isEncashmentOperation(expense)) facts["encashment_minor"] = amount;
         if (isAdvanceExpense(expense)) {
             facts["payroll_advance_minor"] = amount;
-            std::string advancePoint = advancePointOf(p, directory);
+            std::string advancePoint = advancePointOf(p, directory());
             if (!advancePoint.empty()) point = std::move(advancePoint);
         }
         if (isCashPaymentMethod(label)) facts["cash_expense_minor"] = amount;

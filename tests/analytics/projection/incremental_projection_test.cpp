@@ -94,6 +94,24 @@ TEST_F(IncrementalProjectionTest, CashOperationRelinkedFromRentalToRepair) {
     EXPECT_EQ(state()["dirty"], 0);
 }
 
+TEST_F(IncrementalProjectionTest, PayrollAdvanceIsBookedToItsEmployeesPoint) {
+    write("employees", "e1", {{"name", "Иван Петров"}, {"point_id", "p7"}});
+    makeBaseline();
+    const Json expense = {{"type", "expense"},        {"amount", 100},      {"date", "2026-03-02"}, {"point_id", "p1"},
+                          {"payment_method", "card"}, {"employee_id", "e1"}};
+    Json advance = expense;
+    advance["category"] = "Аванс";
+    Json ordinary = expense;
+    ordinary["category"] = "Хозяйственные расходы";
+    write("cash_operations", "c1", advance);
+    write("cash_operations", "c2", ordinary);
+    const auto rows = dailyRows();
+    EXPECT_EQ(rows.at("2026-03-02|p7").at("payroll_advance_minor"), 10000);
+    EXPECT_EQ(rows.at("2026-03-02|p1").at("expense_minor"), 10000);
+    EXPECT_FALSE(rows.at("2026-03-02|p1").contains("payroll_advance_minor"));
+    EXPECT_EQ(state()["dirty"], 0);
+}
+
 TEST_F(IncrementalProjectionTest, SharedDependenciesAndGapsMarkTheProjectionDirty) {
     struct Case {
         std::string type;
