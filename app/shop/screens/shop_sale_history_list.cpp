@@ -31,15 +31,15 @@ ShopSaleHistoryList::ShopSaleHistoryList(std::vector<const ShopSaleHistoryEntry*
         bar, &QScrollBar::rangeChanged, this, [this] { fillNearEnd(); }, Qt::QueuedConnection);
 }
 
-bool ShopSaleHistoryList::addPage() {
-    if (built_ >= shown_.size()) return false;
+void ShopSaleHistoryList::addPage() {
+    // Each row goes ahead of the closing stretch.
+    const auto append = [this](QWidget* widget) { column_->insertWidget(column_->count() - 1, widget); };
     const std::size_t end = std::min(shown_.size(), built_ + kShopHistoryPageRows);
     for (; built_ < end; ++built_) {
-        const int at = column_->count() - 1;  // ahead of the closing stretch
         if (built_ > 0) {
             auto* line = new QFrame(this);
             line->setFrameShape(QFrame::HLine);
-            column_->insertWidget(at, line);
+            append(line);
         }
         const ShopSaleRowView view = buildShopSaleRowView(*shown_[built_], workspace_, handlers_);
         ShopSaleRowInputs row;
@@ -55,9 +55,8 @@ bool ShopSaleHistoryList::addPage() {
         row.onReprintReceipt = view.onReprint;
         auto* widget = new ShopSaleRow(std::move(row), this);
         widget->setObjectName(toQString(view.key));
-        column_->insertWidget(column_->count() - 1, widget);
+        append(widget);
     }
-    return true;
 }
 
 void ShopSaleHistoryList::fillNearEnd() {

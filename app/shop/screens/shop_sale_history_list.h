@@ -23,12 +23,9 @@ public:
     ShopSaleHistoryList(std::vector<const ShopSaleHistoryEntry*> shown, const ShopHistoryWorkspace& workspace,
                         ShopSaleRowHandlers handlers, QScrollArea* area);
 
-    std::size_t rowsBuilt() const { return built_; }
-    std::size_t rowsShown() const { return shown_.size(); }
-    // Adds the next page of rows; false when every row is built.
-    bool addPage();
-
 private:
+    // Builds the next page of rows, if any is left.
+    void addPage();
     // A page more while the scroll bar is within a view's height of its end.
     void fillNearEnd();
 
