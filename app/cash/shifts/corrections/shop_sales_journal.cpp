@@ -2,6 +2,7 @@
 
 #include "cache/store/entity_cache_schema.h"
 #include "cash/shifts/corrections/shop_sale_payload_members.h"
+#include "cash/shifts/corrections/stored_payload_parser.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -334,8 +335,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         "SELECT entity_id, point_id, payload_json FROM next_entity_cache WHERE entity_type = "
         "'business_operations' AND operation <> 'delete'",
         {}, [&](const SqliteStatement& row) {
-            Json stored =
-                row.columnIsNull(2) ? decodeEntityPayloadText("{}") : decodeEntityPayloadText(row.columnText(2));
+            Json stored = parseStoredPayloadText(row.columnIsNull(2) ? std::string_view("{}") : row.columnText(2));
             // Only sales and their corrections are kept; a row whose own
             // fields are the payload is told by its kind before any copy,
             // and such a sale is read from it as it is (taking the row's
