@@ -300,15 +300,20 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
     std::deque<std::string> leftOutIds;
     std::unordered_set<std::string_view> saleIds;
     std::vector<LiveOperation> corrections;
-    // Reads a sale's members, taking their texts out of the payload.
-    const auto readSale = [&](const ShopSalePayloadMembers& view, std::string entityId, std::string rowPointId,
+    // A column of the row read, trimmed and lower-cased.
+    const auto columnKey = [](const SqliteStatement& row, int column) {
+        return toLowerText(trimmedView(row.columnText(column)));
+    };
+    // Reads a sale's members, taking their texts out of the payload; the
+    // row's ids stand in for missing ones.
+    const auto readSale = [&](const ShopSalePayloadMembers& view, const SqliteStatement& row,
                               std::string storedStatus) {
         std::string id = takeKey(view.id);
-        if (id.empty()) id = std::move(entityId);
+        if (id.empty()) id = columnKey(row, 0);
         if (id.empty() || saleIds.count(id)) return;
         ShopSaleJournalEntry entry;
         entry.pointId = takeKey(view.pointId);
-        if (entry.pointId.empty()) entry.pointId = std::move(rowPointId);
+        if (entry.pointId.empty()) entry.pointId = columnKey(row, 1);
         const std::optional<Instant> at = localTimeOf(view.occurredAt);
         if ((!pointFilter.empty() && entry.pointId != pointFilter) || !at || !inPeriod(*at, from, to)) {
             saleIds.insert(leftOutIds.emplace_back(std::move(id)));
@@ -346,8 +351,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
                 const std::string kind = members.kind == nullptr ? std::string() : keyOf(*members.kind);
                 if (kind != "shop_sale" && kind != "shop_sale_correction") return;
                 if (kind == "shop_sale") {
-                    readSale(members, toLowerText(trimmedView(row.columnText(0))),
-                             toLowerText(trimmedView(row.columnText(1))), std::move(storedStatus));
+                    readSale(members, row, std::move(storedStatus));
                     return;
                 }
             }
@@ -359,17 +363,14 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
             Json view = entityPayloadOrRowFields(std::move(stored));
             const std::string kind = journalKey(view, "kind");
             if (kind != "shop_sale" && kind != "shop_sale_correction") return;
-            std::string entityId = toLowerText(trimmedView(row.columnText(0)));
-            std::string rowPointId = toLowerText(trimmedView(row.columnText(1)));
             if (kind == "shop_sale") {
-                readSale(shopSalePayloadMembers(view), std::move(entityId), std::move(rowPointId),
-                         std::move(storedStatus));
+                readSale(shopSalePayloadMembers(view), row, std::move(storedStatus));
                 return;
             }
             LiveOperation op;
             op.storedStatus = std::move(storedStatus);
             op.result = std::move(result);
-            op.entityId = std::move(entityId);
+            op.entityId = columnKey(row, 0);
             op.view = std::move(view);
             corrections.push_back(std::move(op));
         });
