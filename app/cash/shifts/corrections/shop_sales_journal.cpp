@@ -10,6 +10,7 @@
 #include "rentals/operations/store/decode_entity_payload.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -82,6 +83,38 @@ bool presentValue(const Json* value) {
 
 bool present(const Json& object, const char* key) { return presentValue(journalMember(object, key)); }
 
+bool heldValue(const Json*) { return true; }
+bool heldNotNull(const Json* value) { return !value->is_null(); }
+
+// One of the names a field is read from: the field's place and what its
+// value must be to count.
+struct FieldName {
+    std::string_view name;
+    std::size_t field;
+    bool (*counts)(const Json*);
+};
+
+// For each field, the value of its first name (in the order of the names)
+// whose value counts, found in one pass over the object's members.
+template <std::size_t Fields, std::size_t Names>
+std::array<const Json*, Fields> firstFieldValues(const Json& object, const std::array<FieldName, Names>& names) {
+    std::array<const Json*, Fields> found{};
+    std::array<std::size_t, Fields> rank;
+    rank.fill(Names);
+    for (const auto& [key, value] : object.get_ref<const Json::object_t&>()) {
+        for (std::size_t i = 0; i < Names; ++i) {
+            if (names[i].name != key) continue;
+            const std::size_t field = names[i].field;
+            if (i < rank[field] && names[i].counts(&value)) {
+                rank[field] = i;
+                found[field] = &value;
+            }
+            break;
+        }
+    }
+    return found;
+}
+
 const Json& noValue() {
     static const Json none;
     return none;
@@ -102,16 +135,6 @@ const Json& firstOf(const Json& object, std::initializer_list<const char*> keys)
     for (const char* key : keys) {
         const Json* value = journalMember(object, key);
         if (presentValue(value)) return *value;
-    }
-    return noValue();
-}
-
-// The first key the object holds (a null value counts as absent), even when
-// its text is empty.
-const Json& firstHeldOf(const Json& object, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) {
-        const Json* value = journalMember(object, key);
-        if (value != nullptr && !value->is_null()) return *value;
     }
     return noValue();
 }
@@ -193,16 +216,25 @@ bool inPeriod(const Instant& at, const std::optional<Instant>& from, const std::
 std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value) {
     std::vector<SaleLedgerLine> lines;
     if (!value.is_array()) return lines;
+    // The amount and the method from the first present name; the texts as
+    // held.
+    static const std::array<FieldName, 7> names{{{"final_amount", 0, presentValue},
+                                                 {"amount", 0, presentValue},
+                                                 {"category", 1, heldValue},
+                                                 {"comment", 2, heldValue},
+                                                 {"payment_type_display", 3, presentValue},
+                                                 {"payment_method", 3, presentValue},
+                                                 {"payment_type", 3, presentValue}}};
     for (const Json& entry : value) {
         if (!entry.is_object()) continue;
-        const double amount = journalAmount(firstOf(entry, {"final_amount", "amount"}));
+        const std::array<const Json*, 4> fields = firstFieldValues<4>(entry, names);
+        const double amount = journalAmount(valueOrNull(fields[0]));
         if (!(amount > 0.004)) continue;
         SaleLedgerLine line;
-        line.label = journalText(entry, "category");
+        line.label = trimmedTextForm(valueOrNull(fields[1]));
         line.amount = amount;
-        line.note = journalText(entry, "comment");
-        line.paymentMethod =
-            trimmedTextForm(firstOf(entry, {"payment_type_display", "payment_method", "payment_type"}));
+        line.note = trimmedTextForm(valueOrNull(fields[2]));
+        line.paymentMethod = trimmedTextForm(valueOrNull(fields[3]));
         lines.push_back(std::move(line));
     }
     return lines;
@@ -211,12 +243,23 @@ std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value) {
 std::vector<ShopSaleLine> parseShopSaleLines(const Json& value) {
     std::vector<ShopSaleLine> lines;
     if (!value.is_array()) return lines;
+    // Each from the first name held with a value.
+    static const std::array<FieldName, 9> names{{{"part_id", 0, heldNotNull},
+                                                 {"product_id", 0, heldNotNull},
+                                                 {"id", 0, heldNotNull},
+                                                 {"quantity", 1, heldNotNull},
+                                                 {"qty", 1, heldNotNull},
+                                                 {"count", 1, heldNotNull},
+                                                 {"name", 2, heldNotNull},
+                                                 {"label", 2, heldNotNull},
+                                                 {"product_name", 2, heldNotNull}}};
     for (const Json& entry : value) {
         if (!entry.is_object()) continue;
+        const std::array<const Json*, 3> fields = firstFieldValues<3>(entry, names);
         ShopSaleLine line;
-        line.partId = keyOf(firstHeldOf(entry, {"part_id", "product_id", "id"}));
-        line.quantity = toIntLenient(firstHeldOf(entry, {"quantity", "qty", "count"}));
-        line.name = trimmedTextForm(firstHeldOf(entry, {"name", "label", "product_name"}));
+        line.partId = keyOf(valueOrNull(fields[0]));
+        line.quantity = toIntLenient(valueOrNull(fields[1]));
+        line.name = trimmedTextForm(valueOrNull(fields[2]));
         if (line.partId.empty() || line.quantity <= 0) continue;
         lines.push_back(std::move(line));
     }
@@ -311,15 +354,18 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         std::string id = takeKey(view.id);
         if (id.empty()) id = columnKey(row, 0);
         if (id.empty() || saleIds.count(id)) return;
-        ShopSaleJournalEntry entry;
-        entry.pointId = takeKey(view.pointId);
-        if (entry.pointId.empty()) entry.pointId = columnKey(row, 1);
+        std::string pointId = takeKey(view.pointId);
+        if (pointId.empty()) pointId = columnKey(row, 1);
         const std::optional<Instant> at = localTimeOf(view.occurredAt);
-        if ((!pointFilter.empty() && entry.pointId != pointFilter) || !at || !inPeriod(*at, from, to)) {
+        if ((!pointFilter.empty() && pointId != pointFilter) || !at || !inPeriod(*at, from, to)) {
             saleIds.insert(leftOutIds.emplace_back(std::move(id)));
             return;
         }
+        // Built in its place.
+        ShopSaleJournalEntry& entry = entries.emplace_back();
         entry.id = std::move(id);
+        saleIds.insert(entry.id);
+        entry.pointId = std::move(pointId);
         entry.occurredAt = *at;
         entry.ledgerLines = parseSaleCashEntries(valueOrNull(view.cashEntries));
         entry.stockLines =
@@ -334,7 +380,6 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         entry.sellerId = takeKey(view.employeeId);
         entry.clientId = takeKey(view.clientId);
         entry.status = std::move(storedStatus);
-        saleIds.insert(entries.emplace_back(std::move(entry)).id);
     };
     db.forEachStatementRow(
         "SELECT entity_id, point_id, payload_json FROM next_entity_cache WHERE entity_type = "
