@@ -63,6 +63,10 @@ TEST(StoredPayloadParser, RefusesWhatTheDecoderRefuses) {
         EXPECT_NE(expected, "accepted");
         EXPECT_EQ(refusal([&] { parseStoredPayloadText(text); }), expected);
     }
+    // A number too large for a real is the library's own error, as it is
+    // for the decoder.
+    EXPECT_THROW(decodeEntityPayloadText(R"({"a":1e999})"), Json::out_of_range);
+    EXPECT_THROW(parseStoredPayloadText(R"({"a":1e999})"), Json::out_of_range);
 }
 
 }  // namespace
