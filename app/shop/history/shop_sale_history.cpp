@@ -58,8 +58,10 @@ std::string saleCorrectionLine(const ShopSaleHistoryEntry& entry) {
     return {};
 }
 
-ShopSaleHistoryEntry shopSaleHistoryEntryOf(ShopSaleJournalEntry sale) {
-    ShopSaleHistoryEntry entry;
+namespace {
+
+// Fills a new entry from the sale, which is then moved in.
+void fillShopSaleHistoryEntry(ShopSaleHistoryEntry& entry, ShopSaleJournalEntry&& sale) {
     entry.id = sale.id;
     entry.date = sale.occurredAt;
     entry.total = sale.totalAmount;
@@ -71,13 +73,21 @@ ShopSaleHistoryEntry shopSaleHistoryEntryOf(ShopSaleJournalEntry sale) {
     entry.correctionMethod = sale.settlementMethod;
     entry.correctionAmount = sale.settlementAmount;
     entry.sale = std::move(sale);
+}
+
+}  // namespace
+
+ShopSaleHistoryEntry shopSaleHistoryEntryOf(ShopSaleJournalEntry sale) {
+    ShopSaleHistoryEntry entry;
+    fillShopSaleHistoryEntry(entry, std::move(sale));
     return entry;
 }
 
 std::vector<ShopSaleHistoryEntry> shopSalesHistoryOf(std::vector<ShopSaleJournalEntry> sales) {
     std::vector<ShopSaleHistoryEntry> entries;
     entries.reserve(sales.size());
-    for (ShopSaleJournalEntry& sale : sales) entries.push_back(shopSaleHistoryEntryOf(std::move(sale)));
+    // Built in place: each sale is moved once.
+    for (ShopSaleJournalEntry& sale : sales) fillShopSaleHistoryEntry(entries.emplace_back(), std::move(sale));
     return entries;
 }
 

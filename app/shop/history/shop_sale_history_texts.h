@@ -10,6 +10,7 @@
 #include "cache/store/rental_point.h"
 #include "shop/history/shop_sale_history.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,10 @@ std::string shopSaleClientName(const ShopSaleJournalEntry& sale, const ShopHisto
 std::vector<const ShopSaleHistoryEntry*> filterSalesHistory(const std::vector<ShopSaleHistoryEntry>& history,
                                                             const std::string& query,
                                                             const ShopHistoryWorkspace& workspace);
+
+// The rows the history list builds at a time, more than a tall view shows;
+// the next page is built as the list is scrolled to its end.
+inline constexpr std::size_t kShopHistoryPageRows = 40;
 
 struct ShopSaleRowView {
     const ShopSaleHistoryEntry* sale = nullptr;  // the entry the view was built of

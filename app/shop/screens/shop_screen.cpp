@@ -4,7 +4,7 @@
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
 #include "shop/screens/shop_sale_correction_dialog.h"
-#include "shop/screens/shop_sale_row.h"
+#include "shop/screens/shop_sale_history_list.h"
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
@@ -751,7 +751,7 @@ QCoro::Task<void> ShopScreen::reloadHistory() {
 void ShopScreen::buildSalesHistoryBody() {
     const bool loading = history_->salesHistoryLoading;
     for (QWidget* control : historyControls_) control->setEnabled(!loading);
-    const std::vector<const ShopSaleHistoryEntry*> shown =
+    std::vector<const ShopSaleHistoryEntry*> shown =
         filterSalesHistory(history_->salesHistory, historySearch_, inputs_.workspace);
     if (state_.view == ShopView::history)
         subtitle_->setText(loading ? QStringLiteral("загрузка истории…")
@@ -773,41 +773,12 @@ void ShopScreen::buildSalesHistoryBody() {
                        "Измени даты или проверь синхронизацию. Офлайн-продажи появятся здесь сразу.", nullptr));
         return;
     }
-    auto* list = new QWidget();
-    list->setObjectName(QStringLiteral("shop-history-list"));
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     ShopSaleRowHandlers handlers;
     handlers.administrator = inputs_.administrator;
     handlers.openCorrection = [this](const ShopSaleJournalEntry& sale, bool cancel) { openCorrection(sale, cancel); };
     handlers.reprint = services_.reprint;
     handlers.reprintApplies = services_.reprintApplies;
-    bool first = true;
-    for (const ShopSaleHistoryEntry* entry : shown) {
-        if (!first) {
-            auto* line = new QFrame(list);
-            line->setFrameShape(QFrame::HLine);
-            column->addWidget(line);
-        }
-        first = false;
-        const ShopSaleRowView view = buildShopSaleRowView(*entry, inputs_.workspace, handlers);
-        ShopSaleRowInputs row;
-        row.entry = *view.sale;
-        row.title = view.goodsText;
-        row.payment = view.paymentsText;
-        row.point = view.pointName;
-        row.employee = view.sellerName;
-        row.client = view.clientName;
-        row.canEdit = view.actionsEnabled;
-        row.onEdit = view.onCorrect;
-        row.onCancel = view.onCancel;
-        row.onReprintReceipt = view.onReprint;
-        auto* widget = new ShopSaleRow(std::move(row), list);
-        widget->setObjectName(toQString(view.key));
-        column->addWidget(widget);
-    }
-    column->addStretch(1);
+    auto* list = new ShopSaleHistoryList(std::move(shown), inputs_.workspace, std::move(handlers), historyList_);
     setScrollContent(historyList_, list);
 }
 

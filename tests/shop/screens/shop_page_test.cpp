@@ -5,6 +5,7 @@
 
 #include "core/base/errors.h"
 #include "core/text/flexible_date.h"
+#include "core/text/money_format.h"
 #include "shop/screens/shop_sale_correction_dialog.h"
 #include "shop/screens/shop_screen.h"
 #include "support/async_test.h"
@@ -22,9 +23,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace nurv::testing {
 namespace shop_page_test {
@@ -191,6 +196,61 @@ TEST_F(ShopPageTest, AllTimeReloadsFrom2020AndActionsAreHiddenFromNonAdministrat
     click(button(QStringLiteral("shop-history-refresh")));
     ASSERT_TRUE(spinUntil([&] { return steps.size() == 4; }));
     EXPECT_EQ(steps, (std::vector<std::string>{"history", "history", "reload", "history"}));
+}
+
+// The row widgets of the history shown: objects named "shop-history:<id>".
+std::vector<QString> historyRowsBuilt(const QWidget& screen) {
+    std::vector<QString> keys;
+    const QWidget* list = screen.findChild<QWidget*>(QStringLiteral("shop-history-list"));
+    if (list == nullptr) return keys;
+    for (const QWidget* row : list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (row->objectName().startsWith(QStringLiteral("shop-history:"))) keys.push_back(row->objectName());
+    return keys;
+}
+
+TEST_F(ShopPageTest, TheHistoryBuildsItsRowsAPageAtATimeAsItIsScrolledToTheEnd) {
+    // Two pages and a few rows more, newest first as the journal gives them.
+    std::vector<ShopSaleHistoryEntry> history;
+    const std::size_t count = 2 * kShopHistoryPageRows + 5;
+    for (std::size_t i = 0; i < count; ++i) {
+        ShopSaleJournalEntry sale;
+        sale.id = "bbbbbbbb-0000-4000-8000-" + std::to_string(100000000000 + i);
+        sale.totalAmount = 100 + static_cast<double>(i);
+        sale.occurredAt = clock.now();
+        history.push_back(shopSaleHistoryEntryOf(sale));
+    }
+    ShopScreenServices services;
+    services.historyLoader = [&](Instant, Instant) { return sales(history); };
+    open(std::move(services));
+    click(button(QStringLiteral("shop-view-history")));
+    ASSERT_TRUE(spinUntil([&] { return screen->history().salesHistoryLoaded; }));
+    spinPending();
+    // The figure counts every sale of the period; one page of rows is built.
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("shop-subtitle"))->text(),
+              QStringLiteral("продаж %1").arg(count));
+    std::vector<QString> expected;
+    for (const ShopSaleHistoryEntry& entry : history)
+        expected.push_back(QStringLiteral("shop-history:") + QString::fromStdString(entry.id));
+    EXPECT_EQ(historyRowsBuilt(*screen),
+              std::vector<QString>(expected.begin(), expected.begin() + kShopHistoryPageRows));
+    auto* area = screen->findChild<QScrollArea*>(QStringLiteral("shop-history-scroll"));
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    int scrolledTo = 0;
+    for (std::size_t page = 2; page <= 3; ++page) {
+        // Once the rows built last are laid out, the bar is moved to the end.
+        ASSERT_TRUE(spinUntil([&] { return bar->maximum() > scrolledTo; })) << page;
+        scrolledTo = bar->maximum();
+        bar->setValue(scrolledTo);
+        const std::size_t built = std::min(count, page * kShopHistoryPageRows);
+        ASSERT_TRUE(spinUntil([&] { return historyRowsBuilt(*screen).size() == built; }))
+            << page << ": " << historyRowsBuilt(*screen).size();
+    }
+    EXPECT_EQ(historyRowsBuilt(*screen), expected);
+    const QString last = QString::fromStdString(history.back().id);
+    auto* total = screen->findChild<QLabel*>(QStringLiteral("shop-history-total:") + last);
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->text(), QString::fromStdString(formatRublesWhole(100 + static_cast<double>(count - 1))));
 }
 
 ShopProductCardInputs cardOf(std::vector<std::string> assets, bool priced = true) {

@@ -1,6 +1,8 @@
 #include "cash/shifts/corrections/shop_sales_journal.h"
 
 #include "cache/store/entity_cache_schema.h"
+#include "cash/shifts/corrections/shop_sale_payload_members.h"
+#include "cash/shifts/corrections/stored_payload_parser.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -8,9 +10,13 @@
 #include "rentals/operations/store/decode_entity_payload.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -32,11 +38,33 @@ std::string trimmedTextForm(const Json& value) {
     return trimText(jsonTextForm(value));
 }
 
+// Printable ASCII without capitals, as most ids and codes are: trimming and
+// lower-casing leave such a text as it is.
+bool alreadyKeyForm(std::string_view text) {
+    for (const char c : text)
+        if (c < '!' || c > '~' || (c >= 'A' && c <= 'Z')) return false;
+    return true;
+}
+
+// The value's text form trimmed and lower-cased.
+std::string keyOf(const Json& value) {
+    if (!value.is_string()) return toLowerText(trimText(jsonTextForm(value)));
+    const std::string& text = value.get_ref<const std::string&>();
+    return alreadyKeyForm(text) ? text : toLowerText(trimmedView(text));
+}
+
+// keyOf a member the caller no longer needs: a text already in key form is
+// taken out of the payload instead of copied.
+std::string takeKey(Json* value) {
+    if (value == nullptr) return std::string();
+    if (value->is_string() && alreadyKeyForm(value->get_ref<const std::string&>()))
+        return std::move(value->get_ref<std::string&>());
+    return keyOf(*value);
+}
+
 std::string journalKey(const Json& object, const char* key) {
     const Json* value = journalMember(object, key);
-    if (value == nullptr) return std::string();
-    if (value->is_string()) return toLowerText(trimmedView(value->get_ref<const std::string&>()));
-    return toLowerText(trimText(jsonTextForm(*value)));
+    return value == nullptr ? std::string() : keyOf(*value);
 }
 
 std::string journalText(const Json& object, const char* key) {
@@ -46,12 +74,45 @@ std::string journalText(const Json& object, const char* key) {
 
 // Held, not null and not blank in its text form (a list, a map, a number
 // and a flag always have a text).
-bool present(const Json& object, const char* key) {
-    const Json* value = journalMember(object, key);
+bool presentValue(const Json* value) {
     if (value == nullptr || value->is_null()) return false;
     if (value->is_string()) return !isBlank(value->get_ref<const std::string&>());
     if (value->is_number_float()) return !trimText(jsonTextForm(*value)).empty();
     return true;
+}
+
+bool present(const Json& object, const char* key) { return presentValue(journalMember(object, key)); }
+
+bool heldValue(const Json*) { return true; }
+bool heldNotNull(const Json* value) { return !value->is_null(); }
+
+// One of the names a field is read from: the field's place and what its
+// value must be to count.
+struct FieldName {
+    std::string_view name;
+    std::size_t field;
+    bool (*counts)(const Json*);
+};
+
+// For each field, the value of its first name (in the order of the names)
+// whose value counts, found in one pass over the object's members.
+template <std::size_t Fields, std::size_t Names>
+std::array<const Json*, Fields> firstFieldValues(const Json& object, const std::array<FieldName, Names>& names) {
+    std::array<const Json*, Fields> found{};
+    std::array<std::size_t, Fields> rank;
+    rank.fill(Names);
+    for (const auto& [key, value] : object.get_ref<const Json::object_t&>()) {
+        for (std::size_t i = 0; i < Names; ++i) {
+            if (names[i].name != key) continue;
+            const std::size_t field = names[i].field;
+            if (i < rank[field] && names[i].counts(&value)) {
+                rank[field] = i;
+                found[field] = &value;
+            }
+            break;
+        }
+    }
+    return found;
 }
 
 const Json& noValue() {
@@ -64,32 +125,24 @@ const Json& emptyObject() {
     return empty;
 }
 
+const Json& valueOrNull(const Json* value) { return value == nullptr ? noValue() : *value; }
+
 // The member's value, else null; read in place.
-const Json& memberOrNull(const Json& object, const char* key) {
-    const Json* value = journalMember(object, key);
-    return value == nullptr ? noValue() : *value;
-}
+const Json& memberOrNull(const Json& object, const char* key) { return valueOrNull(journalMember(object, key)); }
 
 // The first present key's value.
 const Json& firstOf(const Json& object, std::initializer_list<const char*> keys) {
-    for (const char* key : keys)
-        if (present(object, key)) return object.at(key);
-    return noValue();
-}
-
-// The first key the object holds (a null value counts as absent), even when
-// its text is empty.
-const Json& firstHeldOf(const Json& object, std::initializer_list<const char*> keys) {
     for (const char* key : keys) {
         const Json* value = journalMember(object, key);
-        if (value != nullptr && !value->is_null()) return *value;
+        if (presentValue(value)) return *value;
     }
     return noValue();
 }
 
 // The result's value of the key when present, else the correction's one.
 const Json& resultOr(const Json& result, const char* key, const Json& correction, const char* fallback) {
-    return present(result, key) ? result.at(key) : memberOrNull(correction, fallback);
+    const Json* value = journalMember(result, key);
+    return presentValue(value) ? *value : memberOrNull(correction, fallback);
 }
 
 double journalAmount(const Json& value) { return toDoubleLenient(value); }
@@ -100,8 +153,8 @@ Json journalPayload(const Json& row) {
     return payload;
 }
 
-std::optional<Instant> localTime(const std::string& text) {
-    const std::optional<Instant> at = Instant::parseIso8601(trimText(text));
+std::optional<Instant> localTime(std::string_view text) {
+    const std::optional<Instant> at = Instant::parseIso8601(trimmedView(text));
     if (!at) return std::nullopt;
     return at->toLocal();
 }
@@ -125,6 +178,35 @@ bool appliedStatus(const std::string& status) {
     return status == "applied" || status == "acked" || status == "completed" || status == "done";
 }
 
+// The member's time as localTime reads its trimmed text form.
+std::optional<Instant> localTimeOf(const Json* value) {
+    if (value != nullptr && value->is_string()) return localTime(value->get_ref<const std::string&>());
+    return localTime(value == nullptr ? std::string() : trimmedTextForm(*value));
+}
+
+// The entries newest first as compareJournalEntriesNewestFirst orders them:
+// the times are compared as numbers and the ids only on a tie; each entry
+// is moved once, straight to its place.
+std::vector<ShopSaleJournalEntry> newestFirst(std::deque<ShopSaleJournalEntry>& entries) {
+    struct SortKey {
+        std::int64_t micros;
+        const std::string* id;
+        std::size_t at;
+    };
+    std::vector<SortKey> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keys.push_back({entries[i].occurredAt.microsSinceEpoch(), &entries[i].id, i});
+    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        if (a.micros != b.micros) return a.micros > b.micros;
+        return b.id->compare(*a.id) < 0;
+    });
+    std::vector<ShopSaleJournalEntry> sorted;
+    sorted.reserve(keys.size());
+    for (const SortKey& key : keys) sorted.push_back(std::move(entries[key.at]));
+    return sorted;
+}
+
 bool inPeriod(const Instant& at, const std::optional<Instant>& from, const std::optional<Instant>& to) {
     return !(from && at < *from) && !(to && at > *to);
 }
@@ -134,16 +216,25 @@ bool inPeriod(const Instant& at, const std::optional<Instant>& from, const std::
 std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value) {
     std::vector<SaleLedgerLine> lines;
     if (!value.is_array()) return lines;
+    // The amount and the method from the first present name; the texts as
+    // held.
+    static const std::array<FieldName, 7> names{{{"final_amount", 0, presentValue},
+                                                 {"amount", 0, presentValue},
+                                                 {"category", 1, heldValue},
+                                                 {"comment", 2, heldValue},
+                                                 {"payment_type_display", 3, presentValue},
+                                                 {"payment_method", 3, presentValue},
+                                                 {"payment_type", 3, presentValue}}};
     for (const Json& entry : value) {
         if (!entry.is_object()) continue;
-        const double amount = journalAmount(firstOf(entry, {"final_amount", "amount"}));
+        const std::array<const Json*, 4> fields = firstFieldValues<4>(entry, names);
+        const double amount = journalAmount(valueOrNull(fields[0]));
         if (!(amount > 0.004)) continue;
         SaleLedgerLine line;
-        line.label = journalText(entry, "category");
+        line.label = trimmedTextForm(valueOrNull(fields[1]));
         line.amount = amount;
-        line.note = journalText(entry, "comment");
-        line.paymentMethod =
-            trimText(jsonTextForm(firstOf(entry, {"payment_type_display", "payment_method", "payment_type"})));
+        line.note = trimmedTextForm(valueOrNull(fields[2]));
+        line.paymentMethod = trimmedTextForm(valueOrNull(fields[3]));
         lines.push_back(std::move(line));
     }
     return lines;
@@ -152,12 +243,23 @@ std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value) {
 std::vector<ShopSaleLine> parseShopSaleLines(const Json& value) {
     std::vector<ShopSaleLine> lines;
     if (!value.is_array()) return lines;
+    // Each from the first name held with a value.
+    static const std::array<FieldName, 9> names{{{"part_id", 0, heldNotNull},
+                                                 {"product_id", 0, heldNotNull},
+                                                 {"id", 0, heldNotNull},
+                                                 {"quantity", 1, heldNotNull},
+                                                 {"qty", 1, heldNotNull},
+                                                 {"count", 1, heldNotNull},
+                                                 {"name", 2, heldNotNull},
+                                                 {"label", 2, heldNotNull},
+                                                 {"product_name", 2, heldNotNull}}};
     for (const Json& entry : value) {
         if (!entry.is_object()) continue;
+        const std::array<const Json*, 3> fields = firstFieldValues<3>(entry, names);
         ShopSaleLine line;
-        line.partId = toLowerText(trimText(jsonTextForm(firstHeldOf(entry, {"part_id", "product_id", "id"}))));
-        line.quantity = toIntLenient(firstHeldOf(entry, {"quantity", "qty", "count"}));
-        line.name = trimText(jsonTextForm(firstHeldOf(entry, {"name", "label", "product_name"})));
+        line.partId = keyOf(valueOrNull(fields[0]));
+        line.quantity = toIntLenient(valueOrNull(fields[1]));
+        line.name = trimmedTextForm(valueOrNull(fields[2]));
         if (line.partId.empty() || line.quantity <= 0) continue;
         lines.push_back(std::move(line));
     }
@@ -225,68 +327,76 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         if (!id.empty()) deliveryStatus.emplace(id, outboxEventStatus(row));
     }
 
-    // What the journal keeps of a sale or correction row: its ids, the view
-    // of its payload, the stored status and, for a correction, its result.
+    // A correction row as the journal keeps it until every row is read:
+    // its ids, the view of its payload, the stored status and its result.
     struct LiveOperation {
         std::string entityId;
         Json view;
         std::string storedStatus;
         Json result;
     };
-    // A sale is read as its row comes (its payload is not kept); the
-    // corrections are kept until every row is read.
-    struct PendingSale {
-        ShopSaleJournalEntry entry;
-        std::string storedStatus;
-    };
-    std::vector<PendingSale> sales;
+    // A sale is read as its row comes (its payload is not kept); until the
+    // corrections are applied its status holds the stored one. The entries
+    // and the ids of the sales left out stay in place, so the set of every
+    // sale's id views them instead of holding copies.
+    std::deque<ShopSaleJournalEntry> entries;
+    std::deque<std::string> leftOutIds;
+    std::unordered_set<std::string_view> saleIds;
     std::vector<LiveOperation> corrections;
-    std::unordered_set<std::string> saleIds;
-    const auto readSale = [&](const Json& view, std::string entityId, std::string rowPointId,
+    // A column of the row read, trimmed and lower-cased.
+    const auto columnKey = [](const SqliteStatement& row, int column) {
+        return toLowerText(trimmedView(row.columnText(column)));
+    };
+    // Reads a sale's members, taking their texts out of the payload; the
+    // row's ids stand in for missing ones.
+    const auto readSale = [&](const ShopSalePayloadMembers& view, const SqliteStatement& row,
                               std::string storedStatus) {
-        std::string id = journalKey(view, "id");
-        if (id.empty()) id = std::move(entityId);
-        if (id.empty() || !saleIds.insert(id).second) return;
-        ShopSaleJournalEntry entry;
-        entry.pointId = journalKey(view, "point_id");
-        if (entry.pointId.empty()) entry.pointId = std::move(rowPointId);
-        if (!pointFilter.empty() && entry.pointId != pointFilter) return;
-        const std::optional<Instant> at = localTime(journalText(view, "occurred_at"));
-        if (!at || !inPeriod(*at, from, to)) return;
-        entry.id = std::move(id);
-        entry.occurredAt = *at;
-        entry.ledgerLines = parseSaleCashEntries(memberOrNull(view, "cash_entries"));
-        entry.stockLines =
-            parseShopSaleLines(present(view, "stock_lines") ? view.at("stock_lines") : memberOrNull(view, "lines"));
-        const Json& inventorySale = memberOrNull(view, "inventory_sale");
-        if (inventorySale.is_object()) {
-            entry.inventoryId = toLowerText(trimmedTextForm(firstOf(inventorySale, {"bike_id", "inventory_id"})));
-        } else {
-            entry.inventoryId = journalKey(view, "sold_inventory_id");
+        std::string id = takeKey(view.id);
+        if (id.empty()) id = columnKey(row, 0);
+        if (id.empty() || saleIds.count(id)) return;
+        std::string pointId = takeKey(view.pointId);
+        if (pointId.empty()) pointId = columnKey(row, 1);
+        const std::optional<Instant> at = localTimeOf(view.occurredAt);
+        if ((!pointFilter.empty() && pointId != pointFilter) || !at || !inPeriod(*at, from, to)) {
+            saleIds.insert(leftOutIds.emplace_back(std::move(id)));
+            return;
         }
-        entry.totalAmount = journalAmount(memberOrNull(view, "total_amount"));
-        entry.bonusAmount = journalAmount(memberOrNull(view, "bonus_amount"));
-        entry.sellerId = journalKey(view, "employee_id");
-        entry.clientId = journalKey(view, "client_id");
-        sales.push_back({std::move(entry), std::move(storedStatus)});
+        // Built in its place.
+        ShopSaleJournalEntry& entry = entries.emplace_back();
+        entry.id = std::move(id);
+        saleIds.insert(entry.id);
+        entry.pointId = std::move(pointId);
+        entry.occurredAt = *at;
+        entry.ledgerLines = parseSaleCashEntries(valueOrNull(view.cashEntries));
+        entry.stockLines =
+            parseShopSaleLines(presentValue(view.stockLines) ? *view.stockLines : valueOrNull(view.lines));
+        if (view.inventorySale != nullptr && view.inventorySale->is_object()) {
+            entry.inventoryId = toLowerText(trimmedTextForm(firstOf(*view.inventorySale, {"bike_id", "inventory_id"})));
+        } else {
+            entry.inventoryId = takeKey(view.soldInventoryId);
+        }
+        entry.totalAmount = journalAmount(valueOrNull(view.totalAmount));
+        entry.bonusAmount = journalAmount(valueOrNull(view.bonusAmount));
+        entry.sellerId = takeKey(view.employeeId);
+        entry.clientId = takeKey(view.clientId);
+        entry.status = std::move(storedStatus);
     };
     db.forEachStatementRow(
         "SELECT entity_id, point_id, payload_json FROM next_entity_cache WHERE entity_type = "
         "'business_operations' AND operation <> 'delete'",
         {}, [&](const SqliteStatement& row) {
-            Json stored =
-                row.columnIsNull(2) ? decodeEntityPayloadText("{}") : decodeEntityPayloadText(row.columnText(2));
+            Json stored = parseStoredPayloadText(row.columnIsNull(2) ? std::string_view("{}") : row.columnText(2));
             // Only sales and their corrections are kept; a row whose own
             // fields are the payload is told by its kind before any copy,
             // and such a sale is read from it as it is (taking the row's
             // decorations off leaves every field a sale reads untouched).
-            std::string storedStatus = journalKey(stored, "status");
-            if (!stored.contains("payload_json")) {
-                const std::string kind = journalKey(stored, "kind");
+            const ShopSalePayloadMembers members = shopSalePayloadMembers(stored);
+            std::string storedStatus = members.status == nullptr ? std::string() : keyOf(*members.status);
+            if (members.payloadJson == nullptr) {
+                const std::string kind = members.kind == nullptr ? std::string() : keyOf(*members.kind);
                 if (kind != "shop_sale" && kind != "shop_sale_correction") return;
                 if (kind == "shop_sale") {
-                    readSale(stored, toLowerText(trimmedView(row.columnText(0))),
-                             toLowerText(trimmedView(row.columnText(1))), std::move(storedStatus));
+                    readSale(members, row, std::move(storedStatus));
                     return;
                 }
             }
@@ -298,21 +408,19 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
             Json view = entityPayloadOrRowFields(std::move(stored));
             const std::string kind = journalKey(view, "kind");
             if (kind != "shop_sale" && kind != "shop_sale_correction") return;
-            std::string entityId = toLowerText(trimmedView(row.columnText(0)));
-            std::string rowPointId = toLowerText(trimmedView(row.columnText(1)));
             if (kind == "shop_sale") {
-                readSale(view, std::move(entityId), std::move(rowPointId), std::move(storedStatus));
+                readSale(shopSalePayloadMembers(view), row, std::move(storedStatus));
                 return;
             }
             LiveOperation op;
             op.storedStatus = std::move(storedStatus);
             op.result = std::move(result);
-            op.entityId = std::move(entityId);
+            op.entityId = columnKey(row, 0);
             op.view = std::move(view);
             corrections.push_back(std::move(op));
         });
 
-    std::map<std::string, std::vector<Json>> correctionsBySale;
+    std::unordered_map<std::string, std::vector<Json>> correctionsBySale;
     for (LiveOperation& op : corrections) {
         const std::string saleId = journalKey(op.view, "sale_id");
         if (saleId.empty()) continue;
@@ -329,13 +437,10 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         });
     }
 
-    std::vector<ShopSaleJournalEntry> entries;
-    entries.reserve(sales.size());
-    for (PendingSale& pending : sales) {
-        ShopSaleJournalEntry& entry = pending.entry;
+    for (ShopSaleJournalEntry& entry : entries) {
         const std::string& id = entry.id;
         std::string operationId = id;
-        std::string baseStatus = std::move(pending.storedStatus);
+        std::string baseStatus = std::move(entry.status);
         if (baseStatus.empty()) baseStatus = "pending";
         const auto corrections = correctionsBySale.find(id);
         if (corrections != correctionsBySale.end()) {
@@ -394,7 +499,6 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
             entry.totalAmount = sum + entry.bonusAmount;
         }
         entry.legacy = false;
-        entries.push_back(std::move(entry));
     }
 
     std::map<std::string, HistoricalCashSaleGroup> groups;
@@ -449,16 +553,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         }
     }
     for (const std::string& key : groupOrder) entries.push_back(shopSaleFromCashGroup(groups.at(key)));
-    // Sorted by position, then moved once into place.
-    std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
-        return compareJournalEntriesNewestFirst(entries[a], entries[b]);
-    });
-    std::vector<ShopSaleJournalEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const std::size_t at : order) sorted.push_back(std::move(entries[at]));
-    return sorted;
+    return newestFirst(entries);
 }
 
 }  // namespace nurv
