@@ -9,38 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_time_zone.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 
 namespace nurv {
 namespace {
-
-// The desk's zone for one case, the test main's zone back after it.
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* zone) {
-        const char* before = std::getenv("TZ");
-        if (before != nullptr) before_ = before;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedZone() {
-        if (before_) {
-            setenv("TZ", before_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    ScopedZone(const ScopedZone&) = delete;
-    ScopedZone& operator=(const ScopedZone&) = delete;
-
-private:
-    std::optional<std::string> before_;
-};
 
 Instant localMoment(int hour, int minute, int second) {
     return *Instant::fromLocalFields(CalendarFields{2026, 6, 1, hour, minute, second, 250000});
@@ -60,7 +36,7 @@ std::string offsetText(const Instant& moment) {
 
 TEST(ElapsedRentalMinutes, ThreeMinutesAfterTheIssueAreThreeInEveryZoneAndStartForm) {
     for (const char* zone : {"UTC", "Europe/Moscow", "Asia/Yekaterinburg", "America/New_York", "Asia/Kolkata"}) {
-        const ScopedZone desk(zone);
+        const testing::ScopedTimeZone desk(zone);
         // Issued at 09:14:20 on the desk's clock, closed at 09:17:20.
         const Instant issued = localMoment(9, 14, 20);
         const Instant closing = localMoment(9, 17, 20);
@@ -82,7 +58,7 @@ TEST(ElapsedRentalMinutes, ThreeMinutesAfterTheIssueAreThreeInEveryZoneAndStartF
 }
 
 TEST(ElapsedRentalMinutes, ALaterPlannedStartCountsFromTheIssueOnlyWhenTheCloseComesFirst) {
-    const ScopedZone desk("Europe/Moscow");
+    const testing::ScopedTimeZone desk("Europe/Moscow");
     const Instant now = localMoment(9, 17, 20);
     struct Case {
         const char* name;
