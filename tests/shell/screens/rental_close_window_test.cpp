@@ -18,6 +18,7 @@
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
 #include "ui/controls/lines_text_field.h"
+#include "ui/controls/wheel_stepper.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/theme/app_colors.h"
@@ -71,7 +72,9 @@ protected:
         click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
         ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
         ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(form(), false));
-        if (beforeIssue) ASSERT_NO_FATAL_FAILURE(beforeIssue(form()));
+        if (beforeIssue) {
+            ASSERT_NO_FATAL_FAILURE(beforeIssue(form()));
+        }
         click(form()->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue")));
         ASSERT_TRUE(runUntil([this] { return form() == nullptr; })) << view->state().statusMessage();
         ASSERT_TRUE(runUntil([this] {
@@ -452,8 +455,8 @@ struct DeskZone {
 
 struct CloseAfterIssueCase {
     const char* zone;
-    int startAheadMinutes;  // the form's start wheel turned this far ahead
-    bool syncedFirst;       // the server has applied the issue before the close
+    bool startHourAhead;  // the form's start turned an hour ahead
+    bool syncedFirst;     // the server has applied the issue before the close
 };
 
 class RentalCloseAfterIssueWindowTest : public DeskZone,
@@ -472,18 +475,20 @@ TEST_P(RentalCloseAfterIssueWindowTest, ThreeMinutesAfterTheIssueTheRentalCloses
     signIn();
     ASSERT_NO_FATAL_FAILURE(issueCashRental([&](NewRentalForm* rental) {
         const Instant offered = rental->state().form.start;
-        if (c.startAheadMinutes == 0) return;
-        auto* minutes = rental->findChild<QWidget*>(QStringLiteral("rental-start-minutes"));
-        ASSERT_NE(minutes, nullptr);
-        const QPointF at(minutes->width() / 2.0, minutes->height() / 2.0);
-        QWheelEvent notches(at, minutes->mapToGlobal(at), QPoint(), QPoint(0, -120 * c.startAheadMinutes), Qt::NoButton,
-                            Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(minutes, &notches);
-        ASSERT_TRUE(runUntil([&] {
-            return rental->state().form.start - offered == std::chrono::minutes(c.startAheadMinutes);
-        })) << (rental->state().form.start - offered).count();
+        if (!c.startHourAhead) return;
+        // One notch on the start's hour wheel: the start an hour ahead.
+        auto* hours = rental->findChild<WheelStepper*>(QStringLiteral("rental-start-hours"));
+        ASSERT_NE(hours, nullptr);
+        const QPointF at(hours->width() / 2.0, hours->height() / 2.0);
+        QWheelEvent notch(at, hours->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(hours, &notch);
+        ASSERT_TRUE(runUntil([&] { return rental->state().form.start - offered == std::chrono::hours(1); }))
+            << (rental->state().form.start - offered).count();
     }));
-    if (c.syncedFirst) EXPECT_EQ(syncAndPushedKinds(), std::vector<std::string>{"rental_create"});
+    if (c.syncedFirst) {
+        EXPECT_EQ(syncAndPushedKinds(), std::vector<std::string>{"rental_create"});
+    }
     clock.advance(std::chrono::minutes(3));
 
     ASSERT_NO_FATAL_FAILURE(chooseRowAction("close"));
@@ -503,10 +508,10 @@ TEST_P(RentalCloseAfterIssueWindowTest, ThreeMinutesAfterTheIssueTheRentalCloses
 }
 
 INSTANTIATE_TEST_SUITE_P(DeskZones, RentalCloseAfterIssueWindowTest,
-                         ::testing::Values(CloseAfterIssueCase{"Europe/Moscow", 0, false},
-                                           CloseAfterIssueCase{"Asia/Yekaterinburg", 0, true},
-                                           CloseAfterIssueCase{"America/New_York", 10, false},
-                                           CloseAfterIssueCase{"Asia/Yekaterinburg", 10, true}));
+                         ::testing::Values(CloseAfterIssueCase{"Europe/Moscow", false, false},
+                                           CloseAfterIssueCase{"Asia/Yekaterinburg", false, true},
+                                           CloseAfterIssueCase{"America/New_York", true, false},
+                                           CloseAfterIssueCase{"Asia/Yekaterinburg", true, true}));
 
 }  // namespace
 }  // namespace nurv::testing
