@@ -2,7 +2,8 @@
 // seeded file: the close on the plan with the old debt settled after it,
 // earlier refunds taken off the plan, a close 0.01 below the plan (no
 // refund, the reason asked), a card payment reversed when the close fails
-// or the contract is not signed, a duration under a minute, two rentals at
+// or the contract is not signed, a duration under a minute, a close three
+// minutes after the issue of a rental planned to start later, two rentals at
 // once, a card refund that was not recorded and its retry, and a failing
 // debt step after the close was stored; the notices that stop a refund for
 // time not ridden before anything is written; on the legacy backend two
