@@ -4,8 +4,10 @@
 // credits the 200 left to the client's balance and gives the reason asked
 // for the smaller total; the cashier returns one of the two bikes of a
 // seeded rental with "Частично закрыть прокат"; an administrator brings a
-// seeded closed rental back with "Вернуть в действующие" and a reason. The
-// rows are read with sqlite3, and a manual sync delivers each operation.
+// seeded closed rental back with "Вернуть в действующие" and a reason; in
+// several desk zones a rental issued through the form closes three minutes
+// later, its start as offered or turned ahead. The rows are read with
+// sqlite3, and a manual sync delivers each operation.
 
 #include "new_rental_window_fixture.h"
 
@@ -16,11 +18,13 @@
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
 #include "ui/controls/lines_text_field.h"
+#include "ui/controls/wheel_stepper.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/theme/app_colors.h"
 
 #include "shell/state/workspace_reload.h"
+#include "support/scoped_time_zone.h"
 #include "support/settle_task.h"
 
 #include <QAbstractButton>
@@ -32,9 +36,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,11 +66,15 @@ protected:
         spinPending();
         NewRentalWindowTest::TearDown();
     }
-    // The cash rental of 600 on the bike, issued through the form.
-    void issueCashRental() {
+    // The cash rental of 600 on the bike, issued through the form;
+    // `beforeIssue` runs on the filled form before "Выдать".
+    void issueCashRental(const std::function<void(NewRentalForm*)>& beforeIssue = {}) {
         click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
         ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
         ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(form(), false));
+        if (beforeIssue) {
+            ASSERT_NO_FATAL_FAILURE(beforeIssue(form()));
+        }
         click(form()->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue")));
         ASSERT_TRUE(runUntil([this] { return form() == nullptr; })) << view->state().statusMessage();
         ASSERT_TRUE(runUntil([this] {
@@ -436,6 +446,72 @@ TEST_F(RentalCloseWindowTest, ASuperAdministratorSwitchesTheClubCardOnWithItsRef
               refund);
     EXPECT_EQ(syncAndPushedKinds(), std::vector<std::string>{"rental_club_card_correction"});
 }
+
+// The desk's zone, set before the shell is built.
+struct DeskZone {
+    explicit DeskZone(const char* zone) : zone(zone) {}
+    ScopedTimeZone zone;
+};
+
+struct CloseAfterIssueCase {
+    const char* zone;
+    bool startHourAhead;  // the form's start turned an hour ahead
+    bool syncedFirst;     // the server has applied the issue before the close
+};
+
+class RentalCloseAfterIssueWindowTest : public DeskZone,
+                                        public RentalCloseWindowTest,
+                                        public ::testing::WithParamInterface<CloseAfterIssueCase> {
+protected:
+    RentalCloseAfterIssueWindowTest() : DeskZone(GetParam().zone) {}
+};
+
+// Issued through the form and closed at its plan three minutes later, in
+// the desk's zone: with the start the form gives, and with the start turned
+// ahead of now (as a board slot ahead of now gives); right after the issue
+// and after the server has applied it. Three minutes have been ridden.
+TEST_P(RentalCloseAfterIssueWindowTest, ThreeMinutesAfterTheIssueTheRentalCloses) {
+    const CloseAfterIssueCase c = GetParam();
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(issueCashRental([&](NewRentalForm* rental) {
+        const Instant offered = rental->state().form.start;
+        if (!c.startHourAhead) return;
+        // One notch on the start's hour wheel: the start an hour ahead.
+        auto* hours = rental->findChild<WheelStepper*>(QStringLiteral("rental-start-hours"));
+        ASSERT_NE(hours, nullptr);
+        const QPointF at(hours->width() / 2.0, hours->height() / 2.0);
+        QWheelEvent notch(at, hours->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(hours, &notch);
+        ASSERT_TRUE(runUntil([&] { return rental->state().form.start - offered == std::chrono::hours(1); }))
+            << (rental->state().form.start - offered).count();
+    }));
+    if (c.syncedFirst) {
+        EXPECT_EQ(syncAndPushedKinds(), std::vector<std::string>{"rental_create"});
+    }
+    clock.advance(std::chrono::minutes(3));
+
+    ASSERT_NO_FATAL_FAILURE(chooseRowAction("close"));
+    CloseRentalDialog* dialog = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        dialog = shown<CloseRentalDialog>(QStringLiteral("closeRentalDialog"));
+        return dialog != nullptr;
+    })) << view->state().statusMessage();
+    auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("rental-close-submit"));
+    ASSERT_TRUE(runUntil([&] { return submit->isEnabled(); }));
+    click(submit);
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Закрытие проката поставлено в очередь"; }))
+        << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    EXPECT_EQ(one("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE entity_type='rentals'"),
+              "completed");
+}
+
+INSTANTIATE_TEST_SUITE_P(DeskZones, RentalCloseAfterIssueWindowTest,
+                         ::testing::Values(CloseAfterIssueCase{"Europe/Moscow", false, false},
+                                           CloseAfterIssueCase{"Asia/Yekaterinburg", false, true},
+                                           CloseAfterIssueCase{"America/New_York", true, false},
+                                           CloseAfterIssueCase{"Asia/Yekaterinburg", true, true}));
 
 }  // namespace
 }  // namespace nurv::testing

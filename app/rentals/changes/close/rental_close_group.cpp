@@ -10,10 +10,15 @@
 namespace nurv {
 
 std::int64_t elapsedRentalMinutes(const RentalRecord& item, const Instant& now) {
+    const std::optional<Instant> issued = parseDateTextLocal(item.created_at);
     std::optional<Instant> start = parseDateTextLocal(item.start_time);
-    if (!start) start = parseDateTextLocal(item.created_at);
+    if (!start) start = issued;
     if (!start) return 0;
     const Instant end = parseDateTextLocal(item.closed_at).value_or(now);
+    // A rental issued for a later start (a board slot ahead of now, the
+    // night tariff's evening) and ended before that start arrived ran from
+    // its issue.
+    if (!(*start < end) && issued && *issued < end) start = issued;
     return std::chrono::duration_cast<std::chrono::minutes>(end - *start).count();
 }
 

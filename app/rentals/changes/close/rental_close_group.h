@@ -21,7 +21,8 @@ struct RentalCloseGroup {
 using RentalItemPriceNow = std::function<double(const RentalRecord& item)>;
 
 // Whole minutes from the start (else creation) to the close time (else now);
-// 0 without a start.
+// from the creation when the start is not before that end but the creation
+// is; 0 without a start.
 std::int64_t elapsedRentalMinutes(const RentalRecord& item, const Instant& now);
 
 // Keyed "g:" and the group id, else "id:" and the row id; groups in the order

@@ -2,7 +2,8 @@
 // seeded file: the close on the plan with the old debt settled after it,
 // earlier refunds taken off the plan, a close 0.01 below the plan (no
 // refund, the reason asked), a card payment reversed when the close fails
-// or the contract is not signed, a duration under a minute, two rentals at
+// or the contract is not signed, a duration under a minute, a close three
+// minutes after the issue of a rental planned to start later, two rentals at
 // once, a card refund that was not recorded and its retry, and a failing
 // debt step after the close was stored; the notices that stop a refund for
 // time not ridden before anything is written; on the legacy backend two
@@ -198,6 +199,34 @@ TEST_F(CloseRentalFlowTest, ARentalUnderAMinuteIsNotClosed) {
     EXPECT_EQ(errors[0].second, "Длительность проката должна быть больше нуля.");
     EXPECT_EQ(dump(), before);
     EXPECT_FALSE(applied.applied());
+}
+
+// Issued for a board slot at 10:40 and closed at 10:30: issued at the close
+// moment it is refused, issued at 10:27 it has run three minutes and closes.
+TEST_F(CloseRentalFlowTest, ARentalClosedBeforeItsLaterPlannedStartCountsFromItsIssue) {
+    struct Case {
+        const char* issuedAt;
+        bool closes;
+    };
+    // The refusal first: it writes nothing, so the second case starts clean.
+    for (const Case& c : {Case{"2026-01-01T10:30:00.000Z", false}, Case{"2026-01-01T10:27:00.000Z", true}}) {
+        SCOPED_TRACE(c.issuedAt);
+        seedRunningRental(Json::object({{"start_time", "2026-01-01T10:40:00.000Z"},
+                                        {"planned_end_time", "2026-01-01T11:40:00.000Z"},
+                                        {"created_at", c.issuedAt}}));
+        errors.clear();
+        closeAnswer = decision(CloseAmountBasis::planned, 1200);
+        close(listRows());
+        if (c.closes) {
+            EXPECT_EQ(errors.size(), 0u) << errorText();
+            EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
+            EXPECT_EQ(kinds(), "rental_close");
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].second, "Длительность проката должна быть больше нуля.");
+            EXPECT_EQ(field("rentals", kSeedRental, "status"), "active");
+        }
+    }
 }
 
 TEST_F(CloseRentalFlowTest, TwoRentalsAtOnceCloseNothing) {
