@@ -506,13 +506,16 @@ void BookingsScreen::refresh() {
     }
     list->addStretch(1);
     rowsList_ = list;
+    // As many rows as before, so that a tap or a menu deep in the list
+    // leaves it where it was.
+    const std::size_t wanted = std::max(builtRows_, kBookingRowsPage);
     builtRows_ = 0;
-    appendRows();
+    appendRows(wanted);
     rowsLayout_->addWidget(rows_);
 }
 
-void BookingsScreen::appendRows() {
-    const std::size_t end = std::min(shown_.size(), builtRows_ + kBookingRowsPage);
+void BookingsScreen::appendRows(std::size_t count) {
+    const std::size_t end = std::min(shown_.size(), builtRows_ + count);
     for (; builtRows_ < end; ++builtRows_) {
         const BookingRecord& b = shown_[builtRows_];
         const bool selected = (localSelection_ && *localSelection_ == b.id) ||
@@ -526,7 +529,7 @@ void BookingsScreen::appendRowsWhenNearEnd() {
     if (rowsList_ == nullptr || builtRows_ >= shown_.size()) return;
     const QScrollBar* bar = rowsArea_->verticalScrollBar();
     // The rows do not fill the list yet, or the last page is in view.
-    if (bar->maximum() == 0 || bar->value() >= bar->maximum() - bar->pageStep()) appendRows();
+    if (bar->maximum() == 0 || bar->value() >= bar->maximum() - bar->pageStep()) appendRows(kBookingRowsPage);
 }
 
 }  // namespace nurv

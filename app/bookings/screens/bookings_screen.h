@@ -74,8 +74,8 @@ private:
     void selectRow(const BookingRecord& booking);
     void refresh();
     QWidget* buildRow(const BookingRecord& booking, bool selected);
-    // Builds the next page of the shown rows.
-    void appendRows();
+    // Builds the rows of the next `count` shown bookings.
+    void appendRows(std::size_t count);
     void appendRowsWhenNearEnd();
     void showRowMenu(const BookingRecord& booking, QWidget* row, const QPoint& at);
 

@@ -83,11 +83,26 @@ TEST_F(BookingsScreenRowsTest, AShortListShowsEveryRowAndARefreshStartsAgain) {
     show(70);
     scrollToEnd();
     EXPECT_EQ(rowIds(), idsUpTo(60));
-    // New bookings: the list is built again, page by page.
+    // New bookings: the list is built again with as many rows as before.
     show(45);
-    scrollToEnd();
-    scrollToEnd();
     EXPECT_EQ(rowIds(), idsUpTo(45));
+}
+
+TEST_F(BookingsScreenRowsTest, ATapDeepInTheListKeepsItsRowsAndItsPlace) {
+    show(70);
+    scrollToEnd();
+    ASSERT_EQ(rowIds(), idsUpTo(60));
+    QScrollBar* bar = screen.findChild<QScrollArea*>(QStringLiteral("bookings_rows_area"))->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    settle();
+    const int place = bar->value();
+    const BookingRecord deep = screen.shownBookings()[44];
+    screen.runRowAction(deep, "open");
+    settle();
+    EXPECT_EQ(rowIds(), idsUpTo(60));
+    EXPECT_EQ(bar->value(), place);
+    ASSERT_TRUE(screen.visibleSelection().has_value());
+    EXPECT_EQ(screen.visibleSelection()->id, 45);
 }
 
 }  // namespace
