@@ -12,21 +12,51 @@
 //   RentalsSectionRefresh: one rental of the point changed in the cache, the
 //     same screen refreshed and painted (raw: one row of the model set).
 //   HomeWorkDesk: the home section's work desk of an administrator at "p0".
+//   <Section>Open: every other mounted section opened after the shell's
+//     workspace load (as after a sign-in), beside the plain read of the rows
+//     it shows (sectionOpens below); the sections whose rows do not come
+//     from the season's cache (staff, settings, reports...) print "/open"
+//     alone, checked against the frame budget only.
+// The bench adds 4000 bookings (1000 at each point, one item each) to the
+// season, so the bookings section shows a season's list too.
 
+#include "analytics/screens/section/analytics_section.h"
+#include "bookings/screens/booking_section.h"
 #include "cache/store/entity_cache_store.h"
+#include "cash/shifts/screens/cash_section_screen.h"
+#include "cash/shifts/screens/cash_shift_wiring.h"
+#include "cash/shifts/screens/workspace/cash_section_workspace.h"
+#include "clients/screens/section/client_section_screen.h"
 #include "core/database/main_database.h"
 #include "core/database/ui_preference_store.h"
 #include "core/platform/memory_data_protector.h"
+#include "inventory/screens/section/inventory_section_screen.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/frame/windows_section_frame.h"
+#include "partners/screens/partner_section.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
+#include "repairs/screens/workspace/repair_section_screen.h"
+#include "reports/screens/reports_section_screens.h"
+#include "session/records/login_record.h"
+#include "session/store/auth_session_store.h"
+#include "settings/screens/control_centre/control_centre_registration.h"
+#include "settings/screens/workspace/settings_section_screens.h"
 #include "shell/home/work_desk_panel.h"
 #include "shell/screens/app_shell.h"
+#include "shell/state/workspace_reload.h"
+#include "shop/screens/shop_section_screen.h"
+#include "staff/screens/payroll/payroll_section_screen.h"
+#include "staff/screens/points/points_section.h"
+#include "staff/screens/schedule_section.h"
+#include "staff/screens/staff_section_screen.h"
+#include "stock/screens/list/parts_section_screen.h"
+#include "support/screens/diagnostics_section.h"
 
 #include "ratio_reporter.h"
 #include "season_cache.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QImage>
 #include <QListView>
 #include <QStringListModel>
@@ -35,15 +65,53 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cctype>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kViewWidth = 1400;
 constexpr int kViewHeight = 800;
 constexpr const char* kPoint = "p0";
+constexpr int kBenchBookings = 4000;
+
+// 1000 bookings at each point over the month before and after today (about
+// 16 a day at a point), the coming ones confirmed, each with one bike.
+void seedSeasonBookings(nurv::EntityCacheStore& store) {
+    const QDate today = QDate::currentDate();
+    store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+        for (int i = 0; i < kBenchBookings; ++i) {
+            const std::string n = std::to_string(i);
+            const int offset = i % 61 - 30;
+            const bool open = offset >= 0;
+            const std::string day = today.addDays(offset).toString(Qt::ISODate).toStdString();
+            store.upsertEntityCacheRow(
+                db, "2026-05-01T18:05:00Z", "bk-" + n, "bookings",
+                nurv::Json{{"client_id", "cl-" + std::to_string(i % nurv::bench::kSeasonClients)},
+                           {"point_id", "p" + std::to_string(i % nurv::bench::kSeasonPoints)},
+                           {"status", open ? "confirmed" : "completed"},
+                           {"start_time", day + "T10:00:00Z"},
+                           {"end_time", day + "T14:00:00Z"},
+                           {"tariff_type", "hourly"},
+                           {"hours", 4},
+                           {"prepayment_amount", 500},
+                           {"payment_status", "paid"},
+                           {"payment_method", "cash"},
+                           {"total_amount", 1400},
+                           {"created_at", "2026-04-20T09:00:00Z"},
+                           {"updated_at", "2026-04-20T09:00:00Z"}},
+                std::nullopt);
+            store.upsertEntityCacheRow(
+                db, "2026-05-01T18:05:00Z", "bi-" + n, "booking_items",
+                nurv::Json{{"booking_id", "bk-" + n}, {"bike_id", "b" + std::to_string(i % nurv::bench::kSeasonBikes)}},
+                std::nullopt);
+        }
+    });
+}
 
 // The shell over the season's database: its services initialised, an
 // administrator signed in at the point "p0", nothing shown.
@@ -54,6 +122,7 @@ struct SeasonShell {
     nurv::DemoEpochState epoch;
     std::unique_ptr<nurv::AppShell> shell;
     std::map<nurv::AppSection, nurv::SectionScreenBuilder> builders;
+    std::shared_ptr<nurv::CashShiftShellServices> cash;
 
     SeasonShell() {
         nurv::AppDataLocation location;
@@ -63,6 +132,7 @@ struct SeasonShell {
         {
             nurv::EntityCacheStore seeding(*database);
             nurv::bench::seedSeasonCache(seeding);
+            seedSeasonBookings(seeding);
         }
         preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
 
@@ -86,23 +156,80 @@ struct SeasonShell {
         services.runServices = &runtime.sync;
         runtime.services.initialize(services);
         runtime.session.preferences = preferences.get();
+        preferences->bindPreferenceUser("u1");
 
+        // The stored session of the signed-in administrator: the workspace
+        // load checks the account against it before it reads the lists.
+        nurv::SessionUser user;
+        user.id = "u1";
+        user.login = "admin";
+        user.role = "admin";
+        user.fullName = "Администратор Сезона";
+        QCoro::waitFor(runtime.services.authSessions.get().saveAuthSession(
+            std::string(), nurv::AuthTokenSet{"bench-access", "bench-refresh", "bearer"}, user));
         nurv::LoginRecord login;
-        login.id = 1;
-        login.login = "admin";
-        login.fullName = "Администратор Сезона";
-        login.role = "admin";
+        login.id = nurv::positiveStringHash(user.id);
+        login.login = user.login;
+        login.fullName = user.fullName;
+        login.role = user.role;
         runtime.state.session.loginRecord = login;
         nurv::RentalPoint point;
         point.id = 1;
         point.name = "Точка 0";
         point.external_id = kPoint;
         runtime.state.selectedPoint = point;
+        // The workspace is shown and remembers the point: the workspace load
+        // reads the lists for it.
+        runtime.state.setMounted(true);
+        runtime.state.workspace.rememberedPointText = kPoint;
 
+        // Every section the application mounts, with the defaults of their
+        // hooks (nothing here reaches a server or a device).
         nurv::SectionScreenRegistry registry;
         nurv::registerRentalSectionScreens(registry);
+        nurv::registerCashSectionScreens(registry);
+        nurv::registerControlCentreScreen(registry);
+        nurv::registerBookingSectionScreens(registry);
+        nurv::registerRepairSectionScreens(registry);
+        nurv::registerClientSectionScreens(registry);
+        nurv::registerStaffSectionScreens(registry);
+        nurv::registerDiagnosticsSectionScreens(registry);
+        nurv::registerScheduleSectionScreen(registry);
+        nurv::registerPointsSectionScreen(registry);
+        nurv::registerPayrollSectionScreen(registry);
+        nurv::registerSettingsSectionScreens(registry);
+        nurv::registerShopSectionScreens(registry);
+        nurv::registerInventorySectionScreens(registry);
+        nurv::registerPartsSectionScreen(registry);
+        nurv::registerReportsSectionScreens(registry);
+        nurv::registerAnalyticsSectionScreen(registry);
+        nurv::registerPartnerSectionScreens(registry, std::make_shared<nurv::PartnerSectionClient>());
         builders = registry.buildersOver(runtime);
+        // The cash section's screen, as the application installs it once the
+        // shell exists.
+        cash = nurv::installCashShiftServices(runtime, shell.get());
+        nurv::installCashSectionWorkspace(cash);
     }
+
+    // The workspace load a sign-in runs, once: the sections opened after it
+    // show the lists it read. Empty when it read the season, else what
+    // went wrong.
+    const std::string& loadWorkspaceOnce() {
+        if (workspaceLoaded) return workspaceLoadError;
+        workspaceLoaded = true;
+        nurv::AppShellState& state = shell->runtime().state;
+        try {
+            QCoro::waitFor(nurv::reloadWorkspaceData(&state));
+        } catch (const std::exception& error) {
+            workspaceLoadError = std::string("the workspace load failed: ") + error.what();
+            return workspaceLoadError;
+        }
+        if (state.lists.workspace.bikes.empty() || state.bookings.empty())
+            workspaceLoadError = "the workspace load read no bikes or bookings";
+        return workspaceLoadError;
+    }
+    bool workspaceLoaded = false;
+    std::string workspaceLoadError;
 
     std::string databaseFile() const { return database->open()->path().string(); }
 
@@ -158,6 +285,36 @@ QStringList plainRentalLines(const std::string& file, const char* point) {
                                         rental.value("start_time", std::string()) + "  " +
                                         (item.is_object() ? item.value("bike_id", std::string()) : std::string()) +
                                         "  " + std::to_string(rental.value("total_amount", 0)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return lines;
+}
+
+// One line per cached entity of the type (at the point, or everywhere for
+// none): the named payload fields side by side.
+QStringList plainEntityLines(const std::string& file, const char* type, const char* point,
+                             const std::vector<const char*>& fields) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql =
+        std::string("SELECT payload_json FROM next_entity_cache WHERE entity_type = ? AND operation <> 'delete'") +
+        (point != nullptr ? " AND point_id = ?" : "");
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, type, -1, SQLITE_STATIC);
+    if (point != nullptr) sqlite3_bind_text(stmt, 2, point, -1, SQLITE_STATIC);
+    QStringList lines;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const nurv::Json payload =
+            nurv::Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), nullptr, false);
+        std::string line;
+        for (const char* field : fields) {
+            const auto it = payload.find(field);
+            if (it == payload.end()) continue;
+            line += (it->is_string() ? it->get<std::string>() : it->dump()) + "  ";
+        }
+        lines << QString::fromStdString(line);
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
@@ -292,6 +449,119 @@ void homeWorkDeskRaw(benchmark::State& state) {
     for (auto _ : state) paintPlainList(plainRentalLines(file, nullptr));
 }
 
+// A section opened after the workspace load, and the plain read of the rows
+// it shows (none for a section whose rows are not the season's).
+struct SectionOpen {
+    const char* name;
+    nurv::AppSection section;
+    std::function<QStringList(const std::string& file)> peer;
+    // The stored view the section opens in (the rentals board).
+    std::map<std::string, std::string> viewPreferences;
+};
+
+const std::vector<const char*> kRentalFields = {"client_id", "start_time", "total_amount"};
+const std::vector<const char*> kBikeFields = {"name", "inventory_number", "category", "status"};
+
+std::vector<SectionOpen> sectionOpens() {
+    using nurv::AppSection;
+    std::vector<SectionOpen> opens = {
+        // Every client of the season, in one scrolled list.
+        {"Clients", AppSection::clients,
+         [](const std::string& file) {
+             return plainEntityLines(file, "clients", nullptr, {"full_name", "phone", "balance"});
+         }},
+        {"Rentals", AppSection::rental, [](const std::string& file) { return plainRentalLines(file, kPoint); }},
+        // The day's schedule of the point's bikes and their rentals.
+        {"Board",
+         AppSection::rental,
+         [](const std::string& file) {
+             return plainRentalLines(file, kPoint) + plainEntityLines(file, "bikes", kPoint, kBikeFields);
+         },
+         {{"rental.view", "board"}}},
+        // The point's bookings with their bikes.
+        {"Bookings", AppSection::bookings,
+         [](const std::string& file) {
+             return plainEntityLines(file, "bookings", kPoint, {"client_id", "start_time", "status"}) +
+                    plainEntityLines(file, "booking_items", nullptr, {"booking_id", "bike_id"});
+         }},
+        // The point's bikes, each with the last client of its rentals.
+        {"Inventory", AppSection::inventory,
+         [](const std::string& file) {
+             return plainEntityLines(file, "bikes", kPoint, kBikeFields) + plainRentalLines(file, kPoint);
+         }},
+        {"Repairs", AppSection::repair,
+         [](const std::string& file) {
+             return plainEntityLines(file, "repairs", kPoint, {"client_id", "status", "created_at"});
+         }},
+        {"Services", AppSection::services,
+         [](const std::string& file) {
+             return plainEntityLines(file, "services", nullptr, {"name", "price"});
+         }},
+        // The point's cash operations.
+        {"Cash", AppSection::cash,
+         [](const std::string& file) {
+             return plainEntityLines(file, "cash_operations", kPoint, {"type", "amount", "payment_method"});
+         }},
+    };
+    for (AppSection section :
+         {AppSection::workshop, AppSection::parts, AppSection::shop, AppSection::employees, AppSection::payroll,
+          AppSection::schedule, AppSection::superAdminCenter, AppSection::users, AppSection::points,
+          AppSection::settings, AppSection::help, AppSection::export_, AppSection::diagnostics, AppSection::reports,
+          AppSection::analytics, AppSection::partners})
+        opens.push_back({nullptr, section, {}, {}});
+    return opens;
+}
+
+std::string sectionOpenName(const SectionOpen& open) {
+    if (open.name != nullptr) return open.name;
+    std::string name(nurv::enumValueName(open.section));
+    if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
+void sectionOpenOurs(benchmark::State& state, const SectionOpen& open) {
+    SeasonShell& season = seasonShell();
+    if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (!open.viewPreferences.empty()) season.preferences->saveUserViewPreferences(open.viewPreferences);
+    // As the rentals pair: the figure is the open after the first one.
+    std::unique_ptr<QWidget> first(season.buildSection(open.section));
+    if (!first) {
+        state.SkipWithError("the section built no screen");
+        return;
+    }
+    first.reset();
+    for (auto _ : state) {
+        std::unique_ptr<QWidget> screen(season.buildSection(open.section));
+        paintFirstFrame(*screen);
+    }
+    if (!open.viewPreferences.empty()) {
+        std::map<std::string, std::string> back;
+        for (const auto& [name, value] : open.viewPreferences) back[name] = std::string();
+        season.preferences->saveUserViewPreferences(back);
+    }
+}
+
+void sectionOpenRaw(benchmark::State& state, const SectionOpen& open) {
+    const std::string file = seasonShell().databaseFile();
+    for (auto _ : state) paintPlainList(open.peer(file));
+}
+
+void registerSectionOpens() {
+    static const std::vector<SectionOpen> opens = sectionOpens();
+    const SeasonShell& season = seasonShell();
+    for (const SectionOpen& open : opens) {
+        if (season.builders.count(open.section) == 0) continue;
+        const std::string name = sectionOpenName(open) + "Open";
+        benchmark::RegisterBenchmark((name + (open.peer ? "/ours" : "/open")).c_str(), sectionOpenOurs, open)
+            ->Unit(benchmark::kMillisecond);
+        if (open.peer)
+            benchmark::RegisterBenchmark((name + "/raw").c_str(), sectionOpenRaw, open)->Unit(benchmark::kMillisecond);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(rentalsSectionOurs)->Name("RentalsSection/ours")->Unit(benchmark::kMillisecond);
@@ -306,6 +576,7 @@ BENCHMARK(homeWorkDeskRaw)->Name("HomeWorkDesk/raw")->Unit(benchmark::kMilliseco
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    registerSectionOpens();
     const int result = nurv::bench::runWithRatios(argc, argv);
     seasonShellHolder.reset();
     return result;

@@ -1,7 +1,6 @@
 #include "bookings/screens/bookings_list_rules.h"
 
 #include "bookings/rules/booking_words.h"
-#include "bookings/rules/date_range.h"
 #include "cache/lists/booking_projection.h"
 #include "core/base/text.h"
 #include "core/search/search_query_matcher.h"
@@ -10,16 +9,69 @@
 #include "rentals/operations/rules/payment_methods.h"
 #include "ui/status_labels.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <tuple>
 
 namespace nurv {
 
 namespace {
 
-std::vector<std::optional<std::string>> dateTexts(const BookingRecord& booking) {
-    return {booking.start_time, booking.created_at, booking.updated_at, booking.end_time};
+using LocalDay = std::tuple<int, int, int>;
+
+// Local calendar days over one read of the system time zone: the C
+// library's local time looks at the zone file again at every call, which a
+// list would do several times for each booking.
+class LocalDays {
+public:
+    LocalDays() : zone_(QTimeZone::systemTimeZone()) {}
+
+    LocalDay of(const Instant& moment) const {
+        if (!zone_.isValid()) {
+            const CalendarFields fields = moment.toLocal().fields();
+            return {fields.year, fields.month, fields.day};
+        }
+        const QDate date = QDateTime::fromMSecsSinceEpoch(moment.millisSinceEpoch(), zone_).date();
+        return {date.year(), date.month(), date.day()};
+    }
+
+private:
+    QTimeZone zone_;
+};
+
+// A range of local days, either end open; read once for a whole list.
+struct LocalDayRange {
+    std::optional<LocalDay> from;
+    std::optional<LocalDay> to;
+};
+
+LocalDayRange localDayRange(const std::optional<Instant>& from, const std::optional<Instant>& to,
+                            const LocalDays& days) {
+    return {from ? std::optional(days.of(*from)) : std::nullopt, to ? std::optional(days.of(*to)) : std::nullopt};
+}
+
+LocalDayRange filterDayRange(const BookingsFilter& filter, const LocalDays& days, const Clock& clock) {
+    return localDayRange(parseFlexibleDate(filter.dateFrom, clock), parseFlexibleDate(filter.dateTo, clock), days);
+}
+
+// The day of the booking's first readable date (start, created, updated,
+// end) within the range; any booking when the range has no ends.
+bool isBookingWithinDays(const BookingRecord& booking, const LocalDayRange& range, const LocalDays& days,
+                         const Clock& clock) {
+    if (!range.from && !range.to) return true;
+    for (const std::optional<std::string>* text :
+         {&booking.start_time, &booking.created_at, &booking.updated_at, &booking.end_time}) {
+        if (!*text) continue;
+        const std::optional<Instant> date = parseFlexibleDate(**text, clock);
+        if (!date) continue;
+        const LocalDay day = days.of(*date);
+        return (!range.from || day >= *range.from) && (!range.to || day <= *range.to);
+    }
+    return false;
 }
 
 bool passesStatus(const BookingRecord& booking, const std::string& filter, const Clock& clock) {
@@ -59,23 +111,34 @@ std::string shortTime(const std::optional<std::string>& text) {
 
 }  // namespace
 
-bool bookingPassesFilter(const BookingRecord& b, const BookingsFilter& filter, const Clock& clock) {
+namespace {
+
+bool passesFilterWithin(const BookingRecord& b, const BookingsFilter& filter, const LocalDayRange& range,
+                        const LocalDays& days, const Clock& clock) {
     if (!matchesSearchQuery(
             filter.search, {bookingClientName(b), bookingPhone(b), b.inventory_name, b.inventory_category, b.point_name,
                             b.comment, b.status, b.payment_type, b.payment_status}))
         return false;
     if (!passesStatus(b, filter.status, clock)) return false;
     if (!passesPayment(b, filter.payment)) return false;
-    const std::optional<Instant> from = parseFlexibleDate(filter.dateFrom, clock);
-    const std::optional<Instant> to = parseFlexibleDate(filter.dateTo, clock);
-    return isDateWithinRange(dateTexts(b), from, to, clock);
+    return isBookingWithinDays(b, range, days, clock);
+}
+
+}  // namespace
+
+bool bookingPassesFilter(const BookingRecord& b, const BookingsFilter& filter, const Clock& clock) {
+    const LocalDays days;
+    return passesFilterWithin(b, filter, filterDayRange(filter, days, clock), days, clock);
 }
 
 std::vector<BookingRecord> filterBookings(const std::vector<BookingRecord>& bookings, const BookingsFilter& filter,
                                           const Clock& clock) {
+    // The zone and the filter's dates are read once for the whole list.
+    const LocalDays days;
+    const LocalDayRange range = filterDayRange(filter, days, clock);
     std::vector<BookingRecord> shown;
     for (const BookingRecord& booking : bookings) {
-        if (bookingPassesFilter(booking, filter, clock)) shown.push_back(booking);
+        if (passesFilterWithin(booking, filter, range, days, clock)) shown.push_back(booking);
     }
     return shown;
 }
@@ -83,9 +146,11 @@ std::vector<BookingRecord> filterBookings(const std::vector<BookingRecord>& book
 BookingsMetrics bookingsMetrics(const std::vector<BookingRecord>& bookings, const Clock& clock) {
     BookingsMetrics m;
     const Instant now = clock.now();
+    const LocalDays days;
+    const LocalDayRange today = localDayRange(now, now, days);
     for (const BookingRecord& b : eachBookingOnce(bookings)) {
         ++m.total;
-        if (isDateWithinRange(dateTexts(b), now, now, clock)) ++m.today;
+        if (isBookingWithinDays(b, today, days, clock)) ++m.today;
         if (isOpenBookingStatus(b)) ++m.open;
         if (isLateBooking(b, now)) ++m.late;
         if (isIssuedBooking(b)) ++m.issued;

@@ -29,9 +29,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace nurv {
@@ -43,6 +45,8 @@ constexpr const char* kStatusKey = "bookings.status";
 constexpr const char* kPaymentKey = "bookings.payment";
 constexpr const char* kDateFromKey = "bookings.date.from";
 constexpr const char* kDateToKey = "bookings.date.to";
+// The rows built at a time: more than a tall list area shows.
+constexpr std::size_t kBookingRowsPage = 30;
 
 // A row: a tap selects it, a right click opens its menu.
 class BookingRowFrame : public QFrame {
@@ -148,6 +152,11 @@ BookingsScreen::BookingsScreen(UiPreferenceStore* preferences, Clock& clock, QWi
     rowsLayout_->setSpacing(0);
     scroll->setWidget(rowsHost_);
     layout->addWidget(scroll, 1);
+    rowsArea_ = scroll;
+    // Rows are built a page at a time: the next page when the list is
+    // scrolled near its end or does not fill its area.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { appendRowsWhenNearEnd(); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { appendRowsWhenNearEnd(); });
     refresh();
 }
 
@@ -474,6 +483,7 @@ void BookingsScreen::refresh() {
     openAction_->setEnabled(idle && visible.has_value());
     deleteAction_->setEnabled(idle && visible.has_value());
 
+    rowsList_ = nullptr;
     if (rows_ != nullptr) {
         rowsLayout_->removeWidget(rows_);
         rows_->hide();
@@ -494,13 +504,32 @@ void BookingsScreen::refresh() {
         empty->setObjectName(QStringLiteral("bookings_empty"));
         list->addWidget(empty);
     }
-    for (const BookingRecord& b : shown_) {
+    list->addStretch(1);
+    rowsList_ = list;
+    // As many rows as before, so that a tap or a menu deep in the list
+    // leaves it where it was.
+    const std::size_t wanted = std::max(builtRows_, kBookingRowsPage);
+    builtRows_ = 0;
+    appendRows(wanted);
+    rowsLayout_->addWidget(rows_);
+}
+
+void BookingsScreen::appendRows(std::size_t count) {
+    const std::size_t end = std::min(shown_.size(), builtRows_ + count);
+    for (; builtRows_ < end; ++builtRows_) {
+        const BookingRecord& b = shown_[builtRows_];
         const bool selected = (localSelection_ && *localSelection_ == b.id) ||
                               (config_.selectedBooking && isSameBooking(*config_.selectedBooking, b));
-        list->addWidget(buildRow(b, selected));
+        // Before the closing stretch.
+        rowsList_->insertWidget(rowsList_->count() - 1, buildRow(b, selected));
     }
-    list->addStretch(1);
-    rowsLayout_->addWidget(rows_);
+}
+
+void BookingsScreen::appendRowsWhenNearEnd() {
+    if (rowsList_ == nullptr || builtRows_ >= shown_.size()) return;
+    const QScrollBar* bar = rowsArea_->verticalScrollBar();
+    // The rows do not fill the list yet, or the last page is in view.
+    if (bar->maximum() == 0 || bar->value() >= bar->maximum() - bar->pageStep()) appendRows(kBookingRowsPage);
 }
 
 }  // namespace nurv

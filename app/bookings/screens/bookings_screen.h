@@ -2,9 +2,9 @@
 // The bookings section's screen: "Брони" with its tiles over all loaded
 // bookings, the toolbar with the filters and actions, and one row per
 // booking that passes the filters, with its chips, "Выдать" and the row
-// menu. The screen keeps its filters and a local selection; the bookings,
-// the shell's selection and busy flag and every operation come in its
-// config.
+// menu (built a page at a time as the list scrolls). The screen keeps its
+// filters and a local selection; the bookings, the shell's selection and
+// busy flag and every operation come in its config.
 
 #include "bookings/screens/bookings_list_rules.h"
 #include "cache/records/booking_record.h"
@@ -20,6 +20,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace nurv {
@@ -73,6 +74,9 @@ private:
     void selectRow(const BookingRecord& booking);
     void refresh();
     QWidget* buildRow(const BookingRecord& booking, bool selected);
+    // Builds the rows of the next `count` shown bookings.
+    void appendRows(std::size_t count);
+    void appendRowsWhenNearEnd();
     void showRowMenu(const BookingRecord& booking, QWidget* row, const QPoint& at);
 
     UiPreferenceStore* preferences_;
@@ -98,6 +102,10 @@ private:
     QWidget* rowsHost_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     QWidget* rows_ = nullptr;
+    QVBoxLayout* rowsList_ = nullptr;
+    QScrollArea* rowsArea_ = nullptr;
+    // The shown bookings that have their row.
+    std::size_t builtRows_ = 0;
 };
 
 }  // namespace nurv

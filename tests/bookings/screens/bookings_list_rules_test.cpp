@@ -71,6 +71,21 @@ TEST_F(BookingsListRulesTest, Filters) {
     }
 }
 
+// The day of a booking is its local day (Moscow in the tests, UTC+3), in
+// the filter as in the "Сегодня" tile.
+TEST_F(BookingsListRulesTest, DaysAreLocalDays) {
+    loaded = {
+        booking(1, "reserved", "2026-05-31T20:59:00Z"),  // 31.05 23:59
+        booking(2, "reserved", "2026-05-31T21:00:00Z"),  // 01.06 00:00
+        booking(3, "reserved", "2026-06-01T20:59:00Z"),  // 01.06 23:59
+        booking(4, "reserved", "2026-06-01T21:00:00Z"),  // 02.06 00:00
+    };
+    EXPECT_EQ(shownIds({"", "", "", "01.06.2026", "01.06.2026"}), (std::vector<std::int64_t>{2, 3}));
+    EXPECT_EQ(shownIds({"", "", "", "", "31.05.2026"}), (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(shownIds({"", "", "", "02.06.2026", ""}), (std::vector<std::int64_t>{4}));
+    EXPECT_EQ(bookingsMetrics(loaded, clock).today, 2);
+}
+
 TEST_F(BookingsListRulesTest, TilesCountEveryLoadedBookingAndTheSummaryFollowsTheFilter) {
     const BookingsMetrics m = bookingsMetrics(loaded, clock);
     EXPECT_EQ(m.total, 6);

@@ -93,6 +93,9 @@ ClientsListScreen::ClientsListScreen(ShellClientCards& cards, QWidget* parent) :
     stack_ = new QStackedLayout(body);
     table_ = new DataListView(body);
     table_->setObjectName(QStringLiteral("clients-table"));
+    // Every row has the same height: the list sizes them all from the first
+    // and builds (and reads the photos of) only the rows it draws.
+    table_->setUniformItemSizes(true);
     stack_->addWidget(table_);
     ClientPhotoHoverPreview::Inputs hover;
     hover.clock = &cards_.runtime().state.clock();

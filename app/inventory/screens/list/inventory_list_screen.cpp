@@ -65,7 +65,20 @@ QIcon inventoryListLeadingIcon(bool available) {
     return QIcon(pixmap);
 }
 
-RowContextAction inventoryListMenuEntry(const InventoryRowAction& action, QStyle* style) {
+// The icons every row of one rebuild shares: made once, not per row (the
+// check is read from the style's image file).
+struct InventoryListRowIcons {
+    QIcon available;
+    QIcon unavailable;
+    QIcon check;
+};
+
+InventoryListRowIcons inventoryListRowIcons(QStyle* style) {
+    return {inventoryListLeadingIcon(true), inventoryListLeadingIcon(false),
+            style->standardIcon(QStyle::SP_DialogApplyButton)};
+}
+
+RowContextAction inventoryListMenuEntry(const InventoryRowAction& action, const QIcon& check) {
     RowContextAction entry;
     entry.id = toQString(action.id);
     entry.label = toQString(action.label);
@@ -73,9 +86,9 @@ RowContextAction inventoryListMenuEntry(const InventoryRowAction& action, QStyle
     entry.destructive = action.destructive;
     entry.dividerBefore = action.dividerBefore;
     entry.emphasised = action.highlighted;
-    if (action.icon == "check") entry.icon = style->standardIcon(QStyle::SP_DialogApplyButton);
+    if (action.icon == "check") entry.icon = check;
     for (const InventoryRowAction& nested : action.nested)
-        entry.nested.push_back(inventoryListMenuEntry(nested, style));
+        entry.nested.push_back(inventoryListMenuEntry(nested, check));
     return entry;
 }
 
@@ -174,6 +187,9 @@ InventoryListScreen::InventoryListScreen(InventoryListActions actions, QWidget* 
     stack_ = new QStackedLayout(body);
     table_ = new DataListView(body);
     table_->setObjectName(QStringLiteral("inventory-table"));
+    // Every row is a dense one of the same height: the list sizes them all
+    // from the first and builds only the rows it draws.
+    table_->setUniformItemSizes(true);
     stack_->addWidget(table_);
     placeholderBox_ = new QWidget(body);
     new QVBoxLayout(placeholderBox_);
@@ -325,10 +341,10 @@ void InventoryListScreen::refresh() {
     const InventoryListAbilities abilities = data_.abilities;
     const Clock* clock = actions_.clock != nullptr ? actions_.clock : &Clock::system();
     QPointer<InventoryListScreen> self(this);
-    QStyle* rowStyle = style();
+    const InventoryListRowIcons icons = inventoryListRowIcons(style());
     table_->listModel()->setRowSource(
         static_cast<int>(shared->size()),
-        [shared, rentals, built, selectedUnit, abilities, clock, self, rowStyle](int index) -> const DataListRow* {
+        [shared, rentals, built, selectedUnit, abilities, clock, self, icons](int index) -> const DataListRow* {
             std::unique_ptr<DataListRow>& slot = (*built)[static_cast<std::size_t>(index)];
             if (slot) return slot.get();
             const InventoryItemRecord& unit = (*shared)[static_cast<std::size_t>(index)];
@@ -339,7 +355,7 @@ void InventoryListScreen::refresh() {
             row->dense = true;
             row->selected = selectedUnit && isSameBike(*selectedUnit, unit);
             row->enabled = !abilities.busy;
-            row->leading = inventoryListLeadingIcon(isInventoryItemAvailable(unit));
+            row->leading = isInventoryItemAvailable(unit) ? icons.available : icons.unavailable;
             row->title = toQString(texts.title);
             row->subtitle = toQString(texts.subtitle);
             row->cells.push_back(DataListCell{cellTitleSubtitle(row->title, toQString(texts.nameDetail)), 4});
@@ -378,7 +394,7 @@ void InventoryListScreen::refresh() {
             }
             for (const InventoryRowAction& action : inventoryRowActions(unit, abilities)) {
                 if (self.isNull() || !inventoryRowActionOffered(action.id, self->actions_.row)) continue;
-                row->contextActions.push_back(inventoryListMenuEntry(action, rowStyle));
+                row->contextActions.push_back(inventoryListMenuEntry(action, icons.check));
             }
             row->onContextAction = [self, unit](const QString& id) {
                 if (!self.isNull()) handleInventoryRowAction(unit, id.toStdString(), self->actions_.row);
