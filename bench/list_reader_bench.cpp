@@ -8,6 +8,7 @@
 #include "cache/store/entity_cache_store.h"
 #include "core/database/main_database.h"
 
+#include "plain_entity_read.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -80,27 +81,6 @@ SeededCache& cache() {
     return seeded;
 }
 
-std::size_t rawRead(const std::string& file, const char* type) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT entity_id, payload_json, revision FROM next_entity_cache WHERE entity_type = ? AND "
-                       "operation <> 'delete' ORDER BY changed_at DESC, revision DESC, cached_at DESC",
-                       -1, &stmt, nullptr);
-    sqlite3_bind_text(stmt, 1, type, -1, SQLITE_STATIC);
-    std::size_t count = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-        nurv::Json payload = nurv::Json::parse(text, nullptr, false);
-        benchmark::DoNotOptimize(payload);
-        ++count;
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return count;
-}
-
 void clientListOurs(benchmark::State& state) {
     SeededCache& seeded = cache();
     for (auto _ : state) {
@@ -112,7 +92,7 @@ void clientListOurs(benchmark::State& state) {
 
 void clientListRaw(benchmark::State& state) {
     const std::string file = cache().databaseFile();
-    for (auto _ : state) benchmark::DoNotOptimize(rawRead(file, "clients"));
+    for (auto _ : state) benchmark::DoNotOptimize(nurv::bench::plainEntityRead(file, "clients"));
     state.SetItemsProcessed(state.iterations() * kClients);
 }
 
@@ -127,7 +107,7 @@ void rentalRowsOurs(benchmark::State& state) {
 
 void rentalRowsRaw(benchmark::State& state) {
     const std::string file = cache().databaseFile();
-    for (auto _ : state) benchmark::DoNotOptimize(rawRead(file, "rentals"));
+    for (auto _ : state) benchmark::DoNotOptimize(nurv::bench::plainEntityRead(file, "rentals"));
     state.SetItemsProcessed(state.iterations() * kRentals);
 }
 

@@ -10,6 +10,7 @@
 #include "cache/store/entity_cache_store.h"
 #include "core/database/main_database.h"
 
+#include "plain_entity_read.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -88,27 +89,6 @@ SeededReferenceCache& referenceCache() {
     return seeded;
 }
 
-std::size_t rawReferenceRead(const std::string& file, const char* type) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT entity_id, payload_json, revision FROM next_entity_cache WHERE entity_type = ? AND "
-                       "operation <> 'delete' ORDER BY changed_at DESC, revision DESC, cached_at DESC",
-                       -1, &stmt, nullptr);
-    sqlite3_bind_text(stmt, 1, type, -1, SQLITE_STATIC);
-    std::size_t count = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-        nurv::Json payload = nurv::Json::parse(text, nullptr, false);
-        benchmark::DoNotOptimize(payload);
-        ++count;
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return count;
-}
-
 void employeeListOurs(benchmark::State& state) {
     SeededReferenceCache& seeded = referenceCache();
     const nurv::EntityCacheListReader reader(*seeded.store);
@@ -121,7 +101,7 @@ void employeeListOurs(benchmark::State& state) {
 
 void employeeListRaw(benchmark::State& state) {
     const std::string file = referenceCache().databaseFile();
-    for (auto _ : state) benchmark::DoNotOptimize(rawReferenceRead(file, "employees"));
+    for (auto _ : state) benchmark::DoNotOptimize(nurv::bench::plainEntityRead(file, "employees"));
     state.SetItemsProcessed(state.iterations() * kReferenceRows);
 }
 
@@ -137,7 +117,7 @@ void partListOurs(benchmark::State& state) {
 
 void partListRaw(benchmark::State& state) {
     const std::string file = referenceCache().databaseFile();
-    for (auto _ : state) benchmark::DoNotOptimize(rawReferenceRead(file, "parts"));
+    for (auto _ : state) benchmark::DoNotOptimize(nurv::bench::plainEntityRead(file, "parts"));
     state.SetItemsProcessed(state.iterations() * kReferenceRows);
 }
 

@@ -22,6 +22,7 @@
 #include "shell/screens/app_shell.h"
 #include "shell/state/workspace_reload.h"
 
+#include "plain_entity_read.h"
 #include "ratio_reporter.h"
 #include "season_cache.h"
 
@@ -196,24 +197,6 @@ void workspaceLoadOurs(benchmark::State& state) {
     state.counters["rss_file_mb"] = statusMegabytes("RssFile:");
 }
 
-std::size_t plainReadOfType(sqlite3* db, const char* type) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT entity_id, payload_json, revision FROM next_entity_cache WHERE entity_type = ? AND "
-                       "operation <> 'delete' ORDER BY changed_at DESC, revision DESC, cached_at DESC",
-                       -1, &stmt, nullptr);
-    sqlite3_bind_text(stmt, 1, type, -1, SQLITE_STATIC);
-    std::size_t count = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-        nurv::Json payload = nurv::Json::parse(text, nullptr, false);
-        benchmark::DoNotOptimize(payload);
-        ++count;
-    }
-    sqlite3_finalize(stmt);
-    return count;
-}
-
 void workspaceLoadRaw(benchmark::State& state) {
     const std::string file = seasonWorkspace().databaseFile();
     for (auto _ : state) {
@@ -221,7 +204,7 @@ void workspaceLoadRaw(benchmark::State& state) {
         sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         std::size_t rows = 0;
         for (const char* type : {"rental_points", "bikes", "clients", "rentals", "rental_items"})
-            rows += plainReadOfType(db, type);
+            rows += nurv::bench::plainEntityRead(db, type);
         sqlite3_close(db);
         benchmark::DoNotOptimize(rows);
     }

@@ -1,6 +1,7 @@
 #include "bookings/screens/bookings_list_rules.h"
 
 #include "bookings/rules/booking_words.h"
+#include "bookings/rules/date_range.h"
 #include "cache/lists/booking_projection.h"
 #include "core/base/text.h"
 #include "core/search/search_query_matcher.h"
@@ -9,50 +10,13 @@
 #include "rentals/operations/rules/payment_methods.h"
 #include "ui/status_labels.h"
 
-#include <QDateTime>
-#include <QTimeZone>
-
 #include <cmath>
 #include <cstdlib>
 #include <set>
-#include <tuple>
 
 namespace nurv {
 
 namespace {
-
-using LocalDay = std::tuple<int, int, int>;
-
-// Local calendar days over one read of the system time zone: the C
-// library's local time looks at the zone file again at every call, which a
-// list would do several times for each booking.
-class LocalDays {
-public:
-    LocalDays() : zone_(QTimeZone::systemTimeZone()) {}
-
-    LocalDay of(const Instant& moment) const {
-        if (!zone_.isValid()) {
-            const CalendarFields fields = moment.toLocal().fields();
-            return {fields.year, fields.month, fields.day};
-        }
-        const QDate date = QDateTime::fromMSecsSinceEpoch(moment.millisSinceEpoch(), zone_).date();
-        return {date.year(), date.month(), date.day()};
-    }
-
-private:
-    QTimeZone zone_;
-};
-
-// A range of local days, either end open; read once for a whole list.
-struct LocalDayRange {
-    std::optional<LocalDay> from;
-    std::optional<LocalDay> to;
-};
-
-LocalDayRange localDayRange(const std::optional<Instant>& from, const std::optional<Instant>& to,
-                            const LocalDays& days) {
-    return {from ? std::optional(days.of(*from)) : std::nullopt, to ? std::optional(days.of(*to)) : std::nullopt};
-}
 
 LocalDayRange filterDayRange(const BookingsFilter& filter, const LocalDays& days, const Clock& clock) {
     return localDayRange(parseFlexibleDate(filter.dateFrom, clock), parseFlexibleDate(filter.dateTo, clock), days);
@@ -62,16 +26,8 @@ LocalDayRange filterDayRange(const BookingsFilter& filter, const LocalDays& days
 // end) within the range; any booking when the range has no ends.
 bool isBookingWithinDays(const BookingRecord& booking, const LocalDayRange& range, const LocalDays& days,
                          const Clock& clock) {
-    if (!range.from && !range.to) return true;
-    for (const std::optional<std::string>* text :
-         {&booking.start_time, &booking.created_at, &booking.updated_at, &booking.end_time}) {
-        if (!*text) continue;
-        const std::optional<Instant> date = parseFlexibleDate(**text, clock);
-        if (!date) continue;
-        const LocalDay day = days.of(*date);
-        return (!range.from || day >= *range.from) && (!range.to || day <= *range.to);
-    }
-    return false;
+    return isDateWithinDays({&booking.start_time, &booking.created_at, &booking.updated_at, &booking.end_time}, range,
+                            days, clock);
 }
 
 bool passesStatus(const BookingRecord& booking, const std::string& filter, const Clock& clock) {

@@ -507,6 +507,48 @@ TEST_P(RentalCloseAfterIssueWindowTest, ThreeMinutesAfterTheIssueTheRentalCloses
               "completed");
 }
 
+// A close in the minute of the issue is refused with its reason; the
+// refusal leaves the list usable: the row's actions are offered again and
+// the close can be tried once a minute has gone.
+TEST_F(RentalCloseWindowTest, ARefusedCloseLeavesTheRowActionsOffered) {
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(issueCashRental());
+    const auto openCloseDialog = [this]() -> CloseRentalDialog* {
+        chooseRowAction("close");
+        CloseRentalDialog* dialog = nullptr;
+        runUntil([&] {
+            dialog = shown<CloseRentalDialog>(QStringLiteral("closeRentalDialog"));
+            return dialog != nullptr;
+        });
+        return dialog;
+    };
+    CloseRentalDialog* dialog = openCloseDialog();
+    ASSERT_NE(dialog, nullptr) << view->state().statusMessage();
+    auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("rental-close-submit"));
+    ASSERT_TRUE(runUntil([&] { return submit->isEnabled(); }));
+    click(submit);
+    QDialog* error = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        error = shown<QDialog>(QStringLiteral("operationErrorDialog"));
+        return error != nullptr;
+    })) << view->state().statusMessage();
+    EXPECT_NE(view->state().statusMessage().find("Длительность проката должна быть больше нуля."), std::string::npos)
+        << view->state().statusMessage();
+    click(error->findChild<QPushButton*>(QStringLiteral("operationErrorUnderstood")));
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    EXPECT_EQ(one("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE entity_type='rentals'"),
+              "active");
+
+    clock.advance(std::chrono::minutes(2));
+    dialog = openCloseDialog();
+    ASSERT_NE(dialog, nullptr) << view->state().statusMessage();
+    submit = dialog->findChild<QPushButton*>(QStringLiteral("rental-close-submit"));
+    ASSERT_TRUE(runUntil([&] { return submit->isEnabled(); }));
+    click(submit);
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Закрытие проката поставлено в очередь"; }))
+        << view->state().statusMessage();
+}
+
 INSTANTIATE_TEST_SUITE_P(DeskZones, RentalCloseAfterIssueWindowTest,
                          ::testing::Values(CloseAfterIssueCase{"Europe/Moscow", false, false},
                                            CloseAfterIssueCase{"Asia/Yekaterinburg", false, true},
