@@ -47,7 +47,7 @@ BookingRecord projectCachedBooking(const CachedEntityRecord& booking, const Cach
         total = toDoubleLenient(rowValueOr(booking.payload, "total_amount", "total_price"));
     }
 
-    const ClientRecord* client = findInMap(clients, trimmedPayloadText(booking, "client_id"));
+    const ClientLookupRecord* client = findInMap(clients, trimmedPayloadText(booking, "client_id"));
     const RentalPoint* point = findInMap(points, trimmedPayloadText(booking, "point_id"));
     const InventoryItemRecord* bike =
         item != nullptr ? findInMap(bikes, trimmedPayloadText(*item, "bike_id")) : nullptr;
@@ -65,7 +65,7 @@ BookingRecord projectCachedBooking(const CachedEntityRecord& booking, const Cach
     }
     b.client_id = optionalReferenceNumber(payloadValue(booking, "client_id"));
     if (client != nullptr) {
-        b.client_name = clientDisplayName(*client);
+        b.client_name = client->display_name;
         b.client_phone = client->phone_normalized;
     }
     b.customer_name = b.client_name;

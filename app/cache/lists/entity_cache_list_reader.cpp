@@ -130,7 +130,13 @@ std::map<std::string, InventoryItemRecord> EntityCacheListReader::mapCachedBikes
 }
 
 CachedClientsMap EntityCacheListReader::mapCachedClientsById(EntityQueryMemo* memo) const {
-    return CachedClientsMap(readCachedEntities("clients", memo, std::nullopt, CachedColumns::payload));
+    // Decoded once per pass: the rental, repair and booking lists of a pass
+    // share the records (a copy of the map shares them too).
+    const auto build = [&] {
+        return CachedClientsMap(*readCachedEntities("clients", memo, std::nullopt, CachedColumns::payload));
+    };
+    if (memo) return *memo->derivedValue<CachedClientsMap>("clients lookup", build);
+    return build();
 }
 
 std::map<std::string, PartStockRecord> EntityCacheListReader::mapCachedPartsById(const RentalPointsByExternalId& points,

@@ -47,7 +47,7 @@ public:
     RentalPointsByExternalId mapCachedPointsById(EntityQueryMemo* memo = nullptr) const;
     std::map<std::string, InventoryItemRecord> mapCachedBikesById(const RentalPointsByExternalId& points,
                                                                   EntityQueryMemo* memo = nullptr) const;
-    // Debt 0; each client projected when first looked up.
+    // What the lookups show of each client, decoded once per memo.
     CachedClientsMap mapCachedClientsById(EntityQueryMemo* memo = nullptr) const;
     std::map<std::string, PartStockRecord> mapCachedPartsById(const RentalPointsByExternalId& points,
                                                               EntityQueryMemo* memo = nullptr) const;

@@ -42,8 +42,8 @@ void checkEntityCacheOfCurrentFile(const std::filesystem::path& file, Clock& clo
 void configureMainDatabaseConnection(SqliteDatabase& db, Clock& clock, EntityCacheCheck check) {
     db.executeScript("PRAGMA busy_timeout = 5000");
     db.queryValue("PRAGMA journal_mode = WAL");
-    // The lists read the whole cache on every refresh: pages read through the
-    // file's mapping are not copied into the connection's page cache first.
+    // A bounded mapping (kMainDatabaseMapSize): its pages are not copied into
+    // the connection's page cache first, and the file is not held in memory.
     db.queryValue("PRAGMA mmap_size = " + std::to_string(kMainDatabaseMapSize));
     if (check == EntityCacheCheck::duringOpen || !entityCacheCheckedInBackground(db)) {
         checkEntityCacheIntegrityAtStartup(db, clock);

@@ -15,8 +15,12 @@ class SqliteDatabase;
 inline constexpr int kMainDatabaseSchemaVersion = 19;
 
 // How much of the main database file a connection maps into memory for its
-// reads (address space, not memory in use): a season's cache fits.
-inline constexpr long long kMainDatabaseMapSize = 256LL * 1024 * 1024;
+// reads; the pages beyond go through the connection's page cache. Every
+// mapped page a read touches stays in the process's resident set, so a
+// mapping of a whole season's file (some 240 MB) held the file in memory for
+// no gain: a season's workspace load and the section lists read as fast
+// through the page cache.
+inline constexpr long long kMainDatabaseMapSize = 16LL * 1024 * 1024;
 
 // The page cache of the start-up check's own connection, in KiB. The check
 // reads the file through it, never through a mapping: every mapped page it

@@ -28,6 +28,22 @@ protected:
     }
 };
 
+// The rental, repair and booking lists of one pass share one decoding of
+// the clients; a read without a memo decodes its own.
+TEST_F(RentalTimelinesTest, ThePassDecodesTheClientsLookupOnce) {
+    EntityCacheListReader reader(*store);
+    EntityQueryMemo memo = reader.newMemo();
+    const CachedClientsMap first = reader.mapCachedClientsById(&memo);
+    const CachedClientsMap second = reader.mapCachedClientsById(&memo);
+    const CachedClientsMap own = reader.mapCachedClientsById();
+    ASSERT_NE(first.find("cl-petrova"), nullptr);
+    EXPECT_EQ(first.find("cl-petrova"), second.find("cl-petrova"));
+    ASSERT_NE(own.find("cl-petrova"), nullptr);
+    EXPECT_NE(own.find("cl-petrova"), first.find("cl-petrova"));
+    EXPECT_EQ(own.find("cl-petrova")->display_name, first.find("cl-petrova")->display_name);
+    EXPECT_EQ(first.size(), own.size());
+}
+
 TEST_F(RentalTimelinesTest, ThePointTestOfClosedRentals) {
     const RentalTimelinePage river = page(RentalPoint{0, " набережная ", std::string("pt-river")});
     EXPECT_FALSE(river.hasMore);

@@ -1,18 +1,20 @@
 #pragma once
 // Clients by entity id, as the rental, booking and repair projections look
-// up the client a payload names. Built over the cached client rows, it
-// projects a client only when it is first looked up: a page of repairs or
-// rentals names a few of a season's thousands of clients. Lookups may come
-// from several threads (a pass shares its lookup maps).
+// up the client a payload names. The map decodes every row once, when it is
+// built, into what those rows show of a client (ClientLookupRecord) and
+// keeps neither the rows nor their parsed payloads: the rental lists keep
+// their lookups between passes, and a season's parsed client rows are many
+// times the size of these records. Lookups may come from several threads
+// (a pass shares its lookup maps); the map does not change after it is
+// built but through insert. Copies share the decoded records.
 
+#include "cache/records/client_lookup_record.h"
 #include "cache/records/client_record.h"
 #include "cache/store/cached_entity_record.h"
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,31 +25,24 @@ public:
     CachedClientsMap() = default;
     // Over the rows of the clients type; of two rows with one id the later
     // one stands.
-    explicit CachedClientsMap(std::shared_ptr<const std::vector<CachedEntityRecord>> rows);
-    CachedClientsMap(const CachedClientsMap& other);
-    CachedClientsMap& operator=(const CachedClientsMap& other);
-    CachedClientsMap(CachedClientsMap&& other) noexcept;
-    CachedClientsMap& operator=(CachedClientsMap&& other) noexcept;
-    ~CachedClientsMap() = default;
+    explicit CachedClientsMap(const std::vector<CachedEntityRecord>& rows);
 
     // Puts an already projected client under `id`, replacing what stood there.
     // Not while other threads look clients up.
-    void insert(const std::string& id, ClientRecord client);
-    // The client of the exact id, or null. The record stays put for the life
-    // of the map.
-    const ClientRecord* find(const std::string& id) const;
-    std::size_t size() const { return rowsById_.size() + given_.size(); }
+    void insert(const std::string& id, const ClientRecord& client);
+    // The client of the exact id, or null. The record stays put until the
+    // next insert of its id.
+    const ClientLookupRecord* find(const std::string& id) const;
+    std::size_t size() const;
     bool empty() const { return size() == 0; }
 
 private:
-    std::shared_ptr<const std::vector<CachedEntityRecord>> rows_;
-    std::unordered_map<std::string_view, const CachedEntityRecord*> rowsById_;
-    std::unordered_map<std::string, ClientRecord> given_;  // inserted, never projected lazily
-    mutable std::mutex mutex_;
-    mutable std::unordered_map<std::string_view, ClientRecord> projected_;  // keys view into rows_
+    using Table = std::unordered_map<std::string, ClientLookupRecord>;
+    std::shared_ptr<const Table> decoded_;  // of the rows, shared by the copies
+    Table given_;                           // inserted; stands over a decoded record of its id
 };
 
-inline const ClientRecord* findInMap(const CachedClientsMap& clients, const std::string& id) {
+inline const ClientLookupRecord* findInMap(const CachedClientsMap& clients, const std::string& id) {
     return clients.find(id);
 }
 

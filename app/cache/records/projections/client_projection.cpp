@@ -42,15 +42,9 @@ std::optional<std::string> optionalTextOr(const CachedEntityRecord& row, std::st
     return coerceRowTextOrNull(rowValueOr(row.payload, first, second));
 }
 
-}  // namespace
-
-ClientRecord projectClientRecord(const CachedEntityRecord& row, double debt) {
-    ClientRecord client;
-    projectClientRecordInto(client, row, debt);
-    return client;
-}
-
-void projectClientRecordInto(ClientRecord& client, const CachedEntityRecord& row, double debt) {
+// The name parts and both phones, shared by the full and the lookup
+// projection.
+void projectClientNameAndPhone(ClientRecord& client, const CachedEntityRecord& row) {
     std::string storage;
     std::vector<std::string> words = splitAtWhiteSpace(trimText(payloadTextView(row, "full_name", storage)));
     client.last_name = nameField(row, "last_name", words, 0, false);
@@ -61,7 +55,18 @@ void projectClientRecordInto(ClientRecord& client, const CachedEntityRecord& row
     if (phone.empty()) phone = payloadText(row, "phone");
     client.phone_normalized = normalizeRussianPhone(phone);
     client.phone = std::move(phone);
+}
 
+}  // namespace
+
+ClientRecord projectClientRecord(const CachedEntityRecord& row, double debt) {
+    ClientRecord client;
+    projectClientRecordInto(client, row, debt);
+    return client;
+}
+
+void projectClientRecordInto(ClientRecord& client, const CachedEntityRecord& row, double debt) {
+    projectClientNameAndPhone(client, row);
     client.has_card = readPayloadFlag(payloadValue(row, "club_card"));
     client.passport = optionalTextOr(row, "document_number", "document_note");
     client.address = optionalTextOr(row, "address", "comment");
@@ -83,7 +88,14 @@ void projectClientRecordInto(ClientRecord& client, const CachedEntityRecord& row
     client.local_client_id = row.entity_id;
 }
 
-std::int64_t referencedClientNumber(const ClientRecord* client, const std::string& clientId) {
+ClientLookupRecord projectClientLookupRecord(const CachedEntityRecord& row) {
+    ClientRecord client;
+    projectClientNameAndPhone(client, row);
+    return ClientLookupRecord{entityNumber(row.entity_id), row.entity_id, clientDisplayName(client),
+                              std::move(client.phone_normalized)};
+}
+
+std::int64_t referencedClientNumber(const ClientLookupRecord* client, const std::string& clientId) {
     if (client != nullptr && client->local_client_id == clientId) return client->id;
     return referencedEntityNumber(clientId);
 }

@@ -158,10 +158,10 @@ void projectRentalFields(RentalRecord& r, const CachedEntityRecord& rental, cons
         "deposit_status", "deposit_amount",      "deposit_method",      "reopen_count"};
     const PayloadFields fields(rental, keys);
     const std::string clientId = fields.trimmedText(kClientId);
-    const ClientRecord* client = clientId.empty() ? nullptr : findInMap(clients, clientId);
+    const ClientLookupRecord* client = clientId.empty() ? nullptr : findInMap(clients, clientId);
     if (!clientId.empty()) r.client_id = referencedClientNumber(client, clientId);
     if (client != nullptr) {
-        r.client_name = clientDisplayName(*client);
+        r.client_name = client->display_name;
         r.client_phone = client->phone_normalized;
     }
 

@@ -120,7 +120,7 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
     const std::string clientId = fields.trimmedText(kClientId);
     const std::string pointKey = fields.trimmedText(kPointId);
     const std::string masterId = fields.trimmedText(kMasterId);
-    const ClientRecord* client = findInMap(clients, clientId);
+    const ClientLookupRecord* client = findInMap(clients, clientId);
     const RentalPoint* point = findInMap(points, pointKey);
     const EmployeeRecord* master = findInMap(employees, masterId);
 
@@ -172,7 +172,7 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
 
     if (!clientId.empty()) r.client_id = referencedClientNumber(client, clientId);
     if (client != nullptr) {
-        r.client_name = clientDisplayName(*client);
+        r.client_name = client->display_name;
         r.client_phone = client->phone_normalized;
     }
     if (point != nullptr) {

@@ -19,106 +19,112 @@ CachedEntityRecord cachedClientsMapClientRow(std::string id, Json payload) {
     return row;
 }
 
-// The fields the lists read of a client, and a few more.
-void expectSameClient(const ClientRecord& actual, const ClientRecord& expected) {
+// What the lookups read of a client, against the full projection of the row.
+void expectLookupOf(const ClientLookupRecord& actual, const ClientRecord& expected) {
     EXPECT_EQ(actual.id, expected.id);
-    EXPECT_EQ(actual.local_client_id, expected.local_client_id);
-    EXPECT_EQ(clientDisplayName(actual), clientDisplayName(expected));
-    EXPECT_EQ(actual.phone, expected.phone);
+    EXPECT_EQ(actual.local_client_id, expected.local_client_id.value_or(""));
+    EXPECT_EQ(actual.display_name, clientDisplayName(expected));
     EXPECT_EQ(actual.phone_normalized, expected.phone_normalized);
-    EXPECT_EQ(actual.balance, expected.balance);
 }
 
-std::shared_ptr<const std::vector<CachedEntityRecord>> seasonRows() {
-    return std::make_shared<const std::vector<CachedEntityRecord>>(std::vector<CachedEntityRecord>{
+std::vector<CachedEntityRecord> seasonRows() {
+    return {
         cachedClientsMapClientRow("cl-1", {{"full_name", "Иванов Иван Иванович"}, {"phone", "8 (916) 000-00-01"}}),
         cachedClientsMapClientRow("cl-2", {{"last_name", "Петрова"}, {"phone", "+79160000002"}, {"balance", "150,5"}}),
-        cachedClientsMapClientRow("cl-1", {{"full_name", "Иванов Пётр"}, {"phone", "+79160000011"}}),
-    });
+        cachedClientsMapClientRow("cl-1", {{"full_name", "Иванов Пётр"}, {"normalized_phone", " 89160000011 "}}),
+        cachedClientsMapClientRow("cl-3", {{"first_name", "Анна"}, {"middle_name", " "}, {"full_name", "Не то"}}),
+    };
 }
 
 TEST(CachedClientsMapTest, ALookedUpClientIsTheProjectionOfItsRow) {
-    const auto rows = seasonRows();
+    const std::vector<CachedEntityRecord> rows = seasonRows();
     const CachedClientsMap clients(rows);
-    EXPECT_EQ(clients.size(), 2u);
+    EXPECT_EQ(clients.size(), 3u);
 
-    const ClientRecord* petrova = clients.find("cl-2");
+    const ClientLookupRecord* petrova = clients.find("cl-2");
     ASSERT_NE(petrova, nullptr);
-    expectSameClient(*petrova, projectClientRecord((*rows)[1]));
+    expectLookupOf(*petrova, projectClientRecord(rows[1]));
+    EXPECT_EQ(petrova->display_name, "Петрова");
     // The later row of one id stands.
-    const ClientRecord* ivanov = clients.find("cl-1");
+    const ClientLookupRecord* ivanov = clients.find("cl-1");
     ASSERT_NE(ivanov, nullptr);
-    expectSameClient(*ivanov, projectClientRecord((*rows)[2]));
+    expectLookupOf(*ivanov, projectClientRecord(rows[2]));
+    EXPECT_EQ(ivanov->display_name, "Иванов Пётр");
+    ASSERT_NE(clients.find("cl-3"), nullptr);
+    expectLookupOf(*clients.find("cl-3"), projectClientRecord(rows[3]));
 
-    EXPECT_EQ(clients.find("cl-3"), nullptr);
+    EXPECT_EQ(clients.find("cl-4"), nullptr);
     EXPECT_EQ(clients.find(" cl-2"), nullptr);  // exact ids only
-    EXPECT_EQ(clients.find("cl-2"), petrova);   // projected once, kept in place
+    EXPECT_EQ(clients.find("cl-2"), petrova);   // decoded once, kept in place
+}
+
+TEST(CachedClientsMapTest, TheMapNeedsNoRowOnceBuilt) {
+    auto rows = std::make_unique<std::vector<CachedEntityRecord>>(seasonRows());
+    const ClientRecord expected = projectClientRecord((*rows)[1]);
+    const CachedClientsMap clients(*rows);
+    rows.reset();
+    ASSERT_NE(clients.find("cl-2"), nullptr);
+    expectLookupOf(*clients.find("cl-2"), expected);
 }
 
 TEST(CachedClientsMapTest, AnInsertedClientStandsOverTheRowOfItsId) {
     CachedClientsMap clients(seasonRows());
     ClientRecord given;
+    given.id = 77;
+    given.local_client_id = "cl-local";
     given.last_name = "Сидоров";
+    given.first_name = "Олег";
+    given.phone_normalized = "+79160000077";
     clients.insert("cl-2", given);
     clients.insert("cl-9", given);
-    EXPECT_EQ(clients.size(), 3u);
-    ASSERT_NE(clients.find("cl-2"), nullptr);
-    EXPECT_EQ(clients.find("cl-2")->last_name, "Сидоров");
-    EXPECT_EQ(clients.find("cl-9")->last_name, "Сидоров");
+    EXPECT_EQ(clients.size(), 4u);
+    for (const std::string id : {"cl-2", "cl-9"}) {
+        ASSERT_NE(clients.find(id), nullptr);
+        expectLookupOf(*clients.find(id), given);
+    }
+    EXPECT_EQ(clients.find("cl-9")->display_name, "Сидоров Олег");
     EXPECT_TRUE(CachedClientsMap().empty());
 }
 
 TEST(CachedClientsMapTest, AClientFoundBeforeAnInsertStaysInPlace) {
     CachedClientsMap clients(seasonRows());
-    const ClientRecord* found = clients.find("cl-2");
+    const ClientLookupRecord* found = clients.find("cl-2");
     ASSERT_NE(found, nullptr);
     ClientRecord given;
     given.last_name = "Сидоров";
     clients.insert("cl-2", given);
-    EXPECT_EQ(found->last_name, "Петрова");  // still readable
-    EXPECT_EQ(clients.find("cl-2")->last_name, "Сидоров");
+    EXPECT_EQ(found->display_name, "Петрова");  // still readable
+    EXPECT_EQ(clients.find("cl-2")->display_name, "Сидоров");
+    EXPECT_EQ(clients.size(), 3u);
 }
 
 TEST(CachedClientsMapTest, CopiesAndMovesKeepEveryClient) {
     auto original = std::make_unique<CachedClientsMap>(seasonRows());
-    const ClientRecord expected = *original->find("cl-2");
     ClientRecord given;
     given.last_name = "Сидоров";
     original->insert("cl-7", given);
 
     const CachedClientsMap copy = *original;
-    CachedClientsMap assigned;
-    assigned = *original;
-    CachedClientsMap& same = assigned;
-    assigned = same;  // self-assignment keeps the map
+    EXPECT_EQ(copy.find("cl-1"), original->find("cl-1"));  // the decoded records are shared
     CachedClientsMap moved = std::move(*original);
-    EXPECT_TRUE(original->empty());
-    EXPECT_EQ(original->find("cl-2"), nullptr);
-    original.reset();  // the copies hold the rows themselves
-
-    for (const CachedClientsMap* map : std::vector<const CachedClientsMap*>{&copy, &assigned, &moved}) {
-        ASSERT_NE(map->find("cl-2"), nullptr);
-        expectSameClient(*map->find("cl-2"), expected);
-        EXPECT_EQ(map->find("cl-1")->first_name, "Пётр");
-        EXPECT_EQ(map->find("cl-7")->last_name, "Сидоров");
-        EXPECT_EQ(map->size(), 3u);
+    original.reset();
+    for (const CachedClientsMap* map : std::vector<const CachedClientsMap*>{&copy, &moved}) {
+        ASSERT_NE(map->find("cl-1"), nullptr);
+        EXPECT_EQ(map->find("cl-1")->display_name, "Иванов Пётр");
+        EXPECT_EQ(map->find("cl-7")->display_name, "Сидоров");
+        EXPECT_EQ(map->size(), 4u);
     }
-    CachedClientsMap moveAssigned;
-    moveAssigned = std::move(moved);
-    EXPECT_EQ(moveAssigned.find("cl-1")->first_name, "Пётр");
-    EXPECT_TRUE(moved.empty());  // NOLINT(bugprone-use-after-move): a moved-from map is empty
 }
 
-// Threads that race on the lazy projection: without the lock the table of
-// projected records can be torn and the threads see different records.
+// Lookups from several threads see one record per client.
 TEST(CachedClientsMapTest, LookupsFromSeveralThreadsShareOneRecord) {
     std::vector<CachedEntityRecord> many;
     for (int i = 0; i < 200; ++i) {
         many.push_back(
             cachedClientsMapClientRow("cl-" + std::to_string(i), {{"full_name", "Клиент " + std::to_string(i)}}));
     }
-    const CachedClientsMap clients(std::make_shared<const std::vector<CachedEntityRecord>>(std::move(many)));
-    std::vector<std::vector<const ClientRecord*>> found(4);
+    const CachedClientsMap clients(many);
+    std::vector<std::vector<const ClientLookupRecord*>> found(4);
     std::vector<std::thread> threads;
     for (auto& list : found) {
         threads.emplace_back([&clients, &list] {
@@ -127,7 +133,7 @@ TEST(CachedClientsMapTest, LookupsFromSeveralThreadsShareOneRecord) {
     }
     for (std::thread& thread : threads) thread.join();
     for (const auto& list : found) EXPECT_EQ(list, found.front());
-    EXPECT_EQ(found.front()[7]->first_name, "7");
+    EXPECT_EQ(found.front()[7]->display_name, "Клиент 7");
 }
 
 }  // namespace

@@ -107,8 +107,8 @@ TEST(ClientProjectionTest, DisplayNameDropsBlankPartsAndKeepsTheOthersAsTheyAre)
 }
 
 TEST(ClientProjectionTest, AReferencedClientLendsItsNumberOnlyWhenProjectedFromThatId) {
-    const ClientRecord listed = projectClientRecord(clientRow({{"full_name", "Иванов"}}, "cl-7"));
-    ClientRecord server;  // a record of another id
+    const ClientLookupRecord listed = projectClientLookupRecord(clientRow({{"full_name", "Иванов"}}, "cl-7"));
+    ClientLookupRecord server;  // a record of another id
     server.id = 12;
     server.local_client_id = "cl-8";
     EXPECT_EQ(referencedClientNumber(&listed, "cl-7"), entityNumber("cl-7"));
