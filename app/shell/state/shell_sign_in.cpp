@@ -177,8 +177,8 @@ QCoro::Task<ServerLoginResult> ShellSignIn::loginWithServer(std::string login, s
     try {
         // The exchange with the server runs beside the start-up check; the
         // login's writes wait for its end.
-        result = co_await registrar.loginWithServer(std::move(login), std::move(password),
-                                                    [self] { return self->awaitEntityCacheCheck(); });
+        SyncDeviceRegistrar::BeforeLoginWrites beforeWrites = [self] { return self->awaitEntityCacheCheck(); };
+        result = co_await registrar.loginWithServer(std::move(login), std::move(password), std::move(beforeWrites));
     } catch (const StateError& error) {
         rethrowLoginFailureForPerson(error);
     }
