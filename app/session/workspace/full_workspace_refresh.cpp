@@ -8,7 +8,6 @@
 #include "core/database/main_database.h"
 #include "session/records/role_words.h"
 #include "session/scope/preferred_point.h"
-#include "session/workspace/event_loop_turn.h"
 #include "session/workspace/selected_point_store.h"
 #include "session/workspace/users_repository.h"
 
@@ -91,12 +90,7 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
         clearSelectedPoint(services.database);
     scope.selectedPoint = chosen;
 
-    // The long steps of a season (the client list, the rentals and bikes)
-    // each run on a turn of the event loop of their own, so that the window
-    // stays responsive between them.
-    co_await nextEventLoopTurn();
     shell.setClients(listCachedClients(reader.store(), services.clock, kCachedListCap, &memo));
-    co_await nextEventLoopTurn();
 
     const std::optional<RentalPoint> point = currentScopedPoint(scope);
     const AppSection section = shell.selectedSection();
@@ -109,17 +103,14 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
         shell.reportCache() = reports;
     }
 
-    co_await nextEventLoopTurn();
     // Bikes count as rented only while a running rental of any point holds
     // them: every running rental is read, not a first page of them. The
     // rental-to-point map is built afresh for this pass.
     shell.workspaceLists().rentalPointMap.clear();
     refreshRentalsAndInventoryScope(shell, reader, memo);
     shell.updateEditorPoints();
-    co_await nextEventLoopTurn();
     runScopedRepairRefresh(shell, reader, memo);
     runScopedCatalogRefresh(shell, reader, memo);
-    co_await nextEventLoopTurn();
     co_await shell.reloadDashboardTasks(point);
 
     FullRefreshState cash = shell.fullRefreshState();
