@@ -697,16 +697,18 @@ ClientCardTraces ShellClientCards::clientCardTraces(const ClientRecord& client) 
 
 void ShellClientCards::clearClientEditorIfShowing(const ClientRecord& client) {
     if (!section_.selected || !isSameClient(*section_.selected, client)) return;
-    section_.selected.reset();
-    section_.editor = ClientEditorInputs{};
-    section_.capture = PassportCaptureState{};
+    resetClientEditor();
     if (!cardDialog_.isNull()) cardDialog_->done(QDialog::Rejected);
 }
 
-void ShellClientCards::prepareNewClientEditor(const std::string& referralSource) {
+void ShellClientCards::resetClientEditor() {
     section_.selected.reset();
     section_.editor = ClientEditorInputs{};
     section_.capture = PassportCaptureState{};
+}
+
+void ShellClientCards::prepareNewClientEditor(const std::string& referralSource) {
+    resetClientEditor();
     section_.editor.referralSource = referralSource;
 }
 

@@ -182,6 +182,8 @@ public:
 
 private:
     void changed();
+    // Empties the card: no selected client, blank fields, no passport scan.
+    void resetClientEditor();
     void filterShownClients();
     void followBusyFlag();
     // The bodies of the busy actions (coroutines over copies).

@@ -68,8 +68,8 @@ bool isStillChosenRentalClient(NewRentalClientChecks& checks, const ClientRecord
     return chosen && chosen->id == client.id;
 }
 
-QCoro::Task<void> runNewRentalClientChecks(std::shared_ptr<NewRentalClientChecks> checks, ClientRecord client,
-                                           bool photoCheck, bool clubCardCheck) {
+QCoro::Task<void> afterRentalClientChosen(std::shared_ptr<NewRentalClientChecks> checks, ClientRecord client,
+                                          bool photoCheck, bool clubCardCheck) {
     if (photoCheck) {
         try {
             static_cast<void>(co_await confirmClientIdentityByPhoto(checks.get(), client));

@@ -45,8 +45,8 @@ private:
 // then, while the same client is chosen, the club card profile check when
 // `clubCardCheck`. A photo that cannot be loaded ends the chain quietly
 // (the check before issuing asks again).
-QCoro::Task<void> runNewRentalClientChecks(std::shared_ptr<NewRentalClientChecks> checks, ClientRecord client,
-                                           bool photoCheck, bool clubCardCheck);
+QCoro::Task<void> afterRentalClientChosen(std::shared_ptr<NewRentalClientChecks> checks, ClientRecord client,
+                                          bool photoCheck, bool clubCardCheck);
 
 // Whether `client` is still the chosen client of an open form.
 bool isStillChosenRentalClient(NewRentalClientChecks& checks, const ClientRecord& client);
