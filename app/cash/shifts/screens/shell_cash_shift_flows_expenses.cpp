@@ -123,7 +123,7 @@ QCoro::Task<void> ShellCashShiftFlows::openExpenseDialog(std::optional<CashOpera
     inputs.points = points;
     inputs.employees = shell.employees;
     inputs.allowGeneral = login && isAdministratorLogin(&*login);
-    if (catalogCategories && login && isSuperAdminRoleWord(login->role)) {
+    if (canEditExpenseCategoryList(login ? &*login : nullptr, catalogCategories)) {
         AppShellState* state = &shell;
         inputs.editCategories = [state](QPointer<QWidget> form) {
             return editExpenseCategoryList(state, std::move(form));

@@ -213,6 +213,15 @@ TEST(ExpenseEditorRulesTest, TheStoreChecksInTheirOrder) {
     EXPECT_EQ(expenseCategory(form(kCentre, "1", "  ")), "Расходы");
 }
 
+TEST(ExpenseEditorRulesTest, OnlyASuperAdministratorEditsTheCatalogCategoryList) {
+    const LoginRecord superAdmin = rulesLogin("super_admin");
+    const LoginRecord admin = rulesLogin("admin");
+    EXPECT_TRUE(canEditExpenseCategoryList(&superAdmin, true));
+    EXPECT_FALSE(canEditExpenseCategoryList(&superAdmin, false));
+    EXPECT_FALSE(canEditExpenseCategoryList(&admin, true));
+    EXPECT_FALSE(canEditExpenseCategoryList(nullptr, true));
+}
+
 TEST(ExpenseEditorRulesTest, TextsOfTheEditor) {
     EXPECT_EQ(expenseSaveFailureText("Выберите точку для расхода", "Готово"), "Выберите точку для расхода");
     EXPECT_EQ(expenseSaveFailureText(" Готово ", "Готово"), kExpenseSaveFailedText);

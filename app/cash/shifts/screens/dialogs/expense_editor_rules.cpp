@@ -81,6 +81,10 @@ ExpenseFormValues initExpenseForm(const std::optional<CashOperationRecord>& row,
     return values;
 }
 
+bool canEditExpenseCategoryList(const LoginRecord* login, bool categoriesFromCatalog) {
+    return categoriesFromCatalog && login != nullptr && isSuperAdminRoleWord(login->role);
+}
+
 bool isGeneralExpense(const LoginRecord* login, const ExpenseFormValues& values) {
     return values.general && login != nullptr && isAdministratorLogin(login);
 }

@@ -53,6 +53,10 @@ ExpenseFormValues initExpenseForm(const std::optional<CashOperationRecord>& row,
                                   const ExpenseFormValues& previous, const std::vector<RentalPoint>& points,
                                   const std::optional<RentalPoint>& defaultPoint, QDate today);
 
+// The category list is edited only where the catalog manages it, and only
+// by a super administrator; never without a login.
+bool canEditExpenseCategoryList(const LoginRecord* login, bool categoriesFromCatalog);
+
 // The general flag counts only for an administrator.
 bool isGeneralExpense(const LoginRecord* login, const ExpenseFormValues& values);
 // None for a general expense, else the chosen point.
