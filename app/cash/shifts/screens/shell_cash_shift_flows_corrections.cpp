@@ -112,7 +112,7 @@ QCoro::Task<void> ShellCashShiftFlows::editStandaloneExpense(bool cancel, std::s
         co_return;
     }
     const std::optional<CashOperationCorrectionRequest> request =
-        co_await showCashOperationCorrectionDialog(dialogContext(), cancel, "Корректировка: " + label, **state);
+        co_await openCashCorrectionDialog(dialogContext(), cancel, "Корректировка: " + label, **state);
     if (!request) co_return;
     const std::optional<RentalPoint> point = chooseCorrectionAuditPoint(**state);
     if (!point) {

@@ -173,7 +173,7 @@ std::unique_ptr<QDialog> buildCashOperationCorrectionDialog(
     return dialog;
 }
 
-QCoro::Task<std::optional<CashOperationCorrectionRequest>> showCashOperationCorrectionDialog(
+QCoro::Task<std::optional<CashOperationCorrectionRequest>> openCashCorrectionDialog(
     QPointer<QWidget> context, bool cancelMode, std::string title, CashOperationCorrectionState state) {
     auto answer = std::make_shared<std::optional<CashOperationCorrectionRequest>>();
     static_cast<void>(

@@ -36,7 +36,8 @@ std::unique_ptr<QDialog> buildCashOperationCorrectionDialog(
     bool cancelMode, const std::string& title, const CashOperationCorrectionState& state,
     std::shared_ptr<std::optional<CashOperationCorrectionRequest>> answer, QWidget* parent = nullptr);
 // The request, or none when the dialog was left with "Назад".
-QCoro::Task<std::optional<CashOperationCorrectionRequest>> showCashOperationCorrectionDialog(
-    QPointer<QWidget> context, bool cancelMode, std::string title, CashOperationCorrectionState state);
+QCoro::Task<std::optional<CashOperationCorrectionRequest>> openCashCorrectionDialog(QPointer<QWidget> context,
+                                                                                    bool cancelMode, std::string title,
+                                                                                    CashOperationCorrectionState state);
 
 }  // namespace nurv
