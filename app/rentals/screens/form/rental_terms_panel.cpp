@@ -59,7 +59,7 @@ DateTimeField::DateTimeField(const QString& label, const QString& objectName, Cl
     chip_ = new QPushButton(this);
     chip_->setObjectName(objectName + QStringLiteral("-date"));
     setAppButtonLook(chip_, AppButtonLook::tonal);
-    connect(chip_, &QPushButton::clicked, this, [this] { pickDate(); });
+    connect(chip_, &QPushButton::clicked, this, [this] { pickDateKeepingTime(); });
     row->addWidget(chip_, 1);
     auto* clockBox = new QWidget(this);
     clockBox->setFixedWidth(116);
@@ -113,7 +113,7 @@ void DateTimeField::stepBy(std::int64_t minutes) {
     onChange_(value_ + std::chrono::minutes(minutes));
 }
 
-void DateTimeField::pickDate() {
+void DateTimeField::pickDateKeepingTime() {
     if (!enabled_ || !onChange_) return;
     const std::unique_ptr<QDialog> picker(
         makeDatePickerDialog(QStringLiteral("date-picker"), QStringLiteral("Выбор даты"), QDate(2020, 1, 1),

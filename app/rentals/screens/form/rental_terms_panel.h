@@ -55,7 +55,7 @@ public:
     const Instant& value() const { return value_; }
     // The chip's tap: the picker with the field's date; the chosen day at
     // the field's hour and minute.
-    void pickDate();
+    void pickDateKeepingTime();
 
 private:
     void stepBy(std::int64_t minutes);

@@ -255,7 +255,7 @@ void RentalsScreen::buildToolbars(QVBoxLayout* layout) {
         auto* button = new ToolbarActionItem(
             {QString::fromUtf8(q.label),
              [this, b = q.button] {
-                 change([&](RentalsScreenState& s) { applyRentalQuickFilter(s, b, clock_.now()); });
+                 change([&](RentalsScreenState& s) { applyQuickStatusFilter(s, b, clock_.now()); });
              },
              q.glyph ? rentalGlyphIcon(*q.glyph, colors.primary) : QIcon()});
         button->setObjectName(QStringLiteral("rentals_quick_") + QLatin1String(q.name));

@@ -109,7 +109,7 @@ bool boardDayIsCurrent(const RentalsScreenState& state) {
     return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
-void applyRentalQuickFilter(RentalsScreenState& state, RentalQuickFilter button, const Instant& now) {
+void applyQuickStatusFilter(RentalsScreenState& state, RentalQuickFilter button, const Instant& now) {
     state.searchText.clear();
     state.appliedSearch.clear();
     std::string dates;

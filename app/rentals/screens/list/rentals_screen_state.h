@@ -69,7 +69,7 @@ bool boardDayIsCurrent(const RentalsScreenState& state);
 
 enum class RentalQuickFilter { all, today, active, late, unpaid, closed, reset, history };
 // Clears the search, then sets status and dates as the button says.
-void applyRentalQuickFilter(RentalsScreenState& state, RentalQuickFilter button, const Instant& now);
+void applyQuickStatusFilter(RentalsScreenState& state, RentalQuickFilter button, const Instant& now);
 
 // A click on a column: the same column reverses, another starts in its
 // own direction.

@@ -559,7 +559,7 @@ TEST_F(NewRentalFormViewTest, TheDatePickerIsRussianAndKeepsTheTime) {
             calendar->setSelectedDate(QDate(2026, 6, 5));
             QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("date-picker-choose")), Qt::LeftButton);
         });
-        field.pickDate();
+        field.pickDateKeepingTime();
         EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("пн"), QStringLiteral("июнь"), QStringLiteral("Отмена")}));
         ASSERT_TRUE(changed.has_value());
         EXPECT_EQ(*changed, clock.now() + std::chrono::hours(24 * 4));

@@ -330,7 +330,7 @@ TEST(RentalQuickFilters, PairsLeaveTheSameStateAndClearTheSearch) {
         s.searchText = s.appliedSearch = "x";
         s.dateFrom = s.dateTo = "01.05.2026";
         s.statusFilter = "rental_late";
-        applyRentalQuickFilter(s, button, now);
+        applyQuickStatusFilter(s, button, now);
         EXPECT_EQ(s.appliedSearch, "");
         return std::tuple(s.statusFilter, s.dateFrom, s.dateTo);
     };
