@@ -566,7 +566,7 @@ TariffCataloguePanelInputs RentalManagementWorkspace::tariffCatalogueInputs() {
     panel.store = inputs_.store;
     panel.saveCategory = inputs_.save;
     panel.refreshRegistry = inputs_.refresh;
-    panel.retryPendingSave = inputs_.retryPendingSave;
+    panel.retryPendingCategorySave = inputs_.retryPendingCategorySave;
     panel.notice = inputs_.notice;
     panel.editTariff = inputs_.dialogs.editCatalogueTariff;
     panel.editClubPrices = inputs_.dialogs.editClubPrices;

@@ -49,7 +49,7 @@ struct RentalManagementInputs {
     std::function<QCoro::Task<void>(InventoryCategory)> save;
     std::function<QCoro::Task<void>()> refresh;
     // The check of the account's kept category save.
-    std::function<QCoro::Task<void>()> retryPendingSave;
+    std::function<QCoro::Task<void>()> retryPendingCategorySave;
     std::function<std::vector<IdTitleOption>()> loadFleetOptions;
     // The 4-second notice at the bottom of the window.
     std::function<void(const std::string&)> notice;

@@ -81,7 +81,7 @@ QWidget* rentalManagementPageOver(AppShellRuntime* shell, const std::shared_ptr<
     inputs.save = [shell](InventoryCategory category) { return shell->saveInventoryCategory(std::move(category)); };
     inputs.refresh = [shell] { return shell->refreshCategoryRegistryNow(); };
     std::weak_ptr<StoredInventoryCategoryRegistry> held = store;
-    inputs.retryPendingSave = [shell, held] {
+    inputs.retryPendingCategorySave = [shell, held] {
         return checkPendingInventoryCategorySave(held, shell->inventoryCategoryServer());
     };
     inputs.loadFleetOptions = [held]() -> std::vector<IdTitleOption> {

@@ -275,9 +275,10 @@ QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
         buttons->addWidget(refresh);
         QPushButton* retry = makeAppButton(QStringLiteral("Проверить сохранение"),
                                            QStringLiteral("retry_pending_category_save"), AppButtonLook::outlined);
-        retry->setEnabled(!saving && static_cast<bool>(inputs.retryPendingSave));
+        retry->setEnabled(!saving && static_cast<bool>(inputs.retryPendingCategorySave));
         QObject::connect(retry, &QPushButton::clicked, panel, [inputs] {
-            if (inputs.retryPendingSave) static_cast<void>(refreshWithNotice(inputs.retryPendingSave, inputs.notice));
+            if (inputs.retryPendingCategorySave)
+                static_cast<void>(refreshWithNotice(inputs.retryPendingCategorySave, inputs.notice));
         });
         buttons->addWidget(retry);
         buttons->addStretch(1);

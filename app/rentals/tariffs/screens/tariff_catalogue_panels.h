@@ -32,7 +32,7 @@ struct TariffCataloguePanelInputs {
     std::function<QCoro::Task<void>(InventoryCategory)> saveCategory;
     std::function<QCoro::Task<void>()> refreshRegistry;
     // The check of the account's kept category save ("Проверить сохранение").
-    std::function<QCoro::Task<void>()> retryPendingSave;
+    std::function<QCoro::Task<void>()> retryPendingCategorySave;
     // The 4-second notice.
     std::function<void(const std::string&)> notice;
     // Opens the help topic "rental_tariffs"; none: "Как это работает" is not

@@ -97,7 +97,7 @@ TEST_F(RentalManagementPageTest, TheCheckOfAKeptCategorySaveRunsFromTheTariffSet
     TariffCataloguePanelInputs inputs;
     inputs.store = store;
     inputs.notice = [this](const std::string& text) { notices.push_back(text); };
-    inputs.retryPendingSave = [&checks] { return failingPendingSaveCheck(&checks); };
+    inputs.retryPendingCategorySave = [&checks] { return failingPendingSaveCheck(&checks); };
     {
         TariffSettingsPanel panel(inputs);
         // No help opener given: "Как это работает" is not offered.
