@@ -48,10 +48,10 @@ std::optional<Instant> localOccurredAt(const std::optional<std::string>& occurre
     return at->toLocal();
 }
 
-bool passesCommonRule(const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock,
-                      const std::string& date, const std::string& category, double amount,
-                      const std::string& paymentType, const std::string& pointName, const std::string& person,
-                      const std::string& comment, const std::string& localState) {
+bool cashRowMatchesFilters(const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock,
+                           const std::string& date, const std::string& category, double amount,
+                           const std::string& paymentType, const std::string& pointName, const std::string& person,
+                           const std::string& comment, const std::string& localState) {
     if (!filters.paymentFilter.empty() && filters.paymentFilter != trimText(paymentType)) return false;
     if (!filters.employeeFilter.empty() && filters.employeeFilter != trimText(person)) return false;
     if (!matchesSearchQuery(filters.searchText, {date, localizeCashCategoryLabel(category), wholeAmountText(amount),
@@ -352,14 +352,15 @@ std::string cashExpenseEmployeeLabel(const CashOperationRecord& row, const CashE
 
 bool cashIncomeMatchesFilters(const CashIncomeRecord& row, const CashScreenFilters& filters,
                               const CashDateBounds& bounds, const Clock& clock) {
-    return passesCommonRule(filters, bounds, clock, row.date, row.category, row.amount, row.payment_type,
-                            row.point_name, row.actor_name, row.comment, row.local_state);
+    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, row.amount, row.payment_type,
+                                 row.point_name, row.actor_name, row.comment, row.local_state);
 }
 
 bool cashExpenseMatchesFilters(const CashOperationRecord& row, const CashEmployeeNames& employees,
                                const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock) {
-    return passesCommonRule(filters, bounds, clock, row.date, row.category, row.amount, row.payment_type,
-                            row.point_name, cashExpenseEmployeeLabel(row, employees), row.comment, row.local_state);
+    return cashRowMatchesFilters(filters, bounds, clock, row.date, row.category, row.amount, row.payment_type,
+                                 row.point_name, cashExpenseEmployeeLabel(row, employees), row.comment,
+                                 row.local_state);
 }
 
 bool cashShiftMatchesFilters(const EmployeeShiftRecord& row, const CashScreenFilters& filters,
