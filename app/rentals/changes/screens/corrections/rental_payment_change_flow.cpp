@@ -52,7 +52,7 @@ bool cancelledItemStatus(const std::string& status) {
     return word == "cancelled" || word == "canceled";
 }
 
-std::vector<RentalRecord> distinctRows(std::vector<RentalRecord> rows) {
+std::vector<RentalRecord> distinctRowsById(std::vector<RentalRecord> rows) {
     std::vector<RentalRecord> kept;
     std::set<std::int64_t> seen;
     for (RentalRecord& row : rows)
@@ -304,7 +304,7 @@ QCoro::Task<void> allocateRentalPaymentFromList(RentalChangeShell* shell, Rental
 QCoro::Task<void> changeRentalPaymentFromList(RentalChangeShell* shell, RentalPaymentChangeHooks hooks,
                                               std::vector<RentalRecord> rows, std::string choice,
                                               ProtectedActionAppliedMarker* applied) {
-    std::vector<RentalRecord> kept = distinctRows(std::move(rows));
+    std::vector<RentalRecord> kept = distinctRowsById(std::move(rows));
     if (kept.empty()) {
         co_await refuse(shell, "Прокат не выбран.");
         co_return;
