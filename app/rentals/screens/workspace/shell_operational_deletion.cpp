@@ -46,7 +46,7 @@ QCoro::Task<void> ShellOperationalDeletion::showOperationError(std::string title
     co_await runtime_.state.showOperationError(std::move(title), std::move(error));
 }
 
-QCoro::Task<std::optional<std::string>> ShellOperationalDeletion::askOperationalDeletion(
+QCoro::Task<std::optional<std::string>> ShellOperationalDeletion::showOperationalDeletionDialog(
     std::string title, OperationalDeletionPreview preview) {
     QPointer<QWidget> window = dialogWindow_ ? dialogWindow_() : QPointer<QWidget>();
     co_return co_await confirmOperationalDeletion(window, QString::fromStdString(title), std::move(preview));

@@ -35,8 +35,8 @@ public:
                                   std::chrono::seconds timeout) override;
     QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action, std::string title) override;
     QCoro::Task<void> showOperationError(std::string title, std::exception_ptr error) override;
-    QCoro::Task<std::optional<std::string>> askOperationalDeletion(std::string title,
-                                                                   OperationalDeletionPreview preview) override;
+    QCoro::Task<std::optional<std::string>> showOperationalDeletionDialog(std::string title,
+                                                                          OperationalDeletionPreview preview) override;
     void bumpWorkspaceRefreshGeneration() override;
     QCoro::Task<void> syncThenRefreshCashDrawer() override;
     QCoro::Task<void> reloadWorkspaceData() override;

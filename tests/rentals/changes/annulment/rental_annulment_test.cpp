@@ -234,7 +234,8 @@ public:
         errors.push_back(title);
         co_return;
     }
-    QCoro::Task<std::optional<std::string>> askOperationalDeletion(std::string, OperationalDeletionPreview) override {
+    QCoro::Task<std::optional<std::string>> showOperationalDeletionDialog(std::string,
+                                                                          OperationalDeletionPreview) override {
         co_return std::nullopt;
     }
     void bumpWorkspaceRefreshGeneration() override {}

@@ -71,8 +71,8 @@ public:
         }
         co_return;
     }
-    QCoro::Task<std::optional<std::string>> askOperationalDeletion(std::string title,
-                                                                   OperationalDeletionPreview) override {
+    QCoro::Task<std::optional<std::string>> showOperationalDeletionDialog(std::string title,
+                                                                          OperationalDeletionPreview) override {
         dialogs.push_back(title);
         co_return reason;
     }
@@ -159,6 +159,24 @@ TEST_F(OperationalDeletionFlowTest, AnAdministratorDeletesWithThePreviewsTokenAn
     EXPECT_EQ(cleared, (std::vector<std::string>{kSeedRental}));
     EXPECT_EQ(shell->generationBumps, 1);
     EXPECT_EQ(shell->statuses, (std::vector<std::string>{"Прокат и связанные доходы удалены"}));
+}
+
+TEST_F(OperationalDeletionFlowTest, ThePreviewAndTheExecutionEachAskForTheirOwnToken) {
+    shell->answers = {previewFor("repair", "r-9", 7), Json::object(), "fail"};
+    const OperationalDeletionPreview preview =
+        runTask(requestOperationalDeletionPreview(shell.get(), "repair", "r-9", 7));
+    EXPECT_EQ(preview.previewToken, "pv-1");
+    EXPECT_EQ(preview.revision, 7);
+    runTask(executeOperationalDeletion(shell.get(), "repair", "r-9", 7, "pv-1", "Ошибка ввода"));
+    ASSERT_EQ(shell->posted.size(), 2U);
+    EXPECT_EQ(shell->posted[0].token, "token-1");
+    EXPECT_EQ(shell->posted[1].path, "/api/operational-deletions/execute");
+    EXPECT_EQ(shell->posted[1].token, "token-2");
+    EXPECT_EQ(shell->posted[1].body["expected_revision"], 7);
+    EXPECT_EQ(shell->posted[1].body["reason"], "Ошибка ввода");
+    // A refused execution reaches the caller.
+    EXPECT_THROW(runTask(executeOperationalDeletion(shell.get(), "repair", "r-9", 7, "pv-1", "Ошибка ввода")),
+                 ApiHttpError);
 }
 
 TEST_F(OperationalDeletionFlowTest, RefusalsBeforeTheExecution) {

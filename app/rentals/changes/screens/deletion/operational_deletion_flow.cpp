@@ -28,24 +28,17 @@ QCoro::Task<void> performOperationalDeletion(OperationalDeletionShell* shell, st
     if (!shell->usesNextBackend())
         throw StateError("Безвозвратное удаление доступно только при подключении к рабочему серверу.");
     if (shell->isOffline()) throw StateError("Безвозвратное удаление требует подключения к серверу.");
-    const std::string previewToken = co_await shell->accessToken();
-    const Json answer = co_await shell->postApiJson(
-        kPreviewPath, operationalDeletionPreviewBody(target.kind, target.recordId, target.expectedRevision),
-        previewToken, kPreviewTimeout);
-    OperationalDeletionPreview preview = readOperationalDeletionPreview(answer);
+    OperationalDeletionPreview preview =
+        co_await requestOperationalDeletionPreview(shell, target.kind, target.recordId, target.expectedRevision);
     if (!previewMatchesRecord(preview, target.kind, target.recordId, target.expectedRevision))
         throw StateError("Запись изменилась во время проверки. Обновите данные и повторите.");
     if (!preview.blockers.empty()) throw StateError(operationalDeletionBlockedText(preview.blockers));
     const std::string revisionToken = preview.previewToken;
     const std::int64_t revision = preview.revision;
-    const std::optional<std::string> reason = co_await shell->askOperationalDeletion(target.label, std::move(preview));
+    const std::optional<std::string> reason =
+        co_await shell->showOperationalDeletionDialog(target.label, std::move(preview));
     if (!reason) co_return;
-    const std::string token = co_await shell->accessToken();
-    static_cast<void>(
-        co_await shell->postApiJson(kExecutePath,
-                                    operationalDeletionExecuteBody(target.kind, target.recordId, revision,
-                                                                   generateUuidV4(), revisionToken, *reason),
-                                    token, kExecuteTimeout));
+    co_await executeOperationalDeletion(shell, target.kind, target.recordId, revision, revisionToken, *reason);
     markProtectedActionApplied(run->applied);
     if (target.afterDeletion) target.afterDeletion();
     shell->bumpWorkspaceRefreshGeneration();
@@ -73,6 +66,24 @@ QCoro::Task<void> showRefusal(OperationalDeletionShell* shell, std::string title
 }
 
 }  // namespace
+
+QCoro::Task<OperationalDeletionPreview> requestOperationalDeletionPreview(OperationalDeletionShell* shell,
+                                                                          std::string kind, std::string recordId,
+                                                                          std::int64_t expectedRevision) {
+    const std::string token = co_await shell->accessToken();
+    const Json answer = co_await shell->postApiJson(
+        kPreviewPath, operationalDeletionPreviewBody(kind, recordId, expectedRevision), token, kPreviewTimeout);
+    co_return readOperationalDeletionPreview(answer);
+}
+
+QCoro::Task<void> executeOperationalDeletion(OperationalDeletionShell* shell, std::string kind, std::string recordId,
+                                             std::int64_t expectedRevision, std::string previewToken,
+                                             std::string reason) {
+    const std::string token = co_await shell->accessToken();
+    const Json body =
+        operationalDeletionExecuteBody(kind, recordId, expectedRevision, generateUuidV4(), previewToken, reason);
+    static_cast<void>(co_await shell->postApiJson(kExecutePath, body, token, kExecuteTimeout));
+}
 
 std::string operationalDeletionAccessText(AccessDenialReason reason) {
     switch (reason) {

@@ -40,8 +40,8 @@ public:
     virtual QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action, std::string title) = 0;
     virtual QCoro::Task<void> showOperationError(std::string title, std::exception_ptr error) = 0;
     // The trimmed reason, or none when cancelled or with no view shown.
-    virtual QCoro::Task<std::optional<std::string>> askOperationalDeletion(std::string title,
-                                                                           OperationalDeletionPreview preview) = 0;
+    virtual QCoro::Task<std::optional<std::string>> showOperationalDeletionDialog(
+        std::string title, OperationalDeletionPreview preview) = 0;
     virtual void bumpWorkspaceRefreshGeneration() = 0;
     virtual QCoro::Task<void> syncThenRefreshCashDrawer() = 0;
     virtual QCoro::Task<void> reloadWorkspaceData() = 0;
@@ -60,6 +60,17 @@ struct OperationalDeletionTarget {
     // Runs after the server confirmed the deletion.
     std::function<void()> afterDeletion;
 };
+
+// POST "/api/operational-deletions/preview" with a fresh bearer token, one
+// attempt within 15 s; the answer read as a preview.
+QCoro::Task<OperationalDeletionPreview> requestOperationalDeletionPreview(OperationalDeletionShell* shell,
+                                                                          std::string kind, std::string recordId,
+                                                                          std::int64_t expectedRevision);
+// POST "/api/operational-deletions/execute" with a new operation id, the
+// preview's token and the reason, one attempt within 30 s.
+QCoro::Task<void> executeOperationalDeletion(OperationalDeletionShell* shell, std::string kind, std::string recordId,
+                                             std::int64_t expectedRevision, std::string previewToken,
+                                             std::string reason);
 
 // The refusal text of a denied deletion.
 std::string operationalDeletionAccessText(AccessDenialReason reason);
