@@ -142,9 +142,9 @@ namespace {
 
 // The face preview of the current backend, offered when the client has live
 // rows or a photo address, or (for the list) a server id.
-std::optional<DeferredFileImage> facePreviewSource(const ClientRecord& client,
-                                                   const std::vector<ClientPhotoOutboxRow>& rows,
-                                                   const ClientPhotoContext& context, bool withoutRows) {
+std::optional<DeferredFileImage> buildClientFacePreview(const ClientRecord& client,
+                                                        const std::vector<ClientPhotoOutboxRow>& rows,
+                                                        const ClientPhotoContext& context, bool withoutRows) {
     const ClientPhotoOwner owner = clientPhotoOwnerOf(client);
     const bool offered = !listClientPhotos(owner, rows).empty() || !isBlank(client.photo_url.value_or(std::string())) ||
                          (withoutRows && !isBlank(owner.server_id.value_or(std::string())));
@@ -161,21 +161,21 @@ std::optional<DeferredFileImage> clientHoverPhotoSource(const ClientRecord& clie
                                                         const std::vector<ClientPhotoOutboxRow>& rows,
                                                         const ClientPhotoContext& context) {
     if (!context.facePreview) return remoteClientThumbnailSource(client, rows, context);
-    return facePreviewSource(client, rows, context, true);
+    return buildClientFacePreview(client, rows, context, true);
 }
 
 std::optional<DeferredFileImage> clientRowAvatarSource(const ClientRecord& client,
                                                        const std::vector<ClientPhotoOutboxRow>& rows,
                                                        const ClientPhotoContext& context) {
     if (!context.facePreview) return std::nullopt;
-    return facePreviewSource(client, rows, context, true);
+    return buildClientFacePreview(client, rows, context, true);
 }
 
 std::optional<DeferredFileImage> clientCardPhotoSource(const ClientRecord& client,
                                                        const std::vector<ClientPhotoOutboxRow>& rows,
                                                        const ClientPhotoContext& context) {
     if (!context.facePreview) return remoteClientThumbnailSource(client, rows, context);
-    return facePreviewSource(client, rows, context, false);
+    return buildClientFacePreview(client, rows, context, false);
 }
 
 QCoro::Task<QImage> loadClientImage(ClientImageSource source, std::shared_ptr<DeferredImageCache> cache,
