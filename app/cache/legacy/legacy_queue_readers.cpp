@@ -18,7 +18,7 @@ std::vector<ClientPhotoOutboxRow> listLegacyClientPhotoOutbox(MainDatabase& data
 std::vector<OutboxJournalEntry> listLegacyOutboxOperations(MainDatabase& database, std::int64_t limit) {
     std::shared_ptr<SqliteDatabase> db = database.open();
     return readLegacyRecords(db->query("SELECT * FROM outbox_operations ORDER BY created_at DESC LIMIT ?", {limit}),
-                             &outboxJournalEntryFromRow);
+                             &readLegacyOperationRow);
 }
 
 }  // namespace nurv

@@ -22,7 +22,7 @@ Instant requiredTime(const Json& row, std::string_view column) {
 
 }  // namespace
 
-OutboxJournalEntry outboxJournalEntryFromRow(const Json& row) {
+OutboxJournalEntry readLegacyOperationRow(const Json& row) {
     OutboxJournalEntry entry;
     entry.id = requiredText(row, "id");
     requiredText(row, "device_id");

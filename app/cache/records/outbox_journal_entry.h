@@ -31,6 +31,6 @@ struct OutboxJournalEntry {
 // and server_response_json may be null. created_at and updated_at must read
 // as ISO-8601 times (RowValueTypeError otherwise), though only updated_at is
 // kept.
-OutboxJournalEntry outboxJournalEntryFromRow(const Json& row);
+OutboxJournalEntry readLegacyOperationRow(const Json& row);
 
 }  // namespace nurv

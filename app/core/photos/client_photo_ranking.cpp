@@ -37,7 +37,7 @@ int clientPhotoKindRank(std::string_view photoKind) {
     return 2;
 }
 
-bool clientPhotoRowBefore(const ClientPhotoOutboxRow& a, const ClientPhotoOutboxRow& b) {
+bool compareClientPhotoRows(const ClientPhotoOutboxRow& a, const ClientPhotoOutboxRow& b) {
     const int rankA = clientPhotoKindRank(a.photo_kind);
     const int rankB = clientPhotoKindRank(b.photo_kind);
     if (rankA != rankB) return rankA < rankB;
@@ -47,7 +47,7 @@ bool clientPhotoRowBefore(const ClientPhotoOutboxRow& a, const ClientPhotoOutbox
 std::vector<ClientPhotoOutboxRow> rankedClientPhotoRows(const ClientPhotoOwner& client,
                                                         const std::vector<ClientPhotoOutboxRow>& rows) {
     std::vector<ClientPhotoOutboxRow> ranked = listClientPhotos(client, rows, true);
-    std::stable_sort(ranked.begin(), ranked.end(), clientPhotoRowBefore);
+    std::stable_sort(ranked.begin(), ranked.end(), compareClientPhotoRows);
     return ranked;
 }
 

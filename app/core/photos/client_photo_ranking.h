@@ -17,7 +17,7 @@ inline constexpr char kClientAvatarVersionLine[] = "server-avatar-v6";
 // (the kind trimmed and lower-cased).
 int clientPhotoKindRank(std::string_view photoKind);
 // By kind rank, then the newest first.
-bool clientPhotoRowBefore(const ClientPhotoOutboxRow& a, const ClientPhotoOutboxRow& b);
+bool compareClientPhotoRows(const ClientPhotoOutboxRow& a, const ClientPhotoOutboxRow& b);
 // The client's live rows (all of them, duplicates included) in that order.
 std::vector<ClientPhotoOutboxRow> rankedClientPhotoRows(const ClientPhotoOwner& client,
                                                         const std::vector<ClientPhotoOutboxRow>& rows);

@@ -36,7 +36,7 @@ void updateLegacyClientPhotoUrl(SqliteDatabase& db, std::int64_t clientId, const
 
 }  // namespace
 
-std::optional<std::int64_t> legacyPhotoIdOf(const Json& answer) {
+std::optional<std::int64_t> photoIdFromUploadAnswer(const Json& answer) {
     if (answer.contains("id") && !answer["id"].is_null()) return tryCoerceToInteger(answer["id"]);
     if (answer.contains("item") && answer["item"].is_object() && answer["item"].contains("id")) {
         return tryCoerceToInteger(answer["item"]["id"]);
@@ -44,7 +44,7 @@ std::optional<std::int64_t> legacyPhotoIdOf(const Json& answer) {
     return std::nullopt;
 }
 
-std::optional<std::string> legacyPhotoUrlOf(const Json& answer) {
+std::optional<std::string> photoUrlFromUploadAnswer(const Json& answer) {
     std::optional<std::string> url;
     for (const char* key : {"photo_url", "url", "thumb_url"}) {
         if (!url) url = presentText(answer, key);
@@ -96,12 +96,12 @@ QCoro::Task<int> LegacyClientPhotoOutbox::upload(std::string deviceId) {
                                           deviceId};
             const Json answer = co_await api_.uploadLegacyClientPhoto(std::move(photo));
             SqliteDatabase& now = *database_.open();
-            const std::optional<std::int64_t> photoId = legacyPhotoIdOf(answer);
+            const std::optional<std::int64_t> photoId = photoIdFromUploadAnswer(answer);
             now.execute(
                 "UPDATE client_photo_outbox SET status = 'Applied', updated_at = ?, attempt_count = attempt_count + "
                 "1, last_error = NULL, next_attempt_at = NULL, server_photo_id = ? WHERE local_id = ?",
                 {outboxTimeText(clock_.now()), photoId ? Json(*photoId) : Json(), row.local_id});
-            if (const std::optional<std::string> url = legacyPhotoUrlOf(answer)) {
+            if (const std::optional<std::string> url = photoUrlFromUploadAnswer(answer)) {
                 updateLegacyClientPhotoUrl(now, row.client_id, *url);
             }
             ++uploaded;

@@ -24,10 +24,10 @@ class PhotoStore;
 inline constexpr int kLegacyPhotoBatch = 20;
 
 // The server photo id of an upload answer: `id`, else `item`.`id`.
-std::optional<std::int64_t> legacyPhotoIdOf(const Json& answer);
+std::optional<std::int64_t> photoIdFromUploadAnswer(const Json& answer);
 // The photo address: `photo_url`, `url`, `thumb_url`, the same of `item`,
 // then `file_url`; trimmed, nothing when empty.
-std::optional<std::string> legacyPhotoUrlOf(const Json& answer);
+std::optional<std::string> photoUrlFromUploadAnswer(const Json& answer);
 
 class LegacyClientPhotoOutbox {
 public:

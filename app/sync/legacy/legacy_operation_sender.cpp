@@ -32,7 +32,7 @@ std::string textOf(const Json& value) {
     return value.dump();
 }
 
-Json operationForWire(const OutboxJournalEntry& operation) {
+Json legacyOperationJson(const OutboxJournalEntry& operation) {
     Json payload;
     try {
         payload = Json::parse(operation.payload_json);
@@ -74,7 +74,7 @@ std::vector<OutboxJournalEntry> listPendingLegacyOperations(MainDatabase& databa
     for (const Json& row :
          database.open()->query("SELECT * FROM outbox_operations WHERE status = ? ORDER BY created_at ASC LIMIT ?",
                                 {"Pending", kLegacyOperationBatch})) {
-        operations.push_back(outboxJournalEntryFromRow(row));
+        operations.push_back(readLegacyOperationRow(row));
     }
     return operations;
 }
@@ -130,7 +130,7 @@ QCoro::Task<LegacySyncResult> LegacyOperationSender::send(std::string deviceId) 
     Json wire = Json::array();
     std::vector<OutboxJournalEntry> sent;
     for (const OutboxJournalEntry& operation : batch) {
-        Json entry = operationForWire(operation);
+        Json entry = legacyOperationJson(operation);
         if (hasLegacyOperationSecrets(*database_.open(), operation.id) &&
             !joinLegacyOperationSecrets(*database_.open(), protector(), operation.id, entry["payload"])) {
             markLegacyOperationFailed(database_, clock_, operation.id, kLegacySecretUnreadableText, true, std::nullopt);

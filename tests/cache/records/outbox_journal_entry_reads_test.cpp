@@ -26,7 +26,7 @@ Json queuedOperationRow() {
 }
 
 TEST(OutboxJournalEntryReadsTest, TheEntrysTimeIsTheRowsLastChange) {
-    const OutboxJournalEntry entry = outboxJournalEntryFromRow(queuedOperationRow());
+    const OutboxJournalEntry entry = readLegacyOperationRow(queuedOperationRow());
     EXPECT_EQ(entry.id, "op-1");
     EXPECT_EQ(entry.operation_type, "client.upsert");
     EXPECT_EQ(entry.row_id, std::nullopt);
@@ -55,14 +55,14 @@ TEST(OutboxJournalEntryReadsTest, TimesThatDoNotReadFailTheRow) {
         Json row = queuedOperationRow();
         row[c.column] = c.value;
         if (c.reads) {
-            EXPECT_NO_THROW(outboxJournalEntryFromRow(row)) << c.name;
+            EXPECT_NO_THROW(readLegacyOperationRow(row)) << c.name;
         } else {
-            EXPECT_THROW(outboxJournalEntryFromRow(row), RowValueTypeError) << c.name;
+            EXPECT_THROW(readLegacyOperationRow(row), RowValueTypeError) << c.name;
         }
     }
     Json zoned = queuedOperationRow();
     zoned["updated_at"] = "2026-01-01T12:05:30+03:00";
-    EXPECT_EQ(outboxJournalEntryFromRow(zoned).time.toIso8601(), "2026-01-01T09:05:30.000Z");
+    EXPECT_EQ(readLegacyOperationRow(zoned).time.toIso8601(), "2026-01-01T09:05:30.000Z");
 }
 
 }  // namespace

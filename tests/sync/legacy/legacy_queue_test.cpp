@@ -268,13 +268,13 @@ TEST_F(LegacyPhotoTest, AFailedPhotoBacksOffAndTheOthersStillGo) {
 }
 
 TEST(LegacyPhotoAnswerTest, IdAndAddressComeFromTheFirstPresentField) {
-    EXPECT_EQ(legacyPhotoIdOf(Json{{"id", 3}, {"item", {{"id", 4}}}}), 3);
-    EXPECT_EQ(legacyPhotoIdOf(Json{{"item", {{"id", "4"}}}}), 4);
-    EXPECT_EQ(legacyPhotoIdOf(Json{{"item", {{"id", "x"}}}}), std::nullopt);
-    EXPECT_EQ(legacyPhotoUrlOf(Json{{"thumb_url", "t"}, {"item", {{"photo_url", "p"}}}}), "t");
-    EXPECT_EQ(legacyPhotoUrlOf(Json{{"item", {{"url", "u"}}}, {"file_url", "f"}}), "u");
-    EXPECT_EQ(legacyPhotoUrlOf(Json{{"file_url", " f "}}), "f");
-    EXPECT_EQ(legacyPhotoUrlOf(Json{{"photo_url", "  "}}), std::nullopt);
+    EXPECT_EQ(photoIdFromUploadAnswer(Json{{"id", 3}, {"item", {{"id", 4}}}}), 3);
+    EXPECT_EQ(photoIdFromUploadAnswer(Json{{"item", {{"id", "4"}}}}), 4);
+    EXPECT_EQ(photoIdFromUploadAnswer(Json{{"item", {{"id", "x"}}}}), std::nullopt);
+    EXPECT_EQ(photoUrlFromUploadAnswer(Json{{"thumb_url", "t"}, {"item", {{"photo_url", "p"}}}}), "t");
+    EXPECT_EQ(photoUrlFromUploadAnswer(Json{{"item", {{"url", "u"}}}, {"file_url", "f"}}), "u");
+    EXPECT_EQ(photoUrlFromUploadAnswer(Json{{"file_url", " f "}}), "f");
+    EXPECT_EQ(photoUrlFromUploadAnswer(Json{{"photo_url", "  "}}), std::nullopt);
 }
 
 }  // namespace
