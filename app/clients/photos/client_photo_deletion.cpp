@@ -119,10 +119,8 @@ QCoro::Task<void> deleteServerClientPhoto(ApiClient* api, SqliteDatabase* db, st
     std::string method = "DELETE";
     std::string path = "/api/clients/" + pathSegment(owner) + "/documents/" + pathSegment(document);
     const Json answer = co_await api->requestApiJson(std::move(method), std::move(path), std::move(options));
-    if (const Json* deleted = findMember(answer, "document");
-        entityCache != nullptr && deleted != nullptr && deleted->is_object() && !deleted->empty()) {
-        storeDeletedDocument(*entityCache, *deleted, document);
-    }
+    const Json deleted = documentFromServerAnswer(answer);
+    if (entityCache != nullptr && !deleted.empty()) storeDeletedDocument(*entityCache, deleted, document);
     const std::vector<std::string> dropped = dropMirrorRowsOfDocument(*db, document);
     for (const std::string& localId : dropped) {
         if (!isMirrorPhotoId(trimText(localId))) co_await evictClientPhotoLocal(photos, localId);

@@ -53,6 +53,11 @@ std::string headerSafeLine(const std::string& value) {
 
 bool isSafeServerClientId(std::string_view id) { return isLowerCaseUuid(id) || isDecimalInteger(id); }
 
+Json documentFromServerAnswer(const Json& answer) {
+    const Json* document = findMember(answer, "document");
+    return document != nullptr && document->is_object() ? *document : Json::object();
+}
+
 std::string clientDocumentMultipartBody(const std::string& boundary, const std::string& documentType,
                                         const std::string& localId, const std::string& fileName,
                                         const std::string& bytes) {

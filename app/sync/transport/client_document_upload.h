@@ -30,6 +30,10 @@ std::string clientDocumentMultipartBody(const std::string& boundary, const std::
                                         const std::string& localId, const std::string& fileName,
                                         const std::string& bytes);
 
+// The answer's `document` member when it is an object, else an empty
+// object: how an upload's or a deletion's answer names its document.
+Json documentFromServerAnswer(const Json& answer);
+
 // POST /api/clients/{id}/documents/upload with the device headers and no
 // bearer; no retries, no offline window. `localId`, the queued photo's own
 // id, goes as the form field `local_id`: the server keeps one document per

@@ -31,9 +31,7 @@ struct UploadedDocument {
 
 UploadedDocument documentOf(const Json& answer) {
     UploadedDocument read;
-    if (const Json* document = findMember(answer, "document"); document != nullptr && document->is_object()) {
-        read.document = *document;
-    }
+    read.document = documentFromServerAnswer(answer);
     if (const Json* id = findMember(read.document, "id"); id != nullptr && !id->is_null()) {
         read.id = trimText(jsonTextForm(*id));
     }

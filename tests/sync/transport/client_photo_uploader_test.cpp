@@ -5,6 +5,7 @@
 #include "core/photos/document_type_for_photo_kind.h"
 #include "sync/outbox/client_photo_outbox_table.h"
 #include "sync/outbox/outbox_time.h"
+#include "sync/transport/client_document_upload.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,15 @@ TEST(DocumentTypeForPhotoKindTest, KindsMapToTheServersDocumentTypes) {
                                                          {"selfie", "other"},
                                                          {"", "other"}};
     for (const auto& [kind, type] : cases) EXPECT_EQ(documentTypeForPhotoKind(kind), type) << kind;
+}
+
+TEST(DocumentFromServerAnswerTest, OnlyAnObjectMemberIsTheDocument) {
+    const Json document = Json::object({{"id", "d-1"}});
+    EXPECT_EQ(documentFromServerAnswer(Json::object({{"document", document}})), document);
+    for (const Json& answer : {Json::object({{"document", "d-1"}}), Json::object({{"document", nullptr}}),
+                               Json::object({{"id", "d-1"}}), Json::array({document}), Json()}) {
+        EXPECT_EQ(documentFromServerAnswer(answer), Json::object()) << answer.dump();
+    }
 }
 
 class ClientPhotoUploaderTest : public testing::SyncServiceTest {
