@@ -24,6 +24,29 @@ auto keysetTuple(const CashHistoryCursor& c) {
     return std::tie(c.business_date, c.timeline_at, c.revision, c.cached_at, c.entity_type, c.entity_id);
 }
 
+// The merge order of the pages of several point queries: newest first.
+bool compareCashRowsDescending(const CashHistoryCursor& a, const CashHistoryCursor& b) {
+    return keysetTuple(a) > keysetTuple(b);
+}
+
+// The position of a read row: the columns' own texts (null as empty), as the
+// keyset condition compares them.
+CashHistoryCursor cashHistoryCursorFromRow(const SqliteStatement& row) {
+    const auto textAt = [&row](int index) {
+        if (row.columnIsNull(index)) return std::string();
+        if (row.columnIsText(index)) return std::string(row.columnText(index));
+        return jsonTextForm(row.columnValue(index));
+    };
+    CashHistoryCursor position;
+    position.business_date = textAt(kKeysetDateColumn);
+    position.timeline_at = textAt(kKeysetTimelineColumn);
+    position.revision = toIntLenient(row.columnValue(kKeysetRevisionColumn), 1);
+    position.cached_at = textAt(kKeysetCachedAtColumn);
+    position.entity_type = textAt(kKeysetTypeColumn);
+    position.entity_id = textAt(kKeysetIdColumn);
+    return position;
+}
+
 }  // namespace
 
 std::string CashHistoryCursor::key() const {
@@ -32,10 +55,9 @@ std::string CashHistoryCursor::key() const {
            nul + entity_id;
 }
 
-CashHistoryKeysetPage loadCashHistoryPage(EntityCacheStore& store, const std::string& entityType,
-                                          const std::optional<CashHistoryCursor>& cursor, const std::string& fromDate,
-                                          const std::string& toDate, int limit,
-                                          const std::set<std::string>& pointKeys) {
+CashHistoryPage loadCashHistoryPage(EntityCacheStore& store, const std::string& entityType,
+                                    const std::optional<CashHistoryCursor>& cursor, const std::string& fromDate,
+                                    const std::string& toDate, int limit, const std::set<std::string>& pointKeys) {
     std::string type = trimText(entityType);
     if (type == "cash/operations") type = "cash_operations";
     if (type == "cash/shifts") type = "cash_shifts";
@@ -103,29 +125,15 @@ CashHistoryKeysetPage loadCashHistoryPage(EntityCacheStore& store, const std::st
                 merged.emplace_back(CashHistoryCursor(), std::move(record));
                 return;
             }
-            // The cursor holds the columns' own texts (null as empty), as the
-            // keyset condition compares them.
-            const auto textAt = [&row](int index) {
-                if (row.columnIsNull(index)) return std::string();
-                if (row.columnIsText(index)) return std::string(row.columnText(index));
-                return jsonTextForm(row.columnValue(index));
-            };
-            CashHistoryCursor position;
-            position.business_date = textAt(kKeysetDateColumn);
-            position.timeline_at = textAt(kKeysetTimelineColumn);
-            position.revision = toIntLenient(row.columnValue(kKeysetRevisionColumn), 1);
-            position.cached_at = textAt(kKeysetCachedAtColumn);
-            position.entity_type = textAt(kKeysetTypeColumn);
-            position.entity_id = textAt(kKeysetIdColumn);
-            merged.emplace_back(std::move(position), std::move(record));
+            merged.emplace_back(cashHistoryCursorFromRow(row), std::move(record));
         });
     }
     // One query's rows already come in keyset order; several are merged.
     if (queries.size() > 1) {
         std::stable_sort(merged.begin(), merged.end(),
-                         [](const auto& a, const auto& b) { return keysetTuple(a.first) > keysetTuple(b.first); });
+                         [](const auto& a, const auto& b) { return compareCashRowsDescending(a.first, b.first); });
     }
-    CashHistoryKeysetPage page;
+    CashHistoryPage page;
     page.hasMore = merged.size() > static_cast<std::size_t>(pageSize);
     const std::size_t kept = std::min(merged.size(), static_cast<std::size_t>(pageSize));
     page.rows.reserve(kept);

@@ -31,7 +31,7 @@ struct CashHistoryCursor {
     std::string key() const;
 };
 
-struct CashHistoryKeysetPage {
+struct CashHistoryPage {
     std::vector<CachedEntityRecord> rows;
     bool hasMore = false;
     std::optional<CashHistoryCursor> nextCursor;
@@ -41,9 +41,9 @@ struct CashHistoryKeysetPage {
 // ArgumentError "Cash paging supports only cash operations and cash
 // shifts."), rows after the cursor, limit clamped to 1..500; one query per
 // point key (none: no point condition).
-CashHistoryKeysetPage loadCashHistoryPage(EntityCacheStore& store, const std::string& entityType,
-                                          const std::optional<CashHistoryCursor>& cursor, const std::string& fromDate,
-                                          const std::string& toDate, int limit, const std::set<std::string>& pointKeys);
+CashHistoryPage loadCashHistoryPage(EntityCacheStore& store, const std::string& entityType,
+                                    const std::optional<CashHistoryCursor>& cursor, const std::string& fromDate,
+                                    const std::string& toDate, int limit, const std::set<std::string>& pointKeys);
 
 // The point's external id plus the keys of the cached points with that
 // external id; empty without a point or an external id.

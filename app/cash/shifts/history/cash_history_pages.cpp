@@ -27,7 +27,7 @@ CashPagePeriod pagePeriod(const std::optional<Instant>& from, const std::optiona
 }
 
 // The cursor of a page that says more rows exist: present and moved on.
-void requireAdvancedCursor(const CashHistoryKeysetPage& page, std::optional<CashHistoryCursor>& cursor) {
+void requireAdvancedCursor(const CashHistoryPage& page, std::optional<CashHistoryCursor>& cursor) {
     if (!page.hasMore) return;
     if (!page.nextCursor) throw StateError("Cash operation history returned an incomplete cursor");
     if (cursor && cursor->key() == page.nextCursor->key()) {
@@ -82,7 +82,7 @@ CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const CashH
     };
     for (const CachedEntityRecord& row : carried) accept(row);
     const auto readMore = [&](int limit) {
-        const CashHistoryKeysetPage keyset = reader(next->cursor, period.from, period.to, limit, keys);
+        const CashHistoryPage keyset = reader(next->cursor, period.from, period.to, limit, keys);
         for (const CachedEntityRecord& row : keyset.rows) accept(row);
         next->exhausted = !keyset.hasMore;
         requireAdvancedCursor(keyset, next->cursor);
@@ -126,7 +126,7 @@ CashShiftPageRows loadCashShiftPageRows(EntityCacheStore& store, const std::opti
     const CashPagePeriod period = pagePeriod(from, to);
     std::optional<CashHistoryCursor> after;
     if (const auto* previous = dynamic_cast<const CashShiftPageCursor*>(cursor.get())) after = previous->cursor;
-    CashHistoryKeysetPage keyset =
+    CashHistoryPage keyset =
         loadCashHistoryPage(store, "cash_shifts", after, period.from, period.to, kCashOperationPageSize, keys);
     for (const CachedEntityRecord& row : keyset.rows)
         result.page.items.push_back(employeeShiftFromCashShiftRow(row, pointMap));

@@ -48,9 +48,8 @@ struct CashShiftPageRows {
 // One keyset page of cash operations (entity type, cursor, dates, limit,
 // point keys); loadCashHistoryPage over the store unless a test reads
 // otherwise.
-using CashHistoryPageReader =
-    std::function<CashHistoryKeysetPage(const std::optional<CashHistoryCursor>&, const std::string&, const std::string&,
-                                        int, const std::set<std::string>&)>;
+using CashHistoryPageReader = std::function<CashHistoryPage(const std::optional<CashHistoryCursor>&, const std::string&,
+                                                            const std::string&, int, const std::set<std::string>&)>;
 
 // `continuation` is a CashOperationPageContinuation or none; anything else
 // starts afresh. From later than to: the period is swapped.

@@ -23,8 +23,7 @@ std::vector<CachedEntityRecord> loadCashShiftHistoryPage(EntityCacheStore& store
     while (!full()) {
         int pageSize = 500;
         if (limit) pageSize = std::min(500, *limit - static_cast<int>(rows.size()));
-        CashHistoryKeysetPage page =
-            loadCashHistoryPage(store, "cash_shifts", cursor, fromDate, toDate, pageSize, pointKeys);
+        CashHistoryPage page = loadCashHistoryPage(store, "cash_shifts", cursor, fromDate, toDate, pageSize, pointKeys);
         for (CachedEntityRecord& row : page.rows) {
             if (full()) break;
             if (!ids.insert(row.entity_id).second) continue;

@@ -75,7 +75,7 @@ TEST_F(CashHistoryPagesTest, TheFiftyFirstIsCarriedToTheNextPage) {
     std::vector<std::string> read;
     const CashHistoryPageReader counting = [&](const std::optional<CashHistoryCursor>& cursor, const std::string& from,
                                                const std::string& to, int limit, const std::set<std::string>& keys) {
-        CashHistoryKeysetPage keyset = loadCashHistoryPage(*store, "cash_operations", cursor, from, to, limit, keys);
+        CashHistoryPage keyset = loadCashHistoryPage(*store, "cash_operations", cursor, from, to, limit, keys);
         for (const CachedEntityRecord& row : keyset.rows) read.push_back(row.entity_id);
         return keyset;
     };
@@ -86,6 +86,25 @@ TEST_F(CashHistoryPagesTest, TheFiftyFirstIsCarriedToTheNextPage) {
     EXPECT_EQ(second.rows[0].entity_id, pagesRowId(50));
     EXPECT_FALSE(second.page.hasMore);
     EXPECT_EQ(read, std::vector<std::string>{"deposit-hold"});
+}
+
+TEST_F(CashHistoryPagesTest, TheRowsOfSeveralPointsAreMergedNewestFirstAndPagedOn) {
+    const std::string other = "a0a0a0a0-0000-4000-8000-000000000002";
+    seedOperations(3, other, 3);
+    seedOperations(3);
+    const std::set<std::string> keys{kPagesPoint, other};
+    const CashHistoryPage first = loadCashHistoryPage(*store, "cash_operations", std::nullopt, "", "", 4, keys);
+    std::vector<std::string> ids;
+    for (const CachedEntityRecord& row : first.rows) ids.push_back(row.entity_id);
+    EXPECT_EQ(ids, (std::vector<std::string>{pagesRowId(0), pagesRowId(1), pagesRowId(2), pagesRowId(3)}));
+    ASSERT_TRUE(first.hasMore);
+    ASSERT_TRUE(first.nextCursor.has_value());
+    EXPECT_EQ(first.nextCursor->entity_id, pagesRowId(3));
+    const CashHistoryPage second = loadCashHistoryPage(*store, "cash_operations", first.nextCursor, "", "", 4, keys);
+    ids.clear();
+    for (const CachedEntityRecord& row : second.rows) ids.push_back(row.entity_id);
+    EXPECT_EQ(ids, (std::vector<std::string>{pagesRowId(4), pagesRowId(5)}));
+    EXPECT_FALSE(second.hasMore);
 }
 
 TEST_F(CashHistoryPagesTest, ARowUnderBothNamesIsShownOnce) {
@@ -117,7 +136,7 @@ TEST_F(CashHistoryPagesTest, PeriodAndPointFilters) {
     const CashHistoryPageReader counting = [&](const std::optional<CashHistoryCursor>&, const std::string&,
                                                const std::string&, int, const std::set<std::string>&) {
         ++reads;
-        return CashHistoryKeysetPage{};
+        return CashHistoryPage{};
     };
     const CashOperationPageRows none = loadCashOperationPage(*store, counting, std::nullopt, std::nullopt,
                                                              RentalPoint{3, "Без id", std::nullopt}, points, nullptr);
@@ -137,7 +156,7 @@ TEST_F(CashHistoryPagesTest, AStuckOrMissingCursorEndsTheRead) {
     const CashHistoryPageReader stuck = [&](const std::optional<CashHistoryCursor>&, const std::string&,
                                             const std::string&, int, const std::set<std::string>&) {
         ++reads;
-        CashHistoryKeysetPage keyset;
+        CashHistoryPage keyset;
         keyset.rows = {card};
         card.entity_id += "+";
         keyset.hasMore = true;
@@ -151,7 +170,7 @@ TEST_F(CashHistoryPagesTest, AStuckOrMissingCursorEndsTheRead) {
     EXPECT_EQ(reads, 2);
     const CashHistoryPageReader incomplete = [&](const std::optional<CashHistoryCursor>&, const std::string&,
                                                  const std::string&, int, const std::set<std::string>&) {
-        CashHistoryKeysetPage keyset;
+        CashHistoryPage keyset;
         keyset.hasMore = true;
         return keyset;
     };
