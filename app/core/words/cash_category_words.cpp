@@ -15,8 +15,8 @@ std::vector<std::string> keysOf(std::vector<std::string> words) {
     return words;
 }
 
-// containsAnyWordKey over words that are normalised already.
-bool containsAnyKey(std::string_view key, const std::vector<std::string>& keys) {
+// Whether the text holds any of the words, which are normalised already.
+bool matchesAnyWord(std::string_view key, const std::vector<std::string>& keys) {
     for (const std::string& word : keys) {
         if (key.find(word) != std::string_view::npos) return true;
     }
@@ -83,22 +83,22 @@ std::string cashRecordWordKey(std::string_view category, std::string_view commen
 }
 
 bool isNewBikeSaleKey(std::string_view key) {
-    return containsAnyKey(key, newBikeWords()) || containsBoth(key, "нов", "велосипед") ||
+    return matchesAnyWord(key, newBikeWords()) || containsBoth(key, "нов", "велосипед") ||
            containsBoth(key, "new", "bike");
 }
 
 bool isUsedBikeSaleKey(std::string_view key) {
-    return containsAnyKey(key, usedBikeWords()) || containsBoth(key, "стар", "велосипед") ||
+    return matchesAnyWord(key, usedBikeWords()) || containsBoth(key, "стар", "велосипед") ||
            containsBoth(key, "old", "bike") || containsBoth(key, "used", "bike");
 }
 
 bool isShopBikeSaleKey(std::string_view key) { return isUsedBikeSaleKey(key) || isNewBikeSaleKey(key); }
 
-bool containsRepairWord(std::string_view key) { return containsAnyKey(key, repairWords()); }
+bool containsRepairWord(std::string_view key) { return matchesAnyWord(key, repairWords()); }
 
-bool containsRentalWord(std::string_view key) { return containsAnyKey(key, rentalWords()); }
+bool containsRentalWord(std::string_view key) { return matchesAnyWord(key, rentalWords()); }
 
-bool containsPartAndShopWord(std::string_view key) { return containsAnyKey(key, partAndShopWords()); }
+bool containsPartAndShopWord(std::string_view key) { return matchesAnyWord(key, partAndShopWords()); }
 
 bool isPartSaleKey(std::string_view key) {
     if (containsRepairWord(key) || isShopBikeSaleKey(key)) return false;
@@ -117,7 +117,7 @@ bool isAdvanceCategoryText(std::string_view text) {
     static const std::vector<std::string> keys =
         keysOf({"advance", "employee debt", "cash debt", "аванс", "долг сотрудника", "кассовый долг",
                 misdecodeUtf8AsCp1251("Аванс", 1), misdecodeUtf8AsCp1251("Аванс", 2)});
-    return containsAnyKey(normaliseWordKey(text), keys);
+    return matchesAnyWord(normaliseWordKey(text), keys);
 }
 
 bool isDepositText(std::string_view text) { return isDepositWordKey(normaliseWordKey(text)); }
@@ -127,7 +127,7 @@ bool isDepositWordKey(std::string_view key) {
         keysOf({"cash deposit", "cash_deposit", "drawer deposit", "drawer_deposit", "внесение наличных",
                 "внесение налички", "пополнение кассы", "пополнение наличных", "снятие с расчетника",
                 "снятие с расчётника", "rental deposit", "rental_deposit", "денежный залог", "залог за прокат"});
-    return containsAnyKey(key, keys);
+    return matchesAnyWord(key, keys);
 }
 
 }  // namespace nurv

@@ -336,7 +336,7 @@ TEST(ShopSaleRecordReaders, CashGroupsAndTheOrder) {
     group.pointId = kPoint;
     group.syncStatus = "applied";
     group.entries = {{"Магазин", 300, "", "cash"}, {"Магазин", 150.5, "", "card"}};
-    const ShopSaleJournalEntry s = shopSaleFromCashGroup(group);
+    const ShopSaleJournalEntry s = journalEntryFromLegacyGroup(group);
     EXPECT_TRUE(s.legacy);
     EXPECT_DOUBLE_EQ(s.totalAmount, 450.5);
     EXPECT_TRUE(s.stockLines.empty());

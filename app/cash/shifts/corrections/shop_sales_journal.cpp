@@ -289,7 +289,7 @@ SaleLedgerLine activeCashEntryToLedgerLine(const Json& entry, const std::string&
 
 std::string outboxEventStatus(const Json& row) { return journalKey(row, "status"); }
 
-ShopSaleJournalEntry shopSaleFromCashGroup(const HistoricalCashSaleGroup& group) {
+ShopSaleJournalEntry journalEntryFromLegacyGroup(const HistoricalCashSaleGroup& group) {
     ShopSaleJournalEntry entry;
     entry.id = group.key;
     entry.occurredAt = group.occurredAt;
@@ -552,7 +552,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
             found->second.entries.push_back(std::move(line));
         }
     }
-    for (const std::string& key : groupOrder) entries.push_back(shopSaleFromCashGroup(groups.at(key)));
+    for (const std::string& key : groupOrder) entries.push_back(journalEntryFromLegacyGroup(groups.at(key)));
     return newestFirst(entries);
 }
 

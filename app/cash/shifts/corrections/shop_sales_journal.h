@@ -86,7 +86,7 @@ struct HistoricalCashSaleGroup {
     std::vector<SaleLedgerLine> entries;  // in the order read
 };
 // The group as a sale without goods: its total is the sum of its rows.
-ShopSaleJournalEntry shopSaleFromCashGroup(const HistoricalCashSaleGroup& group);
+ShopSaleJournalEntry journalEntryFromLegacyGroup(const HistoricalCashSaleGroup& group);
 
 struct ShopSalesJournalFilter {
     // The point's server id; empty: all points.

@@ -924,10 +924,7 @@ void CashScreen::runRowAction(const std::string& id, const CashJournalRow& row, 
             if (props_.deleteExpense && row.expense) props_.deleteExpense(*row.expense);
             break;
         case CashJournalOutcome::history:
-            if (props_.showLocalChanges) {
-                const auto [title, record] = cashRowHistoryTarget(row);
-                props_.showLocalChanges(title, record, "cash_operations");
-            }
+            showCashRowHistory(row);
             break;
         case CashJournalOutcome::refresh:
             if (props_.onRefresh) props_.onRefresh();
@@ -935,6 +932,12 @@ void CashScreen::runRowAction(const std::string& id, const CashJournalRow& row, 
         case CashJournalOutcome::nothing:
             break;
     }
+}
+
+void CashScreen::showCashRowHistory(const CashJournalRow& row) {
+    if (!props_.showLocalChanges) return;
+    const auto [title, record] = cashRowHistoryTarget(row);
+    props_.showLocalChanges(title, record, "cash_operations");
 }
 
 void CashScreen::showEncashmentDialog() {

@@ -78,6 +78,8 @@ public:
     PagedScrollList& paging() { return paging_; }
     QScrollArea* bodyScroll() const { return scroll_; }
 
+    // The local changes of a journal row.
+    void showCashRowHistory(const CashJournalRow& row);
     // The encashment summary of the rows of the moment.
     void showEncashmentDialog();
 

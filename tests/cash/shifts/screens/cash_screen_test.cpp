@@ -124,6 +124,20 @@ TEST_F(CashScreenWidget, TheSameDataKeepsItsRowsAndNewDataReplacesThemInPlace) {
     EXPECT_EQ(incomes()->listModel()->rowCount(), 40);
 }
 
+TEST_F(CashScreenWidget, ARowsHistoryOpensItsLocalChangesOnlyWhenOffered) {
+    const CashJournalRow row = cashJournalRowOf(data->incomes.front());
+    screen->showCashRowHistory(row);  // not offered: nothing happens
+    std::vector<std::string> shown;
+    CashScreenProps props = propsOf(data);
+    props.showLocalChanges = [&shown](std::string title, std::string record, std::string table) {
+        shown = {title, record, table};
+    };
+    screen->setProps(props);
+    screen->showCashRowHistory(row);
+    const auto [title, record] = cashRowHistoryTarget(row);
+    EXPECT_EQ(shown, (std::vector<std::string>{title, record, "cash_operations"}));
+}
+
 TEST_F(CashScreenWidget, ASearchShowsItsMatchesFromTheTop) {
     DataListView* list = incomes();
     list->verticalScrollBar()->setValue(300);
