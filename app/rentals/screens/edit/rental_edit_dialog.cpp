@@ -110,7 +110,7 @@ RentalEditDialog::RentalEditDialog(RentalEditDialogOpening view, RentalEditDialo
     : QDialog(parent), view_(std::move(view)), callbacks_(std::move(callbacks)), clock_(clock) {
     setObjectName(QStringLiteral("rental-edit-dialog"));
     setModal(true);
-    state_ = openRentalEditDialogState(view_, clock_);
+    state_ = initRentalEditDialog(view_, clock_);
     buildFrame();
     terms_ = new TimeAndCostSection(clock_, std::move(tick), this);
     terms_->setObjectName(QStringLiteral("time-and-cost"));

@@ -59,7 +59,7 @@ std::string editRubles(double amount) { return formatRublesWhole(amount); }
 
 }  // namespace
 
-RentalEditDialogState openRentalEditDialogState(const RentalEditDialogOpening& view, const Clock& clock) {
+RentalEditDialogState initRentalEditDialog(const RentalEditDialogOpening& view, const Clock& clock) {
     RentalEditDialogInputs inputs;
     inputs.lines = view.rentals;
     inputs.inventoryItems = view.inventoryItems;
@@ -128,6 +128,10 @@ bool rentalEditSupPricing(const RentalEditDialogState& state) {
 
 double rentalEditTotal(const RentalEditDialogState& state, const RentalEditDialogOpening& view) {
     if (!state.totalRecomputed && state.storedTotal >= 0) return state.storedTotal;
+    return recomputeRentalEditTotal(state, view);
+}
+
+double recomputeRentalEditTotal(const RentalEditDialogState& state, const RentalEditDialogOpening& view) {
     const std::int64_t minutes = rentalEditDurationMinutes(state);
     const ClientRecord* client = state.terms.client ? &*state.terms.client : nullptr;
     double total = 0;

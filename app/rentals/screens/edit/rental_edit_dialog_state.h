@@ -48,7 +48,7 @@ struct RentalEditDialogState {
 };
 
 // The opening's values, once (the dialog's first frame).
-RentalEditDialogState openRentalEditDialogState(const RentalEditDialogOpening& view, const Clock& clock);
+RentalEditDialogState initRentalEditDialog(const RentalEditDialogOpening& view, const Clock& clock);
 
 // The dialog is locked (every control disabled) while busy or a closed card.
 bool rentalEditLocked(const RentalEditDialogOpening& view);
@@ -64,6 +64,8 @@ bool rentalEditSupPricing(const RentalEditDialogState& state);
 // The stored total until a price-relevant change; then each item by the
 // tariff less the discounts the rows record for its bike.
 double rentalEditTotal(const RentalEditDialogState& state, const RentalEditDialogOpening& view);
+// Each item by the tariff less the discounts the rows record for its bike.
+double recomputeRentalEditTotal(const RentalEditDialogState& state, const RentalEditDialogOpening& view);
 
 // Price-relevant changes; each sets totalRecomputed.
 void chooseEditedRentalTariff(RentalEditDialogState& state, const std::string& value, bool startEditable);

@@ -197,14 +197,12 @@ void RentalsScreen::buildToolbars(QVBoxLayout* layout) {
     occupancy_->setObjectName(QStringLiteral("rentals_occupancy"));
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("rentals_search"));
-    auto* searchField = new ToolbarSearchField({search_, QStringLiteral("Клиент или велосипед"), true, 260,
-                                                [this](const QString& text) {
-                                                    change([&](RentalsScreenState& s) {
-                                                        s.searchText = toStdString(text);
-                                                        s.appliedSearch = s.searchText;
-                                                    });
-                                                }},
-                                               clock_);
+    auto* searchField =
+        new ToolbarSearchField({search_, QStringLiteral("Клиент или велосипед"), true, 260,
+                                [this](const QString& text) {
+                                    change([&](RentalsScreenState& s) { setRentalSearch(s, toStdString(text)); });
+                                }},
+                               clock_);
     auto* view = new ToolbarLabeledItem(QStringLiteral("Вид"), viewPicker_);
     view->setObjectName(QStringLiteral("rentals_view_item"));
     // With the list alone there is nothing to switch to. Only hidden, never
@@ -519,10 +517,7 @@ void RentalsScreen::showBoard() {
             if (board_ != nullptr) board_->clearAutoScrollKey();
         };
         actions.setSearch = [this](const std::string& text) {
-            change([&](RentalsScreenState& s) {
-                s.searchText = text;
-                s.appliedSearch = text;
-            });
+            change([&](RentalsScreenState& s) { setRentalSearch(s, text); });
         };
         actions.setStatusFilter = [this](const std::string& status) {
             state_.statusFilter = status;

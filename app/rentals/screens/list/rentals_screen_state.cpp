@@ -109,35 +109,51 @@ bool boardDayIsCurrent(const RentalsScreenState& state) {
     return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
-void applyQuickStatusFilter(RentalsScreenState& state, RentalQuickFilter button, const Instant& now) {
+void setRentalSearch(RentalsScreenState& state, const std::string& text) {
+    state.searchText = text;
+    state.appliedSearch = text;
+}
+
+void resetRentalFilters(RentalsScreenState& state) {
     state.searchText.clear();
     state.appliedSearch.clear();
-    std::string dates;
+    state.statusFilter.clear();
+    state.dateFrom.clear();
+    state.dateTo.clear();
+}
+
+void showTodayRentals(RentalsScreenState& state, const Instant& now) {
+    resetRentalFilters(state);
+    state.dateFrom = formatDateDayMonthYear(now.toLocal());
+    state.dateTo = state.dateFrom;
+}
+
+void applyQuickStatusFilter(RentalsScreenState& state, RentalQuickFilter button, const Instant& now) {
+    std::string status;
     switch (button) {
         case RentalQuickFilter::all:
         case RentalQuickFilter::reset:
-            state.statusFilter.clear();
-            break;
+            resetRentalFilters(state);
+            return;
         case RentalQuickFilter::today:
-            state.statusFilter.clear();
-            dates = formatDateDayMonthYear(now.toLocal());
-            break;
+            showTodayRentals(state, now);
+            return;
         case RentalQuickFilter::active:
-            state.statusFilter = "rental_active";
+            status = "rental_active";
             break;
         case RentalQuickFilter::late:
-            state.statusFilter = "rental_late";
+            status = "rental_late";
             break;
         case RentalQuickFilter::unpaid:
-            state.statusFilter = "rental_unpaid";
+            status = "rental_unpaid";
             break;
         case RentalQuickFilter::closed:
         case RentalQuickFilter::history:
-            state.statusFilter = "rental_closed";
+            status = "rental_closed";
             break;
     }
-    state.dateFrom = dates;
-    state.dateTo = dates;
+    resetRentalFilters(state);
+    state.statusFilter = status;
 }
 
 void sortRentalListBy(RentalsScreenState& state, const std::string& key) {

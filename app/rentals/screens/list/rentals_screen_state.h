@@ -68,6 +68,12 @@ void storeRentalListState(const RentalsScreenState& state, UiPreferenceStore& st
 bool boardDayIsCurrent(const RentalsScreenState& state);
 
 enum class RentalQuickFilter { all, today, active, late, unpaid, closed, reset, history };
+// The typed search text, applied at once.
+void setRentalSearch(RentalsScreenState& state, const std::string& text);
+// No search, no status and no dates.
+void resetRentalFilters(RentalsScreenState& state);
+// No search and no status; both dates today.
+void showTodayRentals(RentalsScreenState& state, const Instant& now);
 // Clears the search, then sets status and dates as the button says.
 void applyQuickStatusFilter(RentalsScreenState& state, RentalQuickFilter button, const Instant& now);
 

@@ -57,7 +57,7 @@ RentalEditDialogOpening correctionView(double price, double paid, Composition re
 
 class RentalEditDialogStateTest : public ::testing::Test {
 protected:
-    RentalEditDialogState open(const RentalEditDialogOpening& view) { return openRentalEditDialogState(view, clock); }
+    RentalEditDialogState open(const RentalEditDialogOpening& view) { return initRentalEditDialog(view, clock); }
     Instant now() const { return *Instant::parseIso8601("2026-01-01T12:00:00Z"); }
     testing::FakeClock clock;
 };
@@ -326,6 +326,12 @@ TEST_F(RentalEditDialogStateTest, TheTotalStaysStoredUntilAPriceRelevantChange) 
     toggleEditedRentalClubCard(state);
     toggleEditedRentalClubCard(state);
     EXPECT_TRUE(state.totalRecomputed);
+    // From then on the total is the one priced anew.
+    EXPECT_DOUBLE_EQ(rentalEditTotal(state, view), recomputeRentalEditTotal(state, view));
+    // A stored total below zero is never shown.
+    state.totalRecomputed = false;
+    state.storedTotal = -1;
+    EXPECT_DOUBLE_EQ(rentalEditTotal(state, view), recomputeRentalEditTotal(state, view));
 }
 
 TEST_F(RentalEditDialogStateTest, APaymentMethodChoiceReplacesTheSplitAndTheEmptyChoiceKeepsIt) {

@@ -340,6 +340,18 @@ TEST(RentalQuickFilters, PairsLeaveTheSameStateAndClearTheSearch) {
     EXPECT_EQ(after(RentalQuickFilter::today),
               std::tuple(std::string(), std::string("10.05.2026"), std::string("10.05.2026")));
     EXPECT_EQ(std::get<0>(after(RentalQuickFilter::unpaid)), "rental_unpaid");
+    // "Сегодня" and "Сброс фильтров" also clear what was typed.
+    RentalsScreenState typed;
+    typed.searchText = "ив";
+    typed.statusFilter = "rental_late";
+    showTodayRentals(typed, now);
+    EXPECT_EQ(std::tuple(typed.searchText, typed.statusFilter, typed.dateFrom, typed.dateTo),
+              std::tuple(std::string(), std::string(), std::string("10.05.2026"), std::string("10.05.2026")));
+    setRentalSearch(typed, "ив");
+    EXPECT_EQ(typed.appliedSearch, "ив");
+    resetRentalFilters(typed);
+    EXPECT_EQ(std::tuple(typed.searchText, typed.appliedSearch, typed.dateFrom, typed.dateTo),
+              std::tuple(std::string(), std::string(), std::string(), std::string()));
 }
 
 class RentalListStoreTest : public testing::TempDirTest {
