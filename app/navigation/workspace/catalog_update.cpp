@@ -40,12 +40,12 @@ void applyCatalogUpdate(WorkspaceState& state, const WorkspaceShellHooks& hooks,
                 if (!externalId.empty()) names.emplace(externalId, name);
             }
         }
-        if (pointProfileHasRenames(document, names) && hooks.pointRenamedRefresh) hooks.pointRenamedRefresh();
+        if (pointProfileHasRenames(document, names) && hooks.refreshAfterPointRename) hooks.refreshAfterPointRename();
         return;
     }
     if (kind == "payment_method" || kind == "kassa" || kind == "status" || kind == "menu") {
         if (!hooks.mounted()) return;
-        recordAppliedCatalogRevision(state.appliedCatalogRevisions, document);
+        recordAppliedCatalogRevision(state.catalogRevisions, document);
         hooks.inRebuild([&] {
             if (kind == "payment_method") {
                 catalogGlobals().paymentMethods = buildPaymentMethodCatalog(document);
@@ -62,7 +62,7 @@ void applyCatalogUpdate(WorkspaceState& state, const WorkspaceShellHooks& hooks,
     if (kind == "service_category" || kind == "part_category") {
         auto titles = enabledCatalogTitles(document);
         if (!titles) return;
-        recordAppliedCatalogRevision(state.appliedCatalogRevisions, document);
+        recordAppliedCatalogRevision(state.catalogRevisions, document);
         CatalogGlobals& globals = catalogGlobals();
         if (kind == "service_category") {
             globals.serviceCategoriesFromCatalog = true;
@@ -77,7 +77,7 @@ void applyCatalogUpdate(WorkspaceState& state, const WorkspaceShellHooks& hooks,
     if (kind == "expense_category") {
         auto titles = enabledCatalogTitles(document);
         if (!titles) return;
-        recordAppliedCatalogRevision(state.appliedCatalogRevisions, document);
+        recordAppliedCatalogRevision(state.catalogRevisions, document);
         applyExpenseCategoryList(state, hooks, *titles);
     }
 }
@@ -93,7 +93,7 @@ std::vector<std::string> catalogKindsToFetch(const AppliedCatalogRevisions& appl
 }
 
 void clearCatalogHoldings(WorkspaceState& state) {
-    state.appliedCatalogRevisions.clear();
+    state.catalogRevisions.clear();
     state.menuCatalog.reset();
     state.registerCatalog.reset();
     catalogGlobals().permissionSectionRows.reset();

@@ -133,7 +133,7 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
         if (!parts.clock) parts.clock = &clock;
         updates = std::make_unique<AppUpdateService>(inputs.config, std::move(parts));
         workspaceServiceOrder.push_back("AppUpdateService");
-        updates->cleanUpdateLeftovers();
+        updates->runUpdateHousekeeping();
     }
     SupportDeviceReportService::PlatformDescriptionProvider platform =
         inputs.platformDescription

@@ -261,7 +261,7 @@ QCoro::Task<void> ShellSignIn::loadUserWorkspace(std::string preferenceUserId) {
     shell_.selectedSection = ensureSectionAccessible(login, shell_.selectedSection, shell_.backend);
     if (!login) co_return;
     QuickActionButtonStore choices(services_.syncTransport.get().database());
-    shell_.quickActions = co_await choices.loadQuickActionsForUser(*login, shell_.backend);
+    shell_.quickActions = co_await choices.loadQuickActionSet(*login, shell_.backend);
 }
 
 void ShellSignIn::clearQuickActions() { shell_.quickActions.clear(); }
@@ -453,7 +453,7 @@ QCoro::Task<void> ShellSignIn::promptUnfinishedShopSales() {
 QCoro::Task<void> ShellSignIn::promptUnfinishedRepairIssues() { co_return; }
 bool ShellSignIn::ruleShadowEvaluationEnabled() {
     const ShadowSamplingSettings& sampling = shell_.shadowSampling;
-    return sampling.inForce && sampling.enabled && sampling.samplingPercent >= 1;
+    return sampling.shadowSettingsPresent && sampling.shadowEnabled && sampling.shadowSamplePercent >= 1;
 }
 void ShellSignIn::restartRuleSidecarRefresh() { shell_.ruleRuntime.restartRefresh(); }
 QCoro::Task<void> ShellSignIn::refreshSignedCommonSettings(std::int64_t loginGeneration, bool force) {

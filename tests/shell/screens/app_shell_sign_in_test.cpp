@@ -356,7 +356,7 @@ TEST_F(AppShellSignedSettingsTest, AForcedRefreshAppliesAPublishedLayoutThatHide
     ASSERT_TRUE(runUntil([&] { return navEntry("grp_clients") == nullptr; }));
     EXPECT_NE(navEntry("grp_rental"), nullptr);
     EXPECT_EQ(view->state().workspace.commonRevision, std::optional<std::int64_t>(1));
-    EXPECT_TRUE(view->state().shadowSampling.inForce);
+    EXPECT_TRUE(view->state().shadowSampling.shadowSettingsPresent);
     EXPECT_TRUE(view->runtime().session.ruleShadowEvaluationEnabled());
     // The copy in the main database, and the request with the device's headers.
     const Json copy = Json::parse(meta("nurv.windows_settings_lkg.common.v1"));
