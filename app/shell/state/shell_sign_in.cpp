@@ -231,7 +231,7 @@ void ShellSignIn::setSessionUser(std::string userId, std::string employeeText) {
 }
 
 void ShellSignIn::switchGuideLearner(const std::string& username) {
-    if (switchLearner) switchLearner(username);
+    if (setLearner) setLearner(username);
 }
 
 QCoro::Task<void> ShellSignIn::loadUserWorkspace(std::string preferenceUserId) {
