@@ -27,7 +27,7 @@ QCoro::Task<int> LegacyBookingsCache::importLegacyBookings() {
     co_return co_await importLegacySnapshotTable(context_, std::move(plan));
 }
 
-std::vector<BookingRecord> LegacyBookingsCache::listLegacyBookingsForPoint(const std::string& pointName) {
+std::vector<BookingRecord> LegacyBookingsCache::listLegacyBookings(const std::string& pointName) {
     // The cap keeps the latest bookings (an earliest-first cap would hide
     // every new booking once 500 older ones are cached); the list is then
     // put back into its earliest-first order.

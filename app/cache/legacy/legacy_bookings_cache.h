@@ -23,7 +23,7 @@ public:
     // The 500 latest bookings of the point (all points for a blank name) by
     // start (else creation) time, listed earliest first, then by id
     // descending.
-    std::vector<BookingRecord> listLegacyBookingsForPoint(const std::string& pointName);
+    std::vector<BookingRecord> listLegacyBookings(const std::string& pointName);
 
 private:
     LegacyCacheContext context_;

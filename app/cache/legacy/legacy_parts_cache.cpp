@@ -24,7 +24,7 @@ std::vector<PartStockRecord> LegacyPartsCache::listLegacyPartsCache(const std::s
         &partStockRecordFromRow);
 }
 
-LegacyPartsSummary LegacyPartsCache::loadLegacyPartsForPoint(const std::string& pointName) {
+LegacyPartsSummary LegacyPartsCache::loadLegacyPartsSummary(const std::string& pointName) {
     LegacyPartsSummary summary;
     summary.parts = listLegacyPartsCache(pointName);
     std::shared_ptr<SqliteDatabase> db = context_.database->open();

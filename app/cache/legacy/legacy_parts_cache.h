@@ -31,7 +31,7 @@ public:
     std::vector<PartStockRecord> listLegacyPartsCache(const std::string& pointName, std::int64_t limit = 500);
     // The list as listLegacyPartsCache gives it; the counts over the whole
     // cache of the point, not only the listed parts.
-    LegacyPartsSummary loadLegacyPartsForPoint(const std::string& pointName);
+    LegacyPartsSummary loadLegacyPartsSummary(const std::string& pointName);
 
 private:
     LegacyCacheContext context_;

@@ -32,7 +32,7 @@ public:
 
     // Purges resolved placeholders, frees idle bikes, then reads the point's
     // bikes and rentals. Each step runs on its own.
-    LegacyRentalBoard loadLegacyRentalWorkspace(const std::string& pointName);
+    LegacyRentalBoard loadLegacyRentalBoard(const std::string& pointName);
     void purgeResolvedPendingLegacyRentals(const std::string& pointName);
     void releaseLegacyInventoryWithoutOpenRental(const std::string& pointName);
     // Free bikes first, then by name and id; at most 500.

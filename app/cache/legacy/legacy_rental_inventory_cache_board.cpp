@@ -79,7 +79,7 @@ std::vector<RentalRecord> LegacyRentalInventoryCache::listLegacyRentals(const st
                              &rentalRecordFromRow);
 }
 
-LegacyRentalBoard LegacyRentalInventoryCache::loadLegacyRentalWorkspace(const std::string& pointName) {
+LegacyRentalBoard LegacyRentalInventoryCache::loadLegacyRentalBoard(const std::string& pointName) {
     purgeResolvedPendingLegacyRentals(pointName);
     releaseLegacyInventoryWithoutOpenRental(pointName);
     LegacyRentalBoard board;

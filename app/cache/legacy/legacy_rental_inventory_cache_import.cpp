@@ -109,7 +109,7 @@ QCoro::Task<LegacyRentalBoard> LegacyRentalInventoryCache::importLegacyRentalDas
         }
         writeLegacyRowsKeepingPending(*db, rentalWrite, pendingRentals, cachedAt);
     });
-    co_return loadLegacyRentalWorkspace(pointName);
+    co_return loadLegacyRentalBoard(pointName);
 }
 
 std::set<std::int64_t> LegacyRentalInventoryCache::applyLocalRentalInventoryStatuses(SqliteDatabase& db) {

@@ -5,7 +5,7 @@
 
 namespace nurv {
 
-std::vector<RentalPoint> RentalPointStore::listLegacyPoints() const {
+std::vector<RentalPoint> RentalPointStore::listLegacyRentalPoints() const {
     std::shared_ptr<SqliteDatabase> db = database_.open();
     return readLegacyRecords(db->query("SELECT * FROM points ORDER BY name ASC"), &parseRentalPointRow);
 }

@@ -14,7 +14,7 @@ public:
 
     // Every point by name only (points of one name in the table's own order);
     // a row whose id is not an integer fails the whole list.
-    std::vector<RentalPoint> listLegacyPoints() const;
+    std::vector<RentalPoint> listLegacyRentalPoints() const;
 
 private:
     MainDatabase& database_;

@@ -60,7 +60,7 @@ void checkChangeAckResponse(const ChangeAckReceipt& receipt, const std::string& 
         throwV3ProtocolContractError();
 }
 
-QCoro::Task<CommandSubmitResponse> V3HttpTransport::submitCommands(CommandSubmitModes modes,
+QCoro::Task<CommandSubmitResponse> V3HttpTransport::sendCommandSubmit(CommandSubmitModes modes,
                                                                    CommandSubmitCredentials credentials,
                                                                    CommandSubmitBatch batch, Duration timeout) {
     std::vector<Json> commands;
@@ -77,7 +77,7 @@ QCoro::Task<CommandSubmitResponse> V3HttpTransport::submitCommands(CommandSubmit
     co_return co_await runV3Request(std::move(send), std::move(decode));
 }
 
-QCoro::Task<ReceiptProbeAnswer> V3HttpTransport::probeReceipt(ReceiptProbeModes modes, std::string deviceId,
+QCoro::Task<ReceiptProbeAnswer> V3HttpTransport::requestReceiptProbe(ReceiptProbeModes modes, std::string deviceId,
                                                               std::string deviceKey, std::string operationId,
                                                               std::string requestHash, Duration timeout) {
     ReceiptProbeRequest built = buildReceiptProbeRequest(modes, deviceId, deviceKey, operationId, requestHash);
@@ -115,7 +115,7 @@ QCoro::Task<V3ChangePullResponse> V3HttpTransport::pullChanges(std::string acces
     co_return co_await runV3Request(std::move(send), std::move(decode));
 }
 
-QCoro::Task<ChangeAckReceipt> V3HttpTransport::acknowledgeChanges(std::string accessToken, std::string deviceId,
+QCoro::Task<ChangeAckReceipt> V3HttpTransport::requestChangeAck(std::string accessToken, std::string deviceId,
                                                                   std::string deviceKey,
                                                                   std::string expectedOrganizationId,
                                                                   std::int64_t cursor, Duration timeout) {

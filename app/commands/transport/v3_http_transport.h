@@ -29,12 +29,12 @@ public:
     // The answer's schema_version is the wire version used, one receipt per
     // command of the batch, none twice, each with its command's envelope
     // SHA-256.
-    QCoro::Task<CommandSubmitResponse> submitCommands(CommandSubmitModes modes, CommandSubmitCredentials credentials,
+    QCoro::Task<CommandSubmitResponse> sendCommandSubmit(CommandSubmitModes modes, CommandSubmitCredentials credentials,
                                                       CommandSubmitBatch batch, Duration timeout = kV3RequestTimeout);
 
     // The answer's schema_version is the wire version used; a receipt names
     // the probed operation and the lower-cased request hash.
-    QCoro::Task<ReceiptProbeAnswer> probeReceipt(ReceiptProbeModes modes, std::string deviceId, std::string deviceKey,
+    QCoro::Task<ReceiptProbeAnswer> requestReceiptProbe(ReceiptProbeModes modes, std::string deviceId, std::string deviceKey,
                                                  std::string operationId, std::string requestHash,
                                                  Duration timeout = kV3RequestTimeout);
 
@@ -48,7 +48,7 @@ public:
 
     // The organization and device must be lowercase UUIDs (ArgumentError);
     // the receipt names them and the acknowledged cursor.
-    QCoro::Task<ChangeAckReceipt> acknowledgeChanges(std::string accessToken, std::string deviceId,
+    QCoro::Task<ChangeAckReceipt> requestChangeAck(std::string accessToken, std::string deviceId,
                                                      std::string deviceKey, std::string expectedOrganizationId,
                                                      std::int64_t cursor, Duration timeout = kV3RequestTimeout);
 

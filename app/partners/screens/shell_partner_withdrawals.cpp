@@ -68,7 +68,7 @@ QCoro::Task<void> announcePartnerWithdrawals(std::shared_ptr<ShellPartnerWithdra
     if (alerts->view.isNull() || QApplication::activeModalWidget() != nullptr) co_return;
     markWithdrawalsAnnounced(*alerts, fresh);
     const bool open = co_await showWithdrawalAlertDialog(alerts->view, fresh);
-    if (open && !alerts->view.isNull()) co_await openPartnerWithdrawal(alerts, fresh.front().partner_id);
+    if (open && !alerts->view.isNull()) co_await openPartnerWithdrawals(alerts, fresh.front().partner_id);
 }
 
 QCoro::Task<std::optional<PartnerProfile>> findPartner(const PartnerRentalsApiClient* client, std::string partnerId) {
@@ -142,7 +142,7 @@ QCoro::Task<void> checkPartnerWithdrawalAlerts(std::shared_ptr<ShellPartnerWithd
     alerts->inFlight = false;
 }
 
-QCoro::Task<void> openPartnerWithdrawal(std::shared_ptr<ShellPartnerWithdrawals> alerts, std::string partnerId) {
+QCoro::Task<void> openPartnerWithdrawals(std::shared_ptr<ShellPartnerWithdrawals> alerts, std::string partnerId) {
     if (alerts->view.isNull()) co_return;
     AppShellState& shell = alerts->runtime->state;
     std::optional<PartnerProfile> partner;
@@ -189,7 +189,7 @@ std::shared_ptr<ShellPartnerWithdrawals> installPartnerWithdrawalAlerts(
     };
     shell.quickActionViews.openFirstWithdrawal = [alerts] {
         const std::vector<WithdrawalAlertItem> pending = pendingPartnerWithdrawals(*alerts);
-        if (!pending.empty()) static_cast<void>(openPartnerWithdrawal(alerts, pending.front().partner_id));
+        if (!pending.empty()) static_cast<void>(openPartnerWithdrawals(alerts, pending.front().partner_id));
     };
     return alerts;
 }

@@ -67,7 +67,7 @@ QCoro::Task<void> checkPartnerWithdrawalAlerts(std::shared_ptr<ShellPartnerWithd
 // The partner's requests in the operator's view, found among all partners;
 // afterwards a forced check. A partner not found, or a failed search, shows
 // "Не удалось открыть заявки партнёра: нужен доступ к серверу.".
-QCoro::Task<void> openPartnerWithdrawal(std::shared_ptr<ShellPartnerWithdrawals> alerts, std::string partnerId);
+QCoro::Task<void> openPartnerWithdrawals(std::shared_ptr<ShellPartnerWithdrawals> alerts, std::string partnerId);
 
 // The pending requests of the signed-in login (none after another login).
 std::vector<WithdrawalAlertItem> pendingPartnerWithdrawals(const ShellPartnerWithdrawals& alerts);

@@ -85,7 +85,7 @@ void QuickActionButtonStore::saveQuickActionButtonsRow(const std::string& key, c
     writeAppMetaValue(database_, key, array.dump());
 }
 
-QCoro::Task<std::vector<QuickActionId>> QuickActionButtonStore::loadQuickActionSet(LoginRecord login,
+QCoro::Task<std::vector<QuickActionId>> QuickActionButtonStore::loadQuickActionsForUser(LoginRecord login,
                                                                                         BackendKind backend) {
     std::set<std::string> allowed;
     for (QuickActionId id : quickActionsForUser(&login, backend)) allowed.emplace(quickActionKey(id));

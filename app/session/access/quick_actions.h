@@ -65,7 +65,7 @@ public:
     // The stored choice (or the defaults when none is stored or it is no
     // JSON), reduced to the offered actions without repeats, at most six.
     // A failing database read is passed on.
-    QCoro::Task<std::vector<QuickActionId>> loadQuickActionSet(LoginRecord login, BackendKind backend);
+    QCoro::Task<std::vector<QuickActionId>> loadQuickActionsForUser(LoginRecord login, BackendKind backend);
 
 private:
     MainDatabase& database_;

@@ -86,7 +86,7 @@ void handleQuickActionsMenuChoice(const LoginRecord* login, BackendKind backend,
     }
 }
 
-std::optional<QuickActionSetKeeper::Outcome> QuickActionSetKeeper::saveQuickActionSet(
+std::optional<QuickActionSetKeeper::Outcome> QuickActionSetKeeper::saveQuickActionButtons(
     const std::vector<QuickActionId>& chosen, const LoginRecord& login, const LoginRecord* signedIn,
     BackendKind backend, const std::function<std::int64_t()>& loginGeneration) {
     if (signedIn == nullptr || saving_ || signedIn->id != login.id) return std::nullopt;

@@ -91,7 +91,7 @@ public:
     // Nothing unless `login` is the signed-in one and no save runs. The
     // set changes only when the write succeeded for the same login and
     // login generation.
-    std::optional<Outcome> saveQuickActionSet(const std::vector<QuickActionId>& chosen, const LoginRecord& login,
+    std::optional<Outcome> saveQuickActionButtons(const std::vector<QuickActionId>& chosen, const LoginRecord& login,
                                                   const LoginRecord* signedIn, BackendKind backend,
                                                   const std::function<std::int64_t()>& loginGeneration);
 

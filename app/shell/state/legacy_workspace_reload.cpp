@@ -107,7 +107,7 @@ QCoro::Task<void> loadLists(AppShellState& shell, WorkspaceListsShell& shellList
     WorkspaceLists& lists = shellLists.workspaceLists();
     LegacyWorkspaceLists& legacy = shell.legacyLists;
 
-    shell.points = RentalPointStore(database).listLegacyPoints();
+    shell.points = RentalPointStore(database).listLegacyRentalPoints();
     if (std::optional<RentalPoint> stored = loadSelectedPoint(database)) shell.selectedPoint = std::move(stored);
     std::vector<EmployeeRecord> employees = readers.staff->listLegacyEmployees();
     std::vector<UserRecord> users = readers.staff->listLegacyUsers();
@@ -131,10 +131,10 @@ QCoro::Task<void> loadLists(AppShellState& shell, WorkspaceListsShell& shellList
                               : filterBySearchQuery(shell.lists.clients, legacy.clientSearchInput);
     legacy.clientCount = readers.clients->countLegacyClients();
 
-    lists.bookings = readers.bookings->listLegacyBookingsForPoint(pointKey);
+    lists.bookings = readers.bookings->listLegacyBookings(pointKey);
     lists.selectedBooking = findBookingInList(shellLists, lists.selectedBooking);
 
-    LegacyRentalBoard board = readers.rentals->loadLegacyRentalWorkspace(pointKey);
+    LegacyRentalBoard board = readers.rentals->loadLegacyRentalBoard(pointKey);
     lists.rentalList = std::move(board.rentals);
     lists.bikes = std::move(board.bikes);
     lists.runningRentals = board.running_rentals;
@@ -151,7 +151,7 @@ QCoro::Task<void> loadLists(AppShellState& shell, WorkspaceListsShell& shellList
     lists.openRepairs = lists.repairs;
     lists.openRepairCount = lists.repairs.size();
 
-    LegacyPartsSummary parts = readers.parts->loadLegacyPartsForPoint(pointKey);
+    LegacyPartsSummary parts = readers.parts->loadLegacyPartsSummary(pointKey);
     lists.parts = std::move(parts.parts);
     lists.partCount = static_cast<std::size_t>(parts.part_count);
     lists.lowStockPartCount = static_cast<std::size_t>(parts.low_stock_count);

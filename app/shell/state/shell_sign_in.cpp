@@ -261,7 +261,7 @@ QCoro::Task<void> ShellSignIn::loadUserWorkspace(std::string preferenceUserId) {
     shell_.selectedSection = ensureSectionAccessible(login, shell_.selectedSection, shell_.backend);
     if (!login) co_return;
     QuickActionButtonStore choices(services_.syncTransport.get().database());
-    shell_.quickActions = co_await choices.loadQuickActionSet(*login, shell_.backend);
+    shell_.quickActions = co_await choices.loadQuickActionsForUser(*login, shell_.backend);
 }
 
 void ShellSignIn::clearQuickActions() { shell_.quickActions.clear(); }

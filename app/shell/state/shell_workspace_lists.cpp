@@ -25,7 +25,7 @@ namespace {
 QCoro::Task<std::vector<QuickActionId>> loadQuickActionsOf(MainDatabase* database, BackendKind backend,
                                                            LoginRecord login) {
     QuickActionButtonStore choices(*database);
-    co_return co_await choices.loadQuickActionSet(std::move(login), backend);
+    co_return co_await choices.loadQuickActionsForUser(std::move(login), backend);
 }
 
 QCoro::Task<void> noDeviceRegistration(std::int64_t) { co_return; }

@@ -46,14 +46,14 @@ TEST_F(LegacyCacheReadersTest, PointNamesAreTrimmedAndBlankMeansAllPoints) {
     for (const PartStockRecord& part : parts->listLegacyPartsCache("  Центр ")) ids.push_back(part.id);
     EXPECT_EQ(ids, (std::vector<std::int64_t>{2, 1, 3}));
     EXPECT_EQ(parts->listLegacyPartsCache("   ").size(), 4u);
-    const LegacyPartsSummary summary = parts->loadLegacyPartsForPoint("Центр");
+    const LegacyPartsSummary summary = parts->loadLegacyPartsSummary("Центр");
     EXPECT_EQ(summary.part_count, 3);
     EXPECT_EQ(summary.low_stock_count, 2);
 }
 
 TEST_F(LegacyCacheReadersTest, PartsSummaryCountsBeyondTheListedParts) {
     for (int i = 1; i <= 600; ++i) seed("parts_cache", {{"id", i}, {"name", "p"}, {"quantity", i % 3}});
-    const LegacyPartsSummary summary = parts->loadLegacyPartsForPoint("");
+    const LegacyPartsSummary summary = parts->loadLegacyPartsSummary("");
     EXPECT_EQ(summary.parts.size(), 500u);
     EXPECT_EQ(summary.part_count, 600);
     EXPECT_EQ(summary.low_stock_count, 400);
@@ -105,7 +105,7 @@ TEST_F(LegacyCacheReadersTest, BookingsKeepTheLatestFiveHundredEarliestFirst) {
         std::snprintf(start, sizeof start, "2025-06-01T%02d:%02d:00Z", i / 60, i % 60);
         seed("bookings_cache", {{"id", i}, {"start_time", start}});
     }
-    const std::vector<BookingRecord> list = bookings->listLegacyBookingsForPoint("");
+    const std::vector<BookingRecord> list = bookings->listLegacyBookings("");
     ASSERT_EQ(list.size(), 500u);
     EXPECT_EQ(list.front().id, 101);
     EXPECT_EQ(list.back().id, 600);  // the newest booking is listed

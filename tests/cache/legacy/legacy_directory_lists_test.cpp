@@ -64,7 +64,7 @@ TEST_F(LegacyDirectoryListsTest, ListsComeInTheirOrders) {
     seed("points", {{"id", 4}, {"name", "Центр"}});
     std::vector<std::string> names;
     std::vector<std::int64_t> centreIds;
-    for (const RentalPoint& point : points->listLegacyPoints()) {
+    for (const RentalPoint& point : points->listLegacyRentalPoints()) {
         names.push_back(point.name);
         if (point.name == "Центр") centreIds.push_back(point.id);
         EXPECT_FALSE(point.external_id);
@@ -85,7 +85,7 @@ TEST_F(LegacyDirectoryListsTest, StaffListsStopAtFiveHundredRows) {
         EXPECT_EQ(ids.back(), 500);  // the last by id is left out
     }
     for (int i = 1; i <= 501; ++i) seed("points", {{"id", i}, {"name", "Точка"}});
-    EXPECT_EQ(points->listLegacyPoints().size(), 501u);  // no limit
+    EXPECT_EQ(points->listLegacyRentalPoints().size(), 501u);  // no limit
 }
 
 TEST_F(LegacyDirectoryListsTest, ARejectedRowFailsTheWholeList) {

@@ -49,7 +49,7 @@ TEST_F(LegacyRentalBoardTest, BusyBikesWithoutAnOpenRentalAreFreed) {
     seed("inventory_cache", {{"id", 4}, {"name", "d"}, {"status", "занят"}, {"point_name", "Парк"}});
     seed("rental_cache", {{"id", 1}, {"inventory_id", 3}, {"status", "active"}});
     seed("rental_cache", {{"id", 2}, {"inventory_id", 1}, {"status", "closed"}});
-    const LegacyRentalBoard board = cache->loadLegacyRentalWorkspace("");
+    const LegacyRentalBoard board = cache->loadLegacyRentalBoard("");
     EXPECT_EQ(sqlite3("SELECT id, status, COALESCE(reserved_until, '-'), cached_at FROM inventory_cache ORDER BY id"),
               (Lines{"1|free|-|2025-06-01T09:00:00.000Z", "2|Rented|-|2025-05-01T00:00:00Z",
                      "3|rented|-|2025-05-01T00:00:00Z", "4|free|-|2025-06-01T09:00:00.000Z"}));
@@ -83,7 +83,7 @@ TEST_F(LegacyRentalBoardTest, BlanksAroundThePointNameRestrictRentalsButNotBikes
     seed("inventory_cache", {{"id", 2}, {"point_name", " Центр "}});
     seed("rental_cache", {{"id", 1}, {"point_name", "Центр"}});
     seed("rental_cache", {{"id", 2}, {"point_name", " Центр "}});
-    const LegacyRentalBoard board = cache->loadLegacyRentalWorkspace(" Центр ");
+    const LegacyRentalBoard board = cache->loadLegacyRentalBoard(" Центр ");
     ASSERT_EQ(board.bikes.size(), 1u);
     EXPECT_EQ(board.bikes[0].id, 2);
     ASSERT_EQ(board.rentals.size(), 1u);

@@ -50,7 +50,7 @@ class QuickActionChoiceTest : public testing::SessionStoreTest {
 protected:
     std::vector<Q> load(const LoginRecord& login) {
         QuickActionButtonStore choices(*database);
-        return testing::runTask(choices.loadQuickActionSet(login, BackendKind::next));
+        return testing::runTask(choices.loadQuickActionsForUser(login, BackendKind::next));
     }
     void storeChoice(const std::string& value) { putRaw("quick_actions_41", value); }
 };

@@ -90,7 +90,7 @@ TEST_F(QuickActionSaveTest, SevenChosenStoreTheFirstSixAllowedAndLoadBack) {
         QuickActionId::checkApi, QuickActionId::newRental,  QuickActionId::newRental,    QuickActionId::newRepair,
         QuickActionId::sellPart, QuickActionId::encashment, QuickActionId::refreshLocal, QuickActionId::loadData};
     const auto outcome =
-        keeper.saveQuickActionSet(chosen, admin, &admin, BackendKind::next, [&] { return generation; });
+        keeper.saveQuickActionButtons(chosen, admin, &admin, BackendKind::next, [&] { return generation; });
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->notice, "Кнопки сохранены для этого аккаунта на этом компьютере");
     EXPECT_EQ(readAppMetaValue(*database, "quick_actions_42"),
@@ -101,7 +101,7 @@ TEST_F(QuickActionSaveTest, SevenChosenStoreTheFirstSixAllowedAndLoadBack) {
     writeAppMetaValue(*database, "quick_actions_42", R"([" Evening_Report", " new_rental ", "new_rental", "fly"])");
     std::vector<QuickActionId> loaded;
     QCoro::waitFor(
-        [&]() -> QCoro::Task<void> { loaded = co_await store.loadQuickActionSet(admin, BackendKind::next); }());
+        [&]() -> QCoro::Task<void> { loaded = co_await store.loadQuickActionsForUser(admin, BackendKind::next); }());
     EXPECT_EQ(loaded, (std::vector<QuickActionId>{QuickActionId::eveningReport, QuickActionId::newRental}));
 }
 
@@ -115,13 +115,13 @@ TEST_F(QuickActionSaveTest, AFailedWriteKeepsTheSetAndAnotherLoginWritesNothing)
     QuickActionSetKeeper keeper([&](const std::string&, const std::vector<std::string>&) {
         ++writes;
         // A second save while this one runs does nothing.
-        nested = keeperPtr->saveQuickActionSet({QuickActionId::newRepair}, admin, &admin, BackendKind::next,
+        nested = keeperPtr->saveQuickActionButtons({QuickActionId::newRepair}, admin, &admin, BackendKind::next,
                                                    [] { return std::int64_t(1); });
         if (fail) throw StateError("disk full");
     });
     keeperPtr = &keeper;
     keeper.setCurrentSet({QuickActionId::newRental});
-    const auto failed = keeper.saveQuickActionSet({QuickActionId::sellPart}, admin, &admin, BackendKind::next,
+    const auto failed = keeper.saveQuickActionButtons({QuickActionId::sellPart}, admin, &admin, BackendKind::next,
                                                       [] { return std::int64_t(1); });
     ASSERT_TRUE(failed);
     EXPECT_FALSE(nested);
@@ -129,7 +129,7 @@ TEST_F(QuickActionSaveTest, AFailedWriteKeepsTheSetAndAnotherLoginWritesNothing)
     EXPECT_EQ(failed->transient, "Кнопки не сохранены. Предыдущий набор не изменён.");
     EXPECT_EQ(keeper.currentSet(), std::vector<QuickActionId>{QuickActionId::newRental});
     EXPECT_FALSE(keeper.saving());
-    EXPECT_FALSE(keeper.saveQuickActionSet({QuickActionId::sellPart}, other, &admin, BackendKind::next,
+    EXPECT_FALSE(keeper.saveQuickActionButtons({QuickActionId::sellPart}, other, &admin, BackendKind::next,
                                                [] { return std::int64_t(1); }));
     EXPECT_EQ(writes, 1);
     // A new sign-in during the write: the set stays.
@@ -137,7 +137,7 @@ TEST_F(QuickActionSaveTest, AFailedWriteKeepsTheSetAndAnotherLoginWritesNothing)
     std::int64_t generation = 1;
     QuickActionSetKeeper racing([&](const std::string&, const std::vector<std::string>&) { ++generation; });
     racing.setCurrentSet({QuickActionId::newRental});
-    const auto raced = racing.saveQuickActionSet({QuickActionId::sellPart}, admin, &admin, BackendKind::next,
+    const auto raced = racing.saveQuickActionButtons({QuickActionId::sellPart}, admin, &admin, BackendKind::next,
                                                      [&] { return generation; });
     ASSERT_TRUE(raced);
     EXPECT_EQ(raced->notice, "");

@@ -88,7 +88,7 @@ void SettingsShellSide::saveQuickActions(std::vector<QuickActionId> chosen, cons
     quickActionsSaving = true;
     keeper.setCurrentSet(shell.quickActions);
     AppShellState* state = &shell;
-    const std::optional<QuickActionSetKeeper::Outcome> outcome = keeper.saveQuickActionSet(
+    const std::optional<QuickActionSetKeeper::Outcome> outcome = keeper.saveQuickActionButtons(
         chosen, builtFor, &*login, shell.backend, [state] { return state->loginGeneration(); });
     quickActionsSaving = false;
     if (!outcome) return;
