@@ -80,7 +80,7 @@ QCoro::Task<void> ShellInventoryPointTransfer::showOperationError(std::string ti
     co_await runtime_.state.showOperationError(std::move(title), std::move(error));
 }
 
-QCoro::Task<void> openInventoryPointTransfer(QPointer<QWidget> parent, AppShellRuntime* runtime,
+QCoro::Task<void> startInventoryPointTransfer(QPointer<QWidget> parent, AppShellRuntime* runtime,
                                              BusinessOperationStore* store, InventoryItemRecord unit) {
     auto mover = std::make_unique<ShellInventoryPointMover>(*runtime, *store);
     auto shell = std::make_unique<ShellInventoryPointTransfer>(*runtime, *mover, std::move(parent));
