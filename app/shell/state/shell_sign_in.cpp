@@ -16,6 +16,7 @@
 #include "session/scope/client_shadow_refresh.h"
 #include "session/scope/point_scope_refresh.h"
 #include "session/scope/session_scope_guards.h"
+#include "session/signin/legacy_login.h"
 #include "session/signin/session_calls.h"
 #include "session/workspace/selected_point_store.h"
 #include "shell/state/app_shell_state.h"
@@ -84,8 +85,7 @@ SignOutShell ShellSignIn::signOutShell() {
     ShellSignIn* self = this;
     out.clearStoredSession = [shell, services]() -> QCoro::Task<void> {
         if (shell->backend == BackendKind::legacy) {
-            services->syncTransport.get().database().open()->execute("DELETE FROM app_meta WHERE key = ?",
-                                                                     SqlParams{Json(std::string(kCurrentUserKey))});
+            forgetLegacyCurrentUser(services->syncTransport.get().database());
             co_return;
         }
         co_await services->authSessions.get().clearAuthSession();
