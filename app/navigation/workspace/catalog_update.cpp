@@ -18,6 +18,23 @@ void applyMenu(WorkspaceState& state, const CatalogDocument& document) {
     }
 }
 
+// The service or part categories become the catalogue's enabled titles;
+// a catalogue without any changes nothing.
+void applyCategoryCatalog(WorkspaceState& state, const WorkspaceShellHooks& hooks, const CatalogDocument& document) {
+    auto titles = enabledCatalogTitles(document);
+    if (!titles) return;
+    recordAppliedCatalogRevision(state.catalogRevisions, document);
+    CatalogGlobals& globals = catalogGlobals();
+    if (document.kind == "service_category") {
+        globals.serviceCategoriesFromCatalog = true;
+        globals.serviceCategories = *titles;
+    } else {
+        globals.partCategoriesFromCatalog = true;
+        globals.partCategories = *titles;
+    }
+    if (hooks.mounted()) hooks.inRebuild([] {});
+}
+
 }  // namespace
 
 void applyExpenseCategoryList(WorkspaceState& state, const WorkspaceShellHooks& hooks,
@@ -60,18 +77,7 @@ void applyCatalogUpdate(WorkspaceState& state, const WorkspaceShellHooks& hooks,
         return;
     }
     if (kind == "service_category" || kind == "part_category") {
-        auto titles = enabledCatalogTitles(document);
-        if (!titles) return;
-        recordAppliedCatalogRevision(state.catalogRevisions, document);
-        CatalogGlobals& globals = catalogGlobals();
-        if (kind == "service_category") {
-            globals.serviceCategoriesFromCatalog = true;
-            globals.serviceCategories = *titles;
-        } else {
-            globals.partCategoriesFromCatalog = true;
-            globals.partCategories = *titles;
-        }
-        if (hooks.mounted()) hooks.inRebuild([] {});
+        applyCategoryCatalog(state, hooks, document);
         return;
     }
     if (kind == "expense_category") {

@@ -109,4 +109,26 @@ TEST_F(CatalogUpdateTest, StatusPaymentCategoriesAndPoints) {
 }
 
 }  // namespace
+// A category catalogue replaces the categories of its own kind only, and
+// one without enabled titles changes nothing.
+TEST_F(CatalogUpdateTest, ACategoryCatalogueReplacesItsOwnKindsCategories) {
+    catalogGlobals() = CatalogGlobals{};
+    applyCatalogUpdate(state, hooks, {"org", "part_category", 3, {catalogEntry("a", "Цепи", {}, false)}});
+    EXPECT_FALSE(catalogGlobals().partCategoriesFromCatalog);
+    EXPECT_EQ(state.catalogRevisions.count("part_category"), 0u);
+    EXPECT_EQ(rebuilds, 0);
+    applyCatalogUpdate(state, hooks, {"org", "part_category", 3, {catalogEntry("a", "Цепи", {})}});
+    EXPECT_TRUE(catalogGlobals().partCategoriesFromCatalog);
+    EXPECT_EQ(catalogGlobals().partCategories, (std::vector<std::string>{"Цепи"}));
+    EXPECT_FALSE(catalogGlobals().serviceCategoriesFromCatalog);
+    EXPECT_EQ(state.catalogRevisions.at("part_category"), 3);
+    EXPECT_EQ(rebuilds, 1);
+    mounted = false;
+    applyCatalogUpdate(state, hooks, {"org", "service_category", 4, {catalogEntry("b", "Тормоза", {})}});
+    EXPECT_EQ(catalogGlobals().serviceCategories, (std::vector<std::string>{"Тормоза"}));
+    EXPECT_EQ(catalogGlobals().partCategories, (std::vector<std::string>{"Цепи"}));
+    EXPECT_EQ(rebuilds, 1);  // not shown: no rebuild
+    catalogGlobals() = CatalogGlobals{};
+}
+
 }  // namespace nurv
