@@ -261,7 +261,7 @@ TEST_F(V3TransportTest, BadArgumentsSendNothing) {
         {"accessToken must not be empty",
          [&] {
              testing::runTask(transport->requestChangeAck(" ", kTransportTestDevice, kTransportTestKey,
-                                                            kTransportTestOrganization, 7));
+                                                          kTransportTestOrganization, 7));
          }},
         {"offlineGrantSecret must not be empty",
          [&] {
@@ -278,7 +278,7 @@ TEST_F(V3TransportTest, BadArgumentsSendNothing) {
         {"requestHash: invalid SHA-256: " + hash().substr(1),
          [&] {
              testing::runTask(transport->requestReceiptProbe({}, kTransportTestDevice, kTransportTestKey,
-                                                      transportTestOperation(), hash().substr(1)));
+                                                             transportTestOperation(), hash().substr(1)));
          }},
     };
     for (const auto& [message, call] : calls) {
@@ -341,7 +341,7 @@ TEST_F(V3TransportTest, AnswersThatDoNotAnswerTheRequestAreProtocolErrors) {
              server.route("POST", "/api/v3/receipts/probe",
                           FakeResponse::json(200, serving::v3ProbeAnswer(true, true, false, receipt)));
              testing::runTask(transport->requestReceiptProbe({}, kTransportTestDevice, kTransportTestKey,
-                                                      transportTestOperation(), hash()));
+                                                             transportTestOperation(), hash()));
          }},
         {"a wire 1 page to a wire 2 pull",
          [&] {
@@ -356,7 +356,7 @@ TEST_F(V3TransportTest, AnswersThatDoNotAnswerTheRequestAreProtocolErrors) {
                           FakeResponse::json(
                               200, serving::v3ChangeAckAnswer(kTransportTestOrganization, kTransportTestDevice, 6, 9)));
              testing::runTask(transport->requestChangeAck("tok", kTransportTestDevice, kTransportTestKey,
-                                                            kTransportTestOrganization, 7));
+                                                          kTransportTestOrganization, 7));
          }},
         {"an acknowledgement with an extra key",
          [&] {
@@ -364,13 +364,13 @@ TEST_F(V3TransportTest, AnswersThatDoNotAnswerTheRequestAreProtocolErrors) {
              answer["extra"] = 1;
              server.route("POST", "/api/v3/changes/ack", FakeResponse::json(200, answer));
              testing::runTask(transport->requestChangeAck("tok", kTransportTestDevice, kTransportTestKey,
-                                                            kTransportTestOrganization, 7));
+                                                          kTransportTestOrganization, 7));
          }},
         {"an answer that is no JSON",
          [&] {
              server.route("POST", "/api/v3/changes/ack", FakeResponse::text(200, "ok"));
              testing::runTask(transport->requestChangeAck("tok", kTransportTestDevice, kTransportTestKey,
-                                                            kTransportTestOrganization, 7));
+                                                          kTransportTestOrganization, 7));
          }},
     };
     for (const auto& [name, call] : calls) {
@@ -406,9 +406,10 @@ TEST_F(V3TransportTest, HttpFailuresBecomeCodedProblems) {
         {"/api/v3/receipts/probe",
          [&] {
              testing::runTask(transport->requestReceiptProbe({}, kTransportTestDevice, kTransportTestKey,
-                                                      transportTestOperation(), hash()));
+                                                             transportTestOperation(), hash()));
          }},
-        {"/api/v3/commands/submit", [&] { testing::runTask(transport->sendCommandSubmit({}, credentials(), batch())); }},
+        {"/api/v3/commands/submit",
+         [&] { testing::runTask(transport->sendCommandSubmit({}, credentials(), batch())); }},
     };
     for (const auto& [path, call] : calls) {
         for (const Case& c : cases) {
@@ -439,8 +440,8 @@ TEST_F(V3TransportTest, HttpFailuresBecomeCodedProblems) {
     }
     server.route("POST", "/api/v3/receipts/probe", FakeResponse::json(409, serving::v3ProblemAnswer("a", "b")));
     try {
-        testing::runTask(
-            transport->requestReceiptProbe({}, kTransportTestDevice, kTransportTestKey, transportTestOperation(), hash()));
+        testing::runTask(transport->requestReceiptProbe({}, kTransportTestDevice, kTransportTestKey,
+                                                        transportTestOperation(), hash()));
         ADD_FAILURE();
     } catch (const V3ServerProblem& problem) {
         EXPECT_EQ(problem.code(), "a");

@@ -44,7 +44,9 @@ std::string currentConditionsLabel(const std::string& kind) {
 
 }  // namespace
 
-bool bookingSupMode(const BookingFormState& state) { return anySupItem(state.items) && !isMixedCategorySelection(state); }
+bool bookingSupMode(const BookingFormState& state) {
+    return anySupItem(state.items) && !isMixedCategorySelection(state);
+}
 
 bool bookingHasPartnerItem(const BookingFormState& state) {
     return std::any_of(state.items.begin(), state.items.end(), isPartnerEquipment);

@@ -61,8 +61,8 @@ void checkChangeAckResponse(const ChangeAckReceipt& receipt, const std::string& 
 }
 
 QCoro::Task<CommandSubmitResponse> V3HttpTransport::sendCommandSubmit(CommandSubmitModes modes,
-                                                                   CommandSubmitCredentials credentials,
-                                                                   CommandSubmitBatch batch, Duration timeout) {
+                                                                      CommandSubmitCredentials credentials,
+                                                                      CommandSubmitBatch batch, Duration timeout) {
     std::vector<Json> commands;
     for (const CommandEnvelope& command : batch.commands()) commands.push_back(commandEnvelopeToJson(command));
     CommandSubmitRequest built = buildCommandSubmitRequest(modes, credentials, commands);
@@ -78,8 +78,8 @@ QCoro::Task<CommandSubmitResponse> V3HttpTransport::sendCommandSubmit(CommandSub
 }
 
 QCoro::Task<ReceiptProbeAnswer> V3HttpTransport::requestReceiptProbe(ReceiptProbeModes modes, std::string deviceId,
-                                                              std::string deviceKey, std::string operationId,
-                                                              std::string requestHash, Duration timeout) {
+                                                                     std::string deviceKey, std::string operationId,
+                                                                     std::string requestHash, Duration timeout) {
     ReceiptProbeRequest built = buildReceiptProbeRequest(modes, deviceId, deviceKey, operationId, requestHash);
     const std::string probedId = built.body.at("operation_id").get<std::string>();
     const std::string probedHash = built.body.at("request_hash").get<std::string>();
@@ -116,9 +116,9 @@ QCoro::Task<V3ChangePullResponse> V3HttpTransport::pullChanges(std::string acces
 }
 
 QCoro::Task<ChangeAckReceipt> V3HttpTransport::requestChangeAck(std::string accessToken, std::string deviceId,
-                                                                  std::string deviceKey,
-                                                                  std::string expectedOrganizationId,
-                                                                  std::int64_t cursor, Duration timeout) {
+                                                                std::string deviceKey,
+                                                                std::string expectedOrganizationId, std::int64_t cursor,
+                                                                Duration timeout) {
     const std::string organization = requireLowercaseUuidArgument(expectedOrganizationId, "expectedOrganizationId");
     const std::string device = requireLowercaseUuidArgument(deviceId, "deviceId");
     ChangeFeedRequest built = buildChangeAckRequest(accessToken, cursor, device, deviceKey);

@@ -74,7 +74,7 @@ QCoro::Task<ReceiptProbeAnswer> V3TransportCapabilities::probeReceipt(std::strin
     ReceiptProbeModes modes;
     modes.wire2 = !anyRentalCapability() && (flags_.probeWire2 || flags_.submitWire2);
     co_return co_await transport_->requestReceiptProbe(modes, std::move(deviceId), std::move(deviceKey),
-                                                std::move(operationId), std::move(requestHash), timeout);
+                                                       std::move(operationId), std::move(requestHash), timeout);
 }
 
 QCoro::Task<ReceiptProbeAnswer> V3TransportCapabilities::probeReceiptContractAware(
@@ -88,7 +88,7 @@ QCoro::Task<ReceiptProbeAnswer> V3TransportCapabilities::probeReceiptContractAwa
     modes.finalPreserveNoDeposit = requested.finalPreserveNoDeposit;
     modes.finalPreserveCashDepositReturn = requested.finalPreserveCashDepositReturn;
     co_return co_await transport_->requestReceiptProbe(modes, std::move(deviceId), std::move(deviceKey),
-                                                std::move(operationId), std::move(requestHash), timeout);
+                                                       std::move(operationId), std::move(requestHash), timeout);
 }
 
 QCoro::Task<ReceiptProbeAnswer> V3TransportCapabilities::probeCashAdjudicationReceipt(
@@ -99,7 +99,7 @@ QCoro::Task<ReceiptProbeAnswer> V3TransportCapabilities::probeCashAdjudicationRe
     modes.wire2 = true;
     modes.cashAdjudication = true;
     co_return co_await transport_->requestReceiptProbe(modes, std::move(deviceId), std::move(deviceKey),
-                                                std::move(operationId), std::move(requestHash), timeout);
+                                                       std::move(operationId), std::move(requestHash), timeout);
 }
 
 QCoro::Task<V3ChangePullResponse> V3TransportCapabilities::pullChanges(std::string accessToken, std::string deviceId,
@@ -133,7 +133,7 @@ QCoro::Task<ChangeAckReceipt> V3TransportCapabilities::acknowledgeChanges(std::s
                                                                           std::string expectedOrganizationId,
                                                                           std::int64_t cursor, Duration timeout) {
     co_return co_await transport_->requestChangeAck(std::move(accessToken), std::move(deviceId), std::move(deviceKey),
-                                                      std::move(expectedOrganizationId), cursor, timeout);
+                                                    std::move(expectedOrganizationId), cursor, timeout);
 }
 
 }  // namespace nurv

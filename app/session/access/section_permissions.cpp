@@ -90,8 +90,8 @@ SectionPermissionMap objectPermissions(const Json& object) {
     return map;
 }
 
-constexpr std::array<std::string_view, 8> superRoleWords = {
-    "super", "superadmin", "super_admin", "superuser", "super_user", "root", "owner", "director"};
+constexpr std::array<std::string_view, 8> superRoleWords = {"super",      "superadmin", "super_admin", "superuser",
+                                                            "super_user", "root",       "owner",       "director"};
 
 Json rightsJson(const SectionPermission& right) {
     Json json = Json::object();

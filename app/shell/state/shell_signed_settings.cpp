@@ -94,7 +94,8 @@ QCoro::Task<void> refreshAndApply(AppShellState* shell, SignedSettingsRefreshMar
     // Restarting on every unchanged result would resync every tick and its
     // own 900 s timer would never fire: only a stopped runtime or a change
     // of revision, switch or percent restarts it.
-    const SignedSettingsRefreshMarks::RuntimeBasis basis{common->revision, sampling.shadowEnabled, sampling.shadowSamplePercent};
+    const SignedSettingsRefreshMarks::RuntimeBasis basis{common->revision, sampling.shadowEnabled,
+                                                         sampling.shadowSamplePercent};
     const bool running = hooks.ruleRuntimeRunning && hooks.ruleRuntimeRunning();
     if (!running || marks->runtimeBasis != std::optional(basis)) {
         if (hooks.restartRuleRuntime) hooks.restartRuleRuntime();

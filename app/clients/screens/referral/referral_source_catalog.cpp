@@ -45,12 +45,12 @@ QCoro::Task<std::optional<CatalogDelivery>> readReferralSourceCatalog(CatalogEng
     co_return co_await fetchWithCachedFallback(client, kReferralSourceCatalogKind);
 }
 
-QCoro::Task<std::optional<ReferralSourceOptions>> editReferralSourceCatalog(CatalogEngineClientPtr client,
-                                                                            OpenCatalogRevisionsDialog openCatalogRevisionsDialog) {
+QCoro::Task<std::optional<ReferralSourceOptions>> editReferralSourceCatalog(
+    CatalogEngineClientPtr client, OpenCatalogRevisionsDialog openCatalogRevisionsDialog) {
     if (!client || !openCatalogRevisionsDialog) co_return std::nullopt;
-    const std::optional<CatalogDocument> published =
-        co_await openCatalogRevisionsDialog(kReferralSourceRecordPrefix, catalogRevisionOperations(client, kReferralSourceCatalogKind),
-                            kReferralSourceCatalogTitle);
+    const std::optional<CatalogDocument> published = co_await openCatalogRevisionsDialog(
+        kReferralSourceRecordPrefix, catalogRevisionOperations(client, kReferralSourceCatalogKind),
+        kReferralSourceCatalogTitle);
     if (!published) co_return std::nullopt;
     co_return referralSourceOptionsFromCatalog(*published);
 }
@@ -62,7 +62,9 @@ ReferralSourceCatalogHooks referralSourceCatalogHooks(std::function<CatalogEngin
     hooks.readCatalog = [client] { return readOptions(client); };
     hooks.isAdministrator = std::move(isAdministrator);
     if (openCatalogRevisionsDialog) {
-        hooks.editCatalog = [client, openCatalogRevisionsDialog] { return editOptions(client, openCatalogRevisionsDialog); };
+        hooks.editCatalog = [client, openCatalogRevisionsDialog] {
+            return editOptions(client, openCatalogRevisionsDialog);
+        };
     }
     return hooks;
 }

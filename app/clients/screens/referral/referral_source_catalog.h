@@ -35,8 +35,8 @@ QCoro::Task<std::optional<CatalogDelivery>> readReferralSourceCatalog(CatalogEng
 
 // None without a client or an editor, or when the editor ends without a
 // published catalogue.
-QCoro::Task<std::optional<ReferralSourceOptions>> editReferralSourceCatalog(CatalogEngineClientPtr client,
-                                                                            OpenCatalogRevisionsDialog openCatalogRevisionsDialog);
+QCoro::Task<std::optional<ReferralSourceOptions>> editReferralSourceCatalog(
+    CatalogEngineClientPtr client, OpenCatalogRevisionsDialog openCatalogRevisionsDialog);
 
 // The chooser's hooks: the catalogue reader over the current user's client,
 // the administrator test, and the editor only when one is given.

@@ -90,7 +90,7 @@ QCoro::Task<void> showInventoryLocalChanges(QPointer<QWidget> context, AppShellR
 QCoro::Task<void> moveUnitThroughHolder(std::shared_ptr<InventorySectionHolder> holder, QPointer<QWidget> context,
                                         InventoryItemRecord unit) {
     co_await startInventoryPointTransfer(std::move(context), &holder->runtime(),
-                                        &holder->cards().businessOperationStore(), std::move(unit));
+                                         &holder->cards().businessOperationStore(), std::move(unit));
 }
 
 InventoryListActions inventorySectionActions(std::shared_ptr<InventorySectionHolder> holder,

@@ -81,7 +81,7 @@ QCoro::Task<void> ShellInventoryPointTransfer::showOperationError(std::string ti
 }
 
 QCoro::Task<void> startInventoryPointTransfer(QPointer<QWidget> parent, AppShellRuntime* runtime,
-                                             BusinessOperationStore* store, InventoryItemRecord unit) {
+                                              BusinessOperationStore* store, InventoryItemRecord unit) {
     auto mover = std::make_unique<ShellInventoryPointMover>(*runtime, *store);
     auto shell = std::make_unique<ShellInventoryPointTransfer>(*runtime, *mover, std::move(parent));
     co_await startInventoryTransfer(shell.get(), std::move(unit));

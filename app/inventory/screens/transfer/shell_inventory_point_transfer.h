@@ -67,6 +67,6 @@ private:
 // "Переместить на другую точку" of the inventory list: the whole move of the
 // unit over the window of `parent`, recorded in `store`.
 QCoro::Task<void> startInventoryPointTransfer(QPointer<QWidget> parent, AppShellRuntime* runtime,
-                                             BusinessOperationStore* store, InventoryItemRecord unit);
+                                              BusinessOperationStore* store, InventoryItemRecord unit);
 
 }  // namespace nurv
