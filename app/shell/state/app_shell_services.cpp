@@ -117,8 +117,10 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
     syncCoalescer.set(std::make_unique<SyncRunCoalescer>(std::move(runner), inputs.setSyncRunningFlag, clock));
     ShadowObservationOutbox& observations =
         shadowOutbox.set(std::make_unique<ShadowObservationOutbox>(database, clock));
-    protectedActionGuard.set(std::make_unique<ProtectedActionGuard>(
-        std::move(inputs.candidateRules), shadowObservationSink(observations, std::move(inputs.debugLog), clock)));
+    std::function<void(const Json&)> enqueueShadowObservationHook =
+        shadowObservationSink(observations, std::move(inputs.debugLog), clock);
+    protectedActionGuard.set(std::make_unique<ProtectedActionGuard>(std::move(inputs.candidateRules),
+                                                                    std::move(enqueueShadowObservationHook)));
 
     LegacyApiClient& legacy = legacyApi.get();
     legacyBookings.set(std::make_unique<LegacyBookingsCache>(database, legacy, clock));
