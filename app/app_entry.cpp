@@ -373,7 +373,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     session.preferences = &app->preferences;
     session.themeChoice = &app->themeChoice;
     session.uiScale = &app->uiScale;
-    session.switchLearner = [tours](const std::string& login) { tours->switchLearner(login); };
+    session.setLearner = [tours](const std::string& login) { tours->setLearner(login); };
     session.entityCacheChecked = app->cacheChecked;
     return shell;
 }

@@ -256,29 +256,29 @@ TEST_F(V3TransportTest, BadArgumentsSendNothing) {
         {"deviceId must be a lowercase UUID",
          [&] {
              testing::runTask(
-                 transport->acknowledgeChanges("tok", "device-1", kTransportTestKey, kTransportTestOrganization, 7));
+                 transport->requestChangeAck("tok", "device-1", kTransportTestKey, kTransportTestOrganization, 7));
          }},
         {"accessToken must not be empty",
          [&] {
-             testing::runTask(transport->acknowledgeChanges(" ", kTransportTestDevice, kTransportTestKey,
-                                                            kTransportTestOrganization, 7));
+             testing::runTask(transport->requestChangeAck(" ", kTransportTestDevice, kTransportTestKey,
+                                                          kTransportTestOrganization, 7));
          }},
         {"offlineGrantSecret must not be empty",
          [&] {
              CommandSubmitCredentials grant = credentials();
              grant.offlineGrantSecret = "  ";
-             testing::runTask(transport->submitCommands({}, grant, batch()));
+             testing::runTask(transport->sendCommandSubmit({}, grant, batch()));
          }},
         {"Rental v3 requires atomic wire version 2",
          [&] {
              CommandSubmitModes modes;
              modes.rentalCreate = true;
-             testing::runTask(transport->submitCommands(modes, credentials(), batch()));
+             testing::runTask(transport->sendCommandSubmit(modes, credentials(), batch()));
          }},
         {"requestHash: invalid SHA-256: " + hash().substr(1),
          [&] {
-             testing::runTask(transport->probeReceipt({}, kTransportTestDevice, kTransportTestKey,
-                                                      transportTestOperation(), hash().substr(1)));
+             testing::runTask(transport->requestReceiptProbe({}, kTransportTestDevice, kTransportTestKey,
+                                                             transportTestOperation(), hash().substr(1)));
          }},
     };
     for (const auto& [message, call] : calls) {
@@ -310,17 +310,17 @@ TEST_F(V3TransportTest, AnswersThatDoNotAnswerTheRequestAreProtocolErrors) {
                  hash[5] = hash[5] == '0' ? '1' : '0';
                  receipts[0]["request_hash"] = hash;
              };
-             testing::runTask(transport->submitCommands({}, credentials(), batch()));
+             testing::runTask(transport->sendCommandSubmit({}, credentials(), batch()));
          }},
         {"one receipt for two commands",
          [&] {
              submitAnswerEdit = [](Json& receipts) { receipts.erase(1); };
-             testing::runTask(transport->submitCommands({}, credentials(), batch({"", other})));
+             testing::runTask(transport->sendCommandSubmit({}, credentials(), batch({"", other})));
          }},
         {"the same receipt twice",
          [&] {
              submitAnswerEdit = [](Json& receipts) { receipts[1] = receipts[0]; };
-             testing::runTask(transport->submitCommands({}, credentials(), batch({"", other})));
+             testing::runTask(transport->sendCommandSubmit({}, credentials(), batch({"", other})));
          }},
         {"a wire 1 answer to an atomic submit",
          [&] {
@@ -332,7 +332,7 @@ TEST_F(V3TransportTest, AnswersThatDoNotAnswerTheRequestAreProtocolErrors) {
              });
              CommandSubmitModes modes;
              modes.wire2 = true;
-             testing::runTask(transport->submitCommands(modes, credentials(), batch()));
+             testing::runTask(transport->sendCommandSubmit(modes, credentials(), batch()));
          }},
         {"a probe receipt of another operation",
          [&] {
@@ -340,8 +340,8 @@ TEST_F(V3TransportTest, AnswersThatDoNotAnswerTheRequestAreProtocolErrors) {
              receipt["operation_id"] = other;
              server.route("POST", "/api/v3/receipts/probe",
                           FakeResponse::json(200, serving::v3ProbeAnswer(true, true, false, receipt)));
-             testing::runTask(transport->probeReceipt({}, kTransportTestDevice, kTransportTestKey,
-                                                      transportTestOperation(), hash()));
+             testing::runTask(transport->requestReceiptProbe({}, kTransportTestDevice, kTransportTestKey,
+                                                             transportTestOperation(), hash()));
          }},
         {"a wire 1 page to a wire 2 pull",
          [&] {
@@ -355,22 +355,22 @@ TEST_F(V3TransportTest, AnswersThatDoNotAnswerTheRequestAreProtocolErrors) {
              server.route("POST", "/api/v3/changes/ack",
                           FakeResponse::json(
                               200, serving::v3ChangeAckAnswer(kTransportTestOrganization, kTransportTestDevice, 6, 9)));
-             testing::runTask(transport->acknowledgeChanges("tok", kTransportTestDevice, kTransportTestKey,
-                                                            kTransportTestOrganization, 7));
+             testing::runTask(transport->requestChangeAck("tok", kTransportTestDevice, kTransportTestKey,
+                                                          kTransportTestOrganization, 7));
          }},
         {"an acknowledgement with an extra key",
          [&] {
              Json answer = serving::v3ChangeAckAnswer(kTransportTestOrganization, kTransportTestDevice, 7, 9);
              answer["extra"] = 1;
              server.route("POST", "/api/v3/changes/ack", FakeResponse::json(200, answer));
-             testing::runTask(transport->acknowledgeChanges("tok", kTransportTestDevice, kTransportTestKey,
-                                                            kTransportTestOrganization, 7));
+             testing::runTask(transport->requestChangeAck("tok", kTransportTestDevice, kTransportTestKey,
+                                                          kTransportTestOrganization, 7));
          }},
         {"an answer that is no JSON",
          [&] {
              server.route("POST", "/api/v3/changes/ack", FakeResponse::text(200, "ok"));
-             testing::runTask(transport->acknowledgeChanges("tok", kTransportTestDevice, kTransportTestKey,
-                                                            kTransportTestOrganization, 7));
+             testing::runTask(transport->requestChangeAck("tok", kTransportTestDevice, kTransportTestKey,
+                                                          kTransportTestOrganization, 7));
          }},
     };
     for (const auto& [name, call] : calls) {
@@ -405,10 +405,11 @@ TEST_F(V3TransportTest, HttpFailuresBecomeCodedProblems) {
     const std::vector<std::pair<std::string, std::function<void()>>> calls = {
         {"/api/v3/receipts/probe",
          [&] {
-             testing::runTask(transport->probeReceipt({}, kTransportTestDevice, kTransportTestKey,
-                                                      transportTestOperation(), hash()));
+             testing::runTask(transport->requestReceiptProbe({}, kTransportTestDevice, kTransportTestKey,
+                                                             transportTestOperation(), hash()));
          }},
-        {"/api/v3/commands/submit", [&] { testing::runTask(transport->submitCommands({}, credentials(), batch())); }},
+        {"/api/v3/commands/submit",
+         [&] { testing::runTask(transport->sendCommandSubmit({}, credentials(), batch())); }},
     };
     for (const auto& [path, call] : calls) {
         for (const Case& c : cases) {
@@ -439,8 +440,8 @@ TEST_F(V3TransportTest, HttpFailuresBecomeCodedProblems) {
     }
     server.route("POST", "/api/v3/receipts/probe", FakeResponse::json(409, serving::v3ProblemAnswer("a", "b")));
     try {
-        testing::runTask(
-            transport->probeReceipt({}, kTransportTestDevice, kTransportTestKey, transportTestOperation(), hash()));
+        testing::runTask(transport->requestReceiptProbe({}, kTransportTestDevice, kTransportTestKey,
+                                                        transportTestOperation(), hash()));
         ADD_FAILURE();
     } catch (const V3ServerProblem& problem) {
         EXPECT_EQ(problem.code(), "a");
@@ -472,7 +473,7 @@ TEST_F(V3TransportTest, AnEchoedGrantSecretReachesNoErrorText) {
         server.route("POST", "/api/v3/commands/submit", answer);
         std::string text;
         try {
-            testing::runTask(transport->submitCommands({}, credentials(), batch()));
+            testing::runTask(transport->sendCommandSubmit({}, credentials(), batch()));
         } catch (const V3ServerProblem& problem) {
             text = std::string(problem.what()) + problem.code() + problem.messageKey();
         } catch (const ApiHttpError& error) {
@@ -492,7 +493,7 @@ TEST_F(V3TransportTest, AnEchoedGrantSecretReachesNoErrorText) {
 
 TEST_F(V3TransportTest, ASubmitIsOneAttemptWithinTwentyFiveSeconds) {
     server.route("POST", "/api/v3/commands/submit", FakeResponse::hang());
-    testing::StartedTask<CommandSubmitResponse> task(transport->submitCommands({}, credentials(), batch()));
+    testing::StartedTask<CommandSubmitResponse> task(transport->sendCommandSubmit({}, credentials(), batch()));
     ASSERT_TRUE(
         testing::spinUntil([&] { return server.requestCount() == 1 && api->transport().connectingRequests() == 0; }));
     clock.advance(std::chrono::milliseconds(24999));

@@ -239,7 +239,7 @@ std::string issueLegacyBooking(LegacyRentalInventoryCache& inventory, MainDataba
     Json rental = Json::object();
     rental["client_id"] = booking.client_id ? Json(*booking.client_id) : Json(nullptr);
     rental["client_name"] = bookingClientName(booking);
-    rental["client_phone"] = bookingPhone(booking);
+    rental["client_phone"] = bookingContactPhone(booking);
     rental["inventory_id"] = *booking.inventory_id;
     rental["inventory_name"] = booking.inventory_name;
     rental["inventory_category"] = booking.inventory_category;

@@ -60,7 +60,7 @@ std::string bookingClientName(const BookingRecord& booking) {
     return isBlank(booking.client_name) ? booking.customer_name : booking.client_name;
 }
 
-std::string bookingPhone(const BookingRecord& booking) {
+std::string bookingContactPhone(const BookingRecord& booking) {
     return isBlank(booking.client_phone) ? booking.customer_phone : booking.client_phone;
 }
 

@@ -37,7 +37,7 @@ std::string bookingTitle(const BookingRecord& booking);
 // client_name when not blank, else customer_name.
 std::string bookingClientName(const BookingRecord& booking);
 // client_phone when not blank, else customer_phone.
-std::string bookingPhone(const BookingRecord& booking);
+std::string bookingContactPhone(const BookingRecord& booking);
 // The status chip's default word: "бронь", "опоздание", "ожидает",
 // "выдано", "отмена", "не явился", "-" for none, else the status itself.
 std::string bookingStatusWord(std::string_view status);

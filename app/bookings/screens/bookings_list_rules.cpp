@@ -71,9 +71,9 @@ namespace {
 
 bool passesFilterWithin(const BookingRecord& b, const BookingsFilter& filter, const LocalDayRange& range,
                         const LocalDays& days, const Clock& clock) {
-    if (!matchesSearchQuery(
-            filter.search, {bookingClientName(b), bookingPhone(b), b.inventory_name, b.inventory_category, b.point_name,
-                            b.comment, b.status, b.payment_type, b.payment_status}))
+    if (!matchesSearchQuery(filter.search,
+                            {bookingClientName(b), bookingContactPhone(b), b.inventory_name, b.inventory_category,
+                             b.point_name, b.comment, b.status, b.payment_type, b.payment_status}))
         return false;
     if (!passesStatus(b, filter.status, clock)) return false;
     if (!passesPayment(b, filter.payment)) return false;
@@ -185,7 +185,7 @@ std::string bookingStatusChipText(const BookingRecord& booking) {
 
 std::string bookingTimeDetails(const BookingRecord& b, double amount) {
     const std::string end = shortTime(b.end_time);
-    return joinParts({bookingPhone(b), shortTime(b.start_time), end.empty() ? std::string() : "до " + end,
+    return joinParts({bookingContactPhone(b), shortTime(b.start_time), end.empty() ? std::string() : "до " + end,
                       amount > 0 ? formatRublesWhole(amount) : std::string()});
 }
 

@@ -34,7 +34,7 @@ std::vector<InventoryItemRecord> mainItems(const BookingFormState& state) {
     return main;
 }
 
-bool mixedSelection(const BookingFormState& state) { return spansSeveralCategories(mainItems(state)); }
+bool isMixedCategorySelection(const BookingFormState& state) { return spansSeveralCategories(mainItems(state)); }
 
 std::string currentConditionsLabel(const std::string& kind) {
     if (kind == "hourly") return "Почасовой · текущие условия";
@@ -44,7 +44,9 @@ std::string currentConditionsLabel(const std::string& kind) {
 
 }  // namespace
 
-bool bookingSupMode(const BookingFormState& state) { return anySupItem(state.items) && !mixedSelection(state); }
+bool bookingSupMode(const BookingFormState& state) {
+    return anySupItem(state.items) && !isMixedCategorySelection(state);
+}
 
 bool bookingHasPartnerItem(const BookingFormState& state) {
     return std::any_of(state.items.begin(), state.items.end(), isPartnerEquipment);

@@ -21,7 +21,7 @@ QCoro::Task<int> RepairCacheRepository::importLegacyRepairs() {
     plan.createOperation = "repair.create";
     plan.referenceKey = "local_repair_id";
     plan.patchOperation = "repair.patch";
-    plan.readRow = [](const Json& row) { return legacyRepairCacheRow(parseRepairRow(row)); };
+    plan.readRow = [](const Json& row) { return repairCacheRowFromRecord(parseRepairRow(row)); };
     co_return co_await importLegacySnapshotTable(context_, std::move(plan));
 }
 

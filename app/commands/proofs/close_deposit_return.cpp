@@ -15,8 +15,8 @@ constexpr std::int64_t kDepositReturnMaxKopecks = 999999999999;
 
 // The one entity of a type, new (revision 1) and carrying the expected id;
 // its payload, or nullptr.
-const Json* depositReturnSingleNewEntity(const std::vector<AuthoritativeEntity>& entities, std::string_view type,
-                                         const std::string& id) {
+const Json* findSingleNewEntity(const std::vector<AuthoritativeEntity>& entities, std::string_view type,
+                                const std::string& id) {
     const AuthoritativeEntity* found = nullptr;
     for (const AuthoritativeEntity& entity : entities) {
         if (entity.entityType != type) continue;
@@ -203,10 +203,9 @@ bool depositReturnEntitiesMatch(const CommandEnvelope& command, const Json& payl
          {"receive_event_id", ids.receiveEventId},
          {"business_operation_id", command.operationId()},
          {"cash_operation_id", ids.cashOperationId}});
-    const Json* event = depositReturnSingleNewEntity(entities, "rental_deposit_events", ids.eventId);
-    const Json* cash = depositReturnSingleNewEntity(entities, "cash_operations", ids.cashOperationId);
-    const Json* financial =
-        depositReturnSingleNewEntity(entities, "financial_transactions", ids.financialTransactionId);
+    const Json* event = findSingleNewEntity(entities, "rental_deposit_events", ids.eventId);
+    const Json* cash = findSingleNewEntity(entities, "cash_operations", ids.cashOperationId);
+    const Json* financial = findSingleNewEntity(entities, "financial_transactions", ids.financialTransactionId);
     return event && cash && financial && depositReturnRentalMatches(facts, rental) &&
            depositReturnEventMatches(facts, *event) && depositReturnCashMatches(facts, *cash) &&
            depositReturnFinancialMatches(facts, *financial, metadata) && depositReturnPostingsMatch(facts, entities);

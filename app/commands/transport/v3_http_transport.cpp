@@ -60,9 +60,9 @@ void checkChangeAckResponse(const ChangeAckReceipt& receipt, const std::string& 
         throwV3ProtocolContractError();
 }
 
-QCoro::Task<CommandSubmitResponse> V3HttpTransport::submitCommands(CommandSubmitModes modes,
-                                                                   CommandSubmitCredentials credentials,
-                                                                   CommandSubmitBatch batch, Duration timeout) {
+QCoro::Task<CommandSubmitResponse> V3HttpTransport::sendCommandSubmit(CommandSubmitModes modes,
+                                                                      CommandSubmitCredentials credentials,
+                                                                      CommandSubmitBatch batch, Duration timeout) {
     std::vector<Json> commands;
     for (const CommandEnvelope& command : batch.commands()) commands.push_back(commandEnvelopeToJson(command));
     CommandSubmitRequest built = buildCommandSubmitRequest(modes, credentials, commands);
@@ -77,9 +77,9 @@ QCoro::Task<CommandSubmitResponse> V3HttpTransport::submitCommands(CommandSubmit
     co_return co_await runV3Request(std::move(send), std::move(decode));
 }
 
-QCoro::Task<ReceiptProbeAnswer> V3HttpTransport::probeReceipt(ReceiptProbeModes modes, std::string deviceId,
-                                                              std::string deviceKey, std::string operationId,
-                                                              std::string requestHash, Duration timeout) {
+QCoro::Task<ReceiptProbeAnswer> V3HttpTransport::requestReceiptProbe(ReceiptProbeModes modes, std::string deviceId,
+                                                                     std::string deviceKey, std::string operationId,
+                                                                     std::string requestHash, Duration timeout) {
     ReceiptProbeRequest built = buildReceiptProbeRequest(modes, deviceId, deviceKey, operationId, requestHash);
     const std::string probedId = built.body.at("operation_id").get<std::string>();
     const std::string probedHash = built.body.at("request_hash").get<std::string>();
@@ -115,10 +115,10 @@ QCoro::Task<V3ChangePullResponse> V3HttpTransport::pullChanges(std::string acces
     co_return co_await runV3Request(std::move(send), std::move(decode));
 }
 
-QCoro::Task<ChangeAckReceipt> V3HttpTransport::acknowledgeChanges(std::string accessToken, std::string deviceId,
-                                                                  std::string deviceKey,
-                                                                  std::string expectedOrganizationId,
-                                                                  std::int64_t cursor, Duration timeout) {
+QCoro::Task<ChangeAckReceipt> V3HttpTransport::requestChangeAck(std::string accessToken, std::string deviceId,
+                                                                std::string deviceKey,
+                                                                std::string expectedOrganizationId, std::int64_t cursor,
+                                                                Duration timeout) {
     const std::string organization = requireLowercaseUuidArgument(expectedOrganizationId, "expectedOrganizationId");
     const std::string device = requireLowercaseUuidArgument(deviceId, "deviceId");
     ChangeFeedRequest built = buildChangeAckRequest(accessToken, cursor, device, deviceKey);

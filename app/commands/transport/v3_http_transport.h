@@ -29,14 +29,15 @@ public:
     // The answer's schema_version is the wire version used, one receipt per
     // command of the batch, none twice, each with its command's envelope
     // SHA-256.
-    QCoro::Task<CommandSubmitResponse> submitCommands(CommandSubmitModes modes, CommandSubmitCredentials credentials,
-                                                      CommandSubmitBatch batch, Duration timeout = kV3RequestTimeout);
+    QCoro::Task<CommandSubmitResponse> sendCommandSubmit(CommandSubmitModes modes, CommandSubmitCredentials credentials,
+                                                         CommandSubmitBatch batch,
+                                                         Duration timeout = kV3RequestTimeout);
 
     // The answer's schema_version is the wire version used; a receipt names
     // the probed operation and the lower-cased request hash.
-    QCoro::Task<ReceiptProbeAnswer> probeReceipt(ReceiptProbeModes modes, std::string deviceId, std::string deviceKey,
-                                                 std::string operationId, std::string requestHash,
-                                                 Duration timeout = kV3RequestTimeout);
+    QCoro::Task<ReceiptProbeAnswer> requestReceiptProbe(ReceiptProbeModes modes, std::string deviceId,
+                                                        std::string deviceKey, std::string operationId,
+                                                        std::string requestHash, Duration timeout = kV3RequestTimeout);
 
     // expectedOrganizationId must be a lowercase UUID (ArgumentError); the
     // answer is schema 2 when wire 2 was asked for, and every change belongs
@@ -48,9 +49,9 @@ public:
 
     // The organization and device must be lowercase UUIDs (ArgumentError);
     // the receipt names them and the acknowledged cursor.
-    QCoro::Task<ChangeAckReceipt> acknowledgeChanges(std::string accessToken, std::string deviceId,
-                                                     std::string deviceKey, std::string expectedOrganizationId,
-                                                     std::int64_t cursor, Duration timeout = kV3RequestTimeout);
+    QCoro::Task<ChangeAckReceipt> requestChangeAck(std::string accessToken, std::string deviceId, std::string deviceKey,
+                                                   std::string expectedOrganizationId, std::int64_t cursor,
+                                                   Duration timeout = kV3RequestTimeout);
 
 private:
     ApiClient* api_;

@@ -38,7 +38,7 @@ QCoro::Task<CommandSubmitResponse> V3TransportCapabilities::submitCommandBatch(C
                                                                                Duration timeout) {
     CommandSubmitModes modes;
     modes.wire2 = flags_.submitWire2 && !anyRentalCapability();
-    co_return co_await transport_->submitCommands(modes, std::move(credentials), std::move(batch), timeout);
+    co_return co_await transport_->sendCommandSubmit(modes, std::move(credentials), std::move(batch), timeout);
 }
 
 QCoro::Task<CommandSubmitResponse> V3TransportCapabilities::submitContractAwareBatch(
@@ -53,7 +53,7 @@ QCoro::Task<CommandSubmitResponse> V3TransportCapabilities::submitContractAwareB
     modes.partialPreserve = requested.partialPreserve;
     modes.finalPreserveNoDeposit = requested.finalPreserveNoDeposit;
     modes.finalPreserveCashDepositReturn = requested.finalPreserveCashDepositReturn;
-    co_return co_await transport_->submitCommands(modes, std::move(credentials), std::move(batch), timeout);
+    co_return co_await transport_->sendCommandSubmit(modes, std::move(credentials), std::move(batch), timeout);
 }
 
 QCoro::Task<CommandSubmitResponse> V3TransportCapabilities::submitCashAdjudicationBatch(
@@ -65,7 +65,7 @@ QCoro::Task<CommandSubmitResponse> V3TransportCapabilities::submitCashAdjudicati
     CommandSubmitModes modes;
     modes.wire2 = true;
     modes.cashAdjudication = true;
-    co_return co_await transport_->submitCommands(modes, std::move(credentials), std::move(batch), timeout);
+    co_return co_await transport_->sendCommandSubmit(modes, std::move(credentials), std::move(batch), timeout);
 }
 
 QCoro::Task<ReceiptProbeAnswer> V3TransportCapabilities::probeReceipt(std::string deviceId, std::string deviceKey,
@@ -73,8 +73,8 @@ QCoro::Task<ReceiptProbeAnswer> V3TransportCapabilities::probeReceipt(std::strin
                                                                       Duration timeout) {
     ReceiptProbeModes modes;
     modes.wire2 = !anyRentalCapability() && (flags_.probeWire2 || flags_.submitWire2);
-    co_return co_await transport_->probeReceipt(modes, std::move(deviceId), std::move(deviceKey),
-                                                std::move(operationId), std::move(requestHash), timeout);
+    co_return co_await transport_->requestReceiptProbe(modes, std::move(deviceId), std::move(deviceKey),
+                                                       std::move(operationId), std::move(requestHash), timeout);
 }
 
 QCoro::Task<ReceiptProbeAnswer> V3TransportCapabilities::probeReceiptContractAware(
@@ -87,8 +87,8 @@ QCoro::Task<ReceiptProbeAnswer> V3TransportCapabilities::probeReceiptContractAwa
     modes.partialPreserve = requested.partialPreserve;
     modes.finalPreserveNoDeposit = requested.finalPreserveNoDeposit;
     modes.finalPreserveCashDepositReturn = requested.finalPreserveCashDepositReturn;
-    co_return co_await transport_->probeReceipt(modes, std::move(deviceId), std::move(deviceKey),
-                                                std::move(operationId), std::move(requestHash), timeout);
+    co_return co_await transport_->requestReceiptProbe(modes, std::move(deviceId), std::move(deviceKey),
+                                                       std::move(operationId), std::move(requestHash), timeout);
 }
 
 QCoro::Task<ReceiptProbeAnswer> V3TransportCapabilities::probeCashAdjudicationReceipt(
@@ -98,8 +98,8 @@ QCoro::Task<ReceiptProbeAnswer> V3TransportCapabilities::probeCashAdjudicationRe
     ReceiptProbeModes modes;
     modes.wire2 = true;
     modes.cashAdjudication = true;
-    co_return co_await transport_->probeReceipt(modes, std::move(deviceId), std::move(deviceKey),
-                                                std::move(operationId), std::move(requestHash), timeout);
+    co_return co_await transport_->requestReceiptProbe(modes, std::move(deviceId), std::move(deviceKey),
+                                                       std::move(operationId), std::move(requestHash), timeout);
 }
 
 QCoro::Task<V3ChangePullResponse> V3TransportCapabilities::pullChanges(std::string accessToken, std::string deviceId,
@@ -132,8 +132,8 @@ QCoro::Task<ChangeAckReceipt> V3TransportCapabilities::acknowledgeChanges(std::s
                                                                           std::string deviceKey,
                                                                           std::string expectedOrganizationId,
                                                                           std::int64_t cursor, Duration timeout) {
-    co_return co_await transport_->acknowledgeChanges(std::move(accessToken), std::move(deviceId), std::move(deviceKey),
-                                                      std::move(expectedOrganizationId), cursor, timeout);
+    co_return co_await transport_->requestChangeAck(std::move(accessToken), std::move(deviceId), std::move(deviceKey),
+                                                    std::move(expectedOrganizationId), cursor, timeout);
 }
 
 }  // namespace nurv

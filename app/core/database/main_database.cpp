@@ -16,7 +16,7 @@ MainDatabase::MainDatabase(AppDataLocation location, Preparer prepare)
 std::shared_ptr<SqliteDatabase> MainDatabase::open() {
     if (handle_ && handle_->isOpen()) return handle_;
     handle_.reset();
-    handle_ = createConnection();
+    handle_ = createMainDatabaseConnection();
     return handle_;
 }
 
@@ -24,7 +24,7 @@ std::filesystem::path MainDatabase::expectedFilePath() const {
     return mainDatabaseDirectory(appDataDirectory(location_)) / kMainDatabaseFileName;
 }
 
-std::shared_ptr<SqliteDatabase> MainDatabase::createConnection() {
+std::shared_ptr<SqliteDatabase> MainDatabase::createMainDatabaseConnection() {
     probeSqliteLibrary();
     const std::filesystem::path dataDir = appDataDirectory(location_);
     const std::filesystem::path folder = mainDatabaseDirectory(dataDir);

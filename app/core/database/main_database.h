@@ -49,7 +49,7 @@ public:
     std::optional<std::filesystem::path> backupDatabaseForUpdate(const std::string& targetVersion, const Instant& now);
 
 private:
-    std::shared_ptr<SqliteDatabase> createConnection();
+    std::shared_ptr<SqliteDatabase> createMainDatabaseConnection();
 
     AppDataLocation location_;
     Preparer prepare_;

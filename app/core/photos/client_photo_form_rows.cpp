@@ -25,7 +25,7 @@ std::vector<ClientPhotoOutboxRow> mergeClientPhotoRowsByLocalId(const std::vecto
     return merged;
 }
 
-QCoro::Task<void> loadClientPhotosIntoForm(std::shared_ptr<ClientPhotoFormTarget> form, std::int64_t clientId,
+QCoro::Task<void> loadSelectedClientPhotos(std::shared_ptr<ClientPhotoFormTarget> form, std::int64_t clientId,
                                            ClientPhotoRowsLoader load) {
     if (!form->formOpen()) co_return;
     const std::vector<ClientPhotoOutboxRow> shown = form->formPhotoRows();

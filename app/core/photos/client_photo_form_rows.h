@@ -38,7 +38,7 @@ using ClientPhotoRowsLoader = std::function<QCoro::Task<std::vector<ClientPhotoO
 // loading, loads its rows, merges a non-empty result into the form while it
 // is open, and at the end (also after a failure, which then propagates)
 // clears the marker only if it still names this client.
-QCoro::Task<void> loadClientPhotosIntoForm(std::shared_ptr<ClientPhotoFormTarget> form, std::int64_t clientId,
+QCoro::Task<void> loadSelectedClientPhotos(std::shared_ptr<ClientPhotoFormTarget> form, std::int64_t clientId,
                                            ClientPhotoRowsLoader load);
 
 }  // namespace nurv

@@ -10,7 +10,7 @@ std::string catalogSearchLearningTextOf(const Json& object, const char* key) {
     return value == nullptr ? std::string() : jsonTextForm(*value);
 }
 
-std::int64_t integerOf(const Json& object, const char* key) {
+std::int64_t readLearningInteger(const Json& object, const char* key) {
     const Json* value = findMember(object, key);
     return value == nullptr ? 0 : toIntLenient(*value);
 }
@@ -44,8 +44,8 @@ PendingSearchConfirmation readPendingSearchConfirmation(const Json& object) {
     pair.query = catalogSearchLearningTextOf(object, "query");
     pair.targetKey = catalogSearchLearningTextOf(object, "target_key");
     pair.targetLabel = catalogSearchLearningTextOf(object, "target_label");
-    pair.confirmations = integerOf(object, "confirmations");
-    pair.pendingConfirmations = integerOf(object, "pending_confirmations");
+    pair.confirmations = readLearningInteger(object, "confirmations");
+    pair.pendingConfirmations = readLearningInteger(object, "pending_confirmations");
     const std::optional<std::string> lastUsed = memberString(object, "last_used_at");
     const std::optional<Instant> parsed = lastUsed ? Instant::parseIso8601(*lastUsed) : std::nullopt;
     pair.lastUsedAt = parsed ? parsed->toUtc() : Instant::fromMicrosSinceEpoch(0);
@@ -75,8 +75,8 @@ std::vector<LearnedSearchMatch> readLearnedSearchMatches(const Json& value) {
         match.query = catalogSearchLearningTextOf(element, "query");
         match.targetKey = catalogSearchLearningTextOf(element, "target_key");
         match.targetLabel = catalogSearchLearningTextOf(element, "target_label");
-        match.confirmations = integerOf(element, "confirmations");
-        match.deviceCount = integerOf(element, "device_count");
+        match.confirmations = readLearningInteger(element, "confirmations");
+        match.deviceCount = readLearningInteger(element, "device_count");
         match.isPinned = flagOf(element, "is_pinned");
         match.isBlocked = flagOf(element, "is_blocked");
         match.isActive = flagOf(element, "is_active");

@@ -173,7 +173,7 @@ void GuidedTourController::save() {
     }
 }
 
-void GuidedTourController::switchLearner(const std::string& login) {
+void GuidedTourController::setLearner(const std::string& login) {
     const std::string key = normalizedKey(login);
     if (!available_ || key.empty() || learner_ == key) return;
     if (learner_) others_[*learner_] = learnerState();

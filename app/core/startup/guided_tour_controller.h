@@ -88,7 +88,7 @@ public:
     // learner's saved state out of it (or the defaults), writes the store.
     // An empty key or the current learner changes nothing. The new learner
     // starts with no tour running and the list hidden.
-    void switchLearner(const std::string& login);
+    void setLearner(const std::string& login);
 
     // State changes; each writes the store and notifies.
     void setEnabled(bool enabled);

@@ -77,7 +77,7 @@ public:
     QCoro::Task<void> startUpdateHandoff(std::filesystem::path installer, UpdateManifest manifest);
 
     // The start-up housekeeping; errors only end it.
-    void cleanUpdateLeftovers();
+    void runUpdateHousekeeping();
 
 private:
     void log(const std::string& line) { shell_.appendDebugLog(line); }

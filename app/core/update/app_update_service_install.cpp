@@ -158,7 +158,7 @@ QCoro::Task<void> AppUpdateService::startUpdateHandoff(std::filesystem::path ins
     co_await nurv::startUpdateHandoff(clock_, parts_.handoff, std::move(installer), manifest.version, manifest.sha256);
 }
 
-void AppUpdateService::cleanUpdateLeftovers() {
+void AppUpdateService::runUpdateHousekeeping() {
     try {
         nurv::cleanUpdateLeftovers(parts_.handoff.temporaryFolder, parts_.backupsFolder);
     } catch (const std::exception& error) {

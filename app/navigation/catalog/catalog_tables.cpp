@@ -20,7 +20,7 @@ void addRow(std::vector<PermissionSectionRow>& rows, std::string_view key, const
 void addScreenRow(std::vector<PermissionSectionRow>& rows, const CatalogEntry& entry, const std::string& group) {
     auto screen = menuEntryScreen(entry);
     if (!screen) return;
-    if (auto key = screenPermissionKey(*screen)) addRow(rows, *key, entry.title, group);
+    if (auto key = screenPermissionKeys(*screen)) addRow(rows, *key, entry.title, group);
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ std::vector<PermissionSectionRow> permissionSectionRowsFromMenu(const CatalogDoc
     }
     std::vector<std::pair<std::string, std::vector<std::string>>> controlTitles;
     for (const ControlCentreTab& tab : controlCentreTabsOf(menu)) {
-        auto key = controlCentrePermissionKey(tab.pageKey);
+        auto key = controlCentrePermissionKeys(tab.pageKey);
         if (!key) continue;
         auto it = std::find_if(controlTitles.begin(), controlTitles.end(),
                                [&](const auto& item) { return item.first == *key; });

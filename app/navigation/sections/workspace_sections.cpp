@@ -72,7 +72,7 @@ std::optional<std::string_view> catalogSectionTitle(NurvLayoutTarget target, std
 
 bool isPermissionSectionKey(std::string_view key) { return permissionSectionIndex(key).has_value(); }
 
-std::optional<std::string_view> screenPermissionKey(std::string_view screenKey) {
+std::optional<std::string_view> screenPermissionKeys(std::string_view screenKey) {
     static constexpr std::pair<std::string_view, std::string_view> kRows[] = {
         {"clients", "clients"},
         {"rental", "rental"},
@@ -117,7 +117,7 @@ std::optional<ControlCentreSection> controlCentreSectionByCenterKey(std::string_
     return std::nullopt;
 }
 
-std::optional<std::string_view> controlCentrePermissionKey(std::string_view centerKey) {
+std::optional<std::string_view> controlCentrePermissionKeys(std::string_view centerKey) {
     static constexpr std::pair<std::string_view, std::string_view> kRows[] = {
         {"overview", "control_overview"},
         {"staff", "control_staff"},

@@ -44,7 +44,7 @@ bool isPermissionSectionKey(std::string_view key);
 
 // The permission section that guards the screen a menu entry opens (20
 // rows); none for home, help, analytics, partners.
-std::optional<std::string_view> screenPermissionKey(std::string_view screenKey);
+std::optional<std::string_view> screenPermissionKeys(std::string_view screenKey);
 
 NURV_ENUM(ControlCentreSection, overview, staff, users, points, rental, partners, devices, activity, shiftSettings,
           clientDocuments, catalogs, businessConstructor, loyalty, export_, diagnostics);
@@ -52,6 +52,6 @@ NURV_ENUM(ControlCentreSection, overview, staff, users, points, rental, partners
 // The control centre page of a page key ("shift_settings", "catalogs"...).
 std::optional<ControlCentreSection> controlCentreSectionByCenterKey(std::string_view centerKey);
 // The permission section that grants a page key (12 rows).
-std::optional<std::string_view> controlCentrePermissionKey(std::string_view centerKey);
+std::optional<std::string_view> controlCentrePermissionKeys(std::string_view centerKey);
 
 }  // namespace nurv

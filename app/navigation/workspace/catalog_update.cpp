@@ -18,6 +18,23 @@ void applyMenu(WorkspaceState& state, const CatalogDocument& document) {
     }
 }
 
+// The service or part categories become the catalogue's enabled titles;
+// a catalogue without any changes nothing.
+void applyCategoryCatalog(WorkspaceState& state, const WorkspaceShellHooks& hooks, const CatalogDocument& document) {
+    auto titles = enabledCatalogTitles(document);
+    if (!titles) return;
+    recordAppliedCatalogRevision(state.catalogRevisions, document);
+    CatalogGlobals& globals = catalogGlobals();
+    if (document.kind == "service_category") {
+        globals.serviceCategoriesFromCatalog = true;
+        globals.serviceCategories = *titles;
+    } else {
+        globals.partCategoriesFromCatalog = true;
+        globals.partCategories = *titles;
+    }
+    if (hooks.mounted()) hooks.inRebuild([] {});
+}
+
 }  // namespace
 
 void applyExpenseCategoryList(WorkspaceState& state, const WorkspaceShellHooks& hooks,
@@ -40,12 +57,12 @@ void applyCatalogUpdate(WorkspaceState& state, const WorkspaceShellHooks& hooks,
                 if (!externalId.empty()) names.emplace(externalId, name);
             }
         }
-        if (pointProfileHasRenames(document, names) && hooks.pointRenamedRefresh) hooks.pointRenamedRefresh();
+        if (pointProfileHasRenames(document, names) && hooks.refreshAfterPointRename) hooks.refreshAfterPointRename();
         return;
     }
     if (kind == "payment_method" || kind == "kassa" || kind == "status" || kind == "menu") {
         if (!hooks.mounted()) return;
-        recordAppliedCatalogRevision(state.appliedCatalogRevisions, document);
+        recordAppliedCatalogRevision(state.catalogRevisions, document);
         hooks.inRebuild([&] {
             if (kind == "payment_method") {
                 catalogGlobals().paymentMethods = buildPaymentMethodCatalog(document);
@@ -60,24 +77,13 @@ void applyCatalogUpdate(WorkspaceState& state, const WorkspaceShellHooks& hooks,
         return;
     }
     if (kind == "service_category" || kind == "part_category") {
-        auto titles = enabledCatalogTitles(document);
-        if (!titles) return;
-        recordAppliedCatalogRevision(state.appliedCatalogRevisions, document);
-        CatalogGlobals& globals = catalogGlobals();
-        if (kind == "service_category") {
-            globals.serviceCategoriesFromCatalog = true;
-            globals.serviceCategories = *titles;
-        } else {
-            globals.partCategoriesFromCatalog = true;
-            globals.partCategories = *titles;
-        }
-        if (hooks.mounted()) hooks.inRebuild([] {});
+        applyCategoryCatalog(state, hooks, document);
         return;
     }
     if (kind == "expense_category") {
         auto titles = enabledCatalogTitles(document);
         if (!titles) return;
-        recordAppliedCatalogRevision(state.appliedCatalogRevisions, document);
+        recordAppliedCatalogRevision(state.catalogRevisions, document);
         applyExpenseCategoryList(state, hooks, *titles);
     }
 }
@@ -93,7 +99,7 @@ std::vector<std::string> catalogKindsToFetch(const AppliedCatalogRevisions& appl
 }
 
 void clearCatalogHoldings(WorkspaceState& state) {
-    state.appliedCatalogRevisions.clear();
+    state.catalogRevisions.clear();
     state.menuCatalog.reset();
     state.registerCatalog.reset();
     catalogGlobals().permissionSectionRows.reset();

@@ -54,11 +54,11 @@ NavigationWidthListener* registerNavigationWidthListener(QWidget* sidebar, const
 
 SidebarScrollSync::SidebarScrollSync(QAbstractSlider* first, QAbstractSlider* second, QObject* parent)
     : QObject(parent), first_(first), second_(second) {
-    connect(first, &QAbstractSlider::valueChanged, this, [this] { follow(first_, second_); });
-    connect(second, &QAbstractSlider::valueChanged, this, [this] { follow(second_, first_); });
+    connect(first, &QAbstractSlider::valueChanged, this, [this] { syncScrollControllers(first_, second_); });
+    connect(second, &QAbstractSlider::valueChanged, this, [this] { syncScrollControllers(second_, first_); });
 }
 
-void SidebarScrollSync::follow(QAbstractSlider* moved, QAbstractSlider* other) {
+void SidebarScrollSync::syncScrollControllers(QAbstractSlider* moved, QAbstractSlider* other) {
     if (echo_ || !moved || !other) return;
     if (std::abs(moved->value() - other->value()) < 0.1) return;
     echo_ = true;

@@ -63,7 +63,7 @@ public:
     SidebarScrollSync(QAbstractSlider* first, QAbstractSlider* second, QObject* parent = nullptr);
 
 private:
-    void follow(QAbstractSlider* moved, QAbstractSlider* other);
+    void syncScrollControllers(QAbstractSlider* moved, QAbstractSlider* other);
 
     QPointer<QAbstractSlider> first_;
     QPointer<QAbstractSlider> second_;

@@ -36,7 +36,7 @@ struct WorkspaceState {
     std::optional<std::string> openCustomSection;
 
     // Catalogue holdings.
-    AppliedCatalogRevisions appliedCatalogRevisions;
+    AppliedCatalogRevisions catalogRevisions;
     std::optional<CatalogDocument> menuCatalog;
     std::optional<CatalogDocument> registerCatalog;
     std::vector<std::string> expenseCategories;
@@ -81,7 +81,7 @@ struct WorkspaceShellHooks {
     std::function<std::vector<std::pair<std::string, std::string>>()> knownPoints;
     // The thorough sync "point_renamed", a reload without its second pass
     // and a rebuild.
-    std::function<void()> pointRenamedRefresh;
+    std::function<void()> refreshAfterPointRename;
     // Shows a notice in the status line.
     std::function<void(const std::string&)> showStatusNotice;
 

@@ -64,11 +64,11 @@ std::int64_t shadowSamplingHash(std::string_view key) {
 }
 
 bool isShadowObservationSampled(const ShadowSamplingSettings& settings, const ProtectedActionRequest& request) {
-    if (!settings.inForce || !settings.enabled || settings.samplingPercent <= 0) return false;
-    if (settings.samplingPercent >= 100) return true;
+    if (!settings.shadowSettingsPresent || !settings.shadowEnabled || settings.shadowSamplePercent <= 0) return false;
+    if (settings.shadowSamplePercent >= 100) return true;
     const std::string key =
         request.action + "|" + request.role + "|" + request.status + "|" + request.point_id.value_or(std::string());
-    return shadowSamplingHash(key) % 100 < settings.samplingPercent;
+    return shadowSamplingHash(key) % 100 < settings.shadowSamplePercent;
 }
 
 ShadowComparison compareShadowDecision(const GuardAdapterInput& input,

@@ -19,9 +19,9 @@ inline constexpr int kShadowObservationContractVersion = 2;
 
 // The "rule_shadow" part of the signed common settings in force.
 struct ShadowSamplingSettings {
-    bool inForce = false;
-    bool enabled = false;
-    int samplingPercent = 0;
+    bool shadowSettingsPresent = false;
+    bool shadowEnabled = false;
+    int shadowSamplePercent = 0;
 };
 
 // h = 17, then h = (h * 31 + u) AND 0x7FFFFFFF for every UTF-16 code unit.

@@ -13,7 +13,7 @@ namespace nurv {
 
 namespace {
 
-constexpr std::array<QuickActionRow, kQuickActionCount> kTable = {{
+constexpr std::array<QuickActionDefinition, kQuickActionCount> kTable = {{
     {QuickActionId::eveningReport, "evening_report", "Вечерний отчёт", false, AppSection::reports},
     {QuickActionId::newRental, "new_rental", "Новый прокат", false, AppSection::rental},
     {QuickActionId::newRepair, "new_repair", "Новый ремонт", false, AppSection::repair},
@@ -29,25 +29,25 @@ constexpr std::array<QuickActionRow, kQuickActionCount> kTable = {{
 // Chosen codes when nothing usable is stored.
 std::vector<std::string> defaultCodes() {
     std::vector<std::string> codes;
-    for (QuickActionId id : defaultQuickActions()) codes.emplace_back(quickActionCode(id));
+    for (QuickActionId id : defaultQuickActions()) codes.emplace_back(quickActionKey(id));
     return codes;
 }
 
 }  // namespace
 
-const std::array<QuickActionRow, kQuickActionCount>& quickActionTable() { return kTable; }
+const std::array<QuickActionDefinition, kQuickActionCount>& quickActionTable() { return kTable; }
 
-const QuickActionRow& quickActionRow(QuickActionId id) {
-    for (const QuickActionRow& row : kTable)
+const QuickActionDefinition& quickActionRow(QuickActionId id) {
+    for (const QuickActionDefinition& row : kTable)
         if (row.id == id) return row;
     return kTable.front();  // unreachable: every value has a row
 }
 
-std::string_view quickActionCode(QuickActionId id) { return quickActionRow(id).code; }
+std::string_view quickActionKey(QuickActionId id) { return quickActionRow(id).code; }
 
-std::optional<QuickActionId> quickActionFromCode(std::string_view code) {
+std::optional<QuickActionId> parseQuickActionKey(std::string_view code) {
     const std::string key = normalizedKey(code);
-    for (const QuickActionRow& row : kTable)
+    for (const QuickActionDefinition& row : kTable)
         if (row.code == key) return row.id;
     return std::nullopt;
 }
@@ -63,7 +63,7 @@ const std::vector<QuickActionId>& defaultQuickActions() {
 
 bool isQuickActionAllowed(const LoginRecord* login, QuickActionId id, BackendKind backend) {
     if (login == nullptr || isPartnerRole(login->role)) return false;
-    const QuickActionRow& row = quickActionRow(id);
+    const QuickActionDefinition& row = quickActionRow(id);
     const bool administrator = isAdministratorRole(login->role);
     if (row.administratorOnly && !administrator) return false;
     if (row.section) return canShowSection(login, *row.section, backend);
@@ -72,12 +72,12 @@ bool isQuickActionAllowed(const LoginRecord* login, QuickActionId id, BackendKin
 
 std::vector<QuickActionId> quickActionsForUser(const LoginRecord* login, BackendKind backend) {
     std::vector<QuickActionId> offered;
-    for (const QuickActionRow& row : kTable)
+    for (const QuickActionDefinition& row : kTable)
         if (isQuickActionAllowed(login, row.id, backend)) offered.push_back(row.id);
     return offered;
 }
 
-std::string quickActionChoiceKey(const LoginRecord& login) { return "quick_actions_" + std::to_string(login.id); }
+std::string quickActionStorageKey(const LoginRecord& login) { return "quick_actions_" + std::to_string(login.id); }
 
 void QuickActionButtonStore::saveQuickActionButtonsRow(const std::string& key, const std::vector<std::string>& codes) {
     Json array = Json::array();
@@ -88,11 +88,11 @@ void QuickActionButtonStore::saveQuickActionButtonsRow(const std::string& key, c
 QCoro::Task<std::vector<QuickActionId>> QuickActionButtonStore::loadQuickActionsForUser(LoginRecord login,
                                                                                         BackendKind backend) {
     std::set<std::string> allowed;
-    for (QuickActionId id : quickActionsForUser(&login, backend)) allowed.emplace(quickActionCode(id));
+    for (QuickActionId id : quickActionsForUser(&login, backend)) allowed.emplace(quickActionKey(id));
 
     std::vector<std::string> chosen = defaultCodes();
     // Nothing is pending before the read: the store is ready once it exists.
-    const std::optional<std::string> stored = readAppMetaValue(database_, quickActionChoiceKey(login));
+    const std::optional<std::string> stored = readAppMetaValue(database_, quickActionStorageKey(login));
     if (stored && !isBlank(*stored)) {
         const std::optional<Json> decoded = tryParseJson(*stored);
         if (decoded && decoded->is_array()) {
@@ -109,7 +109,7 @@ QCoro::Task<std::vector<QuickActionId>> QuickActionButtonStore::loadQuickActions
         const std::string key = normalizedKey(code);
         if (allowed.count(key) == 0 || !seen.insert(key).second) continue;
         ++kept;
-        if (const auto id = quickActionFromCode(key)) result.push_back(*id);
+        if (const auto id = parseQuickActionKey(key)) result.push_back(*id);
     }
     co_return result;
 }

@@ -20,7 +20,7 @@ namespace nurv {
 
 struct LoginRecord;
 
-struct QuickActionRow {
+struct QuickActionDefinition {
     QuickActionId id;
     std::string_view code;
     std::string_view label;
@@ -32,12 +32,12 @@ inline constexpr std::size_t kQuickActionCount = 10;
 inline constexpr std::size_t kQuickActionChoiceLimit = 6;
 
 // The table in the order the home screen offers it.
-const std::array<QuickActionRow, kQuickActionCount>& quickActionTable();
-const QuickActionRow& quickActionRow(QuickActionId id);
+const std::array<QuickActionDefinition, kQuickActionCount>& quickActionTable();
+const QuickActionDefinition& quickActionRow(QuickActionId id);
 
-std::string_view quickActionCode(QuickActionId id);
+std::string_view quickActionKey(QuickActionId id);
 // Matched after trimming and lower-casing; none for an unknown code.
-std::optional<QuickActionId> quickActionFromCode(std::string_view code);
+std::optional<QuickActionId> parseQuickActionKey(std::string_view code);
 std::optional<AppSection> quickActionSection(QuickActionId id);
 
 // eveningReport, newRental, newRepair, sellPart, takeAdvance, encashment.
@@ -48,7 +48,7 @@ bool isQuickActionAllowed(const LoginRecord* login, QuickActionId id, BackendKin
 std::vector<QuickActionId> quickActionsForUser(const LoginRecord* login, BackendKind backend);
 
 // The settings key of a user's choice: "quick_actions_" + the login id.
-std::string quickActionChoiceKey(const LoginRecord& login);
+std::string quickActionStorageKey(const LoginRecord& login);
 
 // Reads and writes the stored quick-action choice of a user. The writes
 // run on the UI thread and complete before the call returns, so two saves

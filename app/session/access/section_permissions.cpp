@@ -90,8 +90,8 @@ SectionPermissionMap objectPermissions(const Json& object) {
     return map;
 }
 
-constexpr std::array<std::string_view, 8> kNormalizeSuperRoles = {
-    "super", "superadmin", "super_admin", "superuser", "super_user", "root", "owner", "director"};
+constexpr std::array<std::string_view, 8> superRoleWords = {"super",      "superadmin", "super_admin", "superuser",
+                                                            "super_user", "root",       "owner",       "director"};
 
 Json rightsJson(const SectionPermission& right) {
     Json json = Json::object();
@@ -207,7 +207,7 @@ Json normalizePermissionMapForRole(const Json& sections, std::string_view role) 
     for (char& c : word)
         if (c == '-' || c == ' ') c = '_';
     SectionPermissionMap map;
-    if (std::find(kNormalizeSuperRoles.begin(), kNormalizeSuperRoles.end(), word) != kNormalizeSuperRoles.end()) {
+    if (std::find(superRoleWords.begin(), superRoleWords.end(), word) != superRoleWords.end()) {
         for (std::size_t i = 0; i < kSections.size(); ++i) map.at(i) = SectionPermission::all();
         return map.toJson();
     }

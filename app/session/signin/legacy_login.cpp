@@ -33,6 +33,10 @@ RememberedLoginStore::RememberedLoginStore(MainDatabase& database, LegacyApiClie
                                            std::shared_ptr<DataProtector> protector)
     : database_(database), api_(api), clock_(clock), protector_(std::move(protector)) {}
 
+void forgetLegacyCurrentUser(MainDatabase& database) {
+    database.open()->execute("DELETE FROM app_meta WHERE key = ?", {kCurrentUserKey});
+}
+
 std::optional<std::string> RememberedLoginStore::loadRememberedLogin() {
     try {
         const std::optional<std::string> stored = readAppMetaValue(database_, kRememberedLoginKey);

@@ -19,6 +19,10 @@ namespace nurv {
 inline constexpr const char* kCurrentUserKey = "current_user";
 inline constexpr const char* kRememberedLoginKey = "remembered_login";
 
+// Deletes the stored legacy current user, so that the next start asks for
+// the password again.
+void forgetLegacyCurrentUser(MainDatabase& database);
+
 struct LegacyLoginResult {
     LoginRecord record;
     bool online = true;

@@ -33,7 +33,7 @@ QuickActionsMenuModel buildQuickActionsMenu(const QuickActionsMenuInputs& in) {
     m.badge = m.openTasks + m.payoutRequests + m.passportNotices;
     m.enabled = !in.busy;
     for (QuickActionId id : m.actions) {
-        const QuickActionRow& row = quickActionRow(id);
+        const QuickActionDefinition& row = quickActionRow(id);
         m.entries.push_back({toQString(row.code), toQString(row.label), {}, false});
     }
     bool divider = !m.actions.empty();
@@ -79,7 +79,7 @@ void handleQuickActionsMenuChoice(const LoginRecord* login, BackendKind backend,
         run(handlers.openFirstWithdrawal);
     else if (value == u"passports")
         run(handlers.showPassportNotices);
-    else if (const std::optional<QuickActionId> id = quickActionFromCode(toStdString(value))) {
+    else if (const std::optional<QuickActionId> id = parseQuickActionKey(toStdString(value))) {
         if (auto refused = runHomeQuickAction(login, backend, *id, handlers.actions); refused && handlers.notice) {
             handlers.notice(*refused);
         }
@@ -94,10 +94,10 @@ std::optional<QuickActionSetKeeper::Outcome> QuickActionSetKeeper::saveQuickActi
     const std::vector<QuickActionId> normalised = pinnedQuickActionsAllowed(chosen, &login, backend);
     saving_ = true;
     std::vector<std::string> codes;
-    for (QuickActionId id : normalised) codes.emplace_back(quickActionCode(id));
+    for (QuickActionId id : normalised) codes.emplace_back(quickActionKey(id));
     Outcome outcome;
     try {
-        writer_(quickActionChoiceKey(login), codes);
+        writer_(quickActionStorageKey(login), codes);
         if (loginGeneration() == generation) {
             set_ = normalised;
             outcome.notice = "Кнопки сохранены для этого аккаунта на этом компьютере";

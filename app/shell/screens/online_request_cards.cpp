@@ -49,42 +49,51 @@ std::optional<RepairRecord>& selectedRepairOf(AppShellState& shell) { return she
 std::vector<BookingRecord>& loadedBookings(AppShellState& shell) { return shell.bookings; }
 std::optional<BookingRecord>& selectedBookingOf(AppShellState& shell) { return shell.selectedBooking; }
 
-std::optional<OnlineRequestAlert<RepairRecord>> repairAlertOf(const AppShellState& shell) {
+std::optional<OnlineRequestAlert<RepairRecord>> firstNewSiteRepairRequest(const AppShellState& shell) {
     return onlineRequestAlert(websiteRepairRequests(shell.repairs, shell.dismissedOnlineRepairRequests));
 }
 
-std::optional<OnlineRequestAlert<BookingRecord>> bookingAlertOf(const AppShellState& shell) {
+std::optional<OnlineRequestAlert<BookingRecord>> firstNewSiteBooking(const AppShellState& shell) {
     return onlineRequestAlert(listNewSiteBookings(shell.bookings, shell.dismissedOnlineBookings));
+}
+
+// A tap on a card opens its request; its close hides it for this run.
+void openSiteRepairRequest(AppShellState* state, const RepairRecord& first) {
+    static_cast<void>(openOnlineRequest<RepairRecord>(state, AppSection::repair, first, &loadedRepairs,
+                                                      &selectedRepairOf, &openedRepairRequestStatus));
+}
+
+void dismissSiteRepairRequest(AppShellState* state, std::int64_t id) {
+    state->applyChange([state, id] { state->dismissedOnlineRepairRequests.insert(id); });
+}
+
+void openSiteBookingRequest(AppShellState* state, const BookingRecord& first) {
+    static_cast<void>(openOnlineRequest<BookingRecord>(state, AppSection::bookings, first, &loadedBookings,
+                                                       &selectedBookingOf, &openedOnlineBookingStatus));
+}
+
+void dismissSiteBooking(AppShellState* state, std::int64_t id) {
+    state->applyChange([state, id] { state->dismissedOnlineBookings.insert(id); });
 }
 
 }  // namespace
 
 QWidget* onlineRepairRequestCard(AppShellState* state) {
-    const auto alert = repairAlertOf(*state);
+    const auto alert = firstNewSiteRepairRequest(*state);
     if (!alert) return nullptr;
     const RepairRecord first = alert->first;
     return new SiteRepairPopup(
-        *alert,
-        [state, first] {
-            static_cast<void>(openOnlineRequest<RepairRecord>(state, AppSection::repair, first, &loadedRepairs,
-                                                              &selectedRepairOf, &openedRepairRequestStatus));
-        },
-        [state, id = first.id] {
-            state->applyChange([state, id] { state->dismissedOnlineRepairRequests.insert(id); });
-        });
+        *alert, [state, first] { openSiteRepairRequest(state, first); },
+        [state, id = first.id] { dismissSiteRepairRequest(state, id); });
 }
 
 QWidget* onlineBookingRequestCard(AppShellState* state) {
-    const auto alert = bookingAlertOf(*state);
+    const auto alert = firstNewSiteBooking(*state);
     if (!alert) return nullptr;
     const BookingRecord first = alert->first;
     return new SiteBookingPopup(
-        *alert,
-        [state, first] {
-            static_cast<void>(openOnlineRequest<BookingRecord>(state, AppSection::bookings, first, &loadedBookings,
-                                                               &selectedBookingOf, &openedOnlineBookingStatus));
-        },
-        [state, id = first.id] { state->applyChange([state, id] { state->dismissedOnlineBookings.insert(id); }); });
+        *alert, [state, first] { openSiteBookingRequest(state, first); },
+        [state, id = first.id] { dismissSiteBooking(state, id); });
 }
 
 std::string onlineRequestCardsKey(const AppShellState& shell) {
@@ -97,9 +106,9 @@ std::string onlineRequestCardsKey(const AppShellState& shell) {
         key += std::to_string(id) + ":" + content->title + "\n" + content->clientLine + "\n" + content->detailsLine +
                "\n" + content->moreLine + "|";
     };
-    const auto repair = repairAlertOf(shell);
+    const auto repair = firstNewSiteRepairRequest(shell);
     add(repair ? std::optional(siteRepairPopupContent(*repair)) : std::nullopt, repair ? repair->first.id : 0);
-    const auto booking = bookingAlertOf(shell);
+    const auto booking = firstNewSiteBooking(shell);
     add(booking ? std::optional(siteBookingPopupContent(*booking)) : std::nullopt, booking ? booking->first.id : 0);
     return key;
 }

@@ -29,6 +29,17 @@ std::optional<Json> decodeSetting(const std::optional<std::string>& text) {
     return tryParseJson(*text);
 }
 
+// One entry of the upload: the pair with the count sent for it.
+Json feedbackItemOf(const PendingSearchConfirmation& pair, std::int64_t count) {
+    Json item = Json::object();
+    item["catalog_type"] = pair.catalogType;
+    item["query"] = pair.query;
+    item["target_key"] = pair.targetKey;
+    item["target_label"] = pair.targetLabel;
+    item["confirmations"] = count;
+    return item;
+}
+
 }  // namespace
 
 QCoro::Task<Json> sendCatalogSearchLearning(ApiClient& api, Json feedback, std::string accessToken,
@@ -212,13 +223,7 @@ QCoro::Task<void> CatalogSearchLearningStore::syncCatalogSearchLearning() {
         if (pair.pendingConfirmations <= 0) continue;
         const std::int64_t count =
             std::clamp<std::int64_t>(pair.pendingConfirmations, 1, kCatalogSearchLearningMaxSentCount);
-        Json item = Json::object();
-        item["catalog_type"] = pair.catalogType;
-        item["query"] = pair.query;
-        item["target_key"] = pair.targetKey;
-        item["target_label"] = pair.targetLabel;
-        item["confirmations"] = count;
-        feedback.push_back(std::move(item));
+        feedback.push_back(feedbackItemOf(pair, count));
         sent[learnedSearchKey(pair)] = count;
     }
     const Json answer = co_await sendCatalogSearchLearning(api_, std::move(feedback), session->tokens.accessToken,

@@ -23,7 +23,7 @@ QCoro::Task<void> initAppShellState(AppShellState* shell, AppShellServices* serv
     shell->selectedSection = start.firstSection;
     // The service set's update service has started its housekeeping.
     AppUpdateService* updates = start.updates;
-    if (updates) updates->cleanUpdateLeftovers();
+    if (updates) updates->runUpdateHousekeeping();
     if (!updates) updates = services->updates.get();
 
     // Begun without waiting for it (nothing happens without a keyring).

@@ -117,8 +117,10 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
     syncCoalescer.set(std::make_unique<SyncRunCoalescer>(std::move(runner), inputs.setSyncRunningFlag, clock));
     ShadowObservationOutbox& observations =
         shadowOutbox.set(std::make_unique<ShadowObservationOutbox>(database, clock));
-    protectedActionGuard.set(std::make_unique<ProtectedActionGuard>(
-        std::move(inputs.candidateRules), shadowObservationSink(observations, std::move(inputs.debugLog), clock)));
+    std::function<void(const Json&)> enqueueShadowObservationHook =
+        shadowObservationSink(observations, std::move(inputs.debugLog), clock);
+    protectedActionGuard.set(std::make_unique<ProtectedActionGuard>(std::move(inputs.candidateRules),
+                                                                    std::move(enqueueShadowObservationHook)));
 
     LegacyApiClient& legacy = legacyApi.get();
     legacyBookings.set(std::make_unique<LegacyBookingsCache>(database, legacy, clock));
@@ -133,7 +135,7 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
         if (!parts.clock) parts.clock = &clock;
         updates = std::make_unique<AppUpdateService>(inputs.config, std::move(parts));
         workspaceServiceOrder.push_back("AppUpdateService");
-        updates->cleanUpdateLeftovers();
+        updates->runUpdateHousekeeping();
     }
     SupportDeviceReportService::PlatformDescriptionProvider platform =
         inputs.platformDescription

@@ -22,7 +22,7 @@ AppShellState::AppShellState(Clock& clock) : clock_(clock) {
     workspaceHooks.showStatusNotice = [this](const std::string& text) { postStatus(text); };
 }
 
-std::string AppShellState::sessionKey() const {
+std::string AppShellState::sessionIdentityKey() const {
     if (!actorUserId || actorUserId->empty()) return std::string();
     return *actorUserId + ":" + std::to_string(session.loginGeneration);
 }

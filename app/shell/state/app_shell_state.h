@@ -160,7 +160,7 @@ public:
     // The signed-in user's employee server id; empty when none.
     std::string sessionEmployeeText;
     // The actor id, ":" and the login generation; empty without a user.
-    std::string sessionKey() const;
+    std::string sessionIdentityKey() const;
     // The pull after login, the last sync outcome and the prompts' mark.
     SignInState signIn;
     // The release notes the login view shows; none at the start.

@@ -24,7 +24,7 @@ QCoro::Task<void> refreshCatalogDeliveries(AppShellState* shell) {
     }
     std::exception_ptr failure;
     try {
-        const std::vector<std::string> kinds = catalogKindsToFetch(shell->workspace.appliedCatalogRevisions, *heads);
+        const std::vector<std::string> kinds = catalogKindsToFetch(shell->workspace.catalogRevisions, *heads);
         for (const std::string& kind : kinds) {
             const CatalogDelivery delivery = co_await source->fetchWithCachedFallback(kind);
             if (!shell->mounted()) break;

@@ -21,12 +21,14 @@ const char* const kSummaryLabels[] = {"точки",  "клиенты", "брон
 
 }  // namespace
 
+std::string formatLoadCount(int count) { return count < 0 ? std::string("ошибка") : std::to_string(count); }
+
 std::string legacyLoadSummary(const std::vector<int>& counts, const std::vector<std::string>& errors) {
     std::string text = "Загружено: ";
     for (std::size_t i = 0; i < std::size(kSummaryLabels); ++i) {
         if (i > 0) text += ", ";
         const int count = i < counts.size() ? counts[i] : -1;
-        text += std::string(kSummaryLabels[i]) + " " + (count < 0 ? std::string("ошибка") : std::to_string(count));
+        text += std::string(kSummaryLabels[i]) + " " + formatLoadCount(count);
     }
     if (!errors.empty()) {
         std::vector<std::string> shown(errors.begin(), errors.begin() + std::min<std::size_t>(errors.size(), 2));

@@ -50,6 +50,10 @@ struct InitialLoadSteps {
     std::function<LegacyLoadedCounts()> loadedCounts;
 };
 
+// A loaded count as its number; "ошибка" for a count below 0 (that part of
+// the load failed).
+std::string formatLoadCount(int count);
+
 // "Загружено: точки N, клиенты N, брони N, прокат N, ремонт N, услуги N,
 // склад N, сотрудники N, пользователи N, касса N" with "ошибка" for a count
 // below 0, then ". Ошибки: " and the first two errors joined with " | ".

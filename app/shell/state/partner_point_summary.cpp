@@ -86,7 +86,7 @@ std::string loadPartnerPointSummary(AppShellRuntime& runtime) {
     sources.backend = shell.backend;
     sources.database = &runtime.services.syncTransport.get().database();
     sources.accountId = [&shell] { return shell.currentUserIdOrEmpty(); };
-    sources.accountKey = [&shell] { return shell.sessionKey(); };
+    sources.accountKey = [&shell] { return shell.sessionIdentityKey(); };
     sources.point = shell.selectedPoint;
     const ReportCacheState& reports = runtime.lists.reportCache();
     sources.periodFrom = reports.periodFrom;

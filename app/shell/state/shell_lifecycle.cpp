@@ -24,8 +24,8 @@ void handleShellLifecycleChange(AppShellState& shell, AppLifecycleState state) {
     inputs.ruleRuntimePresent = shell.ruleRuntime.controller() != nullptr;
     inputs.clientShadowPresent = shell.session.clientShadowScheduler != nullptr;
     inputs.signedIn = shell.loginRecord().has_value();
-    inputs.ruleSwitchesOn = shell.shadowSampling.inForce && shell.shadowSampling.enabled;
-    inputs.ruleSamplingShare = shell.shadowSampling.samplingPercent;
+    inputs.ruleSwitchesOn = shell.shadowSampling.shadowSettingsPresent && shell.shadowSampling.shadowEnabled;
+    inputs.ruleSamplingShare = shell.shadowSampling.shadowSamplePercent;
     AppShellState* target = &shell;
     AppLifecycleSteps steps;
     steps.cancelRuleRefreshTimer = [target] { target->ruleRuntime.stopRefresh(); };

@@ -16,6 +16,7 @@
 #include "session/scope/client_shadow_refresh.h"
 #include "session/scope/point_scope_refresh.h"
 #include "session/scope/session_scope_guards.h"
+#include "session/signin/legacy_login.h"
 #include "session/signin/session_calls.h"
 #include "session/workspace/selected_point_store.h"
 #include "shell/state/app_shell_state.h"
@@ -84,8 +85,7 @@ SignOutShell ShellSignIn::signOutShell() {
     ShellSignIn* self = this;
     out.clearStoredSession = [shell, services]() -> QCoro::Task<void> {
         if (shell->backend == BackendKind::legacy) {
-            services->syncTransport.get().database().open()->execute("DELETE FROM app_meta WHERE key = ?",
-                                                                     SqlParams{Json(std::string(kCurrentUserKey))});
+            forgetLegacyCurrentUser(services->syncTransport.get().database());
             co_return;
         }
         co_await services->authSessions.get().clearAuthSession();
@@ -231,7 +231,7 @@ void ShellSignIn::setSessionUser(std::string userId, std::string employeeText) {
 }
 
 void ShellSignIn::switchGuideLearner(const std::string& username) {
-    if (switchLearner) switchLearner(username);
+    if (setLearner) setLearner(username);
 }
 
 QCoro::Task<void> ShellSignIn::loadUserWorkspace(std::string preferenceUserId) {
@@ -453,7 +453,7 @@ QCoro::Task<void> ShellSignIn::promptUnfinishedShopSales() {
 QCoro::Task<void> ShellSignIn::promptUnfinishedRepairIssues() { co_return; }
 bool ShellSignIn::ruleShadowEvaluationEnabled() {
     const ShadowSamplingSettings& sampling = shell_.shadowSampling;
-    return sampling.inForce && sampling.enabled && sampling.samplingPercent >= 1;
+    return sampling.shadowSettingsPresent && sampling.shadowEnabled && sampling.shadowSamplePercent >= 1;
 }
 void ShellSignIn::restartRuleSidecarRefresh() { shell_.ruleRuntime.restartRefresh(); }
 QCoro::Task<void> ShellSignIn::refreshSignedCommonSettings(std::int64_t loginGeneration, bool force) {

@@ -49,7 +49,7 @@ public:
     // The sync engine's steps after a login; none: the shell's own.
     SignInSyncSteps* syncOverride = nullptr;
     std::function<void()> dropFocus;
-    std::function<void(const std::string&)> switchLearner;
+    std::function<void(const std::string&)> setLearner;
     // Runs the step after the view's next frame; none: on the next turn of
     // the event loop.
     std::function<void(std::function<void()>)> afterNextFrame;

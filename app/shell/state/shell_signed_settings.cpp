@@ -86,7 +86,7 @@ QCoro::Task<void> refreshAndApply(AppShellState* shell, SignedSettingsRefreshMar
 
     if (older) co_return;
     const ShadowSamplingSettings& sampling = shell->shadowSampling;
-    if (!common || !sampling.inForce || !sampling.enabled || sampling.samplingPercent < 1) {
+    if (!common || !sampling.shadowSettingsPresent || !sampling.shadowEnabled || sampling.shadowSamplePercent < 1) {
         if (hooks.stopRuleRuntime) hooks.stopRuleRuntime();
         marks->runtimeBasis.reset();
         co_return;
@@ -94,7 +94,8 @@ QCoro::Task<void> refreshAndApply(AppShellState* shell, SignedSettingsRefreshMar
     // Restarting on every unchanged result would resync every tick and its
     // own 900 s timer would never fire: only a stopped runtime or a change
     // of revision, switch or percent restarts it.
-    const SignedSettingsRefreshMarks::RuntimeBasis basis{common->revision, sampling.enabled, sampling.samplingPercent};
+    const SignedSettingsRefreshMarks::RuntimeBasis basis{common->revision, sampling.shadowEnabled,
+                                                         sampling.shadowSamplePercent};
     const bool running = hooks.ruleRuntimeRunning && hooks.ruleRuntimeRunning();
     if (!running || marks->runtimeBasis != std::optional(basis)) {
         if (hooks.restartRuleRuntime) hooks.restartRuleRuntime();
@@ -146,13 +147,13 @@ QCoro::Task<std::optional<SignedWorkflowSettingsDelivery>> ShellSignedSettings::
 
 void applySignedSettingsValues(AppShellState& shell, const std::optional<SignedCommonSettingsDelivery>& delivery,
                                TariffShadowPricing& comparer) {
-    shell.shadowSampling.inForce = delivery.has_value();
+    shell.shadowSampling.shadowSettingsPresent = delivery.has_value();
     if (!delivery) {
         configureTariffShadow(comparer, std::nullopt, false, 0);
         return;
     }
-    shell.shadowSampling.enabled = delivery->ruleShadowEnabled;
-    shell.shadowSampling.samplingPercent = delivery->ruleShadowSamplingPercent;
+    shell.shadowSampling.shadowEnabled = delivery->ruleShadowEnabled;
+    shell.shadowSampling.shadowSamplePercent = delivery->ruleShadowSamplingPercent;
     configureTariffShadow(comparer, delivery->rentalTariffs, delivery->ruleShadowEnabled,
                           delivery->ruleShadowSamplingPercent);
 }

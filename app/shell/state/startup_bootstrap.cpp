@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
+#include "session/signin/legacy_login.h"
 #include "shell/search/catalog_search_learning_store.h"
 #include "shell/state/api_health_probe.h"
 #include "shell/state/app_shell_state.h"
@@ -37,8 +38,7 @@ QCoro::Task<void> bootstrapSteps(AppShellState* shell, StartupBootstrapSteps ste
     if (steps.catalogLearning) co_await steps.catalogLearning->loadCatalogSearchLearning();
     shell->legacyDeviceId = loadOrCreateLegacyDeviceId(database, shell->clock());
     if (steps.prefillBookingDateFields) steps.prefillBookingDateFields();
-    if (shell->backend == BackendKind::legacy)
-        database.open()->execute("DELETE FROM app_meta WHERE key = ?", {kLegacyCurrentUserKey});
+    if (shell->backend == BackendKind::legacy) forgetLegacyCurrentUser(database);
     std::optional<std::string> remembered;
     if (steps.loadRememberedLogin) remembered = co_await steps.loadRememberedLogin();
     if (remembered) {

@@ -21,7 +21,6 @@ class CatalogSearchLearningStore;
 class MainDatabase;
 
 inline constexpr const char* kExpenseCategoriesPreference = "cash.expense_categories.v1";
-inline constexpr const char* kLegacyCurrentUserKey = "current_user";
 inline constexpr const char* kLoginFilledNotice = "Логин подставлен. Введите пароль";
 inline constexpr const char* kEnterLoginNotice = "Введите логин и пароль";
 

@@ -11,23 +11,23 @@ namespace {
 
 QCoro::Task<void> loadPasses(AppShellState* shell) {
     do {
-        shell->nextLoad.requestedAgain = false;
+        shell->nextLoad.nextLoadRequestedAgain = false;
         if (shell->reloadSteps.refreshUsersLazily) co_await shell->reloadSteps.refreshUsersLazily();
-    } while (shell->nextLoad.requestedAgain);
+    } while (shell->nextLoad.nextLoadRequestedAgain);
 }
 
 }  // namespace
 
 QCoro::Task<void> runNextWorkspaceLoad(AppShellState* shell) {
     if (shell->loginRecord() && isPartnerRole(shell->loginRecord()->role)) co_return;
-    shell->nextLoad.requestedAgain = true;
-    if (shell->nextLoad.inFlight) {
-        const Completion<void> running = *shell->nextLoad.inFlight;
+    shell->nextLoad.nextLoadRequestedAgain = true;
+    if (shell->nextLoad.nextLoadInFlight) {
+        const Completion<void> running = *shell->nextLoad.nextLoadInFlight;
         co_await running;
         co_return;
     }
     Completion<void> done;
-    shell->nextLoad.inFlight = done;
+    shell->nextLoad.nextLoadInFlight = done;
     std::exception_ptr failure;
     const auto passes = [shell]() { return loadPasses(shell); };
     try {
@@ -35,7 +35,7 @@ QCoro::Task<void> runNextWorkspaceLoad(AppShellState* shell) {
     } catch (...) {
         failure = std::current_exception();
     }
-    shell->nextLoad.inFlight.reset();
+    shell->nextLoad.nextLoadInFlight.reset();
     if (failure) {
         done.setError(failure);
         std::rethrow_exception(failure);

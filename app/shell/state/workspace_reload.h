@@ -30,8 +30,8 @@ inline constexpr const char* kLocalDataReloadedNotice = "Локальные да
 
 // The single flight of the next backend's load.
 struct NextWorkspaceLoadState {
-    std::optional<Completion<void>> inFlight;
-    bool requestedAgain = false;
+    std::optional<Completion<void>> nextLoadInFlight;
+    bool nextLoadRequestedAgain = false;
 };
 
 // Completes when the data of the current data mode is loaded; does not

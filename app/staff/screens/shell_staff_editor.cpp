@@ -98,7 +98,7 @@ void ShellStaffEditor::selectEmployee(const EmployeeRecord& employee) {
     applyChange([this, &employee] { postStatus(selectEmployeeIntoForm(form_, employee, pointScope())); });
 }
 
-void ShellStaffEditor::selectUser(const UserRecord& user) { selectUserIntoEditor(*this, user); }
+void ShellStaffEditor::selectUserForEditing(const UserRecord& user) { selectUserIntoEditor(*this, user); }
 
 QCoro::Task<void> ShellStaffEditor::refuse(std::string title, std::string message) {
     co_await runtime_.state.showOperationError(std::move(title), std::make_exception_ptr(StateError(message)));

@@ -45,7 +45,7 @@ public:
 
     // The list's selection: the record put into the form.
     void selectEmployee(const EmployeeRecord& employee);
-    void selectUser(const UserRecord& user);
+    void selectUserForEditing(const UserRecord& user);
 
     QCoro::Task<void> openNewEmployeeEditor();
     QCoro::Task<void> openEmployeeEditor(EmployeeRecord employee);

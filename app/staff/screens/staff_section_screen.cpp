@@ -250,7 +250,7 @@ StaffListConfig usersConfig(StaffSection* section, QPointer<QWidget> view) {
             row.cells = {loginCell, roleCell, status};
             row.onTap = [ed, u, busy, view] {
                 if (busy) return;
-                ed->selectUser(u);
+                ed->selectUserForEditing(u);
                 refreshLater(view);
             };
             row.onDoubleTap = [ed, u, busy, mayEdit] {

@@ -126,12 +126,12 @@ TEST(NewRentalFormPhotos, LoadedRowsMergeAndTheMarkerClears) {
     auto gate = std::make_shared<Gate>();
     gate->rows = {photoRow("p", 1)};
     gate->open();
-    runTask(loadClientPhotosIntoForm(form, 1, loaderThrough(gate)));
+    runTask(loadSelectedClientPhotos(form, 1, loaderThrough(gate)));
     ASSERT_EQ(form->rows.size(), 2u);
     EXPECT_EQ(form->rows[1].local_id, "p");
     EXPECT_EQ(form->markers, (std::vector<std::optional<std::int64_t>>{1, std::nullopt}));
     // The client's rows are there now: nothing is loaded again.
-    runTask(loadClientPhotosIntoForm(form, 1, loaderThrough(gate)));
+    runTask(loadSelectedClientPhotos(form, 1, loaderThrough(gate)));
     EXPECT_EQ(form->markers.size(), 2u);
 }
 
@@ -139,10 +139,10 @@ TEST(NewRentalFormPhotos, ALaterChoiceKeepsItsMarkerWhenTheEarlierLoadEnds) {
     auto form = std::make_shared<FakePhotoForm>();
     auto first = std::make_shared<Gate>();
     first->fail = true;
-    QCoro::Task<void> earlier = loadClientPhotosIntoForm(form, 1, loaderThrough(first));
+    QCoro::Task<void> earlier = loadSelectedClientPhotos(form, 1, loaderThrough(first));
     EXPECT_EQ(form->loading, 1);
     auto second = std::make_shared<Gate>();
-    QCoro::Task<void> later = loadClientPhotosIntoForm(form, 2, loaderThrough(second));
+    QCoro::Task<void> later = loadSelectedClientPhotos(form, 2, loaderThrough(second));
     EXPECT_EQ(form->loading, 2);
     first->open();
     EXPECT_THROW(runTask(std::move(earlier)), std::runtime_error);

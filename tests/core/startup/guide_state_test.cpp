@@ -68,12 +68,12 @@ TEST_F(GuideStateTest, EachLearnerFindsTheirOwnStateAfterSwitching) {
     GuidedTourController controller = attached();
     int notices = 0;
     controller.addListener([&] { ++notices; });
-    controller.switchLearner("  Anna ");
+    controller.setLearner("  Anna ");
     controller.markDone("rental");
-    controller.switchLearner("boris");
+    controller.setLearner("boris");
     EXPECT_TRUE(controller.done().empty());
     controller.setEnabled(false);
-    controller.switchLearner("ANNA");
+    controller.setLearner("ANNA");
     EXPECT_EQ(controller.learner(), "anna");
     EXPECT_EQ(controller.done().count("rental"), 1u);
     EXPECT_TRUE(controller.enabled());
@@ -81,13 +81,13 @@ TEST_F(GuideStateTest, EachLearnerFindsTheirOwnStateAfterSwitching) {
                           R"("others":{"boris":{"enabled":false,"greeted":false,"done":[]}}})");
 
     const int before = notices;
-    controller.switchLearner("anna");  // same learner: nothing happens
-    controller.switchLearner("   ");   // empty key: nothing happens
+    controller.setLearner("anna");  // same learner: nothing happens
+    controller.setLearner("   ");   // empty key: nothing happens
     EXPECT_EQ(notices, before);
 
     GuidedTourController reloaded = attached();
     EXPECT_EQ(reloaded.learner(), "anna");
-    reloaded.switchLearner("boris");
+    reloaded.setLearner("boris");
     EXPECT_FALSE(reloaded.enabled());
 }
 

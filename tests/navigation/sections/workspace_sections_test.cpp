@@ -37,20 +37,20 @@ TEST(WorkspaceSectionsTest, CataloguesOfTargets) {
 TEST(WorkspaceSectionsTest, PermissionKeysOfScreensAndPages) {
     EXPECT_EQ(permissionSectionTable().size(), 29u);
     EXPECT_EQ(permissionSectionTable()[2].key, "booking");
-    EXPECT_EQ(screenPermissionKey("bookings"), "booking");
-    EXPECT_EQ(screenPermissionKey("super_admin_center"), "control_center");
-    EXPECT_EQ(screenPermissionKey("export"), "export");
+    EXPECT_EQ(screenPermissionKeys("bookings"), "booking");
+    EXPECT_EQ(screenPermissionKeys("super_admin_center"), "control_center");
+    EXPECT_EQ(screenPermissionKeys("export"), "export");
     for (const char* screen : {"home", "help", "analytics", "partners", "booking"}) {
-        EXPECT_FALSE(screenPermissionKey(screen).has_value()) << screen;
+        EXPECT_FALSE(screenPermissionKeys(screen).has_value()) << screen;
     }
     EXPECT_EQ(controlCentreSectionByCenterKey("shift_settings"), ControlCentreSection::shiftSettings);
     EXPECT_EQ(controlCentreSectionByCenterKey("export"), ControlCentreSection::export_);
     EXPECT_EQ(controlCentreSectionByCenterKey("loyalty"), ControlCentreSection::loyalty);
     EXPECT_FALSE(controlCentreSectionByCenterKey("shiftSettings").has_value());
-    EXPECT_EQ(controlCentrePermissionKey("catalogs"), "control_settings");
-    EXPECT_EQ(controlCentrePermissionKey("diagnostics"), "control_diagnostics");
+    EXPECT_EQ(controlCentrePermissionKeys("catalogs"), "control_settings");
+    EXPECT_EQ(controlCentrePermissionKeys("diagnostics"), "control_diagnostics");
     for (const char* page : {"rental", "partners", "loyalty"}) {
-        EXPECT_FALSE(controlCentrePermissionKey(page).has_value()) << page;
+        EXPECT_FALSE(controlCentrePermissionKeys(page).has_value()) << page;
     }
 }
 

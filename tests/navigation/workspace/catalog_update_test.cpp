@@ -21,7 +21,7 @@ protected:
         hooks.knownPoints = [] {
             return std::vector<std::pair<std::string, std::string>>{{"AB-12-CD", "Парк"}, {"", "Без id"}};
         };
-        hooks.pointRenamedRefresh = [this] { ++renames; };
+        hooks.refreshAfterPointRename = [this] { ++renames; };
     }
     void TearDown() override { clearCatalogHoldings(state); }
 
@@ -42,10 +42,10 @@ TEST_F(CatalogUpdateTest, MenuReplacesTheCommonLayoutAndRecordsItsRevision) {
     mounted = false;
     applyCatalogUpdate(state, hooks, menu);
     EXPECT_FALSE(state.menuCatalog.has_value());
-    EXPECT_TRUE(state.appliedCatalogRevisions.empty());
+    EXPECT_TRUE(state.catalogRevisions.empty());
     mounted = true;
     applyCatalogUpdate(state, hooks, menu);
-    EXPECT_EQ(state.appliedCatalogRevisions.at("menu"), 7);
+    EXPECT_EQ(state.catalogRevisions.at("menu"), 7);
     EXPECT_EQ(state.activeLayout.sectionFolders().size(), 1u);
     EXPECT_EQ(state.commonLayoutWithMenu, state.activeLayout);
     EXPECT_EQ(catalogGlobals().permissionSectionRows->size(), 29u);
@@ -88,7 +88,7 @@ TEST_F(CatalogUpdateTest, StatusPaymentCategoriesAndPoints) {
     applyCatalogUpdate(state, hooks, {"org", "payment_method", 1, {catalogEntry("c", "Нал", {{"method", "cash"}})}});
     EXPECT_TRUE(catalogGlobals().paymentMethods.active);
     applyCatalogUpdate(state, hooks, {"org", "expense_category", 5, {catalogEntry("a", "Аренда", {}, false)}});
-    EXPECT_EQ(state.appliedCatalogRevisions.count("expense_category"), 0u);
+    EXPECT_EQ(state.catalogRevisions.count("expense_category"), 0u);
     applyCatalogUpdate(state, hooks, {"org", "expense_category", 5, {catalogEntry("a", "Аренда", {})}});
     EXPECT_EQ(state.expenseCategories, (std::vector<std::string>{"Аренда"}));
     EXPECT_TRUE(state.expenseCategoriesFromCatalog);
@@ -100,8 +100,8 @@ TEST_F(CatalogUpdateTest, StatusPaymentCategoriesAndPoints) {
     EXPECT_EQ(renames, 0);  // same name
     applyCatalogUpdate(state, hooks, {"org", "point_profile", 4, {catalogEntry("pt_ab12cd", "Парк 2", {})}});
     EXPECT_EQ(renames, 1);
-    EXPECT_EQ(state.appliedCatalogRevisions.count("point_profile"), 0u);
-    EXPECT_EQ(catalogKindsToFetch(state.appliedCatalogRevisions, {{"status", 3}, {"point_profile", 4}, {"menu", 1}}),
+    EXPECT_EQ(state.catalogRevisions.count("point_profile"), 0u);
+    EXPECT_EQ(catalogKindsToFetch(state.catalogRevisions, {{"status", 3}, {"point_profile", 4}, {"menu", 1}}),
               (std::vector<std::string>{"menu", "point_profile"}));
     clearCatalogHoldings(state);
     EXPECT_EQ(statusLabel("rental", "overdue", "x"), "x");
@@ -109,4 +109,26 @@ TEST_F(CatalogUpdateTest, StatusPaymentCategoriesAndPoints) {
 }
 
 }  // namespace
+// A category catalogue replaces the categories of its own kind only, and
+// one without enabled titles changes nothing.
+TEST_F(CatalogUpdateTest, ACategoryCatalogueReplacesItsOwnKindsCategories) {
+    catalogGlobals() = CatalogGlobals{};
+    applyCatalogUpdate(state, hooks, {"org", "part_category", 3, {catalogEntry("a", "Цепи", {}, false)}});
+    EXPECT_FALSE(catalogGlobals().partCategoriesFromCatalog);
+    EXPECT_EQ(state.catalogRevisions.count("part_category"), 0u);
+    EXPECT_EQ(rebuilds, 0);
+    applyCatalogUpdate(state, hooks, {"org", "part_category", 3, {catalogEntry("a", "Цепи", {})}});
+    EXPECT_TRUE(catalogGlobals().partCategoriesFromCatalog);
+    EXPECT_EQ(catalogGlobals().partCategories, (std::vector<std::string>{"Цепи"}));
+    EXPECT_FALSE(catalogGlobals().serviceCategoriesFromCatalog);
+    EXPECT_EQ(state.catalogRevisions.at("part_category"), 3);
+    EXPECT_EQ(rebuilds, 1);
+    mounted = false;
+    applyCatalogUpdate(state, hooks, {"org", "service_category", 4, {catalogEntry("b", "Тормоза", {})}});
+    EXPECT_EQ(catalogGlobals().serviceCategories, (std::vector<std::string>{"Тормоза"}));
+    EXPECT_EQ(catalogGlobals().partCategories, (std::vector<std::string>{"Цепи"}));
+    EXPECT_EQ(rebuilds, 1);  // not shown: no rebuild
+    catalogGlobals() = CatalogGlobals{};
+}
+
 }  // namespace nurv

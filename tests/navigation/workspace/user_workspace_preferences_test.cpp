@@ -226,7 +226,7 @@ TEST_F(UserWorkspacePreferencesTest, ThemeChoiceAndSignOut) {
     state.rememberedPointText = "p-1";
     state.personalLayout = defaultUiLayoutProfile(NurvLayoutTarget::windows);
     state.workflowRevision = 3;
-    state.appliedCatalogRevisions["menu"] = 2;
+    state.catalogRevisions["menu"] = 2;
     state.selectedBookingId = 12;
     const std::int64_t generation = state.dataGeneration;
     workspaceCompactMode().set(false);
@@ -238,7 +238,7 @@ TEST_F(UserWorkspacePreferencesTest, ThemeChoiceAndSignOut) {
     EXPECT_EQ(state.dataGeneration, generation + 1);
     EXPECT_FALSE(state.personalLayout.has_value());
     EXPECT_EQ(state.workflowRevision, 0);
-    EXPECT_TRUE(state.appliedCatalogRevisions.empty());
+    EXPECT_TRUE(state.catalogRevisions.empty());
     EXPECT_TRUE(workspaceCompactMode().value());
     EXPECT_FALSE(store->boundUser().has_value());
 }

@@ -195,8 +195,8 @@ TEST_F(LegacyRepairRowsTest, CacheRowAndIdLists) {
     RepairRecord repair;
     repair.amount_split_explicit = true;
     // The legacy caches' own row: every column but cached_at.
-    EXPECT_EQ(legacyRepairCacheRow(repair).columns.at("amount_split_explicit"), 1);
-    EXPECT_EQ(legacyRepairCacheRow(repair).columns.size(), 26U);
+    EXPECT_EQ(repairCacheRowFromRecord(repair).columns.at("amount_split_explicit"), 1);
+    EXPECT_EQ(repairCacheRowFromRecord(repair).columns.size(), 26U);
     EXPECT_EQ(
         expandIdsByQuantity({part(3, "a"), part(0, "b"), part(5, "c"), part(7, "d")}, {{3, 2}, {0, 4}, {5, 1}, {7, 0}}),
         "3,3,5");

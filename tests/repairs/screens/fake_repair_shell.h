@@ -164,7 +164,7 @@ public:
         return std::nullopt;
     }
     std::optional<RentalPoint> repairPoint(const RepairRecord&) override { return point; }
-    std::optional<RentalPoint> accessibleRepairPoint(const RepairRecord& repair) override {
+    std::optional<RentalPoint> resolveRepairPoint(const RepairRecord& repair) override {
         ++pointLookups;
         if (accessiblePoints.empty()) return point;
         const auto found = accessiblePoints.find(repair.point_name);

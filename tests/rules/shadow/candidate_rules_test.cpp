@@ -128,7 +128,7 @@ TEST(CandidateRulesTest, TheGuardsEvaluatorAsksOnlyForSampledRequestsWithARuntim
     HeldRuleSnapshotSource* present = &runtime;
     const auto evaluator = shadowCandidateEvaluator([&settings] { return settings; }, [&present] { return present; });
     EXPECT_EQ(evaluator(candidateCloseRequest()).status, ShadowCandidateStatus::evaluated);
-    settings.enabled = false;
+    settings.shadowEnabled = false;
     EXPECT_EQ(evaluator(candidateCloseRequest()).status, ShadowCandidateStatus::unavailable);
     settings = {true, true, 100};
     present = nullptr;

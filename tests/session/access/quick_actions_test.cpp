@@ -21,10 +21,10 @@ LoginRecord loginOf(std::string role, std::string permissions = "") {
 TEST(QuickActionCodes, EveryValueHasOneRowAndCode) {
     for (QuickActionId id : enumValues<QuickActionId>()) {
         EXPECT_EQ(quickActionRow(id).id, id);
-        EXPECT_EQ(quickActionFromCode(quickActionCode(id)), id);
+        EXPECT_EQ(parseQuickActionKey(quickActionKey(id)), id);
     }
-    EXPECT_EQ(quickActionFromCode("  SELL_PART "), Q::sellPart);
-    EXPECT_FALSE(quickActionFromCode("sellpart").has_value());
+    EXPECT_EQ(parseQuickActionKey("  SELL_PART "), Q::sellPart);
+    EXPECT_FALSE(parseQuickActionKey("sellpart").has_value());
     EXPECT_EQ(quickActionSection(Q::takeAdvance), AppSection::payroll);
     EXPECT_FALSE(quickActionSection(Q::checkApi).has_value());
 }

@@ -62,6 +62,17 @@ TEST_F(LegacyLoginTest, ServerLoginWritesTheUserRowAndTheCurrentUser) {
               R"("partner_id":null,"permissions":"{}"})");
 }
 
+TEST_F(LegacyLoginTest, ForgettingTheCurrentUserKeepsTheRememberedLogin) {
+    signInOnceOnline();
+    logins->saveRememberedLogin("Анна");
+    ASSERT_TRUE(raw("current_user"));
+    forgetLegacyCurrentUser(*database);
+    EXPECT_FALSE(raw("current_user"));
+    EXPECT_EQ(logins->loadRememberedLogin(), "Анна");
+    forgetLegacyCurrentUser(*database);  // nothing stored: nothing happens
+    EXPECT_FALSE(raw("current_user"));
+}
+
 // The local login stands in for a server that cannot answer; the login is
 // matched with Unicode case folding (Cyrillic included).
 TEST_F(LegacyLoginTest, UnansweredServerFallsBackToTheLocalUsers) {

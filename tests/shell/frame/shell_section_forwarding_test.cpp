@@ -104,7 +104,7 @@ TEST_F(ShellSectionForwardingTest, ACatalogueDocumentReachesTheWorkspace) {
     const WorkspaceState& workspace = runtime->state.workspace;
     EXPECT_EQ(workspace.expenseCategories, (std::vector<std::string>{"Аренда", "Ремонт склада"}));
     EXPECT_TRUE(workspace.expenseCategoriesFromCatalog);
-    EXPECT_EQ(workspace.appliedCatalogRevisions.at("expense_category"), 4);
+    EXPECT_EQ(workspace.catalogRevisions.at("expense_category"), 4);
 }
 
 TEST_F(ShellSectionForwardingTest, WithAnUpdateServiceTheCheckAsksTheFeed) {

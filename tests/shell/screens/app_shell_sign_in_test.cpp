@@ -356,7 +356,7 @@ TEST_F(AppShellSignedSettingsTest, AForcedRefreshAppliesAPublishedLayoutThatHide
     ASSERT_TRUE(runUntil([&] { return navEntry("grp_clients") == nullptr; }));
     EXPECT_NE(navEntry("grp_rental"), nullptr);
     EXPECT_EQ(view->state().workspace.commonRevision, std::optional<std::int64_t>(1));
-    EXPECT_TRUE(view->state().shadowSampling.inForce);
+    EXPECT_TRUE(view->state().shadowSampling.shadowSettingsPresent);
     EXPECT_TRUE(view->runtime().session.ruleShadowEvaluationEnabled());
     // The copy in the main database, and the request with the device's headers.
     const Json copy = Json::parse(meta("nurv.windows_settings_lkg.common.v1"));
@@ -868,15 +868,15 @@ TEST_F(AppShellSignInTest, TheSessionKeyBelongsToOneSignInOfOneUser) {
     server.route("GET", "/api/auth/me", FakeResponse::json(200, serving::currentUserAnswer(user)));
     showActive();
     AppShellState& shell = view->state();
-    EXPECT_EQ(shell.sessionKey(), "");
+    EXPECT_EQ(shell.sessionIdentityKey(), "");
     EXPECT_EQ(shell.currentUserIdOrEmpty(), "");
     shell.session.loginGeneration = 2;
     signInByKeyboard();
-    EXPECT_EQ(shell.sessionKey(), "42:3");
+    EXPECT_EQ(shell.sessionIdentityKey(), "42:3");
     EXPECT_EQ(shell.currentUserIdOrEmpty(), "42");
 
     settleOnClock(clock, view->runtime().session.signOut());
-    EXPECT_EQ(shell.sessionKey(), "");
+    EXPECT_EQ(shell.sessionIdentityKey(), "");
     EXPECT_EQ(shell.currentUserIdOrEmpty(), "");
     EXPECT_EQ(shell.actorUserId, std::nullopt);
 
@@ -887,7 +887,7 @@ TEST_F(AppShellSignInTest, TheSessionKeyBelongsToOneSignInOfOneUser) {
     name->clear();
     name->setFocus();
     signInByKeyboard();
-    EXPECT_EQ(shell.sessionKey(), "42:5");
+    EXPECT_EQ(shell.sessionIdentityKey(), "42:5");
     EXPECT_EQ(shell.currentUserIdOrEmpty(), "42");
 }
 

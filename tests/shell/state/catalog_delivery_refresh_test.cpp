@@ -65,13 +65,13 @@ protected:
 };
 
 TEST_F(CatalogDeliveryRefreshTest, FetchesEveryKindWhoseRevisionDiffers) {
-    shell.workspace.appliedCatalogRevisions = {{"kassa", 4}, {"menu", 2}, {"status", 7}};
+    shell.workspace.catalogRevisions = {{"kassa", 4}, {"menu", 2}, {"status", 7}};
     // kassa moved on, menu unchanged, "other" never applied, status absent
     // from the heads.
     source.heads = std::map<std::string, std::int64_t>{{"kassa", 5}, {"menu", 2}, {"other", 1}};
     refresh();
     EXPECT_EQ(source.fetched, (std::vector<std::string>{"kassa", "other"}));
-    EXPECT_EQ(shell.workspace.appliedCatalogRevisions.at("kassa"), 5);
+    EXPECT_EQ(shell.workspace.catalogRevisions.at("kassa"), 5);
     ASSERT_TRUE(shell.workspace.registerCatalog.has_value());
     EXPECT_EQ(shell.workspace.registerCatalog->revision, 5);
     EXPECT_FALSE(shell.catalogDeliveryRunning);
@@ -87,7 +87,7 @@ TEST_F(CatalogDeliveryRefreshTest, StoredCopyIsNotApplied) {
     source.storedOnlyKind = "kassa";
     refresh();
     EXPECT_EQ(source.fetched, (std::vector<std::string>{"kassa"}));
-    EXPECT_FALSE(shell.workspace.appliedCatalogRevisions.contains("kassa"));
+    EXPECT_FALSE(shell.workspace.catalogRevisions.contains("kassa"));
     EXPECT_FALSE(shell.workspace.registerCatalog.has_value());
 }
 

@@ -203,14 +203,14 @@ TEST_F(ShellLifecycleSignalTest, TheApplicationsStateChangesReachTheShellUntilIt
     EXPECT_EQ(syncSteps, 3);
 
     // With the rule shadow off a resume reads only the shadow again.
-    shell.shadowSampling.samplingPercent = 0;
+    shell.shadowSampling.shadowSamplePercent = 0;
     emitState(Qt::ApplicationHidden);
     emitState(Qt::ApplicationActive);
     EXPECT_EQ(refresher->refreshes, 2);
     EXPECT_EQ(syncSteps, 3);
     EXPECT_FALSE(controller()->timerActive());
 
-    shell.shadowSampling.samplingPercent = 1;
+    shell.shadowSampling.shadowSamplePercent = 1;
     disposeAppShellState(shell);
     EXPECT_FALSE(shell.lifecycle.observing());
     emitState(Qt::ApplicationInactive);

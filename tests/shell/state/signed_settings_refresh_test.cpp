@@ -166,7 +166,7 @@ TEST_F(SignedSettingsRefreshTest, AnOlderResultChangesNothing) {
     EXPECT_EQ(shell.workspace.commonRevision, std::optional<std::int64_t>(8));
     EXPECT_EQ(shell.workspace.publishedCommonLayout.hiddenSections(), layoutHiding("cash").hiddenSections());
     EXPECT_EQ(storedKey(kPersonalLayoutBaseRevisionKey), std::optional<std::string>("3"));
-    EXPECT_TRUE(shell.shadowSampling.enabled);
+    EXPECT_TRUE(shell.shadowSampling.shadowEnabled);
     EXPECT_EQ(restarts, restartsBefore);
     EXPECT_EQ(stops, stopsBefore);
 }
@@ -226,13 +226,13 @@ TEST_F(SignedSettingsRefreshTest, TheRuleRuntimeFollowsTheShadowSwitch) {
 TEST_F(SignedSettingsRefreshTest, TheShadowValuesAndTariffComparisonFollowTheSettings) {
     settings.common->rentalTariffs = {};
     refresh(true);
-    EXPECT_TRUE(shell.shadowSampling.inForce);
-    EXPECT_EQ(shell.shadowSampling.samplingPercent, 100);
+    EXPECT_TRUE(shell.shadowSampling.shadowSettingsPresent);
+    EXPECT_EQ(shell.shadowSampling.shadowSamplePercent, 100);
     EXPECT_EQ(comparer.samplingPercent, 100);
     EXPECT_TRUE(comparer.catalogue.has_value());
     settings.common.reset();
     refresh(true);
-    EXPECT_FALSE(shell.shadowSampling.inForce);
+    EXPECT_FALSE(shell.shadowSampling.shadowSettingsPresent);
     EXPECT_FALSE(comparer.catalogue.has_value());
     EXPECT_EQ(comparer.samplingPercent, 0);
     // Without a result the applied revision stays.

@@ -1,5 +1,6 @@
 #include "shell/state/startup_bootstrap.h"
 
+#include "session/signin/legacy_login.h"
 #include "shell/search/catalog_search_learning_store.h"
 #include "shell/state/app_shell_state.h"
 #include "sync/legacy/legacy_operation_queue.h"
@@ -123,16 +124,16 @@ TEST_F(StartupBootstrapTest, StoredCategoriesPassTheCategoryRule) {
 }
 
 TEST_F(StartupBootstrapTest, LegacyForgetsTheStoredCurrentUser) {
-    putMeta(kLegacyCurrentUserKey, R"({"id":1})");
+    putMeta(kCurrentUserKey, R"({"id":1})");
     shell->backend = BackendKind::legacy;
     bootstrap();
-    EXPECT_FALSE(meta(kLegacyCurrentUserKey).has_value());
+    EXPECT_FALSE(meta(kCurrentUserKey).has_value());
 
-    putMeta(kLegacyCurrentUserKey, R"({"id":1})");
+    putMeta(kCurrentUserKey, R"({"id":1})");
     shell->backend = BackendKind::next;
     AppShellState second(clock);
     settle(runStartupBootstrap(&second, steps));
-    EXPECT_TRUE(meta(kLegacyCurrentUserKey).has_value());
+    EXPECT_TRUE(meta(kCurrentUserKey).has_value());
 }
 
 TEST_F(StartupBootstrapTest, FailingStepEndsInTheStatusLine) {

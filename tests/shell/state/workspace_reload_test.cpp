@@ -64,7 +64,7 @@ TEST_F(WorkspaceReloadTest, TwoReloadsDuringALoadCauseOneExtraPass) {
     spinUntil([&] { return first.done() && second.done() && third.done(); });
     EXPECT_TRUE(first.done() && second.done() && third.done());
     EXPECT_EQ(passes.started, 2);
-    EXPECT_FALSE(shell.nextLoad.inFlight.has_value());
+    EXPECT_FALSE(shell.nextLoad.nextLoadInFlight.has_value());
     EXPECT_EQ(steps, (std::vector<std::string>{"categories", "generation", "categories", "generation", "categories",
                                                "generation"}));
 }
@@ -81,7 +81,7 @@ TEST_F(WorkspaceReloadTest, FailureReachesEveryCallerAndTheNextCallStartsAgain) 
     spinUntil([&] { return first.done() && joined.done(); });
     EXPECT_THROW(first.result(), std::runtime_error);
     EXPECT_THROW(joined.result(), std::runtime_error);
-    EXPECT_FALSE(shell.nextLoad.inFlight.has_value());
+    EXPECT_FALSE(shell.nextLoad.nextLoadInFlight.has_value());
     passes.fail = false;
     StartedTask<void> next(reloadWorkspaceData(&shell));
     spinPending();

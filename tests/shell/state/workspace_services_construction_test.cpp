@@ -93,7 +93,7 @@ TEST_F(WorkspaceServicesTest, EachStartsWithItsInitialFields) {
     EXPECT_FALSE(registry.legacyServer());
     EXPECT_EQ(registry.generation(), 0);
     EXPECT_EQ(&registry.database(), database.get());
-    EXPECT_EQ(currentInventoryCategoryStore(), services->categoryRegistry.get());
+    EXPECT_EQ(publishedInventoryCategoryRegistry(), services->categoryRegistry.get());
 
     PhotoStore& photos = services->photoStore.get();
     EXPECT_EQ(photos.jobsInFlight(), 0u);

@@ -171,9 +171,9 @@ TEST_F(GuidedToursTest, LastStepFinishesMarksDoneAndOffersTheFirstUndoneTour) {
 
 TEST_F(GuidedToursTest, GuideFileKeepsDoneSortedAndOthersOnlyWhenThere) {
     GuidedTourController& controller = attached();
-    controller.switchLearner(" Admin ");
+    controller.setLearner(" Admin ");
     const int afterFirst = notices_;
-    controller.switchLearner("admin");
+    controller.setLearner("admin");
     EXPECT_EQ(notices_, afterFirst);
     for (const char* id : {"shop_sale", "close_shift", "issue_rental"}) {
         controller.startTour(id);
@@ -184,13 +184,13 @@ TEST_F(GuidedToursTest, GuideFileKeepsDoneSortedAndOthersOnlyWhenThere) {
     EXPECT_EQ(jq(QStringLiteral("has(\"others\")")), "false");
 
     controller.startTour("repair");
-    controller.switchLearner("boris");
+    controller.setLearner("boris");
     EXPECT_EQ(controller.activeTour(), nullptr);
     EXPECT_FALSE(controller.pickerOpen());
     EXPECT_EQ(jq(QStringLiteral(".others.admin.done")), R"(["close_shift","issue_rental","shop_sale"])");
     EXPECT_EQ(jq(QStringLiteral(".done")), "[]");
 
-    controller.switchLearner("ADMIN");
+    controller.setLearner("ADMIN");
     EXPECT_EQ(controller.done().size(), 3u);
     EXPECT_EQ(jq(QStringLiteral(".others | keys")), R"(["boris"])");
 }
@@ -201,7 +201,7 @@ TEST_F(GuidedToursTest, UnavailableControllerIgnoresEveryOperation) {
     controller.greetLearner();
     controller.openPicker();
     controller.startTour("open_shift");
-    controller.switchLearner("anna");
+    controller.setLearner("anna");
     controller.turnOffTraining();
     EXPECT_EQ(notices_, before);
     EXPECT_FALSE(controller.pickerOpen());

@@ -47,7 +47,7 @@ TEST(WhatsNewTest, SwitchedOffTheGuideIgnoresEveryOperation) {
     guide.openPicker();
     guide.startTour("3.0.41.prepayment");
     guide.greetLearner();
-    guide.switchLearner("admin");
+    guide.setLearner("admin");
     EXPECT_FALSE(guide.pickerOpen());
     EXPECT_EQ(guide.activeTour(), nullptr);
     EXPECT_FALSE(guide.learner().has_value());

@@ -110,7 +110,7 @@ LegacyCacheRow legacyServiceCacheRow(const ServiceRecord& s) {
     return {s.id, referenceOf(s.local_ref), std::move(c)};
 }
 
-LegacyCacheRow legacyRepairCacheRow(const RepairRecord& r) {
+LegacyCacheRow repairCacheRowFromRecord(const RepairRecord& r) {
     Json c = Json::object();
     c["id"] = r.id;
     c["client_id"] = orNull(r.client_id);

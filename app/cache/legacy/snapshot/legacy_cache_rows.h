@@ -37,7 +37,7 @@ LegacyCacheRow legacyUserCacheRow(const UserRecord& user);
 LegacyCacheRow legacyEmployeeCacheRow(const EmployeeRecord& employee);
 LegacyCacheRow legacyPartCacheRow(const PartStockRecord& part);
 LegacyCacheRow legacyServiceCacheRow(const ServiceRecord& service);
-LegacyCacheRow legacyRepairCacheRow(const RepairRecord& repair);
+LegacyCacheRow repairCacheRowFromRecord(const RepairRecord& repair);
 LegacyCacheRow legacyBookingCacheRow(const BookingRecord& booking);
 LegacyCacheRow legacyIncomeCacheRow(const CashIncomeRecord& income);
 LegacyCacheRow legacyExpenseCacheRow(const CashOperationRecord& expense);

@@ -19,10 +19,10 @@ void unregisterCurrentInventoryCategoryStore(const InventoryCategoryRegistryStor
     currentStore.compare_exchange_strong(expected, nullptr);
 }
 
-InventoryCategoryRegistryStore* currentInventoryCategoryStore() { return currentStore.load(); }
+InventoryCategoryRegistryStore* publishedInventoryCategoryRegistry() { return currentStore.load(); }
 
 std::optional<InventoryCategoryCatalog> currentCategoryRegistry() {
-    const InventoryCategoryRegistryStore* store = currentInventoryCategoryStore();
+    const InventoryCategoryRegistryStore* store = publishedInventoryCategoryRegistry();
     if (store == nullptr) return std::nullopt;
     return store->currentCatalog();
 }

@@ -59,7 +59,7 @@ void registerCurrentInventoryCategoryStore(InventoryCategoryRegistryStore& store
 // Clears the registration only when `store` is still the current one.
 void unregisterCurrentInventoryCategoryStore(const InventoryCategoryRegistryStore& store);
 // The registered store, or none.
-InventoryCategoryRegistryStore* currentInventoryCategoryStore();
+InventoryCategoryRegistryStore* publishedInventoryCategoryRegistry();
 
 // The catalog of the registered store; absent without a store or before the
 // registry is first loaded.

@@ -18,10 +18,10 @@ QCoro::Task<std::optional<ReferralSourceOptions>> readOptions(std::function<Cata
 }
 
 QCoro::Task<std::optional<ReferralSourceOptions>> editOptions(std::function<CatalogEngineClientPtr()> client,
-                                                              OpenCatalogRevisionsDialog openDialog) {
+                                                              OpenCatalogRevisionsDialog openCatalogRevisionsDialog) {
     CatalogEngineClientPtr current;
     if (client) current = client();
-    co_return co_await editReferralSourceCatalog(std::move(current), std::move(openDialog));
+    co_return co_await editReferralSourceCatalog(std::move(current), std::move(openCatalogRevisionsDialog));
 }
 
 }  // namespace
@@ -45,24 +45,26 @@ QCoro::Task<std::optional<CatalogDelivery>> readReferralSourceCatalog(CatalogEng
     co_return co_await fetchWithCachedFallback(client, kReferralSourceCatalogKind);
 }
 
-QCoro::Task<std::optional<ReferralSourceOptions>> editReferralSourceCatalog(CatalogEngineClientPtr client,
-                                                                            OpenCatalogRevisionsDialog openDialog) {
-    if (!client || !openDialog) co_return std::nullopt;
-    const std::optional<CatalogDocument> published =
-        co_await openDialog(kReferralSourceRecordPrefix, catalogRevisionOperations(client, kReferralSourceCatalogKind),
-                            kReferralSourceCatalogTitle);
+QCoro::Task<std::optional<ReferralSourceOptions>> editReferralSourceCatalog(
+    CatalogEngineClientPtr client, OpenCatalogRevisionsDialog openCatalogRevisionsDialog) {
+    if (!client || !openCatalogRevisionsDialog) co_return std::nullopt;
+    const std::optional<CatalogDocument> published = co_await openCatalogRevisionsDialog(
+        kReferralSourceRecordPrefix, catalogRevisionOperations(client, kReferralSourceCatalogKind),
+        kReferralSourceCatalogTitle);
     if (!published) co_return std::nullopt;
     co_return referralSourceOptionsFromCatalog(*published);
 }
 
 ReferralSourceCatalogHooks referralSourceCatalogHooks(std::function<CatalogEngineClientPtr()> client,
                                                       std::function<bool()> isAdministrator,
-                                                      OpenCatalogRevisionsDialog openDialog) {
+                                                      OpenCatalogRevisionsDialog openCatalogRevisionsDialog) {
     ReferralSourceCatalogHooks hooks;
     hooks.readCatalog = [client] { return readOptions(client); };
     hooks.isAdministrator = std::move(isAdministrator);
-    if (openDialog) {
-        hooks.editCatalog = [client, openDialog] { return editOptions(client, openDialog); };
+    if (openCatalogRevisionsDialog) {
+        hooks.editCatalog = [client, openCatalogRevisionsDialog] {
+            return editOptions(client, openCatalogRevisionsDialog);
+        };
     }
     return hooks;
 }

@@ -35,13 +35,13 @@ QCoro::Task<std::optional<CatalogDelivery>> readReferralSourceCatalog(CatalogEng
 
 // None without a client or an editor, or when the editor ends without a
 // published catalogue.
-QCoro::Task<std::optional<ReferralSourceOptions>> editReferralSourceCatalog(CatalogEngineClientPtr client,
-                                                                            OpenCatalogRevisionsDialog openDialog);
+QCoro::Task<std::optional<ReferralSourceOptions>> editReferralSourceCatalog(
+    CatalogEngineClientPtr client, OpenCatalogRevisionsDialog openCatalogRevisionsDialog);
 
 // The chooser's hooks: the catalogue reader over the current user's client,
 // the administrator test, and the editor only when one is given.
 ReferralSourceCatalogHooks referralSourceCatalogHooks(std::function<CatalogEngineClientPtr()> client,
                                                       std::function<bool()> isAdministrator,
-                                                      OpenCatalogRevisionsDialog openDialog = {});
+                                                      OpenCatalogRevisionsDialog openCatalogRevisionsDialog = {});
 
 }  // namespace nurv

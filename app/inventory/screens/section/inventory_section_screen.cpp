@@ -89,8 +89,8 @@ QCoro::Task<void> showInventoryLocalChanges(QPointer<QWidget> context, AppShellR
 // store; the holder lives as long as the move.
 QCoro::Task<void> moveUnitThroughHolder(std::shared_ptr<InventorySectionHolder> holder, QPointer<QWidget> context,
                                         InventoryItemRecord unit) {
-    co_await openInventoryPointTransfer(std::move(context), &holder->runtime(),
-                                        &holder->cards().businessOperationStore(), std::move(unit));
+    co_await startInventoryPointTransfer(std::move(context), &holder->runtime(),
+                                         &holder->cards().businessOperationStore(), std::move(unit));
 }
 
 InventoryListActions inventorySectionActions(std::shared_ptr<InventorySectionHolder> holder,

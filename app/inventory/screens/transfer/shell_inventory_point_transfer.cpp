@@ -80,8 +80,8 @@ QCoro::Task<void> ShellInventoryPointTransfer::showOperationError(std::string ti
     co_await runtime_.state.showOperationError(std::move(title), std::move(error));
 }
 
-QCoro::Task<void> openInventoryPointTransfer(QPointer<QWidget> parent, AppShellRuntime* runtime,
-                                             BusinessOperationStore* store, InventoryItemRecord unit) {
+QCoro::Task<void> startInventoryPointTransfer(QPointer<QWidget> parent, AppShellRuntime* runtime,
+                                              BusinessOperationStore* store, InventoryItemRecord unit) {
     auto mover = std::make_unique<ShellInventoryPointMover>(*runtime, *store);
     auto shell = std::make_unique<ShellInventoryPointTransfer>(*runtime, *mover, std::move(parent));
     co_await startInventoryTransfer(shell.get(), std::move(unit));

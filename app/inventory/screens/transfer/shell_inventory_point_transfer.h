@@ -66,7 +66,7 @@ private:
 
 // "Переместить на другую точку" of the inventory list: the whole move of the
 // unit over the window of `parent`, recorded in `store`.
-QCoro::Task<void> openInventoryPointTransfer(QPointer<QWidget> parent, AppShellRuntime* runtime,
-                                             BusinessOperationStore* store, InventoryItemRecord unit);
+QCoro::Task<void> startInventoryPointTransfer(QPointer<QWidget> parent, AppShellRuntime* runtime,
+                                              BusinessOperationStore* store, InventoryItemRecord unit);
 
 }  // namespace nurv

@@ -723,7 +723,7 @@ QCoro::Task<void> loadRentalClientPhotos(
     const std::int64_t clientId = client.id;
     ClientPhotoRowsLoader rows = [load, client](std::int64_t) { return load(client); };
     try {
-        co_await loadClientPhotosIntoForm(std::move(form), clientId, std::move(rows));
+        co_await loadSelectedClientPhotos(std::move(form), clientId, std::move(rows));
     } catch (const std::exception&) {
         // The rows the form opened with stay.
     }

@@ -111,7 +111,7 @@ std::string newLegacyRepair(MainDatabase& database, const Clock& clock, const Le
     const std::shared_ptr<SqliteDatabase> db = database.open();
     db->transaction([&] {
         queueLegacyRepairCreate(*db, clock, in.deviceId, payload);
-        insertLegacyCacheRow(*db, LegacyCacheTable::repairs, legacyRepairCacheRow(repair), now);
+        insertLegacyCacheRow(*db, LegacyCacheTable::repairs, repairCacheRowFromRecord(repair), now);
     });
     return localId;
 }

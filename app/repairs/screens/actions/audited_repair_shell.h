@@ -48,8 +48,8 @@ public:
         return base_.selectReloadedRepair(repair);
     }
     std::optional<RentalPoint> repairPoint(const RepairRecord& repair) override { return base_.repairPoint(repair); }
-    std::optional<RentalPoint> accessibleRepairPoint(const RepairRecord& repair) override {
-        return base_.accessibleRepairPoint(repair);
+    std::optional<RentalPoint> resolveRepairPoint(const RepairRecord& repair) override {
+        return base_.resolveRepairPoint(repair);
     }
     std::optional<EmployeeRecord> repairEmployee(const RepairRecord& repair) override {
         return base_.repairEmployee(repair);

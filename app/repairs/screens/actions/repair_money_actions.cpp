@@ -186,7 +186,7 @@ QCoro::Task<void> takeRepairPrepayment(RepairShell* shell, RepairRecord repair) 
         shell->showOperationError(kPrepaymentTitle, *reason);
         co_return;
     }
-    const std::optional<RentalPoint> point = shell->accessibleRepairPoint(repair);
+    const std::optional<RentalPoint> point = shell->resolveRepairPoint(repair);
     if (!point) {
         shell->showOperationError(kPrepaymentTitle, "Точка ремонта недоступна этому аккаунту.");
         co_return;
@@ -218,7 +218,7 @@ QCoro::Task<bool> cancelRepair(RepairShell* shell, RepairRecord repair) {
         shell->showOperationError(kCancelTitle, *reason);
         co_return false;
     }
-    const std::optional<RentalPoint> point = shell->accessibleRepairPoint(repair);
+    const std::optional<RentalPoint> point = shell->resolveRepairPoint(repair);
     if (!point) {
         shell->showOperationError(kCancelTitle, "Точка ремонта недоступна этому аккаунту.");
         co_return false;
@@ -277,7 +277,7 @@ QCoro::Task<bool> cancelRepair(RepairShell* shell, RepairRecord repair) {
 QCoro::Task<void> refundRepairViaCashRegister(RepairShell* shell, RepairRecord repair) {
     const std::string repairId = trimText(repair.local_repair_id.value_or(""));
     if (repairId.empty() || !isCancelledRepair(repair)) co_return;
-    co_await shell->refundThroughKassa(repairKassaRefund(false, shell->accessibleRepairPoint(repair), repairId));
+    co_await shell->refundThroughKassa(repairKassaRefund(false, shell->resolveRepairPoint(repair), repairId));
 }
 
 std::function<bool(const RepairRecord&)> repairPointHasRegister(RepairShell* shell) {
@@ -287,7 +287,7 @@ std::function<bool(const RepairRecord&)> repairPointHasRegister(RepairShell* she
         const std::string name = normalizedKey(repair.point_name);
         const auto found = known->find(name);
         if (found != known->end()) return found->second;
-        const std::optional<RentalPoint> point = shell->accessibleRepairPoint(repair);
+        const std::optional<RentalPoint> point = shell->resolveRepairPoint(repair);
         const bool bound = point && shell->pointHasRegisterDevice(*point);
         known->emplace(name, bound);
         return bound;

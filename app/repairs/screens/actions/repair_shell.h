@@ -106,7 +106,7 @@ public:
     virtual std::optional<RepairRecord> selectReloadedRepair(const RepairRecord& repair) = 0;
     virtual std::optional<RentalPoint> repairPoint(const RepairRecord& repair) = 0;
     // The workspace point of the repair's point name the account may use.
-    virtual std::optional<RentalPoint> accessibleRepairPoint(const RepairRecord& repair) = 0;
+    virtual std::optional<RentalPoint> resolveRepairPoint(const RepairRecord& repair) = 0;
     virtual std::optional<EmployeeRecord> repairEmployee(const RepairRecord& repair) = 0;
     // The workspace's current cash shift when it is usable at the point.
     virtual std::optional<EmployeeShiftRecord> usableShiftAtPoint(const RentalPoint& point) = 0;

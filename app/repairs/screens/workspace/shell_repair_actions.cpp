@@ -99,7 +99,7 @@ std::optional<RentalPoint> ShellRepairEditor::repairPoint(const RepairRecord& re
     return runtime_.state.repairPoint;
 }
 
-std::optional<RentalPoint> ShellRepairEditor::accessibleRepairPoint(const RepairRecord& repair) {
+std::optional<RentalPoint> ShellRepairEditor::resolveRepairPoint(const RepairRecord& repair) {
     // The repair's point id decides; only a repair without one is matched by
     // its point's name.
     if (repair.point_id) return findRepairAccessiblePoint(runtime_.state.pointScope(), repair);

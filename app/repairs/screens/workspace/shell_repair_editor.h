@@ -100,7 +100,7 @@ public:
     void selectRepair(const std::optional<RepairRecord>& repair) override;
     std::optional<RepairRecord> selectReloadedRepair(const RepairRecord& repair) override;
     std::optional<RentalPoint> repairPoint(const RepairRecord& repair) override;
-    std::optional<RentalPoint> accessibleRepairPoint(const RepairRecord& repair) override;
+    std::optional<RentalPoint> resolveRepairPoint(const RepairRecord& repair) override;
     std::optional<EmployeeRecord> repairEmployee(const RepairRecord& repair) override;
     QCoro::Task<std::optional<EmployeeRecord>> resolveActingEmployee() override;
     std::vector<EmployeeRecord> pointEmployees(const RentalPoint& point) override;

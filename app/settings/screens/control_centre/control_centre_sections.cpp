@@ -93,7 +93,7 @@ std::vector<ControlCentreSection> visibleControlCentreSections(std::string_view 
     }
     const SectionPermissionMap rights = parseSectionPermissions(permissions);
     for (ControlCentreSection section : defaultControlCentreSections()) {
-        const std::optional<std::string_view> key = controlCentrePermissionKey(controlCentreLayoutId(section));
+        const std::optional<std::string_view> key = controlCentrePermissionKeys(controlCentreLayoutId(section));
         if (!key) continue;
         const std::optional<SectionPermission> right = rights.find(*key);
         if (right && right->access) visible.push_back(section);

@@ -49,7 +49,7 @@ SettingsGlyph quickActionGlyph(QuickActionId id) {
     return SettingsGlyph::plus;
 }
 
-QString codeOf(QuickActionId id) { return settingsQText(quickActionCode(id)); }
+QString codeOf(QuickActionId id) { return settingsQText(quickActionKey(id)); }
 
 // Icon, bold title and description of an action.
 QWidget* actionFace(QuickActionId id, QWidget* trailing) {
@@ -101,7 +101,7 @@ const std::vector<QuickActionDescriptor>& quickActionCatalogue() {
             return "";
         };
         std::vector<QuickActionDescriptor> list;
-        for (const QuickActionRow& row : quickActionTable())
+        for (const QuickActionDefinition& row : quickActionTable())
             list.push_back({row.id, row.label, description(row.id), row.administratorOnly});
         return list;
     }();

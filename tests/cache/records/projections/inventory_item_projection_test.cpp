@@ -56,9 +56,9 @@ TEST(InventoryCategoryRegistryTest, UnregisteringOnlyClearsTheCurrentStore) {
     registerCurrentInventoryCategoryStore(second);  // the registry not yet loaded
     EXPECT_EQ(categoryRegistryName("child"), std::nullopt);
     unregisterCurrentInventoryCategoryStore(first);  // no longer current: nothing happens
-    EXPECT_EQ(currentInventoryCategoryStore(), &second);
+    EXPECT_EQ(publishedInventoryCategoryRegistry(), &second);
     unregisterCurrentInventoryCategoryStore(second);
-    EXPECT_EQ(currentInventoryCategoryStore(), nullptr);
+    EXPECT_EQ(publishedInventoryCategoryRegistry(), nullptr);
 }
 
 TEST(InventoryCategoryRegistryTest, FindTakesTheFirstEntryInCatalogOrder) {
