@@ -7,12 +7,17 @@
 #include <api/video_codecs/builtin_video_encoder_factory.h>
 #include <p2p/base/basic_packet_socket_factory.h>
 #include <p2p/client/basic_port_allocator.h>
+#include <rtc_base/checks.h>
 #include <rtc_base/fake_network.h>
 #include <rtc_base/logging.h>
 #include <rtc_base/ssl_adapter.h>
 
 #include <mutex>
 #include <stdexcept>
+
+// The library's header classes must be laid out as in the library, which
+// is built with its debug checks on (see host/webrtc/CMakeLists.txt).
+static_assert(RTC_DCHECK_IS_ON, "WebRTC headers must be compiled with the library's debug checks on");
 
 namespace nurv::host {
 
