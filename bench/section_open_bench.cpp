@@ -21,8 +21,8 @@
 //     once after the workspace load (peak and present resident set).
 // The bench adds 4000 bookings (1000 at each point, one item each) to the
 // season, so the bookings section shows a season's list too, and the 30
-// employees the season's rentals and cash operations name, so the payroll
-// shows their month. The partner management section is the
+// employees the season's rentals and cash operations name with the month's
+// payroll snapshot the server last sent (the payroll shows it offline). The partner management section is the
 // super-administrator's: it opens with that role over the partner routes of
 // season_partner_answers.h.
 
@@ -54,6 +54,8 @@
 #include "shell/state/shell_partner_route.h"
 #include "shell/state/workspace_reload.h"
 #include "shop/screens/shop_section_screen.h"
+#include "server_answers/payroll_answers.h"
+#include "staff/payroll/payroll_snapshot.h"
 #include "staff/screens/payroll/payroll_section_screen.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "staff/screens/points/points_section.h"
@@ -151,6 +153,30 @@ void seedSeasonEmployees(nurv::EntityCacheStore& store) {
     });
 }
 
+// The month's payroll snapshot as the server last sent it to "u1", kept for
+// the payroll to show while the server cannot be reached: every employee's
+// shifts, bonuses and advance.
+void seedSeasonPayrollSnapshot(nurv::MainDatabase& database) {
+    const std::string month = QDate::currentDate().toString(QStringLiteral("yyyy-MM")).toStdString();
+    std::vector<nurv::Json> items;
+    for (int i = 0; i < kBenchEmployees; ++i) {
+        nurv::serving::PayrollFigures figures;
+        figures.employeeId = "e" + std::to_string(i);
+        figures.period = month;
+        figures.shiftDays = 10 + i % 12;
+        figures.shiftsAmount = 2500.0 * static_cast<double>(figures.shiftDays);
+        figures.serviceBonus = 100 + i % 900;
+        figures.partsBonus = 50 + i % 300;
+        figures.advances = 1000;
+        items.push_back(nurv::serving::payrollCalculationAnswer(figures));
+    }
+    const nurv::Instant loadedAt = nurv::Clock::system().now();
+    const nurv::PayrollCalculationsSnapshot snapshot = nurv::parsePayrollSnapshot(
+        nurv::serving::payrollSnapshotAnswer(month, "all_active_employees", items), loadedAt);
+    nurv::writeAppMetaValue(database, nurv::payrollSnapshotCacheKey("u1", month),
+                            nurv::payrollSnapshotCacheValue(snapshot, loadedAt));
+}
+
 // The shell over the season's database: its services initialised, an
 // administrator signed in at the point "p0", nothing shown.
 struct SeasonShell {
@@ -173,6 +199,7 @@ struct SeasonShell {
             seedSeasonBookings(seeding);
             seedSeasonEmployees(seeding);
         }
+        seedSeasonPayrollSnapshot(*database);
         preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
 
         nurv::AppShellServiceInputs services;
