@@ -2,6 +2,8 @@
 // The process's resident memory as /proc/self/status gives it, in MB, and
 // the restart of its peak, for the benches that report a footprint.
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -22,6 +24,14 @@ inline double statusMegabytes(const std::string& field) {
 inline void resetPeakResidentSet() {
     std::ofstream clearRefs("/proc/self/clear_refs");
     clearRefs << "5";
+}
+
+// The heap the program holds allocated (every arena and the mapped
+// blocks), in MB: what stays of the resident set once the free pages are
+// given back.
+inline double heapInUseMegabytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 }  // namespace nurv::bench

@@ -685,6 +685,13 @@ bool openSectionOnce(SeasonShell& season, nurv::AppSection section) {
     return true;
 }
 
+// The resident set, its peak and the heap in use after a section closed.
+void printMemoryStep(const std::string& step) {
+    std::fprintf(stderr, "  after %-18s rss %6.1f MB  peak %6.1f MB  heap in use %6.1f MB\n", step.c_str(),
+                 nurv::bench::statusMegabytes("VmRSS:"), nurv::bench::statusMegabytes("VmHWM:"),
+                 nurv::bench::heapInUseMegabytes());
+}
+
 // After the workspace load, the home work desk and every mounted section
 // opened once in the order of the sections: the peak resident set of the
 // whole (the peak restarted after the seeding), the resident set after the
@@ -707,8 +714,7 @@ void everySectionOnce(benchmark::State& state) {
             std::unique_ptr<nurv::WorkDeskPanel> desk(season.shell->buildWorkDesk());
             paintFirstFrame(*desk);
         }
-        std::fprintf(stderr, "  after %-18s rss %6.1f MB  peak %6.1f MB\n", "home",
-                     nurv::bench::statusMegabytes("VmRSS:"), nurv::bench::statusMegabytes("VmHWM:"));
+        printMemoryStep("home");
         for (const auto& entry : season.builders) {
             const nurv::AppSection section = entry.first;
             if (!openSectionOnce(season, section)) {
@@ -717,14 +723,13 @@ void everySectionOnce(benchmark::State& state) {
                 return;
             }
             ++opened;
-            std::fprintf(stderr, "  after %-18s rss %6.1f MB  peak %6.1f MB\n",
-                         std::string(nurv::enumValueName(section)).c_str(), nurv::bench::statusMegabytes("VmRSS:"),
-                         nurv::bench::statusMegabytes("VmHWM:"));
+            printMemoryStep(std::string(nurv::enumValueName(section)));
         }
     }
     state.counters["sections"] = opened + 1;
     state.counters["peak_rss_mb"] = nurv::bench::statusMegabytes("VmHWM:");
     state.counters["rss_after_mb"] = nurv::bench::statusMegabytes("VmRSS:");
+    state.counters["heap_in_use_mb"] = nurv::bench::heapInUseMegabytes();
     malloc_trim(0);
     state.counters["rss_trimmed_mb"] = nurv::bench::statusMegabytes("VmRSS:");
     state.counters["rss_file_mb"] = nurv::bench::statusMegabytes("RssFile:");
