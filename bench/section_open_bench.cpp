@@ -22,9 +22,10 @@
 // The bench adds 4000 bookings (1000 at each point, one item each) to the
 // season, so the bookings section shows a season's list too, and the 30
 // employees the season's rentals and cash operations name with the month's
-// payroll snapshot the server last sent (the payroll shows it offline). The partner management section is the
-// super-administrator's: it opens with that role over the partner routes of
-// season_partner_answers.h.
+// payroll snapshot the server last sent (the payroll shows it offline). The
+// sections that are the super-administrator's (the control centre,
+// analytics, the partner management) open with that role; the partner
+// routes are answered by season_partner_answers.h.
 
 #include "analytics/screens/section/analytics_section.h"
 #include "bookings/screens/booking_section.h"
@@ -44,6 +45,7 @@
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "reports/screens/reports_section_screens.h"
+#include "session/access/section_access.h"
 #include "session/records/login_record.h"
 #include "session/store/auth_session_store.h"
 #include "settings/screens/control_centre/control_centre_registration.h"
@@ -317,20 +319,24 @@ struct SeasonShell {
     }
 };
 
-// The partner management section is the super-administrator's: the shell's
-// login holds that role while it is open.
-class PartnerManagerRole {
+// The sections the administrator may not open (the control centre,
+// analytics) and the partner management are the super-administrator's: the
+// shell's login holds that role while one of them is open.
+class SectionOpenerRole {
 public:
-    PartnerManagerRole(nurv::AppShellState& state, nurv::AppSection section) : state_(state) {
-        if (section != nurv::AppSection::partners || !state.session.loginRecord) return;
-        kept_ = state.session.loginRecord->role;
-        state.session.loginRecord->role = "super_admin";
+    SectionOpenerRole(nurv::AppShellState& state, nurv::AppSection section) : state_(state) {
+        std::optional<nurv::LoginRecord>& login = state.session.loginRecord;
+        if (!login) return;
+        if (section != nurv::AppSection::partners && nurv::userCanAccessSection(&*login, section, state.backend))
+            return;
+        kept_ = login->role;
+        login->role = "super_admin";
     }
-    ~PartnerManagerRole() {
+    ~SectionOpenerRole() {
         if (kept_ && state_.session.loginRecord) state_.session.loginRecord->role = *kept_;
     }
-    PartnerManagerRole(const PartnerManagerRole&) = delete;
-    PartnerManagerRole& operator=(const PartnerManagerRole&) = delete;
+    SectionOpenerRole(const SectionOpenerRole&) = delete;
+    SectionOpenerRole& operator=(const SectionOpenerRole&) = delete;
 
 private:
     nurv::AppShellState& state_;
@@ -621,7 +627,7 @@ void sectionOpenOurs(benchmark::State& state, const SectionOpen& open) {
         return;
     }
     if (!open.viewPreferences.empty()) season.preferences->saveUserViewPreferences(open.viewPreferences);
-    const PartnerManagerRole role(season.shell->runtime().state, open.section);
+    const SectionOpenerRole role(season.shell->runtime().state, open.section);
     // As the rentals pair: the figure is the open after the first one.
     std::unique_ptr<QWidget> first(season.buildSection(open.section));
     if (!first) {
@@ -673,7 +679,7 @@ constexpr int kSectionSettleMs = 300;
 // then closed for the next. False when the section built no screen.
 bool openSectionOnce(SeasonShell& season, nurv::AppSection section) {
     nurv::AppShellState& state = season.shell->runtime().state;
-    const PartnerManagerRole role(state, section);
+    const SectionOpenerRole role(state, section);
     QCoro::waitFor(nurv::openSection(&state, section));
     std::unique_ptr<QWidget> screen(season.buildSection(section));
     if (!screen) return false;
