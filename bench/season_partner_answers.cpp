@@ -35,9 +35,7 @@ int partnerIndex(const QUrlQuery& query) {
     return ok && index >= 0 && index < kSeasonPartners ? index : -1;
 }
 
-Json pageOf(Json items) {
-    return Json{{"items", std::move(items)}, {"limit", kPartnerRentalsPage}, {"offset", 0}};
-}
+Json pageOf(Json items) { return Json{{"items", std::move(items)}, {"limit", kPartnerRentalsPage}, {"offset", 0}}; }
 
 Json partnerBikes(int partner) {
     Json items = Json::array();

@@ -45,6 +45,7 @@
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "reports/screens/reports_section_screens.h"
+#include "server_answers/payroll_answers.h"
 #include "session/access/section_access.h"
 #include "session/records/login_record.h"
 #include "session/store/auth_session_store.h"
@@ -56,7 +57,6 @@
 #include "shell/state/shell_partner_route.h"
 #include "shell/state/workspace_reload.h"
 #include "shop/screens/shop_section_screen.h"
-#include "server_answers/payroll_answers.h"
 #include "staff/payroll/payroll_snapshot.h"
 #include "staff/screens/payroll/payroll_section_screen.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
@@ -141,16 +141,15 @@ void seedSeasonEmployees(nurv::EntityCacheStore& store) {
     store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
         for (int i = 0; i < kBenchEmployees; ++i) {
             const std::string n = std::to_string(i);
-            store.upsertEntityCacheRow(
-                db, "2026-04-01T09:00:00Z", "e" + n, "employees",
-                nurv::Json{{"name", "Сотрудников Сотрудник " + n},
-                           {"point_id", "p" + std::to_string(i % nurv::bench::kSeasonPoints)},
-                           {"phone", "+7915000" + std::string(4 - n.size(), '0') + n},
-                           {"salary_per_shift", 2500},
-                           {"repair_percent", 10},
-                           {"parts_percent", 5},
-                           {"created_at", "2026-04-01T09:00:00Z"}},
-                std::nullopt);
+            store.upsertEntityCacheRow(db, "2026-04-01T09:00:00Z", "e" + n, "employees",
+                                       nurv::Json{{"name", "Сотрудников Сотрудник " + n},
+                                                  {"point_id", "p" + std::to_string(i % nurv::bench::kSeasonPoints)},
+                                                  {"phone", "+7915000" + std::string(4 - n.size(), '0') + n},
+                                                  {"salary_per_shift", 2500},
+                                                  {"repair_percent", 10},
+                                                  {"parts_percent", 5},
+                                                  {"created_at", "2026-04-01T09:00:00Z"}},
+                                       std::nullopt);
         }
     });
 }
@@ -724,8 +723,8 @@ void everySectionOnce(benchmark::State& state) {
         for (const auto& entry : season.builders) {
             const nurv::AppSection section = entry.first;
             if (!openSectionOnce(season, section)) {
-                state.SkipWithError(("the section " + std::string(nurv::enumValueName(section)) + " built no screen")
-                                        .c_str());
+                state.SkipWithError(
+                    ("the section " + std::string(nurv::enumValueName(section)) + " built no screen").c_str());
                 return;
             }
             ++opened;
