@@ -702,10 +702,12 @@ void printMemoryStep(const std::string& step) {
 // whole (the peak restarted after the seeding), the resident set after the
 // load and after the last section was closed (before and after the heap
 // gave its free pages back), and the file-backed part. Each section's
-// resident set once it is closed goes to stderr. Alone in its process (it
-// runs first) it counts no other benchmark's memory.
+// resident set once it is closed goes to stderr. It runs first, on a shell
+// of its own (ended after it), so that it counts no other benchmark's
+// memory and the other benchmarks' shell keeps the state they start from.
 void everySectionOnce(benchmark::State& state) {
-    SeasonShell& season = seasonShell();
+    auto own = std::make_unique<SeasonShell>();
+    SeasonShell& season = *own;
     state.counters["rss_seeded_mb"] = nurv::bench::statusMegabytes("VmRSS:");
     nurv::bench::resetPeakResidentSet();
     int opened = 0;
