@@ -17,8 +17,15 @@
 //     it shows (sectionOpens below); the sections whose rows do not come
 //     from the season's cache (staff, settings, reports...) print "/open"
 //     alone, checked against the frame budget only.
+//   EverySectionOnce: the memory of a season with every section opened
+//     once after the workspace load (peak and present resident set).
 // The bench adds 4000 bookings (1000 at each point, one item each) to the
-// season, so the bookings section shows a season's list too.
+// season, so the bookings section shows a season's list too, and the 30
+// employees the season's rentals and cash operations name with the month's
+// payroll snapshot the server last sent (the payroll shows it offline). The
+// sections that are the super-administrator's (the control centre,
+// analytics, the partner management) open with that role; the partner
+// routes are answered by season_partner_answers.h.
 
 #include "analytics/screens/section/analytics_section.h"
 #include "bookings/screens/booking_section.h"
@@ -33,19 +40,26 @@
 #include "inventory/screens/section/inventory_section_screen.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/frame/windows_section_frame.h"
+#include "partners/client/partner_rentals_api_client.h"
 #include "partners/screens/partner_section.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "reports/screens/reports_section_screens.h"
+#include "server_answers/payroll_answers.h"
+#include "session/access/section_access.h"
 #include "session/records/login_record.h"
 #include "session/store/auth_session_store.h"
 #include "settings/screens/control_centre/control_centre_registration.h"
 #include "settings/screens/workspace/settings_section_screens.h"
 #include "shell/home/work_desk_panel.h"
 #include "shell/screens/app_shell.h"
+#include "shell/state/section_opening.h"
+#include "shell/state/shell_partner_route.h"
 #include "shell/state/workspace_reload.h"
 #include "shop/screens/shop_section_screen.h"
+#include "staff/payroll/payroll_snapshot.h"
 #include "staff/screens/payroll/payroll_section_screen.h"
+#include "staff/screens/payroll/payroll_shell_wiring.h"
 #include "staff/screens/points/points_section.h"
 #include "staff/screens/schedule_section.h"
 #include "staff/screens/staff_section_screen.h"
@@ -53,22 +67,29 @@
 #include "support/screens/diagnostics_section.h"
 
 #include "ratio_reporter.h"
+#include "resident_memory.h"
 #include "season_cache.h"
+#include "season_partner_answers.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QEventLoop>
 #include <QImage>
 #include <QListView>
 #include <QStringListModel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +134,50 @@ void seedSeasonBookings(nurv::EntityCacheStore& store) {
     });
 }
 
+constexpr int kBenchEmployees = 30;
+
+// The employees "e0".."e29", spread over the points, with their pay terms.
+void seedSeasonEmployees(nurv::EntityCacheStore& store) {
+    store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+        for (int i = 0; i < kBenchEmployees; ++i) {
+            const std::string n = std::to_string(i);
+            store.upsertEntityCacheRow(db, "2026-04-01T09:00:00Z", "e" + n, "employees",
+                                       nurv::Json{{"name", "Сотрудников Сотрудник " + n},
+                                                  {"point_id", "p" + std::to_string(i % nurv::bench::kSeasonPoints)},
+                                                  {"phone", "+7915000" + std::string(4 - n.size(), '0') + n},
+                                                  {"salary_per_shift", 2500},
+                                                  {"repair_percent", 10},
+                                                  {"parts_percent", 5},
+                                                  {"created_at", "2026-04-01T09:00:00Z"}},
+                                       std::nullopt);
+        }
+    });
+}
+
+// The month's payroll snapshot as the server last sent it to "u1", kept for
+// the payroll to show while the server cannot be reached: every employee's
+// shifts, bonuses and advance.
+void seedSeasonPayrollSnapshot(nurv::MainDatabase& database) {
+    const std::string month = QDate::currentDate().toString(QStringLiteral("yyyy-MM")).toStdString();
+    std::vector<nurv::Json> items;
+    for (int i = 0; i < kBenchEmployees; ++i) {
+        nurv::serving::PayrollFigures figures;
+        figures.employeeId = "e" + std::to_string(i);
+        figures.period = month;
+        figures.shiftDays = 10 + i % 12;
+        figures.shiftsAmount = 2500.0 * static_cast<double>(figures.shiftDays);
+        figures.serviceBonus = 100 + i % 900;
+        figures.partsBonus = 50 + i % 300;
+        figures.advances = 1000;
+        items.push_back(nurv::serving::payrollCalculationAnswer(figures));
+    }
+    const nurv::Instant loadedAt = nurv::Clock::system().now();
+    const nurv::PayrollCalculationsSnapshot snapshot = nurv::parsePayrollSnapshot(
+        nurv::serving::payrollSnapshotAnswer(month, "all_active_employees", items), loadedAt);
+    nurv::writeAppMetaValue(database, nurv::payrollSnapshotCacheKey("u1", month),
+                            nurv::payrollSnapshotCacheValue(snapshot, loadedAt));
+}
+
 // The shell over the season's database: its services initialised, an
 // administrator signed in at the point "p0", nothing shown.
 struct SeasonShell {
@@ -133,7 +198,9 @@ struct SeasonShell {
             nurv::EntityCacheStore seeding(*database);
             nurv::bench::seedSeasonCache(seeding);
             seedSeasonBookings(seeding);
+            seedSeasonEmployees(seeding);
         }
+        seedSeasonPayrollSnapshot(*database);
         preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
 
         nurv::AppShellServiceInputs services;
@@ -203,12 +270,21 @@ struct SeasonShell {
         nurv::registerPartsSectionScreen(registry);
         nurv::registerReportsSectionScreens(registry);
         nurv::registerAnalyticsSectionScreen(registry);
-        nurv::registerPartnerSectionScreens(registry, std::make_shared<nurv::PartnerSectionClient>());
+        auto partners = std::make_shared<nurv::PartnerSectionClient>();
+        // The partner client as the entry makes it, its requests answered by
+        // the season's server in memory.
+        nurv::AppShellRuntime* shellRuntime = &runtime;
+        partners->client = std::make_shared<nurv::PartnerRentalsApiClient>(
+            nurv::bench::seasonPartnerRequest, database.get(),
+            [shellRuntime] { return shellRuntime->state.actorUserId.value_or(std::string()); }, sources.build.baseUrl,
+            [shellRuntime] { return nurv::shellPartnerLoginScope(*shellRuntime); });
+        nurv::registerPartnerSectionScreens(registry, partners);
         builders = registry.buildersOver(runtime);
-        // The cash section's screen, as the application installs it once the
-        // shell exists.
+        // The cash section's screen and the payroll's services, as the
+        // application installs them once the shell exists.
         cash = nurv::installCashShiftServices(runtime, shell.get());
         nurv::installCashSectionWorkspace(cash);
+        nurv::installPayrollServices(cash, shell.get());
     }
 
     // The workspace load a sign-in runs, once: the sections opened after it
@@ -240,6 +316,30 @@ struct SeasonShell {
         frame.nextBackend = true;
         return builders.at(section)(frame);
     }
+};
+
+// The sections the administrator may not open (the control centre,
+// analytics) and the partner management are the super-administrator's: the
+// shell's login holds that role while one of them is open.
+class SectionOpenerRole {
+public:
+    SectionOpenerRole(nurv::AppShellState& state, nurv::AppSection section) : state_(state) {
+        std::optional<nurv::LoginRecord>& login = state.session.loginRecord;
+        if (!login) return;
+        if (section != nurv::AppSection::partners && nurv::userCanAccessSection(&*login, section, state.backend))
+            return;
+        kept_ = login->role;
+        login->role = "super_admin";
+    }
+    ~SectionOpenerRole() {
+        if (kept_ && state_.session.loginRecord) state_.session.loginRecord->role = *kept_;
+    }
+    SectionOpenerRole(const SectionOpenerRole&) = delete;
+    SectionOpenerRole& operator=(const SectionOpenerRole&) = delete;
+
+private:
+    nurv::AppShellState& state_;
+    std::optional<std::string> kept_;
 };
 
 // Made at the first use, ended before the application object.
@@ -526,6 +626,7 @@ void sectionOpenOurs(benchmark::State& state, const SectionOpen& open) {
         return;
     }
     if (!open.viewPreferences.empty()) season.preferences->saveUserViewPreferences(open.viewPreferences);
+    const SectionOpenerRole role(season.shell->runtime().state, open.section);
     // As the rentals pair: the figure is the open after the first one.
     std::unique_ptr<QWidget> first(season.buildSection(open.section));
     if (!first) {
@@ -562,8 +663,89 @@ void registerSectionOpens() {
     }
 }
 
+// Runs the event loop for the time, so that the loads a screen started
+// (their answers, their worker reads) come in.
+void runEventLoopFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+constexpr int kSectionSettleMs = 300;
+
+// One section as a person opens it: selected through the shell (which
+// starts its loads), its screen built, shown and painted, its loads let run,
+// then closed for the next. False when the section built no screen.
+bool openSectionOnce(SeasonShell& season, nurv::AppSection section) {
+    nurv::AppShellState& state = season.shell->runtime().state;
+    const SectionOpenerRole role(state, section);
+    QCoro::waitFor(nurv::openSection(&state, section));
+    std::unique_ptr<QWidget> screen(season.buildSection(section));
+    if (!screen) return false;
+    paintFirstFrame(*screen);
+    runEventLoopFor(kSectionSettleMs);
+    paintFirstFrame(*screen);
+    screen.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+// The resident set, its peak and the heap in use after a section closed.
+void printMemoryStep(const std::string& step) {
+    std::fprintf(stderr, "  after %-18s rss %6.1f MB  peak %6.1f MB  heap in use %6.1f MB\n", step.c_str(),
+                 nurv::bench::statusMegabytes("VmRSS:"), nurv::bench::statusMegabytes("VmHWM:"),
+                 nurv::bench::heapInUseMegabytes());
+}
+
+// After the workspace load, the home work desk and every mounted section
+// opened once in the order of the sections: the peak resident set of the
+// whole (the peak restarted after the seeding), the resident set after the
+// load and after the last section was closed (before and after the heap
+// gave its free pages back), and the file-backed part. Each section's
+// resident set once it is closed goes to stderr. It runs first, on a shell
+// of its own (ended after it), so that it counts no other benchmark's
+// memory and the other benchmarks' shell keeps the state they start from.
+void everySectionOnce(benchmark::State& state) {
+    auto own = std::make_unique<SeasonShell>();
+    SeasonShell& season = *own;
+    state.counters["rss_seeded_mb"] = nurv::bench::statusMegabytes("VmRSS:");
+    nurv::bench::resetPeakResidentSet();
+    int opened = 0;
+    for (auto _ : state) {
+        if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.counters["rss_loaded_mb"] = nurv::bench::statusMegabytes("VmRSS:");
+        {
+            std::unique_ptr<nurv::WorkDeskPanel> desk(season.shell->buildWorkDesk());
+            paintFirstFrame(*desk);
+        }
+        printMemoryStep("home");
+        for (const auto& entry : season.builders) {
+            const nurv::AppSection section = entry.first;
+            if (!openSectionOnce(season, section)) {
+                state.SkipWithError(
+                    ("the section " + std::string(nurv::enumValueName(section)) + " built no screen").c_str());
+                return;
+            }
+            ++opened;
+            printMemoryStep(std::string(nurv::enumValueName(section)));
+        }
+    }
+    state.counters["sections"] = opened + 1;
+    state.counters["peak_rss_mb"] = nurv::bench::statusMegabytes("VmHWM:");
+    state.counters["rss_after_mb"] = nurv::bench::statusMegabytes("VmRSS:");
+    state.counters["heap_in_use_mb"] = nurv::bench::heapInUseMegabytes();
+    malloc_trim(0);
+    state.counters["rss_trimmed_mb"] = nurv::bench::statusMegabytes("VmRSS:");
+    state.counters["rss_file_mb"] = nurv::bench::statusMegabytes("RssFile:");
+}
+
 }  // namespace
 
+// First, so that its figures are the season's and its sections' alone.
+BENCHMARK(everySectionOnce)->Name("EverySectionOnce")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(rentalsSectionOurs)->Name("RentalsSection/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(rentalsSectionRaw)->Name("RentalsSection/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(rentalsSectionWholeReadOurs)->Name("RentalsSectionWholeRead/ours")->Unit(benchmark::kMillisecond);
