@@ -196,10 +196,9 @@ StagedApplyResult applyStagedChangeGroupsTransaction(SqliteDatabase& db, const s
     return {applied, std::int64_t(groups.size()), changesApplied};
 }
 
-ChangeCursorState storeChangeAcknowledgementTransaction(SqliteDatabase& db, const std::string& organizationId,
-                                                        const std::string& deviceId, std::int64_t cursor,
-                                                        std::optional<std::int64_t> localLoginGeneration,
-                                                        const std::string& now) {
+ChangeCursorState recordAcknowledgedCursor(SqliteDatabase& db, const std::string& organizationId,
+                                           const std::string& deviceId, std::int64_t cursor,
+                                           std::optional<std::int64_t> localLoginGeneration, const std::string& now) {
     requireDirectoryLoginGeneration(db, organizationId, deviceId, localLoginGeneration);
     const ChangeCursorState state = loadChangeCursorState(db, organizationId, deviceId, true, now);
     if (state.appliedCursor < cursor)
@@ -284,8 +283,8 @@ QCoro::Task<ChangeCursorState> storeChangeAcknowledgement(ClientPilotDatabase* d
     const std::string device = changeFeedCanonicalId(deviceId, "deviceId");
     std::shared_ptr<SqliteDatabase> connection = co_await database->openClientPilotDatabaseShared();
     auto acknowledge = [&](SqliteDatabase& db) {
-        return storeChangeAcknowledgementTransaction(db, organization, device, cursor, localLoginGeneration,
-                                                     formatUtcIsoTimestamp(database->now()));
+        return recordAcknowledgedCursor(db, organization, device, cursor, localLoginGeneration,
+                                        formatUtcIsoTimestamp(database->now()));
     };
     co_return co_await retrySqliteWriteOnBusy(connection, &database->clock(), acknowledge);
 }

@@ -44,10 +44,9 @@ StagedApplyResult applyStagedChangeGroupsTransaction(SqliteDatabase& db, const s
                                                      std::optional<std::int64_t> localLoginGeneration, int maxGroups,
                                                      const std::string& now);
 
-ChangeCursorState storeChangeAcknowledgementTransaction(SqliteDatabase& db, const std::string& organizationId,
-                                                        const std::string& deviceId, std::int64_t cursor,
-                                                        std::optional<std::int64_t> localLoginGeneration,
-                                                        const std::string& now);
+ChangeCursorState recordAcknowledgedCursor(SqliteDatabase& db, const std::string& organizationId,
+                                           const std::string& deviceId, std::int64_t cursor,
+                                           std::optional<std::int64_t> localLoginGeneration, const std::string& now);
 
 // The stored cursors (all 0 without a row); writes nothing.
 QCoro::Task<ChangeCursorState> loadChangeCursorState(ClientPilotDatabase* database, std::string organizationId,

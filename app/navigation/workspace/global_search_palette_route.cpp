@@ -111,7 +111,9 @@ bool openGlobalSearchPaletteIfAllowed(const GlobalSearchPaletteHost& host) {
     const QPoint anchor = host.anchor->mapTo(host.anchor->window(), QPoint(0, 0));
     const int width = host.anchor->width();
     QWidget* content =
-        host.buildContent ? host.buildContent(anchor, width, globalSearchPaletteSections(host.sections)) : nullptr;
+        host.buildGlobalSearchPaletteContent
+            ? host.buildGlobalSearchPaletteContent(anchor, width, globalSearchPaletteSections(host.sections))
+            : nullptr;
     showGlobalSearchPalette(host.anchor, content, anchor, width);
     return true;
 }

@@ -31,7 +31,7 @@ struct GlobalSearchPaletteHost {
     QWidget* anchor = nullptr;  // the search field the palette covers
     bool busy = false;
     std::vector<AppSection> sections;
-    GlobalSearchPaletteContentBuilder buildContent;
+    GlobalSearchPaletteContentBuilder buildGlobalSearchPaletteContent;
 };
 
 class GlobalSearchPaletteRoute : public QWidget {

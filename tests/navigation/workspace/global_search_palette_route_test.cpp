@@ -29,7 +29,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         host.anchor = field;
         host.sections = {AppSection::clients, AppSection::repair, AppSection::users, AppSection::superAdminCenter};
-        host.buildContent = [this](QPoint anchor, int width, const std::vector<AppSection>& sections) {
+        host.buildGlobalSearchPaletteContent = [this](QPoint anchor, int width,
+                                                      const std::vector<AppSection>& sections) {
             builtAt = anchor;
             builtWidth = width;
             offered = sections;

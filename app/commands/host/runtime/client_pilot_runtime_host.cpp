@@ -30,8 +30,8 @@ QCoro::Task<void> runtimeHostCloseRuntime(std::shared_ptr<ClientPilotAttachedRun
     if (runtime) co_await closePilotRuntimeOnce(std::move(runtime));
 }
 
-QCoro::Task<bool> runtimeHostRecheck(std::shared_ptr<ClientPilotRuntimeHost> host, ClientPilotHostContext expected,
-                                     std::int64_t generation) {
+QCoro::Task<bool> confirmHostContextCurrent(std::shared_ptr<ClientPilotRuntimeHost> host,
+                                            ClientPilotHostContext expected, std::int64_t generation) {
     std::optional<ClientPilotHostContext> current;
     try {
         const ClientPilotHostContextProvider& provider = host->inputs().contextProvider;
@@ -182,7 +182,7 @@ QCoro::Task<std::optional<ClientPilotRuntimeBinding>> ClientPilotRuntimeHost::lo
 }
 
 QCoro::Task<bool> ClientPilotRuntimeHost::recheckHostContext(ClientPilotHostContext expected, std::int64_t generation) {
-    return runtimeHostRecheck(shared_from_this(), std::move(expected), generation);
+    return confirmHostContextCurrent(shared_from_this(), std::move(expected), generation);
 }
 
 QCoro::Task<void> ClientPilotRuntimeHost::runInHostBindingQueue(std::function<QCoro::Task<void>()> operation) {
