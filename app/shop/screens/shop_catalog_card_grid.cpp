@@ -9,7 +9,12 @@ namespace nurv {
 
 ShopCatalogCardGrid::ShopCatalogCardGrid(std::vector<const ShopProduct*> shown, int columns, TileMaker makeTile,
                                          QScrollArea* area)
-    : shown_(std::move(shown)), columns_(std::max(1, columns)), makeTile_(std::move(makeTile)) {
+    // Made in the view it is shown in: its tiles take the view's style as they
+    // are made, not once more when the grid moves in.
+    : QWidget(area != nullptr ? area->viewport() : nullptr),
+      shown_(std::move(shown)),
+      columns_(std::max(1, columns)),
+      makeTile_(std::move(makeTile)) {
     setObjectName(QStringLiteral("shop-card-grid"));
     layout_ = new QGridLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);

@@ -123,7 +123,11 @@ public:
     // its catalogue changes).
     ShopCatalogTable(std::vector<const ShopProduct*> shown, bool busy, bool canEditPart, Act act, int width,
                      QScrollArea* area)
-        : shown_(std::move(shown)), busy_(busy), canEditPart_(canEditPart), act_(std::move(act)) {
+        : QWidget(area != nullptr ? area->viewport() : nullptr),
+          shown_(std::move(shown)),
+          busy_(busy),
+          canEditPart_(canEditPart),
+          act_(std::move(act)) {
         setObjectName(QStringLiteral("shop-table"));
         setFixedWidth(shopCatalogTableWidth(width));
         grid_ = new QGridLayout(this);
