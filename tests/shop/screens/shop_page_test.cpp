@@ -294,25 +294,26 @@ TEST_F(ShopPageTest, TheCatalogueBuildsTheTilesAndRowsTheViewReachesAndMoreAsItI
         ASSERT_TRUE(spinUntil([&] { return screen->findChild<QWidget*>(container) != nullptr; })) << layout.container;
         spinPending();
         // The first rows fill the view and stop well short of the whole stock.
+        const auto lastBuiltBottom = [&] {
+            const QWidget* list = screen->findChild<QWidget*>(container);
+            const std::vector<QString> built = productsBuilt(*screen, container, prefix);
+            const QWidget* last = built.empty() ? nullptr : list->findChild<QWidget*>(prefix + built.back());
+            return last == nullptr ? -1 : last->mapTo(list, QPoint(0, last->height())).y();
+        };
+        EXPECT_TRUE(spinUntil([&] { return lastBuiltBottom() >= area->viewport()->height(); })) << layout.container;
         const std::vector<QString> first = productsBuilt(*screen, container, prefix);
         ASSERT_FALSE(first.empty()) << layout.container;
         EXPECT_LT(first.size(), expected.size() / 2) << layout.container;
         EXPECT_EQ(first, std::vector<QString>(expected.begin(), expected.begin() + first.size())) << layout.container;
-        const QWidget* last = screen->findChild<QWidget*>(container)->findChild<QWidget*>(prefix + first.back());
-        ASSERT_NE(last, nullptr);
-        EXPECT_GE(last->mapTo(area->widget(), QPoint(0, last->height())).y(), area->viewport()->height())
-            << layout.container;
-        // Moved to the end again and again, the list grows to every product.
+        // Held at the end as it grows, the list grows to every product.
         QScrollBar* bar = area->verticalScrollBar();
         std::size_t built = first.size();
-        int scrolledTo = 0;
         for (int turn = 0; turn < kGoods && built < expected.size(); ++turn) {
-            // Once the rows built last are laid out, the bar is moved to the end.
-            ASSERT_TRUE(spinUntil([&] { return bar->maximum() > scrolledTo; })) << layout.container << ": " << built;
-            scrolledTo = bar->maximum();
-            bar->setValue(scrolledTo);
-            ASSERT_TRUE(spinUntil([&] { return productsBuilt(*screen, container, prefix).size() > built; }))
-                << layout.container << ": " << built;
+            ASSERT_TRUE(spinUntil([&] {
+                bar->setValue(bar->maximum());
+                return productsBuilt(*screen, container, prefix).size() > built;
+            })) << layout.container
+                << ": " << built;
             built = productsBuilt(*screen, container, prefix).size();
         }
         EXPECT_EQ(productsBuilt(*screen, container, prefix), expected) << layout.container;
