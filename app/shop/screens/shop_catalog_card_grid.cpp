@@ -1,6 +1,7 @@
 #include "shop/screens/shop_catalog_card_grid.h"
 
 #include "shop/screens/shop_scroll_pages.h"
+#include "shop/screens/shop_view_style.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,12 +10,7 @@ namespace nurv {
 
 ShopCatalogCardGrid::ShopCatalogCardGrid(std::vector<const ShopProduct*> shown, int columns, TileMaker makeTile,
                                          QScrollArea* area)
-    // Made in the view it is shown in: its tiles take the view's style as they
-    // are made, not once more when the grid moves in.
-    : QWidget(area != nullptr ? area->viewport() : nullptr),
-      shown_(std::move(shown)),
-      columns_(std::max(1, columns)),
-      makeTile_(std::move(makeTile)) {
+    : shown_(std::move(shown)), columns_(std::max(1, columns)), makeTile_(std::move(makeTile)) {
     setObjectName(QStringLiteral("shop-card-grid"));
     layout_ = new QGridLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -24,6 +20,9 @@ ShopCatalogCardGrid::ShopCatalogCardGrid(std::vector<const ShopProduct*> shown, 
     const int viewHeight = area != nullptr ? area->viewport()->height() : 0;
     const int rows = std::max(0, viewHeight) / (kShopTileHeight + kShopTileSpacing) + 1;
     pageTiles_ = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns_);
+    // In the area before its first tiles: moving in afterwards would style
+    // every tile once more.
+    if (area != nullptr && area->widget() == nullptr) setShopScrollContent(area, this);
     addPage();
     addPagesAsScrolled(area, this, [this] { addPage(); });
 }

@@ -24,7 +24,8 @@ public:
     // A tile of the product, made with the grid as its parent.
     using TileMaker = std::function<QWidget*(const ShopProduct&, QWidget*)>;
     // The products outlive the grid (the screen rebuilds the grid whenever
-    // its catalogue changes); the first page fills the area's view.
+    // its catalogue changes); the grid shows itself in the area when the
+    // area shows nothing, and its first page fills the area's view.
     ShopCatalogCardGrid(std::vector<const ShopProduct*> shown, int columns, TileMaker makeTile, QScrollArea* area);
 
 private:

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "shop/screens/shop_sale_row.h"
 #include "shop/screens/shop_scroll_pages.h"
+#include "shop/screens/shop_view_style.h"
 
 #include <QFrame>
 
@@ -20,6 +21,9 @@ ShopSaleHistoryList::ShopSaleHistoryList(std::vector<const ShopSaleHistoryEntry*
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     column_->addStretch(1);
+    // In the area before its first rows: moving in afterwards would style
+    // every row once more.
+    if (area != nullptr && area->widget() == nullptr) setShopScrollContent(area, this);
     addPage();
     addPagesAsScrolled(area, this, [this] { addPage(); });
 }

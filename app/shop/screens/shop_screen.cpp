@@ -107,13 +107,6 @@ QScrollArea* pageScroll(const QString& key, QWidget* parent) {
     return area;
 }
 
-// Content of a page scroll over the page's background (setWidget turns the
-// content's own background on).
-void setScrollContent(QScrollArea* area, QWidget* content) {
-    area->setWidget(content);
-    content->setAutoFillBackground(false);
-}
-
 // The table layout of the catalogue: a header row and one row per product,
 // the rows built a page at a time as the products' area is scrolled.
 class ShopCatalogTable : public QWidget {
@@ -123,11 +116,7 @@ public:
     // its catalogue changes).
     ShopCatalogTable(std::vector<const ShopProduct*> shown, bool busy, bool canEditPart, Act act, int width,
                      QScrollArea* area)
-        : QWidget(area != nullptr ? area->viewport() : nullptr),
-          shown_(std::move(shown)),
-          busy_(busy),
-          canEditPart_(canEditPart),
-          act_(std::move(act)) {
+        : shown_(std::move(shown)), busy_(busy), canEditPart_(canEditPart), act_(std::move(act)) {
         setObjectName(QStringLiteral("shop-table"));
         setFixedWidth(shopCatalogTableWidth(width));
         grid_ = new QGridLayout(this);
@@ -603,7 +592,7 @@ void ShopScreen::rebuildCatalog() {
         },
         this));
     dropScrollContent(products_);
-    setScrollContent(products_, buildProducts(shown));
+    setShopScrollContent(products_, buildProducts(shown));
     clearBox(cartBox_);
     if (!state_.cart.empty()) cartBox_->addWidget(buildCartBar());
 }
@@ -784,11 +773,11 @@ void ShopScreen::buildSalesHistoryBody() {
         auto* progress = new QProgressBar();
         progress->setObjectName(QStringLiteral("shop-history-progress"));
         progress->setRange(0, 0);
-        setScrollContent(historyList_, progress);
+        setShopScrollContent(historyList_, progress);
         return;
     }
     if (shown.empty()) {
-        setScrollContent(
+        setShopScrollContent(
             historyList_,
             emptyPanel("shop-history-empty", "Продаж за выбранный период нет",
                        "Измени даты или проверь синхронизацию. Офлайн-продажи появятся здесь сразу.", nullptr));
@@ -800,7 +789,7 @@ void ShopScreen::buildSalesHistoryBody() {
     handlers.reprint = services_.reprint;
     handlers.reprintApplies = services_.reprintApplies;
     auto* list = new ShopSaleHistoryList(std::move(shown), inputs_.workspace, std::move(handlers), historyList_);
-    setScrollContent(historyList_, list);
+    setShopScrollContent(historyList_, list);
 }
 
 QCoro::Task<void> reloadHistoryOf(QPointer<ShopScreen> screen) {
