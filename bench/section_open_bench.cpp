@@ -602,12 +602,24 @@ std::vector<SectionOpen> sectionOpens() {
          [](const std::string& file) {
              return plainEntityLines(file, "cash_operations", kPoint, {"type", "amount", "payment_method"});
          }},
+        // The catalogue: the point's bikes for sale (the season holds no
+        // shop goods).
+        {"Shop", AppSection::shop,
+         [](const std::string& file) {
+             return plainEntityLines(file, "bikes", kPoint, {"name", "inventory_number", "status", "price"});
+         }},
+        // Every point with the bikes and repairs it counts.
+        {"Points", AppSection::points,
+         [](const std::string& file) {
+             return plainEntityLines(file, "rental_points", nullptr, {"name"}) +
+                    plainEntityLines(file, "bikes", nullptr, {"point_id", "status"}) +
+                    plainEntityLines(file, "repairs", nullptr, {"point_id", "status"});
+         }},
     };
     for (AppSection section :
-         {AppSection::workshop, AppSection::parts, AppSection::shop, AppSection::employees, AppSection::payroll,
-          AppSection::schedule, AppSection::superAdminCenter, AppSection::users, AppSection::points,
-          AppSection::settings, AppSection::help, AppSection::export_, AppSection::diagnostics, AppSection::reports,
-          AppSection::analytics, AppSection::partners})
+         {AppSection::workshop, AppSection::parts, AppSection::employees, AppSection::payroll, AppSection::schedule,
+          AppSection::superAdminCenter, AppSection::users, AppSection::settings, AppSection::help, AppSection::export_,
+          AppSection::diagnostics, AppSection::reports, AppSection::analytics, AppSection::partners})
         opens.push_back({nullptr, section, {}, {}});
     return opens;
 }

@@ -2,9 +2,10 @@
 
 #include "core/base/text.h"
 #include "shop/screens/shop_sale_row.h"
+#include "shop/screens/shop_scroll_pages.h"
+#include "shop/screens/shop_view_style.h"
 
 #include <QFrame>
-#include <QScrollBar>
 
 #include <algorithm>
 #include <utility>
@@ -14,21 +15,17 @@ namespace nurv {
 ShopSaleHistoryList::ShopSaleHistoryList(std::vector<const ShopSaleHistoryEntry*> shown,
                                          const ShopHistoryWorkspace& workspace, ShopSaleRowHandlers handlers,
                                          QScrollArea* area)
-    : shown_(std::move(shown)), workspace_(workspace), handlers_(std::move(handlers)), area_(area) {
+    : shown_(std::move(shown)), workspace_(workspace), handlers_(std::move(handlers)) {
     setObjectName(QStringLiteral("shop-history-list"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     column_->addStretch(1);
+    // In the area before its first rows: moving in afterwards would style
+    // every row once more.
+    if (area != nullptr && area->widget() == nullptr) setShopScrollContent(area, this);
     addPage();
-    if (area_ == nullptr) return;
-    QScrollBar* bar = area_->verticalScrollBar();
-    // Queued: the range is told while the layout is being set, and a page
-    // added there would nest layouts.
-    QObject::connect(
-        bar, &QScrollBar::valueChanged, this, [this] { fillNearEnd(); }, Qt::QueuedConnection);
-    QObject::connect(
-        bar, &QScrollBar::rangeChanged, this, [this] { fillNearEnd(); }, Qt::QueuedConnection);
+    addPagesAsScrolled(area, this, [this] { addPage(); });
 }
 
 void ShopSaleHistoryList::addPage() {
@@ -57,12 +54,6 @@ void ShopSaleHistoryList::addPage() {
         widget->setObjectName(toQString(view.key));
         append(widget);
     }
-}
-
-void ShopSaleHistoryList::fillNearEnd() {
-    if (area_ == nullptr || area_->widget() != this || built_ >= shown_.size()) return;
-    const QScrollBar* bar = area_->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - area_->viewport()->height()) addPage();
 }
 
 }  // namespace nurv

@@ -6,7 +6,6 @@
 
 #include "shop/history/shop_sale_history_texts.h"
 
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -26,13 +25,10 @@ public:
 private:
     // Builds the next page of rows, if any is left.
     void addPage();
-    // A page more while the scroll bar is within a view's height of its end.
-    void fillNearEnd();
 
     std::vector<const ShopSaleHistoryEntry*> shown_;
     const ShopHistoryWorkspace& workspace_;
     ShopSaleRowHandlers handlers_;
-    QPointer<QScrollArea> area_;
     QVBoxLayout* column_ = nullptr;
     std::size_t built_ = 0;
 };

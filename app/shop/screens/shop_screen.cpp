@@ -3,8 +3,10 @@
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
+#include "shop/screens/shop_catalog_card_grid.h"
 #include "shop/screens/shop_sale_correction_dialog.h"
 #include "shop/screens/shop_sale_history_list.h"
+#include "shop/screens/shop_scroll_pages.h"
 #include "shop/screens/shop_view_style.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
@@ -105,61 +107,80 @@ QScrollArea* pageScroll(const QString& key, QWidget* parent) {
     return area;
 }
 
-// Content of a page scroll over the page's background (setWidget turns the
-// content's own background on).
-void setScrollContent(QScrollArea* area, QWidget* content) {
-    area->setWidget(content);
-    content->setAutoFillBackground(false);
-}
-
-// The table layout of the catalogue: a header row and one row per product.
+// The table layout of the catalogue: a header row and one row per product,
+// the rows built a page at a time as the products' area is scrolled.
 class ShopCatalogTable : public QWidget {
 public:
-    ShopCatalogTable(const std::vector<const ShopProduct*>& shown, bool busy, bool canEditPart,
-                     std::function<void(const ShopProduct&, ShopTableAction::Kind)> act, int width, QWidget* parent)
-        : QWidget(parent) {
+    using Act = std::function<void(const ShopProduct&, ShopTableAction::Kind)>;
+    // The products outlive the table (the screen rebuilds the table whenever
+    // its catalogue changes).
+    ShopCatalogTable(std::vector<const ShopProduct*> shown, bool busy, bool canEditPart, Act act, int width,
+                     QScrollArea* area)
+        : shown_(std::move(shown)), busy_(busy), canEditPart_(canEditPart), act_(std::move(act)) {
         setObjectName(QStringLiteral("shop-table"));
         setFixedWidth(shopCatalogTableWidth(width));
-        auto* grid = new QGridLayout(this);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setHorizontalSpacing(12);
-        grid->setVerticalSpacing(0);
+        grid_ = new QGridLayout(this);
+        grid_->setContentsMargins(0, 0, 0, 0);
+        grid_->setHorizontalSpacing(12);
+        grid_->setVerticalSpacing(0);
         const std::array<const char*, 6> headers = {"Товар", "Артикул / номер", "Точка", "Остаток", "Цена", "Действие"};
         for (int column = 0; column < 6; ++column) {
             QLabel* header = boldLabel(QString::fromUtf8(headers[static_cast<std::size_t>(column)]), this);
-            header->setFixedHeight(42);
-            grid->addWidget(header, 0, column);
-            grid->setColumnStretch(column, column == 0 ? 3 : 2);
+            header->setFixedHeight(kHeaderHeight);
+            grid_->addWidget(header, 0, column);
+            grid_->setColumnStretch(column, column == 0 ? 3 : 2);
         }
-        int row = 1;
-        for (const ShopProduct* shownProduct : shown) {
-            const ShopProduct& product = *shownProduct;
-            const QString key = toQString(shopProductKey(product));
-            const auto cell = [&](const std::string& text, int column, int lines) {
-                auto* label = new QLabel(toQString(text), this);
-                label->setWordWrap(lines > 1);
-                label->setFixedHeight(62);
-                label->setMaximumHeight(62);
-                label->setObjectName(QStringLiteral("shop-table-cell:%1:%2").arg(key).arg(column));
-                grid->addWidget(label, row, column);
-            };
-            cell(shopProductTitle(product), 0, 2);
-            cell(shopTableArticleText(product), 1, 1);
-            cell(shopProductPointName(product), 2, 2);
-            cell(std::to_string(shopProductStock(product)) + " шт.", 3, 1);
-            cell(shopTablePriceText(product), 4, 1);
-            const ShopTableAction action = shopTableAction(product, busy, canEditPart);
-            QPushButton* button = makeAppButton(toQString(action.label), QStringLiteral("shop-table-action:") + key,
-                                                AppButtonLook::text, this);
-            button->setAutoDefault(false);
-            button->setEnabled(action.enabled);
-            QObject::connect(button, &QPushButton::clicked, this,
-                             [act, product, kind = action.kind] { act(product, kind); });
-            grid->addWidget(button, row, 5, Qt::AlignLeft | Qt::AlignVCenter);
-            ++row;
-        }
-        grid->setRowStretch(row, 1);
+        // A page is the rows the view shows and one more.
+        const int viewHeight = area != nullptr ? area->viewport()->height() : 0;
+        pageRows_ = static_cast<std::size_t>(std::max(0, viewHeight - kHeaderHeight) / kRowHeight + 1);
+        addPage();
+        addPagesAsScrolled(area, this, [this] { addPage(); });
     }
+
+private:
+    static constexpr int kHeaderHeight = 42;
+    static constexpr int kRowHeight = 62;
+
+    void addPage() {
+        if (built_ >= shown_.size()) return;
+        const std::size_t end = std::min(shown_.size(), built_ + pageRows_);
+        grid_->setRowStretch(static_cast<int>(built_) + 1, 0);
+        for (; built_ < end; ++built_) addRow(*shown_[built_], static_cast<int>(built_) + 1);
+        grid_->setRowStretch(static_cast<int>(built_) + 1, 1);
+    }
+
+    void addRow(const ShopProduct& product, int row) {
+        const QString key = toQString(shopProductKey(product));
+        const auto cell = [&](const std::string& text, int column, int lines) {
+            auto* label = new QLabel(toQString(text), this);
+            label->setWordWrap(lines > 1);
+            label->setFixedHeight(kRowHeight);
+            label->setMaximumHeight(kRowHeight);
+            label->setObjectName(QStringLiteral("shop-table-cell:%1:%2").arg(key).arg(column));
+            grid_->addWidget(label, row, column);
+        };
+        cell(shopProductTitle(product), 0, 2);
+        cell(shopTableArticleText(product), 1, 1);
+        cell(shopProductPointName(product), 2, 2);
+        cell(std::to_string(shopProductStock(product)) + " шт.", 3, 1);
+        cell(shopTablePriceText(product), 4, 1);
+        const ShopTableAction action = shopTableAction(product, busy_, canEditPart_);
+        QPushButton* button = makeAppButton(toQString(action.label), QStringLiteral("shop-table-action:") + key,
+                                            AppButtonLook::text, this);
+        button->setAutoDefault(false);
+        button->setEnabled(action.enabled);
+        QObject::connect(button, &QPushButton::clicked, this,
+                         [act = act_, product, kind = action.kind] { act(product, kind); });
+        grid_->addWidget(button, row, 5, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    std::vector<const ShopProduct*> shown_;
+    bool busy_ = false;
+    bool canEditPart_ = false;
+    Act act_;
+    QGridLayout* grid_ = nullptr;
+    std::size_t pageRows_ = 1;
+    std::size_t built_ = 0;
 };
 
 }  // namespace
@@ -571,7 +592,7 @@ void ShopScreen::rebuildCatalog() {
         },
         this));
     dropScrollContent(products_);
-    setScrollContent(products_, buildProducts(shown));
+    setShopScrollContent(products_, buildProducts(shown));
     clearBox(cartBox_);
     if (!state_.cart.empty()) cartBox_->addWidget(buildCartBar());
 }
@@ -596,17 +617,12 @@ QWidget* ShopScreen::buildProducts(const std::vector<const ShopProduct*>& shown)
         };
         tableWidth_ = shopCatalogTableWidth(width - 4);
         return new ShopCatalogTable(shown, inputs_.busy, static_cast<bool>(services_.editPartCard), act, width - 4,
-                                    nullptr);
+                                    products_);
     }
     return buildShopCatalogCardGrid(shown, width);
 }
 
 QWidget* ShopScreen::buildShopCatalogCardGrid(const std::vector<const ShopProduct*>& shown, int width) {
-    auto* grid = new QWidget();
-    grid->setObjectName(QStringLiteral("shop-card-grid"));
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
     gridColumns_ = shopCardGridColumns(width);
     ShopProductTileActions actions;
     actions.onSellNewBike = [this](const PartStockRecord& part) {
@@ -625,9 +641,8 @@ QWidget* ShopScreen::buildShopCatalogCardGrid(const std::vector<const ShopProduc
         if (self) static_cast<void>(showShopProductCard(QPointer<QWidget>(self.data()), std::move(inputs)));
     };
     actions.productCard = card;
-    int at = 0;
-    for (const ShopProduct* shownProduct : shown) {
-        const ShopProduct& product = *shownProduct;
+    // The grid lives in the screen's products area: the screen outlives it.
+    ShopCatalogCardGrid::TileMaker makeTile = [this, actions](const ShopProduct& product, QWidget* grid) {
         ShopProductTileInputs tile;
         tile.product = product;
         if (product.part) {
@@ -637,14 +652,9 @@ QWidget* ShopScreen::buildShopCatalogCardGrid(const std::vector<const ShopProduc
         tile.busy = inputs_.busy;
         tile.hasPartsServices = static_cast<bool>(services_.editPartCard);
         tile.photoServices = services_.photoServices;
-        auto* widget = new ShopProductTile(tile, actions, grid);
-        widget->setFixedHeight(236);
-        layout->addWidget(widget, at / gridColumns_, at % gridColumns_);
-        ++at;
-    }
-    for (int column = 0; column < gridColumns_; ++column) layout->setColumnStretch(column, 1);
-    layout->setRowStretch(at / gridColumns_ + 1, 1);
-    return grid;
+        return new ShopProductTile(tile, actions, grid);
+    };
+    return new ShopCatalogCardGrid(shown, gridColumns_, std::move(makeTile), products_);
 }
 
 QWidget* ShopScreen::buildCartBar() {
@@ -763,11 +773,11 @@ void ShopScreen::buildSalesHistoryBody() {
         auto* progress = new QProgressBar();
         progress->setObjectName(QStringLiteral("shop-history-progress"));
         progress->setRange(0, 0);
-        setScrollContent(historyList_, progress);
+        setShopScrollContent(historyList_, progress);
         return;
     }
     if (shown.empty()) {
-        setScrollContent(
+        setShopScrollContent(
             historyList_,
             emptyPanel("shop-history-empty", "Продаж за выбранный период нет",
                        "Измени даты или проверь синхронизацию. Офлайн-продажи появятся здесь сразу.", nullptr));
@@ -779,7 +789,7 @@ void ShopScreen::buildSalesHistoryBody() {
     handlers.reprint = services_.reprint;
     handlers.reprintApplies = services_.reprintApplies;
     auto* list = new ShopSaleHistoryList(std::move(shown), inputs_.workspace, std::move(handlers), historyList_);
-    setScrollContent(historyList_, list);
+    setShopScrollContent(historyList_, list);
 }
 
 QCoro::Task<void> reloadHistoryOf(QPointer<ShopScreen> screen) {

@@ -1,5 +1,6 @@
 #include "shop/screens/shop_view_style.h"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <QVariant>
@@ -23,6 +24,11 @@ void setShopCardFrame(QWidget* widget, const QColor& fill, double borderWidth, c
                               .arg(shopRgba(fill))
                               .arg(borderWidth)
                               .arg(shopRgba(border)));
+}
+
+void setShopScrollContent(QScrollArea* area, QWidget* content) {
+    area->setWidget(content);
+    content->setAutoFillBackground(false);
 }
 
 QWidget* shopDialogBody(QWidget* view) {

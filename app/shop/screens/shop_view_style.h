@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 
+class QScrollArea;
 class QWidget;
 
 namespace nurv {
@@ -14,6 +15,10 @@ QString shopRgba(const QColor& color);
 // Gives the widget (and not its children) a rounded card frame: the fill,
 // the border width in pixels and the border colour.
 void setShopCardFrame(QWidget* widget, const QColor& fill, double borderWidth, const QColor& border);
+
+// Shows the content in the scroll area over the page's background (setWidget
+// turns the content's own background on).
+void setShopScrollContent(QScrollArea* area, QWidget* content);
 
 // The body a dialog frame is given: the frame names its body itself, so the
 // named view goes inside one.

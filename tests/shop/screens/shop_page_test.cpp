@@ -67,8 +67,11 @@ protected:
         screen.reset();
     }
     void open(ShopScreenServices services = {}) {
+        openWith(std::move(services), {good(1, "Фляга", 1, 500, "Набережная"), good(2, "Насос", 3, 1200, "Центр")});
+    }
+    void openWith(ShopScreenServices services, std::vector<PartStockRecord> parts) {
         ShopScreenInputs inputs;
-        inputs.parts = {good(1, "Фляга", 1, 500, "Набережная"), good(2, "Насос", 3, 1200, "Центр")};
+        inputs.parts = std::move(parts);
         inputs.workspace.parts = inputs.parts;
         services.clock = &clock;
         screen = std::make_unique<ShopScreen>(inputs, std::move(services));
@@ -251,6 +254,70 @@ TEST_F(ShopPageTest, TheHistoryBuildsItsRowsAPageAtATimeAsItIsScrolledToTheEnd) 
     auto* total = screen->findChild<QLabel*>(QStringLiteral("shop-history-total:") + last);
     ASSERT_NE(total, nullptr);
     EXPECT_EQ(total->text(), QString::fromStdString(formatRublesWhole(100 + static_cast<double>(count - 1))));
+}
+
+// The products a layout has built, by key, in the order they were built: the
+// direct children of the container whose names start with the prefix.
+std::vector<QString> productsBuilt(const QWidget& screen, const QString& container, const QString& prefix) {
+    std::vector<QString> keys;
+    const QWidget* list = screen.findChild<QWidget*>(container);
+    if (list == nullptr) return keys;
+    for (const QWidget* child : list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->objectName().startsWith(prefix)) keys.push_back(child->objectName().mid(prefix.size()));
+    return keys;
+}
+
+TEST_F(ShopPageTest, TheCatalogueBuildsTheTilesAndRowsTheViewReachesAndMoreAsItIsScrolled) {
+    // Far more goods than a view shows, in catalogue order by their names.
+    constexpr int kGoods = 300;
+    std::vector<PartStockRecord> parts;
+    for (int i = 1; i <= kGoods; ++i) {
+        const std::string number = std::to_string(1000 + i).substr(1);
+        parts.push_back(good(i, "Фляга " + number, 2, 500, "Набережная"));
+    }
+    openWith({}, std::move(parts));
+    std::vector<QString> expected;
+    for (const ShopProduct& product : screen->catalog())
+        expected.push_back(QString::fromStdString(shopProductKey(product)));
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kGoods));
+    auto* area = screen->findChild<QScrollArea*>(QStringLiteral("shop-products"));
+    ASSERT_NE(area, nullptr);
+    struct Layout {
+        const char* container;
+        const char* prefix;
+    };
+    for (const Layout layout :
+         {Layout{"shop-card-grid", "shop-product:"}, Layout{"shop-table", "shop-table-action:"}}) {
+        const QString container = QString::fromLatin1(layout.container);
+        const QString prefix = QString::fromLatin1(layout.prefix);
+        if (container == QStringLiteral("shop-table")) click(button(QStringLiteral("shop-layout-toggle")));
+        ASSERT_TRUE(spinUntil([&] { return screen->findChild<QWidget*>(container) != nullptr; })) << layout.container;
+        spinPending();
+        // The first rows fill the view and stop well short of the whole stock.
+        const auto lastBuiltBottom = [&] {
+            const QWidget* list = screen->findChild<QWidget*>(container);
+            const std::vector<QString> built = productsBuilt(*screen, container, prefix);
+            const QWidget* last = built.empty() ? nullptr : list->findChild<QWidget*>(prefix + built.back());
+            return last == nullptr ? -1 : last->mapTo(list, QPoint(0, last->height())).y();
+        };
+        EXPECT_TRUE(spinUntil([&] { return lastBuiltBottom() >= area->viewport()->height(); })) << layout.container;
+        const std::vector<QString> first = productsBuilt(*screen, container, prefix);
+        ASSERT_FALSE(first.empty()) << layout.container;
+        EXPECT_LT(first.size(), expected.size() / 2) << layout.container;
+        EXPECT_EQ(first, std::vector<QString>(expected.begin(), expected.begin() + first.size())) << layout.container;
+        // Held at the end as it grows, the list grows to every product.
+        QScrollBar* bar = area->verticalScrollBar();
+        std::size_t built = first.size();
+        for (int turn = 0; turn < kGoods && built < expected.size(); ++turn) {
+            ASSERT_TRUE(spinUntil([&] {
+                bar->setValue(bar->maximum());
+                return productsBuilt(*screen, container, prefix).size() > built;
+            })) << layout.container
+                << ": " << built;
+            built = productsBuilt(*screen, container, prefix).size();
+        }
+        EXPECT_EQ(productsBuilt(*screen, container, prefix), expected) << layout.container;
+    }
 }
 
 ShopProductCardInputs cardOf(std::vector<std::string> assets, bool priced = true) {

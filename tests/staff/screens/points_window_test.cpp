@@ -206,5 +206,43 @@ TEST_F(PointsWindowTest, CreateRenameAndRetireOnePointThroughTheSync) {
               std::vector<std::string>{"0"});
 }
 
+// The cached lists are read once per change of the shell's lists: a screen
+// built anew while they stay shows the read of the one before at once, and
+// a change of the lists makes the next screen read them again.
+TEST_F(PointsWindowTest, AScreenBuiltAnewKeepsTheReadOfTheListsUntilTheyChange) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    auto points = std::make_shared<ShellRentalPoints>(view->runtime());
+    const auto bikesShown = [](PointsAdminPanel& screen) { return screen.findChild<MetricTileGroup*>()->valueText(1); };
+    std::unique_ptr<QWidget> first(buildPointsSection(points));
+    auto* firstPanel = static_cast<PointsAdminPanel*>(first.get());
+    EXPECT_TRUE(firstPanel->inputs().loading);
+    ASSERT_TRUE(runUntil([&] { return !firstPanel->inputs().loading; }));
+    EXPECT_EQ(bikesShown(*firstPanel), QStringLiteral("2"));
+    first.reset();
+
+    // A bike written straight into the cache, the shell's lists unchanged.
+    EntityCacheStore& cache = view->runtime().services.entityCache.get();
+    cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        cache.upsertEntityCacheRow(db, std::nullopt, "7c2e0000-0000-4000-8000-0000000000e3", "bikes",
+                                   Json{{"id", "7c2e0000-0000-4000-8000-0000000000e3"},
+                                        {"name", "Merida Big Seven"},
+                                        {"point_id", kPointsCentre},
+                                        {"status", "free"}},
+                                   1, "upsert");
+    });
+    std::unique_ptr<QWidget> second(buildPointsSection(points));
+    auto* secondPanel = static_cast<PointsAdminPanel*>(second.get());
+    EXPECT_FALSE(secondPanel->inputs().loading);
+    EXPECT_EQ(bikesShown(*secondPanel), QStringLiteral("2"));
+    second.reset();
+
+    ++view->runtime().state.workspaceListsGeneration;
+    std::unique_ptr<QWidget> third(buildPointsSection(points));
+    auto* thirdPanel = static_cast<PointsAdminPanel*>(third.get());
+    EXPECT_TRUE(thirdPanel->inputs().loading);
+    ASSERT_TRUE(runUntil([&] { return !thirdPanel->inputs().loading; }));
+    EXPECT_EQ(bikesShown(*thirdPanel), QStringLiteral("3"));
+}
+
 }  // namespace
 }  // namespace nurv::testing

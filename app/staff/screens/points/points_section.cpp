@@ -104,6 +104,22 @@ std::string ShellRentalPoints::loadsKey() const {
            std::to_string(shell.workspaceListsGeneration);
 }
 
+const CachedOperationalEntities* ShellRentalPoints::loadedLists() const {
+    return loaded_ && loadedKey_ == loadsKey() ? &*loaded_ : nullptr;
+}
+
+void ShellRentalPoints::loadLists() {
+    const std::string key = loadsKey();
+    if (loaded_ && loadedKey_ == key) return;
+    try {
+        loaded_ = loadCachedOperationalEntities(runtime_);
+    } catch (const std::exception& error) {
+        runtime_.state.appendDebugLog(std::string("points-loads: error=") + error.what());
+        loaded_ = CachedOperationalEntities{};
+    }
+    loadedKey_ = key;
+}
+
 PointsAdminPanelInputs ShellRentalPoints::panelInputs() {
     AppShellState& shell = runtime_.state;
     const ShellPointScope scope = shell.pointScope();
@@ -148,13 +164,13 @@ public:
             setInputs(std::move(in));
             return;
         }
-        const std::string key = points_->loadsKey();
-        if (loaded_ && key == loadedKey_) {
-            in.inventory = loaded_->bikes;
-            in.rentals = loaded_->openRentals;
-            in.repairs = loaded_->openRepairs;
+        if (const CachedOperationalEntities* loaded = points_->loadedLists()) {
+            in.inventory = loaded->bikes;
+            in.rentals = loaded->openRentals;
+            in.repairs = loaded->openRepairs;
         } else {
             in.loading = true;
+            const std::string key = points_->loadsKey();
             if (key != pendingKey_) {
                 pendingKey_ = key;
                 QPointer<PointsSectionScreen> self(this);
@@ -169,20 +185,12 @@ public:
 private:
     void load(const std::string& key) {
         if (key != points_->loadsKey()) return;
-        try {
-            loaded_ = loadCachedOperationalEntities(points_->runtime());
-        } catch (const std::exception& error) {
-            points_->runtime().state.appendDebugLog(std::string("points-loads: error=") + error.what());
-            loaded_ = CachedOperationalEntities{};
-        }
-        loadedKey_ = key;
+        points_->loadLists();
         pendingKey_.clear();
         update();
     }
 
     std::shared_ptr<ShellRentalPoints> points_;
-    std::optional<CachedOperationalEntities> loaded_;
-    std::string loadedKey_;
     std::string pendingKey_;
 };
 

@@ -3,13 +3,16 @@
 // point as the workspace's guarded action (a super-administrator on the
 // next backend only), the panel's inputs from the shell, and the section's
 // screen, which on the next backend reads the cached open rentals, bikes and
-// open repairs once per change of the shell's lists.
+// open repairs once per change of the shell's lists (a screen built anew
+// while the lists stay shows the read of the one before).
 
 #include "cache/store/rental_point.h"
+#include "shell/state/cached_operational_entities.h"
 
 #include <QCoroTask>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -39,6 +42,11 @@ public:
     PointsAdminPanelInputs panelInputs();
     // The loader's key: "points-loads:" and the shell's list generation.
     std::string loadsKey() const;
+    // The cached lists read for the current key; none until read.
+    const CachedOperationalEntities* loadedLists() const;
+    // Reads the cached lists for the current key, unless they are read; a
+    // failed read is logged and leaves the lists empty.
+    void loadLists();
 
 private:
     enum class Change { create, rename, archive };
@@ -46,6 +54,8 @@ private:
     QCoro::Task<void> runChange(Change change, RentalPoint point, std::string name);
 
     AppShellRuntime& runtime_;
+    std::optional<CachedOperationalEntities> loaded_;
+    std::string loadedKey_;
 };
 
 QWidget* buildPointsSection(const std::shared_ptr<ShellRentalPoints>& points);
