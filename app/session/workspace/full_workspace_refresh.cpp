@@ -4,6 +4,7 @@
 #include "cache/lists/catalog_repair_scope_refresh.h"
 #include "cache/lists/rentals_scope_refresh.h"
 #include "cache/store/outbox_event_record.h"
+#include "core/async/event_loop_turns.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "session/records/role_words.h"
@@ -20,6 +21,19 @@ namespace {
 
 std::string trimmedExternalId(const RentalPoint& point) {
     return point.external_id ? trimText(*point.external_id) : std::string();
+}
+
+bool passStillCurrent(FullRefreshShell& shell, std::int64_t login) {
+    return shell.isWorkspaceMounted() && shell.isSignedIn() && shell.loginGeneration() == login;
+}
+
+// Lets the event loop turn between two long steps; false when the pass ends
+// here: its turns were stopped (the shell is being torn down, so it is not
+// read again), or the workspace, the sign-in or the login changed meanwhile.
+QCoro::Task<bool> passGoesOnAfterTurn(FullRefreshShell& shell, EventLoopTurns* turns, std::int64_t login) {
+    if (turns == nullptr) co_return true;
+    if (!co_await turns->next()) co_return false;
+    co_return passStillCurrent(shell, login);
 }
 
 }  // namespace
@@ -64,7 +78,7 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
 
     const std::int64_t login = shell.loginGeneration();
     co_await shell.refreshAccountAuthority();
-    if (!shell.isWorkspaceMounted() || !shell.isSignedIn() || shell.loginGeneration() != login) co_return;
+    if (!passStillCurrent(shell, login)) co_return;
 
     shell.applyRejectedServerStateForScope();
     shell.loadGlobalSettingsCategories();
@@ -90,7 +104,12 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
         clearSelectedPoint(services.database);
     scope.selectedPoint = chosen;
 
+    // The long steps of a season (the client list, the report cache, the
+    // rentals and bikes, the repairs and catalog) each run on a turn of the
+    // event loop of their own, so that the window stays responsive.
+    if (!co_await passGoesOnAfterTurn(shell, services.turns, login)) co_return;
     shell.setClients(listCachedClients(reader.store(), services.clock, kCachedListCap, &memo));
+    if (!co_await passGoesOnAfterTurn(shell, services.turns, login)) co_return;
 
     const std::optional<RentalPoint> point = currentScopedPoint(scope);
     const AppSection section = shell.selectedSection();
@@ -103,14 +122,17 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
         shell.reportCache() = reports;
     }
 
+    if (!co_await passGoesOnAfterTurn(shell, services.turns, login)) co_return;
     // Bikes count as rented only while a running rental of any point holds
     // them: every running rental is read, not a first page of them. The
     // rental-to-point map is built afresh for this pass.
     shell.workspaceLists().rentalPointMap.clear();
     refreshRentalsAndInventoryScope(shell, reader, memo);
     shell.updateEditorPoints();
+    if (!co_await passGoesOnAfterTurn(shell, services.turns, login)) co_return;
     runScopedRepairRefresh(shell, reader, memo);
     runScopedCatalogRefresh(shell, reader, memo);
+    if (!co_await passGoesOnAfterTurn(shell, services.turns, login)) co_return;
     co_await shell.reloadDashboardTasks(point);
 
     FullRefreshState cash = shell.fullRefreshState();

@@ -7,6 +7,7 @@
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/outbox_event_record.h"
+#include "core/async/event_loop_turns.h"
 #include "core/base/errors.h"
 #include "session/workspace/selected_point_store.h"
 #include "session/workspace/users_repository.h"
@@ -94,7 +95,7 @@ public:
     WorkspaceLists& workspaceLists() override { return lists; }
     std::vector<CashIncomeRecord> listRentalIncomeOperations(const std::set<std::string>& groupIds,
                                                              const std::map<std::string, RentalPoint>&) override {
-        steps.push_back("incomes " + std::to_string(groupIds.size()));
+        step("incomes " + std::to_string(groupIds.size()));
         return {};
     }
     std::vector<ClientPhotoOutboxRow> listClientPhotoOutbox() override { return {}; }
@@ -102,63 +103,91 @@ public:
     void bumpWorkspaceRefreshGeneration() override {}
     bool usesNextBackend() override { return true; }
     bool isShellOpen() override { return mounted; }
-    void showStatusNotice(const std::string& text) override { steps.push_back("notice " + text); }
+    void showStatusNotice(const std::string& text) override { step("notice " + text); }
     // Report cache.
     ReportCacheState& reportCache() override { return reports; }
     std::optional<RentalPoint> scopedPointOfReports() override { return currentScopedPoint(scope); }
-    void applyRejectedServerStateForScope() override { steps.push_back("rejected"); }
+    void applyRejectedServerStateForScope() override { step("rejected"); }
     QCoro::Task<ReportSnapshot> buildReportSnapshot(std::optional<Instant>, std::optional<Instant>,
                                                     std::optional<RentalPoint>, EntityQueryMemo&) override {
-        steps.push_back("report");
+        step("report");
         co_return ReportSnapshot{};
     }
     std::string reportOperatorName() override { return {}; }
-    bool isWorkspaceMounted() override { return mounted; }
-    void rebuildWorkspaceView() override { steps.push_back("rebuild"); }
+    bool isWorkspaceMounted() override {
+        ++stateReads;
+        return mounted;
+    }
+    void rebuildWorkspaceView() override { step("rebuild"); }
     void appendDebugLog(const std::string& line) override { log.push_back(line); }
     // The pass.
-    bool isSignedIn() override { return true; }
-    std::int64_t loginGeneration() override { return login; }
+    bool isSignedIn() override {
+        ++stateReads;
+        return true;
+    }
+    std::int64_t loginGeneration() override {
+        ++stateReads;
+        return login;
+    }
     QCoro::Task<void> refreshAccountAuthority() override {
-        steps.push_back("authority");
+        step("authority");
         if (signOutDuringAuthority) ++login;
         if (authorityUnavailable) throw StateError("Current account authority is unavailable");
         co_return;
     }
-    void loadGlobalSettingsCategories() override { steps.push_back("categories"); }
+    void loadGlobalSettingsCategories() override { step("categories"); }
     FullRefreshState& fullRefreshState() override { return counters; }
     WorkspacePointScope& pointScope() override { return scope; }
     QCoro::Task<void> refreshScopedUserAccess() override {
-        steps.push_back("access");
+        step("access");
         scope.accessiblePointIds = accessible;
         co_return;
     }
     std::string storedWorkspacePointKey() override { return storedKey; }
     void setClients(std::vector<ClientRecord> clients) override {
-        steps.push_back("clients " + std::to_string(clients.size()));
+        step("clients " + std::to_string(clients.size()));
     }
     AppSection selectedSection() override { return section; }
-    void updateEditorPoints() override { steps.push_back("editors"); }
+    void updateEditorPoints() override { step("editors"); }
     QCoro::Task<void> reloadDashboardTasks(std::optional<RentalPoint> p) override {
-        steps.push_back("tasks " + (p ? p->name : std::string("*")));
+        step("tasks " + (p ? p->name : std::string("*")));
         co_return;
     }
     QCoro::Task<std::function<void()>> loadCashData(std::optional<RentalPoint> p, bool allPointsToo,
                                                     std::optional<std::int64_t>) override {
-        steps.push_back(std::string("cash ") + (p ? p->name : "*") + (allPointsToo ? " +all" : ""));
+        step(std::string("cash ") + (p ? p->name : "*") + (allPointsToo ? " +all" : ""));
         if (newerCashLoad) ++counters.cashDataGeneration;
-        co_return [this] { steps.push_back("cash applied"); };
+        co_return [this] { step("cash applied"); };
     }
-    void setUsers(std::vector<UserRecord> users) override { steps.push_back("users " + std::to_string(users.size())); }
-    void reloadOutboxJournal() override { steps.push_back("journal"); }
+    void setUsers(std::vector<UserRecord> users) override { step("users " + std::to_string(users.size())); }
+    void reloadOutboxJournal() override { step("journal"); }
     std::int64_t countPendingDeliveries() override { return 4; }
     void setDeliveryCounts(std::int64_t pending, std::int64_t deadLetter) override {
-        steps.push_back("counts " + std::to_string(pending) + "/" + std::to_string(deadLetter));
+        step("counts " + std::to_string(pending) + "/" + std::to_string(deadLetter));
     }
-    void followSelections() override { steps.push_back("follow"); }
+    void followSelections() override { step("follow"); }
+
+    // Records a step; the step named by `stopAfter` then stops the turns or
+    // signs out, as `signOutInstead` says.
+    void step(std::string name) {
+        const bool last = !stopAfter.empty() && name.rfind(stopAfter, 0) == 0;
+        steps.push_back(std::move(name));
+        if (!last) return;
+        if (signOutInstead) {
+            ++login;
+        } else if (turns != nullptr) {
+            turns->stop();
+            readsAtStop = stateReads;
+        }
+    }
 
     std::vector<std::string> steps;
     std::vector<std::string> log;
+    std::string stopAfter;
+    bool signOutInstead = false;
+    EventLoopTurns* turns = nullptr;
+    int stateReads = 0;
+    int readsAtStop = -1;
     WorkspaceLists lists;
     ReportCacheState reports;
     FullRefreshState counters;
@@ -319,6 +348,46 @@ TEST_F(FullWorkspaceRefreshTest, AllPointsAdministratorReadsCashForAllPoints) {
     EXPECT_EQ(shell.scope.selectedPoint, std::nullopt);
     EXPECT_EQ(count("cash *"), 1u);
     EXPECT_EQ(count("tasks *"), 1u);
+}
+
+// With turns between its long steps the pass lets the loop turn and gives
+// the same steps; stopped turns end it at the next turn without reading the
+// shell again, and a sign-out during a step ends it at the next turn too.
+TEST_F(FullWorkspaceRefreshTest, ThePassTurnsTheLoopBetweenItsStepsAndEndsAtTheTurnAfterAStopOrSignOut) {
+    put("users", "u-1", {{"login", "anna"}, {"role", "employee"}});
+    put("clients", "c-1", {{"full_name", "Ирина"}, {"phone", "+79000000001"}});
+    const std::vector<std::string> whole = {"authority", "rejected",         "categories", "rebuild",      "access",
+                                            "clients 1", "incomes 0",        "editors",    "tasks Набережная",
+                                            "cash Набережная", "cash applied", "users 1",    "journal",
+                                            "follow",    "counts 4/0"};
+    struct Case {
+        const char* stopAfter;
+        bool signOut;
+        std::size_t stepsDone;  // of `whole`
+    };
+    const std::vector<Case> cases = {
+        {"", false, whole.size()}, {"access", false, 5}, {"clients", false, 6}, {"incomes", false, 8},
+        {"editors", false, 8},         {"access", true, 5},   {"clients", true, 6},  {"editors", true, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stopAfter) + (c.signOut ? " signed out" : " stopped"));
+        EventLoopTurns turns;
+        shell.steps.clear();
+        shell.stopAfter = c.stopAfter;
+        shell.signOutInstead = c.signOut;
+        shell.turns = &turns;
+        shell.readsAtStop = -1;
+        StartedTask<void> task(
+            refreshWorkspaceFully(shell, FullRefreshServices{*reader, *users, *database, clock, &turns}));
+        // The first turn comes before the client list.
+        EXPECT_FALSE(task.done());
+        EXPECT_EQ(shell.steps.back(), "access");
+        settle(task);
+        EXPECT_NO_THROW(task.result());
+        EXPECT_EQ(shell.steps, std::vector<std::string>(whole.begin(), whole.begin() + c.stepsDone));
+        if (!c.signOut && *c.stopAfter != '\0') EXPECT_EQ(shell.stateReads, shell.readsAtStop);
+        EXPECT_EQ(turns.pendingCount(), 0u);
+    }
 }
 
 TEST_F(FullWorkspaceRefreshTest, DeadLetterCountCreatesTheOutboxTables) {
