@@ -36,6 +36,19 @@ QCoro::Task<bool> passGoesOnAfterTurn(FullRefreshShell& shell, EventLoopTurns* t
     co_return passStillCurrent(shell, login);
 }
 
+// The client list of the pass: in slices between turns when the pass has
+// turns, else in one go; none when the pass ends during it.
+QCoro::Task<std::optional<std::vector<ClientRecord>>> passClientList(FullRefreshShell& shell,
+                                                                     const FullRefreshServices& services,
+                                                                     EntityQueryMemo& memo, std::int64_t login) {
+    EntityCacheStore& store = services.reader.store();
+    if (services.turns == nullptr) co_return listCachedClients(store, services.clock, kCachedListCap, &memo);
+    std::optional<std::vector<ClientRecord>> clients =
+        co_await listCachedClientsInSlices(store, services.clock, kCachedListCap, memo, *services.turns);
+    if (!clients || !passStillCurrent(shell, login)) co_return std::nullopt;
+    co_return clients;
+}
+
 }  // namespace
 
 std::optional<RentalPoint> chooseWorkspacePoint(
@@ -108,7 +121,9 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     // rentals and bikes, the repairs and catalog) each run on a turn of the
     // event loop of their own, so that the window stays responsive.
     if (!co_await passGoesOnAfterTurn(shell, services.turns, login)) co_return;
-    shell.setClients(listCachedClients(reader.store(), services.clock, kCachedListCap, &memo));
+    std::optional<std::vector<ClientRecord>> clients = co_await passClientList(shell, services, memo, login);
+    if (!clients) co_return;
+    shell.setClients(std::move(*clients));
     if (!co_await passGoesOnAfterTurn(shell, services.turns, login)) co_return;
 
     const std::optional<RentalPoint> point = currentScopedPoint(scope);
