@@ -142,7 +142,12 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     // them: every running rental is read, not a first page of them. The
     // rental-to-point map is built afresh for this pass.
     shell.workspaceLists().rentalPointMap.clear();
-    refreshRentalsAndInventoryScope(shell, reader, memo);
+    if (services.turns == nullptr) {
+        refreshRentalsAndInventoryScope(shell, reader, memo);
+    } else {
+        if (!co_await refreshRentalsAndInventoryScopeInSlices(shell, reader, memo, *services.turns)) co_return;
+        if (!passStillCurrent(shell, login)) co_return;
+    }
     shell.updateEditorPoints();
     if (!co_await passGoesOnAfterTurn(shell, services.turns, login)) co_return;
     runScopedRepairRefresh(shell, reader, memo);
