@@ -96,9 +96,11 @@ QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(
                                                                                EventLoopTurns& turns,
                                                                                ClientListSlices slices) {
     std::map<std::string, double> debts = sumOpenClientDebts(store, clock, std::nullopt, &memo);
-    if (!co_await turns.next()) co_return std::nullopt;
+    const bool afterDebts = co_await turns.next();
+    if (!afterDebts) co_return std::nullopt;
     const CachedRows rows = memo.memoizedEntityQuery("clients", std::nullopt);
-    if (!co_await turns.next()) co_return std::nullopt;
+    const bool afterRead = co_await turns.next();
+    if (!afterRead) co_return std::nullopt;
     ClientListBuilder list(std::move(debts), rows->size());
     const std::size_t step = std::max<std::size_t>(slices.rowsPerCheck, 1);
     auto sliceStart = std::chrono::steady_clock::now();
@@ -106,7 +108,8 @@ QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(
         list.add((*rows)[at]);
         const bool checkpoint = (at + 1) % step == 0 && at + 1 < rows->size();
         if (!checkpoint || std::chrono::steady_clock::now() - sliceStart < slices.budget) continue;
-        if (!co_await turns.next()) co_return std::nullopt;
+        const bool afterSlice = co_await turns.next();
+        if (!afterSlice) co_return std::nullopt;
         sliceStart = std::chrono::steady_clock::now();
     }
     co_return list.finish(limit);

@@ -126,7 +126,10 @@ QCoro::Task<bool> refreshRentalsAndInventoryScopeInSlices(WorkspaceListsShell& s
     RentalScopeRead read;
     const std::vector<RentalScopeStep> steps = rentalScopeReadSteps(shell, reader, memo);
     for (std::size_t at = 0; at < steps.size(); ++at) {
-        if (at > 0 && !co_await turns.next()) co_return false;
+        if (at > 0) {
+            const bool turned = co_await turns.next();
+            if (!turned) co_return false;
+        }
         steps[at](read);
     }
     applyRentalScope(shell, std::move(read));

@@ -32,7 +32,8 @@ bool passStillCurrent(FullRefreshShell& shell, std::int64_t login) {
 // read again), or the workspace, the sign-in or the login changed meanwhile.
 QCoro::Task<bool> passGoesOnAfterTurn(FullRefreshShell& shell, EventLoopTurns* turns, std::int64_t login) {
     if (turns == nullptr) co_return true;
-    if (!co_await turns->next()) co_return false;
+    const bool turned = co_await turns->next();
+    if (!turned) co_return false;
     co_return passStillCurrent(shell, login);
 }
 
@@ -120,11 +121,13 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     // The long steps of a season (the client list, the report cache, the
     // rentals and bikes, the repairs and catalog) each run on a turn of the
     // event loop of their own, so that the window stays responsive.
-    if (!co_await passGoesOnAfterTurn(shell, services.turns, login)) co_return;
+    const bool beforeClients = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!beforeClients) co_return;
     std::optional<std::vector<ClientRecord>> clients = co_await passClientList(shell, services, memo, login);
     if (!clients) co_return;
     shell.setClients(std::move(*clients));
-    if (!co_await passGoesOnAfterTurn(shell, services.turns, login)) co_return;
+    const bool afterClients = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterClients) co_return;
 
     const std::optional<RentalPoint> point = currentScopedPoint(scope);
     const AppSection section = shell.selectedSection();
@@ -137,7 +140,8 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
         shell.reportCache() = reports;
     }
 
-    if (!co_await passGoesOnAfterTurn(shell, services.turns, login)) co_return;
+    const bool beforeRentals = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!beforeRentals) co_return;
     // Bikes count as rented only while a running rental of any point holds
     // them: every running rental is read, not a first page of them. The
     // rental-to-point map is built afresh for this pass.
@@ -145,14 +149,17 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     if (services.turns == nullptr) {
         refreshRentalsAndInventoryScope(shell, reader, memo);
     } else {
-        if (!co_await refreshRentalsAndInventoryScopeInSlices(shell, reader, memo, *services.turns)) co_return;
+        const bool applied = co_await refreshRentalsAndInventoryScopeInSlices(shell, reader, memo, *services.turns);
+        if (!applied) co_return;
         if (!passStillCurrent(shell, login)) co_return;
     }
     shell.updateEditorPoints();
-    if (!co_await passGoesOnAfterTurn(shell, services.turns, login)) co_return;
+    const bool afterRentals = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterRentals) co_return;
     runScopedRepairRefresh(shell, reader, memo);
     runScopedCatalogRefresh(shell, reader, memo);
-    if (!co_await passGoesOnAfterTurn(shell, services.turns, login)) co_return;
+    const bool afterRepairs = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterRepairs) co_return;
     co_await shell.reloadDashboardTasks(point);
 
     FullRefreshState cash = shell.fullRefreshState();

@@ -17,7 +17,10 @@ using nurv::testing::spinPending;
 
 // Records what each turn gave, in the order the turns resumed.
 QCoro::Task<void> takeTurns(EventLoopTurns* turns, int count, std::vector<bool>* given, bool* ended) {
-    for (int i = 0; i < count; ++i) given->push_back(co_await turns->next());
+    for (int i = 0; i < count; ++i) {
+        const bool turned = co_await turns->next();
+        given->push_back(turned);
+    }
     *ended = true;
 }
 

@@ -167,27 +167,17 @@ public:
     }
     void followSelections() override { step("follow"); }
 
-    // Records a step; the step named by `stopAfter` then stops the turns or
-    // signs out, as `signOutInstead` says.
+    // Records a step; the step named by `signOutAfter` then signs out.
     void step(std::string name) {
-        const bool last = !stopAfter.empty() && name.rfind(stopAfter, 0) == 0;
+        const bool signOut = !signOutAfter.empty() && name.rfind(signOutAfter, 0) == 0;
         steps.push_back(std::move(name));
-        if (!last) return;
-        if (signOutInstead) {
-            ++login;
-        } else if (turns != nullptr) {
-            turns->stop();
-            readsAtStop = stateReads;
-        }
+        if (signOut) ++login;
     }
 
     std::vector<std::string> steps;
     std::vector<std::string> log;
-    std::string stopAfter;
-    bool signOutInstead = false;
-    EventLoopTurns* turns = nullptr;
-    int stateReads = 0;
-    int readsAtStop = -1;
+    std::string signOutAfter;
+    int stateReads = 0;  // of the mount, the sign-in and the login
     WorkspaceLists lists;
     ReportCacheState reports;
     FullRefreshState counters;
@@ -351,8 +341,9 @@ TEST_F(FullWorkspaceRefreshTest, AllPointsAdministratorReadsCashForAllPoints) {
 }
 
 // With turns between its long steps the pass lets the loop turn and gives
-// the same steps; stopped turns end it at the next turn without reading the
-// shell again, and a sign-out during a step ends it at the next turn too.
+// the same steps; turns stopped while it waits on one end it there at once
+// without reading the shell again, and a sign-out during a step ends it at
+// the next turn.
 TEST_F(FullWorkspaceRefreshTest, ThePassTurnsTheLoopBetweenItsStepsAndEndsAtTheTurnAfterAStopOrSignOut) {
     put("users", "u-1", {{"login", "anna"}, {"role", "employee"}});
     put("clients", "c-1", {{"full_name", "Ирина"}, {"phone", "+79000000001"}});
@@ -361,31 +352,36 @@ TEST_F(FullWorkspaceRefreshTest, ThePassTurnsTheLoopBetweenItsStepsAndEndsAtTheT
                                             "cash Набережная", "cash applied", "users 1",    "journal",
                                             "follow",    "counts 4/0"};
     struct Case {
-        const char* stopAfter;
+        const char* after;  // the last step before the stop or sign-out
         bool signOut;
         std::size_t stepsDone;  // of `whole`
     };
     const std::vector<Case> cases = {
-        {"", false, whole.size()}, {"access", false, 5}, {"clients", false, 6}, {"incomes", false, 8},
-        {"editors", false, 8},         {"access", true, 5},   {"clients", true, 6},  {"editors", true, 8},
+        {"", false, whole.size()}, {"access", false, 5}, {"clients", false, 6}, {"editors", false, 8},
+        {"access", true, 5},       {"clients", true, 6}, {"incomes", true, 7},  {"editors", true, 8},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.stopAfter) + (c.signOut ? " signed out" : " stopped"));
+        SCOPED_TRACE(std::string(c.after) + (c.signOut ? " signed out" : " stopped"));
         EventLoopTurns turns;
         shell.steps.clear();
-        shell.stopAfter = c.stopAfter;
-        shell.signOutInstead = c.signOut;
-        shell.turns = &turns;
-        shell.readsAtStop = -1;
+        shell.signOutAfter = c.signOut ? c.after : "";
         StartedTask<void> task(
             refreshWorkspaceFully(shell, FullRefreshServices{*reader, *users, *database, clock, &turns}));
         // The first turn comes before the client list.
         EXPECT_FALSE(task.done());
         EXPECT_EQ(shell.steps.back(), "access");
+        if (!c.signOut && *c.after != '\0') {
+            ASSERT_TRUE(spinUntil([&] { return task.done() || shell.steps.back().rfind(c.after, 0) == 0; }));
+            ASSERT_FALSE(task.done());
+            ASSERT_EQ(turns.pendingCount(), 1u);
+            const int reads = shell.stateReads;
+            turns.stop();
+            EXPECT_TRUE(task.done());
+            EXPECT_EQ(shell.stateReads, reads);
+        }
         settle(task);
         EXPECT_NO_THROW(task.result());
         EXPECT_EQ(shell.steps, std::vector<std::string>(whole.begin(), whole.begin() + c.stepsDone));
-        if (!c.signOut && *c.stopAfter != '\0') EXPECT_EQ(shell.stateReads, shell.readsAtStop);
         EXPECT_EQ(turns.pendingCount(), 0u);
     }
 }
