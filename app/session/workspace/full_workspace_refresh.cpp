@@ -97,6 +97,8 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     shell.applyRejectedServerStateForScope();
     shell.loadGlobalSettingsCategories();
     shell.rebuildWorkspaceView();
+    const bool afterRebuild = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterRebuild) co_return;
 
     const EntityCacheListReader& reader = services.reader;
     EntityQueryMemo memo = reader.newMemo();
@@ -119,8 +121,9 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     scope.selectedPoint = chosen;
 
     // The long steps of a season (the client list, the report cache, the
-    // rentals and bikes, the repairs and catalog) each run on a turn of the
-    // event loop of their own, so that the window stays responsive.
+    // rentals and bikes, the repairs and catalog, the tasks, the cash data,
+    // the users) each run on a turn of the event loop of their own, so that
+    // the window stays responsive.
     const bool beforeClients = co_await passGoesOnAfterTurn(shell, services.turns, login);
     if (!beforeClients) co_return;
     std::optional<std::vector<ClientRecord>> clients = co_await passClientList(shell, services, memo, login);
@@ -161,6 +164,8 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     const bool afterRepairs = co_await passGoesOnAfterTurn(shell, services.turns, login);
     if (!afterRepairs) co_return;
     co_await shell.reloadDashboardTasks(point);
+    const bool afterTasks = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterTasks) co_return;
 
     FullRefreshState cash = shell.fullRefreshState();
     const std::int64_t cashGeneration = ++cash.cashDataGeneration;
@@ -171,6 +176,8 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     if (shell.fullRefreshState().cashDataGeneration == cashGeneration && shell.fullRefreshState().passCounter == pass &&
         applyCash)
         applyCash();
+    const bool afterCash = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterCash) co_return;
 
     std::vector<UserRecord> users = co_await services.users.listCachedUsers();
     if (users.empty()) {
@@ -181,6 +188,8 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
         }
     }
     shell.setUsers(std::move(users));
+    const bool afterUsers = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterUsers) co_return;
 
     refreshClientPhotosScope(shell);
     shell.reloadOutboxJournal();

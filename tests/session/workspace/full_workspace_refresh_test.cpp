@@ -357,8 +357,9 @@ TEST_F(FullWorkspaceRefreshTest, ThePassTurnsTheLoopBetweenItsStepsAndEndsAtTheT
         std::size_t stepsDone;  // of `whole`
     };
     const std::vector<Case> cases = {
-        {"", false, whole.size()}, {"access", false, 5}, {"clients", false, 6}, {"editors", false, 8},
-        {"access", true, 5},       {"clients", true, 6}, {"incomes", true, 7},  {"editors", true, 8},
+        {"", false, whole.size()}, {"rebuild", false, 4},     {"access", false, 5},  {"clients", false, 6},
+        {"editors", false, 8},     {"tasks", false, 9},       {"users", false, 12},  {"access", true, 5},
+        {"clients", true, 6},      {"incomes", true, 7},      {"editors", true, 8},  {"cash applied", true, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.after) + (c.signOut ? " signed out" : " stopped"));
@@ -367,9 +368,9 @@ TEST_F(FullWorkspaceRefreshTest, ThePassTurnsTheLoopBetweenItsStepsAndEndsAtTheT
         shell.signOutAfter = c.signOut ? c.after : "";
         StartedTask<void> task(
             refreshWorkspaceFully(shell, FullRefreshServices{*reader, *users, *database, clock, &turns}));
-        // The first turn comes before the client list.
+        // The first turn comes after the view's rebuild.
         EXPECT_FALSE(task.done());
-        EXPECT_EQ(shell.steps.back(), "access");
+        EXPECT_EQ(shell.steps.back(), "rebuild");
         if (!c.signOut && *c.after != '\0') {
             ASSERT_TRUE(spinUntil([&] { return task.done() || shell.steps.back().rfind(c.after, 0) == 0; }));
             ASSERT_FALSE(task.done());
