@@ -196,6 +196,8 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     shell.followSelections();
     shell.setDeliveryCounts(shell.countPendingDeliveries(),
                             shell.usesNextBackend() ? countDeadLetterOutboxEvents(services.database) : 0);
+    // The view was drawn between the steps: it now shows the whole pass.
+    if (services.turns != nullptr) shell.rebuildWorkspaceView();
 }
 
 std::int64_t countDeadLetterOutboxEvents(MainDatabase& database) {

@@ -350,7 +350,7 @@ TEST_F(FullWorkspaceRefreshTest, ThePassTurnsTheLoopBetweenItsStepsAndEndsAtTheT
     const std::vector<std::string> whole = {"authority", "rejected",         "categories", "rebuild",      "access",
                                             "clients 1", "incomes 0",        "editors",    "tasks Набережная",
                                             "cash Набережная", "cash applied", "users 1",    "journal",
-                                            "follow",    "counts 4/0"};
+                                            "follow",    "counts 4/0", "rebuild"};
     struct Case {
         const char* after;  // the last step before the stop or sign-out
         bool signOut;
