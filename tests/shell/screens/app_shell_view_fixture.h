@@ -75,13 +75,21 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
         ASSERT_TRUE(spinUntil([this] { return view->initialized(); }));
     }
-    // Turns the event loop and moves the clock until `done` holds.
+    // Turns the event loop and moves the clock until `done` holds and the
+    // workspace load has ended (it lets the loop turn between its steps, and
+    // the tests read the lists as a whole load leaves them).
     bool runUntil(const std::function<bool()>& done) {
+        const auto settled = [&] { return done() && workspaceLoadEnded(); };
         for (int round = 0; round < 300; ++round) {
-            if (spinUntil(done, std::chrono::milliseconds(10))) return true;
+            if (spinUntil(settled, std::chrono::milliseconds(10))) return true;
             clock.advance(std::chrono::milliseconds(500));
         }
-        return done();
+        return settled();
+    }
+    bool workspaceLoadEnded() const {
+        if (!view) return true;
+        const NextWorkspaceLoadState& load = view->runtime().state.nextLoad;
+        return !load.inFlight && load.turns.pendingCount() == 0;
     }
     QString statusText() const { return view->findChild<QLabel*>(QStringLiteral("appShellStatus"))->text(); }
     void saveShots(const QString& name) {
