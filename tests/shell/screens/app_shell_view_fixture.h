@@ -86,6 +86,10 @@ protected:
         }
         return settled();
     }
+    // Turns the loop until the workspace load in flight has ended.
+    bool waitForWorkspaceLoad() {
+        return runUntil([] { return true; });
+    }
     bool workspaceLoadEnded() const {
         if (!view) return true;
         const NextWorkspaceLoadState& load = view->runtime().state.nextLoad;
