@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 namespace nurv {
 
@@ -85,16 +85,16 @@ std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock
                                             EntityQueryMemo* memo) {
     ClientListBuilder list(sumOpenClientDebts(store, clock, std::nullopt, memo),
                            countCachedEntities(store, "clients", memo, std::nullopt));
-    forEachCachedEntity(store, "clients", memo, std::nullopt, [&list](const CachedEntityRecord& row) { list.add(row); });
+    forEachCachedEntity(store, "clients", memo, std::nullopt,
+                        [&list](const CachedEntityRecord& row) { list.add(row); });
     return list.finish(limit);
 }
 
 QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(EntityCacheStore& store,
-                                                                               const Clock& clock,
-                                                                               std::size_t limit,
-                                                                               EntityQueryMemo& memo,
-                                                                               EventLoopTurns& turns,
-                                                                               ClientListSlices slices) {
+                                                                                const Clock& clock, std::size_t limit,
+                                                                                EntityQueryMemo& memo,
+                                                                                EventLoopTurns& turns,
+                                                                                ClientListSlices slices) {
     std::map<std::string, double> debts = sumOpenClientDebts(store, clock, std::nullopt, &memo);
     const bool afterDebts = co_await turns.next();
     if (!afterDebts) co_return std::nullopt;

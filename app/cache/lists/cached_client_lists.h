@@ -42,11 +42,10 @@ struct ClientListSlices {
 // the one read of the client rows, then whenever a slice has used its
 // budget); none when the turns are stopped meanwhile.
 QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(EntityCacheStore& store,
-                                                                               const Clock& clock,
-                                                                               std::size_t limit,
-                                                                               EntityQueryMemo& memo,
-                                                                               EventLoopTurns& turns,
-                                                                               ClientListSlices slices = {});
+                                                                                const Clock& clock, std::size_t limit,
+                                                                                EntityQueryMemo& memo,
+                                                                                EventLoopTurns& turns,
+                                                                                ClientListSlices slices = {});
 
 // The debts of one client (all clients when the id is blank or absent),
 // only the open ones when asked, newest first. Debts without a readable

@@ -85,8 +85,7 @@ std::vector<RentalScopeStep> rentalScopeReadSteps(WorkspaceListsShell& shell, co
 }
 
 void applyRentalScope(WorkspaceListsShell& shell, RentalScopeRead read) {
-    if (nameOrCodeOfPoint(shell.scopedPointOfWorkspace()) != read.identity)
-        throw StateError(kRentalScopePointChanged);
+    if (nameOrCodeOfPoint(shell.scopedPointOfWorkspace()) != read.identity) throw StateError(kRentalScopePointChanged);
 
     WorkspaceLists& lists = shell.workspaceLists();
     restartHistoryPaging(lists);

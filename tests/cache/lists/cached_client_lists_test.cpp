@@ -197,9 +197,9 @@ TEST_F(CachedClientListsTest, AListBuiltInSlicesIsTheListBuiltInOneGo) {
         ASSERT_GT(expected.size(), 3u);
         EntityQueryMemo memo(*store);
         EventLoopTurns turns;
-        testing::StartedTask<std::optional<std::vector<ClientRecord>>> sliced(listCachedClientsInSlices(
-            *store, clock, c.limit, memo, turns, ClientListSlices{std::chrono::steady_clock::duration::zero(),
-                                                                  c.rowsPerCheck}));
+        testing::StartedTask<std::optional<std::vector<ClientRecord>>> sliced(
+            listCachedClientsInSlices(*store, clock, c.limit, memo, turns,
+                                      ClientListSlices{std::chrono::steady_clock::duration::zero(), c.rowsPerCheck}));
         EXPECT_FALSE(sliced.done());  // the first turn comes after the debts
         ASSERT_TRUE(testing::spinUntil([&] { return sliced.done(); }));
         const std::optional<std::vector<ClientRecord>> list = sliced.result();

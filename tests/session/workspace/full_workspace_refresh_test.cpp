@@ -144,9 +144,7 @@ public:
         co_return;
     }
     std::string storedWorkspacePointKey() override { return storedKey; }
-    void setClients(std::vector<ClientRecord> clients) override {
-        step("clients " + std::to_string(clients.size()));
-    }
+    void setClients(std::vector<ClientRecord> clients) override { step("clients " + std::to_string(clients.size())); }
     AppSection selectedSection() override { return section; }
     void updateEditorPoints() override { step("editors"); }
     QCoro::Task<void> reloadDashboardTasks(std::optional<RentalPoint> p) override {
@@ -349,19 +347,19 @@ TEST_F(FullWorkspaceRefreshTest, ThePassTurnsTheLoopBetweenItsStepsAndEndsAtTheT
     put("clients", "c-1", {{"full_name", "Ирина"}, {"phone", "+79000000001"}});
     // The clients section is drawn again once its list is in, and the view
     // once more at the end.
-    const std::vector<std::string> whole = {"authority", "rejected",         "categories", "rebuild",      "access",
-                                            "clients 1", "rebuild",          "incomes 0",  "editors",
-                                            "tasks Набережная", "cash Набережная", "cash applied", "users 1",
-                                            "journal",   "follow",           "counts 4/0", "rebuild"};
+    const std::vector<std::string> whole = {
+        "authority", "rejected",  "categories", "rebuild",          "access",          "clients 1",
+        "rebuild",   "incomes 0", "editors",    "tasks Набережная", "cash Набережная", "cash applied",
+        "users 1",   "journal",   "follow",     "counts 4/0",       "rebuild"};
     struct Case {
         const char* after;  // the last step before the stop or sign-out
         bool signOut;
         std::size_t stepsDone;  // of `whole`
     };
     const std::vector<Case> cases = {
-        {"", false, whole.size()}, {"rebuild", false, 4},     {"access", false, 5},  {"editors", false, 9},
-        {"tasks", false, 10},      {"users", false, 13},      {"access", true, 5},   {"clients", true, 7},
-        {"incomes", true, 8},      {"editors", true, 9},      {"cash applied", true, 12},
+        {"", false, whole.size()}, {"rebuild", false, 4}, {"access", false, 5},       {"editors", false, 9},
+        {"tasks", false, 10},      {"users", false, 13},  {"access", true, 5},        {"clients", true, 7},
+        {"incomes", true, 8},      {"editors", true, 9},  {"cash applied", true, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.after) + (c.signOut ? " signed out" : " stopped"));
