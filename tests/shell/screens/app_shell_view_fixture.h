@@ -77,15 +77,18 @@ protected:
     }
     // Turns the event loop and moves the clock until `done` holds and the
     // workspace load has ended (it lets the loop turn between its steps, and
-    // the tests read the lists as a whole load leaves them).
+    // the tests read the lists as a whole load leaves them). The clock stands
+    // while the load is between two of its steps: no time passes for the
+    // window during one load, as on a desk where it takes a blink.
     bool runUntil(const std::function<bool()>& done) {
         const auto settled = [&] { return done() && workspaceLoadEnded(); };
         for (int round = 0; round < 300; ++round) {
             if (spinUntil(settled, std::chrono::milliseconds(10))) return true;
-            clock.advance(std::chrono::milliseconds(500));
+            if (!workspaceLoadBetweenSteps()) clock.advance(std::chrono::milliseconds(500));
         }
         return settled();
     }
+    bool workspaceLoadBetweenSteps() const { return view && view->runtime().state.nextLoad.turns.pendingCount() > 0; }
     // Turns the loop until the workspace load in flight has ended.
     bool waitForWorkspaceLoad() {
         return runUntil([] { return true; });
