@@ -37,6 +37,34 @@ QCoro::Task<bool> passGoesOnAfterTurn(FullRefreshShell& shell, EventLoopTurns* t
     co_return passStillCurrent(shell, login);
 }
 
+// The long step after which the selected section has its data; the view is
+// drawn then, so that the first screen is usable before the pass ends.
+enum class FirstScreenStep { clients, rentals, repairs, none };
+
+FirstScreenStep firstScreenStepOf(AppSection section) {
+    switch (section) {
+        case AppSection::clients:
+            return FirstScreenStep::clients;
+        case AppSection::home:
+        case AppSection::rental:
+        case AppSection::bookings:
+        case AppSection::inventory:
+            return FirstScreenStep::rentals;
+        case AppSection::repair:
+        case AppSection::workshop:
+            return FirstScreenStep::repairs;
+        default:
+            return FirstScreenStep::none;
+    }
+}
+
+// Draws the view after `done` when that step gives the first screen of a
+// pass that turns the loop (a pass in one go draws once, at its start).
+void drawFirstScreenAfter(FullRefreshShell& shell, const FullRefreshServices& services, FirstScreenStep done,
+                          FirstScreenStep first) {
+    if (services.turns != nullptr && done == first) shell.rebuildWorkspaceView();
+}
+
 // The client list of the pass: in slices between turns when the pass has
 // turns, else in one go; none when the pass ends during it.
 QCoro::Task<std::optional<std::vector<ClientRecord>>> passClientList(FullRefreshShell& shell,
@@ -129,6 +157,8 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     std::optional<std::vector<ClientRecord>> clients = co_await passClientList(shell, services, memo, login);
     if (!clients) co_return;
     shell.setClients(std::move(*clients));
+    const FirstScreenStep firstScreen = firstScreenStepOf(shell.selectedSection());
+    drawFirstScreenAfter(shell, services, FirstScreenStep::clients, firstScreen);
     const bool afterClients = co_await passGoesOnAfterTurn(shell, services.turns, login);
     if (!afterClients) co_return;
 
@@ -157,10 +187,12 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
         if (!passStillCurrent(shell, login)) co_return;
     }
     shell.updateEditorPoints();
+    drawFirstScreenAfter(shell, services, FirstScreenStep::rentals, firstScreen);
     const bool afterRentals = co_await passGoesOnAfterTurn(shell, services.turns, login);
     if (!afterRentals) co_return;
     runScopedRepairRefresh(shell, reader, memo);
     runScopedCatalogRefresh(shell, reader, memo);
+    drawFirstScreenAfter(shell, services, FirstScreenStep::repairs, firstScreen);
     const bool afterRepairs = co_await passGoesOnAfterTurn(shell, services.turns, login);
     if (!afterRepairs) co_return;
     co_await shell.reloadDashboardTasks(point);

@@ -345,19 +345,20 @@ TEST_F(FullWorkspaceRefreshTest, AllPointsAdministratorReadsCashForAllPoints) {
 TEST_F(FullWorkspaceRefreshTest, ThePassTurnsTheLoopBetweenItsStepsAndEndsAtTheTurnAfterAStopOrSignOut) {
     put("users", "u-1", {{"login", "anna"}, {"role", "employee"}});
     put("clients", "c-1", {{"full_name", "Ирина"}, {"phone", "+79000000001"}});
-    const std::vector<std::string> whole = {"authority",        "rejected",        "categories",   "rebuild",
-                                            "access",           "clients 1",       "incomes 0",    "editors",
-                                            "tasks Набережная", "cash Набережная", "cash applied", "users 1",
-                                            "journal",          "follow",          "counts 4/0"};
+    // The clients section is drawn again once its list is in.
+    const std::vector<std::string> whole = {"authority", "rejected",         "categories",      "rebuild",
+                                            "access",    "clients 1",        "rebuild",         "incomes 0",
+                                            "editors",   "tasks Набережная", "cash Набережная", "cash applied",
+                                            "users 1",   "journal",          "follow",          "counts 4/0"};
     struct Case {
         const char* after;  // the last step before the stop or sign-out
         bool signOut;
         std::size_t stepsDone;  // of `whole`
     };
     const std::vector<Case> cases = {
-        {"", false, whole.size()}, {"rebuild", false, 4}, {"access", false, 5}, {"clients", false, 6},
-        {"editors", false, 8},     {"tasks", false, 9},   {"users", false, 12}, {"access", true, 5},
-        {"clients", true, 6},      {"incomes", true, 7},  {"editors", true, 8}, {"cash applied", true, 11},
+        {"", false, whole.size()}, {"rebuild", false, 4}, {"access", false, 5},       {"editors", false, 9},
+        {"tasks", false, 10},      {"users", false, 13},  {"access", true, 5},        {"clients", true, 7},
+        {"incomes", true, 8},      {"editors", true, 9},  {"cash applied", true, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.after) + (c.signOut ? " signed out" : " stopped"));
@@ -382,6 +383,35 @@ TEST_F(FullWorkspaceRefreshTest, ThePassTurnsTheLoopBetweenItsStepsAndEndsAtTheT
         EXPECT_NO_THROW(task.result());
         EXPECT_EQ(shell.steps, std::vector<std::string>(whole.begin(), whole.begin() + c.stepsDone));
         EXPECT_EQ(turns.pendingCount(), 0u);
+    }
+}
+
+// The first screen is drawn as soon as the selected section has its data:
+// the clients after their list, the rental sections after the rentals and
+// bikes, the repairs after theirs; other sections only at the start.
+TEST_F(FullWorkspaceRefreshTest, APassThatTurnsTheLoopDrawsTheSelectedSectionOnceItsDataIsIn) {
+    put("users", "u-1", {{"login", "anna"}, {"role", "employee"}});
+    struct Case {
+        AppSection section;
+        const char* drawnAfter;  // none: only at the start
+    };
+    for (const Case& c : {Case{AppSection::clients, "clients 0"}, Case{AppSection::rental, "editors"},
+                          Case{AppSection::inventory, "editors"}, Case{AppSection::repair, "editors"},
+                          Case{AppSection::cash, nullptr}}) {
+        SCOPED_TRACE(static_cast<int>(c.section));
+        EventLoopTurns turns;
+        shell.steps.clear();
+        shell.section = c.section;
+        StartedTask<void> task(
+            refreshWorkspaceFully(shell, FullRefreshServices{*reader, *users, *database, clock, &turns}));
+        settle(task);
+        EXPECT_NO_THROW(task.result());
+        std::vector<std::string> drawnAfter;
+        for (std::size_t i = 1; i < shell.steps.size(); ++i)
+            if (shell.steps[i] == "rebuild") drawnAfter.push_back(shell.steps[i - 1]);
+        std::vector<std::string> expected = {"categories"};
+        if (c.drawnAfter != nullptr) expected.push_back(c.drawnAfter);
+        EXPECT_EQ(drawnAfter, expected);
     }
 }
 
