@@ -37,7 +37,10 @@ protected:
         // A request the window started last (the health probe after a moved
         // clock) ends before the window goes, so its coroutine is not left
         // suspended on a reply that never comes.
-        spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, std::chrono::seconds(20));
+        // So does a workspace load between two of its steps, and what its
+        // callers do after it.
+        spinUntil([this] { return AppHttpClient::requestsInFlightInProcess() == 0 && workspaceLoadEnded(); },
+                  std::chrono::seconds(20));
         view.reset();
         host.reset();
         setAppDarkMode(false);
