@@ -24,6 +24,7 @@
 
 #include "plain_entity_read.h"
 #include "ratio_reporter.h"
+#include "resident_memory.h"
 #include "season_cache.h"
 
 #include <QApplication>
@@ -38,7 +39,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -130,25 +130,10 @@ SeasonWorkspace& seasonWorkspace() {
     return *workspaceHolder;
 }
 
-// A figure of /proc/self/status in MB: "VmHWM:" the peak resident set,
-// "VmRSS:" the present one, "RssFile:" its file-backed part.
-double statusMegabytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024.0;
-    }
-    return 0;
-}
+using nurv::bench::resetPeakResidentSet;
+using nurv::bench::statusMegabytes;
 
 double peakResidentMegabytes() { return statusMegabytes("VmHWM:"); }
-
-// Starts the peak resident set afresh from the present one, so that the
-// seeding of the season does not count.
-void resetPeakResidentSet() {
-    std::ofstream clearRefs("/proc/self/clear_refs");
-    clearRefs << "5";
-}
 
 QCoro::Task<void> loadWorkspace(nurv::AppShellState* state, bool* done) {
     try {
