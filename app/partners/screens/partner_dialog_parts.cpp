@@ -29,8 +29,11 @@ QScrollArea* partnerScrollArea(QWidget* content, const QString& objectName) {
     scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setWidget(content);
+    // The page shows through; no style sheet here, which would restyle the
+    // whole content each time the area is placed.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     return scroll;
 }
 

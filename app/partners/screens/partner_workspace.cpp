@@ -141,13 +141,16 @@ void PartnerWorkspace::bindDialogs() {
 }
 
 void PartnerWorkspace::run(QCoro::Task<void> task) {
+    const std::uint64_t before = refreshCount_;
     static_cast<void>(refreshWorkspaceAfter(QPointer<PartnerWorkspace>(this), std::move(task)));
-    refresh();
+    // An action that ended at once has shown its outcome already.
+    if (refreshCount_ == before) refresh();
 }
 
 void PartnerWorkspace::reload() { run(loadPartnersPage(state_)); }
 
 void PartnerWorkspace::refresh() {
+    ++refreshCount_;
     // The kept statistics page leaves the old content before it goes.
     if (kept_) kept_->setParent(nullptr);
     if (content_ != nullptr) {
@@ -225,6 +228,8 @@ void PartnerWorkspace::refresh() {
                  [this] { run(loadMorePartnerFleet(state_, "rentals")); });
         column->addWidget(row);
     }
+    // Styled once it is in place: each widget of the page is polished once.
+    content_->setStyleSheet(partnerPanelStyleSheet());
 }
 
 void PartnerWorkspace::addActions(QVBoxLayout* column) {
