@@ -159,6 +159,9 @@ void PartnerWorkspace::refresh() {
     }
     content_ = new QWidget;
     layout()->addWidget(content_);
+    // Styled while empty: each widget of the page is polished once, as it
+    // lands in it.
+    content_->setStyleSheet(partnerPanelStyleSheet());
     const PartnerWorkspaceState& s = *state_;
     const AppColors& c = currentAppColors();
     auto* column = new QVBoxLayout(content_);
@@ -199,14 +202,15 @@ void PartnerWorkspace::refresh() {
                                            "их в «Реквизиты и контакты»."),
                             QStringLiteral("partner-requisites-missing"), c.warning));
     }
-    QScrollArea* scroll = partnerScrollArea(mainPanel(), QStringLiteral("partner-workspace-scroll"));
+    QScrollArea* scroll = partnerScrollArea(QStringLiteral("partner-workspace-scroll"));
+    column->addWidget(scroll, 1);
+    setPartnerScrollContent(scroll, mainPanel());
     // A kept page the new content no longer shows goes.
     if (kept_ && kept_->parentWidget() == nullptr) {
         kept_->deleteLater();
         kept_ = nullptr;
         keptKey_.clear();
     }
-    column->addWidget(scroll, 1);
     const bool pagingShown = s.staffView || !s.capabilities.fleetStatistics;
     if (pagingShown && (s.morePartners || s.moreBikes || s.moreRentals)) {
         auto* row = new QWidget;
@@ -228,8 +232,6 @@ void PartnerWorkspace::refresh() {
                  [this] { run(loadMorePartnerFleet(state_, "rentals")); });
         column->addWidget(row);
     }
-    // Styled once it is in place: each widget of the page is polished once.
-    content_->setStyleSheet(partnerPanelStyleSheet());
 }
 
 void PartnerWorkspace::addActions(QVBoxLayout* column) {
