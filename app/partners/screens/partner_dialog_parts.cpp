@@ -24,13 +24,25 @@ QFrame* partnerCard(const QString& objectName, QVBoxLayout*& layout) {
     return card;
 }
 
-QScrollArea* partnerScrollArea(QWidget* content, const QString& objectName) {
+QScrollArea* partnerScrollArea(const QString& objectName) {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // The page shows through; no style sheet here, which would restyle the
+    // whole content each time the area is placed.
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+void setPartnerScrollContent(QScrollArea* scroll, QWidget* content) {
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+}
+
+QScrollArea* partnerScrollArea(QWidget* content, const QString& objectName) {
+    QScrollArea* scroll = partnerScrollArea(objectName);
+    setPartnerScrollContent(scroll, content);
     return scroll;
 }
 

@@ -23,6 +23,10 @@ QFrame* partnerCard(const QString& objectName, QVBoxLayout*& layout);
 // A frameless scroll area over `content` (resizable) that lets the page
 // background show through.
 QScrollArea* partnerScrollArea(QWidget* content, const QString& objectName);
+// The same area empty, to be placed before its content is set (the content
+// then takes the look of the page it lands in once).
+QScrollArea* partnerScrollArea(const QString& objectName);
+void setPartnerScrollContent(QScrollArea* scroll, QWidget* content);
 
 // Shows the dialog window-modally over `context`'s window, `width` wide
 // at most and 24 px inside the window's edges, and awaits its result code

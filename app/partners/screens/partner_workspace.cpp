@@ -141,13 +141,16 @@ void PartnerWorkspace::bindDialogs() {
 }
 
 void PartnerWorkspace::run(QCoro::Task<void> task) {
+    const std::uint64_t before = refreshCount_;
     static_cast<void>(refreshWorkspaceAfter(QPointer<PartnerWorkspace>(this), std::move(task)));
-    refresh();
+    // An action that ended at once has shown its outcome already.
+    if (refreshCount_ == before) refresh();
 }
 
 void PartnerWorkspace::reload() { run(loadPartnersPage(state_)); }
 
 void PartnerWorkspace::refresh() {
+    ++refreshCount_;
     // The kept statistics page leaves the old content before it goes.
     if (kept_) kept_->setParent(nullptr);
     if (content_ != nullptr) {
@@ -156,6 +159,9 @@ void PartnerWorkspace::refresh() {
     }
     content_ = new QWidget;
     layout()->addWidget(content_);
+    // Styled while empty: each widget of the page is polished once, as it
+    // lands in it.
+    content_->setStyleSheet(partnerPanelStyleSheet());
     const PartnerWorkspaceState& s = *state_;
     const AppColors& c = currentAppColors();
     auto* column = new QVBoxLayout(content_);
@@ -196,14 +202,15 @@ void PartnerWorkspace::refresh() {
                                            "их в «Реквизиты и контакты»."),
                             QStringLiteral("partner-requisites-missing"), c.warning));
     }
-    QScrollArea* scroll = partnerScrollArea(mainPanel(), QStringLiteral("partner-workspace-scroll"));
+    QScrollArea* scroll = partnerScrollArea(QStringLiteral("partner-workspace-scroll"));
+    column->addWidget(scroll, 1);
+    setPartnerScrollContent(scroll, mainPanel());
     // A kept page the new content no longer shows goes.
     if (kept_ && kept_->parentWidget() == nullptr) {
         kept_->deleteLater();
         kept_ = nullptr;
         keptKey_.clear();
     }
-    column->addWidget(scroll, 1);
     const bool pagingShown = s.staffView || !s.capabilities.fleetStatistics;
     if (pagingShown && (s.morePartners || s.moreBikes || s.moreRentals)) {
         auto* row = new QWidget;

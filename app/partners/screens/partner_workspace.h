@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +75,9 @@ private:
     std::shared_ptr<PartnerWorkspaceState> state_;
     PartnerWorkspaceServices services_;
     QWidget* content_ = nullptr;
+    // How many times the content was built, so an action that ended at once
+    // does not build it twice.
+    std::uint64_t refreshCount_ = 0;
     // The statistics page or the own fleet view is kept over rebuilds while
     // its key stays.
     QPointer<QWidget> kept_;

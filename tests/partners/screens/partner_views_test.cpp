@@ -20,7 +20,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
+#include <QUrl>
+
+#include <stdexcept>
 
 namespace nurv::testing {
 namespace {
@@ -218,6 +222,57 @@ TEST_F(PartnerViewsTest, ActionsPerCapabilitySet) {
         EXPECT_EQ(workspace.findChild<QPushButton*>(QStringLiteral("partner-action-journal")), nullptr);
         // No requisites dialog is handed in: the control is not offered.
         EXPECT_EQ(workspace.findChild<QPushButton*>(QStringLiteral("partner-action-requisites")), nullptr);
+    }
+}
+
+// A server that answers at once: the whole page load ends inside the
+// workspace's construction.
+QCoro::Task<Json> answerAtOnce(std::string method, std::string path, std::optional<Json>) {
+    const QString route = QUrl(QString::fromStdString(path)).path();
+    if (method == "GET" && route == QStringLiteral("/api/partner-rentals/capabilities")) co_return Json::object();
+    if (method == "GET" && route == QStringLiteral("/api/partner-rentals/settings")) co_return Json{{"enabled", true}};
+    if (method == "GET" && route == QStringLiteral("/api/partner-rentals/partners"))
+        co_return Json{
+            {"items", Json::array({partnerRouteRecord("pa-1", "ИП Северов"), partnerRouteRecord("pa-2", "ИП Южанин")})},
+            {"limit", 100}};
+    if (method == "GET" && route == QStringLiteral("/api/partner-rentals/bikes"))
+        co_return Json{{"items", Json::array({fleetBike(1)})}, {"limit", 100}};
+    if (method == "GET" && route == QStringLiteral("/api/partner-rentals/rentals"))
+        co_return Json{{"items", Json::array()}, {"limit", 100}};
+    if (method == "GET" && route == QStringLiteral("/api/partner-rentals/settlements"))
+        co_return Json{{"currency", "RUB"},
+                       {"paid_rent_net", "300.00"},
+                       {"accrued", "150.00"},
+                       {"paid_out", "0.00"},
+                       {"outstanding", "150.00"},
+                       {"opening_outstanding", "0.00"},
+                       {"closing_outstanding", "150.00"},
+                       {"unreconciled_count", 0},
+                       {"complete", true},
+                       {"items", Json::array()}};
+    throw std::runtime_error("no answer to " + method + " " + path);
+}
+
+TEST_F(PartnerViewsTest, AnAnswerAtOnceBuildsThePageOnceWithItsCardsStyled) {
+    PartnerRentalsApiClient atOnce(
+        answerAtOnce, database.get(), [this] { return actor; }, baseAddress, [this] { return loginScope(); });
+    auto state = makePartnersPageState("k", &atOnce, actor, true, &clock);
+    PartnerWorkspace workspace(state, PartnerWorkspaceServices{});
+    ASSERT_FALSE(state->busy);
+    // A page built twice would leave the first one waiting for its deletion.
+    EXPECT_EQ(workspace.findChildren<QScrollArea*>(QStringLiteral("partner-workspace-scroll")).size(), 1);
+    workspace.resize(1200, 800);
+    workspace.show();
+    spinPending();
+    const AppColors& colors = currentAppColors();
+    const std::vector<std::pair<QString, QColor>> cards{{QStringLiteral("partner-list-row-0-card"), colors.primaryTint},
+                                                        {QStringLiteral("partner-list-row-1-card"), colors.surface},
+                                                        {QStringLiteral("partner-bike-row-0"), colors.surface}};
+    for (const auto& [name, background] : cards) {
+        auto* card = workspace.findChild<QFrame*>(name);
+        ASSERT_NE(card, nullptr) << name.toStdString();
+        // Inside the border and the rounded corner, left of the texts.
+        EXPECT_EQ(card->grab().toImage().pixelColor(5, card->height() / 2), background) << name.toStdString();
     }
 }
 

@@ -103,6 +103,27 @@ protected:
     }
 };
 
+TEST_F(PayrollScreenTest, RowsKeepTheirLookFromTheListsOneSheet) {
+    auto view = make();
+    settle();
+    QWidget* ivan = child(view.get(), "payroll-row-7");
+    QWidget* olga = child(view.get(), "payroll-row-8");
+    ASSERT_NE(ivan, nullptr);
+    ASSERT_NE(olga, nullptr);
+    const AppColors& colors = currentAppColors();
+    // The first row is the selected one, left of its texts.
+    EXPECT_EQ(ivan->grab().toImage().pixelColor(4, ivan->height() / 2), colors.primaryTint);
+    EXPECT_NE(olga->grab().toImage().pixelColor(4, olga->height() / 2), colors.primaryTint);
+    const std::vector<std::pair<const char*, QColor>> texts{{"payroll-row-7-debts", colors.warning},
+                                                            {"payroll-row-7-to-pay", colors.text}};
+    for (const auto& [name, color] : texts) {
+        auto* label = child<QLabel>(view.get(), name);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->palette().color(label->foregroundRole()), color) << name;
+    }
+    EXPECT_EQ(child<QLabel>(view.get(), "payroll-row-7-to-pay")->font().weight(), QFont::Bold);
+}
+
 TEST_F(PayrollScreenTest, PendingViewUntilTheMonthsSnapshotThenTheRows) {
     script->answer = false;
     {

@@ -44,20 +44,21 @@ QProgressBar* panelBusyBar(const QString& key) {
     return bar;
 }
 
+// A card of a list: its look comes from partnerPanelStyleSheet(), set once
+// over the whole page rather than on each of its many cards.
 QFrame* panelListCard(const QString& key, const QString& title, const QString& subtitle, bool selected) {
-    const AppColors& c = currentAppColors();
     auto* card = new QFrame;
     card->setObjectName(key);
-    card->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-            .arg(key, (selected ? c.primaryTint : c.surface).name(), (selected ? c.primary : c.border).name()));
+    card->setProperty("partnerCard", selected ? QStringLiteral("selected") : QStringLiteral("plain"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(4);
-    auto* titleLabel = panelText(title, key + QStringLiteral("-title"), QStringLiteral("font-weight: 700;"));
+    QLabel* titleLabel = panelText(title, key + QStringLiteral("-title"));
+    titleLabel->setProperty("partnerCardText", QStringLiteral("title"));
     column->addWidget(titleLabel);
-    column->addWidget(panelText(subtitle, key + QStringLiteral("-subtitle"),
-                                QStringLiteral("font-size: 12px; color: %1;").arg(c.textMuted.name())));
+    QLabel* subtitleLabel = panelText(subtitle, key + QStringLiteral("-subtitle"));
+    subtitleLabel->setProperty("partnerCardText", QStringLiteral("subtitle"));
+    column->addWidget(subtitleLabel);
     return card;
 }
 
@@ -88,6 +89,16 @@ private:
 };
 
 }  // namespace
+
+QString partnerPanelStyleSheet() {
+    const AppColors& c = currentAppColors();
+    return QStringLiteral(
+               "QFrame[partnerCard=\"plain\"] { background: %1; border: 1px solid %2; border-radius: 10px; }"
+               "QFrame[partnerCard=\"selected\"] { background: %3; border: 1px solid %4; border-radius: 10px; }"
+               "QLabel[partnerCardText=\"title\"] { font-weight: 700; }"
+               "QLabel[partnerCardText=\"subtitle\"] { font-size: 12px; color: %5; }")
+        .arg(c.surface.name(), c.border.name(), c.primaryTint.name(), c.primary.name(), c.textMuted.name());
+}
 
 int settlementTileColumns(int width) { return width >= 760 ? 4 : width >= 440 ? 2 : 1; }
 

@@ -7,6 +7,7 @@
 
 #include "partners/model/partner_cabinet_rows.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +16,10 @@
 #include <vector>
 
 namespace nurv {
+
+// The look of the panels' list cards (partners, bikes, rentals), set once on
+// the page that holds the panels.
+QString partnerPanelStyleSheet();
 
 // Columns of the settlement tiles: 4 from 760, 2 from 440, else 1.
 int settlementTileColumns(int width);

@@ -29,6 +29,13 @@ QLabel* monthViewLabel(const QString& text, const QColor& color, int weight = 40
     return label;
 }
 
+// A text of the row list; its look is the list's style sheet's for the kind.
+QLabel* rowListLabel(const QString& text, const char* kind) {
+    auto* label = new QLabel(text);
+    label->setProperty("payrollText", QString::fromLatin1(kind));
+    return label;
+}
+
 // A cell of one or two lines.
 QWidget* monthViewCell(QLabel* first, QLabel* second, Qt::Alignment alignment) {
     auto* cell = new QWidget;
@@ -96,12 +103,28 @@ QString payrollPayButtonText(const PayrollEmployeeRow& row) {
     return QStringLiteral("Проверить серверный расчёт");
 }
 
+QString payrollRowListStyleSheet() {
+    const AppColors& c = currentAppColors();
+    return QStringLiteral(
+               "QFrame[payrollRow=\"plain\"] { border-top: 1px solid %1; background: transparent; }"
+               "QFrame[payrollRow=\"selected\"] { border-top: 1px solid %1; background: %2; }"
+               "QLabel[payrollText=\"caption\"] { color: %3; font-weight: 700; font-size: 12px; }"
+               "QLabel[payrollText=\"name\"] { color: %4; font-weight: 600; }"
+               "QLabel[payrollText=\"note\"] { color: %3; font-size: 12px; }"
+               "QLabel[payrollText=\"plain\"] { color: %4; }"
+               "QLabel[payrollText=\"quiet\"] { color: %3; }"
+               "QLabel[payrollText=\"danger\"] { color: %5; }"
+               "QLabel[payrollText=\"debt\"] { color: %6; font-weight: 600; }"
+               "QLabel[payrollText=\"total\"] { color: %4; font-weight: 700; }")
+        .arg(c.border.name(), c.primaryTint.name(), c.textSecondary.name(), c.text.name(), c.danger.name(),
+             c.warning.name());
+}
+
 PayrollRowList::PayrollRowList(const std::vector<PayrollEmployeeRow>& rows,
                                std::optional<std::int64_t> selectedEmployeeId,
                                std::function<void(const PayrollEmployeeRow&)> select, QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("payroll-row-list"));
-    const AppColors& colors = currentAppColors();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -111,7 +134,7 @@ PayrollRowList::PayrollRowList(const std::vector<PayrollEmployeeRow>& rows,
     headerRow->setContentsMargins(12, 6, 12, 6);
     int column = 0;
     for (const auto& [text, flex] : kPayrollColumns) {
-        QLabel* caption = monthViewLabel(QString::fromUtf8(text), colors.textSecondary, 700, 12);
+        QLabel* caption = rowListLabel(QString::fromUtf8(text), "caption");
         caption->setWordWrap(true);
         caption->setAlignment(column < 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
         headerRow->addWidget(caption, flex);
@@ -126,43 +149,39 @@ PayrollRowList::PayrollRowList(const std::vector<PayrollEmployeeRow>& rows,
         const QString key = QStringLiteral("payroll-row-%1").arg(row.employee.id);
         frame->setObjectName(key);
         const bool selected = selectedEmployeeId && *selectedEmployeeId == row.employee.id;
-        frame->setStyleSheet(
-            QStringLiteral("QFrame#%1 { border-top: 1px solid %2; background: %3; }")
-                .arg(key, colors.border.name(), selected ? colors.primaryTint.name() : QStringLiteral("transparent")));
+        frame->setProperty("payrollRow", selected ? QStringLiteral("selected") : QStringLiteral("plain"));
         auto* cells = new QHBoxLayout(frame);
         cells->setContentsMargins(12, 8, 12, 8);
         const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
         const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-        cells->addWidget(
-            monthViewCell(monthViewLabel(toQString(employeeDisplayName(row.employee)), colors.text, 600),
-                          monthViewLabel(toQString(trimText(row.employee.phone)), colors.textSecondary, 400, 12), left),
-            4);
-        QLabel* points = monthViewLabel(toQString(row.pointsText), colors.text);
+        cells->addWidget(monthViewCell(rowListLabel(toQString(employeeDisplayName(row.employee)), "name"),
+                                       rowListLabel(toQString(trimText(row.employee.phone)), "note"), left),
+                         4);
+        QLabel* points = rowListLabel(toQString(row.pointsText), "plain");
         points->setWordWrap(true);
         cells->addWidget(monthViewCell(points, nullptr, left), 3);
-        cells->addWidget(monthViewCell(monthViewLabel(rubles(row.shiftsAmount), colors.text),
-                                       monthViewLabel(QString::number(payrollShiftDays(row)) + QStringLiteral(" смен"),
-                                                      colors.textSecondary, 400, 12),
-                                       right),
-                         2);
-        const std::pair<double, QColor> plain[] = {{row.repairBonus, colors.text}, {row.partsBonus, colors.text},
-                                                   {row.bikeBonus, colors.text},   {row.advances, colors.text},
-                                                   {row.penalties, colors.danger}, {row.paidOut, colors.text}};
-        for (const auto& [amount, color] : plain)
-            cells->addWidget(monthViewCell(monthViewLabel(rubles(amount), color), nullptr, right), 2);
+        cells->addWidget(
+            monthViewCell(rowListLabel(rubles(row.shiftsAmount), "plain"),
+                          rowListLabel(QString::number(payrollShiftDays(row)) + QStringLiteral(" смен"), "note"),
+                          right),
+            2);
+        const std::pair<double, const char*> plain[] = {{row.repairBonus, "plain"}, {row.partsBonus, "plain"},
+                                                        {row.bikeBonus, "plain"},   {row.advances, "plain"},
+                                                        {row.penalties, "danger"},  {row.paidOut, "plain"}};
+        for (const auto& [amount, kind] : plain)
+            cells->addWidget(monthViewCell(rowListLabel(rubles(amount), kind), nullptr, right), 2);
         const double debts = earlierDebtsSum(row);
-        QLabel* debtLabel = debts > 0 ? monthViewLabel(rubles(debts), colors.warning, 600)
-                                      : monthViewLabel(QStringLiteral("—"), colors.textSecondary);
+        QLabel* debtLabel =
+            debts > 0 ? rowListLabel(rubles(debts), "debt") : rowListLabel(QStringLiteral("—"), "quiet");
         debtLabel->setObjectName(key + QStringLiteral("-debts"));
         cells->addWidget(monthViewCell(debtLabel, nullptr, right), 2);
         QLabel* toPay = nullptr;
         QLabel* monthLine = nullptr;
         if (debts > 0) {
-            toPay = monthViewLabel(rubles(payrollRowTotalToPay(row)), colors.text, 700);
-            monthLine = monthViewLabel(QStringLiteral("за месяц ") + rubles(payrollRowPayable(row)),
-                                       colors.textSecondary, 400, 12);
+            toPay = rowListLabel(rubles(payrollRowTotalToPay(row)), "total");
+            monthLine = rowListLabel(QStringLiteral("за месяц ") + rubles(payrollRowPayable(row)), "note");
         } else {
-            toPay = monthViewLabel(rubles(payrollRowPayable(row)), colors.text, 700);
+            toPay = rowListLabel(rubles(payrollRowPayable(row)), "total");
         }
         toPay->setObjectName(key + QStringLiteral("-to-pay"));
         cells->addWidget(monthViewCell(toPay, monthLine, right), 2);

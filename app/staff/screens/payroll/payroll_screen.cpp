@@ -346,6 +346,8 @@ QWidget* normalView(PayrollScreenView* view, const std::vector<PayrollEmployeeRo
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
+    // Styled once in place: every row is polished once.
+    list->setStyleSheet(payrollRowListStyleSheet());
     auto* body = new QHBoxLayout;
     body->setSpacing(12);
     body->addWidget(scroll, 1);
