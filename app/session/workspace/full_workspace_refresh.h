@@ -23,7 +23,6 @@
 
 namespace nurv {
 
-class EventLoopTurns;
 class MainDatabase;
 class UsersRepository;
 
@@ -85,8 +84,6 @@ struct FullRefreshServices {
     UsersRepository& users;
     MainDatabase& database;  // the selected point store and the outbox
     const Clock& clock;
-    // The pauses between the pass's long steps; none: the pass runs in one go.
-    EventLoopTurns* turns = nullptr;
 };
 
 // The point the workspace works at after a pass, none for all points: the

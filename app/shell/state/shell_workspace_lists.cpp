@@ -91,8 +91,7 @@ QCoro::Task<void> ShellWorkspaceLists::refreshFully() {
     std::exception_ptr failure;
     try {
         MainDatabase& database = services_.syncTransport.get().database();
-        const FullRefreshServices services{reader(), users(), database, shell_.clock(), &shell_.nextLoad.turns};
-        co_await refreshWorkspaceFully(*this, services);
+        co_await refreshWorkspaceFully(*this, FullRefreshServices{reader(), users(), database, shell_.clock()});
     } catch (...) {
         failure = std::current_exception();
     }
