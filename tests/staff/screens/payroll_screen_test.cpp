@@ -124,6 +124,35 @@ TEST_F(PayrollScreenTest, RowsKeepTheirLookFromTheListsOneSheet) {
     EXPECT_EQ(child<QLabel>(view.get(), "payroll-row-7-to-pay")->font().weight(), QFont::Bold);
 }
 
+// The row list is see-through in both themes: below its rows the page
+// shows, not the default palette's light grey (in the dark theme the
+// rows' light texts were unreadable on it).
+TEST_F(PayrollScreenTest, TheRowListShowsThePageBelowItsRowsInBothThemes) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        QWidget page;
+        registerAppPalette(&page, dark);
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, currentAppColors().pageBackground);
+        page.setPalette(palette);
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new PayrollScreenView([this] { return inputs(); }, clock));
+        page.resize(1400, 760);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        settle();
+        QWidget* list = child(&page, "payroll-row-list");
+        ASSERT_NE(list, nullptr);
+        const QImage shot = page.grab().toImage();
+        const QPoint below = list->mapTo(&page, QPoint(list->width() / 2, list->height() - 4));
+        EXPECT_EQ(shot.pixelColor(below), currentAppColors().pageBackground);
+    }
+    setAppDarkMode(false);
+}
+
 TEST_F(PayrollScreenTest, PendingViewUntilTheMonthsSnapshotThenTheRows) {
     script->answer = false;
     {

@@ -105,7 +105,10 @@ QString payrollPayButtonText(const PayrollEmployeeRow& row) {
 
 QString payrollRowListStyleSheet() {
     const AppColors& c = currentAppColors();
+    // The list itself stays see-through: a widget with a sheet of its own
+    // would otherwise be painted in the default palette, not the theme's.
     return QStringLiteral(
+               "QFrame#payroll-row-list { background: transparent; }"
                "QFrame[payrollRow=\"plain\"] { border-top: 1px solid %1; background: transparent; }"
                "QFrame[payrollRow=\"selected\"] { border-top: 1px solid %1; background: %2; }"
                "QLabel[payrollText=\"caption\"] { color: %3; font-weight: 700; font-size: 12px; }"
