@@ -7,66 +7,112 @@
 #include "core/base/text.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
+#include <utility>
 
 namespace nurv {
 
-std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock& clock, std::size_t limit,
-                                            EntityQueryMemo* memo) {
-    const std::map<std::string, double> debts = sumOpenClientDebts(store, clock, std::nullopt, memo);
+namespace {
 
-    // The chosen client of each identity key, what the choice needs of its
-    // row and its sort name, in parallel vectors so the large records are
-    // moved as little as possible; without a memo no row is kept.
-    std::vector<ClientRecord> records;
-    std::vector<ClientRowFacts> chosenRows;
-    std::vector<std::string> sortNames;
-    std::unordered_map<std::string, std::size_t> slotOfKey;
-    // Room for every row up front: growing a list of 50 000 large records
-    // moves each several times into fresh memory.
-    const std::size_t rowCount = countCachedEntities(store, "clients", memo, std::nullopt);
-    records.reserve(rowCount);
-    chosenRows.reserve(rowCount);
-    sortNames.reserve(rowCount);
-    slotOfKey.reserve(rowCount);
-    forEachCachedEntity(store, "clients", memo, std::nullopt, [&](const CachedEntityRecord& row) {
-        const auto debt = debts.find(row.entity_id);
+// The list built row by row: the chosen client of each identity key, what
+// the choice needs of its row and its sort name, in parallel vectors so the
+// large records are moved as little as possible; no row is kept.
+class ClientListBuilder {
+public:
+    ClientListBuilder(std::map<std::string, double> debts, std::size_t rowCount) : debts_(std::move(debts)) {
+        // Room for every row up front: growing a list of 50 000 large
+        // records moves each several times into fresh memory.
+        records_.reserve(rowCount);
+        chosenRows_.reserve(rowCount);
+        sortNames_.reserve(rowCount);
+        slotOfKey_.reserve(rowCount);
+    }
+
+    void add(const CachedEntityRecord& row) {
+        const auto debt = debts_.find(row.entity_id);
         // Built at the end of the list, where a new person stays; taken off
         // again when it is left out or replaces an earlier candidate.
-        ClientRecord& record = records.emplace_back();
-        projectClientRecordInto(record, row, debt == debts.end() ? 0.0 : debt->second);
+        ClientRecord& record = records_.emplace_back();
+        projectClientRecordInto(record, row, debt == debts_.end() ? 0.0 : debt->second);
         std::string name = clientDisplayName(record);
         if (isBlank(name) && isBlank(record.phone)) {
-            records.pop_back();
+            records_.pop_back();
             return;
         }
-        const std::size_t last = records.size() - 1;
-        const auto placed = slotOfKey.try_emplace(clientIdentityKey(record), last);
+        const std::size_t last = records_.size() - 1;
+        const auto placed = slotOfKey_.try_emplace(clientIdentityKey(record), last);
         if (placed.second) {
-            chosenRows.push_back(clientRowFacts(row));
-            sortNames.push_back(std::move(name));
+            chosenRows_.push_back(clientRowFacts(row));
+            sortNames_.push_back(std::move(name));
             return;
         }
         const std::size_t index = placed.first->second;
         const ClientRowFacts facts = clientRowFacts(row);
-        if (preferClientCandidate(records[index], chosenRows[index], record, facts)) {
-            records[index] = std::move(record);
-            chosenRows[index] = facts;
-            sortNames[index] = std::move(name);
+        if (preferClientCandidate(records_[index], chosenRows_[index], record, facts)) {
+            records_[index] = std::move(record);
+            chosenRows_[index] = facts;
+            sortNames_[index] = std::move(name);
         }
-        records.pop_back();
-    });
+        records_.pop_back();
+    }
 
-    std::vector<std::size_t> order(records.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&sortNames](std::size_t a, std::size_t b) {
-        return compareUtf16(sortNames[a], sortNames[b]) < 0;
-    });
-    moveIntoOrder(records, order);
-    if (records.size() > limit) records.resize(limit);
-    // The room reserved for every row is not kept with the list.
-    records.shrink_to_fit();
-    return records;
+    // Sorted by display name, at most `limit`.
+    std::vector<ClientRecord> finish(std::size_t limit) {
+        std::vector<std::size_t> order(records_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+            return compareUtf16(sortNames_[a], sortNames_[b]) < 0;
+        });
+        moveIntoOrder(records_, order);
+        if (records_.size() > limit) records_.resize(limit);
+        // The room reserved for every row is not kept with the list.
+        records_.shrink_to_fit();
+        return std::move(records_);
+    }
+
+private:
+    std::map<std::string, double> debts_;
+    std::vector<ClientRecord> records_;
+    std::vector<ClientRowFacts> chosenRows_;
+    std::vector<std::string> sortNames_;
+    std::unordered_map<std::string, std::size_t> slotOfKey_;
+};
+
+}  // namespace
+
+std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock& clock, std::size_t limit,
+                                            EntityQueryMemo* memo) {
+    ClientListBuilder list(sumOpenClientDebts(store, clock, std::nullopt, memo),
+                           countCachedEntities(store, "clients", memo, std::nullopt));
+    forEachCachedEntity(store, "clients", memo, std::nullopt,
+                        [&list](const CachedEntityRecord& row) { list.add(row); });
+    return list.finish(limit);
+}
+
+QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(EntityCacheStore& store,
+                                                                                const Clock& clock, std::size_t limit,
+                                                                                EntityQueryMemo& memo,
+                                                                                EventLoopTurns& turns,
+                                                                                ClientListSlices slices) {
+    std::map<std::string, double> debts = sumOpenClientDebts(store, clock, std::nullopt, &memo);
+    const bool afterDebts = co_await turns.next();
+    if (!afterDebts) co_return std::nullopt;
+    const CachedRows rows = memo.memoizedEntityQuery("clients", std::nullopt);
+    const bool afterRead = co_await turns.next();
+    if (!afterRead) co_return std::nullopt;
+    ClientListBuilder list(std::move(debts), rows->size());
+    const std::size_t step = std::max<std::size_t>(slices.rowsPerCheck, 1);
+    auto sliceStart = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < rows->size(); ++at) {
+        list.add((*rows)[at]);
+        const bool checkpoint = (at + 1) % step == 0 && at + 1 < rows->size();
+        if (!checkpoint || std::chrono::steady_clock::now() - sliceStart < slices.budget) continue;
+        const bool afterSlice = co_await turns.next();
+        if (!afterSlice) co_return std::nullopt;
+        sliceStart = std::chrono::steady_clock::now();
+    }
+    co_return list.finish(limit);
 }
 
 std::vector<ClientDebtRecord> listCachedClientDebts(EntityCacheStore& store, const Clock& clock,

@@ -9,7 +9,12 @@
 #include "cache/records/client_record.h"
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/entity_cache_store.h"
+#include "core/async/event_loop_turns.h"
 #include "core/base/clock.h"
+
+#include <QCoroTask>
+
+#include <chrono>
 
 #include <cstddef>
 #include <map>
@@ -24,6 +29,23 @@ namespace nurv {
 // phone are left out.
 std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock& clock, std::size_t limit = 10000,
                                             EntityQueryMemo* memo = nullptr);
+
+// How the sliced list gives the event loop its turns: the time it may hold
+// the loop at most (about), looked at every `rowsPerCheck` rows.
+struct ClientListSlices {
+    std::chrono::steady_clock::duration budget = std::chrono::milliseconds(30);
+    std::size_t rowsPerCheck = 256;
+};
+
+// The same list as listCachedClients through the pass's memo, built in
+// slices with a turn of the event loop between them (after the debts, after
+// the one read of the client rows, then whenever a slice has used its
+// budget); none when the turns are stopped meanwhile.
+QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(EntityCacheStore& store,
+                                                                                const Clock& clock, std::size_t limit,
+                                                                                EntityQueryMemo& memo,
+                                                                                EventLoopTurns& turns,
+                                                                                ClientListSlices slices = {});
 
 // The debts of one client (all clients when the id is blank or absent),
 // only the open ones when asked, newest first. Debts without a readable

@@ -9,6 +9,9 @@
 #include "core/base/text.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -20,48 +23,82 @@ std::string trimmedOr(const std::optional<std::string>& text) { return text ? tr
 
 }  // namespace
 
-void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCacheListReader& reader,
-                                     EntityQueryMemo& memo) {
-    const std::optional<RentalPoint> point = shell.scopedPointOfWorkspace();
-    const std::string identity = nameOrCodeOfPoint(point);
+namespace {
 
-    std::vector<InventoryItemRecord> bikes = reader.listCachedBikes(point, &memo);
-    std::vector<RentalRecord> running = loadAllOpenRentals(reader, &memo);
-    RentalTimelinePage closed = loadTerminalRentalTimelinePage(reader, point, &memo);
-    std::vector<BookingRecord> bookings = listCachedBookings(reader, point, &memo);
-
-    const std::string pointName = point ? toLowerText(trimText(point->name)) : std::string();
+// What the scope's reads give, before any of it reaches the shell.
+struct RentalScopeRead {
+    std::optional<RentalPoint> point;
+    std::string identity;
+    std::vector<InventoryItemRecord> bikes;
+    std::vector<RentalRecord> running;
+    RentalTimelinePage closed;
+    std::vector<BookingRecord> bookings;
     std::vector<RentalRecord> open;
-    for (const RentalRecord& rental : running) {
-        if (pointName.empty() || toLowerText(trimText(rental.point_name)) == pointName) open.push_back(rental);
-    }
-    std::vector<RentalRecord> rentalList = open;
-    rentalList.insert(rentalList.end(), closed.items.begin(), closed.items.end());
-    bikes = releaseBikesWithoutOpenRental(bikes, running);
+    std::vector<RentalRecord> rentalList;
+    std::map<std::string, RentalPoint> pointMap;
+    std::vector<CashIncomeRecord> incomes;
+};
 
-    std::map<std::string, RentalPoint> pointMap = shell.workspaceLists().rentalPointMap;
-    if (pointMap.empty()) pointMap = mapRentalsToPoints(reader, &memo);
-    std::set<std::string> groupIds;
-    for (const RentalRecord& rental : rentalList) {
-        std::string group = trimmedOr(rental.group_id);
-        if (!group.empty()) groupIds.insert(std::move(group));
-    }
-    std::vector<CashIncomeRecord> incomes = shell.listRentalIncomeOperations(groupIds, pointMap);
+using RentalScopeStep = std::function<void(RentalScopeRead&)>;
 
-    if (nameOrCodeOfPoint(shell.scopedPointOfWorkspace()) != identity) throw StateError(kRentalScopePointChanged);
+// The reads one after another: each a step of its own, so that a sliced
+// refresh can let the event loop turn between them.
+std::vector<RentalScopeStep> rentalScopeReadSteps(WorkspaceListsShell& shell, const EntityCacheListReader& reader,
+                                                  EntityQueryMemo& memo) {
+    WorkspaceListsShell* lists = &shell;
+    const EntityCacheListReader* from = &reader;
+    EntityQueryMemo* pass = &memo;
+    return {
+        [lists, from, pass](RentalScopeRead& read) {
+            read.point = lists->scopedPointOfWorkspace();
+            read.identity = nameOrCodeOfPoint(read.point);
+            read.bikes = from->listCachedBikes(read.point, pass);
+        },
+        [from, pass](RentalScopeRead& read) { read.running = loadAllOpenRentals(*from, pass); },
+        [from, pass](RentalScopeRead& read) {
+            read.closed = loadTerminalRentalTimelinePage(*from, read.point, pass);
+            read.bookings = listCachedBookings(*from, read.point, pass);
+        },
+        [lists, from, pass](RentalScopeRead& read) {
+            const std::string pointName = read.point ? toLowerText(trimText(read.point->name)) : std::string();
+            for (const RentalRecord& rental : read.running) {
+                if (pointName.empty() || toLowerText(trimText(rental.point_name)) == pointName)
+                    read.open.push_back(rental);
+            }
+            read.rentalList = read.open;
+            read.rentalList.insert(read.rentalList.end(), read.closed.items.begin(), read.closed.items.end());
+            read.bikes = releaseBikesWithoutOpenRental(read.bikes, read.running);
+        },
+        [lists, from, pass](RentalScopeRead& read) {
+            read.pointMap = lists->workspaceLists().rentalPointMap;
+            if (read.pointMap.empty()) read.pointMap = mapRentalsToPoints(*from, pass);
+        },
+        [lists](RentalScopeRead& read) {
+            std::set<std::string> groupIds;
+            for (const RentalRecord& rental : read.rentalList) {
+                std::string group = trimmedOr(rental.group_id);
+                if (!group.empty()) groupIds.insert(std::move(group));
+            }
+            read.incomes = lists->listRentalIncomeOperations(groupIds, read.pointMap);
+        },
+    };
+}
+
+void applyRentalScope(WorkspaceListsShell& shell, RentalScopeRead read) {
+    if (nameOrCodeOfPoint(shell.scopedPointOfWorkspace()) != read.identity) throw StateError(kRentalScopePointChanged);
 
     WorkspaceLists& lists = shell.workspaceLists();
     restartHistoryPaging(lists);
-    lists.bikes = std::move(bikes);
-    lists.openRentals = std::move(open);
-    lists.runningRentals = std::move(running);
-    lists.rentalList = std::move(rentalList);
-    lists.rentalListPoint = identity;
-    lists.rentalHistoryCursor = closed.nextCursor;
-    lists.hasMoreRentalHistory = closed.hasMore;
-    lists.bookings = std::move(bookings);
-    lists.rentalPointMap = std::move(pointMap);
-    lists.rentalIncomes = std::move(incomes);
+    lists.bikes = std::move(read.bikes);
+    lists.openRentals = std::move(read.open);
+    lists.runningRentals = std::move(read.running);
+    lists.rentalList = std::move(read.rentalList);
+    lists.rentalListPoint = read.identity;
+    lists.rentalHistoryCursor = read.closed.nextCursor;
+    lists.hasMoreRentalHistory = read.closed.hasMore;
+    lists.bookings = std::move(read.bookings);
+    lists.rentalPointMap = std::move(read.pointMap);
+    lists.rentalIncomes = std::move(read.incomes);
     lists.selectedBike = findInventoryItemInList(shell, lists.selectedBike);
     lists.selectedRental = findRentalInList(shell, lists.selectedRental);
     lists.selectedBooking = findBookingInList(shell, lists.selectedBooking);
@@ -71,6 +108,31 @@ void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCac
                       [](const InventoryItemRecord& bike) { return isInventoryItemAvailable(bike); }));
     lists.busyBikeCount = lists.bikeCount - lists.freeBikeCount;
     shell.collectOnlineRequestKeys();
+}
+
+}  // namespace
+
+void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCacheListReader& reader,
+                                     EntityQueryMemo& memo) {
+    RentalScopeRead read;
+    for (const RentalScopeStep& step : rentalScopeReadSteps(shell, reader, memo)) step(read);
+    applyRentalScope(shell, std::move(read));
+}
+
+QCoro::Task<bool> refreshRentalsAndInventoryScopeInSlices(WorkspaceListsShell& shell,
+                                                          const EntityCacheListReader& reader, EntityQueryMemo& memo,
+                                                          EventLoopTurns& turns) {
+    RentalScopeRead read;
+    const std::vector<RentalScopeStep> steps = rentalScopeReadSteps(shell, reader, memo);
+    for (std::size_t at = 0; at < steps.size(); ++at) {
+        if (at > 0) {
+            const bool turned = co_await turns.next();
+            if (!turned) co_return false;
+        }
+        steps[at](read);
+    }
+    applyRentalScope(shell, std::move(read));
+    co_return true;
 }
 
 void refreshClientPhotosScope(WorkspaceListsShell& shell) {

@@ -6,6 +6,9 @@
 
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/lists/workspace_lists_shell.h"
+#include "core/async/event_loop_turns.h"
+
+#include <QCoroTask>
 
 #include <optional>
 #include <vector>
@@ -18,6 +21,14 @@ inline constexpr const char* kRentalScopePointChanged = "Point changed during sc
 // with kRentalScopePointChanged and the shell keeps every previous value.
 void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCacheListReader& reader,
                                      EntityQueryMemo& memo);
+
+// The same refresh with a turn of the event loop between its reads (the
+// bikes, the running rentals, the closed ones and bookings, the rental-to-
+// point map, the incomes); false, the shell untouched, when the turns are
+// stopped meanwhile.
+QCoro::Task<bool> refreshRentalsAndInventoryScopeInSlices(WorkspaceListsShell& shell,
+                                                          const EntityCacheListReader& reader, EntityQueryMemo& memo,
+                                                          EventLoopTurns& turns);
 
 // The client photo queue list, read again.
 void refreshClientPhotosScope(WorkspaceListsShell& shell);

@@ -4,6 +4,7 @@
 #include "cache/lists/catalog_repair_scope_refresh.h"
 #include "cache/lists/rentals_scope_refresh.h"
 #include "cache/store/outbox_event_record.h"
+#include "core/async/event_loop_turns.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "session/records/role_words.h"
@@ -20,6 +21,61 @@ namespace {
 
 std::string trimmedExternalId(const RentalPoint& point) {
     return point.external_id ? trimText(*point.external_id) : std::string();
+}
+
+bool passStillCurrent(FullRefreshShell& shell, std::int64_t login) {
+    return shell.isWorkspaceMounted() && shell.isSignedIn() && shell.loginGeneration() == login;
+}
+
+// Lets the event loop turn between two long steps; false when the pass ends
+// here: its turns were stopped (the shell is being torn down, so it is not
+// read again), or the workspace, the sign-in or the login changed meanwhile.
+QCoro::Task<bool> passGoesOnAfterTurn(FullRefreshShell& shell, EventLoopTurns* turns, std::int64_t login) {
+    if (turns == nullptr) co_return true;
+    const bool turned = co_await turns->next();
+    if (!turned) co_return false;
+    co_return passStillCurrent(shell, login);
+}
+
+// The long step after which the selected section has its data; the view is
+// drawn then, so that the first screen is usable before the pass ends.
+enum class FirstScreenStep { clients, rentals, repairs, none };
+
+FirstScreenStep firstScreenStepOf(AppSection section) {
+    switch (section) {
+        case AppSection::clients:
+            return FirstScreenStep::clients;
+        case AppSection::home:
+        case AppSection::rental:
+        case AppSection::bookings:
+        case AppSection::inventory:
+            return FirstScreenStep::rentals;
+        case AppSection::repair:
+        case AppSection::workshop:
+            return FirstScreenStep::repairs;
+        default:
+            return FirstScreenStep::none;
+    }
+}
+
+// Draws the view after `done` when that step gives the first screen of a
+// pass that turns the loop (a pass in one go draws once, at its start).
+void drawFirstScreenAfter(FullRefreshShell& shell, const FullRefreshServices& services, FirstScreenStep done,
+                          FirstScreenStep first) {
+    if (services.turns != nullptr && done == first) shell.rebuildWorkspaceView();
+}
+
+// The client list of the pass: in slices between turns when the pass has
+// turns, else in one go; none when the pass ends during it.
+QCoro::Task<std::optional<std::vector<ClientRecord>>> passClientList(FullRefreshShell& shell,
+                                                                     const FullRefreshServices& services,
+                                                                     EntityQueryMemo& memo, std::int64_t login) {
+    EntityCacheStore& store = services.reader.store();
+    if (services.turns == nullptr) co_return listCachedClients(store, services.clock, kCachedListCap, &memo);
+    std::optional<std::vector<ClientRecord>> clients =
+        co_await listCachedClientsInSlices(store, services.clock, kCachedListCap, memo, *services.turns);
+    if (!clients || !passStillCurrent(shell, login)) co_return std::nullopt;
+    co_return clients;
 }
 
 }  // namespace
@@ -64,11 +120,13 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
 
     const std::int64_t login = shell.loginGeneration();
     co_await shell.refreshAccountAuthority();
-    if (!shell.isWorkspaceMounted() || !shell.isSignedIn() || shell.loginGeneration() != login) co_return;
+    if (!passStillCurrent(shell, login)) co_return;
 
     shell.applyRejectedServerStateForScope();
     shell.loadGlobalSettingsCategories();
     shell.rebuildWorkspaceView();
+    const bool afterRebuild = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterRebuild) co_return;
 
     const EntityCacheListReader& reader = services.reader;
     EntityQueryMemo memo = reader.newMemo();
@@ -90,7 +148,19 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
         clearSelectedPoint(services.database);
     scope.selectedPoint = chosen;
 
-    shell.setClients(listCachedClients(reader.store(), services.clock, kCachedListCap, &memo));
+    // The long steps of a season (the client list, the report cache, the
+    // rentals and bikes, the repairs and catalog, the tasks, the cash data,
+    // the users) each run on a turn of the event loop of their own, so that
+    // the window stays responsive.
+    const bool beforeClients = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!beforeClients) co_return;
+    std::optional<std::vector<ClientRecord>> clients = co_await passClientList(shell, services, memo, login);
+    if (!clients) co_return;
+    shell.setClients(std::move(*clients));
+    const FirstScreenStep firstScreen = firstScreenStepOf(shell.selectedSection());
+    drawFirstScreenAfter(shell, services, FirstScreenStep::clients, firstScreen);
+    const bool afterClients = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterClients) co_return;
 
     const std::optional<RentalPoint> point = currentScopedPoint(scope);
     const AppSection section = shell.selectedSection();
@@ -103,15 +173,31 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
         shell.reportCache() = reports;
     }
 
+    const bool beforeRentals = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!beforeRentals) co_return;
     // Bikes count as rented only while a running rental of any point holds
     // them: every running rental is read, not a first page of them. The
     // rental-to-point map is built afresh for this pass.
     shell.workspaceLists().rentalPointMap.clear();
-    refreshRentalsAndInventoryScope(shell, reader, memo);
+    if (services.turns == nullptr) {
+        refreshRentalsAndInventoryScope(shell, reader, memo);
+    } else {
+        const bool applied = co_await refreshRentalsAndInventoryScopeInSlices(shell, reader, memo, *services.turns);
+        if (!applied) co_return;
+        if (!passStillCurrent(shell, login)) co_return;
+    }
     shell.updateEditorPoints();
+    drawFirstScreenAfter(shell, services, FirstScreenStep::rentals, firstScreen);
+    const bool afterRentals = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterRentals) co_return;
     runScopedRepairRefresh(shell, reader, memo);
     runScopedCatalogRefresh(shell, reader, memo);
+    drawFirstScreenAfter(shell, services, FirstScreenStep::repairs, firstScreen);
+    const bool afterRepairs = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterRepairs) co_return;
     co_await shell.reloadDashboardTasks(point);
+    const bool afterTasks = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterTasks) co_return;
 
     FullRefreshState cash = shell.fullRefreshState();
     const std::int64_t cashGeneration = ++cash.cashDataGeneration;
@@ -122,6 +208,8 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     if (shell.fullRefreshState().cashDataGeneration == cashGeneration && shell.fullRefreshState().passCounter == pass &&
         applyCash)
         applyCash();
+    const bool afterCash = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterCash) co_return;
 
     std::vector<UserRecord> users = co_await services.users.listCachedUsers();
     if (users.empty()) {
@@ -132,6 +220,8 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
         }
     }
     shell.setUsers(std::move(users));
+    const bool afterUsers = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    if (!afterUsers) co_return;
 
     refreshClientPhotosScope(shell);
     shell.reloadOutboxJournal();

@@ -23,6 +23,7 @@
 
 namespace nurv {
 
+class EventLoopTurns;
 class MainDatabase;
 class UsersRepository;
 
@@ -84,6 +85,8 @@ struct FullRefreshServices {
     UsersRepository& users;
     MainDatabase& database;  // the selected point store and the outbox
     const Clock& clock;
+    // The pauses between the pass's long steps; none: the pass runs in one go.
+    EventLoopTurns* turns = nullptr;
 };
 
 // The point the workspace works at after a pass, none for all points: the

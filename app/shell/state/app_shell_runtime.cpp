@@ -16,6 +16,7 @@
 #include "shell/categories/odometer_capability_probe.h"
 #include "shell/state/legacy_workspace_reload.h"
 #include "shell/state/shell_rule_centre_session.h"
+#include "shell/state/workspace_reload.h"
 #include "sync/bootstrap/legacy_points_import.h"
 #include "sync/bootstrap/point_rebind.h"
 
@@ -259,6 +260,9 @@ void AppShellRuntime::dispose() {
     if (disposed_) return;
     disposed_ = true;
     state.setMounted(false);
+    // A workspace load paused between its slices ends now, while the
+    // shell is whole.
+    stopWorkspaceLoads(&state);
     clearSignedInAdministratorHook(administratorHook_);
     if (services.updates) services.updates->stopUpdateCheckTimer();
     state.ruleRuntime.dispose();

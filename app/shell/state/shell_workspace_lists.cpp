@@ -91,7 +91,8 @@ QCoro::Task<void> ShellWorkspaceLists::refreshFully() {
     std::exception_ptr failure;
     try {
         MainDatabase& database = services_.syncTransport.get().database();
-        co_await refreshWorkspaceFully(*this, FullRefreshServices{reader(), users(), database, shell_.clock()});
+        const FullRefreshServices services{reader(), users(), database, shell_.clock(), &shell_.nextLoad.turns};
+        co_await refreshWorkspaceFully(*this, services);
     } catch (...) {
         failure = std::current_exception();
     }

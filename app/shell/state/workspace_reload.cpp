@@ -13,13 +13,15 @@ QCoro::Task<void> loadPasses(AppShellState* shell) {
     do {
         shell->nextLoad.nextLoadRequestedAgain = false;
         if (shell->reloadSteps.refreshUsersLazily) co_await shell->reloadSteps.refreshUsersLazily();
-    } while (shell->nextLoad.nextLoadRequestedAgain);
+    } while (shell->nextLoad.nextLoadRequestedAgain && !shell->nextLoad.turns.stopped());
 }
 
 }  // namespace
 
 QCoro::Task<void> runNextWorkspaceLoad(AppShellState* shell) {
     if (shell->loginRecord() && isPartnerRole(shell->loginRecord()->role)) co_return;
+    // The shell is being torn down: nothing loads any more.
+    if (shell->nextLoad.turns.stopped()) co_return;
     shell->nextLoad.nextLoadRequestedAgain = true;
     if (shell->nextLoad.nextLoadInFlight) {
         const Completion<void> running = *shell->nextLoad.nextLoadInFlight;
@@ -42,6 +44,8 @@ QCoro::Task<void> runNextWorkspaceLoad(AppShellState* shell) {
     }
     done.setValue();
 }
+
+void stopWorkspaceLoads(AppShellState* shell) { shell->nextLoad.turns.stop(); }
 
 QCoro::Task<void> reloadWorkspaceData(AppShellState* shell, bool staleShiftPass) {
     const WorkspaceReloadSteps& steps = shell->reloadSteps;

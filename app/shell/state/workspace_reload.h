@@ -4,6 +4,7 @@
 // callers that ask while it runs wait for it, and it runs once more for them.
 
 #include "core/async/async_completion.h"
+#include "core/async/event_loop_turns.h"
 
 #include <QCoroTask>
 
@@ -32,12 +33,19 @@ inline constexpr const char* kLocalDataReloadedNotice = "Локальные да
 struct NextWorkspaceLoadState {
     std::optional<Completion<void>> nextLoadInFlight;
     bool nextLoadRequestedAgain = false;
+    // The pauses of the load between its slices; stopped with the shell.
+    EventLoopTurns turns;
 };
 
 // Completes when the data of the current data mode is loaded; does not
 // rebuild. Failures reach the caller and every caller that joined.
 QCoro::Task<void> reloadWorkspaceData(AppShellState* shell, bool staleShiftPass = true);
 QCoro::Task<void> runNextWorkspaceLoad(AppShellState* shell);
+
+// At the shell's teardown, while all of it is still there: a load paused
+// between its slices ends at once without touching the shell, and none
+// runs again.
+void stopWorkspaceLoads(AppShellState* shell);
 
 // The user's refresh of the local data ("Обновить экран" and the frames'
 // retry): one guarded action that reloads the workspace, then the payroll

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/async_test.h"
+
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace nurv {
@@ -160,6 +164,73 @@ TEST_F(CachedClientListsTest, APassReadsClientsAndDebtsOnceThroughItsMemo) {
     sumOpenClientDebts(*store, clock, std::nullopt, &memo);
     EXPECT_EQ(memo.rowReadCount(), 2u);
     EXPECT_EQ(listCachedClients(*store, clock).size(), first.size() + 1);
+}
+
+// What a list shows of each client, to compare two lists whole.
+std::vector<std::string> summaries(const std::vector<ClientRecord>& clients) {
+    std::vector<std::string> lines;
+    for (const ClientRecord& c : clients)
+        lines.push_back(std::to_string(c.id) + "|" + c.local_client_id.value_or("-") + "|" + clientDisplayName(c) +
+                        "|" + c.phone + "|" + c.phone_normalized + "|" + std::to_string(c.debt_balance) + "|" +
+                        c.created_at.value_or("-") + "|" + (c.has_card ? "card" : "") + "|" + c.local_state);
+    return lines;
+}
+
+TEST_F(CachedClientListsTest, AListBuiltInSlicesIsTheListBuiltInOneGo) {
+    // More people, and a second copy of one of them, so that slices end
+    // between the copies.
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        for (int i = 0; i < 12; ++i)
+            store->upsertEntityCacheRow(db, std::nullopt, "cl-extra-" + std::to_string(i), "clients",
+                                        Json{{"full_name", "Клиент " + std::to_string(12 - i)},
+                                             {"phone", "+7900000" + std::to_string(1000 + i % 9)}},
+                                        std::nullopt);
+    });
+    struct Case {
+        std::size_t limit;
+        std::size_t rowsPerCheck;
+    };
+    for (const Case& c : {Case{10000, 1}, Case{10000, 3}, Case{10000, 1000}, Case{4, 1}}) {
+        SCOPED_TRACE(std::to_string(c.limit) + " per " + std::to_string(c.rowsPerCheck));
+        EntityQueryMemo whole(*store);
+        const std::vector<ClientRecord> expected = listCachedClients(*store, clock, c.limit, &whole);
+        ASSERT_GT(expected.size(), 3u);
+        EntityQueryMemo memo(*store);
+        EventLoopTurns turns;
+        testing::StartedTask<std::optional<std::vector<ClientRecord>>> sliced(
+            listCachedClientsInSlices(*store, clock, c.limit, memo, turns,
+                                      ClientListSlices{std::chrono::steady_clock::duration::zero(), c.rowsPerCheck}));
+        EXPECT_FALSE(sliced.done());  // the first turn comes after the debts
+        ASSERT_TRUE(testing::spinUntil([&] { return sliced.done(); }));
+        const std::optional<std::vector<ClientRecord>> list = sliced.result();
+        ASSERT_TRUE(list.has_value());
+        EXPECT_EQ(summaries(*list), summaries(expected));
+        EXPECT_EQ(memo.rowReadCount(), 2u);  // clients, client_debts: once each, as in one go
+    }
+}
+
+TEST_F(CachedClientListsTest, AListBuiltInSlicesGivesNoneWhenItsTurnsStop) {
+    for (int hops : {0, 1, 3, 6}) {
+        SCOPED_TRACE(hops);
+        EntityQueryMemo memo(*store);
+        EventLoopTurns turns;
+        testing::StartedTask<std::optional<std::vector<ClientRecord>>> sliced(listCachedClientsInSlices(
+            *store, clock, 10000, memo, turns, ClientListSlices{std::chrono::steady_clock::duration::zero(), 1}));
+        // The stop comes after `hops` queued calls, each queued behind the
+        // turn then pending: the list is stopped within its slices.
+        std::function<void(int)> stopLater = [&](int left) {
+            if (left == 0) {
+                turns.stop();
+                return;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&stopLater, left] { stopLater(left - 1); }, Qt::QueuedConnection);
+        };
+        stopLater(hops);
+        ASSERT_TRUE(testing::spinUntil([&] { return sliced.done(); }));
+        EXPECT_FALSE(sliced.result().has_value());
+        EXPECT_EQ(turns.pendingCount(), 0u);
+    }
 }
 
 TEST_F(CachedClientListsTest, DebtsOfAllOrOneClientNewestFirst) {

@@ -195,7 +195,9 @@ TEST_F(InventorySectionChainWindowTest, UnitFortyTwosStickerMovesToANewBikeThatG
                    "status FROM next_outbox_events"),
               std::vector<std::string>{std::string("bikes|") + kBike42 + "|written_off|Pending"});
 
-    // «Добавить инвентарь» adds a bike at the scoped point.
+    // «Добавить инвентарь» adds a bike at the scoped point, once the screen
+    // is drawn after the write-off's reload.
+    ASSERT_TRUE(runUntil([&] { return on<QPushButton>(screen(), QStringLiteral("inventory-add"))->isEnabled(); }));
     click(on<QPushButton>(screen(), QStringLiteral("inventory-add")));
     const QString add = QStringLiteral("add-inventory-dialog");
     ASSERT_TRUE(runUntil([&] { return shownDialog(add) != nullptr; }));

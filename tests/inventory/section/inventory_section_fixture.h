@@ -216,6 +216,8 @@ protected:
         QTest::keyClick(field, Qt::Key_Backspace);
         keys(field, text);
         spinPending();
+        // The list searched is the one a whole workspace load leaves.
+        ASSERT_TRUE(waitForWorkspaceLoad());
     }
     QMenu* rowMenu(int row) {
         for (int turn = 0; turn < 3; ++turn) spinPending();

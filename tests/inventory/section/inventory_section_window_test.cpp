@@ -81,9 +81,10 @@ TEST_F(InventorySectionWindowTest, TheAdministratorFindsUnit42WritesItOffAndSync
         runUntil([this] { return !screen()->rows().empty() && screen()->rows().front().status == "written_off"; }));
     EXPECT_EQ(screen()->findChild<QLineEdit*>(QStringLiteral("inventory-search"))->text(), QStringLiteral("42"));
 
-    // The card opens through the section's hook.
+    // The card opens through the section's hook, once the screen is drawn
+    // after the write-off's reload.
     auto* open = screen()->findChild<QPushButton*>(QStringLiteral("inventory-open"));
-    ASSERT_TRUE(open->isEnabled());
+    ASSERT_TRUE(runUntil([open] { return open->isEnabled(); }));
     QTest::mouseClick(open, Qt::LeftButton);
     EXPECT_EQ(opened, std::vector<std::string>{"Merida Big Nine"});
 

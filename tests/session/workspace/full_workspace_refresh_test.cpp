@@ -7,6 +7,7 @@
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/outbox_event_record.h"
+#include "core/async/event_loop_turns.h"
 #include "core/base/errors.h"
 #include "session/workspace/selected_point_store.h"
 #include "session/workspace/users_repository.h"
@@ -94,7 +95,7 @@ public:
     WorkspaceLists& workspaceLists() override { return lists; }
     std::vector<CashIncomeRecord> listRentalIncomeOperations(const std::set<std::string>& groupIds,
                                                              const std::map<std::string, RentalPoint>&) override {
-        steps.push_back("incomes " + std::to_string(groupIds.size()));
+        step("incomes " + std::to_string(groupIds.size()));
         return {};
     }
     std::vector<ClientPhotoOutboxRow> listClientPhotoOutbox() override { return {}; }
@@ -102,63 +103,79 @@ public:
     void bumpWorkspaceRefreshGeneration() override {}
     bool usesNextBackend() override { return true; }
     bool isShellOpen() override { return mounted; }
-    void showStatusNotice(const std::string& text) override { steps.push_back("notice " + text); }
+    void showStatusNotice(const std::string& text) override { step("notice " + text); }
     // Report cache.
     ReportCacheState& reportCache() override { return reports; }
     std::optional<RentalPoint> scopedPointOfReports() override { return currentScopedPoint(scope); }
-    void applyRejectedServerStateForScope() override { steps.push_back("rejected"); }
+    void applyRejectedServerStateForScope() override { step("rejected"); }
     QCoro::Task<ReportSnapshot> buildReportSnapshot(std::optional<Instant>, std::optional<Instant>,
                                                     std::optional<RentalPoint>, EntityQueryMemo&) override {
-        steps.push_back("report");
+        step("report");
         co_return ReportSnapshot{};
     }
     std::string reportOperatorName() override { return {}; }
-    bool isWorkspaceMounted() override { return mounted; }
-    void rebuildWorkspaceView() override { steps.push_back("rebuild"); }
+    bool isWorkspaceMounted() override {
+        ++stateReads;
+        return mounted;
+    }
+    void rebuildWorkspaceView() override { step("rebuild"); }
     void appendDebugLog(const std::string& line) override { log.push_back(line); }
     // The pass.
-    bool isSignedIn() override { return true; }
-    std::int64_t loginGeneration() override { return login; }
+    bool isSignedIn() override {
+        ++stateReads;
+        return true;
+    }
+    std::int64_t loginGeneration() override {
+        ++stateReads;
+        return login;
+    }
     QCoro::Task<void> refreshAccountAuthority() override {
-        steps.push_back("authority");
+        step("authority");
         if (signOutDuringAuthority) ++login;
         if (authorityUnavailable) throw StateError("Current account authority is unavailable");
         co_return;
     }
-    void loadGlobalSettingsCategories() override { steps.push_back("categories"); }
+    void loadGlobalSettingsCategories() override { step("categories"); }
     FullRefreshState& fullRefreshState() override { return counters; }
     WorkspacePointScope& pointScope() override { return scope; }
     QCoro::Task<void> refreshScopedUserAccess() override {
-        steps.push_back("access");
+        step("access");
         scope.accessiblePointIds = accessible;
         co_return;
     }
     std::string storedWorkspacePointKey() override { return storedKey; }
-    void setClients(std::vector<ClientRecord> clients) override {
-        steps.push_back("clients " + std::to_string(clients.size()));
-    }
+    void setClients(std::vector<ClientRecord> clients) override { step("clients " + std::to_string(clients.size())); }
     AppSection selectedSection() override { return section; }
-    void updateEditorPoints() override { steps.push_back("editors"); }
+    void updateEditorPoints() override { step("editors"); }
     QCoro::Task<void> reloadDashboardTasks(std::optional<RentalPoint> p) override {
-        steps.push_back("tasks " + (p ? p->name : std::string("*")));
+        step("tasks " + (p ? p->name : std::string("*")));
         co_return;
     }
     QCoro::Task<std::function<void()>> loadCashData(std::optional<RentalPoint> p, bool allPointsToo,
                                                     std::optional<std::int64_t>) override {
-        steps.push_back(std::string("cash ") + (p ? p->name : "*") + (allPointsToo ? " +all" : ""));
+        step(std::string("cash ") + (p ? p->name : "*") + (allPointsToo ? " +all" : ""));
         if (newerCashLoad) ++counters.cashDataGeneration;
-        co_return [this] { steps.push_back("cash applied"); };
+        co_return [this] { step("cash applied"); };
     }
-    void setUsers(std::vector<UserRecord> users) override { steps.push_back("users " + std::to_string(users.size())); }
-    void reloadOutboxJournal() override { steps.push_back("journal"); }
+    void setUsers(std::vector<UserRecord> users) override { step("users " + std::to_string(users.size())); }
+    void reloadOutboxJournal() override { step("journal"); }
     std::int64_t countPendingDeliveries() override { return 4; }
     void setDeliveryCounts(std::int64_t pending, std::int64_t deadLetter) override {
-        steps.push_back("counts " + std::to_string(pending) + "/" + std::to_string(deadLetter));
+        step("counts " + std::to_string(pending) + "/" + std::to_string(deadLetter));
     }
-    void followSelections() override { steps.push_back("follow"); }
+    void followSelections() override { step("follow"); }
+
+    // Records a step; the step named by `signOutAfter` then signs out.
+    void step(std::string name) {
+        const bool signOut = !signOutAfter.empty() && name.rfind(signOutAfter, 0) == 0;
+        steps.push_back(std::move(name));
+        if (signOut) ++login;
+    }
 
     std::vector<std::string> steps;
     std::vector<std::string> log;
+    std::string signOutAfter;
+    int stateReads = 0;  // of the mount, the sign-in and the login
     WorkspaceLists lists;
     ReportCacheState reports;
     FullRefreshState counters;
@@ -319,6 +336,83 @@ TEST_F(FullWorkspaceRefreshTest, AllPointsAdministratorReadsCashForAllPoints) {
     EXPECT_EQ(shell.scope.selectedPoint, std::nullopt);
     EXPECT_EQ(count("cash *"), 1u);
     EXPECT_EQ(count("tasks *"), 1u);
+}
+
+// With turns between its long steps the pass lets the loop turn and gives
+// the same steps; turns stopped while it waits on one end it there at once
+// without reading the shell again, and a sign-out during a step ends it at
+// the next turn.
+TEST_F(FullWorkspaceRefreshTest, ThePassTurnsTheLoopBetweenItsStepsAndEndsAtTheTurnAfterAStopOrSignOut) {
+    put("users", "u-1", {{"login", "anna"}, {"role", "employee"}});
+    put("clients", "c-1", {{"full_name", "Ирина"}, {"phone", "+79000000001"}});
+    // The clients section is drawn again once its list is in.
+    const std::vector<std::string> whole = {"authority", "rejected",         "categories",      "rebuild",
+                                            "access",    "clients 1",        "rebuild",         "incomes 0",
+                                            "editors",   "tasks Набережная", "cash Набережная", "cash applied",
+                                            "users 1",   "journal",          "follow",          "counts 4/0"};
+    struct Case {
+        const char* after;  // the last step before the stop or sign-out
+        bool signOut;
+        std::size_t stepsDone;  // of `whole`
+    };
+    const std::vector<Case> cases = {
+        {"", false, whole.size()}, {"rebuild", false, 4}, {"access", false, 5},       {"editors", false, 9},
+        {"tasks", false, 10},      {"users", false, 13},  {"access", true, 5},        {"clients", true, 7},
+        {"incomes", true, 8},      {"editors", true, 9},  {"cash applied", true, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.after) + (c.signOut ? " signed out" : " stopped"));
+        EventLoopTurns turns;
+        shell.steps.clear();
+        shell.signOutAfter = c.signOut ? c.after : "";
+        StartedTask<void> task(
+            refreshWorkspaceFully(shell, FullRefreshServices{*reader, *users, *database, clock, &turns}));
+        // The first turn comes after the view's rebuild.
+        EXPECT_FALSE(task.done());
+        EXPECT_EQ(shell.steps.back(), "rebuild");
+        if (!c.signOut && *c.after != '\0') {
+            ASSERT_TRUE(spinUntil([&] { return task.done() || shell.steps.back().rfind(c.after, 0) == 0; }));
+            ASSERT_FALSE(task.done());
+            ASSERT_EQ(turns.pendingCount(), 1u);
+            const int reads = shell.stateReads;
+            turns.stop();
+            EXPECT_TRUE(task.done());
+            EXPECT_EQ(shell.stateReads, reads);
+        }
+        settle(task);
+        EXPECT_NO_THROW(task.result());
+        EXPECT_EQ(shell.steps, std::vector<std::string>(whole.begin(), whole.begin() + c.stepsDone));
+        EXPECT_EQ(turns.pendingCount(), 0u);
+    }
+}
+
+// The first screen is drawn as soon as the selected section has its data:
+// the clients after their list, the rental sections after the rentals and
+// bikes, the repairs after theirs; other sections only at the start.
+TEST_F(FullWorkspaceRefreshTest, APassThatTurnsTheLoopDrawsTheSelectedSectionOnceItsDataIsIn) {
+    put("users", "u-1", {{"login", "anna"}, {"role", "employee"}});
+    struct Case {
+        AppSection section;
+        const char* drawnAfter;  // none: only at the start
+    };
+    for (const Case& c : {Case{AppSection::clients, "clients 0"}, Case{AppSection::rental, "editors"},
+                          Case{AppSection::inventory, "editors"}, Case{AppSection::repair, "editors"},
+                          Case{AppSection::cash, nullptr}}) {
+        SCOPED_TRACE(static_cast<int>(c.section));
+        EventLoopTurns turns;
+        shell.steps.clear();
+        shell.section = c.section;
+        StartedTask<void> task(
+            refreshWorkspaceFully(shell, FullRefreshServices{*reader, *users, *database, clock, &turns}));
+        settle(task);
+        EXPECT_NO_THROW(task.result());
+        std::vector<std::string> drawnAfter;
+        for (std::size_t i = 1; i < shell.steps.size(); ++i)
+            if (shell.steps[i] == "rebuild") drawnAfter.push_back(shell.steps[i - 1]);
+        std::vector<std::string> expected = {"categories"};
+        if (c.drawnAfter != nullptr) expected.push_back(c.drawnAfter);
+        EXPECT_EQ(drawnAfter, expected);
+    }
 }
 
 TEST_F(FullWorkspaceRefreshTest, DeadLetterCountCreatesTheOutboxTables) {

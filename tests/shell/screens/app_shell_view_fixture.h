@@ -37,7 +37,10 @@ protected:
         // A request the window started last (the health probe after a moved
         // clock) ends before the window goes, so its coroutine is not left
         // suspended on a reply that never comes.
-        spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, std::chrono::seconds(20));
+        // So does a workspace load between two of its steps, and what its
+        // callers do after it.
+        spinUntil([this] { return AppHttpClient::requestsInFlightInProcess() == 0 && workspaceLoadEnded(); },
+                  std::chrono::seconds(20));
         view.reset();
         host.reset();
         setAppDarkMode(false);
@@ -75,13 +78,28 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
         ASSERT_TRUE(spinUntil([this] { return view->initialized(); }));
     }
-    // Turns the event loop and moves the clock until `done` holds.
+    // Turns the event loop and moves the clock until `done` holds and the
+    // workspace load has ended (it lets the loop turn between its steps, and
+    // the tests read the lists as a whole load leaves them). The clock stands
+    // while the load is between two of its steps: no time passes for the
+    // window during one load, as on a desk where it takes a blink.
     bool runUntil(const std::function<bool()>& done) {
+        const auto settled = [&] { return done() && workspaceLoadEnded(); };
         for (int round = 0; round < 300; ++round) {
-            if (spinUntil(done, std::chrono::milliseconds(10))) return true;
-            clock.advance(std::chrono::milliseconds(500));
+            if (spinUntil(settled, std::chrono::milliseconds(10))) return true;
+            if (!workspaceLoadBetweenSteps()) clock.advance(std::chrono::milliseconds(500));
         }
-        return done();
+        return settled();
+    }
+    bool workspaceLoadBetweenSteps() const { return view && view->runtime().state.nextLoad.turns.pendingCount() > 0; }
+    // Turns the loop until the workspace load in flight has ended.
+    bool waitForWorkspaceLoad() {
+        return runUntil([] { return true; });
+    }
+    bool workspaceLoadEnded() const {
+        if (!view) return true;
+        const NextWorkspaceLoadState& load = view->runtime().state.nextLoad;
+        return !load.inFlight && load.turns.pendingCount() == 0;
     }
     QString statusText() const { return view->findChild<QLabel*>(QStringLiteral("appShellStatus"))->text(); }
     void saveShots(const QString& name) {
