@@ -99,7 +99,7 @@ protected:
     bool workspaceLoadEnded() const {
         if (!view) return true;
         const NextWorkspaceLoadState& load = view->runtime().state.nextLoad;
-        return !load.inFlight && load.turns.pendingCount() == 0;
+        return !load.nextLoadInFlight && load.turns.pendingCount() == 0;
     }
     QString statusText() const { return view->findChild<QLabel*>(QStringLiteral("appShellStatus"))->text(); }
     void saveShots(const QString& name) {
