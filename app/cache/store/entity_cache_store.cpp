@@ -335,8 +335,9 @@ void EntityCacheStore::forEachEntityCacheRowOfIds(std::string_view entityType, c
     EntityRowFilter filter = entityRowFilter(names, query);
     for (const std::int64_t id : rowIds) filter.params.push_back(id);
     const char* columns = query.payloadColumnsOnly ? kCachedPayloadColumns : kCachedEntityColumns;
-    // Each row is found by its rowid, whatever index the filter would name.
-    const std::string sql = std::string("SELECT ") + columns + ", rowid FROM next_entity_cache WHERE " +
+    // Each row is found by its rowid: on the type's index SQLite would walk
+    // every row of the type for each page.
+    const std::string sql = std::string("SELECT ") + columns + ", rowid FROM next_entity_cache NOT INDEXED WHERE " +
                             filter.where + " AND rowid IN (" + sqlPlaceholders(rowIds.size()) + ")";
     const int rowidColumn = query.payloadColumnsOnly ? kCachedPayloadColumnCount : kCachedEntityColumnCount;
     std::unordered_map<std::int64_t, CachedEntityRecord> found;
