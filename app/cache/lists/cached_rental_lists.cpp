@@ -245,9 +245,9 @@ std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReade
 QCoro::Task<std::optional<std::map<std::string, RentalPoint>>> mapRentalsToPointsInPages(
     const EntityCacheListReader& reader, EntityQueryMemo& memo, EventLoopTurns& turns) {
     RentalPointMapBuilder map(reader, &memo);
-    const bool read = co_await streamCachedEntitiesInPages(
-        memo, "rentals", std::nullopt, CachedColumns::payload, turns,
-        [&map](CachedEntityRecord&& rental) { map.addRental(rental); });
+    const bool read =
+        co_await streamCachedEntitiesInPages(memo, "rentals", std::nullopt, CachedColumns::payload, turns,
+                                             [&map](CachedEntityRecord&& rental) { map.addRental(rental); });
     if (!read) co_return std::nullopt;
     co_return map.finish();
 }

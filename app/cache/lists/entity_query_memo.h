@@ -89,8 +89,7 @@ public:
     // Keeps rows read elsewhere (in pages) as the pass's full read of the
     // type and point (the paged read counts itself); the rows held already
     // when the pass read them first.
-    CachedRows holdEntityQuery(std::string_view entityType, const std::optional<std::string>& pointId,
-                               CachedRows rows);
+    CachedRows holdEntityQuery(std::string_view entityType, const std::optional<std::string>& pointId, CachedRows rows);
     // Counts a read of rows that goes to the store without being kept,
     // after the report source generation of the pass.
     void countStoreRead();

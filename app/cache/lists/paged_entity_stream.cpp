@@ -11,8 +11,8 @@ namespace nurv {
 
 QCoro::Task<bool> streamCachedEntitiesInPages(EntityQueryMemo& memo, std::string entityType,
                                               std::optional<std::string> pointId, CachedColumns columns,
-                                              EventLoopTurns& turns,
-                                              std::function<void(CachedEntityRecord&&)> onRow, EntityPages pages) {
+                                              EventLoopTurns& turns, std::function<void(CachedEntityRecord&&)> onRow,
+                                              EntityPages pages) {
     const std::size_t page = std::max<std::size_t>(pages.rowsPerPage, 1);
     if (const CachedRows held = memo.heldRows(entityType, pointId, columns)) {
         for (std::size_t at = 0; at < held->size(); ++at) {

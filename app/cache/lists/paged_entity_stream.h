@@ -32,8 +32,7 @@ struct EntityPages {
 // stopped meanwhile.
 QCoro::Task<bool> streamCachedEntitiesInPages(EntityQueryMemo& memo, std::string entityType,
                                               std::optional<std::string> pointId, CachedColumns columns,
-                                              EventLoopTurns& turns,
-                                              std::function<void(CachedEntityRecord&&)> onRow,
+                                              EventLoopTurns& turns, std::function<void(CachedEntityRecord&&)> onRow,
                                               EntityPages pages = {});
 
 // The rows memoizedEntityQuery gives, read in pages when the pass does not

@@ -300,12 +300,12 @@ void EntityCacheStore::forEachEntityCacheRow(std::string_view entityType, const 
     // names of a cash type can return an id twice.
     const bool aliases = names.size() > 1;
     std::unordered_set<std::string> seen;
-    db->forEachStatementRow(orderedRowRead(columns, entityType, filter), filter.params,
-                            [&](const SqliteStatement& row) {
-                                CachedEntityRecord record = query.payloadColumnsOnly ? readEntityPayloadColumns(row)
-                                                                                     : readEntityCacheColumns(row);
-                                if (!aliases || seen.insert(record.entity_id).second) onRow(std::move(record));
-                            });
+    db->forEachStatementRow(
+        orderedRowRead(columns, entityType, filter), filter.params, [&](const SqliteStatement& row) {
+            CachedEntityRecord record =
+                query.payloadColumnsOnly ? readEntityPayloadColumns(row) : readEntityCacheColumns(row);
+            if (!aliases || seen.insert(record.entity_id).second) onRow(std::move(record));
+        });
 }
 
 std::vector<std::int64_t> EntityCacheStore::entityCacheRowIds(std::string_view entityType,
