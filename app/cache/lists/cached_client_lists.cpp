@@ -1,6 +1,7 @@
 #include "cache/lists/cached_client_lists.h"
 
 #include "cache/lists/client_list_rules.h"
+#include "cache/lists/paged_entity_stream.h"
 #include "cache/lists/sorted_by_order.h"
 #include "cache/records/projections/client_projection.h"
 #include "cache/records/values/payload_values.h"
@@ -98,7 +99,9 @@ QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(
     std::map<std::string, double> debts = sumOpenClientDebts(store, clock, std::nullopt, &memo);
     const bool afterDebts = co_await turns.next();
     if (!afterDebts) co_return std::nullopt;
-    const CachedRows rows = memo.memoizedEntityQuery("clients", std::nullopt);
+    const std::optional<CachedRows> read = co_await memoizedEntityQueryInPages(memo, "clients", std::nullopt, turns);
+    if (!read) co_return std::nullopt;
+    const CachedRows rows = *read;
     const bool afterRead = co_await turns.next();
     if (!afterRead) co_return std::nullopt;
     ClientListBuilder list(std::move(debts), rows->size());

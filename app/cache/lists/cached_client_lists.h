@@ -38,8 +38,8 @@ struct ClientListSlices {
 };
 
 // The same list as listCachedClients through the pass's memo, built in
-// slices with a turn of the event loop between them (after the debts, after
-// the one read of the client rows, then whenever a slice has used its
+// slices with a turn of the event loop between them (after the debts,
+// between the pages of the client rows and after them, then whenever a slice has used its
 // budget); none when the turns are stopped meanwhile.
 QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(EntityCacheStore& store,
                                                                                 const Clock& clock, std::size_t limit,

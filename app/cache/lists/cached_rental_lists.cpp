@@ -1,5 +1,7 @@
 #include "cache/lists/cached_rental_lists.h"
 
+#include "cache/lists/paged_entity_stream.h"
+
 #include "cache/lists/cached_cash_reads.h"
 #include "cache/lists/rental_timelines.h"
 #include "cache/lists/sorted_by_order.h"
@@ -168,56 +170,86 @@ std::vector<RentalRecord> listCachedRecordsOfRentals(const EntityCacheListReader
                                     loadCachedEntitiesByIds(reader.store(), "rentals", rentalIds), ItemsRead::byParent);
 }
 
-std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
-    const CachedPointsMap points = reader.mapCachedPointsById(memo);
-    std::map<std::string, RentalPoint> result(points.begin(), points.end());
+namespace {
 
-    // The rentals whose point is none of the cached ones, in the cache's
-    // order; the rows pass by, the pass does not keep them.
+// The rental-to-point map built from the rentals row by row (in the cache's
+// order; the rows pass by, the map does not keep them), then finished from
+// the items and bikes of the rentals whose point is none of the cached ones.
+class RentalPointMapBuilder {
+public:
+    RentalPointMapBuilder(const EntityCacheListReader& reader, EntityQueryMemo* memo)
+        : reader_(reader), memo_(memo), points_(reader.mapCachedPointsById(memo)) {}
+
+    void addRental(const CachedEntityRecord& rental) {
+        std::string pointId = trimmedPayloadText(rental, "point_id");
+        if (pointId.empty() || points_.count(pointId) > 0) return;
+        std::string rentalId = trimText(rental.entity_id);
+        unplacedRentals_.insert(rentalId);
+        unplaced_.push_back(PlacedByBike{std::move(rentalId), std::move(pointId)});
+    }
+
+    std::map<std::string, RentalPoint> finish() {
+        std::map<std::string, RentalPoint> result(points_.begin(), points_.end());
+        // Every rental stands at a cached point: neither items nor bikes are read.
+        if (unplaced_.empty()) return result;
+
+        // The first item's bike of each of those rentals.
+        std::unordered_map<std::string, std::string> bikeOfRental;
+        streamCachedEntities(
+            reader_.store(), "rental_items", memo_, std::nullopt,
+            [&](CachedEntityRecord&& item) {
+                std::string rentalId = trimmedPayloadText(item, "rental_id");
+                if (unplacedRentals_.count(rentalId) == 0) return;
+                std::string bikeId = trimmedPayloadText(item, "bike_id");
+                if (!bikeId.empty()) bikeOfRental.try_emplace(std::move(rentalId), std::move(bikeId));
+            },
+            CachedColumns::payload);
+
+        std::unordered_map<std::int64_t, RentalPoint> byNumber;
+        for (const auto& entry : points_) byNumber.emplace(entry.second.id, entry.second);
+        const CachedBikesMap bikes = reader_.mapCachedBikesById(points_, memo_);
+        for (const PlacedByBike& rental : unplaced_) {
+            if (result.count(rental.pointId) > 0) continue;
+            const auto bikeId = bikeOfRental.find(rental.rentalId);
+            if (bikeId == bikeOfRental.end()) continue;
+            const InventoryItemRecord* bike = findInMap(bikes, bikeId->second);
+            if (bike == nullptr || !bike->point_id) continue;
+            const auto bikePoint = byNumber.find(*bike->point_id);
+            if (bikePoint != byNumber.end()) result.emplace(rental.pointId, bikePoint->second);
+        }
+        return result;
+    }
+
+private:
     struct PlacedByBike {
         std::string rentalId;
         std::string pointId;
     };
-    std::vector<PlacedByBike> unplaced;
-    std::unordered_set<std::string> unplacedRentals;
-    streamCachedEntities(
-        reader.store(), "rentals", memo, std::nullopt,
-        [&](CachedEntityRecord&& rental) {
-            std::string pointId = trimmedPayloadText(rental, "point_id");
-            if (pointId.empty() || points.count(pointId) > 0) return;
-            std::string rentalId = trimText(rental.entity_id);
-            unplacedRentals.insert(rentalId);
-            unplaced.push_back(PlacedByBike{std::move(rentalId), std::move(pointId)});
-        },
-        CachedColumns::payload);
-    // Every rental stands at a cached point: neither items nor bikes are read.
-    if (unplaced.empty()) return result;
+    const EntityCacheListReader& reader_;
+    EntityQueryMemo* memo_;
+    CachedPointsMap points_;
+    std::vector<PlacedByBike> unplaced_;
+    std::unordered_set<std::string> unplacedRentals_;
+};
 
-    // The first item's bike of each of those rentals.
-    std::unordered_map<std::string, std::string> bikeOfRental;
-    streamCachedEntities(
-        reader.store(), "rental_items", memo, std::nullopt,
-        [&](CachedEntityRecord&& item) {
-            std::string rentalId = trimmedPayloadText(item, "rental_id");
-            if (unplacedRentals.count(rentalId) == 0) return;
-            std::string bikeId = trimmedPayloadText(item, "bike_id");
-            if (!bikeId.empty()) bikeOfRental.try_emplace(std::move(rentalId), std::move(bikeId));
-        },
-        CachedColumns::payload);
+}  // namespace
 
-    std::unordered_map<std::int64_t, RentalPoint> byNumber;
-    for (const auto& entry : points) byNumber.emplace(entry.second.id, entry.second);
-    const CachedBikesMap bikes = reader.mapCachedBikesById(points, memo);
-    for (const PlacedByBike& rental : unplaced) {
-        if (result.count(rental.pointId) > 0) continue;
-        const auto bikeId = bikeOfRental.find(rental.rentalId);
-        if (bikeId == bikeOfRental.end()) continue;
-        const InventoryItemRecord* bike = findInMap(bikes, bikeId->second);
-        if (bike == nullptr || !bike->point_id) continue;
-        const auto bikePoint = byNumber.find(*bike->point_id);
-        if (bikePoint != byNumber.end()) result.emplace(rental.pointId, bikePoint->second);
-    }
-    return result;
+std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
+    RentalPointMapBuilder map(reader, memo);
+    streamCachedEntities(
+        reader.store(), "rentals", memo, std::nullopt, [&map](CachedEntityRecord&& rental) { map.addRental(rental); },
+        CachedColumns::payload);
+    return map.finish();
+}
+
+QCoro::Task<std::optional<std::map<std::string, RentalPoint>>> mapRentalsToPointsInPages(
+    const EntityCacheListReader& reader, EntityQueryMemo& memo, EventLoopTurns& turns) {
+    RentalPointMapBuilder map(reader, &memo);
+    const bool read =
+        co_await streamCachedEntitiesInPages(memo, "rentals", std::nullopt, CachedColumns::payload, turns,
+                                             [&map](CachedEntityRecord&& rental) { map.addRental(rental); });
+    if (!read) co_return std::nullopt;
+    co_return map.finish();
 }
 
 std::vector<RentalRecord> listCachedRentalsOfBike(const EntityCacheListReader& reader, const std::string& bikeId,

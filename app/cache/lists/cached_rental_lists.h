@@ -7,6 +7,9 @@
 #include "cache/records/rental_record.h"
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/rental_point.h"
+#include "core/async/event_loop_turns.h"
+
+#include <QCoroTask>
 
 #include <map>
 #include <optional>
@@ -41,6 +44,10 @@ std::vector<RentalRecord> listCachedRecordsOfRentals(const EntityCacheListReader
 // rental uses whose first item's bike stands at a cached point.
 std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReader& reader,
                                                       EntityQueryMemo* memo = nullptr);
+// The same map with the rentals read in pages between turns of the event
+// loop; none when the turns are stopped meanwhile.
+QCoro::Task<std::optional<std::map<std::string, RentalPoint>>> mapRentalsToPointsInPages(
+    const EntityCacheListReader& reader, EntityQueryMemo& memo, EventLoopTurns& turns);
 
 // The records of one bike's rentals (the bike id trimmed, case ignored),
 // newest start first; empty for a blank id.

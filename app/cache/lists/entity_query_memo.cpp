@@ -12,16 +12,9 @@ std::string trimmedPoint(const std::optional<std::string>& pointId) {
     return pointId ? trimText(*pointId) : std::string();
 }
 
-EntityCacheQuery pointQuery(const std::optional<std::string>& pointId, CachedColumns columns) {
-    EntityCacheQuery query;
-    query.pointId = trimmedPoint(pointId);  // empty: all points
-    query.payloadColumnsOnly = columns == CachedColumns::payload;
-    return query;
-}
-
 CachedRows queryRows(EntityCacheStore& store, std::string_view entityType, const std::string& point,
                      CachedColumns columns = CachedColumns::all) {
-    const EntityCacheQuery query = pointQuery(point, columns);
+    const EntityCacheQuery query = cachedEntityQuery(point, columns);
     return std::make_shared<const std::vector<CachedEntityRecord>>(store.queryEntityCacheRows(entityType, query));
 }
 
@@ -34,6 +27,13 @@ std::string payloadQueryKey(const std::string& key) {
 }
 
 }  // namespace
+
+EntityCacheQuery cachedEntityQuery(const std::optional<std::string>& pointId, CachedColumns columns) {
+    EntityCacheQuery query;
+    query.pointId = trimmedPoint(pointId);  // empty: all points
+    query.payloadColumnsOnly = columns == CachedColumns::payload;
+    return query;
+}
 
 template <typename T, typename Load>
 T EntityQueryMemo::readOnce(std::optional<Read<T>>& slot, Load load) {
@@ -81,21 +81,35 @@ CachedRows EntityQueryMemo::memoizedPayloadQuery(std::string_view entityType,
     });
 }
 
-void EntityQueryMemo::streamRows(std::string_view entityType, const std::optional<std::string>& pointId,
-                                 CachedColumns columns, const std::function<void(CachedEntityRecord&&)>& onRow) {
-    const std::string point = trimmedPoint(pointId);
-    const std::string key = queryKey(entityType, point);
+CachedRows EntityQueryMemo::heldRows(std::string_view entityType, const std::optional<std::string>& pointId,
+                                     CachedColumns columns) const {
+    const std::string key = queryKey(entityType, trimmedPoint(pointId));
     auto held = rowReads_.find(key);
     if ((held == rowReads_.end() || !held->second) && columns == CachedColumns::payload)
         held = rowReads_.find(payloadQueryKey(key));
-    if (held != rowReads_.end() && held->second) {
-        const CachedRows rows = held->second->get();
+    if (held == rowReads_.end() || !held->second) return nullptr;
+    return held->second->get();
+}
+
+CachedRows EntityQueryMemo::holdEntityQuery(std::string_view entityType, const std::optional<std::string>& pointId,
+                                            CachedRows rows) {
+    auto& slot = rowReads_[queryKey(entityType, trimmedPoint(pointId))];
+    return readOnce(slot, [&] { return rows; });
+}
+
+void EntityQueryMemo::countStoreRead() {
+    reportSourceGeneration();
+    ++rowReadCount_;
+}
+
+void EntityQueryMemo::streamRows(std::string_view entityType, const std::optional<std::string>& pointId,
+                                 CachedColumns columns, const std::function<void(CachedEntityRecord&&)>& onRow) {
+    if (const CachedRows rows = heldRows(entityType, pointId, columns)) {
         for (const CachedEntityRecord& row : *rows) onRow(CachedEntityRecord(row));
         return;
     }
-    reportSourceGeneration();
-    ++rowReadCount_;
-    store_->forEachEntityCacheRow(entityType, pointQuery(point, columns), onRow);
+    countStoreRead();
+    store_->forEachEntityCacheRow(entityType, cachedEntityQuery(trimmedPoint(pointId), columns), onRow);
 }
 
 std::int64_t EntityQueryMemo::reportSourceGeneration() {
@@ -122,7 +136,7 @@ void forEachCachedEntity(EntityCacheStore& store, std::string_view entityType, E
         for (const CachedEntityRecord& row : *memo->memoizedEntityQuery(entityType, pointId)) onRow(row);
         return;
     }
-    store.forEachEntityCacheRow(entityType, pointQuery(pointId, columns),
+    store.forEachEntityCacheRow(entityType, cachedEntityQuery(pointId, columns),
                                 [&onRow](CachedEntityRecord&& row) { onRow(row); });
 }
 
@@ -143,7 +157,7 @@ void takeCachedEntities(EntityCacheStore& store, std::string_view entityType, En
         }
         return;
     }
-    store.forEachEntityCacheRow(entityType, pointQuery(pointId, columns), onRow);
+    store.forEachEntityCacheRow(entityType, cachedEntityQuery(pointId, columns), onRow);
 }
 
 void streamCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
@@ -153,7 +167,7 @@ void streamCachedEntities(EntityCacheStore& store, std::string_view entityType, 
         memo->streamRows(entityType, pointId, columns, onRow);
         return;
     }
-    store.forEachEntityCacheRow(entityType, pointQuery(pointId, columns), onRow);
+    store.forEachEntityCacheRow(entityType, cachedEntityQuery(pointId, columns), onRow);
 }
 
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo) {

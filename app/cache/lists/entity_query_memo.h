@@ -81,6 +81,19 @@ public:
     void streamRows(std::string_view entityType, const std::optional<std::string>& pointId, CachedColumns columns,
                     const std::function<void(CachedEntityRecord&&)>& onRow);
 
+    // The rows the pass holds of the type and point with these columns
+    // (those of the full read serve a payload one too); none when it has not
+    // read them.
+    CachedRows heldRows(std::string_view entityType, const std::optional<std::string>& pointId,
+                        CachedColumns columns) const;
+    // Keeps rows read elsewhere (in pages) as the pass's full read of the
+    // type and point (the paged read counts itself); the rows held already
+    // when the pass read them first.
+    CachedRows holdEntityQuery(std::string_view entityType, const std::optional<std::string>& pointId, CachedRows rows);
+    // Counts a read of rows that goes to the store without being kept,
+    // after the report source generation of the pass.
+    void countStoreRead();
+
     // How many row reads went to the database: one per key.
     std::size_t rowReadCount() const { return rowReadCount_; }
 
@@ -110,6 +123,10 @@ private:
 
 // The read session of one load: the memo its reads share.
 using EntityReadSession = EntityQueryMemo;
+
+// The store query of the trimmed point id (all points when absent or blank)
+// with these columns.
+EntityCacheQuery cachedEntityQuery(const std::optional<std::string>& pointId, CachedColumns columns);
 
 // The read every list uses: through the memo when there is one, else
 // straight from the store with nothing shared.

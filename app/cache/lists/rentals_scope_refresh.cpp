@@ -41,8 +41,11 @@ struct RentalScopeRead {
 
 using RentalScopeStep = std::function<void(RentalScopeRead&)>;
 
+constexpr std::size_t kPointMapStep = 4;
+
 // The reads one after another: each a step of its own, so that a sliced
-// refresh can let the event loop turn between them.
+// refresh can let the event loop turn between them. The step at
+// kPointMapStep takes the shell's map; an empty one is read after it.
 std::vector<RentalScopeStep> rentalScopeReadSteps(WorkspaceListsShell& shell, const EntityCacheListReader& reader,
                                                   EntityQueryMemo& memo) {
     WorkspaceListsShell* lists = &shell;
@@ -69,10 +72,9 @@ std::vector<RentalScopeStep> rentalScopeReadSteps(WorkspaceListsShell& shell, co
             read.rentalList.insert(read.rentalList.end(), read.closed.items.begin(), read.closed.items.end());
             read.bikes = releaseBikesWithoutOpenRental(read.bikes, read.running);
         },
-        [lists, from, pass](RentalScopeRead& read) {
-            read.pointMap = lists->workspaceLists().rentalPointMap;
-            if (read.pointMap.empty()) read.pointMap = mapRentalsToPoints(*from, pass);
-        },
+        // The rental-to-point map: the shell's when it has one, else read by
+        // the caller (in one go or in pages) before the next step.
+        [lists](RentalScopeRead& read) { read.pointMap = lists->workspaceLists().rentalPointMap; },
         [lists](RentalScopeRead& read) {
             std::set<std::string> groupIds;
             for (const RentalRecord& rental : read.rentalList) {
@@ -115,7 +117,11 @@ void applyRentalScope(WorkspaceListsShell& shell, RentalScopeRead read) {
 void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCacheListReader& reader,
                                      EntityQueryMemo& memo) {
     RentalScopeRead read;
-    for (const RentalScopeStep& step : rentalScopeReadSteps(shell, reader, memo)) step(read);
+    const std::vector<RentalScopeStep> steps = rentalScopeReadSteps(shell, reader, memo);
+    for (std::size_t at = 0; at < steps.size(); ++at) {
+        steps[at](read);
+        if (at == kPointMapStep && read.pointMap.empty()) read.pointMap = mapRentalsToPoints(reader, &memo);
+    }
     applyRentalScope(shell, std::move(read));
 }
 
@@ -130,6 +136,11 @@ QCoro::Task<bool> refreshRentalsAndInventoryScopeInSlices(WorkspaceListsShell& s
             if (!turned) co_return false;
         }
         steps[at](read);
+        if (at != kPointMapStep || !read.pointMap.empty()) continue;
+        std::optional<std::map<std::string, RentalPoint>> pointMap =
+            co_await mapRentalsToPointsInPages(reader, memo, turns);
+        if (!pointMap) co_return false;
+        read.pointMap = std::move(*pointMap);
     }
     applyRentalScope(shell, std::move(read));
     co_return true;

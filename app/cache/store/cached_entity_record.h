@@ -32,6 +32,7 @@ CachedEntityRecord decodeEntityCacheRow(const Json& row);
 // "SELECT " + kCachedEntityColumns + " FROM next_entity_cache ...".
 inline constexpr const char* kCachedEntityColumns =
     "entity_type, entity_id, payload_json, operation, revision, point_id, changed_at, timeline_at, cached_at";
+inline constexpr int kCachedEntityColumnCount = 9;
 
 // The same record as decodeEntityCacheRow, read by column index from the
 // current row of a statement that selects kCachedEntityColumns; the payload
@@ -43,6 +44,7 @@ CachedEntityRecord readEntityCacheColumns(const SqliteStatement& row);
 // the time columns.
 inline constexpr const char* kCachedPayloadColumns =
     "entity_type, entity_id, payload_json, operation, revision, point_id";
+inline constexpr int kCachedPayloadColumnCount = 6;
 
 // The same as readEntityCacheColumns for a statement that selects
 // kCachedPayloadColumns: changed_at, timeline_at and the cache time keep

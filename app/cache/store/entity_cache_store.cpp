@@ -9,6 +9,7 @@
 #include "core/words/entity_types.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace nurv {
@@ -267,6 +268,26 @@ EntityRowFilter entityRowFilter(const std::vector<std::string>& names, const Ent
 
 }  // namespace
 
+namespace {
+
+// The point index a filtered read names, and the order of its rows.
+// Without the index SQLite walks the type's change-time index for the order
+// and reads every row of the type, other points' included, to test its
+// point; on the point index it reads only the point's rows (the point test
+// needs the index alone) and sorts them. Cash reads keep their own date
+// indexes. Rows of equal change time, revision and cache time stand the
+// later written first, on the point index too, as the change-time index
+// walked newest first gives them; cash reads keep the order their indexes
+// give.
+std::string orderedRowRead(const char* columns, std::string_view entityType, const EntityRowFilter& filter) {
+    const bool cash = isCashEntityType(entityType);
+    const char* index = filter.byPoint && !cash ? " INDEXED BY idx_next_entity_type_point" : "";
+    return std::string("SELECT ") + columns + " FROM next_entity_cache" + index + " WHERE " + filter.where +
+           kSelectOrder + (cash ? "" : ", rowid DESC");
+}
+
+}  // namespace
+
 void EntityCacheStore::forEachEntityCacheRow(std::string_view entityType, const EntityCacheQuery& query,
                                              const std::function<void(CachedEntityRecord&&)>& onRow) {
     const std::shared_ptr<SqliteDatabase> db = openPrepared();
@@ -275,27 +296,60 @@ void EntityCacheStore::forEachEntityCacheRow(std::string_view entityType, const 
 
     const EntityRowFilter filter = entityRowFilter(names, query);
     const char* columns = query.payloadColumnsOnly ? kCachedPayloadColumns : kCachedEntityColumns;
-    // Without it SQLite walks the type's change-time index for the order and
-    // reads every row of the type, other points' included, to test its
-    // point; on the point index it reads only the point's rows (the point
-    // test needs the index alone) and sorts them. Cash reads keep their own
-    // date indexes.
-    const char* index = filter.byPoint && !isCashEntityType(entityType) ? " INDEXED BY idx_next_entity_type_point" : "";
-    // Rows of equal change time, revision and cache time stand the later
-    // written first, on the point index too, as the change-time index walked
-    // newest first gives them; cash reads keep the order their indexes give.
-    const std::string sql = std::string("SELECT ") + columns + " FROM next_entity_cache" + index + " WHERE " +
-                            filter.where + kSelectOrder + (isCashEntityType(entityType) ? "" : ", rowid DESC");
-
     // One type name has one row per id (the primary key); only the two
     // names of a cash type can return an id twice.
     const bool aliases = names.size() > 1;
     std::unordered_set<std::string> seen;
+    db->forEachStatementRow(
+        orderedRowRead(columns, entityType, filter), filter.params, [&](const SqliteStatement& row) {
+            CachedEntityRecord record =
+                query.payloadColumnsOnly ? readEntityPayloadColumns(row) : readEntityCacheColumns(row);
+            if (!aliases || seen.insert(record.entity_id).second) onRow(std::move(record));
+        });
+}
+
+std::vector<std::int64_t> EntityCacheStore::entityCacheRowIds(std::string_view entityType,
+                                                              const EntityCacheQuery& query) {
+    const std::shared_ptr<SqliteDatabase> db = openPrepared();
+    const std::vector<std::string> names = entityTypeWithAliases(entityType);
+    if (isCashEntityType(entityType)) backfillCashProjection(*db, names);
+
+    const EntityRowFilter filter = entityRowFilter(names, query);
+    const bool aliases = names.size() > 1;
+    std::unordered_set<std::string> seen;
+    std::vector<std::int64_t> ids;
+    db->forEachStatementRow(orderedRowRead("rowid, entity_id", entityType, filter), filter.params,
+                            [&](const SqliteStatement& row) {
+                                if (!aliases || seen.insert(std::string(row.columnText(1))).second)
+                                    ids.push_back(row.columnInt64(0));
+                            });
+    return ids;
+}
+
+void EntityCacheStore::forEachEntityCacheRowOfIds(std::string_view entityType, const EntityCacheQuery& query,
+                                                  std::span<const std::int64_t> rowIds,
+                                                  const std::function<void(CachedEntityRecord&&)>& onRow) {
+    if (rowIds.empty()) return;
+    const std::shared_ptr<SqliteDatabase> db = openPrepared();
+    const std::vector<std::string> names = entityTypeWithAliases(entityType);
+    EntityRowFilter filter = entityRowFilter(names, query);
+    for (const std::int64_t id : rowIds) filter.params.push_back(id);
+    const char* columns = query.payloadColumnsOnly ? kCachedPayloadColumns : kCachedEntityColumns;
+    // Each row is found by its rowid: on the type's index SQLite would walk
+    // every row of the type for each page.
+    const std::string sql = std::string("SELECT ") + columns + ", rowid FROM next_entity_cache NOT INDEXED WHERE " +
+                            filter.where + " AND rowid IN (" + sqlPlaceholders(rowIds.size()) + ")";
+    const int rowidColumn = query.payloadColumnsOnly ? kCachedPayloadColumnCount : kCachedEntityColumnCount;
+    std::unordered_map<std::int64_t, CachedEntityRecord> found;
+    found.reserve(rowIds.size());
     db->forEachStatementRow(sql, filter.params, [&](const SqliteStatement& row) {
-        CachedEntityRecord record =
-            query.payloadColumnsOnly ? readEntityPayloadColumns(row) : readEntityCacheColumns(row);
-        if (!aliases || seen.insert(record.entity_id).second) onRow(std::move(record));
+        found.emplace(row.columnInt64(rowidColumn),
+                      query.payloadColumnsOnly ? readEntityPayloadColumns(row) : readEntityCacheColumns(row));
     });
+    for (const std::int64_t id : rowIds) {
+        const auto record = found.find(id);
+        if (record != found.end()) onRow(std::move(record->second));
+    }
 }
 
 std::size_t EntityCacheStore::countEntityCacheRows(std::string_view entityType, const EntityCacheQuery& query) {

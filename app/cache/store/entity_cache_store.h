@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,15 @@ public:
     // holds one row at a time instead of the whole list.
     void forEachEntityCacheRow(std::string_view entityType, const EntityCacheQuery& query,
                                const std::function<void(CachedEntityRecord&&)>& onRow);
+    // The rowids of the rows forEachEntityCacheRow gives, in its order: the
+    // keys of the same read taken in pages.
+    std::vector<std::int64_t> entityCacheRowIds(std::string_view entityType, const EntityCacheQuery& query = {});
+    // The rows of these rowids that still pass the query's filters, in the
+    // order of the ids, each read by its rowid in one statement; a row
+    // deleted or written again under a new rowid since is not among them.
+    void forEachEntityCacheRowOfIds(std::string_view entityType, const EntityCacheQuery& query,
+                                    std::span<const std::int64_t> rowIds,
+                                    const std::function<void(CachedEntityRecord&&)>& onRow);
     // How many rows that read would give at most (both names of a cash type
     // and deleted rows counted): room to reserve before a list is built from
     // them.

@@ -1,0 +1,45 @@
+#pragma once
+// The rows of one entity type read in pages with a turn of the event loop
+// between pages, for a pass that must not hold the loop for a whole type.
+// The keys of the rows are read first, in the order of the read in one go;
+// each page is then one short read of its rows by key. A row written
+// between two pages comes as its page reads it, and a row deleted or
+// written again under a new key since is left out: the write bumps the
+// report source generation, so the pass's caller knows to refresh again.
+
+#include "cache/lists/entity_query_memo.h"
+#include "cache/store/cached_entity_record.h"
+#include "cache/store/entity_cache_store.h"
+#include "core/async/event_loop_turns.h"
+
+#include <QCoroTask>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+// How many rows one page reads at most.
+struct EntityPages {
+    std::size_t rowsPerPage = 2000;
+};
+
+// The rows streamCachedEntities gives through the memo (the held rows when
+// the pass holds them, handed over in pages too), with a turn after every
+// page but the last; false, and no row after it, when the turns are
+// stopped meanwhile.
+QCoro::Task<bool> streamCachedEntitiesInPages(EntityQueryMemo& memo, std::string entityType,
+                                              std::optional<std::string> pointId, CachedColumns columns,
+                                              EventLoopTurns& turns, std::function<void(CachedEntityRecord&&)> onRow,
+                                              EntityPages pages = {});
+
+// The rows memoizedEntityQuery gives, read in pages when the pass does not
+// hold them yet and then held by the memo; none when the turns are stopped
+// meanwhile.
+QCoro::Task<std::optional<CachedRows>> memoizedEntityQueryInPages(EntityQueryMemo& memo, std::string entityType,
+                                                                  std::optional<std::string> pointId,
+                                                                  EventLoopTurns& turns, EntityPages pages = {});
+
+}  // namespace nurv
