@@ -23,18 +23,25 @@ std::string trimmedExternalId(const RentalPoint& point) {
     return point.external_id ? trimText(*point.external_id) : std::string();
 }
 
-bool passStillCurrent(FullRefreshShell& shell, std::int64_t login) {
-    return shell.isWorkspaceMounted() && shell.isSignedIn() && shell.loginGeneration() == login;
+// What a pass checks after each of its awaits. `pass` is its number once
+// it has one (0 before): a newer pass started meanwhile (a pass can start
+// outside the workspace data lock, from the refresh scheduler) ends this
+// one, so that two passes never interleave their writes of the lists.
+bool passStillCurrent(FullRefreshShell& shell, std::int64_t login, std::int64_t pass = 0) {
+    return shell.isWorkspaceMounted() && shell.isSignedIn() && shell.loginGeneration() == login &&
+           (pass == 0 || shell.fullRefreshState().passCounter == pass);
 }
 
 // Lets the event loop turn between two long steps; false when the pass ends
 // here: its turns were stopped (the shell is being torn down, so it is not
-// read again), or the workspace, the sign-in or the login changed meanwhile.
-QCoro::Task<bool> passGoesOnAfterTurn(FullRefreshShell& shell, EventLoopTurns* turns, std::int64_t login) {
+// read again), or the workspace, the sign-in or the login changed
+// meanwhile, or a newer pass started.
+QCoro::Task<bool> passGoesOnAfterTurn(FullRefreshShell& shell, EventLoopTurns* turns, std::int64_t login,
+                                      std::int64_t pass = 0) {
     if (turns == nullptr) co_return true;
     const bool turned = co_await turns->next();
     if (!turned) co_return false;
-    co_return passStillCurrent(shell, login);
+    co_return passStillCurrent(shell, login, pass);
 }
 
 // The long step after which the selected section has its data; the view is
@@ -69,12 +76,13 @@ void drawFirstScreenAfter(FullRefreshShell& shell, const FullRefreshServices& se
 // turns, else in one go; none when the pass ends during it.
 QCoro::Task<std::optional<std::vector<ClientRecord>>> passClientList(FullRefreshShell& shell,
                                                                      const FullRefreshServices& services,
-                                                                     EntityQueryMemo& memo, std::int64_t login) {
+                                                                     EntityQueryMemo& memo, std::int64_t login,
+                                                                     std::int64_t pass) {
     EntityCacheStore& store = services.reader.store();
     if (services.turns == nullptr) co_return listCachedClients(store, services.clock, kCachedListCap, &memo);
     std::optional<std::vector<ClientRecord>> clients =
         co_await listCachedClientsInSlices(store, services.clock, kCachedListCap, memo, *services.turns);
-    if (!clients || !passStillCurrent(shell, login)) co_return std::nullopt;
+    if (!clients || !passStillCurrent(shell, login, pass)) co_return std::nullopt;
     co_return clients;
 }
 
@@ -152,14 +160,14 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     // rentals and bikes, the repairs and catalog, the tasks, the cash data,
     // the users) each run on a turn of the event loop of their own, so that
     // the window stays responsive.
-    const bool beforeClients = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    const bool beforeClients = co_await passGoesOnAfterTurn(shell, services.turns, login, pass);
     if (!beforeClients) co_return;
-    std::optional<std::vector<ClientRecord>> clients = co_await passClientList(shell, services, memo, login);
+    std::optional<std::vector<ClientRecord>> clients = co_await passClientList(shell, services, memo, login, pass);
     if (!clients) co_return;
     shell.setClients(std::move(*clients));
     const FirstScreenStep firstScreen = firstScreenStepOf(shell.selectedSection());
     drawFirstScreenAfter(shell, services, FirstScreenStep::clients, firstScreen);
-    const bool afterClients = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    const bool afterClients = co_await passGoesOnAfterTurn(shell, services.turns, login, pass);
     if (!afterClients) co_return;
 
     const std::optional<RentalPoint> point = currentScopedPoint(scope);
@@ -173,7 +181,7 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
         shell.reportCache() = reports;
     }
 
-    const bool beforeRentals = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    const bool beforeRentals = co_await passGoesOnAfterTurn(shell, services.turns, login, pass);
     if (!beforeRentals) co_return;
     // Bikes count as rented only while a running rental of any point holds
     // them: every running rental is read, not a first page of them. The
@@ -184,19 +192,19 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     } else {
         const bool applied = co_await refreshRentalsAndInventoryScopeInSlices(shell, reader, memo, *services.turns);
         if (!applied) co_return;
-        if (!passStillCurrent(shell, login)) co_return;
+        if (!passStillCurrent(shell, login, pass)) co_return;
     }
     shell.updateEditorPoints();
     drawFirstScreenAfter(shell, services, FirstScreenStep::rentals, firstScreen);
-    const bool afterRentals = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    const bool afterRentals = co_await passGoesOnAfterTurn(shell, services.turns, login, pass);
     if (!afterRentals) co_return;
     runScopedRepairRefresh(shell, reader, memo);
     runScopedCatalogRefresh(shell, reader, memo);
     drawFirstScreenAfter(shell, services, FirstScreenStep::repairs, firstScreen);
-    const bool afterRepairs = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    const bool afterRepairs = co_await passGoesOnAfterTurn(shell, services.turns, login, pass);
     if (!afterRepairs) co_return;
     co_await shell.reloadDashboardTasks(point);
-    const bool afterTasks = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    const bool afterTasks = co_await passGoesOnAfterTurn(shell, services.turns, login, pass);
     if (!afterTasks) co_return;
 
     FullRefreshState cash = shell.fullRefreshState();
@@ -208,7 +216,7 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     if (shell.fullRefreshState().cashDataGeneration == cashGeneration && shell.fullRefreshState().passCounter == pass &&
         applyCash)
         applyCash();
-    const bool afterCash = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    const bool afterCash = co_await passGoesOnAfterTurn(shell, services.turns, login, pass);
     if (!afterCash) co_return;
 
     std::vector<UserRecord> users = co_await services.users.listCachedUsers();
@@ -220,7 +228,7 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
         }
     }
     shell.setUsers(std::move(users));
-    const bool afterUsers = co_await passGoesOnAfterTurn(shell, services.turns, login);
+    const bool afterUsers = co_await passGoesOnAfterTurn(shell, services.turns, login, pass);
     if (!afterUsers) co_return;
 
     refreshClientPhotosScope(shell);

@@ -386,6 +386,27 @@ TEST_F(FullWorkspaceRefreshTest, ThePassTurnsTheLoopBetweenItsStepsAndEndsAtTheT
     }
 }
 
+// A pass started while another waits on a turn (the refresh scheduler's
+// pass runs outside the workspace data lock) ends the older one at its next
+// turn: only the newer pass writes the later lists, once.
+TEST_F(FullWorkspaceRefreshTest, ANewerPassEndsAnOlderOneAtItsNextTurn) {
+    put("users", "u-1", {{"login", "anna"}, {"role", "employee"}});
+    put("clients", "c-1", {{"full_name", "Ирина"}, {"phone", "+79000000001"}});
+    EventLoopTurns turns;
+    const FullRefreshServices services{*reader, *users, *database, clock, &turns};
+    StartedTask<void> older(refreshWorkspaceFully(shell, services));
+    ASSERT_TRUE(spinUntil([&] { return older.done() || shell.steps.back() == "access"; }));
+    ASSERT_FALSE(older.done());
+    StartedTask<void> newer(refreshWorkspaceFully(shell, services));
+    settle(older);
+    settle(newer);
+    EXPECT_NO_THROW(older.result());
+    EXPECT_NO_THROW(newer.result());
+    for (const char* step : {"tasks Набережная", "cash applied", "users 1", "journal", "follow", "counts 4/0"})
+        EXPECT_EQ(count(step), 1u) << step;
+    EXPECT_EQ(turns.pendingCount(), 0u);
+}
+
 // The first screen is drawn as soon as the selected section has its data:
 // the clients after their list, the rental sections after the rentals and
 // bikes, the repairs after theirs; other sections only at the start.
