@@ -161,6 +161,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openShiftAlone());
         ASSERT_TRUE(runWhileServed([&] { return standinRows("cash_shifts", "status", "open").size() == 1; }, 300))
             << ::testing::PrintToString(standin.requestLog());
+        // The flow goes on after the stand-in holds the shift: it reloads the
+        // workspace, which lets the loop turn, and shows the cash section at
+        // its end; another section opened before that would be left again.
+        ASSERT_TRUE(runWhileServed(
+            [this] {
+                return !cash->flows().cashShiftTransitionInProgress() &&
+                       shiftText() == QStringLiteral("● Смена открыта") && drawerText().endsWith(QStringLiteral("₽"));
+            },
+            300))
+            << shiftText().toStdString() << " | " << view->state().statusMessage();
     }
     // The row's menu of the list by a right click, then the entry with the
     // id, clicked as the user chooses it.
