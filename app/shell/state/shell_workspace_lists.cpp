@@ -86,6 +86,37 @@ QCoro::Task<void> ShellWorkspaceLists::runScopedPassBody(ScopedRefreshPlan plan)
 }
 
 QCoro::Task<void> ShellWorkspaceLists::refreshFully() {
+    // One pass at a time: the pass lets the loop turn between its steps,
+    // and a second pass run meanwhile (the refresh scheduler's runs outside
+    // the workspace data lock) would interleave its writes with the first's.
+    // A caller that comes while a pass runs waits for it and for one more
+    // pass, which reads what was written since the running one began.
+    if (fullPassInFlight_) {
+        fullPassRequestedAgain_ = true;
+        const Completion<void> running = *fullPassInFlight_;
+        co_await running;
+        co_return;
+    }
+    Completion<void> done;
+    fullPassInFlight_ = done;
+    std::exception_ptr failure;
+    do {
+        fullPassRequestedAgain_ = false;
+        try {
+            co_await runFullPass();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    } while (!failure && fullPassRequestedAgain_ && !shell_.nextLoad.turns.stopped());
+    fullPassInFlight_.reset();
+    if (failure) {
+        done.setError(failure);
+        std::rethrow_exception(failure);
+    }
+    done.setValue();
+}
+
+QCoro::Task<void> ShellWorkspaceLists::runFullPass() {
     passScope_ = shell_.pointScope();
     fullPassRunning_ = true;
     std::exception_ptr failure;

@@ -10,6 +10,7 @@
 
 #include "cache/lists/report_snapshot.h"
 #include "cache/workspace/cash_history_load_more.h"
+#include "core/async/async_completion.h"
 #include "core/enums/enums_core.h"
 #include "session/workspace/full_workspace_refresh.h"
 #include "shell/lists/shell_list_state.h"
@@ -79,7 +80,8 @@ public:
     // The scoped pass of the dirty scopes under the workspace data lock; the
     // legacy backend reloads its whole workspace instead.
     QCoro::Task<void> runScopedRefreshPass(ScopedRefreshPlan plan);
-    // The full refresh pass of the next backend.
+    // The full refresh pass of the next backend, one at a time: a call while
+    // a pass runs waits for it and one more pass. Failures reach every caller.
     QCoro::Task<void> refreshFully();
     // The users from GET "/api/users" into the entity cache; the number
     // stored. Failures reach the caller.
@@ -160,6 +162,8 @@ private:
     const EntityCacheListReader& reader();
     UsersRepository& users();
     QCoro::Task<void> runScopedPassBody(ScopedRefreshPlan plan);
+    // One full pass; failures reach the caller.
+    QCoro::Task<void> runFullPass();
     // A list was applied: the open section takes the fresh data.
     void listsApplied();
     // The full pass's point list, employees and selected point reach the
@@ -171,6 +175,8 @@ private:
     std::unique_ptr<UsersRepository> users_;
     WorkspacePointScope passScope_;
     bool fullPassRunning_ = false;
+    std::optional<Completion<void>> fullPassInFlight_;
+    bool fullPassRequestedAgain_ = false;
 };
 
 }  // namespace nurv

@@ -14,6 +14,7 @@
 #include "seeded_workspace.h"
 #include "services_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,38 @@ TEST_F(ShellWorkspaceListsTest, AScopedPassReloadsItsScopeAndTheSelectionTheView
     runScoped({"repairs"});
     EXPECT_EQ(reportBuilds, 2);
     EXPECT_FALSE(shell.homeDataStale);
+}
+
+TEST_F(ShellWorkspaceListsTest, ARefreshAskedWhileAPassRunsWaitsForItAndForAPassAfterIt) {
+    // The first pass pauses at its first turn of the loop; a repair is
+    // written then, and a second refresh is asked.
+    StartedTask<void> first(lists.refreshFully());
+    ASSERT_FALSE(first.done());
+    putRepair("tl-tied-late", "open", "поздний ремонт");
+    StartedTask<void> second(lists.refreshFully());
+    const auto holdsLateRepair = [this] {
+        return std::any_of(shell.repairs.begin(), shell.repairs.end(), [](const RepairRecord& repair) {
+            return repair.local_repair_id == std::optional<std::string>("tl-tied-late");
+        });
+    };
+    bool lateRepairAtFirstEnd = false;
+    bool firstSeenDone = false;
+    for (int round = 0; round < 400 && !(first.done() && second.done()); ++round) {
+        spinUntil([&] { return first.done() && !firstSeenDone; }, std::chrono::milliseconds(20));
+        if (first.done() && !firstSeenDone) {
+            firstSeenDone = true;
+            lateRepairAtFirstEnd = holdsLateRepair();
+        }
+        if (!(first.done() && second.done())) clock.advance(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(first.done() && second.done());
+    first.result();
+    second.result();
+    // Whoever asked first gets the lists of the pass after the write too,
+    // and the passes ran one after the other: two reports, not interleaved.
+    EXPECT_TRUE(lateRepairAtFirstEnd);
+    EXPECT_TRUE(holdsLateRepair());
+    EXPECT_EQ(reportBuilds, 2);
 }
 
 TEST_F(ShellWorkspaceListsTest, TheClientPhotoScopeReadsTheQueueAndCountsItsPendingPhotos) {
