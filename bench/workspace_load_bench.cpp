@@ -4,10 +4,12 @@
 // the types the load lists: points, bikes, clients, rentals and their items;
 // the cash operations are left out, as the load reads only today's). While
 // the load runs a main-thread timer notes the longest gap between its ticks
-// (the longest stall of the event loop). After the load, and again after
-// every section this bench can build has been opened once (the work desk and
-// the rental screens), the peak resident set (VmHWM) is printed; the peak is
-// started afresh after the seeding, whose resident set is printed before.
+// (the longest stall of the event loop), and the time of its first screen
+// (the first redraw with the point's bikes in) beside its end. After the
+// load, and again after every section this bench can build has been opened
+// once (the work desk and the rental screens), the peak resident set
+// (VmHWM) is printed; the peak is started afresh after the seeding, whose
+// resident set is printed before.
 
 #include "cache/store/entity_cache_store.h"
 #include "core/database/main_database.h"
@@ -39,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -144,10 +147,35 @@ QCoro::Task<void> loadWorkspace(nurv::AppShellState* state, bool* done) {
     *done = true;
 }
 
+struct LoadTimes {
+    double longestStall = 0;
+    // From the start of the load to the first redraw asked with the point's
+    // bikes in the lists (the first screen of the rental sections and the
+    // home desk), and to the load's end.
+    double firstScreen = 0;
+    double whole = 0;
+};
+
 // Runs the load on the event loop; the longest gap between two ticks of a
 // 1 ms timer is the longest stall, in ms.
-double runLoadWatchingStalls(nurv::AppShellState& state) {
+LoadTimes runLoadWatchingStalls(nurv::AppShellState& state) {
     double longest = 0;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    // The lists of the last run go, so that the first redraw with bikes is
+    // this load's.
+    state.lists.workspace.bikes.clear();
+    double firstScreen = -1;
+    const std::function<void(const std::function<void()>&)> redraw = state.requestRebuild;
+    state.requestRebuild = [&](const std::function<void()>& change) {
+        if (firstScreen < 0 && !state.lists.workspace.bikes.empty())
+            firstScreen = static_cast<double>(sinceStart.nsecsElapsed()) / 1e6;
+        if (redraw) {
+            redraw(change);
+        } else {
+            change();
+        }
+    };
     QElapsedTimer sinceTick;
     QTimer watchdog;
     watchdog.setInterval(1);
@@ -162,18 +190,29 @@ double runLoadWatchingStalls(nurv::AppShellState& state) {
     while (!done) QApplication::processEvents(QEventLoop::AllEvents, 5);
     longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
     watchdog.stop();
-    return longest;
+    state.requestRebuild = redraw;
+    const double whole = static_cast<double>(sinceStart.nsecsElapsed()) / 1e6;
+    return LoadTimes{longest, firstScreen < 0 ? whole : firstScreen, whole};
 }
-
-double longestStall = 0;
 
 void workspaceLoadOurs(benchmark::State& state) {
     SeasonWorkspace& season = seasonWorkspace();
     nurv::AppShellState& shell = season.shell->runtime().state;
     state.counters["rss_before_mb"] = statusMegabytes("VmRSS:");
     resetPeakResidentSet();
-    for (auto _ : state) longestStall = std::max(longestStall, runLoadWatchingStalls(shell));
+    double longestStall = 0;
+    double firstScreen = 0;
+    double whole = 0;
+    for (auto _ : state) {
+        const LoadTimes times = runLoadWatchingStalls(shell);
+        longestStall = std::max(longestStall, times.longestStall);
+        firstScreen = std::max(firstScreen, times.firstScreen);
+        whole = std::max(whole, times.whole);
+    }
     state.counters["longest_stall_ms"] = longestStall;
+    // The slowest run's first screen and whole load, in ms.
+    state.counters["first_screen_ms"] = firstScreen;
+    state.counters["load_ms"] = whole;
     state.counters["peak_rss_mb"] = peakResidentMegabytes();
     // What the lists hold after the load: the freed memory handed back first.
     malloc_trim(0);

@@ -12,6 +12,7 @@
 #include "core/base/text.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -180,18 +181,27 @@ public:
     RentalPointMapBuilder(const EntityCacheListReader& reader, EntityQueryMemo* memo)
         : reader_(reader), memo_(memo), points_(reader.mapCachedPointsById(memo)) {}
 
-    void addRental(const CachedEntityRecord& rental) {
-        std::string pointId = trimmedPayloadText(rental, "point_id");
-        if (pointId.empty() || points_.count(pointId) > 0) return;
-        std::string rentalId = trimText(rental.entity_id);
-        unplacedRentals_.insert(rentalId);
-        unplaced_.push_back(PlacedByBike{std::move(rentalId), std::move(pointId)});
+    // The rentals in the read's order, newest change first: of two rentals
+    // at the same uncached point the first whose bike is placed places it.
+    void addRental(const CachedEntityRecord& rental) { addUnplaced(rental); }
+    // The rentals in the table's rowid order: `finish` puts the unplaced
+    // ones in the read's order first (its order columns, then the later
+    // rowid first), so the map is the one of the read in that order.
+    void addRentalInRowidOrder(const CachedEntityRecord& rental) {
+        inRowidOrder_ = true;
+        addUnplaced(rental);
     }
 
     std::map<std::string, RentalPoint> finish() {
         std::map<std::string, RentalPoint> result(points_.begin(), points_.end());
         // Every rental stands at a cached point: neither items nor bikes are read.
         if (unplaced_.empty()) return result;
+        if (inRowidOrder_) {
+            std::sort(unplaced_.begin(), unplaced_.end(), [](const PlacedByBike& a, const PlacedByBike& b) {
+                return std::tie(a.changedAt, a.revision, a.cachedAt, a.sequence) >
+                       std::tie(b.changedAt, b.revision, b.cachedAt, b.sequence);
+            });
+        }
 
         // The first item's bike of each of those rentals.
         std::unordered_map<std::string, std::string> bikeOfRental;
@@ -224,12 +234,29 @@ private:
     struct PlacedByBike {
         std::string rentalId;
         std::string pointId;
+        // The read's order: its columns, then the later written (its place
+        // in rowid order) first. A missing change time comes last.
+        std::optional<std::string> changedAt;
+        std::int64_t revision = 0;
+        std::string cachedAt;
+        std::size_t sequence = 0;
     };
+    void addUnplaced(const CachedEntityRecord& rental) {
+        const std::size_t sequence = seen_++;
+        std::string pointId = trimmedPayloadText(rental, "point_id");
+        if (pointId.empty() || points_.count(pointId) > 0) return;
+        std::string rentalId = trimText(rental.entity_id);
+        unplacedRentals_.insert(rentalId);
+        unplaced_.push_back(PlacedByBike{std::move(rentalId), std::move(pointId), rental.changed_at, rental.revision,
+                                         rental.cached_at_text, sequence});
+    }
     const EntityCacheListReader& reader_;
     EntityQueryMemo* memo_;
     CachedPointsMap points_;
     std::vector<PlacedByBike> unplaced_;
     std::unordered_set<std::string> unplacedRentals_;
+    std::size_t seen_ = 0;
+    bool inRowidOrder_ = false;
 };
 
 }  // namespace
@@ -243,11 +270,22 @@ std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReade
 }
 
 QCoro::Task<std::optional<std::map<std::string, RentalPoint>>> mapRentalsToPointsInPages(
-    const EntityCacheListReader& reader, EntityQueryMemo& memo, EventLoopTurns& turns) {
+    const EntityCacheListReader& reader, EntityQueryMemo& memo, EventLoopTurns& turns, EntityPages pages) {
     RentalPointMapBuilder map(reader, &memo);
-    const bool read =
-        co_await streamCachedEntitiesInPages(memo, "rentals", std::nullopt, CachedColumns::payload, turns,
-                                             [&map](CachedEntityRecord&& rental) { map.addRental(rental); });
+    // Rows the pass holds come in the read's order; others in the table's,
+    // with the columns of the read's order: no key read of every rental in
+    // that order first.
+    const bool held = memo.heldRows("rentals", std::nullopt, CachedColumns::all) != nullptr;
+    const bool read = co_await streamCachedEntitiesInRowidPages(
+        memo, "rentals", std::nullopt, CachedColumns::all, turns,
+        [&map, held](CachedEntityRecord&& rental) {
+            if (held) {
+                map.addRental(rental);
+            } else {
+                map.addRentalInRowidOrder(rental);
+            }
+        },
+        pages);
     if (!read) co_return std::nullopt;
     co_return map.finish();
 }

@@ -3,6 +3,7 @@
 // items, the point of every rental, and the rental history of one bike.
 
 #include "cache/lists/entity_cache_list_reader.h"
+#include "cache/lists/paged_entity_stream.h"
 #include "cache/lists/rental_timelines.h"
 #include "cache/records/rental_record.h"
 #include "cache/store/cached_entity_record.h"
@@ -47,7 +48,7 @@ std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReade
 // The same map with the rentals read in pages between turns of the event
 // loop; none when the turns are stopped meanwhile.
 QCoro::Task<std::optional<std::map<std::string, RentalPoint>>> mapRentalsToPointsInPages(
-    const EntityCacheListReader& reader, EntityQueryMemo& memo, EventLoopTurns& turns);
+    const EntityCacheListReader& reader, EntityQueryMemo& memo, EventLoopTurns& turns, EntityPages pages = {});
 
 // The records of one bike's rentals (the bike id trimmed, case ignored),
 // newest start first; empty for a blank id.

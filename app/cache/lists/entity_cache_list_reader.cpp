@@ -135,7 +135,7 @@ CachedClientsMap EntityCacheListReader::mapCachedClientsById(EntityQueryMemo* me
     const auto build = [&] {
         return CachedClientsMap(*readCachedEntities("clients", memo, std::nullopt, CachedColumns::payload));
     };
-    if (memo) return *memo->derivedValue<CachedClientsMap>("clients lookup", build);
+    if (memo) return *memo->derivedValue<CachedClientsMap>(kClientsLookupValue, build);
     return build();
 }
 

@@ -27,6 +27,8 @@
 namespace nurv {
 
 inline constexpr std::size_t kCachedListCap = 10000;
+// The memo's name of the pass's clients lookup (mapCachedClientsById).
+inline constexpr const char* kClientsLookupValue = "clients lookup";
 
 class EntityCacheListReader {
 public:

@@ -57,6 +57,15 @@ public:
         return std::static_pointer_cast<const T>(slot);
     }
 
+    // Keeps a value built elsewhere (in slices) as the named derived value;
+    // the one held already when the pass built it first.
+    template <typename T>
+    std::shared_ptr<const T> holdDerivedValue(const std::string& name, T value) {
+        std::shared_ptr<const void>& slot = derived_[name];
+        if (!slot) slot = std::make_shared<const T>(std::move(value));
+        return std::static_pointer_cast<const T>(slot);
+    }
+
     // A value projected from the rows of the type and point, row by row,
     // built once per name like derivedValue: each row is handed to `onRow`
     // as it is decoded and then dropped, so the pass holds the projection

@@ -35,6 +35,17 @@ QCoro::Task<bool> streamCachedEntitiesInPages(EntityQueryMemo& memo, std::string
                                               EventLoopTurns& turns, std::function<void(CachedEntityRecord&&)> onRow,
                                               EntityPages pages = {});
 
+// The same rows for a reader that needs no order (a map by id): pages in
+// the table's rowid order, without first reading the keys of the whole
+// type in the read's order. A row written again between two pages under a
+// higher rowid can come twice; the write bumps the report source
+// generation, as above. For a type without an alias name.
+QCoro::Task<bool> streamCachedEntitiesInRowidPages(EntityQueryMemo& memo, std::string entityType,
+                                                   std::optional<std::string> pointId, CachedColumns columns,
+                                                   EventLoopTurns& turns,
+                                                   std::function<void(CachedEntityRecord&&)> onRow,
+                                                   EntityPages pages = {});
+
 // The rows memoizedEntityQuery gives, read in pages when the pass does not
 // hold them yet and then held by the memo; none when the turns are stopped
 // meanwhile.

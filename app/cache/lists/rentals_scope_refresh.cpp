@@ -3,6 +3,7 @@
 #include "cache/lists/cached_booking_lists.h"
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/cached_rental_tests.h"
+#include "cache/lists/client_lookup_slices.h"
 #include "cache/lists/rental_timelines.h"
 #include "cache/records/inventory_availability.h"
 #include "core/base/errors.h"
@@ -41,7 +42,7 @@ struct RentalScopeRead {
 
 using RentalScopeStep = std::function<void(RentalScopeRead&)>;
 
-constexpr std::size_t kPointMapStep = 4;
+constexpr std::size_t kPointMapStep = 5;
 
 // The reads one after another: each a step of its own, so that a sliced
 // refresh can let the event loop turn between them. The step at
@@ -58,6 +59,9 @@ std::vector<RentalScopeStep> rentalScopeReadSteps(WorkspaceListsShell& shell, co
             read.bikes = from->listCachedBikes(read.point, pass);
         },
         [from, pass](RentalScopeRead& read) { read.running = loadAllOpenRentals(*from, pass); },
+        // The lookups of the rental rows (the season's clients are most of
+        // them), built once for the pass; the closed rentals' page needs them.
+        [from, pass](RentalScopeRead&) { static_cast<void>(sharedRentalLookups(*from, pass)); },
         [from, pass](RentalScopeRead& read) {
             read.closed = loadTerminalRentalTimelinePage(*from, read.point, pass);
             read.bookings = listCachedBookings(*from, read.point, pass);
@@ -128,6 +132,9 @@ void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCac
 QCoro::Task<bool> refreshRentalsAndInventoryScopeInSlices(WorkspaceListsShell& shell,
                                                           const EntityCacheListReader& reader, EntityQueryMemo& memo,
                                                           EventLoopTurns& turns) {
+    // The clients lookup of the rental rows first, in slices of its own.
+    const bool lookupHeld = co_await holdClientsLookupInSlices(memo, turns);
+    if (!lookupHeld) co_return false;
     RentalScopeRead read;
     const std::vector<RentalScopeStep> steps = rentalScopeReadSteps(shell, reader, memo);
     for (std::size_t at = 0; at < steps.size(); ++at) {

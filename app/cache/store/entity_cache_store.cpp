@@ -2,6 +2,7 @@
 
 #include "cache/store/entity_cache_schema.h"
 #include "cache/store/entity_row_projection.h"
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/analytics_projection_state.h"
 #include "core/database/rental_item_points.h"
@@ -350,6 +351,39 @@ void EntityCacheStore::forEachEntityCacheRowOfIds(std::string_view entityType, c
         const auto record = found.find(id);
         if (record != found.end()) onRow(std::move(record->second));
     }
+}
+
+std::optional<std::int64_t> EntityCacheStore::forEachEntityCacheRowAfter(
+    std::string_view entityType, const EntityCacheQuery& query, std::int64_t afterRowid, std::int64_t lastRowid,
+    std::size_t limit, const std::function<void(CachedEntityRecord&&)>& onRow) {
+    const std::vector<std::string> names = entityTypeWithAliases(entityType);
+    if (names.size() > 1) throw StateError("rows of a type with two names are not read in rowid order");
+    const std::shared_ptr<SqliteDatabase> db = openPrepared();
+    EntityRowFilter filter = entityRowFilter(names, query);
+    filter.params.push_back(afterRowid);
+    filter.params.push_back(lastRowid);
+    filter.params.push_back(static_cast<std::int64_t>(std::max<std::size_t>(limit, 1)));
+    const char* columns = query.payloadColumnsOnly ? kCachedPayloadColumns : kCachedEntityColumns;
+    // The table's key walked from the cursor: on a type's index SQLite would
+    // read every row of the type and sort them for each page.
+    const std::string sql = std::string("SELECT ") + columns + ", rowid FROM next_entity_cache NOT INDEXED WHERE " +
+                            filter.where + " AND rowid > ? AND rowid <= ? ORDER BY rowid LIMIT ?";
+    const int rowidColumn = query.payloadColumnsOnly ? kCachedPayloadColumnCount : kCachedEntityColumnCount;
+    std::optional<std::int64_t> last;
+    db->forEachStatementRow(sql, filter.params, [&](const SqliteStatement& row) {
+        last = row.columnInt64(rowidColumn);
+        onRow(query.payloadColumnsOnly ? readEntityPayloadColumns(row) : readEntityCacheColumns(row));
+    });
+    return last;
+}
+
+std::int64_t EntityCacheStore::lastEntityCacheRowid(std::string_view entityType) {
+    const std::vector<std::string> names = entityTypeWithAliases(entityType);
+    const std::shared_ptr<SqliteDatabase> db = openPrepared();
+    const Json last =
+        db->queryValue("SELECT MAX(rowid) FROM next_entity_cache WHERE " + entityTypeInClause(names.size()),
+                       SqlParams(names.begin(), names.end()));
+    return last.is_number_integer() ? last.get<std::int64_t>() : 0;
 }
 
 std::size_t EntityCacheStore::countEntityCacheRows(std::string_view entityType, const EntityCacheQuery& query) {

@@ -106,6 +106,20 @@ public:
     void forEachEntityCacheRowOfIds(std::string_view entityType, const EntityCacheQuery& query,
                                     std::span<const std::int64_t> rowIds,
                                     const std::function<void(CachedEntityRecord&&)>& onRow);
+    // The next rows forEachEntityCacheRow would give, in the table's rowid
+    // order instead of its order: at most `limit` rows whose rowid is above
+    // `afterRowid` and at most `lastRowid`, found on the table's key. The
+    // rowid of the last row given; none when no row was left. For a type
+    // without an alias name (a cash type throws) and a reader that needs no
+    // order.
+    std::optional<std::int64_t> forEachEntityCacheRowAfter(std::string_view entityType, const EntityCacheQuery& query,
+                                                           std::int64_t afterRowid, std::int64_t lastRowid,
+                                                           std::size_t limit,
+                                                           const std::function<void(CachedEntityRecord&&)>& onRow);
+    // The highest rowid of the type's rows (0 without any): where a read in
+    // rowid order ends, so that its last page does not walk the rows of
+    // other types written after.
+    std::int64_t lastEntityCacheRowid(std::string_view entityType);
     // How many rows that read would give at most (both names of a cash type
     // and deleted rows counted): room to reserve before a list is built from
     // them.

@@ -1,4 +1,5 @@
 #include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/paged_entity_stream.h"
 #include "cache/records/projections/rental_projection.h"
 #include "cache/records/record_predicates.h"
 #include "cache/store/mark_entity_cache_row_deleted.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@
 
 #include "cache_fixture.h"
 #include "seeded_entity_cache.h"
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -458,6 +461,47 @@ TEST_F(RentalPointMapTest, RentalsAtCachedPointsAloneAreMappedWithoutReadingItem
     const std::map<std::string, RentalPoint> withoutMemo = mapRentalsToPoints(reader);
     ASSERT_EQ(withoutMemo.size(), mapped.size());
     EXPECT_EQ(withoutMemo.at("local-point-9").external_id, mapped.at("local-point-9").external_id);
+}
+
+TEST_F(RentalPointMapTest, TheMapReadInPagesIsTheMapOfTheReadInOneGo) {
+    put("rental_points", "pt-1", {{"name", "Центр"}});
+    put("rental_points", "pt-2", {{"name", "Набережная"}});
+    put("bikes", "bike-1", {{"point_id", "pt-1"}});
+    put("bikes", "bike-2", {{"point_id", "pt-2"}});
+    const auto putRental = [&](const std::string& id, const char* changedAt, const char* point, const char* bike) {
+        store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+            store->upsertEntityCacheRow(db, std::string(changedAt), id, "rentals", {{"point_id", point}}, std::nullopt);
+            store->upsertEntityCacheRow(db, std::nullopt, id + "-i", "rental_items",
+                                        {{"rental_id", id}, {"bike_id", bike}}, std::nullopt);
+        });
+    };
+    // At an uncached point the newest changed rental's bike places it,
+    // though an older one was written first; of two changed at once the
+    // later written.
+    putRental("rent-old", "2026-05-01T10:00:00Z", "local-a", "bike-1");
+    putRental("rent-new", "2026-05-02T10:00:00Z", "local-a", "bike-2");
+    putRental("rent-tie-1", "2026-05-03T10:00:00Z", "local-b", "bike-2");
+    putRental("rent-tie-2", "2026-05-03T10:00:00Z", "local-b", "bike-1");
+    for (int i = 0; i < 7; ++i) putRental("rent-" + std::to_string(i), "2026-05-01T09:00:00Z", "pt-1", "bike-1");
+    // A rental written again moves to the newest change.
+    putRental("rent-old", "2026-05-04T10:00:00Z", "local-c", "bike-1");
+    const EntityCacheListReader reader(*store);
+    const std::map<std::string, RentalPoint> whole = mapRentalsToPoints(reader);
+    ASSERT_EQ(whole.at("local-a").external_id, std::optional<std::string>("pt-2"));
+    ASSERT_EQ(whole.at("local-b").external_id, std::optional<std::string>("pt-1"));
+    ASSERT_EQ(whole.at("local-c").external_id, std::optional<std::string>("pt-1"));
+    for (const std::size_t rowsPerPage : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+        EntityQueryMemo memo = reader.newMemo();
+        EventLoopTurns turns;
+        testing::StartedTask<std::optional<std::map<std::string, RentalPoint>>> paged(
+            mapRentalsToPointsInPages(reader, memo, turns, EntityPages{rowsPerPage}));
+        ASSERT_TRUE(testing::spinUntil([&] { return paged.done(); })) << rowsPerPage;
+        const std::optional<std::map<std::string, RentalPoint>> map = paged.result();
+        ASSERT_TRUE(map.has_value()) << rowsPerPage;
+        ASSERT_EQ(map->size(), whole.size()) << rowsPerPage;
+        for (const auto& [pointId, point] : whole)
+            EXPECT_EQ(map->at(pointId).external_id, point.external_id) << pointId << " " << rowsPerPage;
+    }
 }
 
 TEST_F(CachedRentalListsTest, BikeHistoryIgnoresTheCaseOfTheId) {

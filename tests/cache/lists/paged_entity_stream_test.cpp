@@ -1,10 +1,12 @@
 #include "cache/lists/paged_entity_stream.h"
+#include "core/base/errors.h"
 #include "seeded_entity_cache.h"
 
 #include <gtest/gtest.h>
 
 #include "support/async_test.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,38 @@ TEST_F(PagedEntityStreamTest, AWriteBetweenPagesShowsInLaterPagesAndMovesTheGene
     // The write moved the generation the pass started from: its caller
     // refreshes again and then reads the new client.
     EXPECT_NE(store->reportSourceGeneration(), generation);
+}
+
+TEST_F(PagedEntityStreamTest, RowsReadInRowidPagesAreTheRowsOfTheReadInOneGoInTheTablesOrder) {
+    for (const char* type : {"clients", "rentals", "rental_items", "bookings"}) {
+        std::vector<std::string> whole = readInOneGo(*store, type, CachedColumns::all);
+        ASSERT_FALSE(whole.empty()) << type;
+        std::sort(whole.begin(), whole.end());
+        for (const std::size_t rowsPerPage : {std::size_t{1}, std::size_t{3}, whole.size(), whole.size() + 5}) {
+            EntityQueryMemo memo(*store);
+            EventLoopTurns turns;
+            std::vector<std::string> lines;
+            testing::StartedTask<bool> paged(streamCachedEntitiesInRowidPages(
+                memo, type, std::nullopt, CachedColumns::all, turns,
+                [&lines](CachedEntityRecord&& row) { lines.push_back(lineOf(row)); }, EntityPages{rowsPerPage}));
+            ASSERT_TRUE(testing::spinUntil([&] { return paged.done(); })) << type;
+            ASSERT_TRUE(paged.result()) << type;
+            std::sort(lines.begin(), lines.end());
+            EXPECT_EQ(lines, whole) << type << " " << rowsPerPage;
+        }
+    }
+    // A type without rows gives none; a cash type, read under two names, is
+    // refused.
+    EntityQueryMemo memo(*store);
+    EventLoopTurns turns;
+    int rows = 0;
+    testing::StartedTask<bool> none(streamCachedEntitiesInRowidPages(
+        memo, "no_such_type", std::nullopt, CachedColumns::all, turns, [&rows](CachedEntityRecord&&) { ++rows; }));
+    ASSERT_TRUE(testing::spinUntil([&] { return none.done(); }));
+    EXPECT_TRUE(none.result());
+    EXPECT_EQ(rows, 0);
+    EXPECT_THROW(store->forEachEntityCacheRowAfter("cash_shifts", {}, 0, 100, 10, [](CachedEntityRecord&&) {}),
+                 StateError);
 }
 
 TEST_F(PagedEntityStreamTest, StoppedTurnsEndTheReadAtOnce) {

@@ -2,13 +2,29 @@
 
 #include "cache/records/projections/client_projection.h"
 
+#include <utility>
+
 namespace nurv {
 
 CachedClientsMap::CachedClientsMap(const std::vector<CachedEntityRecord>& rows) {
-    auto decoded = std::make_shared<Table>();
-    decoded->reserve(rows.size());
-    for (const CachedEntityRecord& row : rows) decoded->insert_or_assign(row.entity_id, projectClientLookupRecord(row));
-    decoded_ = std::move(decoded);
+    CachedClientsMapBuilder builder(rows.size());
+    for (const CachedEntityRecord& row : rows) builder.add(row);
+    *this = builder.finish();
+}
+
+CachedClientsMapBuilder::CachedClientsMapBuilder(std::size_t rows)
+    : decoded_(std::make_shared<CachedClientsMap::Table>()) {
+    decoded_->reserve(rows);
+}
+
+void CachedClientsMapBuilder::add(const CachedEntityRecord& row) {
+    decoded_->insert_or_assign(row.entity_id, projectClientLookupRecord(row));
+}
+
+CachedClientsMap CachedClientsMapBuilder::finish() {
+    CachedClientsMap map;
+    map.decoded_ = std::exchange(decoded_, std::make_shared<CachedClientsMap::Table>());
+    return map;
 }
 
 void CachedClientsMap::insert(const std::string& id, const ClientRecord& client) {

@@ -37,9 +37,23 @@ public:
     bool empty() const { return size() == 0; }
 
 private:
+    friend class CachedClientsMapBuilder;
     using Table = std::unordered_map<std::string, ClientLookupRecord>;
     std::shared_ptr<const Table> decoded_;  // of the rows, shared by the copies
     Table given_;                           // inserted; stands over a decoded record of its id
+};
+
+// The same map built row by row, for a pass that lets the event loop turn
+// between its rows; of two rows with one id the later one stands.
+class CachedClientsMapBuilder {
+public:
+    explicit CachedClientsMapBuilder(std::size_t rows);
+    void add(const CachedEntityRecord& row);
+    // The map of the rows added; the builder is empty after.
+    CachedClientsMap finish();
+
+private:
+    std::shared_ptr<CachedClientsMap::Table> decoded_;
 };
 
 inline const ClientLookupRecord* findInMap(const CachedClientsMap& clients, const std::string& id) {
