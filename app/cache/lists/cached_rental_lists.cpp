@@ -12,6 +12,7 @@
 #include "core/base/text.h"
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -276,16 +277,15 @@ QCoro::Task<std::optional<std::map<std::string, RentalPoint>>> mapRentalsToPoint
     // with the columns of the read's order: no key read of every rental in
     // that order first.
     const bool held = memo.heldRows("rentals", std::nullopt, CachedColumns::all) != nullptr;
-    const bool read = co_await streamCachedEntitiesInRowidPages(
-        memo, "rentals", std::nullopt, CachedColumns::all, turns,
-        [&map, held](CachedEntityRecord&& rental) {
-            if (held) {
-                map.addRental(rental);
-            } else {
-                map.addRentalInRowidOrder(rental);
-            }
-        },
-        pages);
+    std::function<void(CachedEntityRecord &&)> onRental = [&map, held](CachedEntityRecord&& rental) {
+        if (held) {
+            map.addRental(rental);
+        } else {
+            map.addRentalInRowidOrder(rental);
+        }
+    };
+    const bool read = co_await streamCachedEntitiesInRowidPages(memo, "rentals", std::nullopt, CachedColumns::all,
+                                                                turns, std::move(onRental), pages);
     if (!read) co_return std::nullopt;
     co_return map.finish();
 }

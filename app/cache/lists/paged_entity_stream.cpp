@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <utility>
@@ -75,9 +76,11 @@ QCoro::Task<std::optional<CachedRows>> memoizedEntityQueryInPages(EntityQueryMem
                                                                   EventLoopTurns& turns, EntityPages pages) {
     if (CachedRows held = memo.heldRows(entityType, pointId, CachedColumns::all)) co_return held;
     auto rows = std::make_shared<std::vector<CachedEntityRecord>>();
-    const bool read = co_await streamCachedEntitiesInPages(
-        memo, entityType, pointId, CachedColumns::all, turns,
-        [&rows](CachedEntityRecord&& row) { rows->push_back(std::move(row)); }, pages);
+    std::function<void(CachedEntityRecord &&)> keep = [&rows](CachedEntityRecord&& row) {
+        rows->push_back(std::move(row));
+    };
+    const bool read = co_await streamCachedEntitiesInPages(memo, entityType, pointId, CachedColumns::all, turns,
+                                                           std::move(keep), pages);
     if (!read) co_return std::nullopt;
     co_return memo.holdEntityQuery(entityType, pointId, std::move(rows));
 }
