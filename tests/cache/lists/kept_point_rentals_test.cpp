@@ -82,7 +82,7 @@ TEST_F(KeptPointRentalsTest, EveryChangeGivesThePlainReadsList) {
          [&] {
              put("clients", "cl-ivanov", {{"full_name", "Новое Имя"}});
          },
-         true},
+         false},
         {"another connection's write",
          [&] {
              writeElsewhere(
