@@ -7,8 +7,9 @@
 // its pair here, so its speed is measured the same way.
 //   RentalsSection: the rentals list at the point "p0", built and painted,
 //     the cache unchanged since the section last read it.
-//   RentalsSectionWholeRead: the same after a client changed, which makes
-//     the section read every rental of the point again.
+//   RentalsSectionWholeRead: the same after a client of two of the point's
+//     rentals was renamed, which once made the section read every rental of
+//     the point again.
 //   RentalsSectionRefresh: one rental of the point changed in the cache, the
 //     same screen refreshed and painted (raw: one row of the model set).
 //   HomeWorkDesk: the home section's work desk of an administrator at "p0".
@@ -444,14 +445,15 @@ void rentalsSectionOurs(benchmark::State& state) {
     }
 }
 
-// Writes a new balance into one client: every rental record names its
-// client, so the section reads the whole list again.
+// Writes a new name and balance into the client of the point's rentals
+// "rn-0" and "rn-40000": the records of those rentals show the new name.
 void changeOneClient(nurv::EntityCacheStore& store, int round) {
     store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
-        store.upsertEntityCacheRow(
-            db, "2026-05-01T18:06:00Z", "cl-1", "clients",
-            nurv::Json{{"full_name", "Клиентов Клиент 1"}, {"phone", "+79160000001"}, {"balance", round % 500}},
-            std::nullopt);
+        store.upsertEntityCacheRow(db, "2026-05-01T18:06:00Z", "cl-0", "clients",
+                                   nurv::Json{{"full_name", "Клиентов Клиент " + std::to_string(round)},
+                                              {"phone", "+79160000000"},
+                                              {"balance", round % 500}},
+                                   std::nullopt);
     });
 }
 
