@@ -39,6 +39,10 @@ protected:
         store->runEntityCacheTransaction(
             [&](SqliteDatabase& db) { store->upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1); });
     }
+    // The write as a change of a table.
+    std::function<void()> putting(const char* type, std::string id, Json payload) {
+        return [this, type, id = std::move(id), payload = std::move(payload)] { put(type, id, payload); };
+    }
     void remove(const char* type, const std::string& id) {
         db().execute("UPDATE next_entity_cache SET operation = 'delete' WHERE entity_type = ? AND entity_id = ?",
                      {type, id});
@@ -111,38 +115,18 @@ private:
 TEST_F(KeptPointRentalsTest, EveryChangeGivesThePlainReadsList) {
     const std::vector<Change> changes = {
         {"nothing", [] {}, Read::kept},
-        {"a cash operation",
-         [&] {
-             put("cash_operations", "co-kept", {{"amount", 5}});
-         },
-         Read::kept},
+        {"a cash operation", putting("cash_operations", "co-kept", {{"amount", 5}}), Read::kept},
         {"a new rental at the river",
-         [&] {
-             put("rentals", "rent-new",
-                 {{"status", "active"}, {"point_id", "pt-river"}, {"start_time", "2026-05-10T10:00:00"}});
-         },
+         putting("rentals", "rent-new",
+                 {{"status", "active"}, {"point_id", "pt-river"}, {"start_time", "2026-05-10T10:00:00"}}),
          Read::kept},
-        {"its item",
-         [&] {
-             put("rental_items", "ri-new", {{"rental_id", "rent-new"}, {"bike_id", "bike-1"}});
-         },
-         Read::kept},
+        {"its item", putting("rental_items", "ri-new", {{"rental_id", "rent-new"}, {"bike_id", "bike-1"}}), Read::kept},
         {"the item moved to another rental",
-         [&] {
-             put("rental_items", "ri-new", {{"rental_id", "rent-solo"}, {"bike_id", "bike-1"}});
-         },
-         Read::kept},
+         putting("rental_items", "ri-new", {{"rental_id", "rent-solo"}, {"bike_id", "bike-1"}}), Read::kept},
         {"the rental moved to another point",
-         [&] {
-             put("rentals", "rent-new", {{"status", "active"}, {"point_id", "pt-center"}});
-         },
-         Read::kept},
+         putting("rentals", "rent-new", {{"status", "active"}, {"point_id", "pt-center"}}), Read::kept},
         {"a rental deleted", [&] { remove("rentals", "rent-new"); }, Read::kept},
-        {"a client renamed",
-         [&] {
-             put("clients", "cl-ivanov", {{"full_name", "Новое Имя"}});
-         },
-         Read::kept},
+        {"a client renamed", putting("clients", "cl-ivanov", {{"full_name", "Новое Имя"}}), Read::kept},
         {"another connection's write",
          [&] {
              writeElsewhere(
@@ -173,76 +157,33 @@ TEST_F(KeptPointRentalsTest, ALookedUpRowChangedGivesThePlainReadsList) {
         rental("rent-by-bike", "", "cl-new", "bike-kid");
     };
     const std::vector<Change> changes = {
-        {"a client renamed",
-         [&] {
-             put("clients", "cl-sidorov-1", {{"full_name", "Сидоров Игорь"}});
-         },
-         Read::kept},
+        {"a client renamed", putting("clients", "cl-sidorov-1", {{"full_name", "Сидоров Игорь"}}), Read::kept},
         {"its balance changed, its name kept",
-         [&] {
-             put("clients", "cl-sidorov-1", {{"full_name", "Сидоров Игорь"}, {"balance", 300}});
-         },
-         Read::kept},
+         putting("clients", "cl-sidorov-1", {{"full_name", "Сидоров Игорь"}, {"balance", 300}}), Read::kept},
         {"a client changed on a rental",
-         [&] {
-             put("rentals", "rent-kid",
+         putting("rentals", "rent-kid",
                  {{"status", "active"},
                   {"point_id", "pt-river"},
                   {"client_id", "cl-ivanov"},
-                  {"start_time", "2026-05-01T10:00:00"}});
-         },
+                  {"start_time", "2026-05-01T10:00:00"}}),
          Read::kept},
-        {"the client it left renamed",
-         [&] {
-             put("clients", "cl-sidorov-1", {{"full_name", "Сидоров Пётр"}});
-         },
-         Read::kept},
+        {"the client it left renamed", putting("clients", "cl-sidorov-1", {{"full_name", "Сидоров Пётр"}}), Read::kept},
         {"the client it took renamed",
-         [&] {
-             put("clients", "cl-ivanov", {{"full_name", "Иванов Иван"}, {"phone", "+79160000000"}});
-         },
+         putting("clients", "cl-ivanov", {{"full_name", "Иванов Иван"}, {"phone", "+79160000000"}}), Read::kept},
+        {"a client no rental names renamed", putting("clients", "cl-phone-only", {{"full_name", "Телефонов"}}),
          Read::kept},
-        {"a client no rental names renamed",
-         [&] {
-             put("clients", "cl-phone-only", {{"full_name", "Телефонов"}});
-         },
-         Read::kept},
-        {"a client a rental names cached at last",
-         [&] {
-             put("clients", "cl-new", {{"full_name", "Новиков Пётр"}});
-         },
+        {"a client a rental names cached at last", putting("clients", "cl-new", {{"full_name", "Новиков Пётр"}}),
          Read::kept},
         {"a client deleted", [&] { remove("clients", "cl-new"); }, Read::whole},
-        {"a bike renamed",
-         [&] {
-             put("bikes", "bike-kid", {{"name", "Stels Pilot 2"}, {"point_id", "pt-river"}});
-         },
+        {"a bike renamed", putting("bikes", "bike-kid", {{"name", "Stels Pilot 2"}, {"point_id", "pt-river"}}),
          Read::kept},
-        {"a bike an item names cached at last",
-         [&] {
-             put("bikes", "bike-red", {{"name", "Red"}});
-         },
-         Read::kept},
-        {"a bike no rental names changed",
-         [&] {
-             put("bikes", "bike-seat", {{"name", "Кресло"}});
-         },
-         Read::kept},
+        {"a bike an item names cached at last", putting("bikes", "bike-red", {{"name", "Red"}}), Read::kept},
+        {"a bike no rental names changed", putting("bikes", "bike-seat", {{"name", "Кресло"}}), Read::kept},
         {"a bike moved to another point",
-         [&] {
-             put("bikes", "bike-kid", {{"name", "Stels Pilot 2"}, {"point_id", "pt-center"}});
-         },
-         Read::wholeAtOnePoint},
+         putting("bikes", "bike-kid", {{"name", "Stels Pilot 2"}, {"point_id", "pt-center"}}), Read::wholeAtOnePoint},
         {"a point changed, its name kept",
-         [&] {
-             put("rental_points", "pt-river", {{"name", "Набережная"}, {"address", "Речная, 1"}});
-         },
-         Read::kept},
-        {"a point renamed",
-         [&] {
-             put("rental_points", "pt-center", {{"name", "Центр-2"}});
-         },
-         Read::whole},
+         putting("rental_points", "pt-river", {{"name", "Набережная"}, {"address", "Речная, 1"}}), Read::kept},
+        {"a point renamed", putting("rental_points", "pt-center", {{"name", "Центр-2"}}), Read::whole},
         {"a bike deleted", [&] { remove("bikes", "bike-zircon"); }, Read::wholeAtOnePoint},
         {"a point deleted", [&] { remove("rental_points", "pt-center"); }, Read::whole},
         {"a client and a bike at once",
