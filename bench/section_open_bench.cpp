@@ -59,7 +59,6 @@
 #include "shell/state/shell_partner_route.h"
 #include "shell/state/workspace_reload.h"
 #include "shop/screens/shop_section_screen.h"
-#include "sync/refresh/scoped_refresh_plan.h"
 #include "staff/payroll/payroll_snapshot.h"
 #include "staff/screens/payroll/payroll_section_screen.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
@@ -69,6 +68,7 @@
 #include "staff/screens/staff_section_screen.h"
 #include "stock/screens/list/parts_section_screen.h"
 #include "support/screens/diagnostics_section.h"
+#include "sync/refresh/scoped_refresh_plan.h"
 
 #include "ratio_reporter.h"
 #include "resident_memory.h"
@@ -578,10 +578,12 @@ void moveOneBike(SeasonShell& season, int round) {
                                    std::nullopt);
     });
     QCoro::waitFor(runtime.lists.runScopedRefreshPass(nurv::planScopedRefresh({"bikes"})));
+    QApplication::processEvents();
 }
 
 // «Точки» opened after a list change: its first frame, then the turns of
-// the event loop until it shows the counts. The longest turn is a counter.
+// the event loop until it shows the counts, painted again when they came
+// after the first frame. The longest turn is a counter.
 void pointsAfterListChangeOurs(benchmark::State& state) {
     SeasonShell& season = seasonShell();
     if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
@@ -590,29 +592,32 @@ void pointsAfterListChangeOurs(benchmark::State& state) {
     }
     const SectionOpenerRole role(season.shell->runtime().state, nurv::AppSection::points);
     double longestTurnMs = 0;
+    const auto timedTurn = [&](const std::function<void()>& turn) {
+        const auto start = std::chrono::steady_clock::now();
+        turn();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        longestTurnMs = std::max(longestTurnMs, took.count());
+    };
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         moveOneBike(season, ++round);
         state.ResumeTiming();
-        std::unique_ptr<QWidget> screen(season.buildSection(nurv::AppSection::points));
+        std::unique_ptr<QWidget> screen;
+        timedTurn([&] { screen.reset(season.buildSection(nurv::AppSection::points)); });
         auto* panel = qobject_cast<nurv::PointsAdminPanel*>(screen.get());
         if (panel == nullptr) {
             state.SkipWithError("the points section built no panel");
             return;
         }
-        for (bool first = true; first || panel->inputs().loading; first = false) {
-            const auto start = std::chrono::steady_clock::now();
-            if (first)
-                paintFirstFrame(*screen);
-            else
-                QApplication::processEvents();
-            const std::chrono::duration<double, std::milli> turn = std::chrono::steady_clock::now() - start;
-            longestTurnMs = std::max(longestTurnMs, turn.count());
-        }
-        QImage image(screen->size(), QImage::Format_ARGB32);
-        screen->render(&image);
-        benchmark::DoNotOptimize(image.constBits());
+        timedTurn([&] { paintFirstFrame(*screen); });
+        if (!panel->inputs().loading) continue;
+        while (panel->inputs().loading) timedTurn([] { QApplication::processEvents(); });
+        timedTurn([&] {
+            QImage image(screen->size(), QImage::Format_ARGB32);
+            screen->render(&image);
+            benchmark::DoNotOptimize(image.constBits());
+        });
     }
     state.counters["longest_turn_ms"] = longestTurnMs;
 }
