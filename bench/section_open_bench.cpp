@@ -562,8 +562,9 @@ QStringList plainPointLoads(const std::string& file) {
            plainEntityLines(file, "repairs", nullptr, {"point_id", "status"});
 }
 
-// Moves the bike "b1" between the points "p1" and "p2" and lets the shell
-// apply it to its lists, as the sync's scoped refresh does.
+// Moves the bike "b1" to the point "p1" (its seeded one) in an even round,
+// else to "p2", and lets the shell apply it to its lists, as the sync's
+// scoped refresh does.
 void moveOneBike(SeasonShell& season, int round) {
     nurv::AppShellRuntime& runtime = season.shell->runtime();
     nurv::EntityCacheStore& store = runtime.services.entityCache.get();
@@ -581,9 +582,10 @@ void moveOneBike(SeasonShell& season, int round) {
     QApplication::processEvents();
 }
 
-// «Точки» opened after a list change: its first frame, then the turns of
-// the event loop until it shows the counts, painted again when they came
-// after the first frame. The longest turn is a counter.
+// «Точки» opened after a list change: built with its first frame, then the
+// turns of the event loop until it shows the counts, painted again when
+// they came after the first frame. The longest turn (the build with the
+// first frame counts as one) is a counter. The bike goes back at the end.
 void pointsAfterListChangeOurs(benchmark::State& state) {
     SeasonShell& season = seasonShell();
     if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
@@ -604,13 +606,16 @@ void pointsAfterListChangeOurs(benchmark::State& state) {
         moveOneBike(season, ++round);
         state.ResumeTiming();
         std::unique_ptr<QWidget> screen;
-        timedTurn([&] { screen.reset(season.buildSection(nurv::AppSection::points)); });
-        auto* panel = qobject_cast<nurv::PointsAdminPanel*>(screen.get());
+        nurv::PointsAdminPanel* panel = nullptr;
+        timedTurn([&] {
+            screen.reset(season.buildSection(nurv::AppSection::points));
+            panel = qobject_cast<nurv::PointsAdminPanel*>(screen.get());
+            if (panel != nullptr) paintFirstFrame(*screen);
+        });
         if (panel == nullptr) {
             state.SkipWithError("the points section built no panel");
             return;
         }
-        timedTurn([&] { paintFirstFrame(*screen); });
         if (!panel->inputs().loading) continue;
         while (panel->inputs().loading) timedTurn([] { QApplication::processEvents(); });
         timedTurn([&] {
@@ -620,6 +625,7 @@ void pointsAfterListChangeOurs(benchmark::State& state) {
         });
     }
     state.counters["longest_turn_ms"] = longestTurnMs;
+    moveOneBike(season, 0);
 }
 
 void pointsAfterListChangeRaw(benchmark::State& state) {
