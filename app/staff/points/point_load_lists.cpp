@@ -6,7 +6,6 @@
 #include "cache/records/repair_duplicates.h"
 #include "cache/records/values/payload_values.h"
 #include "core/base/text.h"
-#include "core/words/word_key.h"
 
 #include <optional>
 #include <string>
@@ -34,21 +33,6 @@ CachedClientsMap clientsNamedBy(EntityCacheStore& store, const std::vector<std::
     return CachedClientsMap(clients);
 }
 
-RepairLookups openRepairLookups(const EntityCacheListReader& reader, EntityQueryMemo& memo,
-                                const std::vector<std::vector<CachedEntityRecord>>& slices) {
-    RepairLookups lookups;
-    lookups.points = reader.mapCachedPointsById(&memo);
-    lookups.clients = clientsNamedBy(reader.store(), slices);
-    lookups.employees = reader.mapCachedEmployeesById(lookups.points, &memo);
-    lookups.parts = reader.mapCachedPartsById(lookups.points, &memo);
-    for (const ServiceRecord& service : reader.listCachedServices(&memo)) {
-        std::string serverId = service.local_ref ? trimText(*service.local_ref) : std::string();
-        if (!serverId.empty()) lookups.servicesByServerId[std::move(serverId)] = service;
-        lookups.servicesByName[normaliseWordKey(service.name)] = service;
-    }
-    return lookups;
-}
-
 }  // namespace
 
 std::vector<RepairRecord> loadOpenRepairsOfAllPoints(const EntityCacheListReader& reader, EntityQueryMemo& memo) {
@@ -60,7 +44,7 @@ std::vector<RepairRecord> loadOpenRepairsOfAllPoints(const EntityCacheListReader
                      });
     std::vector<RepairRecord> open;
     if (slices.empty()) return open;
-    const RepairLookups lookups = openRepairLookups(reader, memo, slices);
+    const RepairLookups lookups = loadRepairLookups(reader, &memo, clientsNamedBy(reader.store(), slices));
     for (const std::vector<CachedEntityRecord>& rows : slices) {
         for (RepairRecord& record : buildRepairRecordsWithLines(reader.store(), rows, lookups))
             if (isOpenRepairForTimeline(record)) open.push_back(std::move(record));
