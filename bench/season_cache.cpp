@@ -19,11 +19,11 @@ std::string seasonTime(int day, int hour) {
     return text;
 }
 
-const char* const kServiceWorks[] = {"Настройка тормозов",   "Замена камеры",      "Замена покрышки",
-                                     "Настройка переключателей", "Замена цепи",    "Чистка и смазка цепи",
-                                     "Правка колеса",        "Замена троса",       "Переборка втулки",
-                                     "Переборка каретки",    "Замена педалей",     "Замена колодок",
-                                     "Прокачка гидравлики",  "Замена спиц",        "Полное обслуживание"};
+const char* const kServiceWorks[] = {
+    "Настройка тормозов",  "Замена камеры",        "Замена покрышки",    "Настройка переключателей",
+    "Замена цепи",         "Чистка и смазка цепи", "Правка колеса",      "Замена троса",
+    "Переборка втулки",    "Переборка каретки",    "Замена педалей",     "Замена колодок",
+    "Прокачка гидравлики", "Замена спиц",          "Полное обслуживание"};
 const char* const kServiceCategories[] = {"Тормоза", "Колёса", "Трансмиссия", "Общее", "Подвеска"};
 constexpr int kServiceWorkCount = sizeof kServiceWorks / sizeof kServiceWorks[0];
 constexpr int kServiceCategoryCount = sizeof kServiceCategories / sizeof kServiceCategories[0];
@@ -75,7 +75,9 @@ void seedSeasonRepairs(EntityCacheStore& store, SqliteDatabase& db) {
                     {"paid_amount", open ? 0 : total},
                     {"payment_method", i % 2 == 0 ? "cash" : "card"},
                     {"payment_status", open ? "unpaid" : "paid"},
-                    {"status", open ? (i % 2 == 0 ? "in_progress" : "ready") : cancelled ? "cancelled" : "issued"},
+                    {"status", open        ? (i % 2 == 0 ? "in_progress" : "ready")
+                               : cancelled ? "cancelled"
+                                           : "issued"},
                     {"created_at", createdAt},
                     {"updated_at", open ? createdAt : closedAt}};
         if (!open && !cancelled) repair["issued_at"] = closedAt;
