@@ -59,7 +59,10 @@ void seedSeasonRepairs(EntityCacheStore& store, SqliteDatabase& db) {
         const std::string id = "rp-" + n;
         const int day = i * kSeasonDays / kSeasonRepairs;
         const bool open = i >= kSeasonRepairs - kSeasonOpenRepairs;
-        const bool cancelled = !open && i % 30 == 29;
+        // Counted at the repair's point, so that every point has each status
+        // and payment method.
+        const int atPoint = i / kSeasonPoints;
+        const bool cancelled = !open && atPoint % 30 == 29;
         const int first = i * 7 % kSeasonServices;
         const int second = (i * 7 + 3) % kSeasonServices;
         const int total = servicePrice(first) + servicePrice(second);
@@ -73,9 +76,9 @@ void seedSeasonRepairs(EntityCacheStore& store, SqliteDatabase& db) {
                     {"work_description", ""},
                     {"total_amount", total},
                     {"paid_amount", open ? 0 : total},
-                    {"payment_method", i % 2 == 0 ? "cash" : "card"},
+                    {"payment_method", atPoint % 2 == 0 ? "cash" : "card"},
                     {"payment_status", open ? "unpaid" : "paid"},
-                    {"status", open        ? (i % 2 == 0 ? "in_progress" : "ready")
+                    {"status", open        ? (atPoint % 2 == 0 ? "in_progress" : "ready")
                                : cancelled ? "cancelled"
                                            : "issued"},
                     {"created_at", createdAt},
