@@ -679,9 +679,11 @@ std::vector<SectionOpen> sectionOpens() {
          [](const std::string& file) {
              return plainEntityLines(file, "repairs", kPoint, {"client_id", "status", "created_at"});
          }},
+        // The catalogue's services with the columns their rows show.
         {"Services", AppSection::services,
          [](const std::string& file) {
-             return plainEntityLines(file, "services", nullptr, {"name", "price"});
+             return plainEntityLines(file, "services", nullptr,
+                                     {"name", "description", "category", "price", "labor_minutes"});
          }},
         // The point's cash operations.
         {"Cash", AppSection::cash,
