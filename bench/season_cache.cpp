@@ -1,8 +1,104 @@
 #include "season_cache.h"
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace nurv::bench {
+
+namespace {
+
+// The season's day the given number of days after its first, 1 April, at
+// the hour (UTC), as the server writes its times.
+std::string seasonTime(int day, int hour) {
+    using namespace std::chrono;
+    const year_month_day date{sys_days{2026y / April / 1} + days{day}};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:00:00Z", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), hour);
+    return text;
+}
+
+const char* const kServiceWorks[] = {
+    "Настройка тормозов",  "Замена камеры",        "Замена покрышки",    "Настройка переключателей",
+    "Замена цепи",         "Чистка и смазка цепи", "Правка колеса",      "Замена троса",
+    "Переборка втулки",    "Переборка каретки",    "Замена педалей",     "Замена колодок",
+    "Прокачка гидравлики", "Замена спиц",          "Полное обслуживание"};
+const char* const kServiceCategories[] = {"Тормоза", "Колёса", "Трансмиссия", "Общее", "Подвеска"};
+constexpr int kServiceWorkCount = sizeof kServiceWorks / sizeof kServiceWorks[0];
+constexpr int kServiceCategoryCount = sizeof kServiceCategories / sizeof kServiceCategories[0];
+
+int servicePrice(int service) { return 200 + service % 20 * 50; }
+
+std::string serviceName(int service) {
+    return std::string(kServiceWorks[service % kServiceWorkCount]) + " №" +
+           std::to_string(service / kServiceWorkCount + 1);
+}
+
+// The catalogue of services the workshop sells.
+void seedSeasonServices(EntityCacheStore& store, SqliteDatabase& db) {
+    for (int i = 0; i < kSeasonServices; ++i) {
+        store.upsertEntityCacheRow(db, "2026-04-01T09:00:00Z", "sv-" + std::to_string(i), "services",
+                                   Json{{"name", serviceName(i)},
+                                        {"description", "Работа мастерской"},
+                                        {"category", kServiceCategories[i % kServiceCategoryCount]},
+                                        {"price", servicePrice(i)},
+                                        {"labor_minutes", 15 + i % 8 * 15},
+                                        {"created_at", "2026-04-01T09:00:00Z"}},
+                                   std::nullopt);
+    }
+}
+
+// The season's repairs, one after another over the season's 183 days, each
+// with two service lines: the newest are still in work or ready, the
+// others issued two days after they came in (one in 30 cancelled).
+void seedSeasonRepairs(EntityCacheStore& store, SqliteDatabase& db) {
+    constexpr int kSeasonDays = 183;
+    for (int i = 0; i < kSeasonRepairs; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string id = "rp-" + n;
+        const int day = i * kSeasonDays / kSeasonRepairs;
+        const bool open = i >= kSeasonRepairs - kSeasonOpenRepairs;
+        // Counted at the repair's point, so that every point has each status
+        // and payment method.
+        const int atPoint = i / kSeasonPoints;
+        const bool cancelled = !open && atPoint % 30 == 29;
+        const int first = i * 7 % kSeasonServices;
+        const int second = (i * 7 + 3) % kSeasonServices;
+        const int total = servicePrice(first) + servicePrice(second);
+        const std::string createdAt = seasonTime(day, 10 + i % 8);
+        const std::string closedAt = seasonTime(day + 2, 17);
+        Json repair{{"client_id", "cl-" + std::to_string(i * 13 % kSeasonClients)},
+                    {"point_id", "p" + std::to_string(i % kSeasonPoints)},
+                    {"master_id", "e" + std::to_string(i % 30)},
+                    {"bike_description", "Велосипед клиента " + n},
+                    {"problem_description", "Скрипят тормоза, спускает колесо"},
+                    {"work_description", ""},
+                    {"total_amount", total},
+                    {"paid_amount", open ? 0 : total},
+                    {"payment_method", atPoint % 2 == 0 ? "cash" : "card"},
+                    {"payment_status", open ? "unpaid" : "paid"},
+                    {"status", open        ? (atPoint % 2 == 0 ? "in_progress" : "ready")
+                               : cancelled ? "cancelled"
+                                           : "issued"},
+                    {"created_at", createdAt},
+                    {"updated_at", open ? createdAt : closedAt}};
+        if (!open && !cancelled) repair["issued_at"] = closedAt;
+        store.upsertEntityCacheRow(db, open ? createdAt : closedAt, id, "repairs", std::move(repair), std::nullopt);
+        for (const int service : {first, second}) {
+            store.upsertEntityCacheRow(db, createdAt, id + "-s" + std::to_string(service), "repair_services",
+                                       Json{{"repair_id", id},
+                                            {"service_id", "sv-" + std::to_string(service)},
+                                            {"service_name", serviceName(service)},
+                                            {"qty", 1},
+                                            {"price", servicePrice(service)},
+                                            {"created_at", createdAt}},
+                                       std::nullopt);
+        }
+    }
+}
+
+}  // namespace
 
 void seedSeasonCache(EntityCacheStore& store) {
     store.runEntityCacheTransaction([&](SqliteDatabase& db) {
@@ -83,6 +179,8 @@ void seedSeasonCache(EntityCacheStore& store) {
                                             {"created_at", "2026-05-01T18:05:00Z"}},
                                        std::nullopt);
         }
+        seedSeasonServices(store, db);
+        seedSeasonRepairs(store, db);
     });
 }
 

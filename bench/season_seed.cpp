@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     nurv::bench::seedSeasonCache(store);
     std::printf("seeded %d cached entities into %s\n",
                 nurv::bench::kSeasonClients + nurv::bench::kSeasonRentals + nurv::bench::kSeasonItems +
-                    nurv::bench::kSeasonCash,
+                    nurv::bench::kSeasonCash + nurv::bench::kSeasonServices + nurv::bench::kSeasonRepairs +
+                    nurv::bench::kSeasonRepairLines,
                 database.expectedFilePath().string().c_str());
     return 0;
 }

@@ -7,11 +7,14 @@
 // its pair here, so its speed is measured the same way.
 //   RentalsSection: the rentals list at the point "p0", built and painted,
 //     the cache unchanged since the section last read it.
-//   RentalsSectionWholeRead: the same after a client changed, which makes
-//     the section read every rental of the point again.
+//   RentalsSectionWholeRead: the same after a client of two of the point's
+//     rentals was renamed, which once made the section read every rental of
+//     the point again.
 //   RentalsSectionRefresh: one rental of the point changed in the cache, the
 //     same screen refreshed and painted (raw: one row of the model set).
 //   HomeWorkDesk: the home section's work desk of an administrator at "p0".
+//   PointsAfterListChange: «Точки» opened after a bike moved between points
+//     (the shell's lists changed), until it shows its counts.
 //   <Section>Open: every other mounted section opened after the shell's
 //     workspace load (as after a sign-in), beside the plain read of the rows
 //     it shows (sectionOpens below); the sections whose rows do not come
@@ -60,11 +63,13 @@
 #include "staff/payroll/payroll_snapshot.h"
 #include "staff/screens/payroll/payroll_section_screen.h"
 #include "staff/screens/payroll/payroll_shell_wiring.h"
+#include "staff/screens/points/points_admin_panel.h"
 #include "staff/screens/points/points_section.h"
 #include "staff/screens/schedule_section.h"
 #include "staff/screens/staff_section_screen.h"
 #include "stock/screens/list/parts_section_screen.h"
 #include "support/screens/diagnostics_section.h"
+#include "sync/refresh/scoped_refresh_plan.h"
 
 #include "ratio_reporter.h"
 #include "resident_memory.h"
@@ -84,7 +89,9 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -444,14 +451,15 @@ void rentalsSectionOurs(benchmark::State& state) {
     }
 }
 
-// Writes a new balance into one client: every rental record names its
-// client, so the section reads the whole list again.
+// Writes a new name and balance into the client of the point's rentals
+// "rn-0" and "rn-40000": the records of those rentals show the new name.
 void changeOneClient(nurv::EntityCacheStore& store, int round) {
     store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
-        store.upsertEntityCacheRow(
-            db, "2026-05-01T18:06:00Z", "cl-1", "clients",
-            nurv::Json{{"full_name", "Клиентов Клиент 1"}, {"phone", "+79160000001"}, {"balance", round % 500}},
-            std::nullopt);
+        store.upsertEntityCacheRow(db, "2026-05-01T18:06:00Z", "cl-0", "clients",
+                                   nurv::Json{{"full_name", "Клиентов Клиент " + std::to_string(round)},
+                                              {"phone", "+79160000000"},
+                                              {"balance", round % 500}},
+                                   std::nullopt);
     });
 }
 
@@ -549,6 +557,84 @@ void homeWorkDeskRaw(benchmark::State& state) {
     for (auto _ : state) paintPlainList(plainRentalLines(file, nullptr));
 }
 
+// Every point with the bikes and repairs it counts.
+QStringList plainPointLoads(const std::string& file) {
+    return plainEntityLines(file, "rental_points", nullptr, {"name"}) +
+           plainEntityLines(file, "bikes", nullptr, {"point_id", "status"}) +
+           plainEntityLines(file, "repairs", nullptr, {"point_id", "status"});
+}
+
+// Moves the bike "b1" to the point "p1" (its seeded one) in an even round,
+// else to "p2", and lets the shell apply it to its lists, as the sync's
+// scoped refresh does.
+void moveOneBike(SeasonShell& season, int round) {
+    nurv::AppShellRuntime& runtime = season.shell->runtime();
+    nurv::EntityCacheStore& store = runtime.services.entityCache.get();
+    store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+        store.upsertEntityCacheRow(db, "2026-05-01T18:06:00Z", "b1", "bikes",
+                                   nurv::Json{{"name", "Велосипед 1"},
+                                              {"category", "adult"},
+                                              {"status", "Available"},
+                                              {"point_id", round % 2 == 0 ? "p1" : "p2"},
+                                              {"price", 350},
+                                              {"inventory_number", "1"}},
+                                   std::nullopt);
+    });
+    QCoro::waitFor(runtime.lists.runScopedRefreshPass(nurv::planScopedRefresh({"bikes"})));
+    QApplication::processEvents();
+}
+
+// «Точки» opened after a list change: built with its first frame, then the
+// turns of the event loop until it shows the counts, painted again when
+// they came after the first frame. The longest turn (the build with the
+// first frame counts as one) is a counter. The bike goes back at the end.
+void pointsAfterListChangeOurs(benchmark::State& state) {
+    SeasonShell& season = seasonShell();
+    if (const std::string& error = season.loadWorkspaceOnce(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const SectionOpenerRole role(season.shell->runtime().state, nurv::AppSection::points);
+    double longestTurnMs = 0;
+    const auto timedTurn = [&](const std::function<void()>& turn) {
+        const auto start = std::chrono::steady_clock::now();
+        turn();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        longestTurnMs = std::max(longestTurnMs, took.count());
+    };
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        moveOneBike(season, ++round);
+        state.ResumeTiming();
+        std::unique_ptr<QWidget> screen;
+        nurv::PointsAdminPanel* panel = nullptr;
+        timedTurn([&] {
+            screen.reset(season.buildSection(nurv::AppSection::points));
+            panel = qobject_cast<nurv::PointsAdminPanel*>(screen.get());
+            if (panel != nullptr) paintFirstFrame(*screen);
+        });
+        if (panel == nullptr) {
+            state.SkipWithError("the points section built no panel");
+            return;
+        }
+        if (!panel->inputs().loading) continue;
+        while (panel->inputs().loading) timedTurn([] { QApplication::processEvents(); });
+        timedTurn([&] {
+            QImage image(screen->size(), QImage::Format_ARGB32);
+            screen->render(&image);
+            benchmark::DoNotOptimize(image.constBits());
+        });
+    }
+    state.counters["longest_turn_ms"] = longestTurnMs;
+    moveOneBike(season, 0);
+}
+
+void pointsAfterListChangeRaw(benchmark::State& state) {
+    const std::string file = seasonShell().databaseFile();
+    for (auto _ : state) paintPlainList(plainPointLoads(file));
+}
+
 // A section opened after the workspace load, and the plain read of the rows
 // it shows (none for a section whose rows are not the season's).
 struct SectionOpen {
@@ -593,9 +679,11 @@ std::vector<SectionOpen> sectionOpens() {
          [](const std::string& file) {
              return plainEntityLines(file, "repairs", kPoint, {"client_id", "status", "created_at"});
          }},
+        // The catalogue's services with the columns their rows show.
         {"Services", AppSection::services,
          [](const std::string& file) {
-             return plainEntityLines(file, "services", nullptr, {"name", "price"});
+             return plainEntityLines(file, "services", nullptr,
+                                     {"name", "description", "category", "price", "labor_minutes"});
          }},
         // The point's cash operations.
         {"Cash", AppSection::cash,
@@ -608,13 +696,7 @@ std::vector<SectionOpen> sectionOpens() {
          [](const std::string& file) {
              return plainEntityLines(file, "bikes", kPoint, {"name", "inventory_number", "status", "price"});
          }},
-        // Every point with the bikes and repairs it counts.
-        {"Points", AppSection::points,
-         [](const std::string& file) {
-             return plainEntityLines(file, "rental_points", nullptr, {"name"}) +
-                    plainEntityLines(file, "bikes", nullptr, {"point_id", "status"}) +
-                    plainEntityLines(file, "repairs", nullptr, {"point_id", "status"});
-         }},
+        {"Points", AppSection::points, plainPointLoads},
     };
     for (AppSection section :
          {AppSection::workshop, AppSection::parts, AppSection::employees, AppSection::payroll, AppSection::schedule,
@@ -766,6 +848,8 @@ BENCHMARK(rentalsSectionRefreshOurs)->Name("RentalsSectionRefresh/ours")->Unit(b
 BENCHMARK(rentalsSectionRefreshRaw)->Name("RentalsSectionRefresh/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(homeWorkDeskOurs)->Name("HomeWorkDesk/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(homeWorkDeskRaw)->Name("HomeWorkDesk/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(pointsAfterListChangeOurs)->Name("PointsAfterListChange/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(pointsAfterListChangeRaw)->Name("PointsAfterListChange/raw")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -27,6 +27,24 @@ std::string linkedText(const Json* payload, const char* key) {
     return found == payload->end() ? std::string() : trimText(jsonTextForm(*found));
 }
 
+// Whether a stored repair names the client by its id, as the repair rows
+// read it (trimmed). The text search only finds the candidates: "cl-7" is
+// also found in "cl-70", whose repairs do not change with it.
+bool anyRepairNamesClient(SqliteDatabase& db, const std::string& id) {
+    for (const Json& row : db.query("SELECT payload_json FROM next_entity_cache WHERE entity_type = 'repairs' AND "
+                                    "instr(payload_json, ?) > 0",
+                                    {id})) {
+        if (row["payload_json"].is_null()) continue;
+        try {
+            const Json payload = Json::parse(jsonTextForm(row["payload_json"]));
+            if (linkedText(&payload, "client_id") == id) return true;
+        } catch (...) {
+            // A payload that does not decode names no client.
+        }
+    }
+    return false;
+}
+
 // A client group larger than this is recomputed with the whole type.
 constexpr std::size_t kClientGroupLimit = 500;
 
@@ -125,11 +143,7 @@ void projectClientChange(SqliteDatabase& db, AffectedBusinessDates& dates, const
         if (row.entityId != id) sourceIds.push_back(row.entityId);
     }
     replaceSourceSetContributions(db, dates, clientContributions(members), sourceIds, "client", clock);
-    if (db.queryOne("SELECT 1 FROM next_entity_cache WHERE entity_type = 'repairs' AND instr(payload_json, ?) > 0 "
-                    "LIMIT 1",
-                    {id})) {
-        recomputeRepairContributions(db, dates, clock);
-    }
+    if (anyRepairNamesClient(db, id)) recomputeRepairContributions(db, dates, clock);
 }
 
 void replaceRentalContributions(SqliteDatabase& db, AffectedBusinessDates& dates, const std::string& rentalId,

@@ -2,13 +2,17 @@
 // The rentals of one point as listCachedRentalsWithItems reads them, kept
 // between reads and brought up to date from the entity cache's change log:
 // when no row of the cache changed, the kept list object itself comes back
-// (a view that groups a list once per object groups nothing); when only
-// rentals and their items changed, only those rentals are read again and
-// their records put in the list's order; anything else (a client, bike or
-// point changed, another connection wrote, too many rows changed, the log
-// cannot tell) reads the whole list. Among records of equal recency a
-// rental read again comes first, as it does after a full read when its row
-// is the most recently changed.
+// (a view that groups a list once per object groups nothing); when rentals
+// and their items changed, only those rentals are read again and their
+// records put in the list's order; when clients or bikes changed, the kept
+// lookups take the changed rows and only the kept rentals whose records name
+// one of them are built again, in their places; a point changed keeps the
+// list while the points the records see stay the same. Anything else (a
+// point renamed or gone, a client of the lookups deleted, a bike moved to or
+// from the point, another connection wrote, too many rows changed, the log
+// cannot tell) reads the whole list. Among records of equal recency a rental
+// read again comes first, as it does after a full read when its row is the
+// most recently changed.
 
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/lists/rental_list_change.h"
@@ -51,7 +55,7 @@ private:
     Rentals readWhole(const EntityCacheListReader& reader, const std::optional<RentalPoint>& point,
                       EntityQueryMemo* memo);
     // The list with the changed rows' rentals read again; none when the
-    // whole list must be read.
+    // whole list must be read. Keeps the lookups brought up to date.
     std::optional<Rentals> updated(const EntityCacheListReader& reader, const std::optional<RentalPoint>& point,
                                    const std::vector<EntityCacheWrittenRow>& rows);
 

@@ -10,6 +10,8 @@
 #include "core/base/text.h"
 #include "core/words/word_key.h"
 
+#include <utility>
+
 #include <string>
 #include <utility>
 
@@ -38,9 +40,13 @@ bool isFinishedRepairRow(const CachedEntityRecord& row) {
 }  // namespace
 
 RepairLookups loadRepairLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
+    return loadRepairLookups(reader, memo, reader.mapCachedClientsById(memo));
+}
+
+RepairLookups loadRepairLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo, CachedClientsMap clients) {
     RepairLookups lookups;
     lookups.points = reader.mapCachedPointsById(memo);
-    lookups.clients = reader.mapCachedClientsById(memo);
+    lookups.clients = std::move(clients);
     lookups.employees = reader.mapCachedEmployeesById(lookups.points, memo);
     lookups.parts = reader.mapCachedPartsById(lookups.points, memo);
     for (const ServiceRecord& service : reader.listCachedServices(memo)) {

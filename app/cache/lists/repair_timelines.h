@@ -32,6 +32,8 @@ using RepairTimelinePage = TimelinePage<RepairRecord, RepairTimelineCursor>;
 // Read through the memo; a later service with the same key replaces an
 // earlier one.
 RepairLookups loadRepairLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo);
+// The same over clients read elsewhere (those a few rows name, say).
+RepairLookups loadRepairLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo, CachedClientsMap clients);
 // The same maps, with a memo built once for the whole pass and shared.
 std::shared_ptr<const RepairLookups> sharedRepairLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo);
 

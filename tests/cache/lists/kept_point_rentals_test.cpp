@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "seeded_entity_cache.h"
@@ -18,11 +20,32 @@ namespace {
 using testing::rentalRecordKeys;
 using testing::SeededEntityCacheTest;
 
+// Whether a change reads the whole list: never, always, or for one point's
+// list only.
+enum class Read { kept, whole, wholeAtOnePoint };
+
+struct Change {
+    const char* name;
+    std::function<void()> apply;
+    Read read;
+};
+
 class KeptPointRentalsTest : public SeededEntityCacheTest {
 protected:
+    // Each write a second after the one before: the newest row comes first
+    // among rows of one change time, as a real write's does.
     void put(const char* type, const std::string& id, const Json& payload) {
+        clock.advance(std::chrono::seconds(1));
         store->runEntityCacheTransaction(
             [&](SqliteDatabase& db) { store->upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1); });
+    }
+    // The write as a change of a table.
+    std::function<void()> putting(const char* type, std::string id, Json payload) {
+        return [this, type, id = std::move(id), payload = std::move(payload)] { put(type, id, payload); };
+    }
+    void remove(const char* type, const std::string& id) {
+        db().execute("UPDATE next_entity_cache SET operation = 'delete' WHERE entity_type = ? AND entity_id = ?",
+                     {type, id});
     }
     // A write through a connection of its own, as another process makes it.
     void writeElsewhere(const std::string& sql) {
@@ -31,101 +54,146 @@ protected:
         EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(other);
     }
+
+    // Each change in turn, for all points and at the river: the kept list is
+    // exactly what a plain read gives now, read whole only where the change
+    // asks it, the records of the rentals not read again are the earlier
+    // list's own entries, and it is handed out again while nothing changes.
+    // Every change runs on the cache the changes before it left.
+    void expectThePlainReadAfterEach(const std::vector<Change>& changes, const std::function<void()>& seed) {
+        bool first = true;
+        for (const std::optional<RentalPoint>& point :
+             {std::optional<RentalPoint>(), std::optional<RentalPoint>(river)}) {
+            SCOPED_TRACE(point ? point->name : "all points");
+            // Each list on a seed of its own.
+            if (!std::exchange(first, false)) {
+                TearDown();
+                SetUp();
+            }
+            seed();
+            EntityCacheListReader reader(*store);
+            KeptPointRentals kept;
+            KeptPointRentals::Rentals before = kept.rentalsOf(reader, point);
+            EXPECT_EQ(kept.fullReads(), 1);
+            for (const Change& change : changes) {
+                SCOPED_TRACE(change.name);
+                const int fullReads = kept.fullReads();
+                const bool wholeRead = change.read == Read::whole || (point && change.read == Read::wholeAtOnePoint);
+                change.apply();
+                const KeptPointRentals::Rentals now = kept.rentalsOf(reader, point);
+                const std::vector<RentalRecord> plain = listCachedRentalsWithItems(reader, point);
+                EXPECT_EQ(rentalRecordKeys(now->copied()), rentalRecordKeys(plain));
+                EXPECT_TRUE(*now == plain);
+                EXPECT_EQ(kept.fullReads(), fullReads + (wholeRead ? 1 : 0));
+                if (!wholeRead && now != before) expectOnlyTheNamedRentalsReadAgain(kept, *before, *now);
+                if (!wholeRead && *now == *before) {
+                    EXPECT_EQ(now, before) << "an unchanged list is the same object";
+                }
+                EXPECT_EQ(kept.rentalsOf(reader, point), now);
+                before = now;
+            }
+            EXPECT_GT(kept.rentalsReadAgain(), 0u);
+        }
+    }
+
     const RentalPoint river{0, "Набережная", std::string("pt-river")};
+
+private:
+    static void expectOnlyTheNamedRentalsReadAgain(const KeptPointRentals& kept, const RentalRecordList& before,
+                                                   const RentalRecordList& now) {
+        ASSERT_TRUE(kept.lastChange());
+        EXPECT_EQ(kept.lastChange()->previous, &before);
+        std::set<const RentalRecord*> earlier;
+        for (const auto& entry : before.entries()) earlier.insert(entry.get());
+        for (const auto& entry : now.entries()) {
+            const bool readAgain = kept.lastChange()->rentalIds.count(entry->group_id.value_or("")) > 0;
+            EXPECT_EQ(earlier.count(entry.get()) > 0, !readAgain) << entry->id;
+        }
+    }
 };
 
-// Each change, at every point and for all points: the kept list is exactly
-// what a plain read gives now, read whole or rental by rental as the change
-// allows, and handed out again while nothing changes.
 TEST_F(KeptPointRentalsTest, EveryChangeGivesThePlainReadsList) {
-    struct Change {
-        const char* name;
-        std::function<void()> apply;
-        bool wholeRead;
-    };
     const std::vector<Change> changes = {
-        {"nothing", [] {}, false},
-        {"a cash operation",
-         [&] {
-             put("cash_operations", "co-kept", {{"amount", 5}});
-         },
-         false},
+        {"nothing", [] {}, Read::kept},
+        {"a cash operation", putting("cash_operations", "co-kept", {{"amount", 5}}), Read::kept},
         {"a new rental at the river",
-         [&] {
-             put("rentals", "rent-new",
-                 {{"status", "active"}, {"point_id", "pt-river"}, {"start_time", "2026-05-10T10:00:00"}});
-         },
-         false},
-        {"its item",
-         [&] {
-             put("rental_items", "ri-new", {{"rental_id", "rent-new"}, {"bike_id", "bike-1"}});
-         },
-         false},
+         putting("rentals", "rent-new",
+                 {{"status", "active"}, {"point_id", "pt-river"}, {"start_time", "2026-05-10T10:00:00"}}),
+         Read::kept},
+        {"its item", putting("rental_items", "ri-new", {{"rental_id", "rent-new"}, {"bike_id", "bike-1"}}), Read::kept},
         {"the item moved to another rental",
-         [&] {
-             put("rental_items", "ri-new", {{"rental_id", "rent-solo"}, {"bike_id", "bike-1"}});
-         },
-         false},
+         putting("rental_items", "ri-new", {{"rental_id", "rent-solo"}, {"bike_id", "bike-1"}}), Read::kept},
         {"the rental moved to another point",
-         [&] {
-             put("rentals", "rent-new", {{"status", "active"}, {"point_id", "pt-center"}});
-         },
-         false},
-        {"a rental deleted",
-         [&] {
-             db().execute(
-                 "UPDATE next_entity_cache SET operation = 'delete' WHERE entity_type = 'rentals' AND "
-                 "entity_id = 'rent-new'");
-         },
-         false},
-        {"a client renamed",
-         [&] {
-             put("clients", "cl-ivanov", {{"full_name", "Новое Имя"}});
-         },
-         true},
+         putting("rentals", "rent-new", {{"status", "active"}, {"point_id", "pt-center"}}), Read::kept},
+        {"a rental deleted", [&] { remove("rentals", "rent-new"); }, Read::kept},
+        {"a client renamed", putting("clients", "cl-ivanov", {{"full_name", "Новое Имя"}}), Read::kept},
         {"another connection's write",
          [&] {
              writeElsewhere(
                  "UPDATE next_entity_cache SET payload_json = '{\"status\":\"closed\",\"total_amount\":5}' "
                  "WHERE entity_type = 'rentals' AND entity_id = 'rent-solo'");
          },
-         true},
+         Read::whole},
     };
-    for (const std::optional<RentalPoint>& point : {std::optional<RentalPoint>(), std::optional<RentalPoint>(river)}) {
-        SCOPED_TRACE(point ? point->name : "all points");
-        EntityCacheListReader reader(*store);
-        KeptPointRentals kept;
-        KeptPointRentals::Rentals before = kept.rentalsOf(reader, point);
-        EXPECT_EQ(kept.fullReads(), 1);
-        for (const Change& change : changes) {
-            SCOPED_TRACE(change.name);
-            const int fullReads = kept.fullReads();
-            change.apply();
-            const KeptPointRentals::Rentals now = kept.rentalsOf(reader, point);
-            const std::vector<RentalRecord> plain = listCachedRentalsWithItems(reader, point);
-            EXPECT_EQ(rentalRecordKeys(now->copied()), rentalRecordKeys(plain));
-            EXPECT_TRUE(*now == plain);
-            EXPECT_EQ(kept.fullReads(), fullReads + (change.wholeRead ? 1 : 0));
-            if (!change.wholeRead && now != before) {
-                // The records of the rentals not read again are the earlier
-                // list's own entries, not copies.
-                ASSERT_TRUE(kept.lastChange());
-                EXPECT_EQ(kept.lastChange()->previous, before.get());
-                std::set<const RentalRecord*> earlier;
-                for (const auto& entry : before->entries()) earlier.insert(entry.get());
-                for (const auto& entry : now->entries()) {
-                    const bool readAgain = kept.lastChange()->rentalIds.count(entry->group_id.value_or("")) > 0;
-                    EXPECT_EQ(earlier.count(entry.get()) > 0, !readAgain) << entry->id;
-                }
-            }
-            if (!change.wholeRead && *now == *before) {
-                EXPECT_EQ(now, before) << "an unchanged list is the same object";
-            }
-            EXPECT_EQ(kept.rentalsOf(reader, point), now);
-            before = now;
-        }
-        EXPECT_GT(kept.rentalsReadAgain(), 0u);
-    }
+    expectThePlainReadAfterEach(changes, [] {});
+}
+
+// The clients, bikes and points the records look up: a change of one builds
+// again the kept rentals that name it, in their places (two rentals at the
+// river start at the same time), and leaves the list alone when no record
+// takes anything new; what the kept lookups cannot follow reads the whole
+// list.
+TEST_F(KeptPointRentalsTest, ALookedUpRowChangedGivesThePlainReadsList) {
+    const auto rental = [&](const char* id, const char* point, const char* client, const char* bike) {
+        put("rentals", id,
+            {{"status", "active"}, {"point_id", point}, {"client_id", client}, {"start_time", "2026-05-01T10:00:00"}});
+        put("rental_items", std::string(id) + "-1", {{"rental_id", id}, {"bike_id", bike}});
+    };
+    const auto seed = [&] {
+        rental("rent-kid", "pt-river", "cl-sidorov-1", "bike-kid");
+        rental("rent-tied", "pt-river", "42", "bike-kid");
+        rental("rent-zircon", "pt-center", "cl-sidorov-1", "bike-zircon");
+        // No point of its own: at the river through its bike.
+        rental("rent-by-bike", "", "cl-new", "bike-kid");
+    };
+    const std::vector<Change> changes = {
+        {"a client renamed", putting("clients", "cl-sidorov-1", {{"full_name", "Сидоров Игорь"}}), Read::kept},
+        {"its balance changed, its name kept",
+         putting("clients", "cl-sidorov-1", {{"full_name", "Сидоров Игорь"}, {"balance", 300}}), Read::kept},
+        {"a client changed on a rental",
+         putting("rentals", "rent-kid",
+                 {{"status", "active"},
+                  {"point_id", "pt-river"},
+                  {"client_id", "cl-ivanov"},
+                  {"start_time", "2026-05-01T10:00:00"}}),
+         Read::kept},
+        {"the client it left renamed", putting("clients", "cl-sidorov-1", {{"full_name", "Сидоров Пётр"}}), Read::kept},
+        {"the client it took renamed",
+         putting("clients", "cl-ivanov", {{"full_name", "Иванов Иван"}, {"phone", "+79160000000"}}), Read::kept},
+        {"a client no rental names renamed", putting("clients", "cl-phone-only", {{"full_name", "Телефонов"}}),
+         Read::kept},
+        {"a client a rental names cached at last", putting("clients", "cl-new", {{"full_name", "Новиков Пётр"}}),
+         Read::kept},
+        {"a client deleted", [&] { remove("clients", "cl-new"); }, Read::whole},
+        {"a bike renamed", putting("bikes", "bike-kid", {{"name", "Stels Pilot 2"}, {"point_id", "pt-river"}}),
+         Read::kept},
+        {"a bike an item names cached at last", putting("bikes", "bike-red", {{"name", "Red"}}), Read::kept},
+        {"a bike no rental names changed", putting("bikes", "bike-seat", {{"name", "Кресло"}}), Read::kept},
+        {"a bike moved to another point",
+         putting("bikes", "bike-kid", {{"name", "Stels Pilot 2"}, {"point_id", "pt-center"}}), Read::wholeAtOnePoint},
+        {"a point changed, its name kept",
+         putting("rental_points", "pt-river", {{"name", "Набережная"}, {"address", "Речная, 1"}}), Read::kept},
+        {"a point renamed", putting("rental_points", "pt-center", {{"name", "Центр-2"}}), Read::whole},
+        {"a bike deleted", [&] { remove("bikes", "bike-zircon"); }, Read::wholeAtOnePoint},
+        {"a point deleted", [&] { remove("rental_points", "pt-center"); }, Read::whole},
+        {"a client and a bike at once",
+         [&] {
+             put("clients", "42", {{"full_name", "Числов Ян Яныч"}});
+             put("bikes", "bike-kid", {{"name", "Stels Pilot 3"}, {"point_id", "pt-center"}});
+         },
+         Read::kept},
+    };
+    expectThePlainReadAfterEach(changes, seed);
 }
 
 // Another point, another store, or no readable change counter: the whole

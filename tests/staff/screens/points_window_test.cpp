@@ -6,9 +6,13 @@
 // the delete of one id.
 
 #include "navigation/next_frame/main_window_frame.h"
+#include "shell/state/cached_operational_entities.h"
+#include "staff/points/point_load.h"
 #include "staff/screens/points/point_name_dialog.h"
 #include "staff/screens/points/points_admin_panel.h"
 #include "staff/screens/points/points_section.h"
+#include "sync/refresh/scoped_refresh_plan.h"
+#include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/metric_tile_group.h"
 
@@ -21,11 +25,23 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace nurv::testing {
 namespace {
 
 constexpr const char* kPointsCentre = "7c2e0000-0000-4000-8000-0000000000d1";
 constexpr const char* kPointsBoss = "7c2e0000-0000-4000-8000-0000000000d3";
+constexpr const char* kPointsRiverside = "7c2e0000-0000-4000-8000-0000000000d4";
+constexpr const char* kCentreBike = "7c2e0000-0000-4000-8000-0000000000e1";
+constexpr const char* kMovedBike = "7c2e0000-0000-4000-8000-0000000000e2";
+constexpr const char* kRiversideBike = "7c2e0000-0000-4000-8000-0000000000e4";
+constexpr const char* kFirstClient = "7c2e0000-0000-4000-8000-0000000000c1";
+constexpr const char* kSecondClient = "7c2e0000-0000-4000-8000-0000000000c2";
 
 class PointsWindowTest : public StaffWindowTest {
 protected:
@@ -57,7 +73,56 @@ protected:
                 {{"name", "Stels Navigator 500"}, {"point_id", kPointsCentre}, {"status", "free"}});
             put("bikes", "7c2e0000-0000-4000-8000-0000000000e2",
                 {{"name", "Forward Sporting 27,5"}, {"point_id", kPointsCentre}, {"status", "free"}});
+            if (!seedRiverside) return;
+            put("rental_points", kPointsRiverside, {{"name", "Набережная"}});
+            put("bikes", kRiversideBike,
+                {{"name", "Author Basic"}, {"point_id", kPointsRiverside}, {"status", "free"}});
+            put("clients", kFirstClient, {{"full_name", "Иванов Иван"}, {"phone", "+79160000001"}});
+            put("clients", kSecondClient, {{"full_name", "Петров Пётр"}, {"phone", "+79160000002"}});
         });
+    }
+    // Writes the rows into the cache and lets the shell apply them to its
+    // lists, as the sync's scoped refresh does.
+    void change(const std::vector<std::pair<std::string, Json>>& rows) {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        std::vector<std::string> types;
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            for (const auto& [type, payload] : rows) {
+                const std::string id = payload["id"].get<std::string>();
+                const std::int64_t revision = nextRevision++;
+                cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, revision, "upsert");
+                types.push_back(type);
+            }
+        });
+        settleOnClock(clock, view->runtime().lists.runScopedRefreshPass(planScopedRefresh(types)));
+    }
+    // Each point's shown inventory, active rentals and open repairs, by name,
+    // from a screen built anew once it has read the lists; its points land in
+    // `shownPoints`.
+    std::map<std::string, std::string> shownLoads(const std::shared_ptr<ShellRentalPoints>& points) {
+        std::unique_ptr<QWidget> screen(buildPointsSection(points));
+        auto* panel = static_cast<PointsAdminPanel*>(screen.get());
+        EXPECT_TRUE(runUntil([&] { return !panel->inputs().loading; }));
+        std::map<std::string, std::string> shown;
+        shownPoints = panel->inputs().points;
+        DataListModel* model = panel->list()->listModel();
+        for (const RentalPoint& point : panel->inputs().points) {
+            const int row = model->indexOfKey(QStringLiteral("point-row-%1").arg(point.id));
+            const QStringList cells = model->data(model->index(row), DataListModel::CellTextsRole).toStringList();
+            shown[point.name] = (cells.value(1) + "/" + cells.value(2) + "/" + cells.value(3)).toStdString();
+        }
+        return shown;
+    }
+    // The same figures of a whole read of the cache.
+    std::map<std::string, std::string> wholeReadLoads(const std::vector<RentalPoint>& points) {
+        const CachedOperationalEntities lists = loadCachedOperationalEntities(view->runtime());
+        const std::vector<PointLoadCounts> counts =
+            countPointLoads(points, lists.bikes, lists.openRentals, lists.openRepairs);
+        std::map<std::string, std::string> loads;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            loads[points[i].name] = std::to_string(counts[i].inventory) + "/" +
+                                    std::to_string(counts[i].activeRentals) + "/" + std::to_string(counts[i].repairs);
+        return loads;
     }
     void signIn() {
         signInBoss([this] { seed(); });
@@ -114,6 +179,9 @@ protected:
     }
 
     std::vector<std::string> pushed;
+    std::vector<RentalPoint> shownPoints;
+    bool seedRiverside = false;
+    std::int64_t nextRevision = 2;
 };
 
 TEST_F(PointsWindowTest, CreateRenameAndRetireOnePointThroughTheSync) {
@@ -242,6 +310,62 @@ TEST_F(PointsWindowTest, AScreenBuiltAnewKeepsTheReadOfTheListsUntilTheyChange) 
     EXPECT_TRUE(thirdPanel->inputs().loading);
     ASSERT_TRUE(runUntil([&] { return !thirdPanel->inputs().loading; }));
     EXPECT_EQ(bikesShown(*thirdPanel), QStringLiteral("3"));
+}
+
+// Each change of the lists reaches the counts of the next screen: a bike
+// moves to the other point, a rental opens there and closes, and open
+// repairs come in, two of them one order entered twice (one repair) and a
+// third like them but for another client (a repair of its own). Every step
+// shows what a whole read of the cache counts.
+TEST_F(PointsWindowTest, TheCountsFollowEveryChangeOfTheLists) {
+    seedRiverside = true;
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    auto points = std::make_shared<ShellRentalPoints>(view->runtime());
+    const auto expectLoads = [&](const std::map<std::string, std::string>& expected) {
+        const std::map<std::string, std::string> shown = shownLoads(points);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(shown, wholeReadLoads(shownPoints));
+    };
+    ASSERT_NO_FATAL_FAILURE(expectLoads({{"Центральная", "2/0/0"}, {"Набережная", "1/0/0"}}));
+
+    change({{"bikes", Json{{"id", kMovedBike},
+                           {"name", "Forward Sporting 27,5"},
+                           {"point_id", kPointsRiverside},
+                           {"status", "free"}}}});
+    ASSERT_NO_FATAL_FAILURE(expectLoads({{"Центральная", "1/0/0"}, {"Набережная", "2/0/0"}}));
+
+    const Json rental = {{"id", "7c2e0000-0000-4000-8000-0000000000f1"},
+                         {"client_id", kFirstClient},
+                         {"point_id", kPointsRiverside},
+                         {"status", "active"},
+                         {"start_time", "2026-05-01T10:00:00Z"},
+                         {"total_amount", 700}};
+    change({{"rentals", rental},
+            {"rental_items", Json{{"id", "7c2e0000-0000-4000-8000-0000000000f2"},
+                                  {"rental_id", rental["id"]},
+                                  {"bike_id", kMovedBike},
+                                  {"status", "active"}}}});
+    ASSERT_NO_FATAL_FAILURE(expectLoads({{"Центральная", "1/0/0"}, {"Набережная", "2/1/0"}}));
+
+    Json closed = rental;
+    closed["status"] = "closed";
+    closed["end_time"] = "2026-05-01T12:00:00Z";
+    change({{"rentals", closed}});
+    ASSERT_NO_FATAL_FAILURE(expectLoads({{"Центральная", "1/0/0"}, {"Набережная", "2/0/0"}}));
+
+    const auto repair = [](const char* id, const char* client) {
+        return std::pair<std::string, Json>("repairs", Json{{"id", id},
+                                                            {"client_id", client},
+                                                            {"point_id", kPointsRiverside},
+                                                            {"master_id", kPointsBoss},
+                                                            {"status", "in_progress"},
+                                                            {"problem_description", "Скрипит цепь"},
+                                                            {"created_at", "2026-05-01T10:00:00Z"}});
+    };
+    change({repair("7c2e0000-0000-4000-8000-0000000000a1", kFirstClient),
+            repair("7c2e0000-0000-4000-8000-0000000000a2", kFirstClient),
+            repair("7c2e0000-0000-4000-8000-0000000000a3", kSecondClient)});
+    ASSERT_NO_FATAL_FAILURE(expectLoads({{"Центральная", "1/0/0"}, {"Набережная", "2/0/2"}}));
 }
 
 }  // namespace

@@ -59,8 +59,16 @@ std::vector<RowContextAction> serviceRowActions(const ServicesListConfig& config
     return actions;
 }
 
+// What every row of one rebuild shares: the source of the shown config and
+// the row menu's actions.
+struct ServiceRowsShared {
+    ServicesConfigSource current;
+    std::vector<RowContextAction> contextActions;
+};
+
 DataListRow serviceRow(const ServicesListConfig& config, const ServiceRecord& service,
-                       const ServicesConfigSource& current) {
+                       const ServiceRowsShared& shared) {
+    const ServicesConfigSource& current = shared.current;
     const AppColors& colors = currentAppColors();
     const bool pending = !trimText(service.local_state).empty();
     const std::int64_t minutes = serviceLaborMinutes(service);
@@ -106,7 +114,7 @@ DataListRow serviceRow(const ServicesListConfig& config, const ServiceRecord& se
     row.onDoubleTap = [current, service] {
         if (const auto c = current(); c && !c->busy && c->open) c->open(service);
     };
-    row.contextActions = serviceRowActions(config);
+    row.contextActions = shared.contextActions;
     row.onContextAction = [current, service](const QString& id) {
         const auto c = current();
         if (!c) return;
@@ -301,12 +309,14 @@ void ServiceCatalogScreen::refresh() {
         headerSlot_->addWidget(header_);
     }
     const QPointer<ServiceCatalogScreen> self(this);
-    const ServicesConfigSource current = [self]() -> std::shared_ptr<const ServicesListConfig> {
+    ServiceRowsShared shared;
+    shared.current = [self]() -> std::shared_ptr<const ServicesListConfig> {
         return self.isNull() ? nullptr : self->config_;
     };
+    shared.contextActions = serviceRowActions(config);
     std::vector<DataListRow> rows;
     rows.reserve(shown_.size());
-    for (const std::size_t i : shown_) rows.push_back(serviceRow(config, services[i], current));
+    for (const std::size_t i : shown_) rows.push_back(serviceRow(config, services[i], shared));
     list_->listModel()->setRows(std::move(rows));
     body_->setCurrentIndex(services.empty() ? servicesEmptyPage
                                             : (shown_.empty() ? servicesNoMatchPage : servicesListPage));

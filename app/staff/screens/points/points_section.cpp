@@ -8,7 +8,6 @@
 #include "session/scope/point_scope.h"
 #include "shell/frame/section_screen_registry.h"
 #include "shell/state/app_shell_runtime.h"
-#include "shell/state/cached_operational_entities.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
 #include "staff/points/rental_points_repository.h"
@@ -104,7 +103,7 @@ std::string ShellRentalPoints::loadsKey() const {
            std::to_string(shell.workspaceListsGeneration);
 }
 
-const CachedOperationalEntities* ShellRentalPoints::loadedLists() const {
+const PointLoadLists* ShellRentalPoints::loadedLists() const {
     return loaded_ && loadedKey_ == loadsKey() ? &*loaded_ : nullptr;
 }
 
@@ -112,10 +111,10 @@ void ShellRentalPoints::loadLists() {
     const std::string key = loadsKey();
     if (loaded_ && loadedKey_ == key) return;
     try {
-        loaded_ = loadCachedOperationalEntities(runtime_);
+        loaded_ = loadPointLoadLists(runtime_.services.listReader.get(), runtime_.state.lists.workspace.runningRentals);
     } catch (const std::exception& error) {
         runtime_.state.appendDebugLog(std::string("points-loads: error=") + error.what());
-        loaded_ = CachedOperationalEntities{};
+        loaded_ = PointLoadLists{};
     }
     loadedKey_ = key;
 }
@@ -164,7 +163,7 @@ public:
             setInputs(std::move(in));
             return;
         }
-        if (const CachedOperationalEntities* loaded = points_->loadedLists()) {
+        if (const PointLoadLists* loaded = points_->loadedLists()) {
             in.inventory = loaded->bikes;
             in.rentals = loaded->openRentals;
             in.repairs = loaded->openRepairs;

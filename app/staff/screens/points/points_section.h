@@ -2,12 +2,13 @@
 // The points section's shell side: creating, renaming and retiring a rental
 // point as the workspace's guarded action (a super-administrator on the
 // next backend only), the panel's inputs from the shell, and the section's
-// screen, which on the next backend reads the cached open rentals, bikes and
-// open repairs once per change of the shell's lists (a screen built anew
-// while the lists stay shows the read of the one before).
+// screen, which on the next backend reads the cached bikes and open repairs
+// of all points, beside the running rentals the shell's lists hold, once
+// per change of the shell's lists (a screen built anew while the lists stay
+// shows the read of the one before).
 
 #include "cache/store/rental_point.h"
-#include "shell/state/cached_operational_entities.h"
+#include "staff/points/point_load_lists.h"
 
 #include <QCoroTask>
 
@@ -42,10 +43,10 @@ public:
     PointsAdminPanelInputs panelInputs();
     // The loader's key: "points-loads:" and the shell's list generation.
     std::string loadsKey() const;
-    // The cached lists read for the current key; none until read.
-    const CachedOperationalEntities* loadedLists() const;
-    // Reads the cached lists for the current key, unless they are read; a
-    // failed read is logged and leaves the lists empty.
+    // The lists read for the current key; none until read.
+    const PointLoadLists* loadedLists() const;
+    // Reads the lists for the current key, unless they are read; a failed
+    // read is logged and leaves the lists empty.
     void loadLists();
 
 private:
@@ -54,7 +55,7 @@ private:
     QCoro::Task<void> runChange(Change change, RentalPoint point, std::string name);
 
     AppShellRuntime& runtime_;
-    std::optional<CachedOperationalEntities> loaded_;
+    std::optional<PointLoadLists> loaded_;
     std::string loadedKey_;
 };
 
