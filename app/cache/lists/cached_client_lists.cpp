@@ -115,6 +115,9 @@ QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(
         if (!afterSlice) co_return std::nullopt;
         sliceStart = std::chrono::steady_clock::now();
     }
+    // The list's order is a slice of its own.
+    const bool beforeOrder = co_await turns.next();
+    if (!beforeOrder) co_return std::nullopt;
     co_return list.finish(limit);
 }
 

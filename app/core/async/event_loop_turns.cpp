@@ -25,11 +25,19 @@ QCoro::Task<bool> EventLoopTurns::next() {
     Completion<bool> turned;
     state_->pending.push_back(turned);
     const std::weak_ptr<State> weak = state_;
-    QTimer::singleShot(0, receiver_.get(), [weak, turned]() mutable {
+    // A timer of its own, not a queued call: the loop gives a queued call
+    // precedence over timers, so a pass turning the loop again and again
+    // would hold back every timer that falls due meanwhile.
+    auto* timer = new QTimer(receiver_.get());
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [weak, turned, timer]() mutable {
+        timer->deleteLater();
         if (const std::shared_ptr<State> state = weak.lock())
             std::erase_if(state->pending, [&turned](const Completion<bool>& turn) { return turn.sameAs(turned); });
         turned.setValue(true);
     });
+    timer->start();
     co_return co_await turned;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Pauses of a long pass on the UI thread until the event loop has turned
-// once, so that input, painting and timers run between its slices. Not a
-// clock timer: no time needs to pass. The turns belong to their owner: no
+// once, so that input, painting and timers run between its slices: a turn
+// is a zero-interval timer, which waits behind what the loop has pending
+// and the timers due before it. No time needs to pass. The turns belong to their owner: no
 // pending turn resumes after the owner is gone, and stopping them (the
 // owner's teardown) resumes every pending one at once with false, so that a
 // pass can end there without touching what it served and leaves no

@@ -5,6 +5,8 @@
 #include "support/async_test.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -49,6 +51,37 @@ TEST(EventLoopTurnsTest, WorkQueuedBeforeATurnRunsBeforeItResumes) {
     EXPECT_TRUE(nurv::testing::spinUntil([&] { return ended; }));
     order.push_back("resumed");
     EXPECT_EQ(order, (std::vector<std::string>{"asked", "queued", "resumed"}));
+}
+
+// A turn waits behind the timers that are due: a pass that turns the loop
+// does not hold them back. Each slice works 3 ms, so a 1 ms timer is due
+// at every turn and ticks before the pass goes on.
+QCoro::Task<void> countTicksBetweenTurns(EventLoopTurns* turns, const int* ticks, std::vector<int>* seen, bool* ended) {
+    for (int i = 0; i < 6; ++i) {
+        QElapsedTimer slice;
+        slice.start();
+        while (slice.elapsed() < 3) {
+        }
+        const bool turned = co_await turns->next();
+        if (!turned) break;
+        seen->push_back(*ticks);
+    }
+    *ended = true;
+}
+
+TEST(EventLoopTurnsTest, TimersThatAreDueRunBetweenTwoTurns) {
+    EventLoopTurns turns;
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start();
+    std::vector<int> seen;
+    bool ended = false;
+    countTicksBetweenTurns(&turns, &ticks, &seen, &ended);
+    ASSERT_TRUE(nurv::testing::spinUntil([&] { return ended; }));
+    ASSERT_EQ(seen.size(), 6u);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]) << i;
 }
 
 TEST(EventLoopTurnsTest, StoppingResumesThePendingTurnAtOnceWithFalseAndLaterTurnsGiveFalse) {
