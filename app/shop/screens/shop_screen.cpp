@@ -277,8 +277,8 @@ ShopScreen::ShopScreen(ShopScreenInputs inputs, ShopScreenServices services, QWi
     }
 
     buildShopPage();
-    catalog_ = buildShopCatalog(inputs_.parts, inputs_.bikes);
-    index_ = buildShopSearchIndex(inputs_.parts);
+    catalog_ = buildShopCatalog(inputs_.workspace.parts, inputs_.workspace.bikes);
+    index_ = buildShopSearchIndex(inputs_.workspace.parts);
     {
         const QSignalBlocker blocker(search_);
         search_->setText(toQString(state_.search));
@@ -353,8 +353,8 @@ void ShopScreen::buildShopPage() {
 void ShopScreen::setInputs(ShopScreenInputs inputs) {
     const bool pointChanged = inputs.pointKey != inputs_.pointKey;
     inputs_ = std::move(inputs);
-    catalog_ = buildShopCatalog(inputs_.parts, inputs_.bikes);
-    index_ = buildShopSearchIndex(inputs_.parts);
+    catalog_ = buildShopCatalog(inputs_.workspace.parts, inputs_.workspace.bikes);
+    index_ = buildShopSearchIndex(inputs_.workspace.parts);
     rebuild();
     if (pointChanged && state_.view == ShopView::history) static_cast<void>(reloadHistory());
 }
@@ -659,7 +659,7 @@ QWidget* ShopScreen::buildShopCatalogCardGrid(const std::vector<const ShopProduc
 
 QWidget* ShopScreen::buildCartBar() {
     ShopCartBarInputs bar;
-    bar.text = shopCartBarText(state_.cart, inputs_.parts);
+    bar.text = shopCartBarText(state_.cart, inputs_.workspace.parts);
     bar.quantity = shopCartQuantitySum(state_.cart);
     bar.checkoutInProgress = state_.checkoutInProgress;
     bar.busy = inputs_.busy;
@@ -679,7 +679,7 @@ void ShopScreen::removeOneFromCart(std::int64_t partId) {
 }
 
 void ShopScreen::addToCart(const PartStockRecord& part) {
-    const ShopCartAddResult result = addShopProductToCart(state_, inputs_.parts, part, inputs_.busy);
+    const ShopCartAddResult result = addShopProductToCart(state_, inputs_.workspace.parts, part, inputs_.busy);
     if (result == ShopCartAddResult::added) {
         rebuild();
         return;
@@ -711,7 +711,7 @@ QCoro::Task<void> ShopScreen::checkoutShopCart() {
 void ShopScreen::showCartDialog() {
     if (state_.checkoutInProgress) return;
     // The rows of the parts in the cart when the bar was built.
-    const std::vector<PartStockRecord> taken = shopCartParts(state_.cart, inputs_.parts);
+    const std::vector<PartStockRecord> taken = shopCartParts(state_.cart, inputs_.workspace.parts);
     QPointer<ShopScreen> self(this);
     DialogContentBuilder builder = [self, taken](DialogRebuild rebuild) -> QWidget* {
         return shopDialogBody(new ShopCartDialog(self, taken, std::move(rebuild)));
@@ -799,7 +799,7 @@ QCoro::Task<void> reloadHistoryOf(QPointer<ShopScreen> screen) {
 void ShopScreen::openCorrection(const ShopSaleJournalEntry& sale, bool cancel) {
     if (!inputs_.administrator) return;
     ShopSaleCorrectionContext context;
-    context.parts = inputs_.parts;
+    context.parts = inputs_.workspace.parts;
     context.employees = inputs_.workspace.employees;
     context.salePointName = shopSalePointName(sale, inputs_.workspace);
     context.goodsText = shopSaleGoodsText(sale, inputs_.workspace);

@@ -36,8 +36,6 @@ namespace nurv {
 
 // What the page shows of the workspace.
 struct ShopScreenInputs {
-    std::vector<PartStockRecord> parts;
-    std::vector<InventoryItemRecord> bikes;
     ShopHistoryWorkspace workspace;
     bool busy = false;
     bool administrator = false;

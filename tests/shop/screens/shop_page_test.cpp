@@ -71,8 +71,7 @@ protected:
     }
     void openWith(ShopScreenServices services, std::vector<PartStockRecord> parts) {
         ShopScreenInputs inputs;
-        inputs.parts = std::move(parts);
-        inputs.workspace.parts = inputs.parts;
+        inputs.workspace.parts = std::move(parts);
         services.clock = &clock;
         screen = std::make_unique<ShopScreen>(inputs, std::move(services));
         screen->resize(1280, 800);
