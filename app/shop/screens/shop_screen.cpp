@@ -568,9 +568,9 @@ void ShopScreen::rebuild() {
 
 void ShopScreen::rebuildCatalog() {
     const std::string category = effectiveShopCategory(catalog_, state_);
-    const std::vector<const ShopProduct*> shown = filterShopCatalog(catalog_, state_, category, index_);
+    shown_ = filterShopCatalog(catalog_, state_, category, index_);
     if (state_.view == ShopView::catalog)
-        subtitle_->setText(toQString(shopCatalogStatusText(shown.size(), catalog_.size())));
+        subtitle_->setText(toQString(shopCatalogStatusText(shown_.size(), catalog_.size())));
     for (QWidget* control : catalogControls_) control->setEnabled(!inputs_.busy);
     fillCombo(category_, shopCategoryOptions(catalog_, state_.section), category);
     fillCombo(point_, shopPointOptions(catalog_), state_.point);
@@ -591,10 +591,17 @@ void ShopScreen::rebuildCatalog() {
             savePreferences();
         },
         this));
-    dropScrollContent(products_);
-    setShopScrollContent(products_, buildProducts(shown));
+    rebuildProducts();
     clearBox(cartBox_);
     if (!state_.cart.empty()) cartBox_->addWidget(buildCartBar());
+}
+
+void ShopScreen::rebuildProducts() {
+    // Until the products' area has its first size the grid waits for it:
+    // one built at the page's construction size would be built again at once.
+    if (!productsSized_) return;
+    dropScrollContent(products_);
+    setShopScrollContent(products_, buildProducts(shown_));
 }
 
 QWidget* ShopScreen::buildProducts(const std::vector<const ShopProduct*>& shown) {
@@ -846,12 +853,15 @@ void ShopScreen::resizeEvent(QResizeEvent* event) {
 }
 
 bool ShopScreen::eventFilter(QObject* watched, QEvent* event) {
-    // The grid's columns and the table's width follow the products' width.
+    // The products are built at the area's first size; then the grid's
+    // columns and the table's width follow its width.
     if (products_ != nullptr && watched == products_->viewport() && event->type() == QEvent::Resize) {
         const int width = products_->viewport()->width();
-        if ((!state_.tableLayout && shopCardGridColumns(width) != gridColumns_) ||
+        const bool first = !productsSized_;
+        productsSized_ = true;
+        if (first || (!state_.tableLayout && shopCardGridColumns(width) != gridColumns_) ||
             (state_.tableLayout && shopCatalogTableWidth(width - 4) != tableWidth_))
-            QTimer::singleShot(0, this, [this] { rebuildCatalog(); });
+            QTimer::singleShot(0, this, [this] { rebuildProducts(); });
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -127,6 +127,8 @@ protected:
 private:
     void rebuild();
     void rebuildCatalog();
+    // The card grid or the table of the filtered products.
+    void rebuildProducts();
     void buildShopPage();
     void buildSalesHistoryBody();
     void fillCombo(QComboBox* combo, const std::vector<std::string>& choices, const std::string& value);
@@ -145,6 +147,8 @@ private:
     ShopScreenServices services_;
     ShopScreenState state_;
     std::vector<ShopProduct> catalog_;
+    std::vector<const ShopProduct*> shown_;  // the filtered products, in the catalogue
+    bool productsSized_ = false;
     GoodsSearchIndex index_;
     std::unique_ptr<ShopSalesHistory> history_;
     std::string historySearch_;
