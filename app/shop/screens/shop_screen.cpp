@@ -324,12 +324,30 @@ void ShopScreen::buildShopPage() {
     catalogColumn->addLayout(cartBox_);
     pages_->addWidget(catalogPage);
 
-    auto* historyPage = new QWidget(pages_);
-    auto* historyColumn = new QVBoxLayout(historyPage);
+    // The history's page is filled when it is first shown.
+    historyPage_ = new QWidget(pages_);
+    pages_->addWidget(historyPage_);
+    column->addWidget(pages_, 1);
+
+    const AppColors& colors = currentAppColors();
+    notice_ = new QLabel(this);
+    notice_->setObjectName(QStringLiteral("shop-notice"));
+    notice_->setWordWrap(true);
+    notice_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 10px; }")
+                               .arg(shopRgba(colors.titleBarBackground), shopRgba(colors.onPrimary)));
+    notice_->hide();
+}
+
+void ShopScreen::buildHistoryPage() {
+    auto* historyColumn = new QVBoxLayout(historyPage_);
     historyColumn->setContentsMargins(0, 0, 0, 0);
     historyColumn->setSpacing(8);
     historyColumn->addWidget(buildHistoryToolbar());
-    historyError_ = boldLabel(QString(), historyPage);
+    {
+        const QSignalBlocker blocker(historySearchField_);
+        historySearchField_->setText(toQString(historySearch_));
+    }
+    historyError_ = boldLabel(QString(), historyPage_);
     historyError_->setObjectName(QStringLiteral("shop-history-error"));
     historyError_->setWordWrap(true);
     const AppColors& colors = currentAppColors();
@@ -337,17 +355,8 @@ void ShopScreen::buildShopPage() {
         QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px; }")
             .arg(shopRgba(colors.warningTint), shopRgba(colors.text)));
     historyColumn->addWidget(historyError_);
-    historyList_ = pageScroll(QStringLiteral("shop-history-scroll"), historyPage);
+    historyList_ = pageScroll(QStringLiteral("shop-history-scroll"), historyPage_);
     historyColumn->addWidget(historyList_, 1);
-    pages_->addWidget(historyPage);
-    column->addWidget(pages_, 1);
-
-    notice_ = new QLabel(this);
-    notice_->setObjectName(QStringLiteral("shop-notice"));
-    notice_->setWordWrap(true);
-    notice_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 10px; }")
-                               .arg(shopRgba(colors.titleBarBackground), shopRgba(colors.onPrimary)));
-    notice_->hide();
 }
 
 void ShopScreen::setInputs(ShopScreenInputs inputs) {
@@ -369,9 +378,13 @@ void ShopScreen::adoptStateFrom(const ShopScreen& other) {
     history_->salesHistoryLoaded = other.history_->salesHistoryLoaded;
     history_->salesHistoryMessage = other.history_->salesHistoryMessage;
     {
-        const QSignalBlocker a(search_);
-        const QSignalBlocker b(historySearchField_);
+        const QSignalBlocker blocker(search_);
         search_->setText(toQString(state_.search));
+    }
+    // A history page already filled shows what was taken over; one filled
+    // later starts from it.
+    if (historySearchField_ != nullptr) {
+        const QSignalBlocker blocker(historySearchField_);
         historySearchField_->setText(toQString(historySearch_));
         dateFrom_->setText(toQString(history_->periodFrom));
         dateTo_->setText(toQString(history_->periodTo));
@@ -488,7 +501,7 @@ QWidget* ShopScreen::buildFilterRow() {
 }
 
 QWidget* ShopScreen::buildHistoryToolbar() {
-    auto* bar = new QWidget(this);
+    auto* bar = new QWidget(historyPage_);
     bar->setObjectName(QStringLiteral("shop_history_toolbar"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
@@ -557,6 +570,7 @@ void ShopScreen::fillCombo(QComboBox* combo, const std::vector<std::string>& cho
 
 void ShopScreen::rebuild() {
     const bool historyShown = state_.view == ShopView::history;
+    if (historyShown && historyList_ == nullptr) buildHistoryPage();
     clearBox(viewTabsBox_);
     viewTabsBox_->addWidget(new ShopViewTabs(
         state_.view, !inputs_.busy && !history_->salesHistoryLoading, [this](ShopView view) { selectView(view); },
@@ -766,6 +780,7 @@ QCoro::Task<void> ShopScreen::reloadHistory() {
 }
 
 void ShopScreen::buildSalesHistoryBody() {
+    if (historyList_ == nullptr) return;
     const bool loading = history_->salesHistoryLoading;
     for (QWidget* control : historyControls_) control->setEnabled(!loading);
     std::vector<const ShopSaleHistoryEntry*> shown =

@@ -130,6 +130,8 @@ private:
     // The card grid or the table of the filtered products.
     void rebuildProducts();
     void buildShopPage();
+    // The history's toolbar, error line and list, when the page is first shown.
+    void buildHistoryPage();
     void buildSalesHistoryBody();
     void fillCombo(QComboBox* combo, const std::vector<std::string>& choices, const std::string& value);
     void savePreferences();
@@ -168,6 +170,7 @@ private:
     QVBoxLayout* tabsBox_ = nullptr;
     QScrollArea* products_ = nullptr;
     QVBoxLayout* cartBox_ = nullptr;
+    QWidget* historyPage_ = nullptr;
     QLineEdit* historySearchField_ = nullptr;
     QLineEdit* dateFrom_ = nullptr;
     QLineEdit* dateTo_ = nullptr;
