@@ -150,7 +150,7 @@ std::vector<const ShopProduct*> filterShopCatalog(const std::vector<ShopProduct>
         if (state.price == kShopPriceWithout && shopProductHasPrice(product)) continue;
         if (product.part) {
             if (!foundKeys.count(partKey(*product.part))) continue;
-        } else if (used && product.usedBike) {
+        } else if (used && product.usedBike && !trimmed.empty()) {
             if (digitsOnly) {
                 const std::optional<std::int64_t> number = product.usedBike->inventory_number;
                 if (!number || *number < 1) continue;

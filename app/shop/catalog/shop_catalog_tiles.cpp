@@ -5,8 +5,8 @@
 #include "core/text/inventory_number.h"
 #include "core/text/money_format.h"
 
-#include <QRegularExpression>
-#include <QString>
+#include <cstddef>
+#include <string_view>
 
 namespace nurv {
 
@@ -91,19 +91,42 @@ bool shopProductOutOfStock(const ShopProduct& product) {
     return product.kind != ShopProductKind::oldBike && shopProductStock(product) < 1;
 }
 
+namespace {
+
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the text is spaces, an optional "№", spaces, then zeros only.
+bool isNumberLead(std::string_view text) {
+    constexpr std::string_view kNumeroSign = "№";
+    std::size_t at = 0;
+    while (at < text.size() && isAsciiSpace(text[at])) ++at;
+    if (text.substr(at, kNumeroSign.size()) == kNumeroSign) at += kNumeroSign.size();
+    while (at < text.size() && isAsciiSpace(text[at])) ++at;
+    while (at < text.size() && text[at] == '0') ++at;
+    return at == text.size();
+}
+
+}  // namespace
+
 std::string shopTileTitle(const ShopProduct& product) {
     const std::string title = shopProductTitle(product);
     if (!shopTileShowsInventoryNumber(product)) return title;
     // The number must stand on its own: inventory number 7 is not cut from
-    // the end of "Велосипед 17".
-    const QRegularExpression ownNumber(QStringLiteral("(?<!\\d)\\s*№?\\s*0*") +
-                                       QString::number(*product.usedBike->inventory_number) + QStringLiteral("$"));
-    QString text = toQString(title);
-    const QRegularExpressionMatch match = ownNumber.match(text);
-    if (!match.hasMatch()) return title;
-    text.remove(match.capturedStart(0), match.capturedLength(0));
-    const std::string rest = trimText(toStdString(text));
-    return rest.empty() ? title : rest;
+    // the end of "Велосипед 17". The cut is the longest end of the title
+    // that is spaces, an optional "№", spaces, zeros and the number, with
+    // no digit before it.
+    const std::string number = std::to_string(*product.usedBike->inventory_number);
+    const std::string_view text = title;
+    if (text.size() < number.size() || text.substr(text.size() - number.size()) != number) return title;
+    const std::size_t numberAt = text.size() - number.size();
+    for (std::size_t cut = 0; cut <= numberAt; ++cut) {
+        if (cut > 0 && isAsciiDigit(text[cut - 1])) continue;
+        if (!isNumberLead(text.substr(cut, numberAt - cut))) continue;
+        const std::string rest = trimText(text.substr(0, cut));
+        return rest.empty() ? title : rest;
+    }
+    return title;
 }
 
 std::string shopTileSubtitle(const ShopProduct& product) {

@@ -8,6 +8,7 @@
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/part_stock_record.h"
 #include "cache/store/rental_point.h"
+#include "shop/goods/shop_list.h"
 #include "shop/history/shop_sale_history.h"
 
 #include <cstddef>
@@ -30,13 +31,14 @@ struct ShopHistoryNames {
     std::unordered_map<std::string, std::string> parts;
 };
 
-// The workspace records the row texts look names up in.
+// The workspace records the shop reads: the catalogue its parts and bikes,
+// the row texts the names of all five.
 struct ShopHistoryWorkspace {
-    std::vector<RentalPoint> points;
-    std::vector<EmployeeRecord> employees;
-    std::vector<ClientRecord> clients;
-    std::vector<InventoryItemRecord> bikes;
-    std::vector<PartStockRecord> parts;
+    ShopList<RentalPoint> points;
+    ShopList<EmployeeRecord> employees;
+    ShopList<ClientRecord> clients;
+    ShopList<InventoryItemRecord> bikes;
+    ShopList<PartStockRecord> parts;
     // Built on the first lookup; the lists are not changed afterwards.
     mutable std::shared_ptr<const ShopHistoryNames> names;
 };

@@ -277,8 +277,8 @@ ShopScreen::ShopScreen(ShopScreenInputs inputs, ShopScreenServices services, QWi
     }
 
     buildShopPage();
-    catalog_ = buildShopCatalog(inputs_.parts, inputs_.bikes);
-    index_ = buildShopSearchIndex(inputs_.parts);
+    catalog_ = buildShopCatalog(inputs_.workspace.parts, inputs_.workspace.bikes);
+    index_ = buildShopSearchIndex(inputs_.workspace.parts);
     {
         const QSignalBlocker blocker(search_);
         search_->setText(toQString(state_.search));
@@ -324,24 +324,12 @@ void ShopScreen::buildShopPage() {
     catalogColumn->addLayout(cartBox_);
     pages_->addWidget(catalogPage);
 
-    auto* historyPage = new QWidget(pages_);
-    auto* historyColumn = new QVBoxLayout(historyPage);
-    historyColumn->setContentsMargins(0, 0, 0, 0);
-    historyColumn->setSpacing(8);
-    historyColumn->addWidget(buildHistoryToolbar());
-    historyError_ = boldLabel(QString(), historyPage);
-    historyError_->setObjectName(QStringLiteral("shop-history-error"));
-    historyError_->setWordWrap(true);
-    const AppColors& colors = currentAppColors();
-    historyError_->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px; }")
-            .arg(shopRgba(colors.warningTint), shopRgba(colors.text)));
-    historyColumn->addWidget(historyError_);
-    historyList_ = pageScroll(QStringLiteral("shop-history-scroll"), historyPage);
-    historyColumn->addWidget(historyList_, 1);
-    pages_->addWidget(historyPage);
+    // The history's page is filled when it is first shown.
+    historyPage_ = new QWidget(pages_);
+    pages_->addWidget(historyPage_);
     column->addWidget(pages_, 1);
 
+    const AppColors& colors = currentAppColors();
     notice_ = new QLabel(this);
     notice_->setObjectName(QStringLiteral("shop-notice"));
     notice_->setWordWrap(true);
@@ -350,11 +338,32 @@ void ShopScreen::buildShopPage() {
     notice_->hide();
 }
 
+void ShopScreen::buildHistoryPage() {
+    auto* historyColumn = new QVBoxLayout(historyPage_);
+    historyColumn->setContentsMargins(0, 0, 0, 0);
+    historyColumn->setSpacing(8);
+    historyColumn->addWidget(buildHistoryToolbar());
+    {
+        const QSignalBlocker blocker(historySearchField_);
+        historySearchField_->setText(toQString(historySearch_));
+    }
+    historyError_ = boldLabel(QString(), historyPage_);
+    historyError_->setObjectName(QStringLiteral("shop-history-error"));
+    historyError_->setWordWrap(true);
+    const AppColors& colors = currentAppColors();
+    historyError_->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px; }")
+            .arg(shopRgba(colors.warningTint), shopRgba(colors.text)));
+    historyColumn->addWidget(historyError_);
+    historyList_ = pageScroll(QStringLiteral("shop-history-scroll"), historyPage_);
+    historyColumn->addWidget(historyList_, 1);
+}
+
 void ShopScreen::setInputs(ShopScreenInputs inputs) {
     const bool pointChanged = inputs.pointKey != inputs_.pointKey;
     inputs_ = std::move(inputs);
-    catalog_ = buildShopCatalog(inputs_.parts, inputs_.bikes);
-    index_ = buildShopSearchIndex(inputs_.parts);
+    catalog_ = buildShopCatalog(inputs_.workspace.parts, inputs_.workspace.bikes);
+    index_ = buildShopSearchIndex(inputs_.workspace.parts);
     rebuild();
     if (pointChanged && state_.view == ShopView::history) static_cast<void>(reloadHistory());
 }
@@ -369,9 +378,13 @@ void ShopScreen::adoptStateFrom(const ShopScreen& other) {
     history_->salesHistoryLoaded = other.history_->salesHistoryLoaded;
     history_->salesHistoryMessage = other.history_->salesHistoryMessage;
     {
-        const QSignalBlocker a(search_);
-        const QSignalBlocker b(historySearchField_);
+        const QSignalBlocker blocker(search_);
         search_->setText(toQString(state_.search));
+    }
+    // A history page already filled shows what was taken over; one filled
+    // later starts from it.
+    if (historySearchField_ != nullptr) {
+        const QSignalBlocker blocker(historySearchField_);
         historySearchField_->setText(toQString(historySearch_));
         dateFrom_->setText(toQString(history_->periodFrom));
         dateTo_->setText(toQString(history_->periodTo));
@@ -488,7 +501,7 @@ QWidget* ShopScreen::buildFilterRow() {
 }
 
 QWidget* ShopScreen::buildHistoryToolbar() {
-    auto* bar = new QWidget(this);
+    auto* bar = new QWidget(historyPage_);
     bar->setObjectName(QStringLiteral("shop_history_toolbar"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
@@ -557,6 +570,7 @@ void ShopScreen::fillCombo(QComboBox* combo, const std::vector<std::string>& cho
 
 void ShopScreen::rebuild() {
     const bool historyShown = state_.view == ShopView::history;
+    if (historyShown && historyList_ == nullptr) buildHistoryPage();
     clearBox(viewTabsBox_);
     viewTabsBox_->addWidget(new ShopViewTabs(
         state_.view, !inputs_.busy && !history_->salesHistoryLoading, [this](ShopView view) { selectView(view); },
@@ -568,9 +582,9 @@ void ShopScreen::rebuild() {
 
 void ShopScreen::rebuildCatalog() {
     const std::string category = effectiveShopCategory(catalog_, state_);
-    const std::vector<const ShopProduct*> shown = filterShopCatalog(catalog_, state_, category, index_);
+    shown_ = filterShopCatalog(catalog_, state_, category, index_);
     if (state_.view == ShopView::catalog)
-        subtitle_->setText(toQString(shopCatalogStatusText(shown.size(), catalog_.size())));
+        subtitle_->setText(toQString(shopCatalogStatusText(shown_.size(), catalog_.size())));
     for (QWidget* control : catalogControls_) control->setEnabled(!inputs_.busy);
     fillCombo(category_, shopCategoryOptions(catalog_, state_.section), category);
     fillCombo(point_, shopPointOptions(catalog_), state_.point);
@@ -591,10 +605,17 @@ void ShopScreen::rebuildCatalog() {
             savePreferences();
         },
         this));
-    dropScrollContent(products_);
-    setShopScrollContent(products_, buildProducts(shown));
+    rebuildProducts();
     clearBox(cartBox_);
     if (!state_.cart.empty()) cartBox_->addWidget(buildCartBar());
+}
+
+void ShopScreen::rebuildProducts() {
+    // Until the products' area has its first size the grid waits for it:
+    // one built at the page's construction size would be built again at once.
+    if (!productsSized_) return;
+    dropScrollContent(products_);
+    setShopScrollContent(products_, buildProducts(shown_));
 }
 
 QWidget* ShopScreen::buildProducts(const std::vector<const ShopProduct*>& shown) {
@@ -659,7 +680,7 @@ QWidget* ShopScreen::buildShopCatalogCardGrid(const std::vector<const ShopProduc
 
 QWidget* ShopScreen::buildCartBar() {
     ShopCartBarInputs bar;
-    bar.text = shopCartBarText(state_.cart, inputs_.parts);
+    bar.text = shopCartBarText(state_.cart, inputs_.workspace.parts);
     bar.quantity = shopCartQuantitySum(state_.cart);
     bar.checkoutInProgress = state_.checkoutInProgress;
     bar.busy = inputs_.busy;
@@ -679,7 +700,7 @@ void ShopScreen::removeOneFromCart(std::int64_t partId) {
 }
 
 void ShopScreen::addToCart(const PartStockRecord& part) {
-    const ShopCartAddResult result = addShopProductToCart(state_, inputs_.parts, part, inputs_.busy);
+    const ShopCartAddResult result = addShopProductToCart(state_, inputs_.workspace.parts, part, inputs_.busy);
     if (result == ShopCartAddResult::added) {
         rebuild();
         return;
@@ -711,7 +732,7 @@ QCoro::Task<void> ShopScreen::checkoutShopCart() {
 void ShopScreen::showCartDialog() {
     if (state_.checkoutInProgress) return;
     // The rows of the parts in the cart when the bar was built.
-    const std::vector<PartStockRecord> taken = shopCartParts(state_.cart, inputs_.parts);
+    const std::vector<PartStockRecord> taken = shopCartParts(state_.cart, inputs_.workspace.parts);
     QPointer<ShopScreen> self(this);
     DialogContentBuilder builder = [self, taken](DialogRebuild rebuild) -> QWidget* {
         return shopDialogBody(new ShopCartDialog(self, taken, std::move(rebuild)));
@@ -759,6 +780,7 @@ QCoro::Task<void> ShopScreen::reloadHistory() {
 }
 
 void ShopScreen::buildSalesHistoryBody() {
+    if (historyList_ == nullptr) return;
     const bool loading = history_->salesHistoryLoading;
     for (QWidget* control : historyControls_) control->setEnabled(!loading);
     std::vector<const ShopSaleHistoryEntry*> shown =
@@ -799,7 +821,7 @@ QCoro::Task<void> reloadHistoryOf(QPointer<ShopScreen> screen) {
 void ShopScreen::openCorrection(const ShopSaleJournalEntry& sale, bool cancel) {
     if (!inputs_.administrator) return;
     ShopSaleCorrectionContext context;
-    context.parts = inputs_.parts;
+    context.parts = inputs_.workspace.parts;
     context.employees = inputs_.workspace.employees;
     context.salePointName = shopSalePointName(sale, inputs_.workspace);
     context.goodsText = shopSaleGoodsText(sale, inputs_.workspace);
@@ -846,12 +868,15 @@ void ShopScreen::resizeEvent(QResizeEvent* event) {
 }
 
 bool ShopScreen::eventFilter(QObject* watched, QEvent* event) {
-    // The grid's columns and the table's width follow the products' width.
+    // The products are built at the area's first size; then the grid's
+    // columns and the table's width follow its width.
     if (products_ != nullptr && watched == products_->viewport() && event->type() == QEvent::Resize) {
         const int width = products_->viewport()->width();
-        if ((!state_.tableLayout && shopCardGridColumns(width) != gridColumns_) ||
+        const bool first = !productsSized_;
+        productsSized_ = true;
+        if (first || (!state_.tableLayout && shopCardGridColumns(width) != gridColumns_) ||
             (state_.tableLayout && shopCatalogTableWidth(width - 4) != tableWidth_))
-            QTimer::singleShot(0, this, [this] { rebuildCatalog(); });
+            QTimer::singleShot(0, this, [this] { rebuildProducts(); });
     }
     return QWidget::eventFilter(watched, event);
 }

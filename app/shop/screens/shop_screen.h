@@ -36,8 +36,6 @@ namespace nurv {
 
 // What the page shows of the workspace.
 struct ShopScreenInputs {
-    std::vector<PartStockRecord> parts;
-    std::vector<InventoryItemRecord> bikes;
     ShopHistoryWorkspace workspace;
     bool busy = false;
     bool administrator = false;
@@ -129,7 +127,11 @@ protected:
 private:
     void rebuild();
     void rebuildCatalog();
+    // The card grid or the table of the filtered products.
+    void rebuildProducts();
     void buildShopPage();
+    // The history's toolbar, error line and list, when the page is first shown.
+    void buildHistoryPage();
     void buildSalesHistoryBody();
     void fillCombo(QComboBox* combo, const std::vector<std::string>& choices, const std::string& value);
     void savePreferences();
@@ -147,6 +149,8 @@ private:
     ShopScreenServices services_;
     ShopScreenState state_;
     std::vector<ShopProduct> catalog_;
+    std::vector<const ShopProduct*> shown_;  // the filtered products, in the catalogue
+    bool productsSized_ = false;
     GoodsSearchIndex index_;
     std::unique_ptr<ShopSalesHistory> history_;
     std::string historySearch_;
@@ -166,6 +170,7 @@ private:
     QVBoxLayout* tabsBox_ = nullptr;
     QScrollArea* products_ = nullptr;
     QVBoxLayout* cartBox_ = nullptr;
+    QWidget* historyPage_ = nullptr;
     QLineEdit* historySearchField_ = nullptr;
     QLineEdit* dateFrom_ = nullptr;
     QLineEdit* dateTo_ = nullptr;

@@ -28,16 +28,16 @@ namespace nurv {
 
 namespace {
 
+// The page reads the shell's lists where the shell keeps them (the runtime
+// outlives its section screens); a list change reaches it as a refresh.
 ShopScreenInputs shopInputsOf(AppShellRuntime& runtime) {
     AppShellState& shell = runtime.state;
     ShopScreenInputs inputs;
-    inputs.parts = shell.lists.workspace.parts;
-    inputs.bikes = shell.lists.workspace.bikes;
-    inputs.workspace.points = shell.points;
-    inputs.workspace.employees = shell.employees;
-    inputs.workspace.clients = shell.lists.clients;
-    inputs.workspace.bikes = shell.lists.workspace.bikes;
-    inputs.workspace.parts = shell.lists.workspace.parts;
+    inputs.workspace.points = ShopList<RentalPoint>::borrowed(shell.points);
+    inputs.workspace.employees = ShopList<EmployeeRecord>::borrowed(shell.employees);
+    inputs.workspace.clients = ShopList<ClientRecord>::borrowed(shell.lists.clients);
+    inputs.workspace.bikes = ShopList<InventoryItemRecord>::borrowed(shell.lists.workspace.bikes);
+    inputs.workspace.parts = ShopList<PartStockRecord>::borrowed(shell.lists.workspace.parts);
     inputs.busy = shell.busy;
     const std::optional<LoginRecord>& login = shell.loginRecord();
     inputs.administrator = isAdministratorLogin(login ? &*login : nullptr);

@@ -117,6 +117,17 @@ TEST(ShopCatalogTiles, TitleDropsTheBikesOwnNumberOnly) {
         {"№ 007", 7, "№ 007"},
         {"Городской № 007", std::nullopt, "Городской № 007"},
         {"Городской № 007 синий", 7, "Городской № 007 синий"},
+        // After a digit the number starts where no digit stands before it.
+        {"Горный 12 007", 7, "Горный 12"},
+        {"Горный 12007", 7, "Горный 12007"},
+        {"Горный 1 №\t07", 7, "Горный 1"},
+        {"Горный 5", 5, "Горный"},
+        {"Горный-5", 5, "Горный-"},
+        {"Горный 5", 15, "Горный 5"},
+        {"Горный 0", 0, "Горный"},
+        {"Горный 00", 0, "Горный"},
+        {"Горный №", 7, "Горный №"},
+        {"7", 7, "7"},
     };
     for (const auto& [title, number, shown] : cases)
         EXPECT_EQ(shopTileTitle(usedBike(1, title, number)), shown) << title;

@@ -71,8 +71,7 @@ protected:
     }
     void openWith(ShopScreenServices services, std::vector<PartStockRecord> parts) {
         ShopScreenInputs inputs;
-        inputs.parts = std::move(parts);
-        inputs.workspace.parts = inputs.parts;
+        inputs.workspace.parts = std::move(parts);
         services.clock = &clock;
         screen = std::make_unique<ShopScreen>(inputs, std::move(services));
         screen->resize(1280, 800);
@@ -199,6 +198,47 @@ TEST_F(ShopPageTest, AllTimeReloadsFrom2020AndActionsAreHiddenFromNonAdministrat
     click(button(QStringLiteral("shop-history-refresh")));
     ASSERT_TRUE(spinUntil([&] { return steps.size() == 4; }));
     EXPECT_EQ(steps, (std::vector<std::string>{"history", "history", "reload", "history"}));
+}
+
+// A page built anew while the section stays shown (a theme switch does)
+// takes over the history's search and period: at once with the history
+// shown, and when its history page is first shown (it is not filled
+// before) with the catalogue shown.
+TEST_F(ShopPageTest, APageBuiltAnewTakesOverTheHistorysSearchAndPeriod) {
+    ShopScreenServices services;
+    services.historyLoader = [](Instant, Instant) { return sales({}); };
+    open(services);
+    click(button(QStringLiteral("shop-view-history")));
+    ASSERT_TRUE(spinUntil([&] { return screen->history().salesHistoryLoaded; }));
+    click(button(QStringLiteral("shop-history-all-time")));
+    ASSERT_TRUE(spinUntil([&] { return !screen->history().salesHistoryLoading; }));
+    screen->findChild<QLineEdit*>(QStringLiteral("shop-history-search"))->setText(QStringLiteral("Фляга"));
+    for (const bool historyShown : {true, false}) {
+        SCOPED_TRACE(historyShown);
+        if (!historyShown) click(button(QStringLiteral("shop-view-catalog")));
+        ShopScreenServices again = services;
+        again.clock = &clock;
+        ShopScreenInputs inputs;
+        inputs.workspace.parts = {good(1, "Фляга", 1, 500, "Набережная")};
+        ShopScreen next(inputs, again);
+        next.adoptStateFrom(*screen);
+        next.resize(1280, 800);
+        next.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+        spinPending();
+        if (!historyShown) {
+            EXPECT_EQ(next.findChild<QLineEdit*>(QStringLiteral("shop-history-search")), nullptr);
+            QTest::mouseClick(next.findChild<QPushButton*>(QStringLiteral("shop-view-history")), Qt::LeftButton);
+            spinPending();
+        }
+        auto* search = next.findChild<QLineEdit*>(QStringLiteral("shop-history-search"));
+        ASSERT_NE(search, nullptr);
+        EXPECT_TRUE(search->isVisible());
+        EXPECT_EQ(search->text(), QStringLiteral("Фляга"));
+        EXPECT_EQ(next.findChild<QLineEdit*>(QStringLiteral("shop-history-from"))->text(),
+                  QStringLiteral("01.01.2020"));
+        EXPECT_EQ(next.findChild<QLabel*>(QStringLiteral("shop-subtitle"))->text(), QStringLiteral("продаж 0"));
+    }
 }
 
 // The row widgets of the history shown: objects named "shop-history:<id>".

@@ -9,6 +9,7 @@
 
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "core/database/ui_preference_store.h"
+#include "navigation/frame/section_screen_switch.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
@@ -389,6 +390,42 @@ TEST_F(ShopSectionWindowTest, AnAccessoryIsSoldFromTheCartThenCorrectedInTheHist
     EXPECT_TRUE(saleSent);
     EXPECT_TRUE(correctionSent);
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
+}
+
+// The page reads the shell's clients where the shell keeps them: a client
+// added after the open is named in the history once the shell refreshes
+// the page.
+TEST_F(ShopSectionWindowTest, AClientAddedAfterTheOpenIsNamedInTheHistoryOnTheRefresh) {
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(openShop());
+    constexpr const char* kClient = "5c0f0000-0000-4000-8000-000000000031";
+    ShopSaleHistoryEntry entry;
+    entry.id = "5c0f0000-0000-4000-8000-000000000041";
+    entry.sale.id = entry.id;
+    entry.sale.pointId = kPoint;
+    entry.sale.sellerId = kEmployee;
+    entry.sale.clientId = kClient;
+    shopScreen()->history().salesHistory = {entry};
+    shopScreen()->history().salesHistoryLoaded = true;
+    shopScreen()->selectView(ShopView::history);
+    const QString clientKey = QStringLiteral("shop-history-client:") + QString::fromStdString(entry.id);
+    const auto clientText = [&] {
+        auto* label = shown<QLabel>(clientKey);
+        return label == nullptr ? QString() : label->text();
+    };
+    ASSERT_TRUE(runUntil([&] { return clientText() == QStringLiteral("Клиент удалён"); }))
+        << clientText().toStdString();
+
+    ClientRecord client;
+    client.last_name = "Кузнецов";
+    client.first_name = "Алексей";
+    client.local_client_id = kClient;
+    view->state().lists.clients.push_back(client);
+    ASSERT_TRUE(refreshSectionScreen(shopScreen()));
+    ASSERT_TRUE(runUntil([&] { return clientText() == QStringLiteral("Кузнецов Алексей"); }))
+        << clientText().toStdString();
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("shop-history-title:") + QString::fromStdString(entry.id))->text(),
+              QStringLiteral("Продажа магазина"));
 }
 
 }  // namespace
