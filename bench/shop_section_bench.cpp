@@ -186,13 +186,15 @@ struct HistoryFixture {
         db->queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
         path = database->filePath()->string();
         workspace.points = {nurv::RentalPoint{1, "Центр", std::string(kSectionBenchPoint)}};
+        std::vector<nurv::EmployeeRecord> employees;
         for (int i = 0; i < 12; ++i) {
             nurv::EmployeeRecord employee;
             employee.id = i + 1;
             employee.name = "Сотрудник " + std::to_string(i);
             employee.local_ref = sectionBenchId("e0e0e0e0", i);
-            workspace.employees.push_back(employee);
+            employees.push_back(employee);
         }
+        workspace.employees = std::move(employees);
         workspace.parts = benchParts();
     }
 };
