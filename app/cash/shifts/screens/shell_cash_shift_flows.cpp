@@ -263,7 +263,27 @@ bool ShellCashShiftFlows::needsPointCashReload() {
 }
 
 QCoro::Task<void> ShellCashShiftFlows::reloadPointCash() {
-    if (reloading_) co_return;
+    // One read at a time. A caller that comes while one runs waits for it
+    // and for one more read: the running one may have started before what
+    // the caller wrote (a flow reads the point's shift right after), and
+    // returning at once would leave it the read from before.
+    if (pointCashRead_) {
+        pointCashReadAgain_ = true;
+        const Completion<void> running = *pointCashRead_;
+        co_await running;
+        co_return;
+    }
+    Completion<void> done;
+    pointCashRead_ = done;
+    do {
+        pointCashReadAgain_ = false;
+        co_await readPointCash();
+    } while (pointCashReadAgain_);
+    pointCashRead_.reset();
+    done.setValue();
+}
+
+QCoro::Task<void> ShellCashShiftFlows::readPointCash() {
     AppShellState& shell = services_.runtime.state;
     loadedLogin_ = shell.loginGeneration();
     loadedCashVersion_ = shell.lists.cash.cashDataVersion;

@@ -18,6 +18,7 @@
 #include "cash/shifts/deposits/deposit_return_candidates.h"
 #include "cash/shifts/intents/cash_command_run.h"
 #include "cash/shifts/screens/dialogs/expense_editor_rules.h"
+#include "core/async/async_completion.h"
 #include "navigation/frame/windows_section_frame.h"
 #include "navigation/next_frame/main_window_top_bar.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -86,7 +87,8 @@ public:
     // The loaded cash data of the workspace point, if any.
     const std::optional<PointCashView>& pointCash() const { return pointCash_; }
     // Reads the workspace point's drawer and cash data again, then lets
-    // the shell rebuild; a failure is kept in the view's text.
+    // the shell rebuild; a failure is kept in the view's text. Asked while
+    // a read runs, it waits for that read and one more.
     QCoro::Task<void> reloadPointCash();
     // No data of the workspace point for this login, or the shell's cash
     // data moved on since they were read.
@@ -264,7 +266,12 @@ private:
     ExpenseFormValues expenseForm_;
     bool expenseSaved_ = false;
     bool transition_ = false;
+    // One read of the point's cash into pointCash_.
+    QCoro::Task<void> readPointCash();
     bool reloading_ = false;
+    // The point's cash read in flight, and whether a caller asked meanwhile.
+    std::optional<Completion<void>> pointCashRead_;
+    bool pointCashReadAgain_ = false;
     std::int64_t loadedLogin_ = -1;
     std::int64_t loadedCashVersion_ = -1;
 };

@@ -722,13 +722,18 @@ TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
             "FROM next_outbox_events WHERE json_extract(payload_json, '$.kind') = 'cash_shift_join'"),
         std::string(kCashEmployee) + "|" + kOpenShift);
 
-    // The server's shift with both members arrives: the card shows the team.
+    // The server's shift with both members arrives while a read of the
+    // point's cash runs: a read asked then waits for it and reads again, so
+    // the card shows the team.
+    StartedTask<void> earlier(cash->flows().reloadPointCash());
+    ASSERT_FALSE(earlier.done());
     putShift(Json::array({igor,
                           {{"employee_id", kCashEmployee},
                            {"employee_name", "Соколова Вера"},
                            {"joined_at", "2026-01-01T00:00:30Z"}}}),
              2);
     settleOnClock(clock, cash->flows().reloadPointCash());
+    EXPECT_TRUE(earlier.done());
     card = view->runtime().shiftCard();
     ASSERT_TRUE(card.has_value());
     EXPECT_FALSE(card->toggleLabel.has_value());
