@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -12,9 +13,18 @@ namespace nurv {
 
 namespace {
 
-// The rows the pass holds, handed over in pages with a turn between them.
-QCoro::Task<bool> handOverHeldRows(const CachedRows& held, std::size_t page, EventLoopTurns& turns,
-                                   const std::function<void(CachedEntityRecord&&)>& onRow) {
+// The rows the pass holds of the type, point and columns, handed over in
+// pages with a turn between them: false when the turns stopped. None when
+// the pass holds none; the read that follows from the store is counted.
+QCoro::Task<std::optional<bool>> handOverHeldRows(EntityQueryMemo& memo, const std::string& entityType,
+                                                  const std::optional<std::string>& pointId, CachedColumns columns,
+                                                  std::size_t page, EventLoopTurns& turns,
+                                                  const std::function<void(CachedEntityRecord&&)>& onRow) {
+    const CachedRows held = memo.heldRows(entityType, pointId, columns);
+    if (!held) {
+        memo.countStoreRead();
+        co_return std::nullopt;
+    }
     for (std::size_t at = 0; at < held->size(); ++at) {
         if (at > 0 && at % page == 0) {
             const bool turned = co_await turns.next();
@@ -32,9 +42,9 @@ QCoro::Task<bool> streamCachedEntitiesInPages(EntityQueryMemo& memo, std::string
                                               EventLoopTurns& turns, std::function<void(CachedEntityRecord&&)> onRow,
                                               EntityPages pages) {
     const std::size_t page = std::max<std::size_t>(pages.rowsPerPage, 1);
-    if (const CachedRows held = memo.heldRows(entityType, pointId, columns))
-        co_return co_await handOverHeldRows(held, page, turns, onRow);
-    memo.countStoreRead();
+    const std::optional<bool> handedOver =
+        co_await handOverHeldRows(memo, entityType, pointId, columns, page, turns, onRow);
+    if (handedOver) co_return *handedOver;
     EntityCacheStore& store = memo.store();
     const EntityCacheQuery query = cachedEntityQuery(pointId, columns);
     const std::vector<std::int64_t> ids = store.entityCacheRowIds(entityType, query);
@@ -52,9 +62,9 @@ QCoro::Task<bool> streamCachedEntitiesInRowidPages(EntityQueryMemo& memo, std::s
                                                    EventLoopTurns& turns,
                                                    std::function<void(CachedEntityRecord&&)> onRow, EntityPages pages) {
     const std::size_t page = std::max<std::size_t>(pages.rowsPerPage, 1);
-    if (const CachedRows held = memo.heldRows(entityType, pointId, columns))
-        co_return co_await handOverHeldRows(held, page, turns, onRow);
-    memo.countStoreRead();
+    const std::optional<bool> handedOver =
+        co_await handOverHeldRows(memo, entityType, pointId, columns, page, turns, onRow);
+    if (handedOver) co_return *handedOver;
     EntityCacheStore& store = memo.store();
     const EntityCacheQuery query = cachedEntityQuery(pointId, columns);
     const std::int64_t end = store.lastEntityCacheRowid(entityType);
