@@ -504,6 +504,14 @@ PayrollRows computePayrollRows(const PayrollRowInputs& inputs, PayrollComputatio
     key.year = monthFields.year;
     key.month = monthFields.month;
     key.filter = inputs.employeeFilter;
+    key.serverLoader = inputs.serverLoader;
+    static const std::vector<PayrollCalculationsSnapshot> noEarlier;
+    const std::vector<PayrollCalculationsSnapshot>& earlier =
+        inputs.earlierSnapshots && inputs.earlierDebtsMonthKey == payrollMonthKey(inputs.month.toLocal())
+            ? *inputs.earlierSnapshots
+            : noEarlier;
+    for (const PayrollCalculationsSnapshot& snapshot : earlier)
+        key.earlierSnapshots.push_back(snapshot.payroll_period + ":" + snapshot.snapshot_hash);
     if (cache.memoKey && *cache.memoKey == key && cache.memoRows) return cache.memoRows;
 
     const std::optional<std::int64_t> filter = parseWholeNumber(inputs.employeeFilter);
@@ -541,11 +549,6 @@ PayrollRows computePayrollRows(const PayrollRowInputs& inputs, PayrollComputatio
 
     std::map<std::string, const PayrollCalculation*> calculations;
     if (inputs.serverSnapshot) calculations = calculationsByEmployeeId(*inputs.serverSnapshot);
-    static const std::vector<PayrollCalculationsSnapshot> noEarlier;
-    const std::vector<PayrollCalculationsSnapshot>& earlier =
-        inputs.earlierSnapshots && inputs.earlierDebtsMonthKey == payrollMonthKey(inputs.month.toLocal())
-            ? *inputs.earlierSnapshots
-            : noEarlier;
 
     auto rows = std::make_shared<std::vector<PayrollEmployeeRow>>();
     for (const EmployeeRecord& employee : listOf(inputs.employees)) {
@@ -567,6 +570,8 @@ PayrollRows computePayrollRows(const PayrollRowInputs& inputs, PayrollComputatio
     }
     cache.memoKey = key;
     cache.memoRows = std::move(rows);
+    cache.memoInputs = {inputs.employees,  inputs.repairs,     inputs.partCatalogue,
+                        inputs.incomeRows, inputs.expenseRows, inputs.shiftRows};
     return cache.memoRows;
 }
 

@@ -99,7 +99,8 @@ struct PayrollRowInputs {
 };
 
 // The memoised rows and the caches that keep the computation cheap while the
-// screen rebuilds; lives as long as the screen's state.
+// screen rebuilds; the section keeps one for all its screens, so that a
+// screen opened again over the same inputs shows the rows already built.
 struct PayrollComputationCache {
     struct MemoKey {
         const void* employees = nullptr;
@@ -109,13 +110,20 @@ struct PayrollComputationCache {
         const void* expenses = nullptr;
         const void* shifts = nullptr;
         std::optional<std::string> snapshotHash;
+        // The period and hash of every earlier month's snapshot the debts
+        // are read from.
+        std::vector<std::string> earlierSnapshots;
         int year = 0;
         int month = 0;
         std::string filter;
+        bool serverLoader = false;
         bool operator==(const MemoKey&) const = default;
     };
     std::optional<MemoKey> memoKey;
     PayrollRows memoRows;
+    // The input lists of the key, held so that no other list takes the
+    // address of one while the key names it.
+    std::vector<std::shared_ptr<const void>> memoInputs;
 
     // The catalogue, longest name first, and its price of every part id.
     const void* catalogueSeen = nullptr;
@@ -127,10 +135,11 @@ struct PayrollComputationCache {
     // The catalogue list the sorted pointers point into.
     PayrollList<PartStockRecord> catalogueHeld;
 
-    // Forces the next computation (a snapshot load ended).
+    // Forces the next computation.
     void clearMemo() {
         memoKey.reset();
         memoRows.reset();
+        memoInputs.clear();
     }
 };
 

@@ -265,5 +265,35 @@ TEST_F(PayrollRowsTest, SameInputsGiveTheMemoisedRowsUntilAnInputOrTheMemoChange
     EXPECT_NE(computePayrollRows(inputs, cache, clock).get(), second.get());
 }
 
+// The debts of earlier months come in after the month's snapshot: the rows
+// are computed again once they are there for the shown month, and kept while
+// the same snapshots are shown.
+TEST_F(PayrollRowsTest, EarlierMonthSnapshotsArePartOfTheMemo) {
+    inputs.serverLoader = true;
+    const PayrollCalculationsSnapshot snapshot =
+        parsePayrollSnapshot(testing::snapshotJson("2026-10", {"emp-7"}), Instant());
+    inputs.serverSnapshot = &snapshot;
+    std::vector<PayrollCalculationsSnapshot> earlier;
+    inputs.earlierSnapshots = &earlier;
+    const PayrollRows before = computePayrollRows(inputs, cache, clock);
+    EXPECT_TRUE(before->front().earlierDebts.empty());
+
+    earlier = {monthWithRemaining("2026-09", 250)};
+    earlier.front().snapshot_hash = "a1";
+    inputs.earlierDebtsMonthKey = "2026-09";
+    EXPECT_EQ(computePayrollRows(inputs, cache, clock).get(), before.get()) << "the debts of another month";
+    inputs.earlierDebtsMonthKey = "2026-10";
+    const PayrollRows withDebt = computePayrollRows(inputs, cache, clock);
+    ASSERT_EQ(withDebt->front().earlierDebts.size(), 1u);
+    EXPECT_DOUBLE_EQ(withDebt->front().earlierDebts.front().amount, 250);
+    EXPECT_EQ(computePayrollRows(inputs, cache, clock).get(), withDebt.get());
+
+    earlier = {monthWithRemaining("2026-09", 400)};
+    earlier.front().snapshot_hash = "b2";
+    const PayrollRows changed = computePayrollRows(inputs, cache, clock);
+    ASSERT_EQ(changed->front().earlierDebts.size(), 1u);
+    EXPECT_DOUBLE_EQ(changed->front().earlierDebts.front().amount, 400);
+}
+
 }  // namespace
 }  // namespace nurv

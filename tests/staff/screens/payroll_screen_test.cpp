@@ -274,6 +274,44 @@ TEST_F(PayrollScreenTest, LegacyScreenShowsLocalRowsAtOnceWithoutTheRuleAction) 
     EXPECT_TRUE(script->asked.empty());
 }
 
+// A screen opened again over the section's rows and the same lists shows
+// the rows the last one computed; a changed list computes them again.
+TEST_F(PayrollScreenTest, ScreensOverTheSectionsRowsShowThemAgainWhileTheListsStay) {
+    auto shared = std::make_shared<PayrollComputationCache>();
+    PayrollList<EmployeeRecord> staff = inputs().employees;
+    EmployeeShiftRecord shift;
+    shift.employee_id = 7;
+    shift.date = "2026-10-05";
+    shift.status = "planned";
+    shift.schedule_source = "work_schedule";
+    PayrollList<EmployeeShiftRecord> shifts =
+        std::make_shared<const std::vector<EmployeeShiftRecord>>(std::vector{shift});
+    const auto legacy = [this, shared, &staff, &shifts] {
+        PayrollScreen screen = inputs();
+        screen.loadServerSnapshot = nullptr;
+        screen.employees = staff;
+        screen.shiftRows = shifts;
+        screen.rowCache = shared;
+        return screen;
+    };
+    PayrollRows first;
+    {
+        PayrollScreenView view(legacy, clock);
+        ASSERT_NE(child<QLabel>(&view, "payroll-row-7-to-pay"), nullptr);
+        first = shared->memoRows;
+    }
+    ASSERT_TRUE(first);
+    {
+        PayrollScreenView again(legacy, clock);
+        EXPECT_EQ(shared->memoRows.get(), first.get());
+        EXPECT_EQ(child<QLabel>(&again, "payroll-row-7-to-pay")->text(), toQString(formatRublesWhole(1500)));
+    }
+    shifts = std::make_shared<const std::vector<EmployeeShiftRecord>>();
+    PayrollScreenView changed(legacy, clock);
+    EXPECT_NE(shared->memoRows.get(), first.get());
+    EXPECT_EQ(child<QLabel>(&changed, "payroll-row-7-to-pay")->text(), toQString(formatRublesWhole(0)));
+}
+
 TEST(PayrollRuleDialogTest, ChoosingAnotherPointFillsItsRuleOverWhatWasTyped) {
     LateShiftRuleDialogState state;
     state.point = RentalPoint{1, "Центр", std::string("p-1")};

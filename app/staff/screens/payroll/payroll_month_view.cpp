@@ -36,18 +36,18 @@ QLabel* rowListLabel(const QString& text, const char* kind) {
     return label;
 }
 
-// A cell of one or two lines.
+// A cell of one or two lines; a cell of one line is its label alone (a row
+// list holds hundreds of cells).
 QWidget* monthViewCell(QLabel* first, QLabel* second, Qt::Alignment alignment) {
+    first->setAlignment(alignment);
+    if (second == nullptr) return first;
     auto* cell = new QWidget;
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
-    first->setAlignment(alignment);
     column->addWidget(first);
-    if (second != nullptr) {
-        second->setAlignment(alignment);
-        column->addWidget(second);
-    }
+    second->setAlignment(alignment);
+    column->addWidget(second);
     return cell;
 }
 

@@ -397,9 +397,7 @@ PayrollMonthLoad PayrollScreenView::monthLoad() {
     // The state outlives the view while a load still refers to it.
     load.screenShown = [shown, kept] { return !shown.isNull(); };
     load.changed = [shown] {
-        if (shown.isNull()) return;
-        shown->state().rows.clearMemo();
-        shown->refresh();
+        if (!shown.isNull()) shown->refresh();
     };
     return load;
 }
@@ -499,7 +497,8 @@ QWidget* buildPayrollScreen(PayrollScreenView* view) {
         (!state.serverSnapshot || state.serverSnapshot->payroll_period != selectedPayrollMonthKey(state)))
         return pendingCard(view, state.snapshotError, state.snapshotRefreshing);
     try {
-        const PayrollRows rows = computePayrollRows(rowInputsOf(view), state.rows, view->clock());
+        PayrollComputationCache& cache = screen.rowCache ? *screen.rowCache : state.rows;
+        const PayrollRows rows = computePayrollRows(rowInputsOf(view), cache, view->clock());
         return normalView(view, *rows);
     } catch (const std::exception& error) {
         return pendingCard(view, personErrorText(error), false);

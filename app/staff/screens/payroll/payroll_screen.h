@@ -53,6 +53,9 @@ struct PayrollScreen {
     std::function<QCoro::Task<void>(EmployeeRecord, double, std::string, Instant)> chargePenalty;
     std::function<QCoro::Task<std::vector<Json>>()> listLateRules;
     std::function<QCoro::Task<void>(RentalPoint, bool, int, int, double, std::string)> saveLateRule;
+    // The rows the section already computed, shared by its screens; none:
+    // the screen's own.
+    std::shared_ptr<PayrollComputationCache> rowCache;
 };
 
 class PayrollScreenView : public QWidget {

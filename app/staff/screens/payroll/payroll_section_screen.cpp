@@ -64,6 +64,8 @@ public:
     // The screen on show, refreshed when the data change.
     QPointer<PayrollScreenView> liveView;
     PayrollList<EmployeeRecord> employeesHeld = std::make_shared<const std::vector<EmployeeRecord>>();
+    // The rows of the last screen, shown again while their inputs are the same.
+    std::shared_ptr<PayrollComputationCache> rowCache = std::make_shared<PayrollComputationCache>();
 
     AppShellState& shell() { return runtime.state; }
     const LoginRecord* signedIn() { return shell().loginRecord() ? &*shell().loginRecord() : nullptr; }
@@ -218,6 +220,7 @@ PayrollScreen payrollScreenInputs(const std::shared_ptr<PayrollSection>& section
     screen.incomeRows = data.incomes;
     screen.expenseRows = data.expenses;
     screen.shiftRows = data.shifts;
+    screen.rowCache = section->rowCache;
     if (const std::optional<EmployeeRecord>& chosen = section->editor.staffEditor().editedEmployee)
         for (const EmployeeRecord& e : *screen.employees)
             if (e.id == chosen->id) screen.defaultEmployee = e;
