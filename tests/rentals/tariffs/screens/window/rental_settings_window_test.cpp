@@ -210,13 +210,18 @@ TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRe
     ASSERT_TRUE(runUntil([this] { return labelText(QStringLiteral("rental_documents_revision")) == "Версия 9"; }));
     ASSERT_EQ(documents.puts.size(), 4U);
     EXPECT_EQ(documents.puts[2]["operation_id"], documents.puts[3]["operation_id"]);
+    // The workspace's own start-up reads may still be answered meanwhile,
+    // so the PUTs are picked out of the log rather than taken from its end.
     std::vector<std::string> tokens;
+    std::vector<std::string> devices;
     for (const RecordedRequest& request : server.requests())
-        if (request.method == "PUT" && request.path == "/api/rental-documents")
+        if (request.method == "PUT" && request.path == "/api/rental-documents") {
             tokens.push_back(request.header("authorization"));
+            devices.push_back(request.header("x-device-id"));
+        }
     ASSERT_EQ(tokens.size(), 4U);
     EXPECT_EQ(tokens[3], "Bearer access-2");
-    EXPECT_EQ(server.requests().back().header("x-device-id"), "windows-desk-9");
+    EXPECT_EQ(devices[3], "windows-desk-9") << server.requestLog();
 
     // "Обновить" with unsaved edits asks first.
     base = shown<QPlainTextEdit>(QStringLiteral("rental_documents_base_template"));
