@@ -127,6 +127,8 @@ public:
     void clearRequests() { requests_.clear(); }
     // Every request so far, one line each: method, target and body.
     std::string requestLog() const;
+    // The client connections the server has not yet seen closed.
+    std::size_t openConnectionCount() const { return connections_.size(); }
 
     // Stops accepting and drops open connections: later requests are refused.
     void stopListening();

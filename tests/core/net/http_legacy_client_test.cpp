@@ -71,8 +71,10 @@ TEST_F(LegacyApiClientTest, LoginTimingOutTwiceSucceedsOnTheThirdAttempt) {
     ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 1; }));
     ASSERT_TRUE(waitUntilConnected(legacy.transport()));
     clock.advance(25s);
-    // The back-off sleep is then the only call on the clock.
-    ASSERT_TRUE(spinUntil([&] { return clock.pendingCalls() == 1; }));
+    // The back-off sleep is then the only call on the clock. The timed-out
+    // attempt's connection is closed before the next attempt goes out, so
+    // that the next one cannot land on it and be sent again by the stack.
+    ASSERT_TRUE(spinUntil([&] { return clock.pendingCalls() == 1 && server.openConnectionCount() == 0; }));
     clock.advance(349ms);
     spinPending();
     EXPECT_EQ(server.requestCount(), 1u);
@@ -80,7 +82,7 @@ TEST_F(LegacyApiClientTest, LoginTimingOutTwiceSucceedsOnTheThirdAttempt) {
     ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 2; }));
     ASSERT_TRUE(waitUntilConnected(legacy.transport()));
     clock.advance(25s);
-    ASSERT_TRUE(spinUntil([&] { return clock.pendingCalls() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return clock.pendingCalls() == 1 && server.openConnectionCount() == 0; }));
     clock.advance(699ms);
     spinPending();
     EXPECT_EQ(server.requestCount(), 2u);
@@ -98,7 +100,8 @@ TEST_F(LegacyApiClientTest, LoginNeverMakesAFourthAttempt) {
         ASSERT_TRUE(spinUntil([&] { return server.requestCount() == attempt; }));
         ASSERT_TRUE(waitUntilConnected(legacy.transport()));
         clock.advance(25s);
-        ASSERT_TRUE(spinUntil([&] { return clock.pendingCalls() == 1 || task.done(); }));
+        ASSERT_TRUE(
+            spinUntil([&] { return (clock.pendingCalls() == 1 || task.done()) && server.openConnectionCount() == 0; }));
         clock.advance(700ms);
     }
     settle(task);
