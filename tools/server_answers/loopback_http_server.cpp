@@ -226,6 +226,12 @@ std::size_t LoopbackHttpServer::requestCount(const std::string& path) const {
     return count;
 }
 
+const ServerRequest* LoopbackHttpServer::lastRequestTo(const std::string& path) const {
+    for (auto request = requests_.rbegin(); request != requests_.rend(); ++request)
+        if (request->path == path) return &*request;
+    return nullptr;
+}
+
 std::string LoopbackHttpServer::requestLog() const {
     std::string log;
     for (const auto& request : requests_) {

@@ -124,6 +124,10 @@ public:
     const std::vector<ServerRequest>& requests() const { return requests_; }
     std::size_t requestCount() const { return requests_.size(); }
     std::size_t requestCount(const std::string& path) const;
+    // The latest request to the path (query ignored); null when none came.
+    // A test of a whole window looks its request up by path: the window's
+    // own background reads may come after it.
+    const ServerRequest* lastRequestTo(const std::string& path) const;
     void clearRequests() { requests_.clear(); }
     // Every request so far, one line each: method, target and body.
     std::string requestLog() const;

@@ -101,7 +101,9 @@ TEST_P(ClientShadowWindowTest, TheSelectedClientsComparisonIsReadOnceAndShownUnd
     }
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shadowRequests(), (std::vector<std::string>{bootstrap, readModel})) << "one read of the comparison";
-    const RecordedRequest& request = server.requests().back();
+    const RecordedRequest* read = server.lastRequestTo(std::string(kClientShadowReadModelPath) + kKnownClient);
+    ASSERT_NE(read, nullptr);
+    const RecordedRequest& request = *read;
     // The session's token: the login's, or the one its refresh gave.
     const std::string bearer = request.header("authorization");
     EXPECT_TRUE(bearer == "Bearer access-1" || bearer == "Bearer access-2") << bearer;

@@ -865,8 +865,10 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
                askedBeforeServed;
     };
     ASSERT_EQ(avatarRequests(), 1);
-    EXPECT_EQ(server.requests().back().header("x-device-id"), "windows-desk-3");
-    EXPECT_EQ(server.requests().back().header("accept"), "image/webp,image/*");
+    const RecordedRequest* avatar = server.lastRequestTo(avatarPath);
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->header("x-device-id"), "windows-desk-3");
+    EXPECT_EQ(avatar->header("accept"), "image/webp,image/*");
     ASSERT_TRUE(saveScreenshot(*host, QStringLiteral("clients_hover_photo_light")));
 
     // Leaving the name closes it.
