@@ -274,6 +274,8 @@ void LoopbackHttpServer::onNewConnection() {
         connections_[socket] = Connection{socket, {}};
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            const auto closed = connections_.find(socket);
+            if (closed != connections_.end()) unansweredOnOpenConnections_ -= closed->second.unanswered;
             connections_.erase(socket);
             socket->deleteLater();
         });
@@ -288,10 +290,16 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket) {
     while (tryParse(it->second, request)) {
         requests_.push_back(request);
         ServerResponse response = answerFor(request);
-        if (response.action == ServerResponse::Action::hang) continue;
+        if (response.action == ServerResponse::Action::hang) {
+            ++it->second.unanswered;
+            ++unansweredOnOpenConnections_;
+            continue;
+        }
         if (response.delay > Duration::zero()) {
             QPointer<QTcpSocket> guarded(socket);
+            ++delayedAnswers_;
             pending_.emplace_back(*clock_, response.delay, [this, guarded, response] {
+                --delayedAnswers_;
                 if (guarded) deliver(guarded, response);
             });
         } else {
@@ -386,6 +394,11 @@ void LoopbackHttpServer::deliver(QTcpSocket* socket, const ServerResponse& respo
         out += QByteArray::fromStdString(name) + ": " + QByteArray::fromStdString(value) + "\r\n";
     }
     if (response.action == ServerResponse::Action::stream) {
+        // The body never ends: the request stays with the server.
+        if (const auto open = connections_.find(socket); open != connections_.end()) {
+            ++open->second.unanswered;
+            ++unansweredOnOpenConnections_;
+        }
         out += "Transfer-Encoding: chunked\r\n\r\n";
         out += QByteArray::number(response.body.size(), 16) + "\r\n" + response.body + "\r\n";
         socket->write(out);

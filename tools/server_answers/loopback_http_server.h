@@ -131,6 +131,10 @@ public:
     void clearRequests() { requests_.clear(); }
     // Every request so far, one line each: method, target and body.
     std::string requestLog() const;
+    // The requests the server holds on its clock: a delayed answer not yet
+    // due, a request it never answers or a body it never ends, while the
+    // connection is open. Every other request of its clients is on its way.
+    std::size_t requestsHeld() const { return delayedAnswers_ + unansweredOnOpenConnections_; }
     // The client connections the server has not yet seen closed.
     std::size_t openConnectionCount() const { return connections_.size(); }
 
@@ -143,6 +147,7 @@ private:
     struct Connection {
         QPointer<QTcpSocket> socket;
         QByteArray buffer;
+        std::size_t unanswered = 0;
     };
 
     void onNewConnection();
@@ -156,6 +161,8 @@ private:
     QTcpServer server_;
     quint16 port_ = 0;
     std::map<QTcpSocket*, Connection> connections_;
+    std::size_t delayedAnswers_ = 0;
+    std::size_t unansweredOnOpenConnections_ = 0;
     std::map<std::string, Handler> routes_;
     std::deque<ServerResponse> queue_;
     Handler fallback_;

@@ -87,9 +87,22 @@ protected:
         const auto settled = [&] { return done() && workspaceLoadEnded(); };
         for (int round = 0; round < 300; ++round) {
             if (spinUntil(settled, std::chrono::milliseconds(10))) return true;
-            if (!workspaceLoadBetweenSteps()) clock.advance(std::chrono::milliseconds(500));
+            if (workspaceLoadBetweenSteps()) continue;
+            // Time stands, for a bounded real time, while a request is on its
+            // way or its answer is: on a loaded machine the network stack's
+            // thread may take longer than a turn, and moving the clock then
+            // would run out the request's time limit or put seconds into a
+            // sequence of instant answers.
+            if (spinUntil([&] { return settled() || !requestOnItsWay(); }, std::chrono::milliseconds(250)) && settled())
+                return true;
+            clock.advance(std::chrono::milliseconds(500));
         }
         return settled();
+    }
+    // More requests of the process are in flight than the server holds on
+    // its clock.
+    bool requestOnItsWay() const {
+        return AppHttpClient::requestsInFlightInProcess() > static_cast<int>(server.requestsHeld());
     }
     bool workspaceLoadBetweenSteps() const { return view && view->runtime().state.nextLoad.turns.pendingCount() > 0; }
     // Turns the loop until the workspace load in flight has ended.
