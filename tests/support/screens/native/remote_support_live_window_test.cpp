@@ -301,8 +301,10 @@ TEST_F(RemoteSupportLiveWindowTest, AControllerPeerDrivesTheCashiersWindowUntilT
     };
     EXPECT_EQ(relayed("controller", "offer"), 1);
     EXPECT_EQ(relayed("device", "answer"), 1);
-    EXPECT_GE(relayed("controller", "ice"), 1);
-    EXPECT_GE(relayed("device", "ice"), 1);
+    // The peers may connect on the first candidates of one side while the
+    // other side's are still being posted: those come through all the same.
+    EXPECT_TRUE(paceUntil([&] { return relayed("controller", "ice") >= 1 && relayed("device", "ice") >= 1; }, 10s))
+        << relayed("controller", "ice") << " / " << relayed("device", "ice");
 
     // 5 pointer commands over the banner's title (a click on a label does
     // nothing) and 3 key commands to the focused widget.
