@@ -279,8 +279,8 @@ TEST_F(PartnerViewsTest, AnAnswerAtOnceBuildsThePageOnceWithItsCardsStyled) {
 }
 
 // answerAtOnce with the first partner under the name given.
-QCoro::Task<Json> answerAtOnceNaming(std::shared_ptr<const std::string> firstName, std::string method,
-                                     std::string path, std::optional<Json> body) {
+QCoro::Task<Json> answerAtOnceNaming(std::shared_ptr<const std::string> firstName, std::string method, std::string path,
+                                     std::optional<Json> body) {
     Json answer = co_await answerAtOnce(method, path, std::move(body));
     if (QUrl(QString::fromStdString(path)).path() == QStringLiteral("/api/partner-rentals/partners"))
         answer["items"][0]["name"] = *firstName;
