@@ -50,6 +50,7 @@ PagedItems<T> readPagedItems(const Json& answer, Reader reader) {
 struct PartnerBikeRef {
     std::string name;
     std::optional<std::string> inventory_number;
+    bool operator==(const PartnerBikeRef&) const = default;
 };
 
 // Payout and withdrawal readiness of one partner.
@@ -67,6 +68,7 @@ struct PayoutReadiness {
     std::vector<PartnerBikeRef> returned_bikes;
     bool can_request_withdrawal = false;
     std::vector<std::string> blockers;
+    bool operator==(const PayoutReadiness&) const = default;
 };
 
 // The readiness as the payout requests and the cabinet name it.
@@ -84,6 +86,7 @@ struct PartnerSettlementPage {
     bool complete = false;
     std::optional<std::int64_t> total;
     std::vector<Json> items;
+    bool operator==(const PartnerSettlementPage&) const = default;
 };
 
 // Payout totals and one page of payouts.

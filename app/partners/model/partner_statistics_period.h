@@ -48,6 +48,7 @@ struct PartnerCapabilities {
     // statistics_dashboard_version and payout_history_version both.
     bool statisticsWithPayoutHistory = false;
     bool payoutReadiness = false;
+    bool operator==(const PartnerCapabilities&) const = default;
 };
 PartnerCapabilities readPartnerCapabilities(const Json& answer);
 

@@ -15,6 +15,7 @@
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -22,32 +23,45 @@ namespace nurv {
 
 namespace {
 
-// The page of one key, kept while the key stays.
+// The page of one key with its built workspace, both kept while the key
+// stays. A workspace no page shows goes with them.
 struct PartnerSectionPages {
     std::string key;
     std::shared_ptr<PartnerWorkspaceState> state;
-    QPointer<PartnerWorkspace> cabinet;
+    QPointer<PartnerWorkspace> workspace;
+
+    PartnerSectionPages() = default;
+    PartnerSectionPages(const PartnerSectionPages&) = delete;
+    PartnerSectionPages& operator=(const PartnerSectionPages&) = delete;
+    ~PartnerSectionPages() {
+        if (workspace && workspace->parentWidget() == nullptr && QCoreApplication::instance() != nullptr)
+            delete workspace.data();
+    }
 };
 
-// Holds the kept cabinet while the page shows it and lets it go (not
-// deleted) when the page goes.
-class PartnerCabinetHolder final : public QWidget {
+// Holds the kept workspace while the page shows it and lets it go (not
+// deleted) when the page goes while the workspace is still kept.
+class PartnerWorkspaceHolder final : public QWidget {
 public:
-    explicit PartnerCabinetHolder(QWidget* kept) : kept_(kept) {
+    PartnerWorkspaceHolder(QWidget* kept, std::weak_ptr<PartnerSectionPages> pages)
+        : kept_(kept), pages_(std::move(pages)) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(kept);
         kept->show();
     }
-    ~PartnerCabinetHolder() override {
-        if (kept_ && kept_->parentWidget() == this) {
+    ~PartnerWorkspaceHolder() override {
+        if (kept_ && kept_->parentWidget() == this && !pages_.expired()) {
             kept_->hide();
             kept_->setParent(nullptr);
         }
     }
+    PartnerWorkspaceHolder(const PartnerWorkspaceHolder&) = delete;
+    PartnerWorkspaceHolder& operator=(const PartnerWorkspaceHolder&) = delete;
 
 private:
     QPointer<QWidget> kept_;
+    std::weak_ptr<PartnerSectionPages> pages_;
 };
 
 QCoro::Task<void> reloadShellWorkspace(AppShellRuntime* runtime) { co_await reloadWorkspaceData(&runtime->state); }
@@ -100,6 +114,20 @@ PartnerWorkspaceServices workspaceServices(AppShellRuntime* runtime, const Partn
     return services;
 }
 
+// The kept workspace of the key, a new one (which loads as it is built) for
+// a new key; true with it when it was kept.
+std::pair<PartnerWorkspace*, bool> keptWorkspace(AppShellRuntime& runtime, const PartnerRentalsApiClient* client,
+                                                 PartnerSectionPages& pages, const std::string& key, bool staffView) {
+    if (pages.workspace && pages.key == key) {
+        takeShellLists(runtime, *pages.state);
+        return {pages.workspace.data(), true};
+    }
+    if (pages.workspace) pages.workspace->deleteLater();
+    auto state = pageState(runtime, client, pages, key, staffView);
+    pages.workspace = new PartnerWorkspace(state, workspaceServices(&runtime, client, staffView));
+    return {pages.workspace.data(), false};
+}
+
 }  // namespace
 
 void registerPartnerSectionScreens(SectionScreenRegistry& registry, std::shared_ptr<PartnerSectionClient> client) {
@@ -110,17 +138,23 @@ void registerPartnerSectionScreens(SectionScreenRegistry& registry, std::shared_
             if (!client->client || !frame.login || !isSuperAdminRole(frame.login->role)) return nullptr;
             const std::string key =
                 partnerManagerWorkspaceKey(shell->state.actorUserId, shell->state.loginGeneration());
-            auto state = pageState(*shell, client->client.get(), *pages, key, true);
-            auto* workspace = new PartnerWorkspace(state, workspaceServices(shell, client->client.get(), true));
+            const auto [workspace, kept] = keptWorkspace(*shell, client->client.get(), *pages, key, true);
+            // The workspace loads whenever the section opens; a kept one
+            // keeps its content while the load brings the same.
+            if (kept) workspace->reload();
             workspace->setObjectName(QString::fromStdString(key));
+            auto* page = new PartnerWorkspaceHolder(workspace, pages);
+            // The frame names the page; the workspace in it takes the name.
+            QObject::connect(page, &QObject::objectNameChanged, workspace,
+                             [workspace](const QString& name) { workspace->setObjectName(name); });
             // Fresh shell lists (bikes, users, points) reach the page in place.
             const QPointer<PartnerWorkspace> shown(workspace);
-            setSectionScreenRefresh(workspace, [shown, shell] {
+            setSectionScreenRefresh(page, [shown, shell] {
                 if (shown.isNull()) return;
                 takeShellLists(*shell, *shown->state());
                 shown->refresh();
             });
-            return workspace;
+            return page;
         };
     });
 }
@@ -130,13 +164,9 @@ void installPartnerCabinet(AppShell& shell, std::shared_ptr<PartnerSectionClient
     AppShellRuntime* runtime = &shell.runtime();
     runtime->partnerWorkspace = [client, pages, runtime](const std::string& key) -> QWidget* {
         if (!client->client) return nullptr;
-        if (!pages->cabinet || pages->key != key) {
-            if (pages->cabinet) pages->cabinet->deleteLater();
-            auto state = pageState(*runtime, client->client.get(), *pages, key, false);
-            pages->cabinet = new PartnerWorkspace(state, workspaceServices(runtime, client->client.get(), false));
-        }
         // The cabinet of this login is kept; the page around it is new.
-        return new PartnerCabinetHolder(pages->cabinet);
+        return new PartnerWorkspaceHolder(keptWorkspace(*runtime, client->client.get(), *pages, key, false).first,
+                                          pages);
     };
 }
 

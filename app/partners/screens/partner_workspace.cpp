@@ -151,6 +151,16 @@ void PartnerWorkspace::reload() { run(loadPartnersPage(state_)); }
 
 void PartnerWorkspace::refresh() {
     ++refreshCount_;
+    PartnerWorkspaceInputs inputs = partnerWorkspaceInputsOf(*state_);
+    if (content_ != nullptr && shownInputs_ == inputs) {
+        // The same content would be built: the shown one stays, its toggle
+        // back on the state's value.
+        if (settingToggle_ && state_->settings)
+            settingToggle_->setChecked(state_->settings->value("enabled", Json()) == Json(true));
+        return;
+    }
+    shownInputs_ = std::move(inputs);
+    settingToggle_ = nullptr;
     // The kept statistics page leaves the old content before it goes.
     if (kept_) kept_->setParent(nullptr);
     if (content_ != nullptr) {
@@ -173,6 +183,7 @@ void PartnerWorkspace::refresh() {
         toggle->setObjectName(QStringLiteral("partner-rentals-setting"));
         toggle->setChecked(enabled);
         toggle->setEnabled(!s.busy);
+        settingToggle_ = toggle;
         connect(toggle, &QCheckBox::clicked, this,
                 [this](bool value) { run(togglePartnerRentalsSettings(state_, value)); });
         column->addWidget(toggle);

@@ -6,6 +6,7 @@
 // the user and the login generation.
 
 #include "core/words/payment_method_catalog.h"
+#include "partners/screens/partner_workspace_inputs.h"
 #include "partners/states/partner_record_forms.h"
 #include "partners/states/partners_page_state.h"
 
@@ -17,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+class QCheckBox;
 
 namespace nurv {
 
@@ -55,7 +58,8 @@ public:
                      QWidget* parent = nullptr);
     ~PartnerWorkspace() override;
     const std::shared_ptr<PartnerWorkspaceState>& state() const { return state_; }
-    // Rebuilds the view from the state.
+    // Rebuilds the view from the state when what it shows changed; the
+    // shown content stays while its inputs are the same.
     void refresh();
     // Runs an action of the page and refreshes before and after it.
     void run(QCoro::Task<void> task);
@@ -75,6 +79,10 @@ private:
     std::shared_ptr<PartnerWorkspaceState> state_;
     PartnerWorkspaceServices services_;
     QWidget* content_ = nullptr;
+    // What the shown content was built from, and its setting's toggle,
+    // which a click may have changed without changing the state.
+    std::optional<PartnerWorkspaceInputs> shownInputs_;
+    QPointer<QCheckBox> settingToggle_;
     // How many times the content was built, so an action that ended at once
     // does not build it twice.
     std::uint64_t refreshCount_ = 0;

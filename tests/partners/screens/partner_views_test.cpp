@@ -18,12 +18,14 @@
 #include "ui/ui_screenshots.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QUrl>
 
+#include <memory>
 #include <stdexcept>
 
 namespace nurv::testing {
@@ -273,6 +275,76 @@ TEST_F(PartnerViewsTest, AnAnswerAtOnceBuildsThePageOnceWithItsCardsStyled) {
         ASSERT_NE(card, nullptr) << name.toStdString();
         // Inside the border and the rounded corner, left of the texts.
         EXPECT_EQ(card->grab().toImage().pixelColor(5, card->height() / 2), background) << name.toStdString();
+    }
+}
+
+// answerAtOnce with the first partner under the name given.
+QCoro::Task<Json> answerAtOnceNaming(std::shared_ptr<const std::string> firstName, std::string method, std::string path,
+                                     std::optional<Json> body) {
+    Json answer = co_await answerAtOnce(method, path, std::move(body));
+    if (QUrl(QString::fromStdString(path)).path() == QStringLiteral("/api/partner-rentals/partners"))
+        answer["items"][0]["name"] = *firstName;
+    co_return answer;
+}
+
+// The content stays while a load brings what it shows (a toggled setting
+// goes back to the state's value); new data or the other colour set build
+// it anew.
+TEST_F(PartnerViewsTest, TheShownContentStaysWhileItsDataStaysTheSame) {
+    auto firstName = std::make_shared<std::string>("ИП Северов");
+    PartnerRentalsApiClient atOnce(
+        [firstName](std::string method, std::string path, std::optional<Json> body) {
+            return answerAtOnceNaming(firstName, std::move(method), std::move(path), std::move(body));
+        },
+        database.get(), [this] { return actor; }, baseAddress, [this] { return loginScope(); });
+    auto state = makePartnersPageState("k", &atOnce, actor, true, &clock);
+    PartnerWorkspace workspace(state, PartnerWorkspaceServices{});
+    workspace.resize(1200, 800);
+    workspace.show();
+    spinPending();
+    const auto title = [&workspace] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return workspace.findChild<QLabel*>(QStringLiteral("partner-list-row-0-card-title"));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool rebuilt;
+        QString shownTitle;
+    };
+    const std::vector<Step> steps{
+        {"the same answers", [&workspace] { workspace.reload(); }, false, QStringLiteral("ИП Северов   ›")},
+        {"a toggled setting",
+         [&workspace] {
+             workspace.findChild<QCheckBox*>(QStringLiteral("partner-rentals-setting"))->setChecked(false);
+             workspace.refresh();
+         },
+         false, QStringLiteral("ИП Северов   ›")},
+        {"a renamed partner",
+         [&workspace, firstName] {
+             *firstName = "ИП Новиков";
+             workspace.reload();
+         },
+         true, QStringLiteral("ИП Новиков   ›")},
+        {"the dark colours",
+         [&workspace] {
+             setAppDarkMode(true);
+             workspace.refresh();
+         },
+         true, QStringLiteral("ИП Новиков   ›")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const QPointer<QLabel> before(title());
+        ASSERT_FALSE(before.isNull());
+        step.change();
+        ASSERT_FALSE(state->busy);
+        QLabel* after = title();
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after != before.data(), step.rebuilt);
+        EXPECT_EQ(after->text(), step.shownTitle);
+        EXPECT_EQ(workspace.findChildren<QScrollArea*>(QStringLiteral("partner-workspace-scroll")).size(), 1);
+        EXPECT_TRUE(workspace.findChild<QCheckBox*>(QStringLiteral("partner-rentals-setting"))->isChecked());
     }
 }
 

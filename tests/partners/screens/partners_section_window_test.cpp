@@ -464,6 +464,24 @@ TEST_F(PartnersSectionWindowTest, SuperAdministratorManagesThePartnerFromTheSect
     saveSectionShots(QStringLiteral("partners_section"));
 }
 
+// «Партнёры» opened again shows the workspace it built before, loaded
+// again.
+TEST_F(PartnersSectionWindowTest, TheSectionOpenedAgainShowsItsWorkspaceLoadedAgain) {
+    ASSERT_NO_FATAL_FAILURE(openPartnersSection());
+    const QPointer<PartnerWorkspace> first(settledWorkspace());
+    ASSERT_FALSE(first.isNull()) << server.requestLog();
+    const std::size_t loads = requestsTo("GET", "/api/partner-rentals/partners");
+    static_cast<void>(openSection(&view->state(), AppSection::rental));
+    ASSERT_TRUE(runUntil([this] { return workspace() == nullptr; }));
+    static_cast<void>(openSection(&view->state(), AppSection::partners));
+    PartnerWorkspace* again = settledWorkspace();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again, first.data());
+    EXPECT_EQ(again->objectName(), QStringLiteral("partners_workspace"));
+    EXPECT_GE(requestsTo("GET", "/api/partner-rentals/partners"), loads + 1);
+    EXPECT_NE(inWorkspace(QStringLiteral("partner-list-row-0")), nullptr);
+}
+
 TEST_F(PartnersSectionWindowTest, TheAccountDialogAndTheDateRangeDialog) {
     ASSERT_NO_FATAL_FAILURE(openPartnersSection());
     ASSERT_NE(settledWorkspace(), nullptr);
