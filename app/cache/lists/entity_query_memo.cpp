@@ -102,13 +102,15 @@ CachedRows EntityQueryMemo::holdEntityQuery(std::string_view entityType, const s
 
 QCoro::Task<bool> EntityQueryMemo::releaseInSlices(EventLoopTurns& turns, std::size_t rowsPerSlice) {
     const std::size_t slice = std::max<std::size_t>(rowsPerSlice, 1);
+    // Both are taken first: when the turns stop, what is left goes with
+    // the frame at once.
     std::map<std::string, std::shared_ptr<const void>, std::less<>> derived = std::exchange(derived_, {});
+    std::map<std::string, std::optional<Read<HeldRows>>, std::less<>> reads = std::exchange(rowReads_, {});
     for (auto& [name, value] : derived) {
         const bool turned = co_await turns.next();
         if (!turned) co_return false;
         value.reset();
     }
-    std::map<std::string, std::optional<Read<HeldRows>>, std::less<>> reads = std::exchange(rowReads_, {});
     for (auto& [key, read] : reads) {
         if (!read || !read->value) continue;
         HeldRows rows = std::exchange(*read->value, nullptr);
