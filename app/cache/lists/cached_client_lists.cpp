@@ -74,6 +74,18 @@ public:
         for (std::size_t at = from; at < to; ++at) list.push_back(std::move(records_[order[at]]));
     }
 
+    // Lets go of at most `count` of the records left (the people not shown,
+    // the moved-from), from the end, and of the names and keys with the
+    // last of them; true while some are left.
+    bool dropRecords(std::size_t count) {
+        records_.erase(records_.end() - static_cast<std::ptrdiff_t>(std::min(count, records_.size())), records_.end());
+        if (!records_.empty()) return true;
+        chosenRows_ = {};
+        sortNames_ = {};
+        slotOfKey_ = {};
+        return false;
+    }
+
     // Sorted by display name, at most `limit`.
     std::vector<ClientRecord> finish(std::size_t limit) {
         std::vector<std::size_t> order = arrivalOrder();
@@ -144,6 +156,11 @@ QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(
         const bool beforeMoves = co_await turns.next();
         if (!beforeMoves) co_return std::nullopt;
         list.takeInto(clients, order, from, std::min(shown, from + perSlice));
+    }
+    // What the list was built from goes in slices too.
+    for (bool more = true; more; more = list.dropRecords(perSlice)) {
+        const bool beforeDrop = co_await turns.next();
+        if (!beforeDrop) co_return std::nullopt;
     }
     co_return clients;
 }

@@ -64,6 +64,10 @@ QCoro::Task<std::optional<std::vector<std::int64_t>>> rowIdsInReadOrder(EntityCa
     if (!comparable) co_return store.entityCacheRowIds(entityType, query);
     const bool beforeSort = co_await turns.next();
     if (!beforeSort) co_return std::nullopt;
+    // The pages give rowids upwards, the read stands later writes first: the
+    // keys reversed are mostly in order already. No two keys are equal, so
+    // the reversal changes nothing of the sorted result.
+    std::reverse(keys.begin(), keys.end());
     const bool sorted = co_await stableSortInSlices(keys, comesFirstInReadOrder, turns, page);
     if (!sorted) co_return std::nullopt;
     std::vector<std::int64_t> ids;

@@ -1,9 +1,10 @@
 #pragma once
 // A stable sort in slices with a turn of the event loop between them, for a
 // pass that must not hold the loop for a long sort: runs of a slice's size
-// are sorted one per slice, then merged pairwise, a slice's worth of items
-// at a time. Runs sorted stably and merged taking the left run's item among
-// equals give exactly what std::stable_sort gives.
+// are sorted one per slice (a run in order already is left as it is), then
+// merged pairwise, a slice's worth of items at a time, unless they follow
+// one another in order already. Runs sorted stably and merged taking the
+// left run's item among equals give exactly what std::stable_sort gives.
 
 #include "core/async/event_loop_turns.h"
 
@@ -31,8 +32,14 @@ QCoro::Task<bool> stableSortInSlices(std::vector<T>& items, Before before, Event
             if (!turned) co_return false;
         }
         const auto begin = items.begin() + static_cast<std::ptrdiff_t>(from);
-        std::stable_sort(begin, begin + static_cast<std::ptrdiff_t>(std::min(slice, count - from)), before);
+        const auto end = begin + static_cast<std::ptrdiff_t>(std::min(slice, count - from));
+        if (!std::is_sorted(begin, end, before)) std::stable_sort(begin, end, before);
     }
+    // Runs that already follow one another need no merge.
+    bool inOrder = true;
+    for (std::size_t from = slice; from < count && inOrder; from += slice)
+        inOrder = !before(items[from], items[from - 1]);
+    if (inOrder) co_return true;
     for (std::size_t width = slice; width < count; width *= 2) {
         const bool beforePass = co_await turns.next();
         if (!beforePass) co_return false;

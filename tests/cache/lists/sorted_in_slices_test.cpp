@@ -52,6 +52,31 @@ TEST(StableSortInSlicesTest, GivesWhatTheStableSortInOneGoGives) {
     }
 }
 
+TEST(StableSortInSlicesTest, RunsInOrderAlreadyStandAsTheStableSortInOneGoStandsThem) {
+    // Keys upwards with ties (all in order already), and runs of five keys
+    // upwards whose runs stand downwards (each run in order, not the whole).
+    std::vector<Item> upwards;
+    std::vector<Item> runsDownwards;
+    for (std::size_t at = 0; at < 40; ++at) {
+        upwards.emplace_back(static_cast<int>(at / 3), at);
+        runsDownwards.emplace_back(static_cast<int>((7 - at / 5) * 10 + at % 5 / 2), at);
+    }
+    for (const std::vector<Item>& input : {upwards, runsDownwards}) {
+        std::vector<Item> expected = input;
+        std::stable_sort(expected.begin(), expected.end(), keyBefore);
+        for (const std::size_t slice :
+             {std::size_t{1}, std::size_t{3}, std::size_t{5}, std::size_t{10}, std::size_t{40}}) {
+            SCOPED_TRACE(slice);
+            std::vector<Item> items = input;
+            EventLoopTurns turns;
+            testing::StartedTask<bool> sorted(stableSortInSlices(items, keyBefore, turns, slice));
+            ASSERT_TRUE(testing::spinUntil([&] { return sorted.done(); }));
+            EXPECT_TRUE(sorted.result());
+            EXPECT_EQ(items, expected);
+        }
+    }
+}
+
 TEST(StableSortInSlicesTest, StoppedTurnsEndTheSortWithNothingPending) {
     for (const int hops : {0, 1, 3, 6}) {
         SCOPED_TRACE(hops);
