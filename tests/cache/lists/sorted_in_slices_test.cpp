@@ -30,25 +30,31 @@ std::vector<Item> itemsWithTies(std::size_t count, int keys) {
 
 bool keyBefore(const Item& a, const Item& b) { return a.first < b.first; }
 
+// Checks that the items sorted in slices of every given size stand as
+// std::stable_sort stands them.
+void expectTheStableSortAtEverySize(const std::vector<Item>& input, const std::vector<std::size_t>& slices) {
+    std::vector<Item> expected = input;
+    std::stable_sort(expected.begin(), expected.end(), keyBefore);
+    for (const std::size_t slice : slices) {
+        SCOPED_TRACE("per " + std::to_string(slice));
+        std::vector<Item> items = input;
+        EventLoopTurns turns;
+        testing::StartedTask<bool> sorted(stableSortInSlices(items, keyBefore, turns, slice));
+        ASSERT_TRUE(testing::spinUntil([&] { return sorted.done(); }));
+        EXPECT_TRUE(sorted.result());
+        EXPECT_EQ(items, expected);
+    }
+}
+
 TEST(StableSortInSlicesTest, GivesWhatTheStableSortInOneGoGives) {
     struct Case {
         std::size_t count;
         int keys;
     };
     for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{17, 3}, Case{100, 5}, Case{257, 1}, Case{300, 300}}) {
-        std::vector<Item> expected = itemsWithTies(c.count, c.keys);
-        std::stable_sort(expected.begin(), expected.end(), keyBefore);
-        for (const std::size_t slice : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
-                                        c.count > 1 ? c.count - 1 : 1, c.count, c.count + 5}) {
-            SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.keys) + " keys, per " +
-                         std::to_string(slice));
-            std::vector<Item> items = itemsWithTies(c.count, c.keys);
-            EventLoopTurns turns;
-            testing::StartedTask<bool> sorted(stableSortInSlices(items, keyBefore, turns, slice));
-            ASSERT_TRUE(testing::spinUntil([&] { return sorted.done(); }));
-            EXPECT_TRUE(sorted.result());
-            EXPECT_EQ(items, expected);
-        }
+        SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.keys) + " keys");
+        expectTheStableSortAtEverySize(itemsWithTies(c.count, c.keys),
+                                       {0, 1, 2, 3, 7, c.count > 1 ? c.count - 1 : 1, c.count, c.count + 5});
     }
 }
 
@@ -61,20 +67,8 @@ TEST(StableSortInSlicesTest, RunsInOrderAlreadyStandAsTheStableSortInOneGoStands
         upwards.emplace_back(static_cast<int>(at / 3), at);
         runsDownwards.emplace_back(static_cast<int>((7 - at / 5) * 10 + at % 5 / 2), at);
     }
-    for (const std::vector<Item>& input : {upwards, runsDownwards}) {
-        std::vector<Item> expected = input;
-        std::stable_sort(expected.begin(), expected.end(), keyBefore);
-        for (const std::size_t slice :
-             {std::size_t{1}, std::size_t{3}, std::size_t{5}, std::size_t{10}, std::size_t{40}}) {
-            SCOPED_TRACE(slice);
-            std::vector<Item> items = input;
-            EventLoopTurns turns;
-            testing::StartedTask<bool> sorted(stableSortInSlices(items, keyBefore, turns, slice));
-            ASSERT_TRUE(testing::spinUntil([&] { return sorted.done(); }));
-            EXPECT_TRUE(sorted.result());
-            EXPECT_EQ(items, expected);
-        }
-    }
+    for (const std::vector<Item>& input : {upwards, runsDownwards})
+        expectTheStableSortAtEverySize(input, {1, 3, 5, 10, 40});
 }
 
 TEST(StableSortInSlicesTest, StoppedTurnsEndTheSortWithNothingPending) {
