@@ -68,6 +68,13 @@ public:
     }
     bool nameBefore(std::size_t a, std::size_t b) const { return compareUtf16(sortNames_[a], sortNames_[b]) < 0; }
 
+    // Lets go of what the records of the slots order[from..to) hold: the
+    // people not shown go before the shown ones are moved, so that the list
+    // is never held twice over.
+    void clearRecords(const std::vector<std::size_t>& order, std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++at) records_[order[at]] = ClientRecord();
+    }
+
     // Moves the records of the slots order[from..to) to the end of `list`.
     void takeInto(std::vector<ClientRecord>& list, const std::vector<std::size_t>& order, std::size_t from,
                   std::size_t to) {
@@ -92,6 +99,7 @@ public:
         std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return nameBefore(a, b); });
         // Only the shown records are moved, into a list of their own size.
         const std::size_t shown = std::min(limit, order.size());
+        clearRecords(order, shown, order.size());
         std::vector<ClientRecord> list;
         list.reserve(shown);
         takeInto(list, order, 0, shown);
@@ -149,9 +157,14 @@ QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(
     const bool sorted = co_await stableSortInSlices(order, byName, turns, slices.itemsPerSlice);
     if (!sorted) co_return std::nullopt;
     const std::size_t shown = std::min(limit, order.size());
+    const std::size_t perSlice = std::max<std::size_t>(slices.itemsPerSlice, 1);
+    for (std::size_t from = shown; from < order.size(); from += perSlice) {
+        const bool beforeClear = co_await turns.next();
+        if (!beforeClear) co_return std::nullopt;
+        list.clearRecords(order, from, std::min(order.size(), from + perSlice));
+    }
     std::vector<ClientRecord> clients;
     clients.reserve(shown);
-    const std::size_t perSlice = std::max<std::size_t>(slices.itemsPerSlice, 1);
     for (std::size_t from = 0; from < shown; from += perSlice) {
         const bool beforeMoves = co_await turns.next();
         if (!beforeMoves) co_return std::nullopt;
