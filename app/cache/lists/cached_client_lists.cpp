@@ -2,13 +2,14 @@
 
 #include "cache/lists/client_list_rules.h"
 #include "cache/lists/paged_entity_stream.h"
-#include "cache/lists/sorted_by_order.h"
+#include "cache/lists/sorted_in_slices.h"
 #include "cache/records/projections/client_projection.h"
 #include "cache/records/values/payload_values.h"
 #include "core/base/text.h"
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <unordered_map>
 #include <utility>
 
@@ -58,18 +59,51 @@ public:
         records_.pop_back();
     }
 
+    // The list's order over its slots: by display name, people of one name
+    // in the order they came (a stable sort by `nameBefore`).
+    std::vector<std::size_t> arrivalOrder() const {
+        std::vector<std::size_t> order(records_.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        return order;
+    }
+    bool nameBefore(std::size_t a, std::size_t b) const { return compareUtf16(sortNames_[a], sortNames_[b]) < 0; }
+
+    // Lets go of what the records of the slots order[from..to) hold: the
+    // people not shown go before the shown ones are moved, so that the list
+    // is never held twice over.
+    void clearRecords(const std::vector<std::size_t>& order, std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++at) records_[order[at]] = ClientRecord();
+    }
+
+    // Moves the records of the slots order[from..to) to the end of `list`.
+    void takeInto(std::vector<ClientRecord>& list, const std::vector<std::size_t>& order, std::size_t from,
+                  std::size_t to) {
+        for (std::size_t at = from; at < to; ++at) list.push_back(std::move(records_[order[at]]));
+    }
+
+    // Lets go of at most `count` of the records left (the people not shown,
+    // the moved-from), from the end, and of the names and keys with the
+    // last of them; true while some are left.
+    bool dropRecords(std::size_t count) {
+        records_.erase(records_.end() - static_cast<std::ptrdiff_t>(std::min(count, records_.size())), records_.end());
+        if (!records_.empty()) return true;
+        chosenRows_ = {};
+        sortNames_ = {};
+        slotOfKey_ = {};
+        return false;
+    }
+
     // Sorted by display name, at most `limit`.
     std::vector<ClientRecord> finish(std::size_t limit) {
-        std::vector<std::size_t> order(records_.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-            return compareUtf16(sortNames_[a], sortNames_[b]) < 0;
-        });
-        moveIntoOrder(records_, order);
-        if (records_.size() > limit) records_.resize(limit);
-        // The room reserved for every row is not kept with the list.
-        records_.shrink_to_fit();
-        return std::move(records_);
+        std::vector<std::size_t> order = arrivalOrder();
+        std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return nameBefore(a, b); });
+        // Only the shown records are moved, into a list of their own size.
+        const std::size_t shown = std::min(limit, order.size());
+        clearRecords(order, shown, order.size());
+        std::vector<ClientRecord> list;
+        list.reserve(shown);
+        takeInto(list, order, 0, shown);
+        return list;
     }
 
 private:
@@ -115,10 +149,33 @@ QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(
         if (!afterSlice) co_return std::nullopt;
         sliceStart = std::chrono::steady_clock::now();
     }
-    // The list's order is a slice of its own.
+    // The list's order and the moves into it, in slices of their own.
     const bool beforeOrder = co_await turns.next();
     if (!beforeOrder) co_return std::nullopt;
-    co_return list.finish(limit);
+    std::vector<std::size_t> order = list.arrivalOrder();
+    const auto byName = [&list](std::size_t a, std::size_t b) { return list.nameBefore(a, b); };
+    const bool sorted = co_await stableSortInSlices(order, byName, turns, slices.itemsPerSlice);
+    if (!sorted) co_return std::nullopt;
+    const std::size_t shown = std::min(limit, order.size());
+    const std::size_t perSlice = std::max<std::size_t>(slices.itemsPerSlice, 1);
+    for (std::size_t from = shown; from < order.size(); from += perSlice) {
+        const bool beforeClear = co_await turns.next();
+        if (!beforeClear) co_return std::nullopt;
+        list.clearRecords(order, from, std::min(order.size(), from + perSlice));
+    }
+    std::vector<ClientRecord> clients;
+    clients.reserve(shown);
+    for (std::size_t from = 0; from < shown; from += perSlice) {
+        const bool beforeMoves = co_await turns.next();
+        if (!beforeMoves) co_return std::nullopt;
+        list.takeInto(clients, order, from, std::min(shown, from + perSlice));
+    }
+    // What the list was built from goes in slices too.
+    for (bool more = true; more; more = list.dropRecords(perSlice)) {
+        const bool beforeDrop = co_await turns.next();
+        if (!beforeDrop) co_return std::nullopt;
+    }
+    co_return clients;
 }
 
 std::vector<ClientDebtRecord> listCachedClientDebts(EntityCacheStore& store, const Clock& clock,

@@ -30,17 +30,21 @@ namespace nurv {
 std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock& clock, std::size_t limit = 10000,
                                             EntityQueryMemo* memo = nullptr);
 
-// How the sliced list gives the event loop its turns: the time it may hold
-// the loop at most (about), looked at every `rowsPerCheck` rows.
+// How the sliced list gives the event loop its turns: the time its row by
+// row build may hold the loop at most (about), looked at every
+// `rowsPerCheck` rows, and how many people one slice of the list's order
+// sorts or moves into it.
 struct ClientListSlices {
-    std::chrono::steady_clock::duration budget = std::chrono::milliseconds(30);
+    std::chrono::steady_clock::duration budget = std::chrono::milliseconds(12);
     std::size_t rowsPerCheck = 256;
+    std::size_t itemsPerSlice = 4096;
 };
 
 // The same list as listCachedClients through the pass's memo, built in
 // slices with a turn of the event loop between them (after the debts,
-// between the pages of the client rows and after them, then whenever a slice has used its
-// budget); none when the turns are stopped meanwhile.
+// between the pages of the client rows and after them, whenever a slice has
+// used its budget, then between the slices of the order and of the moves
+// into it); none when the turns are stopped meanwhile.
 QCoro::Task<std::optional<std::vector<ClientRecord>>> listCachedClientsInSlices(EntityCacheStore& store,
                                                                                 const Clock& clock, std::size_t limit,
                                                                                 EntityQueryMemo& memo,

@@ -4,6 +4,9 @@
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace nurv {
 
 namespace {
@@ -12,10 +15,10 @@ std::string trimmedPoint(const std::optional<std::string>& pointId) {
     return pointId ? trimText(*pointId) : std::string();
 }
 
-CachedRows queryRows(EntityCacheStore& store, std::string_view entityType, const std::string& point,
-                     CachedColumns columns = CachedColumns::all) {
+HeldRows queryRows(EntityCacheStore& store, std::string_view entityType, const std::string& point,
+                   CachedColumns columns = CachedColumns::all) {
     const EntityCacheQuery query = cachedEntityQuery(point, columns);
-    return std::make_shared<const std::vector<CachedEntityRecord>>(store.queryEntityCacheRows(entityType, query));
+    return std::make_shared<std::vector<CachedEntityRecord>>(store.queryEntityCacheRows(entityType, query));
 }
 
 // The key of a payload-columns read beside the full read's key.
@@ -92,9 +95,34 @@ CachedRows EntityQueryMemo::heldRows(std::string_view entityType, const std::opt
 }
 
 CachedRows EntityQueryMemo::holdEntityQuery(std::string_view entityType, const std::optional<std::string>& pointId,
-                                            CachedRows rows) {
+                                            HeldRows rows) {
     auto& slot = rowReads_[queryKey(entityType, trimmedPoint(pointId))];
     return readOnce(slot, [&] { return rows; });
+}
+
+QCoro::Task<bool> EntityQueryMemo::releaseInSlices(EventLoopTurns& turns, std::size_t rowsPerSlice) {
+    const std::size_t slice = std::max<std::size_t>(rowsPerSlice, 1);
+    // Both are taken first: when the turns stop, what is left goes with
+    // the frame at once.
+    std::map<std::string, std::shared_ptr<const void>, std::less<>> derived = std::exchange(derived_, {});
+    std::map<std::string, std::optional<Read<HeldRows>>, std::less<>> reads = std::exchange(rowReads_, {});
+    for (auto& [name, value] : derived) {
+        const bool turned = co_await turns.next();
+        if (!turned) co_return false;
+        value.reset();
+    }
+    for (auto& [key, read] : reads) {
+        if (!read || !read->value) continue;
+        HeldRows rows = std::exchange(*read->value, nullptr);
+        // No reader can take the rows again: while none holds them, the
+        // memo alone changes them, from the end.
+        while (rows && rows.use_count() == 1 && !rows->empty()) {
+            const bool turned = co_await turns.next();
+            if (!turned) co_return false;
+            rows->erase(rows->end() - static_cast<std::ptrdiff_t>(std::min(slice, rows->size())), rows->end());
+        }
+    }
+    co_return true;
 }
 
 void EntityQueryMemo::countStoreRead() {

@@ -8,7 +8,11 @@
 
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/entity_cache_store.h"
+#include "core/async/event_loop_turns.h"
 
+#include <QCoroTask>
+
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -23,6 +27,9 @@ namespace nurv {
 
 // Rows shared by the readers of a pass; never changed by them.
 using CachedRows = std::shared_ptr<const std::vector<CachedEntityRecord>>;
+// The same rows as the memo keeps them: it alone lets go of them in slices
+// once no reader holds them any more.
+using HeldRows = std::shared_ptr<std::vector<CachedEntityRecord>>;
 
 // Which columns a read without memo decodes: all, or only what the list
 // projections read (kCachedPayloadColumns). The memo holds all but in its
@@ -98,7 +105,14 @@ public:
     // Keeps rows read elsewhere (in pages) as the pass's full read of the
     // type and point (the paged read counts itself); the rows held already
     // when the pass read them first.
-    CachedRows holdEntityQuery(std::string_view entityType, const std::optional<std::string>& pointId, CachedRows rows);
+    CachedRows holdEntityQuery(std::string_view entityType, const std::optional<std::string>& pointId, HeldRows rows);
+    // Lets go of everything the pass holds, with a turn of the event loop
+    // between slices: the rows of a read that no reader holds any more at
+    // most `rowsPerSlice` at a time, each derived value in a slice of its
+    // own. The memo then holds no rows or derived values (a later request
+    // reads or builds again); false when the turns stopped meanwhile, what
+    // was left going at once.
+    QCoro::Task<bool> releaseInSlices(EventLoopTurns& turns, std::size_t rowsPerSlice = 4000);
     // Counts a read of rows that goes to the store without being kept,
     // after the report source generation of the pass.
     void countStoreRead();
@@ -123,7 +137,7 @@ private:
     static T readOnce(std::optional<Read<T>>& slot, Load load);
 
     EntityCacheStore* store_;
-    std::map<std::string, std::optional<Read<CachedRows>>, std::less<>> rowReads_;
+    std::map<std::string, std::optional<Read<HeldRows>>, std::less<>> rowReads_;
     std::optional<Read<std::optional<std::string>>> overridesText_;
     std::optional<Read<std::int64_t>> generation_;
     std::map<std::string, std::shared_ptr<const void>, std::less<>> derived_;

@@ -1,5 +1,8 @@
 #include "cache/lists/paged_entity_stream.h"
 
+#include "cache/lists/sorted_in_slices.h"
+#include "core/words/entity_types.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -35,6 +38,44 @@ QCoro::Task<std::optional<bool>> handOverHeldRows(EntityQueryMemo& memo, const s
     co_return true;
 }
 
+// The rowids of the read in one go, in its order: read in rowid pages with
+// their order keys and sorted in slices, a turn between any two. A cash
+// type (two names, its own indexes and order) and keys the order cannot
+// compare are read in one go. None when the turns stopped.
+QCoro::Task<std::optional<std::vector<std::int64_t>>> rowIdsInReadOrder(EntityCacheStore& store,
+                                                                        const std::string& entityType,
+                                                                        const EntityCacheQuery& query,
+                                                                        EventLoopTurns& turns, EntityPages pages) {
+    if (isCashEntityType(entityType) || entityTypeWithAliases(entityType).size() > 1)
+        co_return store.entityCacheRowIds(entityType, query);
+    const std::size_t page = std::max<std::size_t>(pages.keysPerPage, 1);
+    const std::int64_t end = store.lastEntityCacheRowid(entityType);
+    std::vector<EntityReadOrderKey> keys;
+    bool comparable = true;
+    for (std::int64_t after = 0;;) {
+        const EntityReadOrderKeyPage read =
+            store.readEntityReadOrderKeysAfter(entityType, query, after, end, page, keys);
+        comparable = comparable && read.comparable;
+        if (!read.lastRowid || *read.lastRowid >= end) break;
+        after = *read.lastRowid;
+        const bool turned = co_await turns.next();
+        if (!turned) co_return std::nullopt;
+    }
+    if (!comparable) co_return store.entityCacheRowIds(entityType, query);
+    const bool beforeSort = co_await turns.next();
+    if (!beforeSort) co_return std::nullopt;
+    // The pages give rowids upwards, the read stands later writes first: the
+    // keys reversed are mostly in order already. No two keys are equal, so
+    // the reversal changes nothing of the sorted result.
+    std::reverse(keys.begin(), keys.end());
+    const bool sorted = co_await stableSortInSlices(keys, comesFirstInReadOrder, turns, page);
+    if (!sorted) co_return std::nullopt;
+    std::vector<std::int64_t> ids;
+    ids.reserve(keys.size());
+    for (const EntityReadOrderKey& key : keys) ids.push_back(key.rowid);
+    co_return ids;
+}
+
 }  // namespace
 
 QCoro::Task<bool> streamCachedEntitiesInPages(EntityQueryMemo& memo, std::string entityType,
@@ -47,7 +88,10 @@ QCoro::Task<bool> streamCachedEntitiesInPages(EntityQueryMemo& memo, std::string
     if (handedOver) co_return *handedOver;
     EntityCacheStore& store = memo.store();
     const EntityCacheQuery query = cachedEntityQuery(pointId, columns);
-    const std::vector<std::int64_t> ids = store.entityCacheRowIds(entityType, query);
+    const std::optional<std::vector<std::int64_t>> ordered =
+        co_await rowIdsInReadOrder(store, entityType, query, turns, pages);
+    if (!ordered) co_return false;
+    const std::vector<std::int64_t>& ids = *ordered;
     const std::span<const std::int64_t> all(ids);
     for (std::size_t at = 0; at < ids.size(); at += page) {
         const bool turned = co_await turns.next();

@@ -1,11 +1,13 @@
 #pragma once
 // The rows of one entity type read in pages with a turn of the event loop
 // between pages, for a pass that must not hold the loop for a whole type.
-// The keys of the rows are read first, in the order of the read in one go;
-// each page is then one short read of its rows by key. A row written
-// between two pages comes as its page reads it, and a row deleted or
-// written again under a new key since is left out: the write bumps the
-// report source generation, so the pass's caller knows to refresh again.
+// The keys of the rows are read first, in pages of the table's order, and
+// sorted in slices into the order of the read in one go; each page is then
+// one short read of its rows by key (a cash type's keys are read in one
+// go). A row written between two pages comes as its page reads it, in the
+// place of the key read before, and a row deleted or written again under a
+// new key since is left out: the write bumps the report source generation,
+// so the pass's caller knows to refresh again.
 
 #include "cache/lists/entity_query_memo.h"
 #include "cache/store/cached_entity_record.h"
@@ -21,9 +23,11 @@
 
 namespace nurv {
 
-// How many rows one page reads at most.
+// How many rows one page reads at most, and how many order keys one page
+// of the keys reads or one slice of their sort sorts.
 struct EntityPages {
     std::size_t rowsPerPage = 2000;
+    std::size_t keysPerPage = 5000;
 };
 
 // The rows streamCachedEntities gives through the memo (the held rows when

@@ -353,21 +353,39 @@ void EntityCacheStore::forEachEntityCacheRowOfIds(std::string_view entityType, c
     }
 }
 
-std::optional<std::int64_t> EntityCacheStore::forEachEntityCacheRowAfter(
-    std::string_view entityType, const EntityCacheQuery& query, std::int64_t afterRowid, std::int64_t lastRowid,
-    std::size_t limit, const std::function<void(CachedEntityRecord&&)>& onRow) {
-    const std::vector<std::string> names = entityTypeWithAliases(entityType);
+namespace {
+
+// The names of a type read in rowid order: one only.
+std::vector<std::string> rowidOrderNames(std::string_view entityType) {
+    std::vector<std::string> names = entityTypeWithAliases(entityType);
     if (names.size() > 1) throw StateError("rows of a type with two names are not read in rowid order");
-    const std::shared_ptr<SqliteDatabase> db = openPrepared();
-    EntityRowFilter filter = entityRowFilter(names, query);
+    return names;
+}
+
+// The read of at most `limit` of the filter's rows with a rowid above
+// `afterRowid` and at most `lastRowid`, in rowid order, its bounds added to
+// the filter's values. The table's key is walked from the cursor: on a
+// type's index SQLite would read every row of the type and sort them for
+// each page.
+std::string rowidPageRead(const std::string& columns, EntityRowFilter& filter, std::int64_t afterRowid,
+                          std::int64_t lastRowid, std::size_t limit) {
     filter.params.push_back(afterRowid);
     filter.params.push_back(lastRowid);
     filter.params.push_back(static_cast<std::int64_t>(std::max<std::size_t>(limit, 1)));
+    return "SELECT " + columns + " FROM next_entity_cache NOT INDEXED WHERE " + filter.where +
+           " AND rowid > ? AND rowid <= ? ORDER BY rowid LIMIT ?";
+}
+
+}  // namespace
+
+std::optional<std::int64_t> EntityCacheStore::forEachEntityCacheRowAfter(
+    std::string_view entityType, const EntityCacheQuery& query, std::int64_t afterRowid, std::int64_t lastRowid,
+    std::size_t limit, const std::function<void(CachedEntityRecord&&)>& onRow) {
+    const std::vector<std::string> names = rowidOrderNames(entityType);
+    const std::shared_ptr<SqliteDatabase> db = openPrepared();
+    EntityRowFilter filter = entityRowFilter(names, query);
     const char* columns = query.payloadColumnsOnly ? kCachedPayloadColumns : kCachedEntityColumns;
-    // The table's key walked from the cursor: on a type's index SQLite would
-    // read every row of the type and sort them for each page.
-    const std::string sql = std::string("SELECT ") + columns + ", rowid FROM next_entity_cache NOT INDEXED WHERE " +
-                            filter.where + " AND rowid > ? AND rowid <= ? ORDER BY rowid LIMIT ?";
+    const std::string sql = rowidPageRead(std::string(columns) + ", rowid", filter, afterRowid, lastRowid, limit);
     const int rowidColumn = query.payloadColumnsOnly ? kCachedPayloadColumnCount : kCachedEntityColumnCount;
     std::optional<std::int64_t> last;
     db->forEachStatementRow(sql, filter.params, [&](const SqliteStatement& row) {
@@ -375,6 +393,32 @@ std::optional<std::int64_t> EntityCacheStore::forEachEntityCacheRowAfter(
         onRow(query.payloadColumnsOnly ? readEntityPayloadColumns(row) : readEntityCacheColumns(row));
     });
     return last;
+}
+
+EntityReadOrderKeyPage EntityCacheStore::readEntityReadOrderKeysAfter(std::string_view entityType,
+                                                                      const EntityCacheQuery& query,
+                                                                      std::int64_t afterRowid, std::int64_t lastRowid,
+                                                                      std::size_t limit,
+                                                                      std::vector<EntityReadOrderKey>& keys) {
+    const std::vector<std::string> names = rowidOrderNames(entityType);
+    const std::shared_ptr<SqliteDatabase> db = openPrepared();
+    EntityRowFilter filter = entityRowFilter(names, query);
+    const std::string sql =
+        rowidPageRead("rowid, changed_at, revision, cached_at", filter, afterRowid, lastRowid, limit);
+    EntityReadOrderKeyPage page;
+    db->forEachStatementRow(sql, filter.params, [&](const SqliteStatement& row) {
+        page.lastRowid = row.columnInt64(0);
+        std::optional<SqliteSortValue> changedAt = readSqliteSortValue(row, 1);
+        std::optional<SqliteSortValue> revision = readSqliteSortValue(row, 2);
+        std::optional<SqliteSortValue> cachedAt = readSqliteSortValue(row, 3);
+        if (!changedAt || !revision || !cachedAt) {
+            page.comparable = false;
+            return;
+        }
+        keys.push_back(
+            EntityReadOrderKey{*page.lastRowid, std::move(*changedAt), std::move(*revision), std::move(*cachedAt)});
+    });
+    return page;
 }
 
 std::int64_t EntityCacheStore::lastEntityCacheRowid(std::string_view entityType) {

@@ -5,6 +5,7 @@
 
 #include "cache/store/analytics_projection_hook.h"
 #include "cache/store/cached_entity_record.h"
+#include "cache/store/entity_read_order.h"
 #include "cache/store/timeline_cursor.h"
 #include "core/base/clock.h"
 #include "core/base/json.h"
@@ -46,6 +47,14 @@ struct EntityCacheQuery {
     // Rows read with kCachedPayloadColumns only (no time columns), for the
     // lists that project payloads; same rows, same order.
     bool payloadColumnsOnly = false;
+};
+
+// One page of read-order keys: the rowid of the last row read (none when no
+// row was left) and whether the read order compares every key's values
+// (false when a real or blob is among them).
+struct EntityReadOrderKeyPage {
+    std::optional<std::int64_t> lastRowid;
+    bool comparable = true;
 };
 
 class EntityCacheStore {
@@ -116,6 +125,14 @@ public:
                                                            std::int64_t afterRowid, std::int64_t lastRowid,
                                                            std::size_t limit,
                                                            const std::function<void(CachedEntityRecord&&)>& onRow);
+    // The read-order keys of the rows forEachEntityCacheRow gives, a page at
+    // a time as forEachEntityCacheRowAfter finds them (rowid order, same
+    // bounds), appended to `keys`: sorted by comesFirstInReadOrder they
+    // stand in its order. For a type without an alias name (a cash type
+    // throws).
+    EntityReadOrderKeyPage readEntityReadOrderKeysAfter(std::string_view entityType, const EntityCacheQuery& query,
+                                                        std::int64_t afterRowid, std::int64_t lastRowid,
+                                                        std::size_t limit, std::vector<EntityReadOrderKey>& keys);
     // The highest rowid of the type's rows (0 without any): where a read in
     // rowid order ends, so that its last page does not walk the rows of
     // other types written after.

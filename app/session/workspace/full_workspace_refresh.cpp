@@ -236,6 +236,8 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     shell.followSelections();
     shell.setDeliveryCounts(shell.countPendingDeliveries(),
                             shell.usesNextBackend() ? countDeadLetterOutboxEvents(services.database) : 0);
+    // A season's rows and lookups go in slices too, not all at the pass's end.
+    if (services.turns != nullptr) co_await memo.releaseInSlices(*services.turns);
 }
 
 std::int64_t countDeadLetterOutboxEvents(MainDatabase& database) {

@@ -178,28 +178,39 @@ std::vector<std::string> summaries(const std::vector<ClientRecord>& clients) {
 
 TEST_F(CachedClientListsTest, AListBuiltInSlicesIsTheListBuiltInOneGo) {
     // More people, and a second copy of one of them, so that slices end
-    // between the copies.
+    // between the copies; people of one name, whose order is the order they
+    // came in, so that slices of the sort end among them.
     store->runEntityCacheTransaction([&](SqliteDatabase& db) {
         for (int i = 0; i < 12; ++i)
             store->upsertEntityCacheRow(db, std::nullopt, "cl-extra-" + std::to_string(i), "clients",
                                         Json{{"full_name", "Клиент " + std::to_string(12 - i)},
                                              {"phone", "+7900000" + std::to_string(1000 + i % 9)}},
                                         std::nullopt);
+        for (int i = 0; i < 7; ++i)
+            store->upsertEntityCacheRow(
+                db, i % 2 == 0 ? std::optional<std::string>("2026-02-0" + std::to_string(i + 1)) : std::nullopt,
+                "cl-namesake-" + std::to_string(i), "clients",
+                Json{{"full_name", i < 5 ? "Тёзкин Иван" : "Клиент 3"},
+                     {"phone", "+7900111" + std::to_string(2000 + i)}},
+                std::nullopt);
     });
     struct Case {
         std::size_t limit;
         std::size_t rowsPerCheck;
+        std::size_t itemsPerSlice;
     };
-    for (const Case& c : {Case{10000, 1}, Case{10000, 3}, Case{10000, 1000}, Case{4, 1}}) {
-        SCOPED_TRACE(std::to_string(c.limit) + " per " + std::to_string(c.rowsPerCheck));
+    for (const Case& c : {Case{10000, 1, 1}, Case{10000, 3, 2}, Case{10000, 1000, 5}, Case{10000, 7, 10000},
+                          Case{4, 1, 3}, Case{9, 2, 1}}) {
+        SCOPED_TRACE(std::to_string(c.limit) + " per " + std::to_string(c.rowsPerCheck) + ", " +
+                     std::to_string(c.itemsPerSlice) + " a slice");
         EntityQueryMemo whole(*store);
         const std::vector<ClientRecord> expected = listCachedClients(*store, clock, c.limit, &whole);
         ASSERT_GT(expected.size(), 3u);
         EntityQueryMemo memo(*store);
         EventLoopTurns turns;
-        testing::StartedTask<std::optional<std::vector<ClientRecord>>> sliced(
-            listCachedClientsInSlices(*store, clock, c.limit, memo, turns,
-                                      ClientListSlices{std::chrono::steady_clock::duration::zero(), c.rowsPerCheck}));
+        testing::StartedTask<std::optional<std::vector<ClientRecord>>> sliced(listCachedClientsInSlices(
+            *store, clock, c.limit, memo, turns,
+            ClientListSlices{std::chrono::steady_clock::duration::zero(), c.rowsPerCheck, c.itemsPerSlice}));
         EXPECT_FALSE(sliced.done());  // the first turn comes after the debts
         ASSERT_TRUE(testing::spinUntil([&] { return sliced.done(); }));
         const std::optional<std::vector<ClientRecord>> list = sliced.result();
@@ -207,6 +218,14 @@ TEST_F(CachedClientListsTest, AListBuiltInSlicesIsTheListBuiltInOneGo) {
         EXPECT_EQ(summaries(*list), summaries(expected));
         EXPECT_EQ(memo.rowReadCount(), 2u);  // clients, client_debts: once each, as in one go
     }
+    // People of one name stand in the order of the read: the newest change
+    // first, the undated after, the later written first among them.
+    EntityQueryMemo whole(*store);
+    std::vector<std::string> namesakes;
+    for (const ClientRecord& client : listCachedClients(*store, clock, 10000, &whole))
+        if (clientDisplayName(client) == "Тёзкин Иван") namesakes.push_back(client.local_client_id.value_or("-"));
+    EXPECT_EQ(namesakes, (std::vector<std::string>{"cl-namesake-4", "cl-namesake-2", "cl-namesake-0", "cl-namesake-3",
+                                                   "cl-namesake-1"}));
 }
 
 TEST_F(CachedClientListsTest, AListBuiltInSlicesGivesNoneWhenItsTurnsStop) {

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "cache_fixture.h"
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -158,6 +162,54 @@ TEST_F(EntityQueryMemoTest, TheListsOfAPassShareTheirLookupsAndAListWithoutAMemo
     EXPECT_EQ(sharedRentalLookups(reader, &memo), first);
     EXPECT_EQ(sharedRentalLookups(reader, nullptr)->bikes.size(), 2u);
     EXPECT_NE(sharedRentalLookups(reader, nullptr), sharedRentalLookups(reader, nullptr));
+}
+
+TEST_F(EntityQueryMemoTest, ThePassLetsGoOfWhatItHoldsInSlicesAndReadsAgainAfter) {
+    for (int i = 0; i < 10; ++i) addBike("b" + std::to_string(i), i < 4 ? "p1" : "p2", "Велосипед");
+    for (const std::size_t perSlice : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{100}}) {
+        SCOPED_TRACE(perSlice);
+        EntityQueryMemo memo(*store);
+        // A reader keeps one read; no one but the memo holds the other and
+        // the derived value.
+        const CachedRows kept = memo.memoizedEntityQuery("bikes", std::string("p1"));
+        const std::vector<std::string> keptIds = ids(kept);
+        const std::weak_ptr<const std::vector<CachedEntityRecord>> all =
+            memo.memoizedEntityQuery("bikes", std::nullopt);
+        const std::weak_ptr<const int> derived = memo.derivedValue<int>("answer", [] { return 42; });
+        ASSERT_FALSE(all.expired());
+        const std::size_t reads = memo.rowReadCount();
+        EventLoopTurns turns;
+        testing::StartedTask<bool> released(memo.releaseInSlices(turns, perSlice));
+        EXPECT_FALSE(released.done());  // the first slice waits for a turn
+        ASSERT_TRUE(testing::spinUntil([&] { return released.done(); }));
+        EXPECT_TRUE(released.result());
+        EXPECT_TRUE(all.expired());
+        EXPECT_TRUE(derived.expired());
+        EXPECT_EQ(ids(kept), keptIds);  // the reader's rows are left whole
+        EXPECT_EQ(memo.memoizedEntityQuery("bikes", std::nullopt)->size(), 10u);
+        EXPECT_EQ(memo.rowReadCount(), reads + 1);
+    }
+}
+
+TEST_F(EntityQueryMemoTest, StoppedTurnsLetGoOfTheRestAtOnce) {
+    for (int i = 0; i < 10; ++i) addBike("b" + std::to_string(i), "p1", "Велосипед");
+    for (const int hops : {0, 1, 2, 4}) {
+        SCOPED_TRACE(hops);
+        EntityQueryMemo memo(*store);
+        const std::weak_ptr<const std::vector<CachedEntityRecord>> all =
+            memo.memoizedEntityQuery("bikes", std::nullopt);
+        const std::weak_ptr<const int> derived = memo.derivedValue<int>("answer", [] { return 42; });
+        EventLoopTurns turns;
+        if (hops == 0) turns.stop();
+        testing::StartedTask<bool> released(memo.releaseInSlices(turns, 2));
+        for (int hop = 1; hop < hops && !released.done(); ++hop) testing::spinPending();
+        turns.stop();
+        ASSERT_TRUE(testing::spinUntil([&] { return released.done(); }));
+        EXPECT_FALSE(released.result());
+        EXPECT_TRUE(all.expired());
+        EXPECT_TRUE(derived.expired());
+        EXPECT_EQ(turns.pendingCount(), 0u);
+    }
 }
 
 }  // namespace

@@ -37,8 +37,7 @@ class PagedEntityStreamTest : public testing::SeededTimelineCacheTest {
 protected:
     // The rows read in pages, run to its end; `onRow` may write meanwhile.
     std::optional<std::vector<std::string>> readInPages(EntityQueryMemo& memo, const std::string& type,
-                                                        CachedColumns columns, std::size_t rowsPerPage,
-                                                        EventLoopTurns& turns,
+                                                        CachedColumns columns, EntityPages pages, EventLoopTurns& turns,
                                                         const std::function<void(std::size_t)>& afterRow = {}) {
         auto lines = std::make_shared<std::vector<std::string>>();
         testing::StartedTask<bool> paged(streamCachedEntitiesInPages(
@@ -47,7 +46,7 @@ protected:
                 lines->push_back(lineOf(row));
                 if (afterRow) afterRow(lines->size());
             },
-            EntityPages{rowsPerPage}));
+            pages));
         EXPECT_TRUE(testing::spinUntil([&] { return paged.done(); }));
         if (!paged.done() || !paged.result()) return std::nullopt;
         return *lines;
@@ -63,7 +62,8 @@ protected:
 
 TEST_F(PagedEntityStreamTest, RowsReadInPagesAreTheRowsOfTheReadInOneGo) {
     // Extra clients of one change time, so that ties are ordered by their
-    // later fields and pages end inside a run of equal times.
+    // later fields, down to the write order, and pages of rows and of their
+    // keys end inside a run of equal times.
     store->runEntityCacheTransaction([&](SqliteDatabase& db) {
         for (int i = 0; i < 11; ++i)
             store->upsertEntityCacheRow(db, "2026-03-01T10:00:00Z", "cl-page-" + std::to_string(i), "clients",
@@ -74,13 +74,30 @@ TEST_F(PagedEntityStreamTest, RowsReadInPagesAreTheRowsOfTheReadInOneGo) {
             const std::vector<std::string> expected = readInOneGo(*store, type, columns);
             ASSERT_GE(expected.size(), 3u) << type;
             for (std::size_t page : {std::size_t{1}, std::size_t{3}, std::size_t{7}, expected.size() + 5}) {
-                SCOPED_TRACE(std::string(type) + " per " + std::to_string(page));
-                EntityQueryMemo memo(*store);
-                EventLoopTurns turns;
-                EXPECT_EQ(readInPages(memo, type, columns, page, turns), expected);
-                EXPECT_EQ(memo.rowReadCount(), 1u);
+                for (std::size_t keys : {std::size_t{1}, std::size_t{2}, std::size_t{5}, expected.size() + 5}) {
+                    SCOPED_TRACE(std::string(type) + " per " + std::to_string(page) + ", keys per " +
+                                 std::to_string(keys));
+                    EntityQueryMemo memo(*store);
+                    EventLoopTurns turns;
+                    EXPECT_EQ(readInPages(memo, type, columns, EntityPages{page, keys}, turns), expected);
+                    EXPECT_EQ(memo.rowReadCount(), 1u);
+                }
             }
         }
+    }
+}
+
+TEST_F(PagedEntityStreamTest, KeysTheOrderCannotCompareAreReadInOneGo) {
+    // A revision stored as a real: SQLite orders it among the integers.
+    db().execute(
+        "UPDATE next_entity_cache SET revision = 1.5 WHERE entity_type = 'clients' AND rowid = (SELECT MIN(rowid) "
+        "FROM next_entity_cache WHERE entity_type = 'clients')");
+    const std::vector<std::string> expected = readInOneGo(*store, "clients", CachedColumns::all);
+    ASSERT_GE(expected.size(), 3u);
+    for (std::size_t keys : {std::size_t{1}, expected.size() + 5}) {
+        EntityQueryMemo memo(*store);
+        EventLoopTurns turns;
+        EXPECT_EQ(readInPages(memo, "clients", CachedColumns::all, EntityPages{2, keys}, turns), expected) << keys;
     }
 }
 
@@ -89,7 +106,7 @@ TEST_F(PagedEntityStreamTest, RowsThePassHoldsAreHandedOverInPagesWithoutARead) 
     const std::size_t held = memo.memoizedEntityQuery("rentals", std::nullopt)->size();
     EventLoopTurns turns;
     const std::optional<std::vector<std::string>> lines =
-        readInPages(memo, "rentals", CachedColumns::payload, 2, turns);
+        readInPages(memo, "rentals", CachedColumns::payload, EntityPages{2}, turns);
     ASSERT_TRUE(lines.has_value());
     EXPECT_EQ(lines->size(), held);
     EXPECT_EQ(*lines, readInOneGo(*store, "rentals", CachedColumns::all));
@@ -121,7 +138,7 @@ TEST_F(PagedEntityStreamTest, AWriteBetweenPagesShowsInLaterPagesAndMovesTheGene
     const std::string lastId = idOf(before.back());
     EventLoopTurns turns;
     const std::optional<std::vector<std::string>> lines =
-        readInPages(memo, "clients", CachedColumns::all, 2, turns, [&](std::size_t read) {
+        readInPages(memo, "clients", CachedColumns::all, EntityPages{2}, turns, [&](std::size_t read) {
             if (read != 2) return;
             writeClient(lastId, "Переименован");
             writeClient("cl-new-between-pages", "Новый");
@@ -179,7 +196,7 @@ TEST_F(PagedEntityStreamTest, StoppedTurnsEndTheReadAtOnce) {
         if (stopAfter == 0) turns.stop();
         std::size_t rows = 0;
         const std::optional<std::vector<std::string>> lines =
-            readInPages(memo, "rentals", CachedColumns::payload, 2, turns, [&](std::size_t read) {
+            readInPages(memo, "rentals", CachedColumns::payload, EntityPages{2}, turns, [&](std::size_t read) {
                 rows = read;
                 if (read == stopAfter) turns.stop();
             });
