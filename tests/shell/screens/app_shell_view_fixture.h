@@ -83,26 +83,27 @@ protected:
     // the tests read the lists as a whole load leaves them). The clock stands
     // while the load is between two of its steps: no time passes for the
     // window during one load, as on a desk where it takes a blink.
-    bool runUntil(const std::function<bool()>& done) {
+    bool runUntil(const std::function<bool()>& done) { return runUntilWith(done, false); }
+    // The same, but time stands, for a bounded real time, while a request is
+    // on its way or its answer is: the network stack's own thread may take
+    // longer than a turn on a loaded machine, and moving the clock then
+    // would run out the request's time limit or put seconds into a sequence
+    // of instant answers. For a test that measures time across requests.
+    bool runUntilTheAnswersAreIn(const std::function<bool()>& done) { return runUntilWith(done, true); }
+    bool runUntilWith(const std::function<bool()>& done, bool holdForAnswers) {
         const auto settled = [&] { return done() && workspaceLoadEnded(); };
+        const auto onItsWay = [this] {
+            return AppHttpClient::requestsInFlightInProcess() > static_cast<int>(server.requestsHeld());
+        };
         for (int round = 0; round < 300; ++round) {
             if (spinUntil(settled, std::chrono::milliseconds(10))) return true;
             if (workspaceLoadBetweenSteps()) continue;
-            // Time stands, for a bounded real time, while a request is on its
-            // way or its answer is: on a loaded machine the network stack's
-            // thread may take longer than a turn, and moving the clock then
-            // would run out the request's time limit or put seconds into a
-            // sequence of instant answers.
-            if (spinUntil([&] { return settled() || !requestOnItsWay(); }, std::chrono::milliseconds(250)) && settled())
+            if (holdForAnswers && spinUntil([&] { return settled() || !onItsWay(); }, std::chrono::milliseconds(250)) &&
+                settled())
                 return true;
             clock.advance(std::chrono::milliseconds(500));
         }
         return settled();
-    }
-    // More requests of the process are in flight than the server holds on
-    // its clock.
-    bool requestOnItsWay() const {
-        return AppHttpClient::requestsInFlightInProcess() > static_cast<int>(server.requestsHeld());
     }
     bool workspaceLoadBetweenSteps() const { return view && view->runtime().state.nextLoad.turns.pendingCount() > 0; }
     // Turns the loop until the workspace load in flight has ended.

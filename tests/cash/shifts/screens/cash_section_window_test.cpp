@@ -2344,7 +2344,7 @@ TEST_F(CashSectionWindowTest, TheBackgroundConfirmationReadsTheDrawerAgain) {
                                     "SELECT json_extract(value, '$.drawer_version') FROM app_meta WHERE key = "
                                     "'cash_drawer_authoritative_snapshot:") +
                                 kCashPoint + "'";
-    ASSERT_TRUE(runUntil([&] { return one(version) == "8"; }))
+    ASSERT_TRUE(runUntilTheAnswersAreIn([&] { return one(version) == "8"; }))
         << one(version) << " | " << view->state().statusMessage();
     ASSERT_FALSE(shiftId->empty());
     ASSERT_TRUE(answeredAt->has_value());
