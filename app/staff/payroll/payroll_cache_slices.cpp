@@ -26,6 +26,9 @@ QCoro::Task<std::optional<std::vector<RepairRecord>>> listCachedRepairsInSlices(
 
 QCoro::Task<std::optional<std::map<std::string, RentalPoint>>> mapRentalsToPointsInSlices(
     const EntityCacheListReader& reader, EventLoopTurns& turns) {
+    // Its first page comes without a turn before it: the turn is taken here.
+    const bool turned = co_await turns.next();
+    if (!turned) co_return std::nullopt;
     EntityQueryMemo memo = reader.newMemo();
     std::optional<std::map<std::string, RentalPoint>> map = co_await mapRentalsToPointsInPages(reader, memo, turns);
     co_return map;
