@@ -11,15 +11,25 @@
 
 namespace nurv {
 
+namespace {
+
+// The load runs while the section is shown and used: a page is a few
+// milliseconds of a turn, not a frame's worth.
+constexpr EntityPages kPayrollPages{500};
+constexpr std::size_t kPayrollClientsPerSlice = 2000;
+
+}  // namespace
+
 QCoro::Task<std::optional<std::vector<RepairRecord>>> listCachedRepairsInSlices(const EntityCacheListReader& reader,
                                                                                 EventLoopTurns& turns) {
     // The memo holds the rows the one-go read would take from the store.
     EntityQueryMemo memo = reader.newMemo();
     for (const char* type : {"clients", "repairs", "repair_services", "repair_parts"}) {
-        const std::optional<CachedRows> rows = co_await memoizedEntityQueryInPages(memo, type, std::nullopt, turns);
+        const std::optional<CachedRows> rows =
+            co_await memoizedEntityQueryInPages(memo, type, std::nullopt, turns, kPayrollPages);
         if (!rows) co_return std::nullopt;
     }
-    const bool lookupHeld = co_await holdClientsLookupInSlices(memo, turns);
+    const bool lookupHeld = co_await holdClientsLookupInSlices(memo, turns, kPayrollClientsPerSlice);
     if (!lookupHeld) co_return std::nullopt;
     co_return listCachedRepairs(reader, std::nullopt, &memo);
 }
@@ -30,7 +40,8 @@ QCoro::Task<std::optional<std::map<std::string, RentalPoint>>> mapRentalsToPoint
     const bool turned = co_await turns.next();
     if (!turned) co_return std::nullopt;
     EntityQueryMemo memo = reader.newMemo();
-    std::optional<std::map<std::string, RentalPoint>> map = co_await mapRentalsToPointsInPages(reader, memo, turns);
+    std::optional<std::map<std::string, RentalPoint>> map =
+        co_await mapRentalsToPointsInPages(reader, memo, turns, kPayrollPages);
     co_return map;
 }
 
@@ -42,7 +53,7 @@ QCoro::Task<std::optional<std::vector<CachedEntityRecord>>> readAllCashOperation
         rows.push_back(std::move(row));
     };
     const bool read = co_await streamCachedEntitiesInPages(memo, "cash_operations", std::nullopt, CachedColumns::all,
-                                                           turns, std::move(keep));
+                                                           turns, std::move(keep), kPayrollPages);
     if (!read) co_return std::nullopt;
     co_return rows;
 }
