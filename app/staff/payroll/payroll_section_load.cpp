@@ -100,17 +100,23 @@ QCoro::Task<void> loadPayrollSectionDataBody(PayrollSectionLoadShell* shell, std
                 warning = kPayrollOperationsWarning;
                 logPayrollFailure(shell, "payroll:operations_refresh skipped error=", refreshFailure);
             }
-            repairs = shell->listCachedRepairs();
+            std::optional<std::vector<RepairRecord>> repairsRead = co_await shell->listCachedRepairs();
+            if (!repairsRead) co_return;
+            repairs = std::move(*repairsRead);
             parts = shell->listCachedParts();
             std::optional<std::map<std::string, RentalPoint>> map;
+            bool stopped = false;
             try {
-                map = shell->mapRentalsToPoints();
+                map = co_await shell->mapRentalsToPoints();
+                stopped = !map;
             } catch (...) {
                 if (warning.empty()) warning = kPayrollPointsWarning;
                 logPayrollFailure(shell, "payroll:point_aliases skipped error=", std::current_exception());
             }
-            const CashListBundle cash = co_await shell->loadScopedCashData(map);
-            bundle = copyCashListBundleWithShifts(cash, shell->listCachedShiftsForPeriod(map));
+            if (stopped) co_return;
+            const std::optional<CashListBundle> cash = co_await shell->loadScopedCashData(map);
+            if (!cash) co_return;
+            bundle = copyCashListBundleWithShifts(*cash, shell->listCachedShiftsForPeriod(map));
         } else if (shell->administratorWorkingAtOwnPoint()) {
             repairs = shell->listLegacyRepairsForPoint();
             parts = shell->listLegacyPartsCache();

@@ -63,10 +63,14 @@ public:
     virtual void applyRejectedServerStateForScope() = 0;
     virtual QCoro::Task<void> refreshPayrollOperations() = 0;
     virtual QCoro::Task<void> refreshSessionShared() = 0;
-    virtual std::vector<RepairRecord> listCachedRepairs() = 0;
+    // The long reads come in slices between turns of the event loop; none
+    // when the section went away meanwhile: the load then ends at once and
+    // touches nothing.
+    virtual QCoro::Task<std::optional<std::vector<RepairRecord>>> listCachedRepairs() = 0;
     virtual std::vector<PartStockRecord> listCachedParts() = 0;
-    virtual std::map<std::string, RentalPoint> mapRentalsToPoints() = 0;
-    virtual QCoro::Task<CashListBundle> loadScopedCashData(std::optional<std::map<std::string, RentalPoint>> map) = 0;
+    virtual QCoro::Task<std::optional<std::map<std::string, RentalPoint>>> mapRentalsToPoints() = 0;
+    virtual QCoro::Task<std::optional<CashListBundle>> loadScopedCashData(
+        std::optional<std::map<std::string, RentalPoint>> map) = 0;
     virtual std::vector<EmployeeShiftRecord> listCachedShiftsForPeriod(
         std::optional<std::map<std::string, RentalPoint>> map) = 0;
     // Legacy backend.

@@ -25,6 +25,7 @@ public:
     int sessionRefreshes = 0;
     int changes = 0;
     bool failCash = false;
+    bool stopAtCash = false;  // the section goes away during the cash read
     std::function<void()> duringCash;
     std::optional<Completion<void>> operationsGate;  // the operations refresh waits for it
     std::vector<std::string> log;
@@ -46,12 +47,18 @@ public:
         ++sessionRefreshes;
         co_return;
     }
-    std::vector<RepairRecord> listCachedRepairs() override { return {RepairRecord{}}; }
+    QCoro::Task<std::optional<std::vector<RepairRecord>>> listCachedRepairs() override {
+        co_return std::vector<RepairRecord>{RepairRecord{}};
+    }
     std::vector<PartStockRecord> listCachedParts() override { return {PartStockRecord{}, PartStockRecord{}}; }
-    std::map<std::string, RentalPoint> mapRentalsToPoints() override { return {}; }
-    QCoro::Task<CashListBundle> loadScopedCashData(std::optional<std::map<std::string, RentalPoint>>) override {
+    QCoro::Task<std::optional<std::map<std::string, RentalPoint>>> mapRentalsToPoints() override {
+        co_return std::map<std::string, RentalPoint>{};
+    }
+    QCoro::Task<std::optional<CashListBundle>> loadScopedCashData(
+        std::optional<std::map<std::string, RentalPoint>>) override {
         if (duringCash) duringCash();
         if (failCash) throw StateError("disk");
+        if (stopAtCash) co_return std::nullopt;
         CashListBundle bundle;
         bundle.incomes.resize(3);
         co_return bundle;
@@ -128,6 +135,21 @@ TEST(PayrollSectionLoadTest, FailedLocalReadKeepsThePreviousListsAndSaysSo) {
     EXPECT_TRUE(shell.state.failed);
     EXPECT_EQ(shell.state.message, kPayrollLoadFailed);
     EXPECT_EQ(shell.state.repairs->size(), 1u);
+}
+
+// A read stopped because the section goes away ends the load at once: no
+// change is announced, nothing is stored and the loader does not run again.
+TEST(PayrollSectionLoadTest, AStoppedReadEndsTheLoadTouchingNothing) {
+    ScriptedPayrollLoadShell shell;
+    shell.stopAtCash = true;
+    int asked = 0;
+    PayrollSectionLoader loader(&shell, [&asked] { return ++asked > 0; });
+    testing::runTask(loader.loadPayrollSectionData(false));
+    EXPECT_EQ(shell.changes, 1);  // the start of the load only
+    EXPECT_FALSE(shell.state.loaded);
+    EXPECT_TRUE(shell.state.repairs->empty());
+    EXPECT_TRUE(shell.log.empty());
+    EXPECT_EQ(asked, 0);
 }
 
 // A second caller, forced too, while a load runs awaits that load instead

@@ -2,8 +2,6 @@
 
 #include "cache/legacy/legacy_parts_cache.h"
 #include "cache/legacy/repair_cache_repository.h"
-#include "cache/lists/cached_rental_lists.h"
-#include "cache/lists/cached_repair_lists.h"
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cash/shifts/history/cash_history_readers.h"
 #include "cash/shifts/history/scoped_cash_data.h"
@@ -16,6 +14,7 @@
 #include "shell/frame/section_screen_registry.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
+#include "staff/payroll/payroll_cache_slices.h"
 #include "staff/payroll/payroll_operations_refresh.h"
 #include "staff/payroll/payroll_penalty_rules.h"
 #include "staff/screens/payroll/payroll_screen.h"
@@ -53,7 +52,11 @@ QCoro::Task<void> refreshPayrollSession(SyncDeviceRegistrar* registrar) { co_awa
 class PayrollSection final : public PayrollSectionLoadShell {
 public:
     explicit PayrollSection(AppShellRuntime& runtime)
-        : runtime(runtime), editor(runtime), loader(this, [this] { return payrollShown(); }) {}
+        : runtime(runtime), editor(runtime), loader(this, [this] { return !turns.stopped() && payrollShown(); }) {}
+    // A load still reading ends at once, before anything it would touch goes.
+    ~PayrollSection() override { turns.stop(); }
+    PayrollSection(const PayrollSection&) = delete;
+    PayrollSection& operator=(const PayrollSection&) = delete;
 
     AppShellRuntime& runtime;
     std::shared_ptr<PayrollShellServices> services;
@@ -66,6 +69,8 @@ public:
     PayrollList<EmployeeRecord> employeesHeld = std::make_shared<const std::vector<EmployeeRecord>>();
     // The rows of the last screen, shown again while their inputs are the same.
     std::shared_ptr<PayrollComputationCache> rowCache = std::make_shared<PayrollComputationCache>();
+    // The slices of the loads' cache reads.
+    EventLoopTurns turns;
 
     AppShellState& shell() { return runtime.state; }
     const LoginRecord* signedIn() { return shell().loginRecord() ? &*shell().loginRecord() : nullptr; }
@@ -122,23 +127,30 @@ public:
     QCoro::Task<void> refreshSessionShared() override {
         return refreshPayrollSession(&runtime.services.deviceRegistrar.get());
     }
-    std::vector<RepairRecord> listCachedRepairs() override {
-        return nurv::listCachedRepairs(runtime.services.listReader.get());
+    QCoro::Task<std::optional<std::vector<RepairRecord>>> listCachedRepairs() override {
+        return listCachedRepairsInSlices(runtime.services.listReader.get(), turns);
     }
     std::vector<PartStockRecord> listCachedParts() override {
         return runtime.services.listReader.get().listCachedParts();
     }
-    std::map<std::string, RentalPoint> mapRentalsToPoints() override {
-        return nurv::mapRentalsToPoints(runtime.services.listReader.get());
+    QCoro::Task<std::optional<std::map<std::string, RentalPoint>>> mapRentalsToPoints() override {
+        return mapRentalsToPointsInSlices(runtime.services.listReader.get(), turns);
     }
-    QCoro::Task<CashListBundle> loadScopedCashData(std::optional<std::map<std::string, RentalPoint>> map) override {
+    QCoro::Task<std::optional<CashListBundle>> loadScopedCashData(
+        std::optional<std::map<std::string, RentalPoint>> map) override {
         ScopedCashDataOptions options;
         options.point = currentScopedPoint(shell().pointScope());
+        if (!options.point) {
+            // Every point's operations: the season's journal, read in pages.
+            options.operationRows = co_await readAllCashOperationRowsInPages(runtime.services.entityCache.get(), turns);
+            if (!options.operationRows) co_return std::nullopt;
+        }
         options.pointMap = std::move(map);
         if (const LoginRecord* login = signedIn(); login && login->employeeId) options.employeeId = *login->employeeId;
         options.serverDrawer = false;
         options.withDrawer = false;
-        CashListBundle bundle = co_await nurv::loadScopedCashData(services->cash->sources(), std::move(options));
+        std::optional<CashListBundle> bundle =
+            co_await nurv::loadScopedCashData(services->cash->sources(), std::move(options));
         co_return bundle;
     }
     std::vector<EmployeeShiftRecord> listCachedShiftsForPeriod(
