@@ -28,6 +28,8 @@ struct PartnerProfile {
     std::optional<std::string> created_at;
     // The payment requisites; none when absent.
     std::optional<Json> requisites;
+
+    bool operator==(const PartnerProfile&) const = default;
 };
 
 // Id and name through requireJsonTextField ("Отсутствует поле <key>");

@@ -36,9 +36,10 @@ struct PartnerWorkspaceInputs {
     bool moreRentals = false;
     Instant periodFrom;
     Instant periodTo;
+
+    bool operator==(const PartnerWorkspaceInputs&) const = default;
 };
 
 PartnerWorkspaceInputs partnerWorkspaceInputsOf(const PartnerWorkspaceState& state);
-bool operator==(const PartnerWorkspaceInputs& a, const PartnerWorkspaceInputs& b);
 
 }  // namespace nurv
