@@ -183,25 +183,14 @@ TEST_F(StandinCoverageTest, EveryServedKindReachesItsHandler) {
 }
 
 TEST_F(StandinCoverageTest, EveryServerPathTheApplicationCallsIsServed) {
-    const std::map<std::string, std::string> paths = applicationServerPaths(sources);
+    // Fixed paths (cut where the caller builds on) and paths built around one
+    // value, which must be served with their tails.
+    std::map<std::string, std::string> paths = applicationServerPaths(sources);
     ASSERT_GE(paths.size(), 40u);
     EXPECT_TRUE(paths.contains("/api/cash/drawer/"));
-    standin::StandinState state = emptyState();
-    std::vector<std::string> served;
-    for (const std::string& route : standin::standinServedPaths(state, tempPath("requests.log"), Clock::system())) {
-        served.push_back(route.substr(route.find(' ') + 1));
-    }
-    for (const auto& [path, file] : paths) {
-        const bool found = std::any_of(served.begin(), served.end(),
-                                       [&path](const std::string& route) { return route.starts_with(path); });
-        EXPECT_TRUE(found) << "the application calls " << path << " (" << file
-                           << ") and the stand-in does not serve it";
-    }
-}
-
-TEST_F(StandinCoverageTest, EveryServerPathTheApplicationBuildsIsServedWithItsTail) {
-    const std::map<std::string, std::string> paths = applicationBuiltServerPaths(sources);
-    ASSERT_TRUE(paths.contains("/api/support/devices/{}/remote-sessions"));
+    const std::map<std::string, std::string> built = applicationBuiltServerPaths(sources);
+    ASSERT_TRUE(built.contains("/api/support/devices/{}/remote-sessions"));
+    paths.insert(built.begin(), built.end());
     standin::StandinState state = emptyState();
     std::vector<std::string> served;
     for (const std::string& route : standin::standinServedPaths(state, tempPath("requests.log"), Clock::system())) {
