@@ -5,6 +5,7 @@
 // WebRTC stack, which its peer connection takes and which is fed with the
 // window's frames.
 #include "app_window_channel.h"
+#include "demo_window_parts.h"
 #include "vantle_window.h"
 
 #include "support/async_test.h"
@@ -20,21 +21,6 @@
 
 namespace nurv::host {
 namespace {
-
-VantleWindowPlatform recordingPlatform() {
-    VantleWindowPlatform platform;
-    platform.tray = std::make_unique<RecordingTrayHost>();
-    platform.indicator = std::make_unique<RecordingIndicatorWindow>();
-    platform.startup = std::make_unique<RecordingStartupRegistry>();
-    return platform;
-}
-
-VantleWindowSettings demoSettings() {
-    VantleWindowSettings settings;
-    settings.edition = HostEdition::demo;
-    settings.executablePath = QStringLiteral("/opt/nurv/NURV_Demo");
-    return settings;
-}
 
 TEST(HostAppCaptureTest, TheMainWindowIsCapturedUnderItsTemporaryTitleAndGetsItsTitleBack) {
     VantleWindow window(demoSettings(), recordingPlatform());

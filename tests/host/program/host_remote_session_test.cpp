@@ -5,6 +5,7 @@
 // size, or of the X display for a desktop session, and its click is audited
 // before it reaches the injector. No test frame source is involved: the
 // capture is the one the program uses.
+#include "demo_window_parts.h"
 #include "vantle_window.h"
 
 #include "support/capture/capture_streams.h"
@@ -30,14 +31,7 @@ constexpr int kFramesToReceive = 5;
 class HostRemoteSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        VantleWindowPlatform platform;
-        platform.tray = std::make_unique<RecordingTrayHost>();
-        platform.indicator = std::make_unique<RecordingIndicatorWindow>();
-        platform.startup = std::make_unique<RecordingStartupRegistry>();
-        VantleWindowSettings settings;
-        settings.edition = HostEdition::demo;
-        settings.executablePath = QStringLiteral("/opt/nurv/NURV_Demo");
-        window = std::make_unique<VantleWindow>(settings, std::move(platform));
+        window = std::make_unique<VantleWindow>(demoSettings(), recordingPlatform());
         window->EndLoopOnDestroy([] {});
         ASSERT_TRUE(window->Open(QString::fromStdString(expectedMainWindowTitle()), QPoint(10, 10), QSize(320, 240)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
