@@ -400,12 +400,13 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
         [settings = demoResetSettings(/*demoEdition=*/true, app->location, BackendConfig(), Clock::system())] {
             return resetDemoDataOnNewEpoch(settings);
         };
-    // The capture probe tries the primary screen with this desktop's
-    // capture sources.
+    // The capture probe runs without the WebRTC stack: it proves with one
+    // grabbed frame of the primary screen that this desktop lets it read.
     services.runDesktopCaptureProbe = [app] {
+        static QtScreenCaptureSources probeSources;
         CaptureDevices devices;
         devices.channel = app->channel;
-        devices.media = displayMediaSources().get();
+        devices.media = &probeSources;
         return runDesktopCaptureProbe(devices, &Clock::system());
     };
 

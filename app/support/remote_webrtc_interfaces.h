@@ -32,6 +32,8 @@ class RemoteFrameStream : public RemoteMediaStream {
 public:
     // Any thread; the stack copies what it needs.
     virtual void pushFrame(const RemoteVideoFrame& frame) = 0;
+    // False once the stream's tracks stopped: a feeder stops feeding.
+    virtual bool acceptsFrames() const = 0;
 };
 
 // What the window channel reports about the main window.

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -27,9 +28,19 @@ public:
     virtual bool listen(std::function<void()> onShowRequest) = 0;
 };
 
+// Blocks the calling thread for the given time (a sleep in the product).
+using InstanceLockWait = std::function<void(std::chrono::milliseconds)>;
+
+// How a later start tries to reach a holder that may still be starting:
+// this many connection attempts with the given wait between two of them.
+inline constexpr int kShowRequestAttempts = 12;
+inline constexpr std::chrono::milliseconds kShowRequestRetryWait{250};
+
 // The lock of this machine: a lock file and a local socket in the user's
 // runtime folder, both named from the SHA-256 of the scoped names, so that
-// no scope text reaches a path and the socket path stays short.
-std::unique_ptr<InstanceLock> localInstanceLock(const QString& lockName, const QString& showMessageName);
+// no scope text reaches a path and the socket path stays short. `wait`
+// (none: a sleep) runs between two attempts to reach the holder.
+std::unique_ptr<InstanceLock> localInstanceLock(const QString& lockName, const QString& showMessageName,
+                                                InstanceLockWait wait = {});
 
 }  // namespace nurv::host

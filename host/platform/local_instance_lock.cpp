@@ -1,12 +1,12 @@
 #include "platform/instance_lock.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace nurv::host {
 
@@ -25,8 +25,9 @@ QString runtimeFolder() {
 
 class LocalInstanceLock final : public InstanceLock {
 public:
-    LocalInstanceLock(const QString& lockName, const QString& showMessageName)
-        : message_(showMessageName.toUtf8()),
+    LocalInstanceLock(const QString& lockName, const QString& showMessageName, InstanceLockWait wait)
+        : wait_(std::move(wait)),
+          message_(showMessageName.toUtf8()),
           lockFile_(QDir(runtimeFolder())
                         .filePath(hashedName(QStringLiteral("nurv-instance-"), lockName) + QStringLiteral(".lock"))),
           socketPath_(QDir(runtimeFolder()).filePath(hashedName(QStringLiteral("nurv-show-"), showMessageName))) {
@@ -50,12 +51,14 @@ public:
     }
 
     bool sendShowRequest() override {
-        // The holder may still be starting: try to reach it for a while.
-        QDeadlineTimer deadline(3000);
-        while (!deadline.hasExpired()) {
+        // The holder may still be starting: try to reach it for a while. A
+        // socket nobody listens on refuses at once, so the attempts are
+        // paced by the wait rather than by the connection's own timeout.
+        for (int attempt = 0; attempt < kShowRequestAttempts; ++attempt) {
+            if (attempt > 0) wait_(kShowRequestRetryWait);
             QLocalSocket socket;
             socket.connectToServer(socketPath_);
-            if (socket.waitForConnected(static_cast<int>(std::min<qint64>(250, deadline.remainingTime())))) {
+            if (socket.waitForConnected(static_cast<int>(kShowRequestRetryWait.count()))) {
                 socket.write(message_ + '\n');
                 const bool sent = socket.waitForBytesWritten(1000);
                 socket.disconnectFromServer();
@@ -93,6 +96,7 @@ private:
         }
     }
 
+    InstanceLockWait wait_;
     QByteArray message_;
     QLockFile lockFile_;
     QString socketPath_;
@@ -102,8 +106,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<InstanceLock> localInstanceLock(const QString& lockName, const QString& showMessageName) {
-    return std::make_unique<LocalInstanceLock>(lockName, showMessageName);
+std::unique_ptr<InstanceLock> localInstanceLock(const QString& lockName, const QString& showMessageName,
+                                                InstanceLockWait wait) {
+    if (!wait) wait = [](std::chrono::milliseconds time) { QThread::msleep(static_cast<unsigned long>(time.count())); };
+    return std::make_unique<LocalInstanceLock>(lockName, showMessageName, std::move(wait));
 }
 
 }  // namespace nurv::host

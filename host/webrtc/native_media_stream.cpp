@@ -55,6 +55,10 @@ void NativeMediaStream::pushFrame(const RemoteVideoFrame& frame) {
     if (source_) source_->deliver(frame);
 }
 
+bool NativeMediaStream::acceptsFrames() const {
+    return source_ && source_->state() == webrtc::MediaSourceInterface::kLive;
+}
+
 rtc::scoped_refptr<webrtc::VideoTrackInterface> NativeMediaStream::firstVideoTrack() const {
     const auto tracks = stream_->GetVideoTracks();
     if (tracks.empty()) return nullptr;

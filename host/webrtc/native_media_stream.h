@@ -32,6 +32,7 @@ public:
     std::vector<std::string> videoTrackIds() const override;
     void stopTracks() override;
     void pushFrame(const RemoteVideoFrame& frame) override;
+    bool acceptsFrames() const override;
 
     // The first video track; none when the stream has none.
     rtc::scoped_refptr<webrtc::VideoTrackInterface> firstVideoTrack() const;

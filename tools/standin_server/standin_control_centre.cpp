@@ -57,6 +57,11 @@ Json supportDeviceRow(const std::string& id, const Json& device, const Instant& 
                                       ? report.at("remote_support_protocol_version").get<std::int64_t>()
                                       : 0;
     if (protocol > 0) diagnostics["remote_support_protocol_version"] = protocol;
+    // A point computer that says it has not opted in takes no unattended session.
+    const bool optedOut =
+        report.contains("remote_unattended_opted_in") && report.at("remote_unattended_opted_in") == false;
+    if (report.contains("remote_unattended_opted_in") && report.at("remote_unattended_opted_in").is_boolean())
+        diagnostics["remote_unattended_opted_in"] = report.at("remote_unattended_opted_in");
     if (report.contains("local_cash_amount") && report.at("local_cash_amount").is_number())
         diagnostics["reported_cash"] = Json{{"amount", report.at("local_cash_amount")}};
     row["diagnostics"] = std::move(diagnostics);
@@ -65,7 +70,7 @@ Json supportDeviceRow(const std::string& id, const Json& device, const Instant& 
                             : Json::object();
     const bool enabled = policy.value("enabled", false) && policy.value("capture_scope", "") == "desktop";
     row["remote_unattended_enabled"] = enabled;
-    row["remote_unattended_ready"] = enabled && protocol >= kDesktopProtocolVersion;
+    row["remote_unattended_ready"] = enabled && protocol >= kDesktopProtocolVersion && !optedOut;
     return row;
 }
 

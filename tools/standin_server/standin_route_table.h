@@ -94,6 +94,8 @@ void addPartnerAgreementRoutes(StandinRouteTable& table, StandinRouteContext& co
 void addRemoteSupportRoutes(StandinRouteTable& table, StandinRouteContext& context);
 // The point computer's request poll and its decisions.
 void addRemoteRequestRoutes(StandinRouteTable& table, StandinRouteContext& context);
+// A super-administrator's creation of a remote support session.
+void addRemoteSessionCreationRoutes(StandinRouteTable& table, StandinRouteContext& context);
 void addPayrollReads(StandinRouteTable& table, StandinRouteContext& context);
 // The movement history and the supplier document import.
 void addStockReads(StandinRouteTable& table, StandinRouteContext& context);

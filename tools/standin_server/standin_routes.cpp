@@ -181,6 +181,7 @@ public:
         addPartnerAgreementRoutes(table_, context_);
         addRemoteSupportRoutes(table_, context_);
         addRemoteRequestRoutes(table_, context_);
+        addRemoteSessionCreationRoutes(table_, context_);
         addPayrollReads(table_, context_);
         addStockReads(table_, context_);
         addBankLinkRoutes(table_, context_);

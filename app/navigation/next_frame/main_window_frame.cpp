@@ -489,7 +489,11 @@ void MainWindowFrame::placeNotice() {
                                .boundingRect(QRect(0, 0, std::max(1, width - 26), 0), Qt::TextWordWrap, notice_->text())
                                .height();
     notice_->setFixedHeight(textHeight + 26);
-    notice_->move(16 + (contentArea_->width() - 32 - width) / 2, 10);
+    // Below the screen tabs when the content has them, so that no tab is hidden.
+    int top = 10;
+    if (const QWidget* tabs = contentArea_->findChild<QWidget*>(QStringLiteral("nurv3-screen-tab-bar")))
+        top += tabs->mapTo(contentArea_, QPoint(0, tabs->height())).y();
+    notice_->move(16 + (contentArea_->width() - 32 - width) / 2, top);
     notice_->raise();
 }
 

@@ -1,5 +1,6 @@
 #include "support/capture/qt_screen_capture_sources.h"
 
+#include "support/capture/stack_capture_sources.h"
 #include "support/remote_control_messages.h"
 
 #include <QGuiApplication>
@@ -13,6 +14,7 @@ namespace nurv {
 
 namespace {
 
+// The probe's proof that a source is readable: it carries no frames.
 class GrabbedFrameStream final : public RemoteMediaStream {
 public:
     explicit GrabbedFrameStream(std::string id) : id_(std::move(id)) {}
@@ -44,7 +46,7 @@ std::shared_ptr<DisplayMediaSources>& installedSources() {
 
 }  // namespace
 
-QCoro::Task<std::vector<CaptureSource>> QtScreenCaptureSources::listCaptureSources(CaptureSourceType type) {
+std::vector<CaptureSource> listDesktopCaptureSources(CaptureSourceType type) {
     std::vector<CaptureSource> sources;
     if (type == CaptureSourceType::screen) {
         const QList<QScreen*> screens = QGuiApplication::screens();
@@ -56,25 +58,37 @@ QCoro::Task<std::vector<CaptureSource>> QtScreenCaptureSources::listCaptureSourc
                 sources.push_back(
                     {windowSourceId(window->winId()), window->title().toStdString(), CaptureSourceType::window});
     }
-    co_return sources;
+    return sources;
 }
 
-QCoro::Task<std::shared_ptr<RemoteMediaStream>> QtScreenCaptureSources::getDisplayMedia(Json constraints) {
+std::string requestedCaptureSourceId(const Json& constraints) {
     const Json* id = nullptr;
     if (constraints.is_object() && constraints.contains("video") && constraints["video"].is_object() &&
         constraints["video"].contains("deviceId") && constraints["video"]["deviceId"].is_object() &&
         constraints["video"]["deviceId"].contains("exact"))
         id = &constraints["video"]["deviceId"]["exact"];
     if (id == nullptr || !id->is_string()) throw RemoteProtocolError("the capture request names no source");
-    const std::string sourceId = id->get<std::string>();
+    return id->get<std::string>();
+}
 
+QWindow* captureSourceWindow(const std::string& sourceId) {
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible() && windowSourceId(window->winId()) == sourceId) return window;
+    return nullptr;
+}
+
+QCoro::Task<std::vector<CaptureSource>> QtScreenCaptureSources::listCaptureSources(CaptureSourceType type) {
+    co_return listDesktopCaptureSources(type);
+}
+
+QCoro::Task<std::shared_ptr<RemoteMediaStream>> QtScreenCaptureSources::getDisplayMedia(Json constraints) {
+    const std::string sourceId = requestedCaptureSourceId(constraints);
     QPixmap frame;
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (int i = 0; i < screens.size(); ++i)
         if (screenSourceId(i) == sourceId) frame = screens[i]->grabWindow(0);
-    for (QWindow* window : QGuiApplication::topLevelWindows())
-        if (window->isVisible() && windowSourceId(window->winId()) == sourceId && window->screen() != nullptr)
-            frame = window->screen()->grabWindow(window->winId());
+    if (QWindow* window = captureSourceWindow(sourceId); window != nullptr && window->screen() != nullptr)
+        frame = window->screen()->grabWindow(window->winId());
     if (frame.isNull()) throw RemoteProtocolError("the capture source could not be read");
     co_return std::make_shared<GrabbedFrameStream>(sourceId);
 }
@@ -85,9 +99,13 @@ void installDisplayMediaSources(std::shared_ptr<DisplayMediaSources> sources) {
 }
 
 std::shared_ptr<DisplayMediaSources> displayMediaSources() {
-    const std::lock_guard<std::mutex> lock(sourcesMutex());
-    if (!installedSources()) installedSources() = std::make_shared<QtScreenCaptureSources>();
-    return installedSources();
+    {
+        const std::lock_guard<std::mutex> lock(sourcesMutex());
+        if (installedSources()) return installedSources();
+    }
+    std::shared_ptr<RemotePeerConnectionFactory> stack = installedRemoteWebRtcStack();
+    if (!stack) return nullptr;
+    return std::make_shared<StackCaptureSources>(std::move(stack));
 }
 
 }  // namespace nurv

@@ -1,12 +1,15 @@
 #pragma once
 // Capture sources of this desktop through Qt: each screen ("screen:<n>:0")
 // and each top-level window ("window:<id>:0", named by its title). A
-// request grabs one frame of the source, so that a stream exists only
-// where the desktop really lets this process read its pixels; the stream
-// carries one video track and no audio. Used where the host program hands
-// in no WebRTC stack (the capture probe among them).
+// request grabs one frame of the source and hands out a stream that carries
+// no frames: it only proves that the desktop lets this process read the
+// source's pixels, which is all the desktop capture probe asks (the probe
+// runs without the WebRTC stack). Sessions capture through the stack's
+// sources (stack_capture_sources.h).
 
 #include "support/capture/display_media.h"
+
+class QWindow;
 
 namespace nurv {
 
@@ -16,8 +19,16 @@ public:
     QCoro::Task<std::shared_ptr<RemoteMediaStream>> getDisplayMedia(Json constraints) override;
 };
 
-// The sources captures use: the ones installed (the WebRTC stack's, handed
-// in by the host) or else the Qt ones.
+// The screens or the visible top-level windows of this desktop.
+std::vector<CaptureSource> listDesktopCaptureSources(CaptureSourceType type);
+// The source the constraints name ("video"."deviceId"."exact");
+// RemoteProtocolError when they name none.
+std::string requestedCaptureSourceId(const Json& constraints);
+// The visible top-level window of a "window:" source id; none otherwise.
+QWindow* captureSourceWindow(const std::string& sourceId);
+
+// The sources captures use: the ones installed (tests), else the installed
+// WebRTC stack's; none when the host handed in no stack.
 void installDisplayMediaSources(std::shared_ptr<DisplayMediaSources> sources);
 std::shared_ptr<DisplayMediaSources> displayMediaSources();
 

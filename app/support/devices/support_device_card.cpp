@@ -10,6 +10,15 @@ std::string firstNonBlankText(const std::string& first, const std::string& secon
     return text.empty() ? trimText(second) : text;
 }
 
+std::string unattendedAccessStateText(const SupportDevice& device) {
+    if (device.remoteUnattendedReady) return "разрешён и готов";
+    // Only the point computer's own setting lets such a session in.
+    const auto optedIn = device.diagnostics.find("remote_unattended_opted_in");
+    if (optedIn != device.diagnostics.end() && *optedIn == false)
+        return "разрешён, но не включён в настройках самого компьютера";
+    return "разрешён, требуется обновление NURV";
+}
+
 std::vector<DeviceCardCellText> deviceCardCellTexts(const SupportDevice& device) {
     const SupportDeviceHealth health = supportDeviceHealth(device);
     std::vector<DeviceCardCellText> cells = {
@@ -34,9 +43,7 @@ std::vector<DeviceCardCellText> deviceCardCellTexts(const SupportDevice& device)
     if (!health.serverCash.empty())
         cells.push_back({health.cashMismatch ? "Касса сервера ⚠" : "Касса сервера", health.serverCash + " ₽"});
     cells.push_back({"Последняя синхронизация", formatSupportTimestamp(device.lastSuccessfulSyncAt)});
-    if (device.remoteUnattendedEnabled)
-        cells.push_back({"Доступ ко всему экрану",
-                         device.remoteUnattendedReady ? "разрешён и готов" : "разрешён, требуется обновление NURV"});
+    if (device.remoteUnattendedEnabled) cells.push_back({"Доступ ко всему экрану", unattendedAccessStateText(device)});
     return cells;
 }
 

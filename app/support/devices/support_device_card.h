@@ -36,6 +36,8 @@ bool remoteConnectWaitsForUpdate(const SupportDevice& device);
 // Windows computers only.
 bool offersUnattendedAccess(const SupportDevice& device);
 std::string unattendedAccessLabel(const SupportDevice& device);
+// The whole-screen access cell of a device whose unattended access is on.
+std::string unattendedAccessStateText(const SupportDevice& device);
 
 // The command words in the order of their buttons, with the labels.
 struct SupportCommandEntry {

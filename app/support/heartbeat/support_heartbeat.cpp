@@ -134,6 +134,7 @@ QCoro::Task<Json> SupportHeartbeat::buildHeartbeatBody(DeviceSession device) {
     body["cache_counts"] = std::move(counts);
     if (userId) body["current_user_id"] = *userId;
     body["remote_support_protocol_version"] = 2;
+    body["remote_unattended_opted_in"] = shell_.unattendedDesktopOptedIn();
     co_return body;
 }
 

@@ -10,6 +10,7 @@
 #include "rules/support/support_heartbeat_vocabulary.h"
 #include "session/records/device_session.h"
 #include "support/diagnostics/support_diagnostics_probe.h"
+#include "support/host_requests/unattended_desktop_opt_in.h"
 
 #include <QCoroTask>
 
@@ -64,6 +65,10 @@ public:
     virtual Json collectSupportDiagnostics() = 0;
 
     virtual void appendDebugLog(const std::string& line) = 0;
+    // Whether this computer opted in to unattended desktop sessions; the
+    // heartbeat reports it so the devices page can say why such access is
+    // not ready.
+    virtual bool unattendedDesktopOptedIn() const { return unattendedDesktopOptedInForProcess(); }
 };
 
 // POST /api/sync/support-heartbeat with the device headers, one attempt,

@@ -6,6 +6,7 @@
 #include "core/errors/person_error_text.h"
 #include "support/host_requests/remote_support_audit_sessions.h"
 #include "support/host_requests/remote_support_requests.h"
+#include "support/host_requests/unattended_desktop_opt_in.h"
 #include "support/peer/remote_ice_config.h"
 #include "support/remote_session_notifier.h"
 #include "support/remote_signaling_client.h"
@@ -17,6 +18,13 @@
 namespace nurv {
 
 namespace {
+
+// The session's peer outlives no shell: it logs through a weak hold.
+IceServerLog iceServerLogOf(const std::shared_ptr<RemoteSupportHostShell>& shell) {
+    return [weak = std::weak_ptr<RemoteSupportHostShell>(shell)](const std::string& line) {
+        if (const std::shared_ptr<RemoteSupportHostShell> alive = weak.lock()) alive->appendDebugLog(line);
+    };
+}
 
 constexpr auto kAuditRecoveryPause = std::chrono::seconds(30);
 
@@ -121,8 +129,16 @@ QCoro::Task<void> RemoteSupportHost::runPollSteps() {
     bool accept = false;
     if (unattended) {
         // The server may ask; only this computer's own setting lets it in.
-        bool supported = false;
-        if (shell_->unattendedDesktopAllowed()) supported = co_await shell_->probeDesktopCaptureSupport();
+        if (!shell_->unattendedDesktopAllowed()) {
+            shell_->appendDebugLog(std::string("remote support unattended desktop request refused: ") +
+                                   kUnattendedDesktopVariable + " is not set on this computer");
+            co_await decideRemoteSupportRequest(&shell_->api(), false, deviceId, deviceKey,
+                                                remoteUnattendedNotAllowedRequestId(request.id), request.id,
+                                                std::nullopt);
+            notice(kUnattendedDesktopNotAllowedNotice);
+            co_return;
+        }
+        const bool supported = co_await shell_->probeDesktopCaptureSupport();
         if (disposed_) co_return;
         if (!supported) {
             co_await decideRemoteSupportRequest(&shell_->api(), false, deviceId, deviceKey,
@@ -247,9 +263,9 @@ QCoro::Task<void> RemoteSupportHost::startAcceptedSession(RemoteSupportSession s
         RemoteCaptureOperation capture =
             desktop ? platform_.capturePrimaryDesktopStream : platform_.captureAppWindowStream;
         if (!capture) capture = unavailableHostCapture;
-        host =
-            std::make_shared<RemoteHostSession>(session.id, client, expiry, shell_->clock(), std::move(injector),
-                                                std::move(capture), platform_.peerFactory, iceServerProviderOf(client));
+        host = std::make_shared<RemoteHostSession>(session.id, client, expiry, shell_->clock(), std::move(injector),
+                                                   std::move(capture), platform_.peerFactory,
+                                                   iceServerProviderOf(client, iceServerLogOf(shell_)));
         std::weak_ptr<RemoteSupportHost> weakSelf = self;
         std::weak_ptr<RemoteHostSession> weakHost = host;
         listener = host->addListener([weakSelf, weakHost] {

@@ -31,6 +31,8 @@ class RemoteSupportAuditStore;
 
 inline constexpr const char* kFullScreenUnavailableNotice =
     "Полный экран на этом компьютере пока недоступен: NURV предотвратила аварийное закрытие.";
+inline constexpr const char* kUnattendedDesktopNotAllowedNotice =
+    "Суперадминистратор запросил доступ ко всему компьютеру, но на этом компьютере такой доступ не включён.";
 inline constexpr const char* kDesktopInputUnavailable =
     "Не удалось безопасно подключить управление рабочим столом Windows";
 inline constexpr const char* kWindowInputUnavailable = "Не удалось безопасно привязать управление к окну NURV";

@@ -50,6 +50,10 @@ std::string remoteCaptureUnsupportedRequestId(const std::string& sessionId) {
     return "remote-decision-capture-unsupported-" + compactRemoteSessionId(sessionId);
 }
 
+std::string remoteUnattendedNotAllowedRequestId(const std::string& sessionId) {
+    return "remote-decision-unattended-not-allowed-" + compactRemoteSessionId(sessionId);
+}
+
 std::string remoteOrphanRequestId(const std::string& sessionId) {
     return "remote-orphan-" + compactRemoteSessionId(sessionId);
 }

@@ -34,6 +34,9 @@ std::string compactRemoteSessionId(const std::string& sessionId);
 // "remote-decision-yes-<id>" or "remote-decision-no-<id>".
 std::string remoteDecisionRequestId(bool accept, const std::string& sessionId);
 std::string remoteCaptureUnsupportedRequestId(const std::string& sessionId);
+// The refusal of an unattended desktop request on a computer that has not
+// opted in to them.
+std::string remoteUnattendedNotAllowedRequestId(const std::string& sessionId);
 std::string remoteOrphanRequestId(const std::string& sessionId);
 std::string remoteStartFailedRequestId(const std::string& sessionId);
 

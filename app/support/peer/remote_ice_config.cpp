@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t kMaxIceEntries = 8;
 constexpr std::size_t kMaxUrlsPerEntry = 8;
-constexpr std::size_t kMaxConfiguredServers = 2;
 constexpr std::size_t kMaxConfiguredUrls = 4;
 constexpr std::size_t kMaxUrlLength = 2048;
 constexpr std::size_t kMaxUsernameLength = 200;
@@ -124,17 +123,41 @@ Json iceServerMaps(const RemoteIceConfig& config) {
     return maps;
 }
 
-QCoro::Task<Json> fetchRemoteIceServers(std::shared_ptr<RemoteSignalingClient> client) {
-    const Json answer = co_await client->getSessionResource("/ice-config");
-    co_return iceServerMaps(parseRemoteIceConfig(answer));
+Json usableIceServers(const Json& servers, const IceServerLog& log) {
+    if (!servers.is_array()) return servers;
+    Json usable = Json::array();
+    std::vector<std::string> leftOut;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        const std::string position = "remote support ICE server " + std::to_string(i + 1) + " of " +
+                                     std::to_string(servers.size()) + " left out: ";
+        if (usable.size() == kMaxConfiguredIceServers) {
+            leftOut.push_back(position + "the peer connection takes " + std::to_string(kMaxConfiguredIceServers));
+            continue;
+        }
+        try {
+            static_cast<void>(checkedServer(servers[i]));
+            usable.push_back(servers[i]);
+        } catch (const RemoteProtocolError& error) {
+            leftOut.push_back(position + error.what());
+        }
+    }
+    if (usable.empty()) return servers;
+    if (log)
+        for (const std::string& line : leftOut) log(line);
+    return usable;
 }
 
-RemoteIceServerProvider iceServerProviderOf(std::shared_ptr<RemoteSignalingClient> client) {
-    return [client] { return fetchRemoteIceServers(client); };
+QCoro::Task<Json> fetchRemoteIceServers(std::shared_ptr<RemoteSignalingClient> client, IceServerLog log) {
+    const Json answer = co_await client->getSessionResource("/ice-config");
+    co_return usableIceServers(iceServerMaps(parseRemoteIceConfig(answer)), log);
+}
+
+RemoteIceServerProvider iceServerProviderOf(std::shared_ptr<RemoteSignalingClient> client, IceServerLog log) {
+    return [client, log = std::move(log)] { return fetchRemoteIceServers(client, log); };
 }
 
 Json peerConnectionConfigFor(const Json& servers) {
-    if (!servers.is_array() || servers.empty() || servers.size() > kMaxConfiguredServers) {
+    if (!servers.is_array() || servers.empty() || servers.size() > kMaxConfiguredIceServers) {
         throw RemoteProtocolError("invalid callback-provided ICE server count");
     }
     Json checked = Json::array();

@@ -34,11 +34,23 @@ RemoteIceConfig parseRemoteIceConfig(const Json& answer);
 // when not empty.
 Json iceServerMaps(const RemoteIceConfig& config);
 
-// GET on the session's "/ice-config" with the client's role credentials:
-// the server maps.
-QCoro::Task<Json> fetchRemoteIceServers(std::shared_ptr<RemoteSignalingClient> client);
+// A line for the log about the servers a session leaves out.
+using IceServerLog = std::function<void(const std::string& line)>;
 
-RemoteIceServerProvider iceServerProviderOf(std::shared_ptr<RemoteSignalingClient> client);
+// The most servers the peer connection configuration takes.
+inline constexpr std::size_t kMaxConfiguredIceServers = 2;
+
+// The servers a peer connection is given: the first ones that pass the
+// configuration's checks, at most kMaxConfiguredIceServers; each one left
+// out is told to `log` (its position and why, never its credentials). When
+// none passes, the list as it is, so that the configuration says why.
+Json usableIceServers(const Json& servers, const IceServerLog& log);
+
+// GET on the session's "/ice-config" with the client's role credentials:
+// the usable server maps.
+QCoro::Task<Json> fetchRemoteIceServers(std::shared_ptr<RemoteSignalingClient> client, IceServerLog log = {});
+
+RemoteIceServerProvider iceServerProviderOf(std::shared_ptr<RemoteSignalingClient> client, IceServerLog log = {});
 
 // The configuration map of the peer connection (`iceServers`,
 // `iceTransportPolicy`, `bundlePolicy`, `rtcpMuxPolicy`, `sdpSemantics`);

@@ -343,6 +343,17 @@ TEST(HostWindowTest, InstanceLockIsHeldOnceAndCarriesTheShowRequest) {
     EXPECT_EQ(shows, 1);
 }
 
+TEST(HostWindowTest, AShowRequestWithNoHolderListeningWaitsBetweenItsAttempts) {
+    const QString scope = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString lockName = ScopedInstanceName(QString::fromLatin1(kInstanceLockBase), HostEdition::demo, scope);
+    const QString showName = ScopedInstanceName(QString::fromLatin1(kShowExistingWindowBase), HostEdition::demo, scope);
+    std::vector<std::chrono::milliseconds> waits;
+    std::unique_ptr<InstanceLock> second =
+        localInstanceLock(lockName, showName, [&waits](std::chrono::milliseconds time) { waits.push_back(time); });
+    EXPECT_FALSE(second->sendShowRequest());
+    EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>(kShowRequestAttempts - 1, kShowRequestRetryWait));
+}
+
 TEST(HostWindowTest, ChannelReadsTheStoredPreferenceAndRefusesAnUnreadableOne) {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());

@@ -249,6 +249,37 @@ TEST(MainWindowFrame, StatusNoticeShowsANewCounterFor4Seconds) {
     EXPECT_TRUE(notice->showing());
 }
 
+TEST(MainWindowFrame, TheStatusNoticeLeavesTheScreenTabsUncovered) {
+    struct Case {
+        std::size_t group;
+        const char* groupId;
+        const char* section;
+        int width;
+    };
+    for (const Case& c : {Case{0, "grp_rental", "rental", 900}, Case{7, "grp_admin", "points", 1400}}) {
+        SCOPED_TRACE(c.groupId);
+        MainWindowFrameFrameFixture f;
+        ASSERT_EQ(f.model.groups[c.group].groupId, c.groupId);
+        f.model.selectedGroupId = c.groupId;
+        f.model.content = {nullptr, f.model.groups[c.group], c.section, {}};
+        f.model.statusMessage = "Полный экран на этом компьютере пока недоступен";
+        f.model.statusChangeCount = 1;
+        auto frame = f.shown(c.width);
+        f.model.statusChangeCount = 2;
+        frame->setModel(f.model);
+        QApplication::processEvents();
+        TopBarStatusMessage* notice = frame->statusNotice();
+        ASSERT_TRUE(notice->showing());
+        const QRect noticeBox(notice->mapTo(frame.get(), QPoint(0, 0)), notice->size());
+        for (const std::string& key : f.model.groups[c.group].sectionKeys) {
+            auto* tab = frame->findChild<QPushButton*>(QString::fromStdString("nurv3-screen-" + key));
+            ASSERT_NE(tab, nullptr) << key;
+            const QRect tabBox(tab->mapTo(frame.get(), QPoint(0, 0)), tab->size());
+            EXPECT_FALSE(tabBox.intersects(noticeBox)) << key;
+        }
+    }
+}
+
 TEST(MainWindowFrame, Screenshots) {
     testing::SteppedAnimationDriver animations;
     for (const bool dark : {false, true}) {

@@ -176,6 +176,13 @@ TEST_F(RemoteScreenWindowTest, ASuperAdministratorWatchesAndControlsThePointComp
     QTest::mouseClick(part<QPushButton>("remote-support-minimize"), Qt::LeftButton);
     ASSERT_TRUE(settle([this] { return part("remote-support-overlay-minimized") != nullptr; }));
     EXPECT_EQ(text("remote-support-minimized-title"), QStringLiteral("Удалённая поддержка"));
+    // Each line of the bar shows what fits its width, never a clipped text.
+    for (const char* name : {"remote-support-minimized-title", "remote-support-minimized-line"}) {
+        const auto* line = part<QLabel>(name);
+        ASSERT_NE(line, nullptr) << name;
+        EXPECT_FALSE(line->text().isEmpty()) << name;
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width()) << name;
+    }
     EXPECT_EQ(part("remote-support-overlay-minimized")->geometry().bottomRight() + QPoint(13, 13),
               view->rect().bottomRight() + QPoint(1, 1));
     saveShots(QStringLiteral("remote_screen_minimized"));

@@ -49,6 +49,9 @@ TEST(SupportDeviceCardTest, CellsInOrderWithTheConditionalOnes) {
     EXPECT_EQ(more[11].value, "резервная версия подготовлена до 2.0.9");
     EXPECT_EQ(more[12].value, "100 ₽");
     EXPECT_EQ(more.back().value, "разрешён, требуется обновление NURV");
+    // The point computer said it has not opted in: that is the reason.
+    full.diagnostics["remote_unattended_opted_in"] = false;
+    EXPECT_EQ(deviceCardCellTexts(full).back().value, "разрешён, но не включён в настройках самого компьютера");
     full.remoteUnattendedReady = true;
     EXPECT_EQ(deviceCardCellTexts(full).back().value, "разрешён и готов");
 }

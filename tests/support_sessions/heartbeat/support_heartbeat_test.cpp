@@ -41,6 +41,7 @@ std::vector<std::string> heartbeatKeys(const Json& json) {
 class FakeHeartbeatShell final : public SupportHeartbeatShell {
 public:
     bool heartbeatAllowed() override { return allowed; }
+    bool unattendedDesktopOptedIn() const override { return optedIn; }
     bool workspaceBusy() override { return busy; }
     // Copies: the fields stay for the next cycle.
     QCoro::Task<std::optional<DeviceSession>> loadSupportDeviceSession() override {
@@ -80,6 +81,8 @@ public:
     void appendDebugLog(const std::string& line) override { log.push_back(line); }
 
     bool allowed = true;
+
+    bool optedIn = false;
     bool busy = false;
     bool diagnosticsFail = false;
     std::optional<DeviceSession> device = DeviceSession{kDevice, "device-key-secret", "point-1"};
@@ -143,12 +146,26 @@ TEST_F(SupportHeartbeatTest, TheBodyCarriesTheReportInOrderWithItsLimits) {
     EXPECT_EQ(request.header("x-device-key"), "device-key-secret");
     EXPECT_FALSE(request.hasHeader("authorization"));
     const Json body = request.json();
-    EXPECT_EQ(heartbeatKeys(body),
-              (std::vector<std::string>{"app_name", "app_version", "hostname", "platform", "sync_cursor",
-                                        "pending_outbox_count", "failed_outbox_count", "dead_outbox_count",
-                                        "rejected_outbox_count", "pending_photo_count", "cache_counts", "install_id",
-                                        "os_version", "architecture", "current_point_id", "cash_point_id",
-                                        "local_cash_amount", "current_user_id", "remote_support_protocol_version"}));
+    EXPECT_EQ(heartbeatKeys(body), (std::vector<std::string>{"app_name",
+                                                             "app_version",
+                                                             "hostname",
+                                                             "platform",
+                                                             "sync_cursor",
+                                                             "pending_outbox_count",
+                                                             "failed_outbox_count",
+                                                             "dead_outbox_count",
+                                                             "rejected_outbox_count",
+                                                             "pending_photo_count",
+                                                             "cache_counts",
+                                                             "install_id",
+                                                             "os_version",
+                                                             "architecture",
+                                                             "current_point_id",
+                                                             "cash_point_id",
+                                                             "local_cash_amount",
+                                                             "current_user_id",
+                                                             "remote_support_protocol_version",
+                                                             "remote_unattended_opted_in"}));
     // The one version of the build, not a text of its own.
     EXPECT_EQ(body["app_version"], installedAppVersion);
     EXPECT_EQ(body["hostname"], std::string(128, 'h'));
@@ -156,7 +173,10 @@ TEST_F(SupportHeartbeatTest, TheBodyCarriesTheReportInOrderWithItsLimits) {
     EXPECT_EQ(body["cache_counts"], Json::parse(R"({"remote_support_audit_dead_letters":3})"));
     EXPECT_EQ(body["current_user_id"], "user-7");
     EXPECT_EQ(body["remote_support_protocol_version"], 2);
-    EXPECT_EQ(shell.flushes, 1);
+    EXPECT_EQ(body["remote_unattended_opted_in"], false);
+    shell.optedIn = true;
+    EXPECT_FALSE(beat());
+    EXPECT_EQ(server.requests().back().json()["remote_unattended_opted_in"], true);
 }
 
 TEST_F(SupportHeartbeatTest, OnlyListedCommandsWithKnownWordsAndValidIdsRun) {

@@ -269,9 +269,17 @@ TEST_F(RemoteSupportHostTest, AnUnattendedDesktopRequestIsRefusedUnaskedUnlessOp
             ASSERT_TRUE(host->remoteSessionBannerState().value().has_value());
             EXPECT_TRUE(host->remoteSessionBannerState().value()->unattendedDesktop);
         } else {
-            EXPECT_EQ(decisions[0].json(), (Json{{"request_id", "remote-decision-capture-unsupported-" + kFirstCompact},
-                                                 {"decision", "reject"}}));
-            EXPECT_EQ(shell->notices, std::vector<std::string>{kFullScreenUnavailableNotice});
+            // Without the opt-in nobody tried anything: the refusal says so,
+            // not that a crash was prevented.
+            const std::string refusal = c.optedIn ? "remote-decision-capture-unsupported-" + kFirstCompact
+                                                  : "remote-decision-unattended-not-allowed-" + kFirstCompact;
+            EXPECT_EQ(decisions[0].json(), (Json{{"request_id", refusal}, {"decision", "reject"}}));
+            EXPECT_EQ(shell->notices, std::vector<std::string>{c.optedIn ? kFullScreenUnavailableNotice
+                                                                         : kUnattendedDesktopNotAllowedNotice});
+            if (!c.optedIn) {
+                ASSERT_FALSE(shell->log.empty());
+                EXPECT_NE(shell->log.back().find("KARISTO_REMOTE_DESKTOP_UNATTENDED is not set"), std::string::npos);
+            }
             EXPECT_EQ(host->currentHostSession(), nullptr);
         }
     }

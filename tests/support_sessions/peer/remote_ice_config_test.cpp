@@ -100,7 +100,52 @@ TEST(RemoteIceConfigTest, OnlyTheFirstEightEntriesAreRead) {
     EXPECT_EQ(parseRemoteIceConfig(Json{{"ice_servers", entries}}).servers.size(), 8u);
 }
 
+TEST(RemoteIceConfigTest, TheFirstUsableServersUpToTheLimitAreTakenAndTheRestLogged) {
+    const Json a = server({"stun:a.test"});
+    const Json b = Json{{"urls", {"turn:b.test"}}, {"username", "u"}, {"credential", "secret-b"}};
+    const Json c = server({"stun:c.test"});
+    const Json lonelyName = Json{{"urls", {"turn:d.test"}}, {"username", "u"}};
+    const Json fiveUrls = server({"stun:1.test", "stun:2.test", "stun:3.test", "stun:4.test", "stun:5.test"});
+    struct Case {
+        std::string name;
+        Json servers;
+        Json taken;
+        std::vector<std::string> logged;
+    };
+    const std::string prefix = "remote support ICE server ";
+    const std::vector<Case> cases = {
+        {"two", Json::array({a, b}), Json::array({a, b}), {}},
+        {"three",
+         Json::array({a, b, c}),
+         Json::array({a, b}),
+         {prefix + "3 of 3 left out: the peer connection takes 2"}},
+        {"an unusable one is skipped",
+         Json::array({lonelyName, a, fiveUrls, c}),
+         Json::array({a, c}),
+         {prefix + "1 of 4 left out: ICE username and credential must be present together",
+          prefix + "3 of 4 left out: invalid ICE server URL count"}},
+        {"none usable: as it is", Json::array({lonelyName}), Json::array({lonelyName}), {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> logged;
+        const Json taken = usableIceServers(c.servers, [&logged](const std::string& line) { logged.push_back(line); });
+        EXPECT_EQ(taken, c.taken) << c.name;
+        EXPECT_EQ(logged, c.logged) << c.name;
+        for (const std::string& line : logged) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    }
+}
+
 using RemoteIceFetchTest = RemoteSupportFixture;
+
+TEST_F(RemoteIceFetchTest, AnAnswerWithMoreServersThanThePeerTakesStillConfiguresIt) {
+    const std::string devicePath = "/api/sync/remote-support/sessions/" + kTestSessionId + "/ice-config";
+    const Json answer = Json{{"ice_servers",
+                              {testing::server({"stun:a.test"}), testing::server({"stun:b.test"}),
+                               Json{{"urls", {"turn:c.test"}}, {"username", "u"}, {"credential", "c"}}}}};
+    server.route("GET", devicePath, FakeResponse::json(200, answer));
+    const Json config = runTask(buildPeerConnectionConfig(iceServerProviderOf(deviceClient())));
+    EXPECT_EQ(config.at("iceServers"), Json::parse(R"([{"urls":["stun:a.test"]},{"urls":["stun:b.test"]}])"));
+}
 
 QCoro::Task<std::string> noRenewal() { co_return std::string(); }
 

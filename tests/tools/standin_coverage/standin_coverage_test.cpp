@@ -110,6 +110,21 @@ std::map<std::string, std::string> applicationServerPaths(const std::vector<Sour
     return paths;
 }
 
+// The server paths the application builds around one value: a literal
+// "/api/.../" + the value + a literal tail, as "/api/.../{}" + the tail (cut
+// before a query).
+std::map<std::string, std::string> applicationBuiltServerPaths(const std::vector<SourceFile>& files) {
+    static const QRegularExpression built(QStringLiteral(R"re("(/api/[^"\s]*/)"\s*\+[^;"]*?\+\s*"(/[^"\s?]*))re"));
+    std::map<std::string, std::string> paths;
+    for (const SourceFile& file : files) {
+        for (auto it = built.globalMatch(file.text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            paths.emplace(m.captured(1).toStdString() + "{}" + m.captured(2).toStdString(), file.path);
+        }
+    }
+    return paths;
+}
+
 class StandinCoverageTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -168,9 +183,14 @@ TEST_F(StandinCoverageTest, EveryServedKindReachesItsHandler) {
 }
 
 TEST_F(StandinCoverageTest, EveryServerPathTheApplicationCallsIsServed) {
-    const std::map<std::string, std::string> paths = applicationServerPaths(sources);
+    // Fixed paths (cut where the caller builds on) and paths built around one
+    // value, which must be served with their tails.
+    std::map<std::string, std::string> paths = applicationServerPaths(sources);
     ASSERT_GE(paths.size(), 40u);
     EXPECT_TRUE(paths.contains("/api/cash/drawer/"));
+    const std::map<std::string, std::string> built = applicationBuiltServerPaths(sources);
+    ASSERT_TRUE(built.contains("/api/support/devices/{}/remote-sessions"));
+    paths.insert(built.begin(), built.end());
     standin::StandinState state = emptyState();
     std::vector<std::string> served;
     for (const std::string& route : standin::standinServedPaths(state, tempPath("requests.log"), Clock::system())) {

@@ -9,6 +9,7 @@
 
 #include "core/database/main_database.h"
 #include "core/net/api_client.h"
+#include "support/controller/remote_controller_opening.h"
 #include "support/devices/support_devices.h"
 #include "support/heartbeat/support_heartbeat.h"
 #include "support/host_requests/remote_support_requests.h"
@@ -163,6 +164,12 @@ TEST_F(StandinRemoteSupportTest, TheDevicesListIsComposedFromTheHeartbeatAndTheP
     seen = listed();
     EXPECT_TRUE(seen.remoteUnattendedEnabled);
     EXPECT_TRUE(seen.remoteUnattendedReady);
+    // A computer that reports it has not opted in is not ready, and says so.
+    runTask(postSupportHeartbeat(
+        api.get(), Json{{"remote_support_protocol_version", 2}, {"remote_unattended_opted_in", false}}, device, key));
+    seen = listed();
+    EXPECT_FALSE(seen.remoteUnattendedReady);
+    EXPECT_EQ(seen.diagnostics["remote_unattended_opted_in"], false);
 
     // Without heartbeats for a while the computer is offline; its access
     // stays as set.
@@ -212,6 +219,53 @@ TEST_F(StandinRemoteSupportTest, APendingRequestIsPolledAndOnlyAnEmployeeAllowsA
         EXPECT_EQ(error.status(), 409);
     }
     EXPECT_EQ(runTask(fetchRemoteSupportRequests(api.get(), device, key)).activeSession->id, pending);
+}
+
+TEST_F(StandinRemoteSupportTest, ASuperAdministratorCreatesAPendingSessionThePointComputerSees) {
+    state->section("remote_support")["sessions"][kStandinSession]["status"] = "ended";
+    const RemoteSupportSession created =
+        runTask(createControllerRemoteSession(*api, superToken, device, "remote-create-1", 900));
+    EXPECT_EQ(created.status, "pending");
+    EXPECT_EQ(created.deviceId, device);
+    EXPECT_EQ(created.accessMode, "interactive");
+    EXPECT_EQ(created.captureScope, "application");
+    EXPECT_EQ(created.activeTtlSeconds, 900);
+    EXPECT_FALSE(created.controllerName.empty());
+    // The same request id is the same session; another one waits its turn.
+    EXPECT_EQ(runTask(createControllerRemoteSession(*api, superToken, device, "remote-create-1", 900)).id, created.id);
+    try {
+        runTask(createControllerRemoteSession(*api, superToken, device, "remote-create-2", 900));
+        FAIL();
+    } catch (const ApiHttpError& error) {
+        EXPECT_EQ(error.status(), 409);
+    }
+    try {
+        runTask(createControllerRemoteSession(*api, cashierToken, device, "remote-create-3", 900));
+        FAIL();
+    } catch (const ApiHttpError& error) {
+        EXPECT_EQ(error.status(), 403);
+    }
+
+    const RemoteSupportPollResult polled = runTask(fetchRemoteSupportRequests(api.get(), device, key));
+    ASSERT_EQ(polled.pendingRequests.size(), 1u);
+    EXPECT_EQ(polled.pendingRequests[0].id, created.id);
+    const RemoteSupportSession accepted = runTask(
+        decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-x", created.id, cashierToken));
+    EXPECT_EQ(accepted.activeExpiresAt, clock.now().toUtc() + std::chrono::seconds(900));
+    runTask(RemoteSignalingClient::forController(*api, clock, created.id, {superToken, {}})
+                ->endSession(created.id, "consent_revoked", "request-end-x"));
+
+    // With the device's policy on, the next session is for the whole desktop.
+    RemoteSupportAdminCalls calls(
+        *api, [token = superToken] { return givenToken(token); }, clock);
+    runTask(calls.setDeviceRemoteAccessPolicy(device, true));
+    const RemoteSupportSession desktop =
+        runTask(createControllerRemoteSession(*api, superToken, device, "remote-create-4", 900));
+    EXPECT_TRUE(isUnattendedDesktopRequest(desktop));
+    EXPECT_EQ(runTask(decideRemoteSupportRequest(api.get(), true, device, key, "remote-decision-yes-y", desktop.id,
+                                                 std::nullopt))
+                  .status,
+              "active");
 }
 
 }  // namespace

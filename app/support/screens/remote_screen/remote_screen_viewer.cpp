@@ -5,6 +5,7 @@
 #include "support/screens/remote_screen/remote_screen_key_handler.h"
 #include "support/screens/remote_screen/remote_video_surface.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/controls/elided_text.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFrame>
@@ -147,23 +148,28 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
     minimizedRow->setSpacing(4);
     auto* lines = new QVBoxLayout();
     lines->setSpacing(0);
-    barTitle_ = label(QStringLiteral("remote-support-minimized-title"), bar_, false);
-    barTitle_->setText(QStringLiteral("Удалённая поддержка"));
-    // Smaller type, so that the bar's lines and both buttons fit 440 px.
+    // Smaller type, so that the bar's lines and both buttons fit 440 px; the
+    // lines give way to the buttons and cut themselves with an ellipsis
+    // (the whole text in their tooltip) rather than being clipped.
     QFont barTitleFont = barFont;
     barTitleFont.setPixelSize(12);
+    barTitle_ = new ElidedLabel(QString(), bar_);
+    barTitle_->setObjectName(QStringLiteral("remote-support-minimized-title"));
+    barTitle_->setTextFormat(Qt::PlainText);
     barTitle_->setFont(barTitleFont);
-    barLine_ = label(QStringLiteral("remote-support-minimized-line"), bar_, false);
-    // The lines give way to the buttons.
-    for (QLabel* line : {barTitle_, barLine_}) {
-        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        lines->addWidget(line);
-    }
+    barTitle_->setFullText(QStringLiteral("Удалённая поддержка"));
+    barLine_ = new ElidedLabel(QString(), bar_);
+    barLine_->setObjectName(QStringLiteral("remote-support-minimized-line"));
+    barLine_->setTextFormat(Qt::PlainText);
+    for (QLabel* line : {static_cast<QLabel*>(barTitle_), static_cast<QLabel*>(barLine_)}) lines->addWidget(line);
     minimizedRow->addLayout(lines, 1);
     restore_ = makeAppButton(QStringLiteral("Восстановить удалённый экран"), QStringLiteral("remote-support-restore"),
                              AppButtonLook::outlined, bar_);
+    // A glyph with the whole text as its tooltip and name: the bar's two
+    // lines keep the room to be read in full.
     restore_->setToolTip(restore_->text());
-    restore_->setText(QStringLiteral("Восстановить"));
+    restore_->setAccessibleName(restore_->text());
+    restore_->setText(QStringLiteral("⤢"));
     barClose_ = makeAppButton(QStringLiteral("Завершить и закрыть"), QStringLiteral("remote-support-close"),
                               AppButtonLook::danger, bar_);
     QFont barLineFont = barLine_->font();
@@ -253,8 +259,7 @@ void RemoteScreenViewer::refresh() {
     note_->setText(body.note ? qt(*body.note) : QString());
     activeText_->setText(qt(remoteScreenActiveBarText(facts)));
     notice_->setText(qt(remoteScreenNoticeLine(facts)));
-    barLine_->setText(qt(remoteScreenMinimizedLine(facts)));
-    barLine_->setToolTip(barLine_->text());
+    barLine_->setFullText(qt(remoteScreenMinimizedLine(facts)));
     for (QPushButton* button : {minimize_, fullscreen_, close_, end_, restore_, barClose_}) button->setEnabled(enabled);
     video_->update();
 }
@@ -271,6 +276,8 @@ void RemoteScreenViewer::applyColours() {
         button->setStyleSheet(
             button->styleSheet() +
             QStringLiteral(" QPushButton { padding: 3px 7px; font-size: 11px; min-width: 0; min-height: 28px; }"));
+    restore_->setStyleSheet(restore_->styleSheet() +
+                            QStringLiteral(" QPushButton { padding: 0; font-size: 15px; min-width: 30px; }"));
     const AppColors& c = currentAppColors();
     // The bar is red in both modes, its texts white.
     const QColor red = lightAppColors().danger;

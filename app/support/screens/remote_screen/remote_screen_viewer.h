@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace nurv {
 
+class ElidedLabel;
 class RemoteScreenKeyHandler;
 class RemoteScreenViewerState;
 class RemoteVideoSurface;
@@ -65,8 +66,8 @@ private:
     RemoteVideoSurface* video_ = nullptr;
     QLabel* notice_ = nullptr;
     QWidget* bar_ = nullptr;
-    QLabel* barTitle_ = nullptr;
-    QLabel* barLine_ = nullptr;
+    ElidedLabel* barTitle_ = nullptr;
+    ElidedLabel* barLine_ = nullptr;
     QPushButton* restore_ = nullptr;
     QPushButton* barClose_ = nullptr;
     int darkListener_ = 0;

@@ -1,10 +1,11 @@
 """An independent controller for the point computer's session: another WebRTC
 implementation offers the control channel and a receive-only video, sends
-one control message once the channel opens and reports the first video
-frame. Signals travel as JSON lines: the host's on stdin, ours on stdout.
+one control message once the channel opens and reports the video once it
+has received FRAMES frames (1 unless given): their count and the last one's
+size. Signals travel as JSON lines: the host's on stdin, ours on stdout.
 Only 127.0.0.1 is gathered, so nothing leaves the machine.
 
-Usage: independent_controller.py CONTROL_MESSAGE
+Usage: independent_controller.py CONTROL_MESSAGE [FRAMES]
 """
 
 import asyncio
@@ -25,7 +26,7 @@ def emit(kind, payload):
     sys.stdout.flush()
 
 
-async def main(message):
+async def main(message, frames):
     peer = RTCPeerConnection(RTCConfiguration(iceServers=[]))
     channel = peer.createDataChannel("karisto-control-v1", ordered=True, protocol="karisto-control-v1")
     peer.addTransceiver("video", direction="recvonly")
@@ -36,11 +37,12 @@ async def main(message):
 
     @peer.on("track")
     def on_track(track):
-        async def first_frame():
-            frame = await track.recv()
-            emit("video", {"width": frame.width, "height": frame.height})
+        async def receive_frames():
+            for _ in range(frames):
+                frame = await track.recv()
+            emit("video", {"width": frame.width, "height": frame.height, "frames": frames})
 
-        asyncio.ensure_future(first_frame())
+        asyncio.ensure_future(receive_frames())
 
     offer = await peer.createOffer()
     await peer.setLocalDescription(offer)
@@ -68,4 +70,4 @@ async def main(message):
 
 
 if __name__ == "__main__":
-    asyncio.run(main(sys.argv[1]))
+    asyncio.run(main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 1))

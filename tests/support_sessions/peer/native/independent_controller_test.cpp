@@ -4,7 +4,7 @@
 // injector and the captured video reaches it. Everything stays on
 // 127.0.0.1.
 
-#include "core/base/enum_text.h"
+#include "child_process_operations.h"
 #include "paced_clock.h"
 #include "remote_support_fixture.h"
 #include "webrtc/native_webrtc_stack.h"
@@ -15,51 +15,6 @@ namespace nurv::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The signals of one session carried to and from the child process.
-class ChildProcessOperations final : public RemoteSessionOperations {
-public:
-    explicit ChildProcessOperations(QProcess& child) : child_(child) {}
-
-    QCoro::Task<void> sendSignal(RemoteSignal signal) override {
-        const Json line = Json{{"kind", remoteSignalKindWord(signal.kind)}, {"payload", signal.payload}};
-        child_.write(QByteArray::fromStdString(line.dump() + "\n"));
-        co_return;
-    }
-    QCoro::Task<SignalPollResult> pollSignals(std::string sessionId, std::int64_t afterSequence) override {
-        readChild(sessionId);
-        SignalPollResult result;
-        result.status = RemoteServerSessionStatus::active;
-        for (const ReceivedRemoteSignal& signal : received_) {
-            if (signal.sequence > afterSequence) result.received.push_back(signal);
-        }
-        co_return result;
-    }
-    QCoro::Task<void> endSession(std::string, std::string, std::string) override { co_return; }
-    QCoro::Task<void> recordAction(RemoteActionRecord) override { co_return; }
-
-    // The first frame the child reported: {"width", "height"}.
-    std::optional<Json> videoReport;
-
-private:
-    void readChild(const std::string& sessionId) {
-        while (child_.canReadLine()) {
-            const Json line = Json::parse(child_.readLine().toStdString());
-            const std::string kind = line.at("kind").get<std::string>();
-            if (kind == "video") {
-                videoReport = line.at("payload");
-                continue;
-            }
-            const std::int64_t sequence = static_cast<std::int64_t>(received_.size()) + 1;
-            received_.push_back(ReceivedRemoteSignal{
-                sessionId, sequence, "child-" + std::to_string(sequence), RemoteSignalSender::controller,
-                *parseEnumValueName<RemoteSignalKind>(kind), line.at("payload"), std::nullopt});
-        }
-    }
-
-    QProcess& child_;
-    std::vector<ReceivedRemoteSignal> received_;
-};
 
 TEST(IndependentControllerTest, AnotherWebRtcPeerControlsThePointComputerAndSeesItsVideo) {
     const RemoteInputCommand click = RemotePointerInput(RemotePointerAction::move, NormalizedPoint(0.25, 0.75));
@@ -92,7 +47,7 @@ TEST(IndependentControllerTest, AnotherWebRtcPeerControlsThePointComputerAndSees
     ASSERT_TRUE(controlled) << host->statusText() << " / " << host->detailText().value_or("") << " / "
                             << child.readAllStandardError().toStdString();
     EXPECT_EQ(injector->injected.front(), click);
-    EXPECT_EQ(*ops->videoReport, (Json{{"width", 64}, {"height", 48}}));
+    EXPECT_EQ(*ops->videoReport, (Json{{"width", 64}, {"height", 48}, {"frames", 1}}));
 
     // The employee ends it: the hangup reaches the child, which closes.
     StartedTask<void> ending(host->endHostSessionByUser(RemoteSessionEndReason::consentRevoked));
