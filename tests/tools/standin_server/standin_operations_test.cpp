@@ -164,14 +164,14 @@ TEST_F(StandinOperationsTest, AShiftClosesAndOpensAgainOnTheCountedCashAndTheDra
     EXPECT_EQ(opened.at("open_shift_id"), shift);
     EXPECT_EQ(opened.at("state").at("point_id"), point);
     EXPECT_EQ(opened.at("drawer_hash").get<std::string>().size(), 64u);
-    // 5000 at the opening, 600 taken in cash, 350 spent; the card payment
-    // stays out of the drawer.
-    EXPECT_DOUBLE_EQ(opened.at("current_amount").get<double>(), 5250);
+    // 5000 at the opening, 2 900 taken in cash today (rentals and a repair's
+    // prepayment), 350 spent; card payments and yesterday's cash stay out.
+    EXPECT_DOUBLE_EQ(opened.at("current_amount").get<double>(), 7550);
 
     const Json closed = submit("cash_shift_close", {{"shift_id", shift}, {"observed_actual_amount", 5200}});
     ASSERT_EQ(closed.at("outcome"), "applied") << closed.dump();
     EXPECT_EQ(payloadOf("cash_shifts", shift).at("status"), "closed");
-    EXPECT_EQ(payloadOf("cash_shifts", shift).at("cash_expected"), 5250);
+    EXPECT_EQ(payloadOf("cash_shifts", shift).at("cash_expected"), 7550);
     const Json after = standin::cashDrawerAnswer(*state, point);
     EXPECT_TRUE(after.at("open_shift_id").is_null());
     EXPECT_DOUBLE_EQ(after.at("current_amount").get<double>(), 5200);
@@ -315,8 +315,7 @@ TEST_F(StandinOperationsTest, StockIsReceivedWrittenOffAndCountedOrRefusedUnchan
                {{"reason", "Брак"},
                 {"lines", Json::array({{{"part_id", tube}, {"quantity", 1}}, {{"part_id", chain}, {"quantity", 7}}})}});
     EXPECT_EQ(codeOf(shortStock), "insufficient_stock") << shortStock.dump();
-    EXPECT_EQ(payloadOf("parts", tube).at("quantity"), 10);
-    EXPECT_FALSE(payloadOf("parts", tube).contains("qty"));
+    EXPECT_EQ(payloadOf("parts", tube).at("qty"), 10);
 
     const Json stale = submit(
         "stock_correction",
@@ -392,7 +391,7 @@ TEST_F(StandinOperationsTest, AShopSaleTakesItsGoodsOffTheStockAndItsMoneyIntoTh
           Json::array({{{"id", "cash-shop"}, {"type", "income"}, {"amount", 2400}, {"payment_method", "cash"}}})},
          {"inventory_sale", {{"bike_id", bike}}}});
     ASSERT_EQ(sold.at("outcome"), "applied") << sold.dump();
-    EXPECT_EQ(payloadOf("parts", part).at("quantity"), 2.0);
+    EXPECT_EQ(payloadOf("parts", part).at("qty"), 2);
     EXPECT_EQ(payloadOf("bikes", bike).at("status"), "sold");
     EXPECT_DOUBLE_EQ(drawer(), before + 2400);
     const Json refused = submit(
@@ -400,7 +399,7 @@ TEST_F(StandinOperationsTest, AShopSaleTakesItsGoodsOffTheStockAndItsMoneyIntoTh
                       {"stock_lines", Json::array({{{"part_id", part}, {"quantity", 3}, {"bonus_eligible", false}}})},
                       {"cash_entries", Json::array({{{"id", "cash-shop-2"}, {"type", "income"}, {"amount", 3600}}})}});
     EXPECT_EQ(codeOf(refused), "insufficient_stock");
-    EXPECT_EQ(payloadOf("parts", part).at("quantity"), 2.0);
+    EXPECT_EQ(payloadOf("parts", part).at("qty"), 2);
     EXPECT_DOUBLE_EQ(drawer(), before + 2400);
 }
 

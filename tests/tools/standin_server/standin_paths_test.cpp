@@ -84,7 +84,7 @@ TEST_F(StandinPathsTest, TheDrawerOfAPointNamesItsOpenShiftAndItsCash) {
     EXPECT_EQ(drawer.body.at("state").at("point_id"), point);
     EXPECT_EQ(drawer.body.at("state").at("initialized"), true);
     EXPECT_EQ(drawer.body.at("open_shift_id"), seedId(SeedKind::shift, 1));
-    EXPECT_DOUBLE_EQ(drawer.body.at("current_amount").get<double>(), 5250);
+    EXPECT_DOUBLE_EQ(drawer.body.at("current_amount").get<double>(), 7550);
     EXPECT_EQ(call("GET", "/api/cash/drawer/" + seedId(SeedKind::point, 9), std::nullopt, headers).status, 404);
     EXPECT_EQ(call("GET", "/api/cash/drawer/" + point).status, 401);
 }

@@ -85,15 +85,15 @@ TEST_F(StandinStateTest, TheSeedPlaysAnOrganisationWhoseRentalsRunNow) {
     ASSERT_EQ(bookings.size(), 1u);
     EXPECT_GT(at(bookings[0].payload, "start_time"), now);
     EXPECT_EQ(bookings[0].payload.at("source"), "website");
-    // Yesterday's shift closed, today's open at the first point with its
-    // drawer: the opening cash and today's cash rows.
+    // The two days before closed, today's shift open at the first point with
+    // its drawer: the opening cash and today's cash rows.
     const std::vector<StoredEntity> shifts = all("cash_shifts");
-    ASSERT_EQ(shifts.size(), 2u);
+    ASSERT_EQ(shifts.size(), 3u);
     EXPECT_EQ(shifts[0].payload.at("status"), "open");
     EXPECT_EQ(shifts[0].payload.at("point_id"), seed.at("primary_point_id"));
     EXPECT_EQ(shifts[0].payload.at("opening_cash_amount"), 5000);
     EXPECT_EQ(shifts[1].payload.at("status"), "closed");
-    EXPECT_EQ(all("cash_operations").size(), 3u);
+    EXPECT_EQ(all("cash_operations").size(), 11u);
     // Repairs in every status.
     std::set<std::string> repairStatuses;
     for (const StoredEntity& r : all("repairs")) repairStatuses.insert(r.payload.at("status").get<std::string>());
