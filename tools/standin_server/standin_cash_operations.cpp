@@ -234,13 +234,12 @@ Json shopSale(OperationRun& run) {
         const std::string partId = operationText(line, "part_id");
         const StoredEntity part = requireLiveEntity(run.state, "parts", partId, "operational_record_not_found",
                                                     "Товар не найден на сервере.");
-        const char* key = part.payload.contains("qty") ? "qty" : "quantity";
-        const double stock = operationAmount(part.payload, key);
+        const double stock = partStock(part.payload);
         const double quantity = operationAmount(line, "quantity");
         if (stock + 0.0001 < quantity) throw StandinRefusal("insufficient_stock", "Недостаточно товара на остатке.");
-        mergeEntity(
-            run, "parts", partId,
-            Json{{key, stock - quantity}, {"stock_revision", operationAmount(part.payload, "stock_revision") + 1}});
+        Json patch = partStockPatch(part.payload, stock - quantity);
+        patch["stock_revision"] = static_cast<std::int64_t>(operationAmount(part.payload, "stock_revision")) + 1;
+        mergeEntity(run, "parts", partId, patch);
     }
     const std::string bikeId = operationText(operationMember(run.payload, "inventory_sale", Json::object()), "bike_id");
     if (!bikeId.empty()) setBikeStatus(run, bikeId, "sold");

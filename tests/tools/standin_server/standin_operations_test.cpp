@@ -9,6 +9,8 @@
 
 #include "core/base/text.h"
 
+#include <functional>
+
 namespace nurv::testing {
 namespace {
 
@@ -401,6 +403,82 @@ TEST_F(StandinOperationsTest, AShopSaleTakesItsGoodsOffTheStockAndItsMoneyIntoTh
     EXPECT_EQ(codeOf(refused), "insufficient_stock");
     EXPECT_EQ(payloadOf("parts", part).at("qty"), 2);
     EXPECT_DOUBLE_EQ(drawer(), before + 2400);
+}
+
+// A part's stock is its qty, else its quantity, for every writer: each
+// writes the count back under the member the row keeps, never beside it.
+TEST_F(StandinOperationsTest, EveryStockWriterKeepsThePartsOwnStockMember) {
+    const std::string other = seedId(SeedKind::point, 2);
+    struct Case {
+        const char* name;
+        const char* kind;
+        double expected;
+        std::function<Json(const std::string& part)> payload;
+    };
+    const std::vector<Case> cases = {
+        {"receipt", "stock_receipt", 7,
+         [](const std::string& part) {
+             return Json{{"reason", "Поступление"}, {"lines", Json::array({{{"part_id", part}, {"quantity", 2}}})}};
+         }},
+        {"write-off", "stock_writeoff", 3,
+         [](const std::string& part) {
+             return Json{{"reason", "Брак"}, {"lines", Json::array({{{"part_id", part}, {"quantity", 2}}})}};
+         }},
+        {"count", "stock_correction", 1,
+         [](const std::string& part) {
+             return Json{{"reason", "Пересчёт"},
+                         {"lines",
+                          Json::array({{{"part_id", part}, {"counted_quantity", 1}, {"expected_stock_revision", 0}}})}};
+         }},
+        {"shop sale", "shop_sale", 4,
+         [this](const std::string& part) {
+             return Json{{"shift_id", shift},
+                         {"stock_lines", Json::array({{{"part_id", part}, {"quantity", 1}}})},
+                         {"cash_entries", Json::array()}};
+         }},
+        {"repair issue", "repair_issue", 2,
+         [this](const std::string& part) {
+             state->writeEntity("repairs", part + "-repair",
+                                Json{{"point_id", point}, {"status", "ready"}, {"total_amount", 0}}, "upsert",
+                                standinNow());
+             return Json{{"shift_id", shift},
+                         {"repair_id", part + "-repair"},
+                         {"expected_revision", 1},
+                         {"payment_status", "paid"},
+                         {"part_lines", Json::array({{{"line_id", "no-line"}, {"part_id", part}, {"qty", 3}}})},
+                         {"cash_entries", Json::array()}};
+         }},
+        {"transfer", "stock_transfer", 1,
+         [&other](const std::string& part) {
+             return Json{{"target_point_id", other},
+                         {"reason", "Пополнение точки"},
+                         {"lines", Json::array({{{"source_part_id", part},
+                                                 {"destination_part_id", part + "-there"},
+                                                 {"destination_is_new", true},
+                                                 {"quantity", 4},
+                                                 {"expected_source_stock_revision", 0}}})}};
+         }},
+    };
+    for (const char* member : {"qty", "quantity"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " of a part kept in " + member);
+            const std::string part = std::string("part-") + c.kind + "-" + member;
+            state->writeEntity("parts", part,
+                               Json{{"name", "Камера 26\""}, {"point_id", point}, {member, 5}, {"price", 350}},
+                               "upsert", standinNow());
+            const Json result = submit(c.kind, c.payload(part), kAdministrator);
+            ASSERT_EQ(result.at("outcome"), "applied") << result.dump();
+            const std::string other = std::string(member) == "qty" ? "quantity" : "qty";
+            const Json stored = payloadOf("parts", part);
+            EXPECT_EQ(stored.at(member), c.expected) << stored.dump();
+            EXPECT_FALSE(stored.contains(other)) << stored.dump();
+            if (std::string(c.kind) == "stock_transfer") {
+                const Json made = payloadOf("parts", part + "-there");
+                EXPECT_EQ(made.at(member), 4) << made.dump();
+                EXPECT_FALSE(made.contains(other)) << made.dump();
+            }
+        }
+    }
 }
 
 TEST_F(StandinOperationsTest, AClientIsCreatedOnceAndFoundAgainByPhone) {
