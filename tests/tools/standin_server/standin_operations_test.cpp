@@ -8,6 +8,7 @@
 #include "standin_seeded_state.h"
 
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
 
 #include <functional>
 
@@ -479,6 +480,106 @@ TEST_F(StandinOperationsTest, EveryStockWriterKeepsThePartsOwnStockMember) {
             }
         }
     }
+}
+
+// A sale changed and then cancelled by an administrator: the goods the sale
+// no longer holds go back on the stock, the money difference is a row under
+// the id the desk derives, and the cancellation gives back the bike and the
+// client's bonuses; a sale cancelled once is not corrected again.
+TEST_F(StandinOperationsTest, ASaleCorrectionAndCancellationMoveGoodsBikeAndBonusesBack) {
+    const std::string part = seedId(SeedKind::part, 2);  // 10 tubes
+    const std::string bike = seedId(SeedKind::bike, 2);
+    const std::string client = seedId(SeedKind::client, 1);
+    state->writeEntity("clients", client, Json{{"full_name", "Иванов Пётр Сергеевич"}, {"bonus_balance", 300}},
+                       "upsert", standinNow());
+    const std::string sale = "5eed00ee-0000-4000-8000-000000000001";
+    Json saleCommand = command("sale", "shop_sale",
+                               {{"point_id", point},
+                                {"shift_id", shift},
+                                {"occurred_at", "2026-12-17T10:30:00Z"},
+                                {"client_id", client},
+                                {"total_amount", 5700},
+                                {"bonus_amount", 300},
+                                {"stock_lines", Json::array({{{"part_id", part}, {"quantity", 3}}})},
+                                {"inventory_sale", {{"bike_id", bike}}},
+                                {"cash_entries", Json::array({{{"id", "cash-sale"},
+                                                               {"type", "income"},
+                                                               {"amount", 5400},
+                                                               {"payment_method", "cash"},
+                                                               {"entity_id", sale}},
+                                                              {{"id", "bonus-sale"},
+                                                               {"type", "income"},
+                                                               {"amount", 300},
+                                                               {"payment_method", "bonus"},
+                                                               {"entity_id", sale}}})}});
+    saleCommand["operation_id"] = sale;
+    saleCommand["payload"]["id"] = sale;
+    saleCommand["payload_hash"] = canonicalJsonSha256(saleCommand["payload"]);
+    const Json sold = standin::applySubmittedCommands(*state, {{"commands", {saleCommand}}}, kCashier, standinNow());
+    ASSERT_EQ(sold.at("results").at(0).at("outcome"), "applied") << sold.dump();
+    ASSERT_EQ(payloadOf("parts", part).at("qty"), 7);
+    ASSERT_EQ(payloadOf("clients", client).at("bonus_balance"), 0);
+    const double drawerAfterSale = drawer();
+
+    const auto correction = [&](const std::string& id, Json payload) {
+        payload["sale_id"] = sale;
+        payload["target_employee_id"] = kCashier.employeeId;
+        payload["audit_reason"] = "Ошибка кассира";
+        Json c = command(id, "shop_sale_correction", payload);
+        c["operation_id"] = id;
+        c["payload"]["id"] = id;
+        c["payload"]["point_id"] = point;
+        c["payload"]["occurred_at"] = "2026-12-17T11:00:00Z";
+        c["payload_hash"] = canonicalJsonSha256(c["payload"]);
+        return standin::applySubmittedCommands(*state, {{"commands", {c}}}, kAdministrator, standinNow())
+            .at("results")
+            .at(0);
+    };
+    // One tube less: it goes back, 350 refunded in cash.
+    const std::string update = "0c0c0c0c-0000-4000-8000-00000000000a";
+    const Json updated =
+        correction(update, {{"action", "update"},
+                            {"expected_revision", 1},
+                            {"total_amount", 5350},
+                            {"target_stock_lines", Json::array({{{"part_id", part}, {"quantity", 2}}})},
+                            {"settlement_direction", "refund"},
+                            {"settlement_method", "cash"},
+                            {"settlement_amount", 350}});
+    ASSERT_EQ(updated.at("outcome"), "applied") << updated.dump();
+    EXPECT_EQ(payloadOf("parts", part).at("qty"), 8);
+    const std::string refundRow = deriveNameBasedUuid(update, "shop-sale-correction-v2:refund:cash");
+    EXPECT_EQ(payloadOf("cash_operations", refundRow).at("type"), "expense");
+    EXPECT_EQ(payloadOf("cash_operations", refundRow).at("entity_type"), "shop_sale_correction_refund");
+    EXPECT_DOUBLE_EQ(drawer(), drawerAfterSale - 350);
+    EXPECT_EQ(payloadOf("bikes", bike).at("status"), "sold");
+
+    // A correction against the sale's first revision is stale now.
+    const Json stale = correction("0c0c0c0c-0000-4000-8000-00000000000b", {{"action", "cancel"},
+                                                                           {"expected_revision", 1},
+                                                                           {"settlement_direction", "refund"},
+                                                                           {"settlement_method", "cash"},
+                                                                           {"settlement_amount", 5050}});
+    EXPECT_EQ(codeOf(stale), "shop_sale_revision_conflict") << stale.dump();
+
+    const std::string cancel = "0c0c0c0c-0000-4000-8000-00000000000c";
+    const Json cancelled = correction(cancel, {{"action", "cancel"},
+                                               {"expected_revision", 2},
+                                               {"total_amount", 0},
+                                               {"target_stock_lines", Json::array()},
+                                               {"settlement_direction", "refund"},
+                                               {"settlement_method", "cash"},
+                                               {"settlement_amount", 5050}});
+    ASSERT_EQ(cancelled.at("outcome"), "applied") << cancelled.dump();
+    EXPECT_EQ(payloadOf("parts", part).at("qty"), 10);
+    EXPECT_EQ(payloadOf("bikes", bike).at("status"), "available");
+    EXPECT_EQ(payloadOf("clients", client).at("bonus_balance"), 300);
+    EXPECT_DOUBLE_EQ(drawer(), drawerAfterSale - 5400);
+    EXPECT_EQ(payloadOf("cash_operations", deriveNameBasedUuid(cancel, "shop-sale-correction-v2:bonus-reversal"))
+                  .at("payment_method"),
+              "bonus");
+    const Json again = correction("0c0c0c0c-0000-4000-8000-00000000000d",
+                                  {{"action", "cancel"}, {"expected_revision", 3}, {"settlement_direction", "none"}});
+    EXPECT_EQ(codeOf(again), "shop_sale_already_cancelled") << again.dump();
 }
 
 TEST_F(StandinOperationsTest, AClientIsCreatedOnceAndFoundAgainByPhone) {
