@@ -49,26 +49,7 @@ public:
         table.add("POST", "/api/v3/kassa/shift", RouteAccess::signedInOrDevice, [](const RouteCall&) {
             return ServerResponse::json(200, Json{{"shift", {{"state", "open"}, {"cloud", true}}}});
         });
-        table.add("GET", "/api/v3/kassa/devices", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return emptyList(); });
-        table.add("GET", "/api/v3/kassa/providers", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return emptyList(); });
-        table.add("GET", "/api/v3/kassa/connections", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return emptyList(); });
-        for (const char* method : {"GET", "PUT", "DELETE"}) {
-            table.add(method, "/api/v3/kassa/connections/{}", RouteAccess::signedIn, [](const RouteCall&) {
-                return ServerResponse::json(
-                    404,
-                    Json{{"detail",
-                          {{"code", "kassa_provider_unknown"}, {"message", "Касса этого поставщика не подключена."}}}});
-            });
-        }
-        table.add("POST", "/api/v3/kassa/connections/{}/check", RouteAccess::signedIn, [](const RouteCall&) {
-            return ServerResponse::json(
-                404,
-                Json{{"detail",
-                      {{"code", "kassa_provider_unknown"}, {"message", "Касса этого поставщика не подключена."}}}});
-        });
+        addKassaConnectionRoutes(table, context_);
     }
 
     void installSync(StandinRouteTable& table) {
