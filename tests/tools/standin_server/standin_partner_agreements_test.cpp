@@ -13,6 +13,8 @@
 #include "support/standin_process.h"
 #include "support/temp_dir.h"
 
+#include "standin_partner_signing.h"
+
 #include <charconv>
 #include <regex>
 
@@ -150,21 +152,17 @@ TEST_F(StandinPartnerAgreementsTest, TheAgreementIsSignedWithItsPinAndTheBalance
     EXPECT_EQ(unsigned_.status, 409);
     EXPECT_EQ(unsigned_.body.at("detail").value("code", ""), "partner_agreement_required");
 
-    const StandinAnswer prepared = call("POST", "/api/partner-agreements/prepare",
-                                        Json{{"operation_id", "7d7d7d7d-0000-4000-8000-000000000001"},
-                                             {"partner_id", partnerId},
-                                             {"expected_partner_revision", 1},
-                                             {"text", std::string(120, 'x')},
-                                             {"identity_checked", true},
-                                             {"identity_check_note", "Паспорт проверен"}},
-                                        admin);
-    ASSERT_EQ(prepared.status, 200) << prepared.body.dump();
+    // A wrong PIN signs nothing; the right one does.
+    StandinAnswer refusedSigning;
+    const StandinAnswer firstPreparation =
+        prepareAndSignPartnerAgreement(standin->baseUrl(), admin, partner, &refusedSigning, "0000000");
+    ASSERT_EQ(firstPreparation.status, 200) << firstPreparation.body.dump();
+    EXPECT_EQ(refusedSigning.status, 403);
+    StandinAnswer signedAnswer;
+    const StandinAnswer prepared = prepareAndSignPartnerAgreement(standin->baseUrl(), admin, partner, &signedAnswer);
+    EXPECT_EQ(prepared.body, firstPreparation.body) << "one preparation per operation id";
     const std::string contract = prepared.body.value("contract_id", "");
     const std::string pin = prepared.body.value("pin", "");
-    const std::string wrong = pin == "000000" ? "111111" : "000000";
-    EXPECT_EQ(call("POST", "/api/partner-agreements/" + contract + "/sign", Json{{"pin", wrong}}, partner).status, 403);
-    const StandinAnswer signedAnswer =
-        call("POST", "/api/partner-agreements/" + contract + "/sign", Json{{"pin", pin}}, partner);
     ASSERT_EQ(signedAnswer.status, 200) << signedAnswer.body.dump();
     EXPECT_EQ(signedAnswer.body.value("state", ""), "signed");
     EXPECT_FALSE(signedAnswer.body.contains("pin"));

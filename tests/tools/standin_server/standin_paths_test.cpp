@@ -16,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "standin_partner_signing.h"
+
 namespace nurv::testing {
 namespace {
 
@@ -225,19 +227,9 @@ TEST_F(StandinPathsTest, APayoutAndAWithdrawalRequestAreAnswered) {
     const auto admin = bearerOf("admin", "velo-admin");
     const auto partner = bearerOf("partner", "velo-partner");
     // A request needs the partner's signed agreement.
-    const StandinAnswer prepared = call("POST", "/api/partner-agreements/prepare",
-                                        Json{{"operation_id", "7d7d7d7d-0000-4000-8000-000000000001"},
-                                             {"partner_id", partnerId},
-                                             {"expected_partner_revision", 1},
-                                             {"text", std::string(120, 'x')},
-                                             {"identity_checked", true},
-                                             {"identity_check_note", "Паспорт проверен"}},
-                                        admin);
-    ASSERT_EQ(prepared.status, 200) << prepared.body.dump();
-    ASSERT_EQ(call("POST", "/api/partner-agreements/" + prepared.body.value("contract_id", "") + "/sign",
-                   Json{{"pin", prepared.body.value("pin", "")}}, partner)
-                  .status,
-              200);
+    StandinAnswer signedAgreement;
+    ASSERT_EQ(prepareAndSignPartnerAgreement(standin->baseUrl(), admin, partner, &signedAgreement).status, 200);
+    ASSERT_EQ(signedAgreement.status, 200) << signedAgreement.body.dump();
 
     const Json request{{"operation_id", "7a7a7a7a-0000-4000-8000-000000000001"},
                        {"amount", "700.00"},

@@ -356,6 +356,18 @@ protected:
         return parseRuleDistributionDelivery(answer.body, query.requestId);
     }
 
+    // The application's signed settings client over the stand-in as the device.
+    SignedSettingsClient settingsClient(ApiClient& api, const DeviceSession& device, MainDatabase& database,
+                                        Clock& clock) {
+        SignedSettingsClient::Parts parts;
+        parts.api = &api;
+        parts.deviceSession = [device]() -> std::optional<DeviceSession> { return device; };
+        parts.database = &database;
+        parts.keyring = keyring;
+        parts.clock = &clock;
+        return SignedSettingsClient(std::move(parts));
+    }
+
     std::unique_ptr<StandinProcess> standin;
     std::map<std::string, std::string> headers;
 };
@@ -402,13 +414,7 @@ TEST_F(StandinSigningProcessTest, TheApplicationsOwnClientsTakeTheSignedSettings
     MainDatabase database(dataLocationIn(tempPath("app")));
     ApiClient api(configFor(standin->baseUrl()), fixedInstallationId, clock);
 
-    SignedSettingsClient::Parts parts;
-    parts.api = &api;
-    parts.deviceSession = [device]() -> std::optional<DeviceSession> { return device; };
-    parts.database = &database;
-    parts.keyring = keyring;
-    parts.clock = &clock;
-    SignedSettingsClient settings(std::move(parts));
+    SignedSettingsClient settings = settingsClient(api, device, database, clock);
     const SignedSettingsResult refreshed = runTask(settings.refreshSignedSettings(SettingsProfile::common));
     ASSERT_TRUE(refreshed.load.has_value());
     EXPECT_EQ(refreshed.load->freshness, SignedSettingsFreshness::fresh);
@@ -492,13 +498,7 @@ TEST_F(StandinSigningProcessTest, ASettingsDraftPublishedThroughTheControlIsSign
                     {{"Authorization", "Bearer " + credentials.accessToken}});
     EXPECT_EQ(stale.status, 409) << stale.body.dump();
 
-    SignedSettingsClient::Parts parts;
-    parts.api = &api;
-    parts.deviceSession = [device]() -> std::optional<DeviceSession> { return device; };
-    parts.database = &database;
-    parts.keyring = keyring;
-    parts.clock = &clock;
-    SignedSettingsClient signedSettings(std::move(parts));
+    SignedSettingsClient signedSettings = settingsClient(api, device, database, clock);
     const SignedSettingsResult refreshed = runTask(signedSettings.refreshSignedSettings(SettingsProfile::common));
     ASSERT_TRUE(refreshed.load.has_value());
     EXPECT_EQ(refreshed.revision, std::optional<std::int64_t>(2));
