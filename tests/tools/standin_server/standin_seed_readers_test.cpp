@@ -12,8 +12,11 @@
 #include "core/json/lenient_values.h"
 #include "repairs/operations/store/repair_ledger.h"
 #include "server_answers/server_answers.h"
+#include "shop/sale/shop_sale_operation.h"
 #include "sync/pull/change_pull.h"
 
+#include "operations_fixture.h"
+#include "support/async_test.h"
 #include "support/data_location.h"
 #include "support/fake_clock.h"
 
@@ -167,6 +170,61 @@ TEST_F(StandinSeedReadersTest, OpenRepairsAreTodaysAndPartsKeepTheServersStockFo
         EXPECT_FALSE(part.contains("quantity")) << part.dump();
         EXPECT_TRUE(part.contains("stock_revision")) << part.dump();
     }
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// The seed in a desk's operations database: the desk's own sale takes the
+// seeded parts off their stock (it reads the stock the server writes).
+class StandinSeedSaleTest : public OperationsDatabaseTest {
+protected:
+    void SetUp() override {
+        OperationsDatabaseTest::SetUp();
+        clock.setNow(standinNow());
+        const Json seed = readStandinSeed();
+        ASSERT_TRUE(seed.is_object());
+        standin::StandinState state = standin::StandinState::create(
+            tempPath("state.json"), standin::stateFromSeed(seed, standinNow(), "20261217-0a1b2c3d"));
+        std::vector<serving::FeedChange> changes;
+        for (const standin::StoredEntity& e : state.changesAfter(0, 100000))
+            changes.push_back({e.type, e.id, e.revision, e.payload, e.operation, e.changedAt});
+        applyPulledPage(store->entityCache(), serving::feedPageAnswer(state.cursor(), changes), "");
+    }
+};
+
+TEST_F(StandinSeedSaleTest, TheSeededTubesAreSoldByTheDesksOwnSale) {
+    const std::string tube = seedId(SeedKind::part, 2);
+    LoginRecord admin;
+    admin.role = "admin";
+    admin.login = "admin";
+    admin.fullName = "Смирнова Ольга Викторовна";
+    EmployeeRecord employee;
+    employee.id = 1;
+    employee.name = "Смирнова Ольга Викторовна";
+    employee.local_ref = "5eed0002-0000-4000-8000-000000000001";
+    SaleStockLine line;
+    line.part.name = "Камера 26\"";
+    line.part.local_ref = tube;
+    line.quantity = 2;
+    ShopSaleRecordInputs in;
+    in.actor = &admin;
+    in.employee = employee;
+    in.operationId = "5e5e5e5e-0000-4000-8000-000000000001";
+    in.paymentLabel = "Наличные";
+    in.point = RentalPoint{1, "Заречье", seedId(SeedKind::point, 1)};
+    in.stockLines = {line};
+    in.incomeLines = {SaleIncomeLine{"Магазин: запчасти", 700, "Продажа магазина"}};
+    ASSERT_NO_THROW(runTask(recordShopSale(store.get(), std::move(in))));
+    const Json part = tryParseJson(db().queryValue("SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                                                   "'parts' AND entity_id = ?",
+                                                   {tube})
+                                       .get<std::string>())
+                          .value();
+    EXPECT_EQ(part.at("qty"), 8) << part.dump();
 }
 
 }  // namespace
