@@ -21,6 +21,8 @@ enum class SeedKind {
     bookingItem,
     service,
     part,
+    cashOperation,
+    repair,
 };
 
 inline std::string seedId(SeedKind kind, long long number) {

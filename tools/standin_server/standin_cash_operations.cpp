@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
+#include <vector>
 
 namespace nurv::standin {
 
@@ -234,13 +236,12 @@ Json shopSale(OperationRun& run) {
         const std::string partId = operationText(line, "part_id");
         const StoredEntity part = requireLiveEntity(run.state, "parts", partId, "operational_record_not_found",
                                                     "Товар не найден на сервере.");
-        const char* key = part.payload.contains("qty") ? "qty" : "quantity";
-        const double stock = operationAmount(part.payload, key);
+        const double stock = partStock(part.payload);
         const double quantity = operationAmount(line, "quantity");
         if (stock + 0.0001 < quantity) throw StandinRefusal("insufficient_stock", "Недостаточно товара на остатке.");
-        mergeEntity(
-            run, "parts", partId,
-            Json{{key, stock - quantity}, {"stock_revision", operationAmount(part.payload, "stock_revision") + 1}});
+        Json patch = partStockPatch(part.payload, stock - quantity);
+        patch["stock_revision"] = static_cast<std::int64_t>(operationAmount(part.payload, "stock_revision")) + 1;
+        mergeEntity(run, "parts", partId, patch);
     }
     const std::string bikeId = operationText(operationMember(run.payload, "inventory_sale", Json::object()), "bike_id");
     if (!bikeId.empty()) setBikeStatus(run, bikeId, "sold");
@@ -255,6 +256,157 @@ Json shopSale(OperationRun& run) {
         mergeEntity(run, "clients", clientId, Json{{"bonus_balance", balance - bonus}});
     }
     return Json{{"operation_id", run.operationId}};
+}
+
+// The stock lines a sale holds now: the last correction's, else its own.
+Json currentSaleLines(const StandinState& state, const StoredEntity& sale, int& corrections, bool& cancelled) {
+    Json lines = operationMember(sale.payload, "stock_lines", Json::array());
+    std::vector<Json> applied;
+    for (const StoredEntity& row : childrenOf(state, "business_operations", "sale_id", sale.id)) {
+        if (operationText(row.payload, "kind") == "shop_sale_correction") applied.push_back(row.payload);
+    }
+    std::stable_sort(applied.begin(), applied.end(), [](const Json& a, const Json& b) {
+        return operationText(a, "occurred_at") < operationText(b, "occurred_at");
+    });
+    corrections = static_cast<int>(applied.size());
+    cancelled = !applied.empty() && operationText(applied.back(), "action") == "cancel";
+    if (!applied.empty()) lines = operationMember(applied.back(), "target_stock_lines", Json::array());
+    return lines;
+}
+
+// The sale's money by method, net of refunds: bonus rows apart.
+std::vector<std::pair<std::string, double>> saleCashNet(const StandinState& state, const std::string& saleId,
+                                                        bool bonus) {
+    std::vector<std::pair<std::string, double>> net;
+    for (const StoredEntity& row : childrenOf(state, "cash_operations", "entity_id", saleId)) {
+        const std::string method = toLowerText(operationText(row.payload, "payment_method"));
+        if ((method == "bonus") != bonus) continue;
+        double amount = operationAmount(row.payload, "amount");
+        if (toLowerText(operationText(row.payload, "type")) == "expense") amount = -amount;
+        auto found = std::find_if(net.begin(), net.end(), [&](const auto& entry) { return entry.first == method; });
+        if (found == net.end()) {
+            net.emplace_back(method, amount);
+        } else {
+            found->second += amount;
+        }
+    }
+    return net;
+}
+
+// A shop sale changed or cancelled by an administrator, as the desk applies
+// it: the goods moved between the stock and the sale, the difference
+// refunded, topped up or reallocated under the ids the desk derived, and a
+// cancellation gives back the sold bike and the client's bonuses.
+Json shopSaleCorrection(OperationRun& run) {
+    requireRole(run, {"admin", "super_admin"}, "shop_sale_correction_admin_required",
+                "Изменять продажу может только администратор.");
+    const StoredEntity sale = requireLiveEntity(run.state, "business_operations", operationText(run.payload, "sale_id"),
+                                                "operational_record_not_found", "Продажа не найдена на сервере.");
+    if (operationText(sale.payload, "kind") != "shop_sale")
+        throw StandinRefusal("operational_record_not_found", "Продажа не найдена на сервере.");
+    const std::string pointId = operationText(run.payload, "point_id");
+    if (operationText(sale.payload, "point_id") != pointId)
+        throw StandinRefusal("shop_sale_point_mismatch", "Продажа относится к другой точке.");
+    int corrections = 0;
+    bool cancelled = false;
+    const Json before = currentSaleLines(run.state, sale, corrections, cancelled);
+    if (cancelled) throw StandinRefusal("shop_sale_already_cancelled", "Продажа уже отменена.");
+    if (static_cast<std::int64_t>(operationAmount(run.payload, "expected_revision")) != corrections + 1)
+        throw StandinRefusal("shop_sale_revision_conflict", "Продажа уже изменена: обновите данные.");
+    const bool cancel = operationText(run.payload, "action") == "cancel";
+
+    // Stock: each part gets back what the sale no longer holds.
+    std::map<std::string, double> held, target;
+    std::vector<std::string> order;
+    for (const Json& line : before) {
+        const std::string part = toLowerText(operationText(line, "part_id"));
+        if (!held.contains(part) && !target.contains(part)) order.push_back(part);
+        held[part] += operationAmount(line, "quantity");
+    }
+    if (!cancel) {
+        for (const Json& line : operationMember(run.payload, "target_stock_lines", Json::array())) {
+            const std::string part = toLowerText(operationText(line, "part_id"));
+            if (!held.contains(part) && !target.contains(part)) order.push_back(part);
+            target[part] += operationAmount(line, "quantity");
+        }
+    }
+    std::vector<std::pair<StoredEntity, double>> stock;
+    for (const std::string& partId : order) {
+        const double change = held[partId] - target[partId];
+        if (std::abs(change) < 0.0001) continue;
+        const StoredEntity part = requireLiveEntity(run.state, "parts", partId, "operational_record_not_found",
+                                                    "Товар не найден на сервере.");
+        const double after = partStock(part.payload) + change;
+        if (after < -0.0001) throw StandinRefusal("insufficient_stock", "Недостаточно товара на остатке.");
+        stock.emplace_back(part, after);
+    }
+    for (const auto& [part, after] : stock) {
+        Json patch = partStockPatch(part.payload, after);
+        patch["stock_revision"] = static_cast<std::int64_t>(operationAmount(part.payload, "stock_revision")) + 1;
+        mergeEntity(run, "parts", part.id, patch);
+    }
+
+    // Money.
+    const std::string direction = operationText(run.payload, "settlement_direction");
+    const std::string method = toLowerText(operationText(run.payload, "settlement_method"));
+    const double amount = operationAmount(run.payload, "settlement_amount");
+    const std::string reason = operationText(run.payload, "audit_reason");
+    Json lines = Json::array();
+    const auto row = [&](const std::string& name, bool income, double value, const std::string& rowMethod,
+                         const std::string& kind, const std::string& comment) {
+        lines.push_back(Json{{"id", derivedCashRowId(run, name)},
+                             {"type", income ? "income" : "expense"},
+                             {"category", income ? "Продажа магазина" : "Возврат магазина"},
+                             {"amount", std::round(value * 100.0) / 100.0},
+                             {"payment_method", rowMethod == "client_balance" ? "balance" : rowMethod},
+                             {"comment", comment},
+                             {"entity_type", kind},
+                             {"entity_id", sale.id},
+                             {"employee_id", operationMember(run.payload, "target_employee_id")}});
+    };
+    if (direction == "reallocate") {
+        for (const auto& [paid, net] : saleCashNet(run.state, sale.id, false)) {
+            if (std::abs(net) <= 0.004) continue;
+            row("shop-sale-correction-v2:reallocation-reversal:" + paid, net < 0, std::abs(net), paid,
+                "shop_sale_correction_reallocation_reversal", "Перенос способа оплаты: " + reason);
+        }
+        const double newMoney =
+            operationAmount(run.payload, "total_amount") - operationAmount(sale.payload, "bonus_amount");
+        if (newMoney > 0.004)
+            row("shop-sale-correction-v2:reallocated-payment", true, newMoney, method,
+                "shop_sale_correction_reallocated_payment", "Новый способ оплаты продажи: " + reason);
+    } else if (direction == "refund" && amount > 0.004) {
+        row("shop-sale-correction-v2:refund:" + method, false, amount, method, "shop_sale_correction_refund",
+            "Возврат по продаже: " + reason);
+    } else if (direction == "top_up" && amount > 0.004) {
+        row("shop-sale-correction-v2:top_up:" + method, true, amount, method, "shop_sale_correction_top_up",
+            "Доплата по продаже: " + reason);
+    }
+    const double bonus = operationAmount(sale.payload, "bonus_amount");
+    if (cancel && bonus > 0.004) {
+        double bonusNet = 0;
+        for (const auto& [paid, net] : saleCashNet(run.state, sale.id, true)) bonusNet += net;
+        if (bonusNet > 0.004)
+            row("shop-sale-correction-v2:bonus-reversal", false, bonusNet, "bonus",
+                "shop_sale_correction_bonus_reversal", "Возврат бонусов по отменённой продаже: " + reason);
+    }
+    writeCashLines(run, lines);
+
+    const std::string clientId = operationText(sale.payload, "client_id");
+    const auto addToClient = [&](const char* field, double value) {
+        const StoredEntity client = requireLiveEntity(run.state, "clients", clientId, "operational_record_not_found",
+                                                      "Клиент не найден на сервере.");
+        mergeEntity(run, "clients", client.id,
+                    Json{{field, std::round((operationAmount(client.payload, field) + value) * 100.0) / 100.0}});
+    };
+    if (direction == "refund" && method == "client_balance") addToClient("balance", amount);
+    if (cancel) {
+        const std::string bikeId =
+            operationText(operationMember(sale.payload, "inventory_sale", Json::object()), "bike_id");
+        if (!bikeId.empty()) setBikeStatus(run, bikeId, "available");
+        if (bonus > 0.004) addToClient("bonus_balance", bonus);
+    }
+    return Json{{"operation_id", run.operationId}, {"sale_id", sale.id}};
 }
 
 }  // namespace
@@ -272,7 +424,7 @@ const std::vector<OperationKindEntry>& cashOperationKinds() {
         {"payroll_advance_correction", recordedCashCorrection},
         {"salary_payout_payment_correction", recordedCashCorrection},
         {"shop_sale", shopSale},
-        {"shop_sale_correction", recordedCashCorrection},
+        {"shop_sale_correction", shopSaleCorrection},
     };
     return kinds;
 }

@@ -121,9 +121,22 @@ void writeCashLines(OperationRun& run, const Json& lines) {
             const std::string at = operationText(run.payload, "occurred_at");
             row["created_at"] = at.empty() ? run.now.toUtc().toIso8601() : at;
         }
+        if (operationText(row, "date").empty() && !liveEntity(run.state, "cash_operations", id)) {
+            row["date"] = businessDateOf(row);
+        }
         if (operationText(row, "operation_id").empty()) row["operation_id"] = run.operationId;
         mergeEntity(run, "cash_operations", id, row);
     }
+}
+
+double partStock(const Json& part) {
+    return operationAmount(part, part.is_object() && part.contains("qty") ? "qty" : "quantity");
+}
+
+Json partStockPatch(const Json& part, double quantity) {
+    const char* key = part.is_object() && !part.contains("qty") && part.contains("quantity") ? "quantity" : "qty";
+    const bool whole = quantity == std::floor(quantity) && std::fabs(quantity) < 9.0e15;
+    return Json{{key, whole ? Json(static_cast<std::int64_t>(quantity)) : Json(quantity)}};
 }
 
 void setBikeStatus(OperationRun& run, const std::string& bikeId, const std::string& status) {

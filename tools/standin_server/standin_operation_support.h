@@ -100,6 +100,13 @@ void setBikeStatus(OperationRun& run, const std::string& bikeId, const std::stri
 // The live rows of `type` whose `parentKey` is `parentId`.
 std::vector<StoredEntity> childrenOf(const StandinState& state, const std::string& type, const std::string& parentKey,
                                      const std::string& parentId);
+// A part's stock: its `qty`, else its `quantity` (one rule for every
+// reader and writer of the stand-in).
+double partStock(const Json& part);
+// The patch that sets a part's stock under the member the row keeps it in
+// (`qty`, or `quantity` for a row that has only that), a whole count as an
+// integer.
+Json partStockPatch(const Json& part, double quantity);
 // A finished rental or item status (completed, closed, returned, cancelled).
 bool isFinishedStatus(const std::string& status);
 

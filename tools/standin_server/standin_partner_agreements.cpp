@@ -2,7 +2,8 @@
 // preparation of a version for signing (one per operation id, refused over
 // a newer partner revision, without requisites or without the identity
 // check), the partner's agreements and one agreement. The stand-in has no
-// account site, so a prepared agreement waits for its signature.
+// account site: the signing route plays its confirmation, the PIN given at
+// the preparation turning the agreement into signed with its receipt.
 
 #include "core/crypto/digests.h"
 #include "core/crypto/identifiers.h"
@@ -67,6 +68,8 @@ public:
                   [this](const RouteCall& c) { return list(c); });
         table.add("GET", "/api/partner-agreements/{}", RouteAccess::signedInOrDevice,
                   [this](const RouteCall& c) { return one(c.captures[0]); });
+        table.add("POST", "/api/partner-agreements/{}/sign", RouteAccess::signedIn,
+                  [this](const RouteCall& c) { return sign(c); });
     }
 
 private:
@@ -100,6 +103,34 @@ private:
         answer.erase("pin");
         answer.erase("signing_url");
         return ServerResponse::json(200, answer);
+    }
+
+    // The partner's confirmation on the account site: the agreement's PIN,
+    // before it expires, once.
+    ServerResponse sign(const RouteCall& call) {
+        Json* agreement = agreements().contains(call.captures[0]) ? &agreements()[call.captures[0]] : nullptr;
+        if (agreement == nullptr) return standinProblem(404, "Not Found", "Договор с партнёром не найден.");
+        const Json body = standinRequestBody(call.request);
+        if (operationText(*agreement, "state") != "awaiting_signature")
+            return agreementRefusal(409, "contract_not_awaiting_signature", "Договор уже подписан или отозван.");
+        const Instant now = context_.clock.now();
+        const std::optional<Instant> expires = Instant::parseIso8601(operationText(*agreement, "expires_at"));
+        if (expires && *expires < now) return agreementRefusal(409, "contract_expired", "Срок подписания истёк.");
+        if (operationText(body, "pin") != operationText(*agreement, "pin"))
+            return agreementRefusal(403, "contract_pin_invalid", "Неверный код подтверждения.");
+        const std::string at = now.toUtc().toIso8601();
+        (*agreement)["state"] = "signed";
+        (*agreement)["signed_at"] = at;
+        (*agreement)["receipt"] = Json{{"id", generateUuidV4()},
+                                       {"operation_id", generateUuidV4()},
+                                       {"contract_id", operationMember(*agreement, "contract_id")},
+                                       {"partner_id", operationMember(*agreement, "partner_id")},
+                                       {"version", operationMember(*agreement, "version")},
+                                       {"document_sha256", operationMember(*agreement, "document_sha256")},
+                                       {"method", "qr_pin_explicit_confirmation"},
+                                       {"accepted_at", at}};
+        context_.state.save();
+        return one(call.captures[0]);
     }
 
     ServerResponse prepare(const RouteCall& call) {

@@ -2,8 +2,10 @@
 // contacts, requisites and change history, payouts (one per operation id,
 // paying a withdrawal request when it names one), partners' withdrawal
 // requests with the operator's refusal, readiness, settlements, the fleet
-// lists and the partner rentals switch. The stand-in keeps no partner
-// revenue, so a payout's amount is not held against a balance.
+// lists and the partner rentals switch. A partner's revenue is the paid
+// price of the finished rental items of its bikes, its share accrued at the
+// bike's terms; a payout or a withdrawal request is held against what is
+// accrued and not yet paid out.
 
 #include "core/crypto/identifiers.h"
 #include "core/text/money_format.h"
@@ -13,7 +15,10 @@
 #include "standin_state.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <regex>
 
 namespace nurv::standin {
@@ -53,6 +58,17 @@ Json pageOf(const std::vector<Json>& items, const RouteCall& call) {
     }
     return Json{{"items", page}, {"limit", limit}, {"offset", offset}, {"total", items.size()}};
 }
+
+double roundKopecks(double amount) { return std::round(amount * 100.0) / 100.0; }
+
+// One finished rental of a partner's bike.
+struct PartnerRentalLine {
+    std::string bikeId;
+    std::string month;  // "YYYY-MM" of the start
+    double paid = 0;
+    double accrued = 0;
+    std::int64_t minutes = 0;
+};
 
 class PartnerRoutes {
 public:
@@ -98,6 +114,82 @@ public:
 private:
     Json& partners() { return context_.state.section("partners"); }
     Json& payoutsById() { return context_.state.section("partner_payouts"); }
+
+    // The partner's finished rentals: the paid price of each returned item of
+    // its bikes and the share accrued at the bike's terms.
+    std::vector<PartnerRentalLine> rentalLines(const std::string& partnerId) {
+        std::vector<PartnerRentalLine> lines;
+        const Json* partner = findMember(partners(), partnerId);
+        if (partner == nullptr) return lines;
+        const Json tables = context_.state.liveTables({"bikes", "rentals", "rental_items"});
+        std::map<std::string, Json> bikes, rentals;
+        for (const Json& bike : tables.value("bikes", Json::array())) bikes[operationText(bike, "id")] = bike;
+        for (const Json& rental : tables.value("rentals", Json::array())) rentals[operationText(rental, "id")] = rental;
+        for (const Json& item : tables.value("rental_items", Json::array())) {
+            const std::string status = operationText(item, "status");
+            if (status != "returned" && status != "completed") continue;
+            const auto bike = bikes.find(operationText(item, "bike_id"));
+            const auto rental = rentals.find(operationText(item, "rental_id"));
+            if (bike == bikes.end() || rental == rentals.end() ||
+                operationText(bike->second, "partner_id") != partnerId)
+                continue;
+            if (operationText(rental->second, "payment_status") != "paid") continue;
+            const double share =
+                operationAmount(bike->second, "partner_share_bps", operationAmount(*partner, "share_bps"));
+            PartnerRentalLine line;
+            line.bikeId = bike->first;
+            line.month = operationText(rental->second, "start_time").substr(0, 7);
+            line.paid = roundKopecks(operationAmount(item, "price"));
+            line.accrued = roundKopecks(line.paid * share / 10000.0);
+            const std::optional<Instant> start = Instant::parseIso8601(operationText(rental->second, "start_time"));
+            const std::optional<Instant> end = Instant::parseIso8601(operationText(rental->second, "actual_end_time"));
+            if (start && end) line.minutes = std::chrono::duration_cast<std::chrono::minutes>(*end - *start).count();
+            lines.push_back(std::move(line));
+        }
+        return lines;
+    }
+
+    // Accrued, paid out, the rest and what pending requests hold of it.
+    struct PartnerBalance {
+        double paidRent = 0;
+        double accrued = 0;
+        double paidOut = 0;
+        double reserved = 0;
+        double outstanding() const { return roundKopecks(accrued - paidOut); }
+    };
+    PartnerBalance balanceOf(const std::string& partnerId, const std::string& exceptRequest = {}) {
+        PartnerBalance balance;
+        for (const PartnerRentalLine& line : rentalLines(partnerId)) {
+            balance.paidRent += line.paid;
+            balance.accrued += line.accrued;
+        }
+        for (const Json& payout : payoutsOf(partnerId)) balance.paidOut += operationAmount(payout, "amount");
+        for (const auto& [id, request] : withdrawalsById().items()) {
+            if (operationText(request, "partner_id") == partnerId && operationText(request, "state") == "pending" &&
+                id != exceptRequest)
+                balance.reserved += operationAmount(request, "amount");
+        }
+        balance.paidRent = roundKopecks(balance.paidRent);
+        balance.accrued = roundKopecks(balance.accrued);
+        balance.paidOut = roundKopecks(balance.paidOut);
+        balance.reserved = roundKopecks(balance.reserved);
+        return balance;
+    }
+
+    // The state of the partner's newest agreement ("none" without one).
+    std::string agreementStateOf(const std::string& partnerId) {
+        std::string state = "none";
+        std::int64_t newest = 0;
+        for (const auto& [id, agreement] : context_.state.section("partner_agreements").items()) {
+            if (operationText(agreement, "partner_id") != partnerId) continue;
+            const std::int64_t version = agreement.value("version", std::int64_t{0});
+            if (version > newest) {
+                newest = version;
+                state = operationText(agreement, "state");
+            }
+        }
+        return state;
+    }
     Json& withdrawalsById() { return context_.state.section("partner_withdrawals"); }
     Json& operations() { return context_.state.section("partner_operations"); }
     Json& historyOf(const std::string& partnerId) {
@@ -232,6 +324,13 @@ private:
                                    operationMember(*request, "amount") != operationMember(body, "amount"))) {
             return partnerRefusal(409, "partner_withdrawal_mismatch", "Заявка уже обработана или её сумма другая.");
         }
+        const PartnerBalance balance = balanceOf(partnerId, request != nullptr ? requestId : std::string());
+        const double amount = operationAmount(body, "amount");
+        if (amount > balance.outstanding() + 0.004)
+            return partnerRefusal(409, "partner_payout_exceeds_outstanding",
+                                  "Сумма больше остатка к выплате партнёру.");
+        if (amount > balance.outstanding() - balance.reserved + 0.004)
+            return partnerRefusal(409, "partner_payout_reserved", "Часть остатка ждёт по заявкам партнёра.");
         const Json receipt = serving::partnerPayoutReceiptAnswer(body, partnerId, generateUuidV4(), generateUuidV4());
         payoutsById()[operationId] = Json{{"body", body}, {"receipt", receipt}};
         if (request != nullptr) (*request)["state"] = "paid";
@@ -285,44 +384,83 @@ private:
         const Json* partner = findMember(partners(), partnerOfQuery(call));
         if (partner == nullptr) return partnerRefusal(404, "partner_not_found", "Партнёр не найден.");
         const bool filled = requisitesFilled(*partner);
+        const std::string partnerId = operationText(*partner, "id");
+        const std::string agreement = agreementStateOf(partnerId);
         Json blockers = Json::array();
         if (!filled) blockers.push_back("Не заполнены реквизиты для выплаты.");
-        return ServerResponse::json(200, Json{{"requisites_filled", filled},
-                                              {"agreement", {{"state", "none"}, {"bikes", Json::array()}}},
-                                              {"current_bikes", partnerBikes(operationText(*partner, "id"))},
-                                              {"missing_bikes", Json::array()},
-                                              {"returned_bikes", Json::array()},
-                                              {"can_request_withdrawal", filled},
-                                              {"blockers", blockers}});
+        if (agreement != "signed") blockers.push_back("Договор о партнёрском прокате не подписан.");
+        const Json bikes = partnerBikes(partnerId);
+        return ServerResponse::json(
+            200, Json{{"requisites_filled", filled},
+                      {"agreement", {{"state", agreement}, {"bikes", agreement == "signed" ? bikes : Json::array()}}},
+                      {"current_bikes", bikes},
+                      {"missing_bikes", Json::array()},
+                      {"returned_bikes", Json::array()},
+                      {"can_request_withdrawal", filled && agreement == "signed"},
+                      {"blockers", blockers}});
     }
 
     ServerResponse settlements(const RouteCall& call) {
-        const std::vector<Json> list = payoutsOf(partnerOfQuery(call));
-        const std::string paid = sumOf(list);
+        const std::string partnerId = partnerOfQuery(call);
+        const std::vector<Json> list = payoutsOf(partnerId);
+        const PartnerBalance balance = balanceOf(partnerId);
         Json page = pageOf(list, call);
         page["currency"] = "RUB";
-        page["paid_rent_net"] = "0.00";
-        page["accrued"] = paid;
-        page["paid_out"] = paid;
-        page["outstanding"] = "0.00";
+        page["paid_rent_net"] = formatMoneyTwoDecimals(balance.paidRent);
+        page["accrued"] = formatMoneyTwoDecimals(balance.accrued);
+        page["paid_out"] = formatMoneyTwoDecimals(balance.paidOut);
+        page["outstanding"] = formatMoneyTwoDecimals(balance.outstanding());
         page["opening_outstanding"] = "0.00";
-        page["closing_outstanding"] = "0.00";
+        page["closing_outstanding"] = formatMoneyTwoDecimals(balance.outstanding());
         page["unreconciled_count"] = 0;
         page["complete"] = true;
         return ServerResponse::json(200, page);
     }
 
-    // The partner's bikes with the figures of the period: the stand-in keeps
-    // no partner revenue, so every figure is 0 and the totals are complete.
-    std::vector<Json> bikeFigures(const std::string& partnerId) const {
+    // The partner's bikes with the figures of their finished rentals.
+    std::vector<Json> bikeFigures(const std::string& partnerId) {
+        const std::vector<PartnerRentalLine> lines = rentalLines(partnerId);
         std::vector<Json> bikes;
         for (Json bike : partnerBikes(partnerId)) {
-            for (const char* key : {"completed_rentals", "rental_minutes", "distance_km"}) bike[key] = 0;
-            for (const char* key : {"paid_rent_net", "accrued", "operator_amount"}) bike[key] = "0.00";
+            std::int64_t rentals = 0, minutes = 0;
+            double paid = 0, accrued = 0;
+            for (const PartnerRentalLine& line : lines) {
+                if (line.bikeId != operationText(bike, "id")) continue;
+                ++rentals;
+                minutes += line.minutes;
+                paid += line.paid;
+                accrued += line.accrued;
+            }
+            bike["completed_rentals"] = rentals;
+            bike["rental_minutes"] = minutes;
+            bike["distance_km"] = 0;
+            bike["paid_rent_net"] = formatMoneyTwoDecimals(roundKopecks(paid));
+            bike["accrued"] = formatMoneyTwoDecimals(roundKopecks(accrued));
+            bike["operator_amount"] = formatMoneyTwoDecimals(roundKopecks(paid - accrued));
             bike["current_owner"] = true;
             bikes.push_back(std::move(bike));
         }
         return bikes;
+    }
+
+    // The partner's months, oldest first: paid rent, its share and payouts.
+    std::vector<Json> monthFigures(const std::string& partnerId) {
+        std::map<std::string, std::array<double, 3>> months;
+        for (const PartnerRentalLine& line : rentalLines(partnerId)) {
+            months[line.month][0] += line.paid;
+            months[line.month][1] += line.accrued;
+        }
+        for (const Json& payout : payoutsOf(partnerId))
+            months[operationText(payout, "occurred_at").substr(0, 7)][2] += operationAmount(payout, "amount");
+        std::vector<Json> list;
+        for (const auto& [month, figures] : months) {
+            if (month.size() != 7) continue;
+            list.push_back(Json{{"month", month},
+                                {"paid_rent_net", formatMoneyTwoDecimals(roundKopecks(figures[0]))},
+                                {"accrued", formatMoneyTwoDecimals(roundKopecks(figures[1]))},
+                                {"paid_out", formatMoneyTwoDecimals(roundKopecks(figures[2]))}});
+        }
+        return list;
     }
 
     ServerResponse fleet(const RouteCall& call) {
@@ -345,6 +483,8 @@ private:
         for (std::size_t i = 0; i < payouts.size() && i < 5; ++i) figures.recentPayouts.push_back(payouts[i]);
         figures.paidOutTotal = sumOf(payouts);
         figures.payoutsCountTotal = static_cast<std::int64_t>(payouts.size());
+        figures.months = monthFigures(partnerId);
+        figures.outstanding = formatMoneyTwoDecimals(balanceOf(partnerId).outstanding());
         return ServerResponse::json(200, serving::partnerDashboardAnswer(figures));
     }
 
@@ -430,6 +570,11 @@ private:
         }
         if (!requisitesFilled(*partner))
             return partnerRefusal(409, "partner_requisites_required", "Не заполнены реквизиты для выплаты.");
+        if (agreementStateOf(partnerId) != "signed")
+            return partnerRefusal(409, "partner_agreement_required", "Договор о партнёрском прокате не подписан.");
+        const PartnerBalance balance = balanceOf(partnerId);
+        if (operationAmount(body, "amount") > balance.outstanding() - balance.reserved + 0.004)
+            return partnerRefusal(409, "partner_withdrawal_unavailable", "Сумма больше доступного остатка.");
         const Json request = serving::partnerWithdrawalRequestAnswer(body, partnerId, "pending");
         withdrawalsById()[operationId] = request;
         remember(partnerId, "withdrawal_requested", body);

@@ -49,26 +49,7 @@ public:
         table.add("POST", "/api/v3/kassa/shift", RouteAccess::signedInOrDevice, [](const RouteCall&) {
             return ServerResponse::json(200, Json{{"shift", {{"state", "open"}, {"cloud", true}}}});
         });
-        table.add("GET", "/api/v3/kassa/devices", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return emptyList(); });
-        table.add("GET", "/api/v3/kassa/providers", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return emptyList(); });
-        table.add("GET", "/api/v3/kassa/connections", RouteAccess::signedInOrDevice,
-                  [](const RouteCall&) { return emptyList(); });
-        for (const char* method : {"GET", "PUT", "DELETE"}) {
-            table.add(method, "/api/v3/kassa/connections/{}", RouteAccess::signedIn, [](const RouteCall&) {
-                return ServerResponse::json(
-                    404,
-                    Json{{"detail",
-                          {{"code", "kassa_provider_unknown"}, {"message", "Касса этого поставщика не подключена."}}}});
-            });
-        }
-        table.add("POST", "/api/v3/kassa/connections/{}/check", RouteAccess::signedIn, [](const RouteCall&) {
-            return ServerResponse::json(
-                404,
-                Json{{"detail",
-                      {{"code", "kassa_provider_unknown"}, {"message", "Касса этого поставщика не подключена."}}}});
-        });
+        addKassaConnectionRoutes(table, context_);
     }
 
     void installSync(StandinRouteTable& table) {
@@ -105,28 +86,6 @@ public:
         table.add("GET", "/api/nurv-settings/control", RouteAccess::signedIn, [](const RouteCall&) {
             return ServerResponse::json(200, Json{{"drafts", Json::array()}});
         });
-        // The settings control of this stand-in has nothing published and
-        // takes no drafts: it signs no settings deliveries.
-        table.add("GET", "/api/nurv-settings/control/heads/{}", RouteAccess::signedInOrDevice, [](const RouteCall& c) {
-            const std::string& profile = c.captures.at(0);
-            if (profile != "common" && profile != "android" && profile != "windows")
-                return ServerResponse::json(404, Json{{"detail", {{"code", "settings_profile_unknown"}}}});
-            return ServerResponse::json(200, Json{{"profile", profile},
-                                                  {"head", nullptr},
-                                                  {"current_profile", nullptr},
-                                                  {"drafts", Json::array()},
-                                                  {"history", Json::array()}});
-        });
-        const auto noSettingsDrafts = [](const RouteCall&) {
-            return ServerResponse::json(409, Json{{"detail",
-                                                   {{"code", "settings_control_disabled"},
-                                                    {"message", "Публикация настроек на этом сервере не включена."}}}});
-        };
-        table.add("POST", "/api/nurv-settings/control/drafts", RouteAccess::signedInOrDevice, noSettingsDrafts);
-        table.add("POST", "/api/nurv-settings/control/drafts/{}/review", RouteAccess::signedInOrDevice,
-                  noSettingsDrafts);
-        table.add("POST", "/api/nurv-settings/control/drafts/{}/publish", RouteAccess::signedInOrDevice,
-                  noSettingsDrafts);
         table.add("GET", "/api/v3/catalogs", RouteAccess::signedInOrDevice,
                   [](const RouteCall&) { return emptyList(); });
         table.add("GET", "/api/v3/catalogs/{}", RouteAccess::signedInOrDevice,

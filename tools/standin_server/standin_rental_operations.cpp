@@ -5,6 +5,9 @@
 #include "core/base/text.h"
 #include "standin_operation_support.h"
 
+#include <cmath>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace nurv::standin {
@@ -235,6 +238,145 @@ Json rentalReopen(OperationRun& run) {
 }
 
 // A correction of a rental of any status by an administrator.
+constexpr double kMoneyPresent = 0.004;
+
+double roundKopecks(double amount) { return std::round(amount * 100.0) / 100.0; }
+
+// A payment of the rental among its cash rows: an income it took or the
+// split an earlier correction wrote.
+bool isRentalPaymentRow(const Json& row) {
+    const std::string type = toLowerText(operationText(row, "entity_type"));
+    if (type != "rental" && type != "rental_payment" && type != "rental_financial_split") return false;
+    const std::string direction = toLowerText(operationText(row, "type"));
+    return direction.empty() || direction == "income";
+}
+
+using Composition = std::map<std::string, double>;
+
+// How the rental's paid amount splits over methods by its payment rows,
+// else its stored method as one line.
+Composition paidComposition(const StandinState& state, const StoredEntity& rental) {
+    Composition composition;
+    for (const StoredEntity& row : childrenOf(state, "cash_operations", "entity_id", rental.id)) {
+        if (isRentalPaymentRow(row.payload))
+            composition[toLowerText(operationText(row.payload, "payment_method"))] +=
+                operationAmount(row.payload, "amount");
+    }
+    const double paid = operationAmount(rental.payload, "paid_amount");
+    const std::string method = toLowerText(operationText(rental.payload, "payment_method"));
+    if (composition.empty() && paid > kMoneyPresent && !method.empty() && method != "mixed") composition[method] = paid;
+    return composition;
+}
+
+double amountOf(const Composition& composition, const std::string& method) {
+    const auto found = composition.find(method);
+    return found == composition.end() ? 0.0 : found->second;
+}
+
+bool compositionChanged(const Composition& current, const Composition& next) {
+    if (current.size() != next.size()) return true;
+    for (const auto& [method, amount] : current) {
+        if (!next.contains(method) || std::fabs(next.at(method) - amount) > kMoneyPresent) return true;
+    }
+    return false;
+}
+
+// The method whose split takes back the adjustment's move: the adjustment's
+// own when the new split has it, else the new split's method that was paid
+// before, then the larger, then the later code.
+std::optional<std::string> compensationMethod(const std::string& adjustment, const Composition& current,
+                                              const Composition& next, double delta) {
+    if (next.empty() || !(std::fabs(delta) > kMoneyPresent) || adjustment.empty()) return std::nullopt;
+    if (next.contains(adjustment)) return adjustment;
+    std::optional<std::string> candidate;
+    for (const auto& [method, amount] : next) {
+        if (!candidate) {
+            candidate = method;
+            continue;
+        }
+        const bool laterPaid = amountOf(current, method) > kMoneyPresent;
+        const bool candidatePaid = amountOf(current, *candidate) > kMoneyPresent;
+        if (laterPaid != candidatePaid) {
+            if (laterPaid) candidate = method;
+            continue;
+        }
+        const double candidateAmount = next.at(*candidate);
+        if (amount - candidateAmount > kMoneyPresent ||
+            (std::fabs(amount - candidateAmount) <= kMoneyPresent && method > *candidate))
+            candidate = method;
+    }
+    return candidate;
+}
+
+// A money row of a rental's correction: the rental, its client and the paid
+// amount before and after.
+Json correctionCashRow(const OperationRun& run, const StoredEntity& rental, const std::string& id, bool expense,
+                       const std::string& category, const std::string& entityType, const std::string& method,
+                       double amount, double original, double final) {
+    return Json{{"id", id},
+                {"type", expense ? "expense" : "income"},
+                {"category", category},
+                {"amount", roundKopecks(amount)},
+                {"payment_method", method},
+                {"comment", operationMember(run.payload, "reason", "")},
+                {"entity_type", entityType},
+                {"entity_id", rental.id},
+                {"client_id", operationMember(rental.payload, "client_id")},
+                {"original_amount", original},
+                {"final_amount", final}};
+}
+
+// The money of an administrator's correction as the desk projects it: the
+// payment rows replaced by the new split when the split or the paid amount
+// changes, the refund or surcharge under the id the desk gave it and, when
+// the new split holds the paid change, its move back.
+void writeRentalCorrectionMoney(OperationRun& run, const StoredEntity& rental) {
+    const Json splits = operationMember(run.payload, "payment_splits", Json::array());
+    const double original = operationAmount(rental.payload, "paid_amount");
+    const double final = operationAmount(run.payload, "paid_amount", original);
+    const double delta = roundKopecks(final - original);
+    const bool moved = std::fabs(delta) > kMoneyPresent;
+    const Composition current = paidComposition(run.state, rental);
+    Composition next;
+    if (splits.is_array()) {
+        for (const Json& split : splits)
+            next[toLowerText(operationText(split, "payment_method"))] += operationAmount(split, "amount");
+    }
+    const std::string adjustment = toLowerText(operationText(run.payload, "adjustment_payment_method"));
+    Json lines = Json::array();
+    if (compositionChanged(current, next) || moved) {
+        if (!next.empty() && !current.empty()) {
+            for (const StoredEntity& row : childrenOf(run.state, "cash_operations", "entity_id", rental.id)) {
+                if (isRentalPaymentRow(row.payload))
+                    run.state.writeEntity("cash_operations", row.id, row.payload, "delete", run.now);
+            }
+        }
+        for (const Json& split : splits) {
+            const std::string method = toLowerText(operationText(split, "payment_method"));
+            if (method == "client_balance") continue;
+            lines.push_back(correctionCashRow(run, rental, operationText(split, "cash_operation_id"), false,
+                                              "Распределение оплаты проката", "rental_financial_split", method,
+                                              operationAmount(split, "amount"), original, final));
+        }
+    }
+    const std::string adjustmentId = operationText(run.payload, "adjustment_cash_operation_id");
+    if (moved && !adjustment.empty() && adjustment != "client_balance" && !adjustmentId.empty()) {
+        const bool surcharge = delta > 0;
+        lines.push_back(correctionCashRow(
+            run, rental, adjustmentId, !surcharge,
+            surcharge ? "Доплата при корректировке проката" : "Возврат при корректировке проката",
+            surcharge ? "rental_admin_correction" : "rental_refund", adjustment, std::fabs(delta), original, final));
+        const std::optional<std::string> compensation = compensationMethod(adjustment, current, next, delta);
+        if (compensation && *compensation != "client_balance") {
+            lines.push_back(correctionCashRow(
+                run, rental, derivedCashRowId(run, "rental_admin_correction:adjustment_compensation_cash"), surcharge,
+                "Перенос при корректировке оплаты проката", "rental_financial_reclassification", *compensation,
+                std::fabs(delta), original, final));
+        }
+    }
+    writeCashLines(run, lines);
+}
+
 Json rentalAdminCorrection(OperationRun& run) {
     requireRole(run, {"admin", "super_admin"}, "rental_admin_correction_superadmin_required",
                 "Исправлять прокат может только администратор.");
@@ -243,6 +385,7 @@ Json rentalAdminCorrection(OperationRun& run) {
     const Json target = operationMember(run.payload, "rental", run.payload);
     writeRentalItems(run, stored.id, operationMember(target, "items", operationMember(run.payload, "items")));
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
+    writeRentalCorrectionMoney(run, stored);
     Json patch = rentalFieldsOf(target);
     for (const char* key : {"status", "actual_end_time", "employee_id"}) {
         if (const Json* value = findMember(target, key); value != nullptr && target != run.payload) patch[key] = *value;
@@ -250,12 +393,54 @@ Json rentalAdminCorrection(OperationRun& run) {
     return rentalResult(mergeEntity(run, "rentals", stored.id, patch));
 }
 
-Json rentalClubCardCorrection(OperationRun& run) {
+Json rentalPaymentMethodCorrection(OperationRun& run) {
     const StoredEntity stored = requireRental(run);
     requireCurrentRevision(stored, run.payload, "expected_revision", "rental_revision_conflict");
     writeRentalItems(run, stored.id, operationMember(run.payload, "items"));
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
     return rentalResult(mergeEntity(run, "rentals", stored.id, rentalFieldsOf(run.payload)));
+}
+
+// A club card switched on or off: the items' new prices and the change of
+// the total settled as the desk settles it, a refund of what was paid above
+// the new total or a surcharge of a fully paid rental that costs more.
+Json rentalClubCardCorrection(OperationRun& run) {
+    const StoredEntity stored = requireRental(run);
+    requireCurrentRevision(stored, run.payload, "expected_revision", "rental_revision_conflict");
+    writeRentalItems(run, stored.id, operationMember(run.payload, "items"));
+    writeCashLines(run, operationMember(run.payload, "cash_entries"));
+    Json patch = rentalFieldsOf(run.payload);
+    const double total = operationAmount(run.payload, "total_amount");
+    const double storedTotal = operationAmount(stored.payload, "total_amount");
+    const double paid = operationAmount(stored.payload, "paid_amount");
+    const bool fullyPaid = paid > kMoneyPresent && std::fabs(paid - storedTotal) < 0.005;
+    const std::string method = toLowerText(operationText(run.payload, "adjustment_payment_method"));
+    double adjustment = 0;
+    bool refund = false;
+    std::optional<double> newPaid = paid > kMoneyPresent ? std::optional<double>(paid) : std::nullopt;
+    if (total < paid - kMoneyPresent) {
+        adjustment = roundKopecks(paid - total);
+        refund = true;
+        newPaid = total;
+    } else if (total > storedTotal + kMoneyPresent && fullyPaid) {
+        adjustment = roundKopecks(total - storedTotal);
+        newPaid = total;
+    }
+    if (run.payload.contains("total_amount") && !method.empty()) {
+        patch["paid_amount"] = newPaid.value_or(paid);
+        patch["payment_status"] = newPaid && std::fabs(*newPaid - total) < 0.005 ? "paid"
+                                  : newPaid && *newPaid > kMoneyPresent          ? "partial"
+                                                                                 : "unpaid";
+        if (newPaid && adjustment > kMoneyPresent) patch["payment_method"] = method;
+    }
+    const std::string adjustmentId = operationText(run.payload, "adjustment_cash_operation_id");
+    if (adjustment > kMoneyPresent && !adjustmentId.empty()) {
+        Json row = correctionCashRow(run, stored, adjustmentId, refund,
+                                     refund ? "Возврат по клубной карте" : "Доплата после отмены клубной карты",
+                                     refund ? "rental_refund" : "rental", method, adjustment, storedTotal, total);
+        writeCashLines(run, Json::array({row}));
+    }
+    return rentalResult(mergeEntity(run, "rentals", stored.id, patch));
 }
 
 // A booking issued as a rental: the rental as an issue makes it, the chosen
@@ -298,7 +483,7 @@ const std::vector<OperationKindEntry>& rentalOperationKinds() {
         {"rental_reopen", rentalReopen},
         {"rental_admin_correction", rentalAdminCorrection},
         {"rental_club_card_correction", rentalClubCardCorrection},
-        {"rental_payment_method_correction", rentalClubCardCorrection},
+        {"rental_payment_method_correction", rentalPaymentMethodCorrection},
         {"booking_activate", bookingActivate},
     };
     return kinds;

@@ -164,9 +164,9 @@ Json repairIssue(OperationRun& run) {
         }
         const std::optional<StoredEntity> part = liveEntity(run.state, "parts", operationText(line, "part_id"));
         if (part) {
-            mergeEntity(
-                run, "parts", part->id,
-                Json{{"quantity", operationAmount(part->payload, "quantity") - operationAmount(line, "qty", 1.0)}});
+            Json patch = partStockPatch(part->payload, partStock(part->payload) - operationAmount(line, "qty", 1.0));
+            patch["stock_revision"] = static_cast<std::int64_t>(operationAmount(part->payload, "stock_revision")) + 1;
+            mergeEntity(run, "parts", part->id, patch);
         }
     }
     Json patch = operationFields(run.payload, {"payment_method", "payment_status"});

@@ -101,6 +101,9 @@ void addPayrollReads(StandinRouteTable& table, StandinRouteContext& context);
 void addStockReads(StandinRouteTable& table, StandinRouteContext& context);
 // The company's accounts at both banks and their connects.
 void addBankLinkRoutes(StandinRouteTable& table, StandinRouteContext& context);
+// The register connections and the register they offer
+// (standin_kassa_connections.cpp).
+void addKassaConnectionRoutes(StandinRouteTable& table, StandinRouteContext& context);
 // The control centre's point computers, employee statistics and journal.
 void addControlCentreReads(StandinRouteTable& table, StandinRouteContext& context);
 // The settings history, the rule distribution and the shadow observations.

@@ -134,8 +134,8 @@ public:
             // besides the odometer's.
             Json features = serving::businessFeaturesAnswer();
             for (const char* key :
-                 {"fleet_statistics_version", "withdrawal_requests_version", "statistics_dashboard_version",
-                  "payout_history_version", "payout_readiness_version"})
+                 {"fleet_statistics_version", "partner_agreement_version", "withdrawal_requests_version",
+                  "statistics_dashboard_version", "payout_history_version", "payout_readiness_version"})
                 features[key] = 1;
             return ServerResponse::json(200, features);
         });

@@ -2,10 +2,13 @@
 // rule distribution and the upload of shadow observations. With the demo
 // signing key it publishes the demo organisation's signed settings and
 // rules, kept in its state so that every answer repeats the same chain
-// (a new revision is added when the newest nears its end of validity);
-// without one it publishes nothing.
+// (a new revision is added when the newest nears its end of validity), and
+// its settings control takes drafts of a profile's settings, their review
+// and their publication as the next signed revision; without one it
+// publishes nothing and takes no drafts.
 
 #include "core/base/text.h"
+#include "core/crypto/digests.h"
 #include "core/crypto/identifiers.h"
 #include "navigation/settings/settings_delivery.h"
 #include "rules/canonical/signed_rule_json.h"
@@ -65,6 +68,14 @@ public:
                   [this](const RouteCall& c) { return ruleDistribution(c); });
         table.add("POST", "/api/nurv-rules/shadow-observations", RouteAccess::signedInOrDevice,
                   [this](const RouteCall& c) { return shadowObservations(c); });
+        table.add("GET", "/api/nurv-settings/control/heads/{}", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall& c) { return controlHead(c); });
+        table.add("POST", "/api/nurv-settings/control/drafts", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall& c) { return createDraft(c); });
+        table.add("POST", "/api/nurv-settings/control/drafts/{}/review", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall& c) { return reviewDraft(c); });
+        table.add("POST", "/api/nurv-settings/control/drafts/{}/publish", RouteAccess::signedInOrDevice,
+                  [this](const RouteCall& c) { return publishDraft(c); });
     }
 
 private:
@@ -93,9 +104,12 @@ private:
             if (!chain.empty() && storedTime(chain.back()["settings"]["expires_at"]) - now > signedDays(30)) continue;
             const std::optional<std::string> previous =
                 chain.empty() ? std::nullopt : std::optional<std::string>(settingsDeliveryEnvelopeSha256(chain.back()));
+            // A renewal signs the newest settings again: a published draft
+            // stays in force.
+            const Json sections =
+                chain.empty() ? *standinSettingsSections(profile) : chain.back().at("settings").at("settings");
             chain.push_back(signSettingsDelivery(signer, profile, static_cast<std::int64_t>(chain.size()) + 1, previous,
-                                                 *standinSettingsSections(profile), published,
-                                                 published + signedDays(365)));
+                                                 sections, published, published + signedDays(365)));
             changed = true;
         }
         Json& packages = part["rule_packages"];
@@ -181,6 +195,173 @@ private:
                                               {"signed_head", head},
                                               {"signed_page", page},
                                               {"signed_packages", packages}});
+    }
+
+    static ServerResponse controlRefusal(int status, const std::string& code, const std::string& message) {
+        return ServerResponse::json(status, Json{{"detail", {{"code", code}, {"message", message}}}});
+    }
+    static bool isControlProfile(const std::string& profile) {
+        return profile == "common" || profile == "android" || profile == "windows";
+    }
+    static bool isSignedProfile(const std::string& profile) {
+        return std::find(kSignedSettingsProfiles.begin(), kSignedSettingsProfiles.end(), profile) !=
+               kSignedSettingsProfiles.end();
+    }
+    static std::string callerUserId(const RouteCall& call) {
+        const Json user = call.account.is_object() ? call.account.value("user", Json::object()) : Json::object();
+        return user.is_object() ? operationText(user, "id") : std::string();
+    }
+    Json& drafts() { return context_.state.section("settings_drafts"); }
+
+    // The profile's published head, none before its first revision.
+    Json headOf(const std::string& profile) {
+        if (key() == nullptr || !isSignedProfile(profile)) return nullptr;
+        const Json* chain = findMember(current().at("settings"), profile);
+        if (chain == nullptr || !chain->is_array() || chain->empty()) return nullptr;
+        return Json{{"envelope_sha256", settingsDeliveryEnvelopeSha256(chain->back())},
+                    {"revision", static_cast<std::int64_t>(chain->size())}};
+    }
+
+    // A draft as the settings control lists it, for the caller.
+    Json draftAnswer(const Json& draft, const RouteCall& call) {
+        const std::string state = operationText(draft, "state");
+        const bool stale = headOf(operationText(draft, "profile")) != operationMember(draft, "expected_head");
+        Json answer = draft;
+        answer.erase("created_by");
+        answer.erase("operation_id");
+        answer["state"] = stale ? "stale" : state;
+        answer["created_by_me"] = operationText(draft, "created_by") == callerUserId(call);
+        answer["can_review"] = !stale && state == "awaiting_review";
+        answer["can_publish"] = !stale && state == "approved";
+        return answer;
+    }
+
+    ServerResponse controlHead(const RouteCall& call) {
+        const std::string& profile = call.captures.at(0);
+        if (!isControlProfile(profile))
+            return ServerResponse::json(404, Json{{"detail", {{"code", "settings_profile_unknown"}}}});
+        const Json head = headOf(profile);
+        Json currentProfile = nullptr;
+        if (!head.is_null()) {
+            const Json& newest = current().at("settings").at(profile).back();
+            currentProfile = Json{{"profile", profile}, {"settings", newest.at("settings").at("settings")}};
+        }
+        Json list = Json::array();
+        for (const auto& [id, draft] : drafts().items()) {
+            if (operationText(draft, "profile") == profile && operationText(draft, "state") != "published")
+                list.push_back(draftAnswer(draft, call));
+        }
+        return ServerResponse::json(200, Json{{"profile", profile},
+                                              {"head", head},
+                                              {"current_profile", currentProfile},
+                                              {"drafts", list},
+                                              {"history", Json::array()}});
+    }
+
+    std::optional<ServerResponse> refuseControl(const RouteCall& call, const std::string& profile) {
+        if (key() == nullptr || !isSignedProfile(profile))
+            return controlRefusal(409, "settings_control_disabled", "Публикация настроек на этом сервере не включена.");
+        if (!isStandinAdministrator(call))
+            return controlRefusal(403, "forbidden", "Публиковать настройки может только суперадминистратор.");
+        return std::nullopt;
+    }
+
+    // A draft of the profile's next settings over the head its author saw.
+    ServerResponse createDraft(const RouteCall& call) {
+        const Json body = standinRequestBody(call.request);
+        const std::string profile = operationText(body, "profile");
+        if (std::optional<ServerResponse> refused = refuseControl(call, profile)) return *refused;
+        const std::string operationId = operationText(body, "operation_id");
+        for (const auto& [id, draft] : drafts().items())
+            if (!operationId.empty() && operationText(draft, "operation_id") == operationId)
+                return ServerResponse::json(200, draftAnswer(draft, call));
+        const std::string text = operationText(body, "canonical_settings");
+        const std::optional<Json> request = tryParseJson(text);
+        const std::string reason = operationText(body, "reason");
+        if (operationId.empty() || !request || !request->is_object() || operationText(*request, "profile") != profile ||
+            !operationMember(*request, "settings").is_object() ||
+            !Instant::parseIso8601(operationText(*request, "effective_at")) ||
+            !Instant::parseIso8601(operationText(*request, "expires_at")) || reason.size() < 3)
+            return controlRefusal(422, "settings_draft_invalid", "Черновик настроек не читается.");
+        if (operationMember(body, "expected_head") != headOf(profile))
+            return controlRefusal(409, "settings_head_conflict", "На сервере уже другая версия настроек.");
+        const std::string draftId = generateUuidV4();
+        Json draft{{"draft_id", draftId},
+                   {"operation_id", operationId},
+                   {"profile", profile},
+                   {"reason", reason},
+                   {"request_sha256", sha256HexOfText(text)},
+                   {"state", "awaiting_review"},
+                   {"expected_head", operationMember(body, "expected_head")},
+                   {"created_by", callerUserId(call)},
+                   {"profile_document",
+                    {{"settings", request->at("settings")},
+                     {"effective_at", request->at("effective_at")},
+                     {"expires_at", request->at("expires_at")}}}};
+        drafts()[draftId] = draft;
+        context_.state.save();
+        return ServerResponse::json(200, draftAnswer(draft, call));
+    }
+
+    // The draft named in the path whose request digest the body repeats.
+    Json* requireDraft(const RouteCall& call, const Json& body, std::optional<ServerResponse>& refused) {
+        Json* draft = drafts().contains(call.captures.at(0)) ? &drafts()[call.captures.at(0)] : nullptr;
+        if (draft == nullptr) {
+            refused = controlRefusal(404, "settings_draft_not_found", "Черновик настроек не найден.");
+        } else if (std::optional<ServerResponse> role = refuseControl(call, operationText(*draft, "profile"))) {
+            refused = role;
+        } else if (operationText(body, "draft_request_sha256") != operationText(*draft, "request_sha256")) {
+            refused = controlRefusal(409, "settings_draft_changed", "Черновик настроек изменился.");
+        } else if (operationMember(*draft, "expected_head") != headOf(operationText(*draft, "profile"))) {
+            refused = controlRefusal(409, "settings_draft_stale", "Черновик устарел: на сервере другая версия.");
+        }
+        return refused ? nullptr : draft;
+    }
+
+    ServerResponse reviewDraft(const RouteCall& call) {
+        const Json body = standinRequestBody(call.request);
+        std::optional<ServerResponse> refused;
+        Json* draft = requireDraft(call, body, refused);
+        if (draft == nullptr) return *refused;
+        if (operationText(*draft, "state") == "awaiting_review") (*draft)["state"] = "approved";
+        if (operationText(*draft, "state") != "approved")
+            return controlRefusal(409, "settings_draft_not_reviewable", "Черновик уже опубликован.");
+        context_.state.save();
+        return ServerResponse::json(200, draftAnswer(*draft, call));
+    }
+
+    // The approved draft signed as the profile's next revision, once.
+    ServerResponse publishDraft(const RouteCall& call) {
+        const Json body = standinRequestBody(call.request);
+        Json* stored = drafts().contains(call.captures.at(0)) ? &drafts()[call.captures.at(0)] : nullptr;
+        if (stored != nullptr && operationText(*stored, "state") == "published" &&
+            operationText(*stored, "publish_operation_id") == operationText(body, "operation_id"))
+            return ServerResponse::json(200, operationMember(*stored, "publication"));
+        std::optional<ServerResponse> refused;
+        Json* draft = requireDraft(call, body, refused);
+        if (draft == nullptr) return *refused;
+        if (operationText(*draft, "state") != "approved")
+            return controlRefusal(409, "settings_draft_not_approved", "Черновик ещё не одобрен.");
+        const std::string profile = operationText(*draft, "profile");
+        const Json document = draft->at("profile_document");
+        Json part = current();
+        Json& chain = part["settings"][profile];
+        const std::optional<std::string> previous =
+            chain.empty() ? std::nullopt : std::optional<std::string>(settingsDeliveryEnvelopeSha256(chain.back()));
+        const auto revision = static_cast<std::int64_t>(chain.size()) + 1;
+        chain.push_back(signSettingsDelivery(*key(), profile, revision, previous, document.at("settings"),
+                                             storedTime(document.at("effective_at")),
+                                             storedTime(document.at("expires_at"))));
+        const Json publication{{"profile", profile},
+                               {"revision", revision},
+                               {"delivery_sha256", settingsDeliveryEnvelopeSha256(chain.back())}};
+        context_.state.setPart(kSignedPart, std::move(part));
+        Json& kept = drafts()[call.captures.at(0)];
+        kept["state"] = "published";
+        kept["publish_operation_id"] = operationText(body, "operation_id");
+        kept["publication"] = publication;
+        context_.state.save();
+        return ServerResponse::json(200, publication);
     }
 
     // Each observation is taken once by its operation id; a repeat is

@@ -5,6 +5,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/crypto/secure_random.h"
 #include "core/files/atomic_file.h"
+#include "core/json/lenient_values.h"
 #include "server_answers/rental_documents_answers.h"
 
 #include <sodium.h>
@@ -65,6 +66,14 @@ StoredEntity storedEntityOf(const std::string& type, const std::string& id, cons
 
 }  // namespace
 
+std::string businessDateOf(const Json& row) {
+    for (const char* key : {"occurred_at", "opened_at", "created_at"}) {
+        const std::optional<Instant> at = Instant::parseIso8601(textMember(row, key));
+        if (at) return formatDateYmd(at->toLocal());
+    }
+    return {};
+}
+
 std::string newDemoEpoch(Instant day) {
     const CalendarFields f = day.toUtc().fields();
     char date[16];
@@ -94,6 +103,7 @@ Json stateFromSeed(const Json& seed, Instant now, const std::string& epoch) {
         const Json* value = findMember(seed, key);
         state[key] = value != nullptr ? *value : Json(nullptr);
     }
+    if (state["cash_drawers"].is_object()) state["cash_drawers"] = shiftSeedTimes(state["cash_drawers"], shift);
     Json entities = Json::object();
     std::int64_t sequence = 0;
     const std::string changedAt = now.toUtc().toIso8601();
@@ -103,12 +113,34 @@ Json stateFromSeed(const Json& seed, Instant now, const std::string& epoch) {
             const std::string id = textMember(row, "id");
             if (id.empty()) throw std::runtime_error("seed row of " + type + " has no id");
             Json payload = shiftSeedTimes(row, shift);
+            // A seeded day moves with its times: the date is written again
+            // from the moved time, as the server dates the rows it writes.
+            if ((type == "cash_operations" || type == "cash_shifts") && payload.contains("date")) {
+                const std::string date = businessDateOf(payload);
+                if (!date.empty()) payload["date"] = date;
+            }
             payload["revision"] = 1;
             entities[type][id] = {{"payload", std::move(payload)},
                                   {"revision", 1},
                                   {"sequence", ++sequence},
                                   {"operation", "upsert"},
                                   {"changed_at", changedAt}};
+        }
+    }
+    // A drawer was counted at its reset: the seeded cash rows of its point
+    // made before then are in that count (the seed lists them first).
+    if (state["cash_drawers"].is_object() && entities.contains("cash_operations")) {
+        for (auto& [pointId, drawer] : state["cash_drawers"].items()) {
+            const std::optional<Instant> reset = Instant::parseIso8601(textMember(drawer, "reset_at"));
+            if (!drawer.is_object() || !reset) continue;
+            std::int64_t base = drawer.value("base_sequence", std::int64_t{0});
+            for (const auto& [id, row] : entities["cash_operations"].items()) {
+                const Json& payload = row.at("payload");
+                const std::optional<Instant> made = Instant::parseIso8601(textMember(payload, "created_at"));
+                if (textMember(payload, "point_id") == pointId && made && *made < *reset)
+                    base = std::max(base, row.at("sequence").get<std::int64_t>());
+            }
+            drawer["base_sequence"] = base;
         }
     }
     state["entities"] = std::move(entities);

@@ -27,6 +27,12 @@ std::string newDemoEpoch(Instant day);
 // (std::runtime_error).
 Json stateFromSeed(const Json& seed, Instant now, const std::string& epoch);
 
+// The business date the server writes on a cash row or a shift: the
+// calendar day (yyyy-MM-dd) of its `occurred_at`, else `opened_at`, else
+// `created_at`, in the point's zone (the machine's: the stand-in runs beside
+// the desks it serves); empty when none of them is a time.
+std::string businessDateOf(const Json& row);
+
 // An entity as the feed serves it.
 struct StoredEntity {
     std::string type;

@@ -17,9 +17,13 @@ struct StockLineChange {
     std::int64_t stockRevision = 0;
 };
 
-double partQuantity(const StoredEntity& part) {
-    if (part.payload.contains("qty")) return operationAmount(part.payload, "qty");
-    return operationAmount(part.payload, "quantity");
+double partQuantity(const StoredEntity& part) { return partStock(part.payload); }
+
+// The stock patch of a part with its next stock revision.
+Json stockPatch(const StoredEntity& part, double quantity, std::int64_t stockRevision) {
+    Json patch = partStockPatch(part.payload, quantity);
+    patch["stock_revision"] = stockRevision;
+    return patch;
 }
 
 Json quantityJson(double value) {
@@ -79,10 +83,9 @@ Json stockOperation(OperationRun& run, const std::string& kind) {
     Json result = Json::array();
     for (const StockLineChange& change : changes) {
         const StoredEntity written =
-            mergeEntity(run, "parts", change.part.id,
-                        Json{{"qty", quantityJson(change.after)}, {"stock_revision", change.stockRevision}});
+            mergeEntity(run, "parts", change.part.id, stockPatch(change.part, change.after, change.stockRevision));
         result.push_back(Json{{"part_id", written.id},
-                              {"qty", written.payload.value("qty", Json())},
+                              {"qty", quantityJson(partQuantity(written))},
                               {"stock_revision", change.stockRevision}});
         recordStockMovement(run, written, partQuantity(change.part), change.after, kind);
     }
@@ -120,10 +123,11 @@ Json stockTransfer(OperationRun& run) {
     Json incoming = Json::object();
     if (isNew) {
         incoming = source.payload;
+        incoming.erase("qty");
+        incoming.erase("quantity");
+        incoming.update(stockPatch(source, quantity, 1));
         incoming["id"] = destinationId;
         incoming["point_id"] = targetPoint;
-        incoming["qty"] = quantityJson(quantity);
-        incoming["stock_revision"] = 1;
         incoming["created_at"] = run.now.toUtc().toIso8601();
     } else {
         if (operationText(destination->payload, "point_id") != targetPoint)
@@ -132,15 +136,13 @@ Json stockTransfer(OperationRun& run) {
         if (stockRevisionOf(*destination) !=
             static_cast<std::int64_t>(operationAmount(line, "expected_destination_stock_revision", -1)))
             throw StandinRefusal("stock_revision_conflict", "Остаток изменился на сервере.");
-        incoming["qty"] = quantityJson(partQuantity(*destination) + quantity);
-        incoming["stock_revision"] = stockRevisionOf(*destination) + 1;
+        incoming = stockPatch(*destination, partQuantity(*destination) + quantity, stockRevisionOf(*destination) + 1);
     }
     const StoredEntity out =
-        mergeEntity(run, "parts", source.id,
-                    Json{{"qty", quantityJson(before - quantity)}, {"stock_revision", stockRevisionOf(source) + 1}});
+        mergeEntity(run, "parts", source.id, stockPatch(source, before - quantity, stockRevisionOf(source) + 1));
     const StoredEntity in = mergeEntity(run, "parts", destinationId, incoming);
-    return Json{{"parts", Json::array({Json{{"part_id", out.id}, {"qty", out.payload.value("qty", Json())}},
-                                       Json{{"part_id", in.id}, {"qty", in.payload.value("qty", Json())}}})}};
+    return Json{{"parts", Json::array({Json{{"part_id", out.id}, {"qty", quantityJson(partQuantity(out))}},
+                                       Json{{"part_id", in.id}, {"qty", quantityJson(partQuantity(in))}}})}};
 }
 
 // A free bike at the source point moves to the target point.

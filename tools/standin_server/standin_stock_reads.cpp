@@ -106,10 +106,7 @@ std::optional<StoredEntity> partAtPoint(StandinState& state, const std::string& 
     return std::nullopt;
 }
 
-double partQuantityOf(const StoredEntity& part) {
-    return part.payload.contains("qty") ? operationAmount(part.payload, "qty")
-                                        : operationAmount(part.payload, "quantity");
-}
+double partQuantityOf(const StoredEntity& part) { return partStock(part.payload); }
 
 Json movementsOf(StandinState& state) {
     Json& history = state.section("stock_history");
@@ -234,7 +231,7 @@ private:
             payload["sku"] = code;
             payload["point_id"] = request.pointId;
             payload["purchase_price"] = price;
-            payload["qty"] = static_cast<std::int64_t>(before) + quantity;
+            payload.update(partStockPatch(payload, static_cast<double>(static_cast<std::int64_t>(before) + quantity)));
             payload["stock_revision"] = static_cast<std::int64_t>(operationAmount(payload, "stock_revision")) + 1;
             context_.state.writeEntity("parts", id, payload, "upsert", now);
             (part ? updated : created) += 1;

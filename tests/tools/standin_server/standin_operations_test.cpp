@@ -8,6 +8,9 @@
 #include "standin_seeded_state.h"
 
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
+
+#include <functional>
 
 namespace nurv::testing {
 namespace {
@@ -164,14 +167,14 @@ TEST_F(StandinOperationsTest, AShiftClosesAndOpensAgainOnTheCountedCashAndTheDra
     EXPECT_EQ(opened.at("open_shift_id"), shift);
     EXPECT_EQ(opened.at("state").at("point_id"), point);
     EXPECT_EQ(opened.at("drawer_hash").get<std::string>().size(), 64u);
-    // 5000 at the opening, 600 taken in cash, 350 spent; the card payment
-    // stays out of the drawer.
-    EXPECT_DOUBLE_EQ(opened.at("current_amount").get<double>(), 5250);
+    // 5000 at the opening, 2 900 taken in cash today (rentals and a repair's
+    // prepayment), 350 spent; card payments and yesterday's cash stay out.
+    EXPECT_DOUBLE_EQ(opened.at("current_amount").get<double>(), 7550);
 
     const Json closed = submit("cash_shift_close", {{"shift_id", shift}, {"observed_actual_amount", 5200}});
     ASSERT_EQ(closed.at("outcome"), "applied") << closed.dump();
     EXPECT_EQ(payloadOf("cash_shifts", shift).at("status"), "closed");
-    EXPECT_EQ(payloadOf("cash_shifts", shift).at("cash_expected"), 5250);
+    EXPECT_EQ(payloadOf("cash_shifts", shift).at("cash_expected"), 7550);
     const Json after = standin::cashDrawerAnswer(*state, point);
     EXPECT_TRUE(after.at("open_shift_id").is_null());
     EXPECT_DOUBLE_EQ(after.at("current_amount").get<double>(), 5200);
@@ -315,8 +318,7 @@ TEST_F(StandinOperationsTest, StockIsReceivedWrittenOffAndCountedOrRefusedUnchan
                {{"reason", "Брак"},
                 {"lines", Json::array({{{"part_id", tube}, {"quantity", 1}}, {{"part_id", chain}, {"quantity", 7}}})}});
     EXPECT_EQ(codeOf(shortStock), "insufficient_stock") << shortStock.dump();
-    EXPECT_EQ(payloadOf("parts", tube).at("quantity"), 10);
-    EXPECT_FALSE(payloadOf("parts", tube).contains("qty"));
+    EXPECT_EQ(payloadOf("parts", tube).at("qty"), 10);
 
     const Json stale = submit(
         "stock_correction",
@@ -392,7 +394,7 @@ TEST_F(StandinOperationsTest, AShopSaleTakesItsGoodsOffTheStockAndItsMoneyIntoTh
           Json::array({{{"id", "cash-shop"}, {"type", "income"}, {"amount", 2400}, {"payment_method", "cash"}}})},
          {"inventory_sale", {{"bike_id", bike}}}});
     ASSERT_EQ(sold.at("outcome"), "applied") << sold.dump();
-    EXPECT_EQ(payloadOf("parts", part).at("quantity"), 2.0);
+    EXPECT_EQ(payloadOf("parts", part).at("qty"), 2);
     EXPECT_EQ(payloadOf("bikes", bike).at("status"), "sold");
     EXPECT_DOUBLE_EQ(drawer(), before + 2400);
     const Json refused = submit(
@@ -400,8 +402,184 @@ TEST_F(StandinOperationsTest, AShopSaleTakesItsGoodsOffTheStockAndItsMoneyIntoTh
                       {"stock_lines", Json::array({{{"part_id", part}, {"quantity", 3}, {"bonus_eligible", false}}})},
                       {"cash_entries", Json::array({{{"id", "cash-shop-2"}, {"type", "income"}, {"amount", 3600}}})}});
     EXPECT_EQ(codeOf(refused), "insufficient_stock");
-    EXPECT_EQ(payloadOf("parts", part).at("quantity"), 2.0);
+    EXPECT_EQ(payloadOf("parts", part).at("qty"), 2);
     EXPECT_DOUBLE_EQ(drawer(), before + 2400);
+}
+
+// A part's stock is its qty, else its quantity, for every writer: each
+// writes the count back under the member the row keeps, never beside it.
+TEST_F(StandinOperationsTest, EveryStockWriterKeepsThePartsOwnStockMember) {
+    const std::string other = seedId(SeedKind::point, 2);
+    struct Case {
+        const char* name;
+        const char* kind;
+        double expected;
+        std::function<Json(const std::string& part)> payload;
+    };
+    const std::vector<Case> cases = {
+        {"receipt", "stock_receipt", 7,
+         [](const std::string& part) {
+             return Json{{"reason", "Поступление"}, {"lines", Json::array({{{"part_id", part}, {"quantity", 2}}})}};
+         }},
+        {"write-off", "stock_writeoff", 3,
+         [](const std::string& part) {
+             return Json{{"reason", "Брак"}, {"lines", Json::array({{{"part_id", part}, {"quantity", 2}}})}};
+         }},
+        {"count", "stock_correction", 1,
+         [](const std::string& part) {
+             return Json{{"reason", "Пересчёт"},
+                         {"lines",
+                          Json::array({{{"part_id", part}, {"counted_quantity", 1}, {"expected_stock_revision", 0}}})}};
+         }},
+        {"shop sale", "shop_sale", 4,
+         [this](const std::string& part) {
+             return Json{{"shift_id", shift},
+                         {"stock_lines", Json::array({{{"part_id", part}, {"quantity", 1}}})},
+                         {"cash_entries", Json::array()}};
+         }},
+        {"repair issue", "repair_issue", 2,
+         [this](const std::string& part) {
+             state->writeEntity("repairs", part + "-repair",
+                                Json{{"point_id", point}, {"status", "ready"}, {"total_amount", 0}}, "upsert",
+                                standinNow());
+             return Json{{"shift_id", shift},
+                         {"repair_id", part + "-repair"},
+                         {"expected_revision", 1},
+                         {"payment_status", "paid"},
+                         {"part_lines", Json::array({{{"line_id", "no-line"}, {"part_id", part}, {"qty", 3}}})},
+                         {"cash_entries", Json::array()}};
+         }},
+        {"transfer", "stock_transfer", 1,
+         [&other](const std::string& part) {
+             return Json{{"target_point_id", other},
+                         {"reason", "Пополнение точки"},
+                         {"lines", Json::array({{{"source_part_id", part},
+                                                 {"destination_part_id", part + "-there"},
+                                                 {"destination_is_new", true},
+                                                 {"quantity", 4},
+                                                 {"expected_source_stock_revision", 0}}})}};
+         }},
+    };
+    for (const char* member : {"qty", "quantity"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " of a part kept in " + member);
+            const std::string part = std::string("part-") + c.kind + "-" + member;
+            state->writeEntity("parts", part,
+                               Json{{"name", "Камера 26\""}, {"point_id", point}, {member, 5}, {"price", 350}},
+                               "upsert", standinNow());
+            const Json result = submit(c.kind, c.payload(part), kAdministrator);
+            ASSERT_EQ(result.at("outcome"), "applied") << result.dump();
+            const std::string other = std::string(member) == "qty" ? "quantity" : "qty";
+            const Json stored = payloadOf("parts", part);
+            EXPECT_EQ(stored.at(member), c.expected) << stored.dump();
+            EXPECT_FALSE(stored.contains(other)) << stored.dump();
+            if (std::string(c.kind) == "stock_transfer") {
+                const Json made = payloadOf("parts", part + "-there");
+                EXPECT_EQ(made.at(member), 4) << made.dump();
+                EXPECT_FALSE(made.contains(other)) << made.dump();
+            }
+        }
+    }
+}
+
+// A sale changed and then cancelled by an administrator: the goods the sale
+// no longer holds go back on the stock, the money difference is a row under
+// the id the desk derives, and the cancellation gives back the bike and the
+// client's bonuses; a sale cancelled once is not corrected again.
+TEST_F(StandinOperationsTest, ASaleCorrectionAndCancellationMoveGoodsBikeAndBonusesBack) {
+    const std::string part = seedId(SeedKind::part, 2);  // 10 tubes
+    const std::string bike = seedId(SeedKind::bike, 2);
+    const std::string client = seedId(SeedKind::client, 1);
+    state->writeEntity("clients", client, Json{{"full_name", "Иванов Пётр Сергеевич"}, {"bonus_balance", 300}},
+                       "upsert", standinNow());
+    const std::string sale = "5eed00ee-0000-4000-8000-000000000001";
+    Json saleCommand = command("sale", "shop_sale",
+                               {{"point_id", point},
+                                {"shift_id", shift},
+                                {"occurred_at", "2026-12-17T10:30:00Z"},
+                                {"client_id", client},
+                                {"total_amount", 5700},
+                                {"bonus_amount", 300},
+                                {"stock_lines", Json::array({{{"part_id", part}, {"quantity", 3}}})},
+                                {"inventory_sale", {{"bike_id", bike}}},
+                                {"cash_entries", Json::array({{{"id", "cash-sale"},
+                                                               {"type", "income"},
+                                                               {"amount", 5400},
+                                                               {"payment_method", "cash"},
+                                                               {"entity_id", sale}},
+                                                              {{"id", "bonus-sale"},
+                                                               {"type", "income"},
+                                                               {"amount", 300},
+                                                               {"payment_method", "bonus"},
+                                                               {"entity_id", sale}}})}});
+    saleCommand["operation_id"] = sale;
+    saleCommand["payload"]["id"] = sale;
+    saleCommand["payload_hash"] = canonicalJsonSha256(saleCommand["payload"]);
+    const Json sold = standin::applySubmittedCommands(*state, {{"commands", {saleCommand}}}, kCashier, standinNow());
+    ASSERT_EQ(sold.at("results").at(0).at("outcome"), "applied") << sold.dump();
+    ASSERT_EQ(payloadOf("parts", part).at("qty"), 7);
+    ASSERT_EQ(payloadOf("clients", client).at("bonus_balance"), 0);
+    const double drawerAfterSale = drawer();
+
+    const auto correction = [&](const std::string& id, Json payload) {
+        payload["sale_id"] = sale;
+        payload["target_employee_id"] = kCashier.employeeId;
+        payload["audit_reason"] = "Ошибка кассира";
+        Json c = command(id, "shop_sale_correction", payload);
+        c["operation_id"] = id;
+        c["payload"]["id"] = id;
+        c["payload"]["point_id"] = point;
+        c["payload"]["occurred_at"] = "2026-12-17T11:00:00Z";
+        c["payload_hash"] = canonicalJsonSha256(c["payload"]);
+        return standin::applySubmittedCommands(*state, {{"commands", {c}}}, kAdministrator, standinNow())
+            .at("results")
+            .at(0);
+    };
+    // One tube less: it goes back, 350 refunded in cash.
+    const std::string update = "0c0c0c0c-0000-4000-8000-00000000000a";
+    const Json updated =
+        correction(update, {{"action", "update"},
+                            {"expected_revision", 1},
+                            {"total_amount", 5350},
+                            {"target_stock_lines", Json::array({{{"part_id", part}, {"quantity", 2}}})},
+                            {"settlement_direction", "refund"},
+                            {"settlement_method", "cash"},
+                            {"settlement_amount", 350}});
+    ASSERT_EQ(updated.at("outcome"), "applied") << updated.dump();
+    EXPECT_EQ(payloadOf("parts", part).at("qty"), 8);
+    const std::string refundRow = deriveNameBasedUuid(update, "shop-sale-correction-v2:refund:cash");
+    EXPECT_EQ(payloadOf("cash_operations", refundRow).at("type"), "expense");
+    EXPECT_EQ(payloadOf("cash_operations", refundRow).at("entity_type"), "shop_sale_correction_refund");
+    EXPECT_DOUBLE_EQ(drawer(), drawerAfterSale - 350);
+    EXPECT_EQ(payloadOf("bikes", bike).at("status"), "sold");
+
+    // A correction against the sale's first revision is stale now.
+    const Json stale = correction("0c0c0c0c-0000-4000-8000-00000000000b", {{"action", "cancel"},
+                                                                           {"expected_revision", 1},
+                                                                           {"settlement_direction", "refund"},
+                                                                           {"settlement_method", "cash"},
+                                                                           {"settlement_amount", 5050}});
+    EXPECT_EQ(codeOf(stale), "shop_sale_revision_conflict") << stale.dump();
+
+    const std::string cancel = "0c0c0c0c-0000-4000-8000-00000000000c";
+    const Json cancelled = correction(cancel, {{"action", "cancel"},
+                                               {"expected_revision", 2},
+                                               {"total_amount", 0},
+                                               {"target_stock_lines", Json::array()},
+                                               {"settlement_direction", "refund"},
+                                               {"settlement_method", "cash"},
+                                               {"settlement_amount", 5050}});
+    ASSERT_EQ(cancelled.at("outcome"), "applied") << cancelled.dump();
+    EXPECT_EQ(payloadOf("parts", part).at("qty"), 10);
+    EXPECT_EQ(payloadOf("bikes", bike).at("status"), "available");
+    EXPECT_EQ(payloadOf("clients", client).at("bonus_balance"), 300);
+    EXPECT_DOUBLE_EQ(drawer(), drawerAfterSale - 5400);
+    EXPECT_EQ(payloadOf("cash_operations", deriveNameBasedUuid(cancel, "shop-sale-correction-v2:bonus-reversal"))
+                  .at("payment_method"),
+              "bonus");
+    const Json again = correction("0c0c0c0c-0000-4000-8000-00000000000d",
+                                  {{"action", "cancel"}, {"expected_revision", 3}, {"settlement_direction", "none"}});
+    EXPECT_EQ(codeOf(again), "shop_sale_already_cancelled") << again.dump();
 }
 
 TEST_F(StandinOperationsTest, AClientIsCreatedOnceAndFoundAgainByPhone) {

@@ -13,6 +13,9 @@
 #include "support/standin_process.h"
 #include "support/temp_dir.h"
 
+#include "standin_partner_signing.h"
+
+#include <charconv>
 #include <regex>
 
 namespace nurv::testing {
@@ -105,6 +108,99 @@ TEST_F(StandinPartnerAgreementsTest, APreparationIsAnsweredOnceWithACheckableDoc
     EXPECT_EQ(entry.at("result").at("previous").value("revision", 0), 2);
     EXPECT_EQ(entry.at("result").value("revision", 0), 3);
     EXPECT_EQ(entry.at("result").at("requisites").value("bank_name", ""), "Т-Банк");
+}
+
+// The partner's money as the server keeps it: the seeded partner's finished
+// rentals accrue its half, a withdrawal needs the signed agreement and the
+// balance, a payout no more than what is outstanding.
+TEST_F(StandinPartnerAgreementsTest, TheAgreementIsSignedWithItsPinAndTheBalanceHoldsPayoutsAndRequests) {
+    const StandinAnswer partnerLogin =
+        call("POST", "/api/auth/login", Json{{"login", "partner"}, {"password", "velo-partner"}});
+    const std::map<std::string, std::string> partner{
+        {"Authorization", "Bearer " + partnerLogin.body.value("access_token", "")}};
+    EXPECT_EQ(call("GET", "/api/partner-rentals/capabilities", std::nullopt, admin)
+                  .body.value("partner_agreement_version", 0),
+              1);
+    // Five paid day rentals of the partner's bikes, 9 000 ₽, half of it his.
+    const StandinAnswer settlements =
+        call("GET", "/api/partner-rentals/settlements?partner_id=" + partnerId, std::nullopt, partner);
+    EXPECT_EQ(settlements.body.value("paid_rent_net", ""), "9000.00");
+    EXPECT_EQ(settlements.body.value("accrued", ""), "4500.00");
+    EXPECT_EQ(settlements.body.value("outstanding", ""), "4500.00");
+    const StandinAnswer dashboard =
+        call("GET", "/api/partner-rentals/dashboard?partner_id=" + partnerId, std::nullopt, partner);
+    ASSERT_EQ(dashboard.status, 200);
+    // The months (how many depends on the day the seed moves to) add up.
+    double monthly = 0;
+    for (const Json& month : dashboard.body.at("months")) {
+        const std::string text = month.value("paid_rent_net", "0");
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        monthly += value;
+    }
+    EXPECT_DOUBLE_EQ(monthly, 9000) << dashboard.body.dump();
+    std::int64_t rentals = 0;
+    for (const Json& bike : dashboard.body.at("bikes")) rentals += bike.value("completed_rentals", 0);
+    EXPECT_EQ(rentals, 5);
+
+    const auto withdraw = [&](const std::string& id, const char* amount) {
+        return call("POST", "/api/partner-rentals/withdrawal-requests",
+                    Json{{"operation_id", id}, {"amount", amount}, {"occurred_at", "2026-12-28T10:00:00.000Z"}},
+                    partner);
+    };
+    const StandinAnswer unsigned_ = withdraw("7a7a7a7a-0000-4000-8000-000000000001", "100.00");
+    EXPECT_EQ(unsigned_.status, 409);
+    EXPECT_EQ(unsigned_.body.at("detail").value("code", ""), "partner_agreement_required");
+
+    // A wrong PIN signs nothing; the right one does.
+    StandinAnswer refusedSigning;
+    const StandinAnswer firstPreparation =
+        prepareAndSignPartnerAgreement(standin->baseUrl(), admin, partner, &refusedSigning, "0000000");
+    ASSERT_EQ(firstPreparation.status, 200) << firstPreparation.body.dump();
+    EXPECT_EQ(refusedSigning.status, 403);
+    StandinAnswer signedAnswer;
+    const StandinAnswer prepared = prepareAndSignPartnerAgreement(standin->baseUrl(), admin, partner, &signedAnswer);
+    EXPECT_EQ(prepared.body, firstPreparation.body) << "one preparation per operation id";
+    const std::string contract = prepared.body.value("contract_id", "");
+    const std::string pin = prepared.body.value("pin", "");
+    ASSERT_EQ(signedAnswer.status, 200) << signedAnswer.body.dump();
+    EXPECT_EQ(signedAnswer.body.value("state", ""), "signed");
+    EXPECT_FALSE(signedAnswer.body.contains("pin"));
+    const Json receipt = signedAnswer.body.at("receipt");
+    EXPECT_EQ(receipt.value("method", ""), "qr_pin_explicit_confirmation");
+    EXPECT_EQ(receipt.value("document_sha256", ""), prepared.body.value("document_sha256", ""));
+    EXPECT_EQ(receipt.value("version", 0), prepared.body.value("version", 0));
+    EXPECT_EQ(call("POST", "/api/partner-agreements/" + contract + "/sign", Json{{"pin", pin}}, partner).status, 409);
+    const StandinAnswer readiness =
+        call("GET", "/api/partner-rentals/payout-readiness?partner_id=" + partnerId, std::nullopt, partner);
+    EXPECT_EQ(readiness.body.at("agreement").value("state", ""), "signed");
+    EXPECT_EQ(readiness.body.value("can_request_withdrawal", false), true);
+
+    // 4 000 asked: 500 left that no other payout may take.
+    const StandinAnswer above = withdraw("7a7a7a7a-0000-4000-8000-000000000002", "4500.01");
+    EXPECT_EQ(above.body.at("detail").value("code", ""), "partner_withdrawal_unavailable") << above.body.dump();
+    ASSERT_EQ(withdraw("7a7a7a7a-0000-4000-8000-000000000003", "4000.00").status, 200);
+    const auto pay = [&](const std::string& id, const char* amount, const Json& request) {
+        return call("POST", "/api/partner-rentals/partners/" + partnerId + "/payouts",
+                    Json{{"operation_id", id},
+                         {"point_id", "5eed0001-0000-4000-8000-000000000001"},
+                         {"amount", amount},
+                         {"payment_method", "card"},
+                         {"occurred_at", "2026-12-28T11:00:00.000Z"},
+                         {"comment", "Выплата партнёру"},
+                         {"shift_id", nullptr},
+                         {"withdrawal_request_id", request}},
+                    admin);
+    };
+    EXPECT_EQ(pay("7b7b7b7b-0000-4000-8000-000000000001", "4500.01", nullptr).body.at("detail").value("code", ""),
+              "partner_payout_exceeds_outstanding");
+    EXPECT_EQ(pay("7b7b7b7b-0000-4000-8000-000000000002", "600.00", nullptr).body.at("detail").value("code", ""),
+              "partner_payout_reserved");
+    ASSERT_EQ(pay("7b7b7b7b-0000-4000-8000-000000000003", "4000.00", "7a7a7a7a-0000-4000-8000-000000000003").status,
+              200);
+    EXPECT_EQ(call("GET", "/api/partner-rentals/settlements?partner_id=" + partnerId, std::nullopt, partner)
+                  .body.value("outstanding", ""),
+              "500.00");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "standin_partner_signing.h"
+
 namespace nurv::testing {
 namespace {
 
@@ -84,13 +86,57 @@ TEST_F(StandinPathsTest, TheDrawerOfAPointNamesItsOpenShiftAndItsCash) {
     EXPECT_EQ(drawer.body.at("state").at("point_id"), point);
     EXPECT_EQ(drawer.body.at("state").at("initialized"), true);
     EXPECT_EQ(drawer.body.at("open_shift_id"), seedId(SeedKind::shift, 1));
-    EXPECT_DOUBLE_EQ(drawer.body.at("current_amount").get<double>(), 5250);
+    EXPECT_DOUBLE_EQ(drawer.body.at("current_amount").get<double>(), 7550);
     EXPECT_EQ(call("GET", "/api/cash/drawer/" + seedId(SeedKind::point, 9), std::nullopt, headers).status, 404);
     EXPECT_EQ(call("GET", "/api/cash/drawer/" + point).status, 401);
 }
 
 // The organisation's promotion settings start switched off; a switch at the
 // current revision takes and moves the revision on, an old revision is refused.
+// A register connected with its keys, checked and removed: the secret never
+// comes back, the point then has a register, and a stale revision changes
+// nothing.
+TEST_F(StandinPathsTest, ARegisterIsConnectedCheckedAndRemovedWithItsRevision) {
+    const StandinAnswer login = call("POST", "/api/auth/login", Json{{"login", "super"}, {"password", "velo-super"}});
+    const std::map<std::string, std::string> super{{"Authorization", "Bearer " + login.body.value("access_token", "")}};
+    const std::map<std::string, std::string> cashier{{"Authorization", "Bearer " + token}};
+    const StandinAnswer providers = call("GET", "/api/v3/kassa/providers", std::nullopt, super);
+    ASSERT_EQ(providers.body.at("providers").size(), 1U);
+    const std::string provider = providers.body.at("providers").at(0).value("provider", "");
+    const std::string path = "/api/v3/kassa/connections/" + provider;
+    EXPECT_TRUE(call("GET", "/api/v3/kassa/devices", std::nullopt, headers).body.at("devices").empty());
+
+    const Json keys{{"login", "demo"}, {"password", "secret-4821"}, {"group_code", "g1"}};
+    EXPECT_EQ(call("PUT", path, Json{{"keys", keys}, {"enabled", true}, {"expected_revision", 0}}, cashier).status,
+              403);
+    const StandinAnswer partial =
+        call("PUT", path, Json{{"keys", {{"login", "demo"}}}, {"enabled", true}, {"expected_revision", 0}}, super);
+    EXPECT_EQ(partial.status, 422);
+    const StandinAnswer saved =
+        call("PUT", path, Json{{"keys", keys}, {"enabled", true}, {"expected_revision", 0}}, super);
+    ASSERT_EQ(saved.status, 200) << saved.body.dump();
+    const Json connection = saved.body.at("connection");
+    EXPECT_EQ(connection.value("source", ""), "organization");
+    EXPECT_EQ(connection.value("revision", 0), 1);
+    EXPECT_EQ(connection.at("values").value("login", ""), "demo");
+    EXPECT_EQ(saved.body.dump().find("secret-4821"), std::string::npos);
+    EXPECT_EQ(call("GET", "/api/v3/kassa/connections", std::nullopt, super).body.dump().find("secret-4821"),
+              std::string::npos);
+    EXPECT_EQ(call("GET", "/api/v3/kassa/devices", std::nullopt, headers).body.at("devices").size(), 1U);
+
+    const StandinAnswer checked = call("POST", path + "/check", Json::object(), super);
+    ASSERT_EQ(checked.status, 200) << checked.body.dump();
+    EXPECT_EQ(checked.body.at("check").value("ok", false), true);
+    EXPECT_TRUE(checked.body.at("connection").at("checked_at").is_string());
+
+    EXPECT_EQ(call("DELETE", path + "?expected_revision=0", std::nullopt, super).status, 409);
+    const StandinAnswer removed = call("DELETE", path + "?expected_revision=1", std::nullopt, super);
+    ASSERT_EQ(removed.status, 200) << removed.body.dump();
+    EXPECT_TRUE(removed.body.at("connection").at("source").is_null());
+    EXPECT_TRUE(call("GET", "/api/v3/kassa/connections", std::nullopt, super).body.at("connections").empty());
+    EXPECT_TRUE(call("GET", "/api/v3/kassa/devices", std::nullopt, headers).body.at("devices").empty());
+}
+
 TEST_F(StandinPathsTest, ThePromotionSwitchTakesOnlyTheCurrentRevision) {
     const StandinAnswer first = call("GET", "/api/rental-promotions/settings", std::nullopt, headers);
     ASSERT_EQ(first.status, 200) << first.body.dump();
@@ -180,6 +226,10 @@ TEST_F(StandinPathsTest, APayoutAndAWithdrawalRequestAreAnswered) {
     };
     const auto admin = bearerOf("admin", "velo-admin");
     const auto partner = bearerOf("partner", "velo-partner");
+    // A request needs the partner's signed agreement.
+    StandinAnswer signedAgreement;
+    ASSERT_EQ(prepareAndSignPartnerAgreement(standin->baseUrl(), admin, partner, &signedAgreement).status, 200);
+    ASSERT_EQ(signedAgreement.status, 200) << signedAgreement.body.dump();
 
     const Json request{{"operation_id", "7a7a7a7a-0000-4000-8000-000000000001"},
                        {"amount", "700.00"},

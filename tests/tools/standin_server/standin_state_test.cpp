@@ -80,20 +80,21 @@ TEST_F(StandinStateTest, TheSeedPlaysAnOrganisationWhoseRentalsRunNow) {
     }
     EXPECT_EQ(running, 3);
     EXPECT_EQ(overdue, 2);
-    EXPECT_EQ(closed, 3);
+    EXPECT_EQ(closed, 8) << "three of the last days, five of the partner's bikes over the months";
     const std::vector<StoredEntity> bookings = all("bookings");
     ASSERT_EQ(bookings.size(), 1u);
     EXPECT_GT(at(bookings[0].payload, "start_time"), now);
     EXPECT_EQ(bookings[0].payload.at("source"), "website");
-    // Yesterday's shift closed, today's open at the first point with its
-    // drawer: the opening cash and today's cash rows.
+    // The two days before closed, today's shift open at the first point with
+    // its drawer: the opening cash and today's cash rows; a closed shift for
+    // each day of the second point's partner rentals.
     const std::vector<StoredEntity> shifts = all("cash_shifts");
-    ASSERT_EQ(shifts.size(), 2u);
+    ASSERT_EQ(shifts.size(), 8u);
     EXPECT_EQ(shifts[0].payload.at("status"), "open");
     EXPECT_EQ(shifts[0].payload.at("point_id"), seed.at("primary_point_id"));
     EXPECT_EQ(shifts[0].payload.at("opening_cash_amount"), 5000);
     EXPECT_EQ(shifts[1].payload.at("status"), "closed");
-    EXPECT_EQ(all("cash_operations").size(), 3u);
+    EXPECT_EQ(all("cash_operations").size(), 16u);
     // Repairs in every status.
     std::set<std::string> repairStatuses;
     for (const StoredEntity& r : all("repairs")) repairStatuses.insert(r.payload.at("status").get<std::string>());

@@ -14,6 +14,9 @@
 #include "core/errors/errors_rules.h"
 #include "core/net/api_client.h"
 #include "core/platform/memory_credential_store.h"
+#include "navigation/publication/common_settings_document.h"
+#include "navigation/publication/settings_control_client.h"
+#include "navigation/publication/settings_draft_publication.h"
 #include "navigation/settings/settings_delivery.h"
 #include "navigation/settings/settings_profile_document.h"
 #include "navigation/settings/signed_settings_client.h"
@@ -353,6 +356,18 @@ protected:
         return parseRuleDistributionDelivery(answer.body, query.requestId);
     }
 
+    // The application's signed settings client over the stand-in as the device.
+    SignedSettingsClient settingsClient(ApiClient& api, const DeviceSession& device, MainDatabase& database,
+                                        Clock& clock) {
+        SignedSettingsClient::Parts parts;
+        parts.api = &api;
+        parts.deviceSession = [device]() -> std::optional<DeviceSession> { return device; };
+        parts.database = &database;
+        parts.keyring = keyring;
+        parts.clock = &clock;
+        return SignedSettingsClient(std::move(parts));
+    }
+
     std::unique_ptr<StandinProcess> standin;
     std::map<std::string, std::string> headers;
 };
@@ -399,13 +414,7 @@ TEST_F(StandinSigningProcessTest, TheApplicationsOwnClientsTakeTheSignedSettings
     MainDatabase database(dataLocationIn(tempPath("app")));
     ApiClient api(configFor(standin->baseUrl()), fixedInstallationId, clock);
 
-    SignedSettingsClient::Parts parts;
-    parts.api = &api;
-    parts.deviceSession = [device]() -> std::optional<DeviceSession> { return device; };
-    parts.database = &database;
-    parts.keyring = keyring;
-    parts.clock = &clock;
-    SignedSettingsClient settings(std::move(parts));
+    SignedSettingsClient settings = settingsClient(api, device, database, clock);
     const SignedSettingsResult refreshed = runTask(settings.refreshSignedSettings(SettingsProfile::common));
     ASSERT_TRUE(refreshed.load.has_value());
     EXPECT_EQ(refreshed.load->freshness, SignedSettingsFreshness::fresh);
@@ -439,6 +448,61 @@ TEST_F(StandinSigningProcessTest, TheApplicationsOwnClientsTakeTheSignedSettings
     EXPECT_EQ(runTask(runtime->runSerialRuleSync()).outcome,
               std::optional<RuleDistributionOutcome>(RuleDistributionOutcome::onlineAtHeadFresh));
     runtime->dispose();
+}
+
+// A settings draft made, reviewed and published by the application's own
+// publication flow becomes the profile's next signed revision, which the
+// application's settings client verifies and takes; a draft over an old
+// head is refused.
+TEST_F(StandinSigningProcessTest, ASettingsDraftPublishedThroughTheControlIsSignedAsTheNextRevision) {
+    startStandin({"--signing-key", secretFile().string()});
+    const StandinAnswer superLogin = callStandin(standin->baseUrl(), "POST", "/api/auth/login",
+                                                 Json{{"login", "super"}, {"password", "velo-super"}});
+    SettingsControlCredentials credentials;
+    credentials.accessToken = superLogin.body.value("access_token", "");
+    const StandinAnswer registered = call("POST", "/api/sync/register-device",
+                                          Json{{"installation_id", "install-control"}, {"device_name", "desk"}});
+    DeviceSession device;
+    device.deviceId = registered.body.value("device_id", "");
+    device.deviceKey = registered.body.value("api_key", "");
+    FakeClock clock;
+    clock.setNow(Clock::system().now().toUtc());
+    MainDatabase database(dataLocationIn(tempPath("app")));
+    ApiClient api(configFor(standin->baseUrl()), fixedInstallationId, clock);
+    SettingsControlClient control(api);
+
+    const Json head = runTask(control.fetchSettingsControlHead(credentials, "common"));
+    ASSERT_EQ(head.at("head").value("revision", 0), 1) << head.dump();
+    Json settings = head.at("current_profile").at("settings");
+    ASSERT_EQ(settings["rule_shadow"]["enabled"], true);
+    settings["rule_shadow"]["enabled"] = false;
+    const Instant effective = clock.now().toUtc() - std::chrono::seconds(60);
+    const auto request = [&](const Json& expectedHead) {
+        return Json{{"canonical_settings", buildCanonicalSettingsText(
+                                               effective, effective + std::chrono::hours(24 * 90), "common", settings)},
+                    {"expected_head", expectedHead},
+                    {"operation_id", generateUuidV4()},
+                    {"profile", "common"},
+                    {"reason", "Наблюдение за правилами выключено"},
+                    {"rollback_target_revision", nullptr}};
+    };
+    EXPECT_EQ(
+        runTask(runSettingsDraftPublication(&control, credentials, request(head.at("head")), 2, generateUuidV4())), 2);
+    const Json after = runTask(control.fetchSettingsControlHead(credentials, "common"));
+    EXPECT_EQ(after.at("head").value("revision", 0), 2);
+    EXPECT_EQ(after.at("current_profile").at("settings")["rule_shadow"]["enabled"], false);
+    EXPECT_TRUE(after.at("drafts").empty());
+    // A draft over the head it no longer is: refused.
+    const StandinAnswer stale =
+        callStandin(standin->baseUrl(), "POST", "/api/nurv-settings/control/drafts", request(head.at("head")),
+                    {{"Authorization", "Bearer " + credentials.accessToken}});
+    EXPECT_EQ(stale.status, 409) << stale.body.dump();
+
+    SignedSettingsClient signedSettings = settingsClient(api, device, database, clock);
+    const SignedSettingsResult refreshed = runTask(signedSettings.refreshSignedSettings(SettingsProfile::common));
+    ASSERT_TRUE(refreshed.load.has_value());
+    EXPECT_EQ(refreshed.revision, std::optional<std::int64_t>(2));
+    EXPECT_EQ(signedSettingsOf(refreshed)["rule_shadow"]["enabled"], false);
 }
 
 TEST_F(StandinSigningProcessTest, TheStandinServesARuleDistributionTheApplicationVerifies) {
