@@ -327,6 +327,28 @@ TEST_F(ApiClientTest, DeepOrBrokenAnswersAreRefusedAsNotJsonInStaffWords) {
     }
 }
 
+TEST_F(ApiClientTest, AnswersAreBoundedWhereTheCallerNamesNoLimit) {
+    // Valid JSON just past 8 MiB: refused unless the route's bound is larger.
+    const std::string huge =
+        "{\"items\":[]}" + std::string(static_cast<std::size_t>(kDefaultApiResponseByteLimit), ' ');
+    for (const char* path : {"/api/partner-rentals/partners", "/api/payroll/operations", "/api/sync/pull"})
+        server.route("GET", path, FakeResponse::text(200, huge, "application/json"));
+    server.route("GET", "/api/sync/snapshot", FakeResponse::text(200, huge, "application/json"));
+    ApiClient api = makeClient(server.baseUrl());
+    for (const char* path : {"/api/partner-rentals/partners", "/api/payroll/operations", "/api/sync/pull"}) {
+        SCOPED_TRACE(path);
+        StartedTask<Json> task = start(api, "GET", path);
+        settle(task);
+        std::string text;
+        EXPECT_TRUE(failedWith<FormatError>(task, &text));
+        EXPECT_EQ(text, "Bounded API response is too large.");
+    }
+    EXPECT_EQ(runTask(api.requestApiJson("GET", "/api/sync/snapshot")), (Json{{"items", Json::array()}}));
+    ApiRequestOptions raised;
+    raised.responseByteLimit = kDefaultApiResponseByteLimit * 2;
+    EXPECT_EQ(runTask(api.requestApiJson("GET", "/api/payroll/operations", raised)), (Json{{"items", Json::array()}}));
+}
+
 TEST_F(ApiClientTest, UnknownMethodFailsWithoutRetryOrWindow) {
     ApiClient api = makeClient(server.baseUrl());
     StartedTask<Json> task = start(api, "FETCH", "/api/users");
