@@ -116,9 +116,9 @@ QCoro::Task<Json> ApiClient::requestApiJson(std::string method, std::string path
     const std::string text = decodeStrictUtf8Body(response);
     offline_.clear();
     if (response.status < 200 || response.status > 299) {
-        std::rethrow_exception(
-            apiErrorFromResponse(response, redactSecretsInErrorBody(text, options.accessToken, options.extraHeaders,
-                                                                    options.deviceKey, options.body)));
+        std::rethrow_exception(apiErrorFromResponse(
+            response, redactSecretsInErrorBody(text, options.accessToken, options.extraHeaders, options.deviceKey,
+                                               options.body, options.knownSecrets)));
     }
     if (options.expectedStatus && *options.expectedStatus != response.status) {
         throw FormatError("Unexpected successful HTTP status " + std::to_string(response.status) + ".");

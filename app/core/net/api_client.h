@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -26,6 +27,9 @@ struct ApiRequestOptions {
     std::string deviceId;
     std::string deviceKey;
     HttpHeaders extraHeaders;
+    // Further values kept out of an error answer's text, as the credentials
+    // above (a session's TURN username and credential).
+    std::vector<std::string> knownSecrets;
     // Larger answers fail; none given: defaultApiResponseByteLimit(path).
     std::optional<std::int64_t> responseByteLimit;
     std::optional<int> expectedStatus;

@@ -128,8 +128,10 @@ std::vector<std::string> requestBodySecrets(const Json& body) {
 
 std::string redactSecretsInErrorBody(const std::string& text, const std::string& accessToken,
                                      const HttpHeaders& extraHeaders, const std::string& deviceKey,
-                                     const std::optional<Json>& requestBody) {
+                                     const std::optional<Json>& requestBody,
+                                     const std::vector<std::string>& knownSecrets) {
     std::vector<std::string> secrets{trimText(accessToken), trimText(deviceKey)};
+    secrets.insert(secrets.end(), knownSecrets.begin(), knownSecrets.end());
     for (const auto& [name, value] : extraHeaders) {
         if (isCredentialHeader(name)) secrets.push_back(value);
     }

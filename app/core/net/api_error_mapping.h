@@ -42,10 +42,11 @@ Json decodeApiResponseOrThrow(const RawHttpResponse& response);
 // another key: the access token, the device key (both trimmed), the values
 // of extra credential headers (isCredentialHeader: a name containing
 // "secret", X-API-Key, ...) and the password, token and key members of the
-// request body (at any depth; see requestBodySecrets).
+// request body (at any depth; see requestBodySecrets), and `knownSecrets`.
 std::string redactSecretsInErrorBody(const std::string& text, const std::string& accessToken,
                                      const HttpHeaders& extraHeaders, const std::string& deviceKey,
-                                     const std::optional<Json>& requestBody = std::nullopt);
+                                     const std::optional<Json>& requestBody = std::nullopt,
+                                     const std::vector<std::string>& knownSecrets = {});
 
 // The non-empty text values of the members "password", "current_password",
 // "new_password", "access_token", "refresh_token", "api_key" and
