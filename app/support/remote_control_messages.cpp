@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <unordered_set>
 
 namespace nurv {
 
@@ -40,6 +41,35 @@ std::optional<std::string> keySetProblem(const Json& object, const std::vector<s
 }
 
 [[noreturn]] void inputError(const std::string& message) { throw RemoteInputFormatError(message); }
+
+// The value of a control message's text; discarded when it is not JSON.
+// `duplicate` tells whether an object named a member twice (the parser
+// would keep the last value silently: a second "seq" would pass the
+// sequence check with the first).
+Json parseControlJson(std::string_view text, bool& duplicate) {
+    std::vector<std::unordered_set<std::string>> open;
+    duplicate = false;
+    const Json::parser_callback_t noteKeys = [&open, &duplicate](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start) {
+            open.emplace_back();
+        } else if (event == Json::parse_event_t::object_end) {
+            if (!open.empty()) open.pop_back();
+        } else if (event == Json::parse_event_t::key && !open.empty() &&
+                   !open.back().insert(parsed.get<std::string>()).second) {
+            duplicate = true;
+        }
+        return true;
+    };
+    return Json::parse(text.begin(), text.end(), noteKeys, false);
+}
+
+// Whether a text command's raw text holds a C0 control character; the
+// sanitiser would drop it and deliver what was around it joined.
+bool holdsC0Control(const RemoteInputCommand& command, const Json& raw) {
+    if (!std::holds_alternative<RemoteTextInput>(command)) return false;
+    const std::string& text = raw.at("text").get_ref<const std::string&>();
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
 
 void requireCommandKeys(const Json& object, const std::vector<std::string>& expected) {
     if (std::optional<std::string> problem = keySetProblem(object, expected, "command")) inputError(*problem);
@@ -272,8 +302,10 @@ ControlChannelDecoder::ControlChannelDecoder(std::string sessionId, const Clock&
 
 RemoteInputCommand ControlChannelDecoder::decodeControlMessage(std::string_view text) {
     if (text.size() > kControlMessageByteLimit) protocolError("control message exceeds 16 KiB");
-    const Json envelope = Json::parse(text.begin(), text.end(), nullptr, false);
+    bool duplicate = false;
+    const Json envelope = parseControlJson(text, duplicate);
     if (envelope.is_discarded()) protocolError("control message is not valid JSON");
+    if (duplicate) protocolError("control message repeats a member");
     if (!envelope.is_object()) protocolError("control envelope must be an object");
     if (std::optional<std::string> problem = keySetProblem(envelope, {"v", "session_id", "seq", "command"}, "object")) {
         protocolError(*problem);
@@ -296,6 +328,9 @@ RemoteInputCommand ControlChannelDecoder::decodeControlMessage(std::string_view 
         command.emplace(parseRemoteInputCommand(envelope.at("command")));
     } catch (const RemoteInputFormatError& error) {
         protocolError(std::string("invalid control command: ") + error.what());
+    }
+    if (holdsC0Control(*command, envelope.at("command"))) {
+        protocolError("invalid control command: text holds control characters");
     }
 
     // The monotonic reading: a wall clock set back does not end the session.

@@ -397,8 +397,12 @@ QCoro::Task<void> RemoteHostSession::recordActionOnce(RemoteActionRecord record)
     co_await operations().recordAction(std::move(record));
 }
 
+bool RemoteHostSession::acceptsControlInput() const {
+    return !isEnding() && !isOver() && !inputReleased_ && phase() == RemoteSessionPhase::active;
+}
+
 QCoro::Task<void> RemoteHostSession::applyControlMessage(RemoteDataChannelMessage message) {
-    if (isEnding() || isOver() || phase() != RemoteSessionPhase::active) co_return;
+    if (!acceptsControlInput()) co_return;
     std::exception_ptr failure;
     try {
         if (message.binary) throw RemoteProtocolError("binary control messages are forbidden");
@@ -412,6 +416,9 @@ QCoro::Task<void> RemoteHostSession::applyControlMessage(RemoteDataChannelMessag
         } catch (...) {
             throw RemoteProtocolError("action audit could not be queued");
         }
+        // The session may have ended while the audit waited (consent revoked,
+        // held input released): the command is dropped, never injected.
+        if (!acceptsControlInput()) co_return;
         const InjectionResult result = injector_->inject(command);
         if (!result.accepted) {
             throw RemoteProtocolError("application input rejected after durable audit: " +

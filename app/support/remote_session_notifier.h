@@ -195,6 +195,7 @@ private:
     // procedure and the teardown.
     void releaseInputOnce();
     QCoro::Task<void> applyControlMessage(RemoteDataChannelMessage message);
+    bool acceptsControlInput() const;
     QCoro::Task<void> recordActionOnce(RemoteActionRecord record);
 
     std::shared_ptr<RemoteInputInjector> injector_;

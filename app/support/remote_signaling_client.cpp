@@ -62,8 +62,20 @@ std::string RemoteSignalingClient::sessionPath(const std::string& tail) const {
     return base + remoteSupportPathSegment(sessionId_) + tail;
 }
 
+void RemoteSignalingClient::rememberIceSecrets(const Json& answer) {
+    const Json* servers = findMember(answer, "ice_servers");
+    if (servers == nullptr || !servers->is_array()) return;
+    for (const Json& server : *servers) {
+        for (const char* key : {"username", "credential"}) {
+            const std::optional<std::string> value = memberString(server, key);
+            if (value && !value->empty()) iceSecrets_.push_back(*value);
+        }
+    }
+}
+
 QCoro::Task<Json> RemoteSignalingClient::request(std::string method, std::string path, ApiRequestOptions options) {
     options.attempts = 1;
+    options.knownSecrets = iceSecrets_;
     options.timeout = kSignalingTimeout;
     if (role_ == RemoteSignalingRole::device) {
         if (isBlank(device_.deviceId)) throw StateError("Remote support device id is missing");
@@ -111,6 +123,9 @@ QCoro::Task<Json> RemoteSignalingClient::getSessionResource(std::string tail) {
     const std::string path = sessionPath(tail);
     ApiRequestOptions options;
     Json answer = co_await request("GET", path, std::move(options));
+    // The TURN username and credential of the session's ICE servers stay
+    // out of the texts of its later failures.
+    if (tail == "/ice-config") rememberIceSecrets(answer);
     co_return answer;
 }
 

@@ -88,6 +88,7 @@ private:
 
     QCoro::Task<Json> request(std::string method, std::string path, ApiRequestOptions options);
     std::string sessionPath(const std::string& tail) const;
+    void rememberIceSecrets(const Json& answer);
     void requireOpen() const;
     // Runs `op` after every audit operation queued before it.
     template <typename OpFn>
@@ -106,6 +107,7 @@ private:
     ControllerCredentials controller_;
     KeyedSerializer chain_;
     TimerSlot flushTimer_;
+    std::vector<std::string> iceSecrets_;
     bool closing_ = false;
     bool closed_ = false;
 };

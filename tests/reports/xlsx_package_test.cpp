@@ -1,4 +1,5 @@
 #include "reports/export/xlsx_package.h"
+#include "core/base/errors.h"
 #include "reports/export/xlsx_style_sheet.h"
 #include "reports_test_support.h"
 
@@ -43,6 +44,40 @@ TEST(XlsxEscape, FiveCharactersInOrderAndForbiddenControlsDropped) {
                                     11)),
               "ab\tc\nd\ref");
     EXPECT_EQ(escapeXml("Касса ₽"), "Касса ₽");
+}
+
+TEST(XlsxEscape, TextThatIsNotUtf8IsRefused) {
+    for (const std::string& broken :
+         {std::string("a\xff"), std::string("\xc3\x28"), std::string("\xed\xa0\x80"), std::string("Касса \xe2\x82")}) {
+        EXPECT_THROW(escapeXml(broken), FormatError) << broken;
+        EXPECT_THROW(renderXlsxCell(XlsxCell{std::nullopt, broken, kXlsxStylePlain, false}, "A5", std::nullopt),
+                     FormatError);
+    }
+}
+
+// The text between <t ...> and </t> of a rendered cell.
+std::string cellText(const std::string& text) {
+    const std::string xml = renderXlsxCell(XlsxCell{std::nullopt, text, kXlsxStylePlain, false}, "A5", std::nullopt);
+    const std::size_t open = xml.find('>', xml.find("<t ")) + 1;
+    return xml.substr(open, xml.find("</t>") - open);
+}
+
+TEST(XlsxCellXml, TextLongerThanACellHoldsIsCutWithAMark) {
+    const std::string limit(kXlsxCellTextLimit, 'a');
+    EXPECT_TRUE(cellText(limit) == limit);
+    EXPECT_TRUE(cellText(limit + "b") == std::string(kXlsxCellTextLimit - 1, 'a') + "…");
+    // Characters count as the spreadsheet programs count them: "Ж" one
+    // unit in two bytes, "😀" two units that are never split.
+    std::string cyrillic;
+    for (std::size_t i = 0; i < kXlsxCellTextLimit; ++i) cyrillic += "Ж";
+    EXPECT_TRUE(cellText(cyrillic) == cyrillic);
+    std::string emoji;
+    for (std::size_t i = 0; i < kXlsxCellTextLimit; ++i) emoji += "😀";
+    std::string kept;
+    for (std::size_t i = 0; i < (kXlsxCellTextLimit - 1) / 2; ++i) kept += "😀";
+    EXPECT_TRUE(cellText(emoji) == kept + "…");
+    // After "a" the last whole "😀" would pass the limit with the mark.
+    EXPECT_TRUE(cellText("a" + emoji) == "a" + kept.substr(4) + "…");
 }
 
 TEST(XlsxNumbers, WholeRealsCarryPointZeroIntegersDoNot) {
@@ -129,6 +164,37 @@ TEST(XlsxPackage, PartsInOrderDeflatedWithModeAndLocalTime) {
     const std::string created = Instant::parseIso8601("2025-03-05T09:04:09.123")->toUtc().toIso8601();
     EXPECT_NE(core.find(">" + created + "</dcterms:created>"), std::string::npos) << core;
     EXPECT_EQ(created.back(), 'Z');
+}
+
+TEST(XlsxPackage, SheetNamesFollowTheSpreadsheetRules) {
+    const Instant now = *Instant::fromLocalFields({2025, 3, 5, 9, 4, 0, 0});
+    const auto build = [&](std::vector<std::string> names) {
+        std::vector<XlsxSheet> sheets;
+        for (std::string& name : names) {
+            sheets.push_back(sheetWithColumns(1, 0));
+            sheets.back().name = std::move(name);
+        }
+        return buildXlsxPackage(sheets, "", now);
+    };
+    EXPECT_NO_THROW(build({"CAPEX и инвестиции", "Внесено задним числом", std::string(31, 'x'), "It's"}));
+    const std::vector<std::vector<std::string>> refused = {
+        {""},
+        {"   "},
+        {std::string(32, 'x')},
+        {"Я" + std::string(31, 'x')},
+        {"a:b"},
+        {"a/b"},
+        {"a\\b"},
+        {"a?"},
+        {"a*"},
+        {"[a]"},
+        {"'a"},
+        {"a'"},
+        {"history"},
+        {"Сводка", "сводка"},
+        {"a\xff"},
+    };
+    for (const std::vector<std::string>& names : refused) EXPECT_THROW(build(names), ArgumentError) << names.back();
 }
 
 TEST(XlsxPackage, WithoutGenerationTimeTheWritingTimeIsTheCreationTime) {

@@ -69,6 +69,22 @@ TEST(RemoteControlMessagesTest, EnvelopeChecksInOrder) {
         {R"({"v":1,"session_id":"session_0001","seq":1.5,"command":{}})", "seq must be an integer"},
         {message(1, "[]"), "invalid control command: command must be an object"},
         {message(1, R"({"kind":"touch"})"), "invalid control command: unsupported remote input command kind: touch"},
+        // A member named twice, at the top or inside the command.
+        {R"({"v":1,"session_id":"session_0001","seq":1,"seq":7,"command":{}})", "control message repeats a member"},
+        {message(1, R"({"kind":"pointer","action":"move","x":0.5,"x":0.9,"y":0.5})"),
+         "control message repeats a member"},
+        // The same name in two objects is no repetition.
+        {message(1, R"({"kind":"text","text":"a","x":{"kind":1}})"),
+         "invalid control command: invalid command fields; missing=[] unexpected=[x]"},
+        // C0 controls in a text command are refused, not dropped; a text of
+        // nothing else keeps its own refusal.
+        {message(1, R"({"kind":"text","text":"rm\u0000 -rf"})"),
+         "invalid control command: text holds control characters"},
+        {message(1, R"({"kind":"text","text":"ok\u001b[2J"})"),
+         "invalid control command: text holds control characters"},
+        {message(1, R"({"kind":"text","text":"\u0007"})"),
+         "invalid control command: text does not contain any permitted printable characters"},
+        {message(1, R"({"kind":"text","text":"привет\u007f"})"), "accepted"},
     };
     for (const Case& c : cases) {
         FakeClock clock;

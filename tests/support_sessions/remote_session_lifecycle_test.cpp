@@ -394,5 +394,53 @@ TEST_F(RemoteSessionLifecycleTest, ReleasingTheRemoteScreenEndsALiveSessionAndAl
     EXPECT_EQ(*closes, 2);
 }
 
+// The point computer's session over the real device client and the fake
+// server: the 25th action's audit upload is held on the server's clock.
+class RemoteHostOverDeviceClientTest : public RemoteSupportFixture {
+protected:
+    const std::string base = "/api/sync/remote-support/sessions/" + kTestSessionId;
+    std::shared_ptr<RecordingInjector> injector = std::make_shared<RecordingInjector>();
+    std::shared_ptr<RecordingPeerFactory> factory = std::make_shared<RecordingPeerFactory>();
+};
+
+TEST_F(RemoteHostOverDeviceClientTest, AKeyWhoseAuditIsPendingWhenConsentIsRevokedIsNeverInjected) {
+    server.route("GET", base + "/signals",
+                 FakeResponse::json(200, Json{{"session", {{"id", kTestSessionId}, {"status", "active"}}},
+                                              {"signals", Json::array()}}));
+    server.route("POST", base + "/signals", FakeResponse::json(200, Json{{"sequence", 1}}));
+    server.route("POST", base + "/end", FakeResponse::json(200, Json{{"id", kTestSessionId}, {"status", "ended"}}));
+    server.route("POST", base + "/actions", [](const RecordedRequest& request) {
+        FakeResponse answer = auditEventAnswer(request.json());
+        return std::move(answer).withDelay(5s);
+    });
+    auto host = std::make_shared<RemoteHostSession>(
+        kTestSessionId, deviceClient(), clock.now() + 2h, clock, injector,
+        fixedCapture(RemoteCapture{1, 0, 1280, 720, nullptr}, std::make_shared<std::vector<std::string>>()), factory,
+        fixedIceServers());
+    runTask(host->startHostSession());
+    host->setControlDataChannel(std::make_shared<RecordingDataChannel>());
+    clock.advance(700ms);
+    ASSERT_TRUE(spinUntil([&] { return host->phase() == RemoteSessionPhase::active; })) << server.requestLog();
+
+    const RemoteInputCommand move = RemotePointerInput(RemotePointerAction::move, NormalizedPoint(0.5, 0.5));
+    for (int seq = 1; seq <= 24; ++seq) runTask(host->handleControlChannelMessage(textMessage(move, seq)));
+    ASSERT_EQ(injector->injected.size(), 24u);
+    StartedTask<void> key(host->handleControlChannelMessage(
+        textMessage(RemoteKeyInput(RemoteKeyAction::down, RemoteApplicationKey::enter), 25)));
+    ASSERT_TRUE(spinUntil([&] { return server.requestsHeld() == 1; })) << server.requestLog();
+
+    StartedTask<void> revoked(host->endHostSessionByUser(RemoteSessionEndReason::consentRevoked));
+    EXPECT_EQ(injector->releases, 1);
+    settle(key);
+    settle(revoked);
+    ASSERT_TRUE(key.done());
+    ASSERT_TRUE(revoked.done());
+    EXPECT_EQ(server.requestCount(base + "/actions"), 1u);
+    EXPECT_EQ(host->phase(), RemoteSessionPhase::ended);
+    // Nothing reached the window after the held input was released.
+    EXPECT_EQ(injector->injected.size(), 24u);
+    EXPECT_EQ(injector->releases, 1);
+}
+
 }  // namespace
 }  // namespace nurv::testing

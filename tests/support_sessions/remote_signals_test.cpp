@@ -172,6 +172,29 @@ TEST_F(RemoteSignalingClientTest, ControllerRenewsItsTokenOnceOnA401) {
     EXPECT_EQ(server.requestCount(path), 2u);
 }
 
+TEST_F(RemoteSignalingClientTest, TheSessionsTurnCredentialsNeverReachAnErrorText) {
+    const std::string base = "/api/sync/remote-support/sessions/" + kTestSessionId;
+    server.route("GET", base + "/ice-config",
+                 FakeResponse::json(200, Json{{"ice_servers",
+                                               {Json{{"urls", {"turn:turn.test:3478"}},
+                                                     {"username", "turn-user-77"},
+                                                     {"credential", "turn-pass/+9"}}}}}));
+    // The server echoes them, once JSON-escaped and once URL-encoded.
+    server.route("POST", base + "/signals",
+                 FakeResponse::text(400, "{\"detail\":\"bad turn-user-77 turn-pass\\/+9\"} turn-pass%2F%2B9"));
+    auto client = deviceClient();
+    runTask(client->getSessionResource("/ice-config"));
+    const RemoteSignal ice =
+        buildRemoteSignal(kTestSessionId, "request-0001", RemoteSignalKind::ice,
+                          Json{{"candidate", "candidate:1"}, {"sdp_mid", "0"}, {"sdp_mline_index", 0}});
+    try {
+        runTask(client->sendSignal(ice));
+        FAIL() << "the refusal was not raised";
+    } catch (const ApiHttpError& error) {
+        EXPECT_EQ(error.body(), "{\"detail\":\"bad <redacted> <redacted>\"} <redacted>");
+    }
+}
+
 TEST_F(RemoteSignalingClientTest, EndFlushesTheAuditFirstAndWorksOnAClosedClient) {
     const std::string base = "/api/sync/remote-support/sessions/" + kTestSessionId;
     server.route("POST", base + "/actions", FakeResponse::json(200, Json{{"id", 1}}));

@@ -61,4 +61,10 @@ std::optional<std::string> memberText(const Json& value, std::string_view key);
 // Parses JSON text; nothing for text that is not JSON.
 std::optional<Json> tryParseJson(std::string_view text);
 
+// Whether the arrays and objects of `text` nest more than `limit` levels
+// deep. Strings are skipped with their escapes; the text need not be valid
+// JSON, so that it can be checked before the parser (whose values copy and
+// print recursively) takes it.
+bool jsonNestsDeeperThan(std::string_view text, int limit);
+
 }  // namespace nurv

@@ -4,7 +4,7 @@
 
 namespace nurv {
 
-Json decodeServerJsonObject(const Json& value) {
+Json decodeServerJsonObject(Json value) {
     if (!value.is_object()) throw FormatError("Некорректный ответ сервера");
     return value;
 }

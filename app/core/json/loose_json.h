@@ -9,9 +9,9 @@
 
 namespace nurv {
 
-// A copy of the object; any other value raises a FormatError
-// "Некорректный ответ сервера".
-Json decodeServerJsonObject(const Json& value);
+// The object itself (moved in when the caller passes its answer on); any
+// other value raises a FormatError "Некорректный ответ сервера".
+Json decodeServerJsonObject(Json value);
 
 // The elements of a list that are objects, in order; anything else gives an
 // empty list.

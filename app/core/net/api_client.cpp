@@ -44,6 +44,10 @@ void requireSecureApiTransport(const std::string& baseUrl, const std::string& pa
     throw StateError("Remote support requires an authenticated HTTPS API transport");
 }
 
+std::int64_t defaultApiResponseByteLimit(const std::string& path) {
+    return path == "/api/sync/snapshot" ? kSnapshotResponseByteLimit : kDefaultApiResponseByteLimit;
+}
+
 Duration capSyncRequestTimeout(const std::string& path, Duration timeout) {
     if (path == "/api/sync/snapshot") return timeout;
     if (startsWith(path, "/api/sync/") || startsWith(path, "/api/operations") || startsWith(path, "/api/devices")) {
@@ -98,22 +102,23 @@ QCoro::Task<Json> ApiClient::requestApiJson(std::string method, std::string path
     plan.raw = isProtectedPath(path);
     plan.attempts = options.attempts;
     plan.timeoutOpensOfflineWindow = options.timeoutOpensOfflineWindow;
-    plan.responseByteLimit = options.responseByteLimit;
+    const std::int64_t byteLimit = options.responseByteLimit.value_or(defaultApiResponseByteLimit(path));
+    plan.responseByteLimit = byteLimit;
     plan.carriesCredentials = options.body && jsonBodyCarriesCredentials(*options.body);
     plan.beforeEachAttempt = options.beforeEachAttempt;
 
     const RawHttpResponse response = co_await sendWithRetries(std::move(plan));
     // The transport already stopped reading past the limit; this guards a
     // body that arrived whole in one piece.
-    if (options.responseByteLimit && static_cast<std::int64_t>(response.body.size()) > *options.responseByteLimit) {
+    if (static_cast<std::int64_t>(response.body.size()) > byteLimit) {
         throw FormatError("Bounded API response is too large.");
     }
     const std::string text = decodeStrictUtf8Body(response);
     offline_.clear();
     if (response.status < 200 || response.status > 299) {
-        std::rethrow_exception(
-            apiErrorFromResponse(response, redactSecretsInErrorBody(text, options.accessToken, options.extraHeaders,
-                                                                    options.deviceKey, options.body)));
+        std::rethrow_exception(apiErrorFromResponse(
+            response, redactSecretsInErrorBody(text, options.accessToken, options.extraHeaders, options.deviceKey,
+                                               options.body, options.knownSecrets)));
     }
     if (options.expectedStatus && *options.expectedStatus != response.status) {
         throw FormatError("Unexpected successful HTTP status " + std::to_string(response.status) + ".");

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -26,6 +27,10 @@ struct ApiRequestOptions {
     std::string deviceId;
     std::string deviceKey;
     HttpHeaders extraHeaders;
+    // Further values kept out of an error answer's text, as the credentials
+    // above (a session's TURN username and credential).
+    std::vector<std::string> knownSecrets;
+    // Larger answers fail; none given: defaultApiResponseByteLimit(path).
     std::optional<std::int64_t> responseByteLimit;
     std::optional<int> expectedStatus;
     int attempts = 3;
@@ -54,6 +59,12 @@ struct ApiSendPlan {
 // remote support) when the base address is neither https nor http to a
 // loopback host.
 void requireSecureApiTransport(const std::string& baseUrl, const std::string& path);
+
+// The answer bound of a request that names none: 8 MiB, and 25 MiB for
+// the authoritative snapshot, the one answer that holds a whole store.
+inline constexpr std::int64_t kDefaultApiResponseByteLimit = 8 * 1024 * 1024;
+inline constexpr std::int64_t kSnapshotResponseByteLimit = 25 * 1024 * 1024;
+std::int64_t defaultApiResponseByteLimit(const std::string& path);
 
 // Sync, operation and device paths are held to 6 s ("/api/sync/snapshot"
 // keeps its caller's time-out).

@@ -62,15 +62,20 @@ std::string decodeStrictUtf8Body(const RawHttpResponse& response) {
     return response.body;
 }
 
+Json parseServerJsonText(const std::string& text) {
+    constexpr const char* refusal = "Некорректный ответ сервера";
+    if (jsonNestsDeeperThan(text, kMaxServerJsonNesting)) throw FormatError(refusal);
+    try {
+        return Json::parse(text);
+    } catch (const Json::exception&) {
+        // Syntax errors, and numbers beyond the range of a double (out_of_range).
+        throw FormatError(refusal);
+    }
+}
+
 Json decodeApiJsonObject(const std::string& text) {
     if (isBlank(text)) return Json::object();
-    Json value;
-    try {
-        value = Json::parse(text);
-    } catch (const Json::exception& error) {
-        // Syntax errors, and numbers beyond the range of a double (out_of_range).
-        throw FormatError(std::string("API response is not JSON: ") + error.what());
-    }
+    Json value = parseServerJsonText(text);
     if (value.is_object()) return value;
     return Json{{"value", std::move(value)}};
 }
@@ -123,8 +128,10 @@ std::vector<std::string> requestBodySecrets(const Json& body) {
 
 std::string redactSecretsInErrorBody(const std::string& text, const std::string& accessToken,
                                      const HttpHeaders& extraHeaders, const std::string& deviceKey,
-                                     const std::optional<Json>& requestBody) {
+                                     const std::optional<Json>& requestBody,
+                                     const std::vector<std::string>& knownSecrets) {
     std::vector<std::string> secrets{trimText(accessToken), trimText(deviceKey)};
+    secrets.insert(secrets.end(), knownSecrets.begin(), knownSecrets.end());
     for (const auto& [name, value] : extraHeaders) {
         if (isCredentialHeader(name)) secrets.push_back(value);
     }

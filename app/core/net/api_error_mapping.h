@@ -15,8 +15,17 @@ namespace nurv {
 // The body as strict UTF-8; malformed bytes raise FormatError.
 std::string decodeStrictUtf8Body(const RawHttpResponse& response);
 
+// The deepest nesting of arrays and objects a server answer may have.
+inline constexpr int kMaxServerJsonNesting = 256;
+
+// The JSON value of a server answer's text. Text that is not JSON, or that
+// nests deeper than kMaxServerJsonNesting, raises FormatError
+// "Некорректный ответ сервера" (the parser's own text names offsets and
+// bytes, not for staff).
+Json parseServerJsonText(const std::string& text);
+
 // Blank text: {}; a JSON object: itself; another JSON value v: {"value": v};
-// not JSON: FormatError.
+// not JSON (parseServerJsonText): FormatError.
 Json decodeApiJsonObject(const std::string& text);
 
 // ClientUpdateRequiredError for 426, else ApiHttpError, with `bodyText` (or
@@ -33,10 +42,11 @@ Json decodeApiResponseOrThrow(const RawHttpResponse& response);
 // another key: the access token, the device key (both trimmed), the values
 // of extra credential headers (isCredentialHeader: a name containing
 // "secret", X-API-Key, ...) and the password, token and key members of the
-// request body (at any depth; see requestBodySecrets).
+// request body (at any depth; see requestBodySecrets), and `knownSecrets`.
 std::string redactSecretsInErrorBody(const std::string& text, const std::string& accessToken,
                                      const HttpHeaders& extraHeaders, const std::string& deviceKey,
-                                     const std::optional<Json>& requestBody = std::nullopt);
+                                     const std::optional<Json>& requestBody = std::nullopt,
+                                     const std::vector<std::string>& knownSecrets = {});
 
 // The non-empty text values of the members "password", "current_password",
 // "new_password", "access_token", "refresh_token", "api_key" and

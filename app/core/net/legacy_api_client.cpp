@@ -3,6 +3,7 @@
 #include "core/async/async_time.h"
 #include "core/base/text.h"
 #include "core/errors/errors_http.h"
+#include "core/net/api_error_mapping.h"
 #include "core/text/redaction.h"
 
 #include <QUrl>
@@ -104,13 +105,7 @@ Json LegacyApiClient::decodeLegacyAnswer(const RawHttpResponse& response,
         known.push_back(config_.apiKey());
         throw ApiHttpError(response.status, redactSecretText(redactSecretValues(text, known)));
     }
-    Json value;
-    try {
-        value = Json::parse(text);
-    } catch (const Json::exception& error) {
-        // Syntax errors, and numbers beyond the range of a double (out_of_range).
-        throw FormatError(std::string("Legacy API response is not JSON: ") + error.what());
-    }
+    Json value = parseServerJsonText(text);
     if (!value.is_object()) throw FormatError("Legacy API response is not a JSON object.");
     return value;
 }

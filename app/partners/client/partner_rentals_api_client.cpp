@@ -218,8 +218,8 @@ QCoro::Task<PagedItems<PartnerProfile>> PartnerRentalsApiClient::fetchPartnersPa
 }
 
 QCoro::Task<PartnerProfile> PartnerRentalsApiClient::fetchMyPartnerProfile() const {
-    const Json answer = co_await send("GET", "/api/partner-rentals/me", std::nullopt);
-    co_return readPartnerProfile(decodeServerJsonObject(answer));
+    Json answer = co_await send("GET", "/api/partner-rentals/me", std::nullopt);
+    co_return readPartnerProfile(decodeServerJsonObject(std::move(answer)));
 }
 
 QCoro::Task<PayoutReadiness> PartnerRentalsApiClient::fetchPayoutReadiness(std::optional<std::string> partnerId) const {
@@ -267,13 +267,13 @@ QCoro::Task<std::vector<Json>> PartnerRentalsApiClient::fetchPartnerWithdrawalRe
     const std::string path =
         partnerRequestPath("/api/partner-rentals/withdrawal-requests",
                            {{"partner_id", partnerId}, {"limit", "100"}, {"offset", std::to_string(offset)}});
-    const Json answer = co_await send("GET", path, std::nullopt);
-    co_return requiredObjectList(decodeServerJsonObject(answer), "items");
+    Json answer = co_await send("GET", path, std::nullopt);
+    co_return requiredObjectList(decodeServerJsonObject(std::move(answer)), "items");
 }
 
 QCoro::Task<Json> PartnerRentalsApiClient::fetchPartnerCapabilities() const {
     Json answer = co_await send("GET", "/api/partner-rentals/capabilities", std::nullopt);
-    co_return decodeServerJsonObject(answer);
+    co_return decodeServerJsonObject(std::move(answer));
 }
 
 QCoro::Task<Json> PartnerRentalsApiClient::fetchPartnerDashboard(std::optional<Instant> from,
@@ -289,20 +289,20 @@ QCoro::Task<Json> PartnerRentalsApiClient::fetchPartnerDashboard(std::optional<I
 
 QCoro::Task<Json> PartnerRentalsApiClient::fetchPartnerSettings() const {
     Json answer = co_await send("GET", "/api/partner-rentals/settings", std::nullopt);
-    co_return decodeServerJsonObject(answer);
+    co_return decodeServerJsonObject(std::move(answer));
 }
 
 QCoro::Task<PartnerProfile> PartnerRentalsApiClient::updatePartnerRecord(std::string partnerId, Json body) const {
     const std::string path = std::string("/api/partner-rentals/partners/") + partnerPathSegment(partnerId);
     std::optional<Json> sent = std::move(body);
-    const Json answer = co_await send("PATCH", path, std::move(sent));
-    co_return readPartnerProfile(decodeServerJsonObject(answer));
+    Json answer = co_await send("PATCH", path, std::move(sent));
+    co_return readPartnerProfile(decodeServerJsonObject(std::move(answer)));
 }
 
 QCoro::Task<PartnerProfile> PartnerRentalsApiClient::createPartnerRecord(Json body) const {
     std::optional<Json> sent = std::move(body);
-    const Json answer = co_await send("POST", "/api/partner-rentals/partners", std::move(sent));
-    co_return readPartnerProfile(decodeServerJsonObject(answer));
+    Json answer = co_await send("POST", "/api/partner-rentals/partners", std::move(sent));
+    co_return readPartnerProfile(decodeServerJsonObject(std::move(answer)));
 }
 
 }  // namespace nurv

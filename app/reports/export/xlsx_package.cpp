@@ -1,12 +1,17 @@
 #include "reports/export/xlsx_package.h"
 
 #include "core/base/clock.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "reports/export/xlsx_style_sheet.h"
 #include "reports/export/zip_archive.h"
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdio>
+#include <set>
 
 namespace nurv {
 
@@ -40,6 +45,8 @@ void appendAttr(std::string& out, std::string_view name, std::string_view value)
 
 // The escaping of escapeXml, appended to `out` without a text of its own.
 void appendEscaped(std::string& out, std::string_view value) {
+    // A broken sequence would make the whole part unreadable.
+    if (!isValidUtf8(value)) throw FormatError("Выгрузка не создана: в данных есть текст в неверной кодировке");
     for (const char c : value) {
         switch (c) {
             case '&':
@@ -89,9 +96,9 @@ void appendCell(std::string& out, const XlsxCell& cell, std::string_view referen
     appendAttr(out, "t", "inlineStr");
     out += "><is><t xml:space=\"preserve\">";
     if (cell.value.is_string())
-        appendEscaped(out, cell.value.get_ref<const std::string&>());
+        appendEscaped(out, xlsxCellText(cell.value.get_ref<const std::string&>()));
     else
-        appendEscaped(out, jsonTextForm(cell.value));
+        appendEscaped(out, xlsxCellText(jsonTextForm(cell.value)));
     out += "</t></is></c>";
 }
 
@@ -181,6 +188,22 @@ std::string packageRelsXml() {
     return xml;
 }
 
+// The spreadsheet programs' rules for a sheet name: 1 to 31 characters,
+// none of : \ / ? * [ ], no apostrophe at either end, not "History", and
+// no two names alike regardless of case.
+void requireSheetNames(const std::vector<XlsxSheet>& sheets) {
+    std::set<QString> seen;
+    for (const XlsxSheet& sheet : sheets) {
+        const QString name = QString::fromStdString(sheet.name);
+        const bool valid = isValidUtf8(sheet.name) && !name.trimmed().isEmpty() && name.size() <= 31 &&
+                           sheet.name.find_first_of(":\\/?*[]") == std::string::npos && !name.startsWith(u'\'') &&
+                           !name.endsWith(u'\'') && name.compare(QStringLiteral("History"), Qt::CaseInsensitive) != 0;
+        if (!valid) throw ArgumentError("invalid workbook sheet name: " + sheet.name);
+        if (!seen.insert(name.toCaseFolded()).second)
+            throw ArgumentError("repeated workbook sheet name: " + sheet.name);
+    }
+}
+
 std::string workbookXml(const std::vector<XlsxSheet>& sheets) {
     std::string xml = kXmlDeclaration;
     xml += std::string("<workbook xmlns=\"") + kSpreadsheetNs + "\" xmlns:r=\"" + kOfficeRelNs + "\">" +
@@ -232,6 +255,23 @@ std::string escapeXml(std::string_view value) {
     text.reserve(value.size() + value.size() / 8);
     appendEscaped(text, value);
     return text;
+}
+
+std::string xlsxCellText(std::string_view text) {
+    if (text.size() <= kXlsxCellTextLimit) return std::string(text);
+    // Counted in UTF-16 units, as the spreadsheet programs count; the cut
+    // never splits a character and leaves one unit for the mark.
+    std::size_t units = 0;
+    std::size_t cut = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        units += length == 4 ? 2 : 1;
+        if (units > kXlsxCellTextLimit) return std::string(text.substr(0, cut)) + std::string(kXlsxCutMark);
+        at += length;
+        if (units <= kXlsxCellTextLimit - 1) cut = at;
+    }
+    return std::string(text);
 }
 
 std::string xlsxColumnLetters(int n) {
@@ -303,6 +343,7 @@ std::string renderXlsxSheet(const XlsxSheet& sheet) {
 
 QByteArray buildXlsxPackage(const std::vector<XlsxSheet>& sheets, const std::string& generatedAt,
                             std::optional<Instant> now) {
+    requireSheetNames(sheets);
     const Instant writtenAt = now ? *now : Clock::system().now();
     const std::optional<Instant> parsed = Instant::parseIso8601(generatedAt);
     const Instant created = parsed ? *parsed : writtenAt;

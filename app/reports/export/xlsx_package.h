@@ -60,7 +60,17 @@ std::string renderXlsxCell(const XlsxCell& cell, const std::string& reference, s
 // The five XML special characters replaced ("&" first); characters that
 // XML 1.0 forbids (controls other than tab, line feed and carriage return)
 // are dropped, since one of them would make the whole part unreadable.
+// Text that is not UTF-8 raises a FormatError.
 std::string escapeXml(std::string_view value);
+
+// The most characters (UTF-16 units) a cell holds.
+inline constexpr std::size_t kXlsxCellTextLimit = 32767;
+inline constexpr std::string_view kXlsxCutMark = "…";
+
+// A cell's text as the workbook stores it: a longer text is cut to
+// kXlsxCellTextLimit - 1 units, never inside a character, and ends with
+// kXlsxCutMark.
+std::string xlsxCellText(std::string_view text);
 
 // Bijective base 26: 1 is A, 27 is AA, 703 is AAA.
 std::string xlsxColumnLetters(int n);

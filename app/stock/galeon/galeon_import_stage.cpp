@@ -77,7 +77,7 @@ QCoro::Task<GaleonImportStage> stageGaleonDocument(std::string displayName, std:
     fs::create_directories(imports);
     // Stages are made and purged only in a real folder, never through a
     // link someone put in the shared temporary folder.
-    if (!isRealFolder(imports)) throw StateError("Папка для документов импорта недоступна: " + imports.string());
+    if (!isRealFolder(imports)) throw StateError("Папка для документов импорта недоступна");
     purgeOldGaleonStages(imports, place.clock != nullptr ? *place.clock : Clock::system());
     QTemporaryDir made(QString::fromStdString((imports / kGaleonStagePrefix).string()) + QStringLiteral("XXXXXX"));
     if (!made.isValid()) throw AppError("Cannot create the Galeon stage folder: " + made.errorString().toStdString());

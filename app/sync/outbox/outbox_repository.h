@@ -34,6 +34,10 @@ struct OutboxEnqueueOptions {
     std::string operation = "upsert";
 };
 
+// How long delivered events stay for receipts and reconciliation.
+inline constexpr Duration kDeliveredEventWindow = std::chrono::hours(24 * 30);
+inline constexpr int kDeliveredPruneBatch = 500;
+
 class OutboxRepository {
 public:
     // The id of the user signed in to the shell, or nothing.
@@ -95,7 +99,18 @@ public:
     // event. A mark that throws undoes the batch; its events stay Sending
     // and come back when their lease ends. The marks share one time, the
     // moment the batch began.
+    // Also removes, at most once a day and kDeliveredPruneBatch at a time,
+    // the delivered events older than kDeliveredEventWindow that nothing
+    // reads back any more (pruneDeliveredOutboxEventsWhenDue).
     void writeAnswerMarks(const std::function<void()>& marks);
+    // The delivered (Applied, Superseded) events last changed before now
+    // minus the window, except the newest Applied event of each entity that
+    // is no business operation, the events of an entity with a rejected
+    // event, business operations with a stored cash command intent, client
+    // creations and events of a reconciliation task; the oldest first, one batch. Runs when the stored due time has
+    // come and sets the next one a day on unless the batch was full.
+    // Returns the number removed.
+    int pruneDeliveredOutboxEventsWhenDue(SqliteDatabase& executor, const std::string& now);
     bool markSendingReceiptIdentityMismatch(const OutboxEventRecord& record, const std::string& lastError,
                                             const std::optional<std::string>& serverResponse);
     // In the caller's transaction.

@@ -259,7 +259,11 @@ void OutboxRepository::writeAnswerMarks(const std::function<void()>& marks) {
     const std::optional<std::string> outer = answerMarksTime_;
     if (!outer) answerMarksTime_ = nowText();
     try {
-        openWithSchema()->transaction(marks);
+        const std::shared_ptr<SqliteDatabase> db = openWithSchema();
+        db->transaction([&] {
+            marks();
+            pruneDeliveredOutboxEventsWhenDue(*db, *answerMarksTime_);
+        });
     } catch (...) {
         answerMarksTime_ = outer;
         throw;

@@ -290,6 +290,65 @@ TEST_F(ApiClientTest, SuccessfulAnswersDecodeByTheirShape) {
     EXPECT_THROW(runTask(api.requestApiJson("GET", "/api/bad")), FormatError);
 }
 
+// Arrays nested `depth` deep under the member "a" of an object.
+std::string nestedAnswer(int depth) {
+    return "{\"a\":" + std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']') + "}";
+}
+
+TEST_F(ApiClientTest, DeepOrBrokenAnswersAreRefusedAsNotJsonInStaffWords) {
+    struct Case {
+        std::string name;
+        std::string body;
+        bool accepted;
+    };
+    // The object itself is the first level.
+    const std::vector<Case> cases = {
+        {"at the bound", nestedAnswer(kMaxServerJsonNesting - 1), true},
+        {"one past the bound", nestedAnswer(kMaxServerJsonNesting), false},
+        {"a hundred thousand deep", nestedAnswer(100000), false},
+        {"brackets inside a string", "{\"a\":\"\\\"" + std::string(1000, '[') + "\"}", true},
+        {"cut short", "{\"a\":[1,", false},
+        {"a number out of range", "{\"a\":1e999}", false},
+    };
+    ApiClient api = makeClient(server.baseUrl());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("GET", "/api/partner-rentals/capabilities", FakeResponse::text(200, c.body, "application/json"));
+        StartedTask<Json> task = start(api, "GET", "/api/partner-rentals/capabilities");
+        settle(task);
+        std::string text;
+        if (c.accepted) {
+            EXPECT_FALSE(task.error());
+        } else {
+            EXPECT_TRUE(failedWith<FormatError>(task, &text));
+            EXPECT_EQ(text, "Некорректный ответ сервера");
+        }
+    }
+}
+
+TEST_F(ApiClientTest, AnswersAreBoundedWhereTheCallerNamesNoLimit) {
+    // Valid JSON just past 8 MiB: refused unless the route's bound is larger.
+    const std::string huge =
+        "{\"items\":[]}" + std::string(static_cast<std::size_t>(kDefaultApiResponseByteLimit), ' ');
+    for (const char* path : {"/api/partner-rentals/partners", "/api/payroll/operations", "/api/sync/pull"})
+        server.route("GET", path, FakeResponse::text(200, huge, "application/json"));
+    server.route("GET", "/api/sync/snapshot", FakeResponse::text(200, huge, "application/json"));
+    ApiClient api = makeClient(server.baseUrl());
+    for (const char* path : {"/api/partner-rentals/partners", "/api/payroll/operations", "/api/sync/pull"}) {
+        SCOPED_TRACE(path);
+        StartedTask<Json> task = start(api, "GET", path);
+        settle(task);
+        std::string text;
+        EXPECT_TRUE(failedWith<FormatError>(task, &text));
+        EXPECT_EQ(text, "Bounded API response is too large.");
+    }
+    EXPECT_EQ(runTask(api.requestApiJson("GET", "/api/sync/snapshot")), (Json{{"items", Json::array()}}));
+    ApiRequestOptions raised;
+    raised.responseByteLimit = kDefaultApiResponseByteLimit * 2;
+    EXPECT_EQ(runTask(api.requestApiJson("GET", "/api/payroll/operations", raised)), (Json{{"items", Json::array()}}));
+}
+
 TEST_F(ApiClientTest, UnknownMethodFailsWithoutRetryOrWindow) {
     ApiClient api = makeClient(server.baseUrl());
     StartedTask<Json> task = start(api, "FETCH", "/api/users");

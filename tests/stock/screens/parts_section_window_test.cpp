@@ -34,6 +34,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace nurv::testing {
 namespace {
 
@@ -470,6 +472,43 @@ TEST_F(PartsSectionWindowTest, ClosingThePreviewPostsNothingAndADuplicateIsToldA
     shown<QPushButton>(QStringLiteral("galeon-import-notice-close"))->click();
     EXPECT_TRUE(runUntil([&] { return std::filesystem::is_empty(imports); }));
     ASSERT_EQ(requestsTo("/api/stock/galeon-imports/apply").size(), 1u);
+}
+
+// A folder or a pipe chosen as the document: the notice speaks to staff and
+// names no path; the file system's text goes to the debug log.
+TEST_F(PartsSectionWindowTest, AFolderOrAPipeChosenAsTheDocumentIsRefusedInPlainWords) {
+    QTemporaryDir folder;
+    const std::string directory = folder.filePath(QStringLiteral("doc.csv")).toStdString();
+    std::filesystem::create_directory(directory);
+    const std::string pipe = folder.filePath(QStringLiteral("pipe.csv")).toStdString();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    auto path = std::make_shared<std::string>(directory);
+    partsHooks.import->chooseDocument = [path](QPointer<QWidget>) {
+        return presetDocument(ChosenGaleonDocument{"doc.csv", *path});
+    };
+    partsHooks.import->stagePlace.temporaryFolder = folder.filePath(QStringLiteral("tmp")).toStdString();
+    partsHooks.import->stagePlace.clock = &clock;
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openPartsSection());
+    for (const std::string& chosen : {directory, pipe}) {
+        SCOPED_TRACE(chosen);
+        *path = chosen;
+        log.clear();
+        clickShown(QStringLiteral("parts_import"));
+        clickShown(QStringLiteral("galeon-point-choose"));
+        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("galeon-import-notice")) != nullptr; }));
+        EXPECT_EQ(shown<QLabel>(QStringLiteral("galeon-dialog-title"))->text(), QStringLiteral("Документ не прочитан"));
+        EXPECT_EQ(shown<QLabel>(QStringLiteral("galeon-import-notice-body"))->text(),
+                  QStringLiteral("Не удалось прочитать выбранный файл. Выберите файл документа и повторите попытку."));
+        const auto logged = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+            return line.rfind("galeon_import:stage_failed ", 0) == 0;
+        });
+        ASSERT_NE(logged, log.end());
+        EXPECT_NE(logged->find(chosen), std::string::npos) << *logged;
+        shown<QPushButton>(QStringLiteral("galeon-import-notice-close"))->click();
+        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("galeon-import-notice")) == nullptr; }));
+    }
+    EXPECT_TRUE(requestsTo("/api/stock/galeon-imports/preview").empty());
 }
 
 }  // namespace

@@ -387,5 +387,60 @@ TEST_F(OutboxClaimsTest, EndingASendNeedsTheSameIdentity) {
     EXPECT_FALSE(outbox->releaseOutboxClaimAfterFailure(event, "late", "transport"));
 }
 
+TEST_F(OutboxClaimsTest, DeliveredEventsPastTheWindowGoExceptWhatIsStillReadBack) {
+    // Each delivered before the next event of its entity is stored.
+    const auto delivered = [this](const std::string& type, const std::string& entity, const std::string& id,
+                                  std::int64_t revision = 1) {
+        enqueue(type, entity, id, {{"revision", revision}}, revision);
+        setColumn(id, "status", "Applied");
+    };
+    delivered("bikes", "b1", "old-b1");
+    delivered("bikes", "b1", "new-b1", 2);
+    delivered("bikes", "b2", "only-b2");
+    delivered("business_operations", "op-sale", "sale");
+    enqueue("business_operations", "op-client", "client", {{"kind", "client_resolve_or_create"}});
+    setColumn("client", "status", "Applied");
+    delivered("business_operations", "op-cash", "cash");
+    delivered("business_operations", "op-task", "task");
+    delivered("bookings", "k1", "old-k1");
+    delivered("bookings", "k1", "new-k1", 2);
+    enqueue("bookings", "k1", "refused-k1", {{"a", 3}}, 3);
+    enqueue("clients", "c1", "pending", {{"a", 1}});
+    db().execute("INSERT INTO app_meta (key, value) VALUES ('cash_command_intent:op-cash', '{}')");
+    addTask("task", "Resolved");
+    setColumn("refused-k1", "status", "Rejected");
+    ASSERT_EQ(rowCount(), 11);
+
+    // Within the window nothing goes.
+    clock.advance(std::chrono::hours(24 * 29));
+    outbox->writeAnswerMarks([] {});
+    EXPECT_EQ(rowCount(), 11);
+    clock.advance(std::chrono::hours(24 * 2));
+    outbox->writeAnswerMarks([] {});
+    const std::vector<std::string> left = [&] {
+        std::vector<std::string> ids;
+        for (const Json& row : db().query("SELECT event_id FROM next_outbox_events ORDER BY local_sequence"))
+            ids.push_back(row.at("event_id").get<std::string>());
+        return ids;
+    }();
+    EXPECT_EQ(left, (std::vector<std::string>{"new-b1", "only-b2", "client", "cash", "task", "old-k1", "new-k1",
+                                              "refused-k1", "pending"}));
+    EXPECT_EQ(status("pending"), "Pending");
+}
+
+TEST_F(OutboxClaimsTest, APruneBatchThatIsFullLeavesTheRestToTheNextAnswer) {
+    for (int i = 0; i < kDeliveredPruneBatch + 10; ++i) {
+        const std::string id = "op-" + std::to_string(i);
+        enqueue("business_operations", id, id, {{"kind", "shop_sale"}});
+    }
+    db().execute("UPDATE next_outbox_events SET status = 'Applied'");
+    ASSERT_EQ(rowCount(), kDeliveredPruneBatch + 10);
+    clock.advance(std::chrono::hours(24 * 31));
+    outbox->writeAnswerMarks([] {});
+    EXPECT_EQ(rowCount(), 10);
+    outbox->writeAnswerMarks([] {});
+    EXPECT_EQ(rowCount(), 0);
+}
+
 }  // namespace
 }  // namespace nurv

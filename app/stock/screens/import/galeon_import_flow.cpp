@@ -385,8 +385,12 @@ QCoro::Task<void> importGaleonDocument(std::shared_ptr<ShellStockActions> action
         stageTitle = "Документ не прочитан";
         stageText = "Выбранный файл пуст.";
     } catch (...) {
+        // A folder, a pipe or an unreadable file: the file system's own text
+        // names the full path in the library's words, so it goes to the
+        // debug log and the notice says what to do.
         stageTitle = "Документ не прочитан";
-        stageText = exceptionText(std::current_exception());
+        stageText = "Не удалось прочитать выбранный файл. Выберите файл документа и повторите попытку.";
+        runtime->state.appendDebugLog("galeon_import:stage_failed " + exceptionText(std::current_exception()));
     }
     if (!stage) {
         if (shown()) co_await showGaleonImportNotice(context, stageTitle, stageText);
