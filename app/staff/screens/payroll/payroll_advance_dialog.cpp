@@ -4,6 +4,7 @@
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 #include "core/words/payment_type.h"
 #include "staff/payroll/payroll_calculation.h"
 #include "ui/controls/app_buttons.h"
@@ -148,10 +149,17 @@ QCoro::Task<void> confirmAdvance(std::shared_ptr<AdvanceDialogState> s) {
         redraw(s);
         co_return;
     }
+    const std::string typed = s->amount->text().toStdString();
+    const std::optional<double> amount = readTypedMoney(typed);
+    if (!amount) {
+        s->error->setText(advanceText(*typedMoneyRefusal(typed)));
+        redraw(s);
+        co_return;
+    }
     s->error->clear();
     const std::string before = s->inputs.statusText ? s->inputs.statusText() : std::string();
     PayrollAdvanceRequest request{dialogDate(*s), *employee, s->payment->currentText().toStdString(), *point,
-                                  parseDecimalText(s->amount->text().toStdString())};
+                                  *amount};
     const bool recorded = co_await s->inputs.confirm(std::move(request));
     if (!s->dialog) co_return;
     if (recorded) {
