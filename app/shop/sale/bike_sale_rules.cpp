@@ -1,7 +1,6 @@
 #include "shop/sale/bike_sale_rules.h"
 
 #include "cache/goods/shop_item_kinds.h"
-#include "cash/shifts/rows/local_pending_id.h"
 #include "core/base/text.h"
 #include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/bike_availability.h"

@@ -1,7 +1,6 @@
 #include "shop/sale/new_bike_stock_entry.h"
 
 #include "cache/records/part_stock_record.h"
-#include "cash/shifts/rows/local_pending_id.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/typed_decimal.h"

@@ -1,7 +1,6 @@
 #include "repairs/screens/services/service_card_save.h"
 
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
-#include "cash/shifts/rows/local_pending_id.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"

@@ -1,6 +1,5 @@
 #include "staff/screens/payroll/payroll_advance_dialog.h"
 
-#include "cash/shifts/rows/local_pending_id.h"
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/base/text.h"

@@ -3,7 +3,6 @@
 #include "cache/goods/part_categories.h"
 #include "cache/legacy/legacy_parts_cache.h"
 #include "cache/lists/entity_cache_list_reader.h"
-#include "cash/shifts/rows/local_pending_id.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"

@@ -1,6 +1,5 @@
 #include "cash/shifts/screens/dialogs/cash_correction_dialog.h"
 
-#include "cash/shifts/rows/local_pending_id.h"
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"

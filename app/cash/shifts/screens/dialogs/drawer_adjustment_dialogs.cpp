@@ -1,7 +1,6 @@
 #include "cash/shifts/screens/dialogs/drawer_adjustment_dialogs.h"
 
 #include "cash/shifts/checks/cash_money_format.h"
-#include "cash/shifts/rows/local_pending_id.h"
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/base/text.h"

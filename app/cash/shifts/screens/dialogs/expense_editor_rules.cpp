@@ -3,7 +3,6 @@
 #include "cache/records/cash_row_tests.h"
 #include "cash/shifts/checks/cash_money_format.h"
 #include "cash/shifts/history/cash_row_records.h"
-#include "cash/shifts/rows/local_pending_id.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
