@@ -58,7 +58,8 @@ QWidget* boundPayField(const char* caption, const QString& objectName, std::stri
     const auto show = [error, refusalOf](const std::string& text) { showFieldRefusal(error, refusalOf(text)); };
     show(*target);
     if (auto* edit = field->findChild<QLineEdit*>(objectName))
-        QObject::connect(edit, &QLineEdit::textEdited, error, [show](const QString& text) { show(text.toStdString()); });
+        QObject::connect(edit, &QLineEdit::textEdited, error,
+                         [show](const QString& text) { show(text.toStdString()); });
     lines->addWidget(error);
     return column;
 }

@@ -5,11 +5,11 @@
 // partner's own view (a blocked request, a refused one recorded and closed
 // into the archive) and in the operator's view; screenshots light and dark.
 
+#include "core/text/money_format.h"
 #include "partners/screens/partner_payout_dialog.h"
 #include "partners/screens/partner_settlements_journal.h"
 #include "partners/screens/partner_withdrawal_alert_dialog.h"
 #include "partners/screens/partner_withdrawal_requests_view.h"
-#include "core/text/money_format.h"
 #include "partners/stores/partner_payout_intents.h"
 
 #include "ui/theme/app_colors.h"
@@ -306,7 +306,8 @@ TEST_F(PartnerMoneyDialogsTest, ThePayoutAmountReadsTheTypedAmount) {
         typeAmount(w.amount, c.typed);
         click(w.confirm);
         if (c.kopecks) {
-            ASSERT_TRUE(spinUntil([&] { return dialog.isHidden(); })) << c.label() << " " << w.message->text().toStdString();
+            ASSERT_TRUE(spinUntil([&] { return dialog.isHidden(); }))
+                << c.label() << " " << w.message->text().toStdString();
             ASSERT_EQ(requestsTo("POST", payoutPath), before + 1) << c.label();
             EXPECT_EQ(server.requests().back().json().value("amount", ""), formatMoneyTwoDecimals(c.roubles()))
                 << c.label();

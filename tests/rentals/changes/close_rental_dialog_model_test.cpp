@@ -171,8 +171,8 @@ TEST(CloseRentalDialogModel, WhenCloseMayBePressed) {
     held.items.front().deposit_amount = 3000;
     const std::vector<Case> cases = {
         {"paid at the planned total", closeInput(1000, true), [](CloseRentalDialogState&) {}, ""},
-        {"a third decimal keeps the close open", closeInput(1000, true),
-         [](auto& s) { typeCloseAmount(s, "999.995"); }, "Введите сумму закрытия — число не меньше 0."},
+        {"a third decimal keeps the close open", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999.995"); },
+         "Введите сумму закрытия — число не меньше 0."},
         {"refund of 0.01 needs no method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999,99"); }, ""},
         {"refund of 0.02 needs a method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999.98"); },
          "Выберите способ возврата."},

@@ -11,9 +11,9 @@
 #include "shop/screens/quick_shop_sale_dialog.h"
 #include "support/async_test.h"
 #include "support/sqlite3_cli.h"
+#include "support/typed_money_cases.h"
 #include "ui/fields/client_picker_field.h"
 #include "ui/theme/app_colors.h"
-#include "support/typed_money_cases.h"
 #include "ui/ui_screenshots.h"
 
 #include <gtest/gtest.h>
@@ -421,7 +421,8 @@ TEST_F(SaleDialogsTest, TheNewBikePricesReadTheTypedAmount) {
                 continue;
             }
             EXPECT_FALSE(refusedCard().has_value()) << field << " " << c.label();
-            const std::string shown = child<QLabel>(dialog, QStringLiteral("new-shop-bike-error"))->text().toStdString();
+            const std::string shown =
+                child<QLabel>(dialog, QStringLiteral("new-shop-bike-error"))->text().toStdString();
             if (sale && c.empty())
                 EXPECT_EQ(shown, "Укажите цену продажи") << c.label();
             else

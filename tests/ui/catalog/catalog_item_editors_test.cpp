@@ -262,7 +262,7 @@ TEST_F(CatalogItemEditorsTest, PartPricesReadTheTypedAmount) {
             auto* refusal = child<QLabel>(panel, (std::string(field) + "-error").c_str());
             ASSERT_NE(refusal, nullptr);
             const std::string typed = std::string(field) == "part-sale-price" ? script.inputs.texts.salePrice
-                                                                               : script.inputs.texts.purchasePrice;
+                                                                              : script.inputs.texts.purchasePrice;
             if (c.kopecks) {
                 EXPECT_EQ(script.calls, std::vector<std::string>{"save:Колодки дисковые, смола"})
                     << field << " " << c.label();

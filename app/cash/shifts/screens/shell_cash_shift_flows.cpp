@@ -1072,8 +1072,7 @@ QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
         // The dialog submits only an amount it has read.
         const std::optional<double> amount = encashmentAmount(choice.amountText);
         if (!amount) co_return false;
-        co_return co_await self->runEncashmentWithShiftCheck(*choice.point, *amount, conductor, taker,
-                                                             choice.comment);
+        co_return co_await self->runEncashmentWithShiftCheck(*choice.point, *amount, conductor, taker, choice.comment);
     };
     co_await showEncashmentDialog(dialogContext(), std::move(inputs), std::move(submit));
 }

@@ -157,8 +157,7 @@ QCoro::Task<void> confirmAdvance(std::shared_ptr<AdvanceDialogState> s) {
     }
     s->error->clear();
     const std::string before = s->inputs.statusText ? s->inputs.statusText() : std::string();
-    PayrollAdvanceRequest request{dialogDate(*s), *employee, s->payment->currentText().toStdString(), *point,
-                                  *amount};
+    PayrollAdvanceRequest request{dialogDate(*s), *employee, s->payment->currentText().toStdString(), *point, *amount};
     const bool recorded = co_await s->inputs.confirm(std::move(request));
     if (!s->dialog) co_return;
     if (recorded) {

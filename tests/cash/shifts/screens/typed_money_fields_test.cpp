@@ -127,8 +127,8 @@ TEST(TypedMoneyFieldsTest, TheEncashment) {
             submitted.push_back(std::move(choice));
             co_return true;
         };
-        std::unique_ptr<QDialog> dialog = buildEncashmentDialog(EncashmentDialogInputs{{point}, point, {vera}, 3, {}},
-                                                                submit);
+        std::unique_ptr<QDialog> dialog =
+            buildEncashmentDialog(EncashmentDialogInputs{{point}, point, {vera}, 3, {}}, submit);
         dialog->show();
         auto* taker = named<QComboBox>(dialog.get(), "encashment-taker");
         ASSERT_NE(taker, nullptr);
@@ -154,7 +154,8 @@ TEST(TypedMoneyFieldsTest, TheCashOperationCorrection) {
     state.currentPaymentMethod = "cash";
     for (const TypedMoneyCase& c : typedMoneyCases()) {
         auto answer = std::make_shared<std::optional<CashOperationCorrectionRequest>>();
-        std::unique_ptr<QDialog> dialog = buildCashOperationCorrectionDialog(false, "Корректировка: Хоз", state, answer);
+        std::unique_ptr<QDialog> dialog =
+            buildCashOperationCorrectionDialog(false, "Корректировка: Хоз", state, answer);
         dialog->show();
         named<QPlainTextEdit>(dialog.get(), "cash-operation-correction-reason")
             ->setPlainText(QStringLiteral("ошибочно указана сумма"));
