@@ -24,7 +24,7 @@ namespace nurv {
 
 ClientDebtForm readClientDebtForm(const std::string& amountText, const std::string& reasonText,
                                   const ClientRecord& client) {
-    const std::optional<double> typed = readTypedDecimal(amountText, kKopeckFractionDigits);
+    const std::optional<double> typed = readTypedMoney(amountText);
     if (!typed || !(*typed > 0)) throw StateError("Укажите сумму долга больше нуля.");
     const double amount = *typed;
     const std::string reason = trimText(reasonText);

@@ -93,4 +93,33 @@ std::optional<std::int64_t> readTypedScaledInteger(std::string_view text, int fr
     return digits->negative ? -value : value;
 }
 
+namespace {
+
+// The text without one trailing "₽" and the blanks before it.
+std::string withoutRoubleSign(std::string_view text) {
+    std::string trimmed = trimText(text);
+    constexpr std::string_view kRouble = "\u20bd";
+    if (!std::string_view(trimmed).ends_with(kRouble)) return trimmed;
+    trimmed.resize(trimmed.size() - kRouble.size());
+    return trimText(trimmed);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> readTypedKopecks(std::string_view text) {
+    return readTypedScaledInteger(withoutRoubleSign(text), kKopeckFractionDigits);
+}
+
+std::optional<double> readTypedMoney(std::string_view text) {
+    const std::optional<std::int64_t> kopecks = readTypedKopecks(text);
+    if (!kopecks) return std::nullopt;
+    return static_cast<double>(*kopecks) / 100.0;
+}
+
+std::optional<std::string> typedMoneyRefusal(std::string_view text) {
+    if (trimText(text).empty()) return std::string("Введите сумму.");
+    if (!readTypedKopecks(text)) return std::string("Введите сумму цифрами, например 1 500,50.");
+    return std::nullopt;
+}
+
 }  // namespace nurv

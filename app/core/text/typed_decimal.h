@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace nurv {
@@ -29,5 +30,20 @@ inline constexpr int kRoundedFractionDigits = 6;
 // with 2 gives 9990). Nothing where readTypedDecimal gives nothing or the
 // count passes the range of int64.
 std::optional<std::int64_t> readTypedScaledInteger(std::string_view text, int fractionDigits);
+
+// A money amount as a person types it into a field: readTypedScaledInteger
+// in kopecks, after one trailing "₽" (with or without blanks before it) is
+// dropped: "1 500", "1 500,50", "4\u00a0999,50" and "1500 ₽" are read;
+// exponents, three fraction digits, letters and an empty text are not.
+std::optional<std::int64_t> readTypedKopecks(std::string_view text);
+
+// The same amount in roubles (its kopecks / 100), for code that carries
+// amounts as doubles.
+std::optional<double> readTypedMoney(std::string_view text);
+
+// The refusal shown under a money field: "Введите сумму." for an empty field,
+// "Введите сумму цифрами, например 1 500,50." for a text that is no amount,
+// nothing when readTypedKopecks reads it.
+std::optional<std::string> typedMoneyRefusal(std::string_view text);
 
 }  // namespace nurv

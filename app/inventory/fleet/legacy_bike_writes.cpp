@@ -53,7 +53,10 @@ void updateCachedRow(SqliteDatabase& tx, const InventoryItemRecord& item, const 
 }  // namespace
 
 double parseLegacyInventoryPrice(const std::string& text) {
-    return readTypedDecimal(text, kKopeckFractionDigits).value_or(0);
+    if (trimText(text).empty()) return 0;
+    const std::optional<double> price = readTypedMoney(text);
+    if (!price) throw StateError("Введите цену цифрами, например 1 500,50.");
+    return *price;
 }
 
 InventoryItemRecord createBikeLegacy(LegacyFleetWrites& writes, const NewBikeInput& form,

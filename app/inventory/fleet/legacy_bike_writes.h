@@ -25,7 +25,8 @@ struct LegacyFleetWrites {
     std::string deviceId;
 };
 
-// A price text with a decimal comma or point; 0 when it does not read.
+// A typed price (readTypedMoney); 0 for an empty field; a StateError for a
+// text that is no amount, so nothing is written with a guessed price.
 double parseLegacyInventoryPrice(const std::string& text);
 
 // A "table.create" of the new item and its "pending_create" row under the

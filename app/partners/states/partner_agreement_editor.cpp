@@ -116,8 +116,8 @@ std::optional<std::string> validateAgreementField(const std::string& key, const 
     if (key.size() > 5 && key.compare(key.size() - 5, 5, "_days") == 0 && !std::regex_match(value, days))
         return "Укажи положительное число дней";
     if (key == "repair_approval_threshold_rub") {
-        const double amount = readTypedDecimal(value, kRoundedFractionDigits).value_or(0);
-        if (!(amount > 0)) return "Укажи сумму больше нуля";
+        const std::optional<double> amount = readTypedMoney(value);
+        if (!amount || !(*amount > 0)) return "Укажи сумму больше нуля";
     }
     if (key == "identity_check_note" && codePointCount(value) < 5) return "Опиши способ проверки";
     return std::nullopt;

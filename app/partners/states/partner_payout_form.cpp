@@ -7,7 +7,6 @@
 #include "core/text/typed_decimal.h"
 #include "partners/client/partner_rentals_api_client.h"
 
-#include <regex>
 #include <utility>
 
 namespace nurv {
@@ -29,12 +28,7 @@ QCoro::Task<Json> submitForPageActor(const PartnerRentalsApiClient* client, std:
 }  // namespace
 
 std::optional<std::string> partnerTypedAmount(const std::string& text) {
-    // Digits with at most one separator and one or two digits after it: no
-    // sign, no grouping blanks, no bare trailing separator ("12.").
-    static const std::regex shape("^\\d+([.,]\\d{1,2})?$");
-    const std::string trimmed = trimText(text);
-    if (!std::regex_match(trimmed, shape)) return std::nullopt;
-    const std::optional<std::int64_t> kopecks = readTypedScaledInteger(trimmed, kKopeckFractionDigits);
+    const std::optional<std::int64_t> kopecks = readTypedKopecks(text);
     if (!kopecks || *kopecks <= 0) return std::nullopt;
     return formatMoneyTwoDecimals(static_cast<double>(*kopecks) / 100.0);
 }

@@ -27,9 +27,9 @@ struct PartnerPayoutPoint {
     std::string name;
 };
 
-// A typed amount ("1500", "1500,5", "1500.05") as the two-decimal money text
-// of a body; none unless it is digits with at most two decimals after a "."
-// or "," and is above 0 ("12.", "-5", "1 500" and "1,234" are refused).
+// A typed amount (readTypedKopecks: "1500", "1 500,5", "1500.05 ₽") as the
+// two-decimal money text of a body; none unless it reads and is above 0
+// ("-5", "1,234" and "1e3" are refused).
 std::optional<std::string> partnerTypedAmount(const std::string& text);
 
 struct PartnerPayoutFormState {

@@ -22,7 +22,7 @@ std::string twoDecimals(double amount) {
     return buffer;
 }
 
-std::optional<double> typedAmount(const std::string& text) { return readTypedDecimal(text, kRoundedFractionDigits); }
+std::optional<double> typedAmount(const std::string& text) { return readTypedMoney(text); }
 
 void setQuantity(ShopSaleCorrectionState& state, const std::string& id, std::int64_t quantity) {
     auto found = std::find_if(state.currentQuantities.begin(), state.currentQuantities.end(),

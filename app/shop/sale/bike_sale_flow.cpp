@@ -6,6 +6,7 @@
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "inventory/fleet/legacy_bike_writes.h"
 #include "shop/legacy/legacy_part_rows.h"
 #include "shop/sale/bike_sale_rules.h"
@@ -254,12 +255,15 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> sess
         refusal = "Нет нового велосипеда на остатке";
     } else if (s.kind != "new" && !s.usedBike) {
         refusal = "Нет свободного старого велосипеда";
+    } else if (s.kind != "new" && !trimText(s.priceText).empty() && !readTypedMoney(s.priceText)) {
+        refusal = *typedMoneyRefusal(s.priceText);
     } else if (!(salePrice > 0)) {
         refusal = "Укажите цену продажи";
     }
-    const double bonus = readBonusField(s.bonusText);
+    const std::optional<double> typedBonus = readBonusField(s.bonusText);
+    const double bonus = typedBonus ? *typedBonus : 0.0;
     const double limit = std::min(s.client ? s.client->bonus_balance : 0.0, bonusEligible);
-    if (refusal.empty() && isNonFiniteNumberText(s.bonusText)) refusal = kBonusNotNumberText;
+    if (refusal.empty() && !typedBonus) refusal = kBonusNotNumberText;
     if (refusal.empty() && (bonus < 0 || bonus > limit + kShopSaleMoneyTolerance)) {
         refusal = "Бонусами можно оплатить только аксессуары, максимум " + formatRublesWhole(limit) + ".";
     }

@@ -1,11 +1,12 @@
 #include "shop/sale/bike_sale_rules.h"
 
 #include "cache/goods/shop_item_kinds.h"
-#include "cash/shifts/rows/local_pending_id.h"
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "session/workspace/staff_editor_form.h"
 #include "shop/sale/quick_sale_rules.h"
+#include "shop/sale/shop_sale_flow.h"
 
 #include <algorithm>
 #include <utility>
@@ -84,7 +85,8 @@ BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
     if (newMode) {
         view.price = state.newBike ? state.newBike->selling_price : 0;
     } else {
-        view.price = parseDecimalText(state.priceText);
+        // A price the field cannot read shows as none; the sale refuses it.
+        if (const std::optional<double> price = readTypedMoney(state.priceText)) view.price = *price;
     }
     view.lines = buildQuickSaleLines(state.quantities, view.extras);
     view.extrasTotal = sumQuickSaleLines(view.lines);
@@ -96,7 +98,8 @@ BikeSaleView buildBikeSaleView(BikeSaleDialogState& state) {
     view.bonusLimit = std::min(state.client ? state.client->bonus_balance : 0.0, view.bonusEligible);
     view.clubCardClient = state.client && state.client->has_card;
     if (view.clubCardClient) {
-        view.bonusWriteOff = std::min(std::max(parseDecimalText(state.bonusText), 0.0), view.bonusLimit);
+        if (const std::optional<double> bonus = readBonusField(state.bonusText))
+            view.bonusWriteOff = std::min(std::max(*bonus, 0.0), view.bonusLimit);
     }
     view.total = view.price + view.extrasTotal - view.bonusWriteOff + view.debt;
     view.employeeBonus = view.price * (newMode ? kNewBikeEmployeeRate : kUsedBikeEmployeeRate) / 100;

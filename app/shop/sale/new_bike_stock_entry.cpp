@@ -1,9 +1,9 @@
 #include "shop/sale/new_bike_stock_entry.h"
 
 #include "cache/records/part_stock_record.h"
-#include "cash/shifts/rows/local_pending_id.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 #include "shop/goods/shop_sale_cache_rows.h"
 #include "shop/legacy/legacy_part_rows.h"
 #include "shop/sale/quick_sale_rules.h"
@@ -54,8 +54,13 @@ QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewShopBikeDialogState
     NewShopBikeDialogState& s = *session;
     const std::string name = trimText(s.nameText);
     const std::int64_t quantity = readQuantityField(s.quantityText);
-    const double purchasePrice = parseDecimalText(s.purchasePriceText);
-    const double sellingPrice = parseDecimalText(s.sellingPriceText);
+    // An empty purchase price is none paid; a price the field cannot read is
+    // refused.
+    const std::optional<double> purchaseRead =
+        trimText(s.purchasePriceText).empty() ? std::optional<double>(0.0) : readTypedMoney(s.purchasePriceText);
+    const std::optional<double> sellingRead = readTypedMoney(s.sellingPriceText);
+    const double purchasePrice = purchaseRead ? *purchaseRead : 0.0;
+    const double sellingPrice = sellingRead ? *sellingRead : 0.0;
     std::string refusal;
     if (name.empty()) {
         refusal = "Введите название велосипеда";
@@ -63,6 +68,10 @@ QCoro::Task<void> submitNewBikeStockEntry(std::shared_ptr<NewShopBikeDialogState
         refusal = "Выберите точку магазина";
     } else if (quantity <= 0) {
         refusal = "Количество должно быть больше 0";
+    } else if (!purchaseRead || *purchaseRead < 0) {
+        refusal = "Цена закупа: введите сумму цифрами, например 1 500,50.";
+    } else if (!sellingRead && !trimText(s.sellingPriceText).empty()) {
+        refusal = "Цена продажи: введите сумму цифрами, например 1 500,50.";
     } else if (!(sellingPrice > 0)) {
         refusal = "Укажите цену продажи";
     }

@@ -94,7 +94,9 @@ QuickSaleView buildQuickSaleView(QuickShopSaleState& state) {
     view.bonusLimit = std::min(balance, view.accessoriesTotal);
     view.clubCardClient = state.client && state.client->has_card;
     if (view.clubCardClient) {
-        view.bonusApplied = std::min(std::max(readBonusField(state.bonusText), 0.0), view.bonusLimit);
+        // A bonus the field cannot read takes nothing off; the sale refuses it.
+        if (const std::optional<double> bonus = readBonusField(state.bonusText))
+            view.bonusApplied = std::min(std::max(*bonus, 0.0), view.bonusLimit);
     }
     view.debt = state.client ? state.client->debt_balance : 0;
     view.toPay = view.goodsTotal - view.bonusApplied + view.debt;

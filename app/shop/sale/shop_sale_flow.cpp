@@ -67,12 +67,9 @@ std::string initialSalePaymentLabel(const std::string& lastLabel) {
     return std::find(labels.begin(), labels.end(), lastLabel) != labels.end() ? lastLabel : labels.front();
 }
 
-double readBonusField(const std::string& text) { return readTypedDecimal(text, kRoundedFractionDigits).value_or(0); }
-
-bool isNonFiniteNumberText(const std::string& text) {
-    std::string word = toLowerText(trimText(text));
-    if (!word.empty() && (word.front() == '-' || word.front() == '+')) word.erase(0, 1);
-    return word.starts_with("nan") || word.starts_with("inf");
+std::optional<double> readBonusField(const std::string& text) {
+    if (trimText(text).empty()) return 0.0;
+    return readTypedMoney(text);
 }
 
 std::vector<ClientRecord> sortedSaleClients(std::vector<ClientRecord> clients) {
@@ -102,11 +99,12 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> sessi
         fail("Выберите товар для продажи");
         co_return;
     }
-    if (isNonFiniteNumberText(s.bonusText)) {
+    const std::optional<double> typedBonus = readBonusField(s.bonusText);
+    if (!typedBonus) {
         fail(kBonusNotNumberText);
         co_return;
     }
-    const double bonus = readBonusField(s.bonusText);
+    const double bonus = *typedBonus;
     const double balance = s.client ? s.client->bonus_balance : 0;
     const double limit = std::min(balance, bonusEligible);
     if (bonus < 0 || bonus > limit + kShopSaleMoneyTolerance) {

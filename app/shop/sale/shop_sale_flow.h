@@ -45,11 +45,9 @@ private:
 const std::vector<std::string>& shopSalePaymentLabels();
 std::string initialSalePaymentLabel(const std::string& lastLabel);
 
-// A typed bonus with a decimal comma or point; 0 when it does not read.
-double readBonusField(const std::string& text);
-// A bonus text a number reader would take for not-a-number or infinity
-// ("nan", "inf", "-Infinity"): refused before the sale.
-bool isNonFiniteNumberText(const std::string& text);
+// A typed bonus (readTypedMoney); 0 for an empty field, none for a text
+// that is no amount (refused before the sale with kBonusNotNumberText).
+std::optional<double> readBonusField(const std::string& text);
 inline constexpr const char* kBonusNotNumberText = "Сумма бонусов должна быть числом.";
 
 // The client list sorted by display name.

@@ -7,6 +7,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/database/main_database.h"
+#include "core/text/typed_decimal.h"
 #include "core/words/word_key.h"
 #include "inventory/fleet/legacy_bike_writes.h"
 #include "sync/legacy/legacy_operation_queue.h"
@@ -77,8 +78,32 @@ std::optional<EmployeeRecord> findLikelySameEmployee(const std::vector<EmployeeR
     return std::nullopt;
 }
 
+std::optional<std::string> employeeShiftPayRefusal(const std::string& text) {
+    const std::optional<double> pay = readTypedMoney(text);
+    if (!pay || *pay < 0) return std::string("Укажите оплату смены цифрами, например 1 500,50.");
+    return std::nullopt;
+}
+
+std::optional<std::string> employeePercentRefusal(const std::string& text) {
+    const std::optional<double> percent = readTypedDecimal(text, kKopeckFractionDigits);
+    if (!percent || *percent < 0) return std::string("Укажите процент цифрами, например 10 или 12,5.");
+    return std::nullopt;
+}
+
+double employeeTypedNumber(const std::string& text, bool money) {
+    const std::optional<double> value = money ? readTypedMoney(text) : readTypedDecimal(text, kKopeckFractionDigits);
+    if (!value) throw StateError("The employee's pay is not a typed number");
+    return *value;
+}
+
 std::optional<std::string> employeeFormRefusal(const StaffEditorForm& form, bool pointsOnly) {
     if (!pointsOnly && trimText(form.employeeName).empty()) return std::string("Введите имя сотрудника");
+    if (!pointsOnly) {
+        for (const std::optional<std::string>& refusal :
+             {employeeShiftPayRefusal(form.salaryPerShiftText), employeePercentRefusal(form.repairPercentText),
+              employeePercentRefusal(form.partsPercentText)})
+            if (refusal) return refusal;
+    }
     if (form.selectedPoints.empty() || !form.primaryPoint) return std::string("Выберите хотя бы одну точку сотрудника");
     return std::nullopt;
 }
@@ -124,9 +149,9 @@ std::string StaffRepository::saveEmployeeNext(const StaffEditorForm& form) {
     payload["address"] = textOrNullJson(form.employeeAddress);
     payload["point_id"] = primary;
     payload["point_ids"] = pointIdsJson(ids);
-    payload["salary_per_shift"] = parseDecimalText(form.salaryPerShiftText);
-    payload["repair_percent"] = parseDecimalText(form.repairPercentText);
-    payload["parts_percent"] = parseDecimalText(form.partsPercentText);
+    payload["salary_per_shift"] = employeeTypedNumber(form.salaryPerShiftText, true);
+    payload["repair_percent"] = employeeTypedNumber(form.repairPercentText, false);
+    payload["parts_percent"] = employeeTypedNumber(form.partsPercentText, false);
     // The next backend keeps the passport text as the employee's notes.
     const std::string passport = trimText(form.employeePassport);
     if (!passport.empty())
@@ -208,9 +233,9 @@ EmployeeRecord createEmployeeLegacy(const LegacyEmployeeWrites& writes, const St
     created.phone = trimText(form.employeePhone);
     created.passport = trimText(form.employeePassport);
     created.address = trimText(form.employeeAddress);
-    created.salary_per_shift = parseDecimalText(form.salaryPerShiftText);
-    created.repair_percent = parseDecimalText(form.repairPercentText);
-    created.parts_percent = parseDecimalText(form.partsPercentText);
+    created.salary_per_shift = employeeTypedNumber(form.salaryPerShiftText, true);
+    created.repair_percent = employeeTypedNumber(form.repairPercentText, false);
+    created.parts_percent = employeeTypedNumber(form.partsPercentText, false);
     created.created_at = now;
     created.local_ref = makeLocalPendingId("employee", clock.now());
     created.local_state = "pending_create";
@@ -244,9 +269,9 @@ void saveEmployeeLegacy(const LegacyEmployeeWrites& writes, const StaffEditorFor
     fields["phone"] = trimText(form.employeePhone);
     fields["passport"] = trimText(form.employeePassport);
     fields["address"] = trimText(form.employeeAddress);
-    fields["salary_per_shift"] = parseDecimalText(form.salaryPerShiftText);
-    fields["repair_percent"] = parseDecimalText(form.repairPercentText);
-    fields["parts_percent"] = parseDecimalText(form.partsPercentText);
+    fields["salary_per_shift"] = employeeTypedNumber(form.salaryPerShiftText, true);
+    fields["repair_percent"] = employeeTypedNumber(form.repairPercentText, false);
+    fields["parts_percent"] = employeeTypedNumber(form.partsPercentText, false);
     fields["local_ref"] = localRef;
     const bool sent = employee.id > 0;
     db.transaction([&] {

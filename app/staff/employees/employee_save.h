@@ -30,6 +30,12 @@ bool isLikelySameEmployee(const EmployeeRecord& employee, const std::string& nam
 // The first loaded employee that is likely the typed one.
 std::optional<EmployeeRecord> findLikelySameEmployee(const std::vector<EmployeeRecord>& employees,
                                                      const std::string& name, const std::string& phone);
+// The typed pay of a shift (readTypedMoney, not negative): the refusal, or none.
+std::optional<std::string> employeeShiftPayRefusal(const std::string& text);
+// A typed percent (up to two decimals, not negative): the refusal, or none.
+std::optional<std::string> employeePercentRefusal(const std::string& text);
+// A pay field the form's checks have passed; a StateError for any other text.
+double employeeTypedNumber(const std::string& text, bool money);
 // The checks of the form: the status text, or none.
 std::optional<std::string> employeeFormRefusal(const StaffEditorForm& form, bool pointsOnly);
 

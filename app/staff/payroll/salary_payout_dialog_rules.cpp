@@ -11,13 +11,7 @@
 namespace nurv {
 
 double parseSalaryPayoutField(const std::string& text) {
-    std::string read = trimText(text);
-    for (char& c : read) {
-        if (c == ',') c = '.';
-    }
-    // A blank inside a number makes it unreadable ("1 500").
-    if (read.find_first_of(" \t") != std::string::npos) return std::numeric_limits<double>::quiet_NaN();
-    const std::optional<double> value = readTypedDecimal(read, kRoundedFractionDigits);
+    const std::optional<double> value = readTypedMoney(text);
     return value ? *value : std::numeric_limits<double>::quiet_NaN();
 }
 

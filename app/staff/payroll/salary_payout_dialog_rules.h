@@ -8,8 +8,8 @@
 
 namespace nurv {
 
-// The text trimmed, commas read as points, as a decimal; not-a-number when
-// unreadable (a blank inside the number included).
+// The typed amount (readTypedMoney: "1 500,50", "1500 ₽"); not-a-number
+// when it is no amount.
 double parseSalaryPayoutField(const std::string& text);
 
 // The offered amount without decimals when whole, else with two and the

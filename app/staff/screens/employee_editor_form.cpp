@@ -5,10 +5,12 @@
 #include "core/text/money_format.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "session/records/role_words.h"
+#include "staff/employees/employee_save.h"
 #include "staff/employees/staff_shared.h"
 #include "staff/screens/staff_list_rules.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/fields/select_field.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/forms/form_layout_blocks.h"
 #include "ui/kit/row_value_chip.h"
 #include "ui/kit/wrap_layout.h"
@@ -40,6 +42,26 @@ QWidget* boundField(const char* caption, const QString& objectName, std::string*
     QObject::connect(edit, &QLineEdit::textEdited, edit,
                      [target](const QString& text) { *target = text.toStdString(); });
     return makeLabeledBlock(caption, edit);
+}
+
+// A pay field: a bound field with the refusal of what is typed under it,
+// named after the field with "-error"; the save refuses the same text.
+QWidget* boundPayField(const char* caption, const QString& objectName, std::string* target, bool busy,
+                       std::optional<std::string> (*refusalOf)(const std::string&)) {
+    auto* column = new QWidget;
+    auto* lines = new QVBoxLayout(column);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    QWidget* field = boundField(caption, objectName, target, busy, QStringLiteral("digits"));
+    lines->addWidget(field);
+    QLabel* error = makeFieldRefusalLine(objectName + QStringLiteral("-error"));
+    const auto show = [error, refusalOf](const std::string& text) { showFieldRefusal(error, refusalOf(text)); };
+    show(*target);
+    if (auto* edit = field->findChild<QLineEdit*>(objectName))
+        QObject::connect(edit, &QLineEdit::textEdited, error,
+                         [show](const QString& text) { show(text.toStdString()); });
+    lines->addWidget(error);
+    return column;
 }
 
 std::string percentText(double value) {
@@ -179,12 +201,12 @@ QWidget* employeePart(const std::shared_ptr<EmployeeEditorConfig>& shared) {
         lines->addWidget(boundField("ФИО", QStringLiteral("employee-name"), &form.employeeName, c.busy));
         lines->addWidget(boundField("Телефон", QStringLiteral("employee-phone"), &form.employeePhone, c.busy,
                                     QStringLiteral("phone")));
-        lines->addWidget(new FormFieldRow({boundField("Смена", QStringLiteral("employee-salary"),
-                                                      &form.salaryPerShiftText, c.busy, QStringLiteral("digits")),
-                                           boundField("% ремонт", QStringLiteral("employee-repair-percent"),
-                                                      &form.repairPercentText, c.busy, QStringLiteral("digits")),
-                                           boundField("% запчасти", QStringLiteral("employee-parts-percent"),
-                                                      &form.partsPercentText, c.busy, QStringLiteral("digits"))}));
+        lines->addWidget(new FormFieldRow({boundPayField("Смена", QStringLiteral("employee-salary"),
+                                                         &form.salaryPerShiftText, c.busy, employeeShiftPayRefusal),
+                                           boundPayField("% ремонт", QStringLiteral("employee-repair-percent"),
+                                                         &form.repairPercentText, c.busy, employeePercentRefusal),
+                                           boundPayField("% запчасти", QStringLiteral("employee-parts-percent"),
+                                                         &form.partsPercentText, c.busy, employeePercentRefusal)}));
         lines->addWidget(boundField("Паспорт", QStringLiteral("employee-passport"), &form.employeePassport, c.busy));
         lines->addWidget(boundField("Адрес", QStringLiteral("employee-address"), &form.employeeAddress, c.busy));
         if (c.pointsFlag && !existing) lines->addWidget(pointsChooser(shared));
@@ -201,7 +223,14 @@ QWidget* employeePart(const std::shared_ptr<EmployeeEditorConfig>& shared) {
     save->setIcon(icon);
     save->setEnabled(!c.busy);
     QObject::connect(save, &QPushButton::clicked, save, [shared] {
-        if (!shared->busy && shared->saveEmployee) shared->saveEmployee();
+        if (shared->busy || !shared->saveEmployee) return;
+        // Pay the fields refuse (shown under them) is never saved.
+        const StaffEditorForm& typed = *shared->form;
+        if (shared->fullEmployeeData &&
+            (employeeShiftPayRefusal(typed.salaryPerShiftText) || employeePercentRefusal(typed.repairPercentText) ||
+             employeePercentRefusal(typed.partsPercentText)))
+            return;
+        shared->saveEmployee();
     });
     auto* row = new QHBoxLayout;
     row->addStretch(1);

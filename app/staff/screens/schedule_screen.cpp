@@ -3,6 +3,7 @@
 #include "cache/records/record_predicates.h"
 #include "core/base/clock.h"
 #include "core/base/errors.h"
+#include "core/base/text.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "staff/employees/staff_shared.h"
 #include "staff/screens/schedule_multi_date_editor.h"

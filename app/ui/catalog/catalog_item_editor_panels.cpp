@@ -1,7 +1,9 @@
 #include "ui/catalog/catalog_item_editor_panels.h"
 
+#include "core/text/typed_decimal.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/fields/select_field.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/forms/form_layout_blocks.h"
 #include "ui/theme/app_colors.h"
 
@@ -45,11 +47,16 @@ void digitsOnly(QLineEdit* line) {
     line->setInputMethodHints(Qt::ImhDigitsOnly);
 }
 
-// A price in roubles with at most two decimals.
-void moneyOnly(QLineEdit* line) {
-    line->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*([.,][0-9]{0,2})?")), line));
-    line->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+// A price as typed: whatever the reader cannot take is refused under the
+// field on the save, not swallowed while typing.
+void moneyOnly(QLineEdit* line) { line->setInputMethodHints(Qt::ImhFormattedNumbersOnly); }
+
+// The refusal of a typed price: typedMoneyRefusal, or a negative price.
+std::optional<std::string> priceRefusal(const QLineEdit* line) {
+    const std::string typed = line->text().toStdString();
+    if (std::optional<std::string> refusal = typedMoneyRefusal(typed)) return refusal;
+    if (*readTypedKopecks(typed) < 0) return std::string("Цена не может быть отрицательной.");
+    return std::nullopt;
 }
 
 void showText(QLineEdit* line, const std::string& text) {
@@ -261,8 +268,20 @@ SparePartEditor::SparePartEditor(SparePartEditorInputs inputs, SparePartEditorOw
     salePrice_ = makeLine(QStringLiteral("part-sale-price"), this, owner_.setText, "sale_price");
     moneyOnly(salePrice_);
     connect(salePrice_, &QLineEdit::returnPressed, this, &SparePartEditor::submitWhenEnabled);
-    prices->addWidget(new FormFieldRow(
-        {makeLabeledBlock("Закуп", purchasePrice_, this), makeLabeledBlock("Продажа", salePrice_, this)}, this));
+    purchasePriceRefusal_ = makeFieldRefusalLine(QStringLiteral("part-purchase-price-error"), this);
+    salePriceRefusal_ = makeFieldRefusalLine(QStringLiteral("part-sale-price-error"), this);
+    const auto priceBlock = [this](const char* caption, QLineEdit* line, QLabel* refusal) {
+        auto* block = new QWidget(this);
+        auto* lines = new QVBoxLayout(block);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(4);
+        lines->addWidget(makeLabeledBlock(caption, line, block));
+        lines->addWidget(refusal);
+        return block;
+    };
+    prices->addWidget(new FormFieldRow({priceBlock("Закуп", purchasePrice_, purchasePriceRefusal_),
+                                        priceBlock("Продажа", salePrice_, salePriceRefusal_)},
+                                       this));
 
     submit_ = makeAppButton(QString(), QStringLiteral("part-editor-submit"), AppButtonLook::filled, this);
     connect(submit_, &QPushButton::clicked, this, &SparePartEditor::submitWhenEnabled);
@@ -272,7 +291,12 @@ SparePartEditor::SparePartEditor(SparePartEditorInputs inputs, SparePartEditorOw
 }
 
 void SparePartEditor::submitWhenEnabled() {
-    if (state_.saveEnabled && owner_.save) owner_.save();
+    if (!state_.saveEnabled) return;
+    // Both prices are checked, so each refusal shows at once; nothing is
+    // saved while either is refused.
+    const bool purchaseRead = showFieldRefusal(purchasePriceRefusal_, priceRefusal(purchasePrice_));
+    const bool saleRead = showFieldRefusal(salePriceRefusal_, priceRefusal(salePrice_));
+    if (purchaseRead && saleRead && owner_.save) owner_.save();
 }
 
 void SparePartEditor::apply(SparePartEditorInputs inputs) {

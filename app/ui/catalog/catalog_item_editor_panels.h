@@ -92,6 +92,8 @@ private:
     QPlainTextEdit* description_ = nullptr;
     QLineEdit* purchasePrice_ = nullptr;
     QLineEdit* salePrice_ = nullptr;
+    QLabel* purchasePriceRefusal_ = nullptr;
+    QLabel* salePriceRefusal_ = nullptr;
     QPushButton* submit_ = nullptr;
 };
 

@@ -78,6 +78,44 @@ void expectTable() {
 
 TEST(TypedDecimalTest, ReadsACommaOrAPointAndRefusesAnythingElse) { expectTable(); }
 
+// A typed amount of money: the decimal reader in kopecks with one trailing
+// rouble sign, and the refusal shown under its field.
+TEST(TypedDecimalTest, ReadsMoneyInKopecksWithItsSignAndSaysWhyNot) {
+    const std::string unreadable = "Введите сумму цифрами, например 1 500,50.";
+    struct Case {
+        std::string text;
+        std::optional<std::int64_t> kopecks;
+        std::optional<std::string> refusal;
+    };
+    const std::vector<Case> cases = {
+        {"1 500", 150000, std::nullopt},
+        {"1 500,50", 150050, std::nullopt},
+        {"4\u00a0999,50", 499950, std::nullopt},
+        {"4\u202f999.50", 499950, std::nullopt},
+        {"1500 \u20bd", 150000, std::nullopt},
+        {"1\u00a0500\u00a0\u20bd", 150000, std::nullopt},
+        {"1500\u20bd", 150000, std::nullopt},
+        {"0", 0, std::nullopt},
+        {"-5", -500, std::nullopt},
+        {"0,005", std::nullopt, unreadable},
+        {"1e3", std::nullopt, unreadable},
+        {"abc", std::nullopt, unreadable},
+        {"\u20bd", std::nullopt, unreadable},
+        {"1500 \u20bd \u20bd", std::nullopt, unreadable},
+        {"\u20bd 1500", std::nullopt, unreadable},
+        {"99999999999999999999", std::nullopt, unreadable},
+        {"", std::nullopt, "Введите сумму."},
+        {"  ", std::nullopt, "Введите сумму."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readTypedKopecks(c.text), c.kopecks) << "'" << c.text << "'";
+        const std::optional<double> roubles =
+            c.kopecks ? std::optional<double>(static_cast<double>(*c.kopecks) / 100.0) : std::nullopt;
+        EXPECT_EQ(readTypedMoney(c.text), roubles) << "'" << c.text << "'";
+        EXPECT_EQ(typedMoneyRefusal(c.text), c.refusal) << "'" << c.text << "'";
+    }
+}
+
 TEST(TypedDecimalTest, TheSameUnderADecimalCommaLocale) {
     // The process's C locale as a Russian desktop sets it; the reader must not follow it.
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);

@@ -5,6 +5,7 @@
 // partner's own view (a blocked request, a refused one recorded and closed
 // into the archive) and in the operator's view; screenshots light and dark.
 
+#include "core/text/money_format.h"
 #include "partners/screens/partner_payout_dialog.h"
 #include "partners/screens/partner_settlements_journal.h"
 #include "partners/screens/partner_withdrawal_alert_dialog.h"
@@ -18,6 +19,7 @@
 #include "partner_fixture.h"
 #include "support/partner_routes.h"
 #include "support/sqlite3_cli.h"
+#include "support/typed_money_cases.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -287,6 +289,36 @@ TEST_F(PartnerMoneyDialogsTest, ARefusalUnlocksTheFieldsAndASavedPayoutStartsPen
     const Json last = server.requests().back().json();
     EXPECT_NE(last.value("operation_id", ""), server.requests()[0].json().value("operation_id", ""));
     EXPECT_NE(last.value("occurred_at", ""), server.requests()[0].json().value("occurred_at", ""));
+}
+
+// The payout's amount against the shared table of typed texts: a read
+// amount is sent to the kopeck, a refused one says why under the field and
+// sends nothing.
+TEST_F(PartnerMoneyDialogsTest, ThePayoutAmountReadsTheTypedAmount) {
+    routePartnerPayouts(server, kPartnerId);
+    for (const TypedMoneyCase& c : typedMoneyCases()) {
+        const std::size_t before = requestsTo("POST", payoutPath);
+        auto form = payoutForm({{kPointId, "Набережная"}});
+        PartnerPayoutDialog dialog(form, defaultPaymentMethodCatalog(), &window);
+        dialog.show();
+        const PartnerPayoutDialogWidgets& w = dialog.widgets();
+        w.comment->setPlainText(QStringLiteral("Выплата за май"));
+        typeAmount(w.amount, c.typed);
+        click(w.confirm);
+        if (c.kopecks) {
+            ASSERT_TRUE(spinUntil([&] { return dialog.isHidden(); }))
+                << c.label() << " " << w.message->text().toStdString();
+            ASSERT_EQ(requestsTo("POST", payoutPath), before + 1) << c.label();
+            EXPECT_EQ(server.requests().back().json().value("amount", ""), formatMoneyTwoDecimals(c.roubles()))
+                << c.label();
+            continue;
+        }
+        spinPending();
+        EXPECT_EQ(requestsTo("POST", payoutPath), before) << c.label();
+        EXPECT_TRUE(w.amountError->isVisible()) << c.label();
+        EXPECT_EQ(w.amountError->text(), QStringLiteral("Укажи сумму больше нуля, максимум 2 знака после запятой"))
+            << c.label();
+    }
 }
 
 TEST_F(PartnerMoneyDialogsTest, ARequestsAmountIsReadOnlyInThePayoutDialog) {

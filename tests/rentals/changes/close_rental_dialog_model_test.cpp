@@ -89,21 +89,22 @@ TEST(CloseRentalDialogModel, OpeningValuesAndTexts) {
 TEST(CloseRentalDialogModel, AmountsTypedAndChosen) {
     const CloseRentalDialogInput input = closeInput(1000, true);
     CloseRentalDialogState state = initCloseRentalDialog(input);
+    // A text that is no amount makes no refund and no surcharge.
     struct Typed {
         const char* text;
-        double amount;
+        std::optional<double> amount;
         double refund;
         double surcharge;
     };
     for (const Typed& t : std::vector<Typed>{{"1250,5", 1250.5, 0, 250.5},
                                              {" 800 ", 800, 200, 0},
-                                             {"1 250", 0, 1000, 0},
-                                             {"abc", 0, 1000, 0},
-                                             {"", 0, 1000, 0},
+                                             {"1 250", 1250, 0, 250},
+                                             {"abc", std::nullopt, 0, 0},
+                                             {"", std::nullopt, 0, 0},
                                              {"1000", 1000, 0, 0}}) {
         typeCloseAmount(state, t.text);
         EXPECT_EQ(state.amountBasis, CloseAmountBasis::custom);
-        EXPECT_DOUBLE_EQ(enteredCloseAmount(state), t.amount) << t.text;
+        EXPECT_EQ(enteredCloseAmount(state), t.amount) << t.text;
         EXPECT_DOUBLE_EQ(closeRefundAmount(input, state), t.refund) << t.text;
         EXPECT_DOUBLE_EQ(closeSurchargeAmount(input, state), t.surcharge) << t.text;
     }
@@ -170,7 +171,9 @@ TEST(CloseRentalDialogModel, WhenCloseMayBePressed) {
     held.items.front().deposit_amount = 3000;
     const std::vector<Case> cases = {
         {"paid at the planned total", closeInput(1000, true), [](CloseRentalDialogState&) {}, ""},
-        {"refund of 0.005 needs no method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999.995"); }, ""},
+        {"a third decimal keeps the close open", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999.995"); },
+         "Введите сумму закрытия — число не меньше 0."},
+        {"refund of 0.01 needs no method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999,99"); }, ""},
         {"refund of 0.02 needs a method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999.98"); },
          "Выберите способ возврата."},
         {"refund with a method", closeInput(1000, true),

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "support/async_test.h"
+#include "support/typed_money_cases.h"
 
 namespace nurv {
 namespace {
@@ -179,6 +180,57 @@ TEST(CloseRentalDialogTest, NoGroupsOpenNoDialog) {
     ASSERT_TRUE(opened.done());
     EXPECT_FALSE(opened.result());
     EXPECT_EQ(window.findChild<CloseRentalDialog*>(), nullptr);
+}
+
+CloseRentalDialogInput typedCloseInput(const char* paymentStatus, double price) {
+    return closeRentalDialogInput(groupRentalItemsForClose({closeDialogItem(paymentStatus, price)}, {}), 0, 0, {});
+}
+
+void typeCustomCloseAmount(CloseRentalDialog& dialog, const QString& typed) {
+    testing::changeDialogPart<QRadioButton>(dialog, "rental-close-basis-custom")->click();
+    testing::typeAmount(testing::changeDialogPart<QLineEdit>(dialog, "rental-close-amount"), typed);
+}
+
+// «Сумма» against the shared table of typed texts, typed key by key into
+// the dialog's own field: the amount the close submits, or the refusal
+// under the field with the close held back.
+TEST(CloseRentalDialogTest, TheAmountReadsTheTypedText) {
+    for (const testing::TypedMoneyCase& c : testing::typedMoneyCases()) {
+        CloseRentalDialog dialog(typedCloseInput("unpaid", 1500));
+        dialog.show();
+        typeCustomCloseAmount(dialog, c.typed);
+        auto* submit = testing::changeDialogPart<QPushButton>(dialog, "rental-close-submit");
+        auto* refusal = testing::changeDialogPart<QLabel>(dialog, "rental-close-amount-error");
+        if (c.kopecks) {
+            EXPECT_FALSE(refusal->isVisible()) << c.label();
+            ASSERT_TRUE(submit->isEnabled()) << c.label();
+            submit->click();
+            ASSERT_TRUE(dialog.closeResult()) << c.label();
+            EXPECT_EQ(dialog.closeResult()->amount, c.roubles()) << c.label();
+            continue;
+        }
+        EXPECT_TRUE(refusal->isVisible()) << c.label();
+        EXPECT_EQ(refusal->text().toStdString(),
+                  c.empty() ? std::string("Введите сумму.") : testing::kUnreadableAmountText)
+            << c.label();
+        EXPECT_FALSE(submit->isEnabled()) << c.label();
+        submit->click();
+        EXPECT_FALSE(dialog.closeResult()) << c.label();
+    }
+}
+
+// A paid 1 500 ₽ rental closed at a typed "1 500" closes at 1 500 with
+// nothing to refund.
+TEST(CloseRentalDialogTest, AGroupedAmountOfAPaidRentalRefundsNothing) {
+    CloseRentalDialog dialog(typedCloseInput("paid", 1500));
+    dialog.show();
+    typeCustomCloseAmount(dialog, QStringLiteral("1 500"));
+    auto* submit = testing::changeDialogPart<QPushButton>(dialog, "rental-close-submit");
+    ASSERT_TRUE(submit->isEnabled());
+    submit->click();
+    ASSERT_TRUE(dialog.closeResult());
+    EXPECT_EQ(dialog.closeResult()->amount, 1500);
+    EXPECT_EQ(dialog.closeResult()->refundMethod, std::nullopt);
 }
 
 }  // namespace

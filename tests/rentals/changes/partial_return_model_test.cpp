@@ -84,17 +84,12 @@ TEST(PartialReturnModelTest, TheRefundBoundsAndTheMethodDecideTheResult) {
     };
     // it-2 alone is ticked: 400 paid.
     const std::vector<Case> cases = {
-        {"0.003", "", false, true, 0, false},
-        {"0.01", "", false, false, 0, false},
-        {"0.01", "card", false, true, 0.01, true},
-        {"300", "none", false, true, 0, false},
-        {"400.004", "cash", false, true, 400, true},
-        {"400.005", "cash", true, false, 0, false},
-        {"-1", "cash", true, false, 0, false},
-        {"сто", "cash", true, false, 0, false},
-        {"", "cash", true, false, 0, false},
-        {"1e2", "cash", true, false, 0, false},
-        {" 150,50 ", "balance", false, true, 150.5, true},
+        {"0.003", "", true, false, 0, false},       {"0.01", "", false, false, 0, false},
+        {"0.01", "card", false, true, 0.01, true},  {"300", "none", false, true, 0, false},
+        {"400.004", "cash", true, false, 0, false}, {"400,00 ₽", "cash", false, true, 400, true},
+        {"400.005", "cash", true, false, 0, false}, {"-1", "cash", true, false, 0, false},
+        {"сто", "cash", true, false, 0, false},     {"", "cash", true, false, 0, false},
+        {"1e2", "cash", true, false, 0, false},     {" 150,50 ", "balance", false, true, 150.5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refund);

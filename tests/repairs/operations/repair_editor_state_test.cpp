@@ -116,8 +116,26 @@ TEST(RepairEditorState, AmountSplitAndFieldFormats) {
     EXPECT_EQ(formatEditorAmount(-3), "0");
     EXPECT_EQ(formatEditorAmount(std::numeric_limits<double>::quiet_NaN()), "0");
     EXPECT_EQ(parseAmountField(" 12,5 "), 12.5);
-    EXPECT_EQ(parseAmountField("abc"), 0);
-    EXPECT_EQ(parseAmountField("12abc"), 0);
+    EXPECT_EQ(parseAmountField("1 500 ₽"), 1500.0);
+    EXPECT_EQ(parseAmountField(""), 0.0);
+    EXPECT_EQ(parseAmountField("abc"), std::nullopt);
+    EXPECT_EQ(parseAmountField("12abc"), std::nullopt);
+    EXPECT_EQ(parseAmountField("1e3"), std::nullopt);
+}
+
+// An amount the field cannot read leaves the field that follows it as it
+// was, never counted as 0.
+TEST(RepairEditorState, AnUnreadAmountMovesNoOtherField) {
+    EditorFixture f;
+    RepairEditorModel m = f.model();
+    m.administrator = true;
+    repairAmountEdited(m, RepairAmountField::labour, "1 000");
+    repairAmountEdited(m, RepairAmountField::parts, "500");
+    EXPECT_EQ(m.state.totalAmountText, "1500");
+    repairAmountEdited(m, RepairAmountField::labour, "abc");
+    EXPECT_EQ(m.state.totalAmountText, "1500");
+    repairAmountEdited(m, RepairAmountField::labour, "1 200,50");
+    EXPECT_EQ(m.state.totalAmountText, "1700.50");
 }
 
 TEST(RepairEditorState, SelectAndResetAndTheirGenerations) {

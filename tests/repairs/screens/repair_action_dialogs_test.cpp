@@ -128,7 +128,7 @@ TEST(RepairPrepaymentDialogTexts, TheAmountIsReadAndKeptWithinWhatIsLeft) {
         {"1 500,50", 2000, 1500.5},
         {" 1\u00a0500.5 ₽", 2000, 1500.5},
         {"2000", 2000, 2000},
-        {"2000.004", 2000, 2000},
+        {"2000.004", 2000, std::nullopt},
         {"2000.01", 2000, std::nullopt},
         {"0", 2000, std::nullopt},
         {"0.004", 2000, std::nullopt},
@@ -136,7 +136,8 @@ TEST(RepairPrepaymentDialogTexts, TheAmountIsReadAndKeptWithinWhatIsLeft) {
         {"1.2.3", 2000, std::nullopt},
         {"1e3", 2000, std::nullopt},
         {"10", 0, std::nullopt},
-        {"99.999", 200, 100},
+        {"99.999", 200, std::nullopt},
+        {"99,99", 200, 99.99},
     };
     for (const Case& c : cases) EXPECT_EQ(parsePrepaymentAmount(c.text, c.remaining), c.amount) << c.text;
     EXPECT_EQ(repairPrepaymentAmountError(1999.5),

@@ -414,14 +414,15 @@ TEST(BikeIssueSplit, ChecksTheAmountsAgainstTheDue) {
                   {{cash, "1000"}, {online, "500"}},
                   1500,
                   {cash, "Делить можно только на наличные, карту и перевод.", std::nullopt}},
-             Case{"blanks, comma and rouble sign",
-                  {{cash, "1\u00a0000,50 ₽"}, {card, " 0,004"}},
+             Case{"grouping, comma and rouble sign",
+                  {{cash, "1\u00a0000,50 ₽"}, {card, " 0 "}},
                   1000.5,
                   {cash, std::nullopt, std::nullopt}},
-             Case{"0.006 is one kopeck",
+             Case{"a third decimal is refused",
                   {{cash, "999.99"}, {card, "0,006"}},
                   1000,
-                  {cash, std::nullopt, RepairPaymentSplit{{"cash", 999.99}, {"card", 0.01}}}},
+                  {cash, "Введите суммы цифрами.", std::nullopt}},
+             Case{"an exponent is refused", {{cash, "1e3"}}, 1000, {cash, "Введите суммы цифрами.", std::nullopt}},
          }) {
         const BikeIssueSplitCheck got = checkBikeIssueSplit(c.amounts, cash, c.due);
         EXPECT_EQ(got.method, c.check.method) << c.what;
@@ -433,6 +434,7 @@ TEST(BikeIssueSplit, ChecksTheAmountsAgainstTheDue) {
     EXPECT_EQ(readBikeIssueAmount("1 500,50"), 1500.5);
     EXPECT_EQ(readBikeIssueAmount(""), 0.0);
     EXPECT_EQ(readBikeIssueAmount("12a"), std::nullopt);
+    EXPECT_EQ(readBikeIssueAmount("1500 ₽"), 1500.0);
 }
 
 TEST(BikeIssueSplit, InputsOfARepair) {

@@ -6,6 +6,7 @@
 
 #include "core/base/errors.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "shop/sale/bike_sale_flow.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +59,9 @@ public:
             lines.push_back({part, accessories.at(part.id)});
             eligible += part.selling_price * accessories.at(part.id);
         }
-        const double price =
-            session->kind == "new" ? session->newBike->selling_price : readBonusField(session->priceText);
+        // The price the dialog's view reads from the field (none read: 0).
+        const std::optional<double> typed = readTypedMoney(session->priceText);
+        const double price = session->kind == "new" ? session->newBike->selling_price : (typed ? *typed : 0.0);
         co_await submitBikeSaleDialog(session, lines, eligible, price);
         dialogError = session->error;
     }

@@ -188,8 +188,10 @@ TEST_F(ShopSaleFlowTest, AChangedCartShowsTheNoticeAndOpensNoDialog) {
 }
 
 TEST_F(ShopSaleFlowTest, TheBonusFieldReadsCommaDecimalsAndRefusesAboveTheLimit) {
-    EXPECT_DOUBLE_EQ(readBonusField("10,5"), 10.5);
-    EXPECT_DOUBLE_EQ(readBonusField("abc"), 0);
+    EXPECT_EQ(readBonusField("10,5"), 10.5);
+    EXPECT_EQ(readBonusField(""), 0.0);
+    EXPECT_EQ(readBonusField("abc"), std::nullopt);
+    EXPECT_EQ(readBonusField("1e2"), std::nullopt);
     dialogClient = client;
     dialogClient->bonus_balance = 100;
     bonusText = "150";

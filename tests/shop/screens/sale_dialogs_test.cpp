@@ -11,6 +11,7 @@
 #include "shop/screens/quick_shop_sale_dialog.h"
 #include "support/async_test.h"
 #include "support/sqlite3_cli.h"
+#include "support/typed_money_cases.h"
 #include "ui/fields/client_picker_field.h"
 #include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
@@ -354,6 +355,84 @@ TEST_F(SaleDialogsTest, TheNewBikeDialogChecksItsFieldsAndClosesAfterAFailedSave
     EXPECT_EQ(refusedCard()->sellingPrice, 34990.5);
     EXPECT_EQ(refusedCard()->purchasePrice, 0);
     EXPECT_EQ(refusedCard()->category, "Новые велосипеды");
+}
+
+// The used bike's price against the shared table of typed texts: a read
+// price makes «Итого», a refused one says why and sells nothing.
+TEST_F(SaleDialogsTest, TheUsedBikePriceReadsTheTypedAmount) {
+    for (const testing::TypedMoneyCase& c : testing::typedMoneyCases()) {
+        StartedTask<void> flow(startBikeSaleFlow(host.get(), BikeSaleFlowArgs{}));
+        ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("bike-sale-dialog")) != nullptr; }));
+        QDialog* dialog = dialogWith(QStringLiteral("bike-sale-dialog"));
+        QWidget* mode = child<QWidget>(dialog, QStringLiteral("bike-sale-mode"));
+        QTest::mouseClick(mode->findChild<QPushButton*>(QStringLiteral("segment-1")), Qt::LeftButton);
+        testing::spinPending();
+        testing::typeAmount(child<QLineEdit>(dialog, QStringLiteral("bike-sale-price")), c.typed);
+        testing::spinPending();
+        if (c.kopecks) {
+            EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-total"))->text().toStdString(),
+                      "Итого: " + formatRublesWhole(c.roubles()))
+                << c.label();
+        } else {
+            click(dialog, QStringLiteral("bike-sale-submit"));
+            EXPECT_FALSE(flow.done()) << c.label();
+            EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("bike-sale-error"))->text().toStdString(),
+                      c.empty() ? std::string("Укажите цену продажи") : testing::kUnreadableAmountText)
+                << c.label();
+        }
+        click(dialog, QStringLiteral("bike-sale-cancel"));
+        ASSERT_TRUE(spinUntil([&] { return flow.done(); }));
+        EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.status') FROM next_entity_cache WHERE entity_id = '" +
+                      std::string(kUsedBike) + "'"),
+                  "free")
+            << c.label();
+    }
+}
+
+// The new bike's two prices against the shared table: a read price reaches
+// the card as typed, a refused one says why and saves no card.
+TEST_F(SaleDialogsTest, TheNewBikePricesReadTheTypedAmount) {
+    auto showNew = [this](std::shared_ptr<NewShopBikeDialogState> state) {
+        return showNewShopBikeDialog(QPointer<QWidget>(&window), state);
+    };
+    for (const char* field : {"new-shop-bike-purchase-price", "new-shop-bike-sale-price"}) {
+        const bool sale = std::string(field) == "new-shop-bike-sale-price";
+        for (const testing::TypedMoneyCase& c : testing::typedMoneyCases()) {
+            refusedCard().reset();
+            StartedTask<void> entry(startNewBikesStockEntry(host.get(), failingCardSave, showNew));
+            ASSERT_TRUE(spinUntil([] { return dialogWith(QStringLiteral("new-shop-bike-dialog")) != nullptr; }));
+            QDialog* dialog = dialogWith(QStringLiteral("new-shop-bike-dialog"));
+            typeText(child<QLineEdit>(dialog, QStringLiteral("new-shop-bike-name")), QStringLiteral("Stern Motion"));
+            testing::typeAmount(child<QLineEdit>(dialog, QStringLiteral("new-shop-bike-quantity")),
+                                QStringLiteral("1"));
+            if (!sale)
+                testing::typeAmount(child<QLineEdit>(dialog, QStringLiteral("new-shop-bike-sale-price")),
+                                    QStringLiteral("30000"));
+            testing::typeAmount(child<QLineEdit>(dialog, QString::fromLatin1(field)), c.typed);
+            click(dialog, QStringLiteral("new-shop-bike-submit"));
+            // An empty purchase price is none paid.
+            const bool read = c.kopecks.has_value() || (!sale && c.empty());
+            if (read) {
+                ASSERT_TRUE(spinUntil([&] { return entry.done(); })) << field << " " << c.label();
+                ASSERT_TRUE(refusedCard().has_value()) << field << " " << c.label();
+                const double expected = c.kopecks ? c.roubles() : 0.0;
+                EXPECT_EQ(sale ? refusedCard()->sellingPrice : refusedCard()->purchasePrice, expected)
+                    << field << " " << c.label();
+                continue;
+            }
+            EXPECT_FALSE(refusedCard().has_value()) << field << " " << c.label();
+            const std::string shown =
+                child<QLabel>(dialog, QStringLiteral("new-shop-bike-error"))->text().toStdString();
+            if (sale && c.empty())
+                EXPECT_EQ(shown, "Укажите цену продажи") << c.label();
+            else
+                EXPECT_EQ(shown, std::string(sale ? "Цена продажи: " : "Цена закупа: ") +
+                                     "введите сумму цифрами, например 1 500,50.")
+                    << field << " " << c.label();
+            click(dialog, QStringLiteral("new-shop-bike-cancel"));
+            ASSERT_TRUE(spinUntil([&] { return entry.done(); }));
+        }
+    }
 }
 
 // Each dialog opened in the theme of the mode, filled as a cashier fills it.

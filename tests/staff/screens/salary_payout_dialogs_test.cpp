@@ -134,7 +134,8 @@ TEST_F(SalaryPayoutDialogsTest, InvalidInputKeepsTheDialogOpenWithItsText) {
         const char* card;
         const char* validation;
     } cases[] = {
-        {"1 500", "0", "Укажите корректные суммы наличными и картой."},
+        {"1e3", "0", "Укажите корректные суммы наличными и картой."},
+        {"1 500,505", "0", "Укажите корректные суммы наличными и картой."},
         {"0", "0", "Укажите сумму выплаты."},
     };
     for (const auto& c : cases) {

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/text/typed_decimal.h"
+#include "support/typed_money_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -240,6 +243,40 @@ TEST_F(CatalogItemEditorsTest, PartEditorAsksForAPointThenSaves) {
     EXPECT_TRUE(quantity->isEnabled());
     QTest::keyClicks(quantity, QStringLiteral("12"));
     EXPECT_EQ(script.inputs.texts.quantity, "12");
+}
+
+// Both prices against the shared table of typed texts: a read price is
+// saved as typed, a refused one says why under its field and nothing is
+// saved.
+TEST_F(CatalogItemEditorsTest, PartPricesReadTheTypedAmount) {
+    for (const char* field : {"part-purchase-price", "part-sale-price"}) {
+        for (const testing::TypedMoneyCase& c : testing::typedMoneyCases()) {
+            ScriptedPartOwner script;
+            script.inputs = partInputs();
+            script.inputs.chosenPointId = 3;
+            script.open();
+            SparePartEditor& panel = *script.panel;
+            panel.show();
+            testing::typeAmount(child<QLineEdit>(panel, field), c.typed);
+            child<QPushButton>(panel, "part-editor-submit")->click();
+            auto* refusal = child<QLabel>(panel, (std::string(field) + "-error").c_str());
+            ASSERT_NE(refusal, nullptr);
+            const std::string typed = std::string(field) == "part-sale-price" ? script.inputs.texts.salePrice
+                                                                              : script.inputs.texts.purchasePrice;
+            if (c.kopecks) {
+                EXPECT_EQ(script.calls, std::vector<std::string>{"save:Колодки дисковые, смола"})
+                    << field << " " << c.label();
+                EXPECT_FALSE(refusal->isVisible()) << field << " " << c.label();
+                EXPECT_EQ(readTypedKopecks(typed), c.kopecks) << field << " " << c.label();
+                continue;
+            }
+            EXPECT_TRUE(script.calls.empty()) << field << " " << c.label();
+            EXPECT_TRUE(refusal->isVisible()) << field << " " << c.label();
+            EXPECT_EQ(refusal->text().toStdString(),
+                      c.empty() ? std::string("Введите сумму.") : testing::kUnreadableAmountText)
+                << field << " " << c.label();
+        }
+    }
 }
 
 TEST_F(CatalogItemEditorsTest, AViewerSeesAReadOnlyExistingPart) {

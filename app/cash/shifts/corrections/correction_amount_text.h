@@ -6,8 +6,8 @@
 
 namespace nurv {
 
-// The trimmed text with every comma read as a point, as a number; none when
-// it is not wholly a number ("1 000" is not).
+// The typed amount (readTypedMoney: "1 000,50", "1000 ₽"); none when it is
+// no amount (an exponent, a third decimal, letters, nothing).
 std::optional<double> parseCorrectionAmountText(const std::string& text);
 
 }  // namespace nurv

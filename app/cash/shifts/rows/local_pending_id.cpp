@@ -1,9 +1,5 @@
 #include "cash/shifts/rows/local_pending_id.h"
 
-#include "core/base/text.h"
-#include "core/json/lenient_double.h"
-
-#include <cmath>
 #include <cstdint>
 
 namespace nurv {
@@ -36,15 +32,6 @@ std::string formatIsoDate(const QDate& date) {
 std::string todayIsoDate(const Clock& clock) {
     const CalendarFields fields = clock.now().toLocal().fields();
     return formatIsoDate(QDate(fields.year, fields.month, fields.day));
-}
-
-double parseDecimalText(const std::string& text) {
-    std::string value = trimText(text);
-    for (char& c : value) {
-        if (c == ',') c = '.';
-    }
-    const std::optional<double> parsed = parseDecimalReal(value);
-    return parsed && std::isfinite(*parsed) ? *parsed : 0;
 }
 
 }  // namespace nurv

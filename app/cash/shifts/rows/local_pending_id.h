@@ -1,6 +1,6 @@
 #pragma once
 // The small texts of records made offline: the local id of a pending
-// record, the business date texts, and the lenient decimal of money fields.
+// record and the business date texts.
 
 #include "core/base/clock.h"
 #include "core/base/instant.h"
@@ -21,8 +21,5 @@ std::string makeLocalPendingId(const std::string& kind, Instant now, const Rando
 std::string formatIsoDate(const QDate& date);
 // formatIsoDate of the local calendar date of now.
 std::string todayIsoDate(const Clock& clock);
-
-// Trimmed, every "," read as ".", parsed as a decimal; 0 when unreadable.
-double parseDecimalText(const std::string& text);
 
 }  // namespace nurv

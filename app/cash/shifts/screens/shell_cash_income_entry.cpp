@@ -7,6 +7,7 @@
 #include "cash/shifts/writes/record_cash_operation.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "navigation/workspace/section_rights.h"
 #include "rentals/operations/rules/payment_method_choices.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -19,6 +20,7 @@
 #include "shell/state/workspace_reload.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
 
@@ -106,11 +108,21 @@ QCoro::Task<void> writeCashIncome(std::shared_ptr<bool> written, IncomeTarget ta
 // The values of an open deposit or income dialog.
 struct EntryInputs {
     QPointer<QLineEdit> amount;
+    QPointer<QLabel> amountError;
     QPointer<QLineEdit> category;
     QPointer<QPlainTextEdit> comment;
     std::optional<RentalPoint> point;
     std::string paymentType;
 };
+
+// Shows under the field why its amount is refused (`empty` for an empty
+// field, typedMoneyRefusal for a text that is no amount); true when it reads.
+bool amountFieldReads(const EntryInputs& inputs, const char* empty) {
+    const std::string typed = inputs.amount ? inputs.amount->text().toStdString() : std::string();
+    std::optional<std::string> refusal = typedMoneyRefusal(typed);
+    if (refusal && trimText(typed).empty()) refusal = empty;
+    return showFieldRefusal(inputs.amountError, refusal);
+}
 
 }  // namespace
 
@@ -205,6 +217,8 @@ QCoro::Task<void> ShellCashIncomeEntry::openCashDepositEntry() {
         amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         column->addWidget(amount);
         inputs->amount = amount;
+        inputs->amountError = makeFieldRefusalLine(QStringLiteral("cash_deposit_amount_error"));
+        column->addWidget(inputs->amountError);
         column->addWidget(fieldLabel(QStringLiteral("Комментарий")));
         QPlainTextEdit* comment = commentEdit(QStringLiteral("cash_deposit_comment"),
                                               QStringLiteral("Например: сняли с расчетного счета для авансов"), {});
@@ -233,7 +247,8 @@ QCoro::Task<void> ShellCashIncomeEntry::openCashDepositEntry() {
                                             AppButtonLook::filled, footer);
         submit->setEnabled(!state->busy);
         QObject::connect(submit, &QPushButton::clicked, footer, [inputs, self, close] {
-            const double amount = parseDecimalText(inputs->amount ? inputs->amount->text().toStdString() : "");
+            if (!amountFieldReads(*inputs, kDepositAmountText)) return;
+            const double amount = *readTypedMoney(inputs->amount->text().toStdString());
             const std::string comment = inputs->comment ? inputs->comment->toPlainText().toStdString() : "";
             [](ShellCashIncomeEntry* entry, std::string text, std::optional<RentalPoint> point, double value,
                DialogClose done) -> QCoro::Task<void> {
@@ -343,6 +358,8 @@ QCoro::Task<void> ShellCashIncomeEntry::openIncomeEntry() {
         amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         column->addWidget(amount);
         inputs->amount = amount;
+        inputs->amountError = makeFieldRefusalLine(QStringLiteral("cash_income_amount_error"));
+        column->addWidget(inputs->amountError);
         const std::vector<PaymentMethodChoice> methods = paymentMethodChoices(
             PaymentMethodCatalog{},
             {{"cash", "Наличные"}, {"card", "Карта"}, {"transfer", "Перевод"}, {"online", "Онлайн"}});
@@ -382,6 +399,7 @@ QCoro::Task<void> ShellCashIncomeEntry::openIncomeEntry() {
         QObject::connect(submit, &QPushButton::clicked, footer, [inputs, form, self, close] {
             if (inputs->category) form->category = inputs->category->text().toStdString();
             if (inputs->amount) form->amount = inputs->amount->text().toStdString();
+            if (!amountFieldReads(*inputs, kIncomeAmountText)) return;
             if (inputs->comment) form->comment = inputs->comment->toPlainText().toStdString();
             [](ShellCashIncomeEntry* entry, DialogClose done) -> QCoro::Task<void> {
                 if (co_await entry->submitIncome()) done();
@@ -400,8 +418,8 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitIncome() {
     std::optional<RentalPoint> point = incomeForm_.point;
     if (!point) point = currentScopedPoint(shell.pointScope());
     if (!co_await flows_.requireOpenShiftForAction(point, "добавить доход")) co_return false;
-    const double amount = parseDecimalText(incomeForm_.amount);
-    if (!std::isfinite(amount) || !(amount > 0)) {
+    const std::optional<double> amount = readTypedMoney(incomeForm_.amount);
+    if (!amount || !(*amount > 0)) {
         postStatus(kIncomeAmountText);
         co_return false;
     }
@@ -430,7 +448,7 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitIncome() {
     input.comment = incomeForm_.comment;
     input.date = todayIsoDate(*clock);
     input.employee = employee;
-    input.amount = amount;
+    input.amount = *amount;
     input.paymentType = incomeForm_.paymentType;
     input.point = point;
     std::function<QCoro::Task<void>()> action = [written, target, login, input] {

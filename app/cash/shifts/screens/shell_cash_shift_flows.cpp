@@ -1069,8 +1069,10 @@ QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
             if (choice.conductorId && employee.id == *choice.conductorId) conductor = employee;
             if (choice.takerId && employee.id == *choice.takerId) taker = employee;
         }
-        co_return co_await self->runEncashmentWithShiftCheck(*choice.point, encashmentAmount(choice.amountText),
-                                                             conductor, taker, choice.comment);
+        // The dialog submits only an amount it has read.
+        const std::optional<double> amount = encashmentAmount(choice.amountText);
+        if (!amount) co_return false;
+        co_return co_await self->runEncashmentWithShiftCheck(*choice.point, *amount, conductor, taker, choice.comment);
     };
     co_await showEncashmentDialog(dialogContext(), std::move(inputs), std::move(submit));
 }

@@ -182,6 +182,9 @@ QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashO
             self->postStatus(*refusal);
             co_return;
         }
+        // expenseStoreRefusal has read the amount.
+        const std::optional<double> amount = expenseAmount(values);
+        if (!amount) co_return;
         std::optional<EmployeeRecord> employee = employeeWithId(employees, values.employeeId);
         const bool general = isGeneralExpense(signedIn, values);
         const std::optional<RentalPoint> target = expensePoint(signedIn, values);
@@ -197,7 +200,7 @@ QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashO
             input.comment = values.comment;
             input.date = date;
             input.employee = employee;
-            input.amount = expenseAmount(values);
+            input.amount = *amount;
             input.paymentType = values.paymentType;
             input.point = target;
             input.general = general;
@@ -208,7 +211,7 @@ QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashO
         } else {
             LegacyExpenseInput input;
             input.login = signedIn;
-            input.amount = expenseAmount(values);
+            input.amount = *amount;
             input.category = expenseCategory(values);
             input.comment = values.comment;
             input.date = date;

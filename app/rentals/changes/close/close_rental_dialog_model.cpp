@@ -1,29 +1,16 @@
 #include "rentals/changes/close/close_rental_dialog_model.h"
 
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/format_amount_trimmed.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_deposits.h"
 #include "rentals/operations/rules/rental_money.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <set>
 
 namespace nurv {
 namespace {
-
-// The decimal number of the whole text ("nan" and "inf" read as such), or
-// none for text that is no number.
-std::optional<double> closeAmountNumber(const std::string& text) {
-    std::string t = trimText(text);
-    std::replace(t.begin(), t.end(), ',', '.');
-    double value = 0;
-    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || error != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    return value;
-}
 
 bool closeDepositHeld(const CloseRentalDialogInput& input) { return heldDepositLine(input.items).has_value(); }
 
@@ -71,9 +58,14 @@ CloseRentalDialogState initCloseRentalDialog(const CloseRentalDialogInput& input
     return state;
 }
 
-double enteredCloseAmount(const CloseRentalDialogState& state) {
-    const double value = closeAmountNumber(state.amountText).value_or(0);
-    return std::isfinite(value) ? value : 0;
+std::optional<double> enteredCloseAmount(const CloseRentalDialogState& state) {
+    return readTypedMoney(state.amountText);
+}
+
+std::optional<std::string> closeAmountRefusal(const CloseRentalDialogState& state) {
+    if (std::optional<std::string> refusal = typedMoneyRefusal(state.amountText)) return refusal;
+    if (*enteredCloseAmount(state) < 0) return std::string("Сумма не может быть отрицательной.");
+    return std::nullopt;
 }
 
 std::int64_t closeRefundKopecks(double planned, double charge) {
@@ -86,14 +78,18 @@ std::int64_t closeSurchargeKopecks(double planned, double charge) {
     return difference > 1 ? difference : 0;
 }
 
+// An amount the field cannot read makes neither a refund nor a surcharge;
+// the close is refused until it reads.
 double closeRefundAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
-    if (!input.isPaid) return 0;
-    return kopecksToRoubles(closeRefundKopecks(input.plannedTotal, enteredCloseAmount(state)));
+    const std::optional<double> charge = enteredCloseAmount(state);
+    if (!input.isPaid || !charge) return 0;
+    return kopecksToRoubles(closeRefundKopecks(input.plannedTotal, *charge));
 }
 
 double closeSurchargeAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
-    if (!input.isPaid) return 0;
-    return kopecksToRoubles(closeSurchargeKopecks(input.plannedTotal, enteredCloseAmount(state)));
+    const std::optional<double> charge = enteredCloseAmount(state);
+    if (!input.isPaid || !charge) return 0;
+    return kopecksToRoubles(closeSurchargeKopecks(input.plannedTotal, *charge));
 }
 
 void chooseCloseAmountBasis(const CloseRentalDialogInput& input, CloseRentalDialogState& state,
@@ -126,10 +122,8 @@ bool closeOffersDebt(const CloseRentalDialogInput& input, const CloseRentalDialo
 }
 
 std::string closeRentalMissingText(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
-    // Text that is no number counts as 0; NaN, an infinity or a negative
-    // amount keeps the dialog open.
-    const double amount = closeAmountNumber(state.amountText).value_or(0);
-    if (!std::isfinite(amount) || amount < 0) return "Введите сумму закрытия — число не меньше 0.";
+    // An amount the field cannot read, or a negative one, keeps the dialog open.
+    if (closeAmountRefusal(state)) return "Введите сумму закрытия — число не меньше 0.";
     if (!state.sendToDebt && !input.isPaid && !isMeaningfulChoice(state.paymentType))
         return "Выберите тип оплаты или запишите сумму в долг.";
     if (!state.sendToDebt && closeSurchargeAmount(input, state) > 0 &&
@@ -155,7 +149,7 @@ std::optional<CloseRentalDialogResult> submitCloseRental(const CloseRentalDialog
     if (!canSubmitCloseRental(input, state)) return std::nullopt;
     CloseRentalDialogResult result;
     result.amountBasis = state.amountBasis;
-    result.amount = enteredCloseAmount(state);
+    result.amount = *enteredCloseAmount(state);
     result.paymentType = trimText(state.paymentType);
     const std::string surcharge = trimText(state.surchargePaymentType);
     if (input.isPaid && !surcharge.empty() && closeSurchargeAmount(input, state) > 0) {

@@ -63,8 +63,11 @@ CloseRentalDialogInput closeRentalDialogInput(const std::vector<RentalCloseGroup
                                               double clientDebt, const std::string& formPaymentType);
 CloseRentalDialogState initCloseRentalDialog(const CloseRentalDialogInput& input);
 
-// The amount field trimmed, "," read as "."; text that is no number gives 0.
-double enteredCloseAmount(const CloseRentalDialogState& state);
+// The amount field (readTypedMoney); none for a text that is no amount.
+std::optional<double> enteredCloseAmount(const CloseRentalDialogState& state);
+// The refusal shown under the amount field (typedMoneyRefusal, or a negative
+// amount); none when the amount reads.
+std::optional<std::string> closeAmountRefusal(const CloseRentalDialogState& state);
 // The one rule of a close's money, in whole kopecks: a planned amount above
 // the charge by more than one kopeck is a refund, a charge above the planned
 // amount by more than one kopeck a surcharge; a kopeck either way is neither.

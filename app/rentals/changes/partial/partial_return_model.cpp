@@ -1,12 +1,12 @@
 #include "rentals/changes/partial/partial_return_model.h"
 
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/rules/rental_row_predicates.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace nurv {
@@ -16,28 +16,6 @@ namespace {
 double valueAt(const std::map<std::string, double>& values, const std::string& key) {
     const auto found = values.find(key);
     return found == values.end() ? 0 : found->second;
-}
-
-// A plain decimal: digits with at most one point, an optional sign.
-std::optional<double> readDecimal(const std::string& text) {
-    std::size_t digits = 0;
-    std::size_t points = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            ++digits;
-        } else if (c == '.') {
-            ++points;
-        } else if (!((c == '-' || c == '+') && i == 0)) {
-            return std::nullopt;
-        }
-    }
-    if (digits == 0 || points > 1) return std::nullopt;
-    const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
-    double value = 0;
-    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -73,9 +51,9 @@ double refundDueByTime(const PartialReturnDialogInput& input, const PartialRetur
 
 double enteredPartialRefund(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
     if (!input.isPaid) return 0;
-    std::string text = trimText(state.refundText);
-    std::replace(text.begin(), text.end(), ',', '.');
-    return readDecimal(text).value_or(-1);
+    // A refund the field cannot read is no usable amount (-1), never 0.
+    const std::optional<double> refund = readTypedMoney(state.refundText);
+    return refund ? *refund : -1;
 }
 
 bool anyPartialRowReopened(const PartialReturnDialogInput& input) {

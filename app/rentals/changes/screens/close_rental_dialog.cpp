@@ -6,6 +6,7 @@
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/rental_deposits.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
 
@@ -170,6 +171,8 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
         refresh();
     });
     column->addWidget(amount_);
+    amountRefusal_ = makeFieldRefusalLine(QStringLiteral("rental-close-amount-error"), this);
+    column->addWidget(amountRefusal_);
 
     summary_ = changeDialogTextLine(QString(), QStringLiteral("rental-close-summary"));
     column->addWidget(summary_);
@@ -317,6 +320,7 @@ void CloseRentalDialog::refresh() {
     custom_->setChecked(state_.amountBasis == CloseAmountBasis::custom);
     if (amount_->text() != toQString(state_.amountText)) amount_->setText(toQString(state_.amountText));
     amount_->setReadOnly(state_.amountBasis != CloseAmountBasis::custom);
+    showFieldRefusal(amountRefusal_, closeAmountRefusal(state_));
 
     const double refund = closeRefundAmount(input_, state_);
     const double surcharge = closeSurchargeAmount(input_, state_);

@@ -50,6 +50,7 @@ private:
     QRadioButton* planned_ = nullptr;
     QRadioButton* custom_ = nullptr;
     QLineEdit* amount_ = nullptr;
+    QLabel* amountRefusal_ = nullptr;
     QLabel* summary_ = nullptr;
     LabeledChoiceField* paymentType_ = nullptr;
     QWidget* surchargeBlock_ = nullptr;

@@ -11,6 +11,7 @@
 #include "shell/screens/outside_press_dismissal.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/forms/form_layout_blocks.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
@@ -196,6 +197,8 @@ void RentalEditDialog::buildFrame() {
     money->setSpacing(6);
     total_ = editMoneyField(QStringLiteral("rental-edit-total"), money_);
     money->addWidget(makeLabeledBlock("Итоговая сумма проката", total_, money_));
+    totalRefusal_ = makeFieldRefusalLine(QStringLiteral("rental-edit-total-error"), money_);
+    money->addWidget(totalRefusal_);
     totalHint_ = editDialogText(QString(), 12, 500, c.textSecondary, money_);
     money->addWidget(totalHint_);
     auto* paidRow = new QHBoxLayout();
@@ -206,6 +209,8 @@ void RentalEditDialog::buildFrame() {
     connect(composition_, &QPushButton::clicked, this, [this] { static_cast<void>(editRentalPaymentComposition()); });
     paidRow->addWidget(composition_, 0, Qt::AlignBottom);
     money->addLayout(paidRow);
+    paidRefusal_ = makeFieldRefusalLine(QStringLiteral("rental-edit-paid-error"), money_);
+    money->addWidget(paidRefusal_);
     paidHint_ = editDialogText(QStringLiteral("Фактически оставшаяся оплата после доплаты или возврата."), 12, 500,
                                c.textSecondary, money_);
     paidHint_->setObjectName(QStringLiteral("rental-edit-paid-hint"));
@@ -245,8 +250,12 @@ void RentalEditDialog::buildFrame() {
     deposit->addWidget(depositPickers_);
     depositAmount_ = editMoneyField(QStringLiteral("rental-edit-deposit-amount"), deposit_);
     deposit->addWidget(makeLabeledBlock("Сумма залога", depositAmount_, deposit_));
-    connect(depositAmount_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { state_.depositAmountText = toStdString(text); });
+    depositRefusal_ = makeFieldRefusalLine(QStringLiteral("rental-edit-deposit-amount-error"), deposit_);
+    deposit->addWidget(depositRefusal_);
+    connect(depositAmount_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        state_.depositAmountText = toStdString(text);
+        showFieldRefusal(depositRefusal_, rentalEditAmountRefusal(state_.depositAmountText));
+    });
     body->addWidget(deposit_);
     deposit_->setVisible(view_.superAdministrator);
 
@@ -443,6 +452,7 @@ void RentalEditDialog::drawParameters() {
     total_->parentWidget()->setVisible(totalShown);
     totalHint_->setVisible(totalShown);
     syncEditText(total_, state_.totalText, open);
+    showFieldRefusal(totalRefusal_, totalShown ? rentalEditAmountRefusal(state_.totalText) : std::nullopt);
     totalHint_->setText(toQString("Оставьте пустым для расчёта по тарифу (сейчас " + formatRublesWhole(total) +
                                   "). Если потребуется возврат, программа покажет только меню способа возврата и "
                                   "проведёт его автоматически."));
@@ -453,6 +463,7 @@ void RentalEditDialog::drawParameters() {
     }
     const bool paidOpen = open && view_.superAdministrator;
     syncEditText(paid_, state_.paidText, paidOpen);
+    showFieldRefusal(paidRefusal_, section ? rentalEditAmountRefusal(state_.paidText) : std::nullopt);
     composition_->setEnabled(paidOpen && static_cast<bool>(view_.compositionEditor));
     compositionText_->setText(toQString(
         "Оплата: " + (state_.composition.empty() ? std::string("0 ₽") : paymentCompositionText(state_.composition))));
@@ -505,6 +516,7 @@ void RentalEditDialog::drawDeposit() {
     }
     depositAmount_->parentWidget()->setVisible(held);
     syncEditText(depositAmount_, state_.depositAmountText, open);
+    showFieldRefusal(depositRefusal_, rentalEditAmountRefusal(state_.depositAmountText));
 }
 
 void RentalEditDialog::drawItems() {

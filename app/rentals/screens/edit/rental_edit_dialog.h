@@ -91,6 +91,9 @@ private:
     QLineEdit* total_ = nullptr;
     QLabel* totalHint_ = nullptr;
     QLineEdit* paid_ = nullptr;
+    QLabel* paidRefusal_ = nullptr;
+    QLabel* totalRefusal_ = nullptr;
+    QLabel* depositRefusal_ = nullptr;
     QLabel* paidHint_ = nullptr;
     QPushButton* composition_ = nullptr;
     QLabel* compositionText_ = nullptr;

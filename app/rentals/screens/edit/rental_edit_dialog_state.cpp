@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/pricing/resolve_category_tariff.h"
 #include "rentals/operations/rules/apply_category_tariff_to_form.h"
@@ -14,7 +15,6 @@
 #include "rentals/operations/rules/rental_item_kinds.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/rules/tariff_kinds.h"
-#include "rentals/operations/store/real_from_text.h"
 #include "rentals/screens/form/new_rental_form_parameters.h"
 #include "rentals/screens/initial/rental_edit_dialog_initial_state.h"
 
@@ -39,11 +39,15 @@ double editCompositionSum(const std::vector<PaymentMethodAmount>& composition) {
 }
 
 std::optional<double> readEditAmountText(const std::string& text) {
-    std::string value = trimText(text);
-    std::replace(value.begin(), value.end(), ',', '.');
-    const std::optional<double> parsed = realFromText(value);
-    if (!parsed || !std::isfinite(*parsed) || *parsed < 0) return std::nullopt;
-    return parsed;
+    const std::optional<double> amount = readTypedMoney(text);
+    if (!amount || *amount < 0) return std::nullopt;
+    return amount;
+}
+
+// The paid amount is above zero (and reads).
+bool editPaidPositive(const std::string& text) {
+    const std::optional<double> paid = parseRentalEditPaid(text);
+    return paid && editPositive(*paid);
 }
 
 // After a change of the items: the category tariff or the SUP preset that
@@ -223,9 +227,9 @@ void applyRentalEditPaymentChoice(RentalEditDialogState& state, const std::strin
     state.paymentMethodLabel = method ? value : std::string();
     state.paymentStatus = unpaid ? "unpaid" : (method ? "paid" : "");
     if (!paymentSectionShown) return;
-    const double paid = parseRentalEditPaid(state.paidText).value_or(0);
-    if (!unpaid && editPositive(paid)) {
-        if (method) state.composition = {PaymentMethodAmount{paymentMethodCode(value, "cash"), paid}};
+    const std::optional<double> paid = parseRentalEditPaid(state.paidText);
+    if (!unpaid && paid && editPositive(*paid)) {
+        if (method) state.composition = {PaymentMethodAmount{paymentMethodCode(value, "cash"), *paid}};
         return;
     }
     state.paidText = "0";
@@ -233,7 +237,7 @@ void applyRentalEditPaymentChoice(RentalEditDialogState& state, const std::strin
 }
 
 std::string rentalEditPaymentChoiceKey(const RentalEditDialogState& state, bool paymentSectionShown) {
-    const bool paid = paymentSectionShown && editPositive(parseRentalEditPaid(state.paidText).value_or(0));
+    const bool paid = paymentSectionShown && editPaidPositive(state.paidText);
     if (state.markedUnpaid) return kUnpaidPaymentKey;
     return paymentMethodFilterKey(paid ? std::string("paid") : state.paymentStatus, state.paymentMethodLabel);
 }
@@ -244,7 +248,7 @@ void applyEditedRentalComposition(RentalEditDialogState& state, std::vector<Paym
     const std::string& code = state.composition.front().payment_method;
     if (code == "cash" || code == "card" || code == "transfer")
         state.paymentMethodLabel = rentalEditPaymentMethodLabel(code);
-    state.paymentStatus = editPositive(parseRentalEditPaid(state.paidText).value_or(0)) ? "paid" : "unpaid";
+    state.paymentStatus = editPaidPositive(state.paidText) ? "paid" : "unpaid";
 }
 
 void setEditedRentalDepositStatus(RentalEditDialogState& state, const std::string& status, const Instant& now) {
@@ -266,6 +270,13 @@ void setEditedRentalDepositStatus(RentalEditDialogState& state, const std::strin
 std::optional<double> parseRentalEditPaid(const std::string& text) {
     if (trimText(text).empty()) return 0.0;
     return readEditAmountText(text);
+}
+
+std::optional<std::string> rentalEditAmountRefusal(const std::string& text) {
+    if (trimText(text).empty()) return std::nullopt;
+    if (std::optional<std::string> refusal = typedMoneyRefusal(text)) return refusal;
+    if (*readTypedMoney(text) < 0) return std::string("Сумма не может быть отрицательной.");
+    return std::nullopt;
 }
 
 std::optional<double> parseRentalTotalOverride(const std::string& text) {

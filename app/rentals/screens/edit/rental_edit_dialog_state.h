@@ -86,9 +86,12 @@ std::string rentalEditPaymentChoiceKey(const RentalEditDialogState& state, bool 
 void applyEditedRentalComposition(RentalEditDialogState& state, std::vector<PaymentMethodAmount> composition);
 void setEditedRentalDepositStatus(RentalEditDialogState& state, const std::string& status, const Instant& now);
 
-// Trimmed, comma as decimal point; empty reads 0; a finite number of at
-// least 0, else none.
+// The typed paid amount (readTypedMoney); empty reads 0; none for a text that
+// is no amount or a negative one.
 std::optional<double> parseRentalEditPaid(const std::string& text);
+// The refusal under an amount field of the edit (total, paid, deposit): none
+// for an empty field, typedMoneyRefusal, or a negative amount.
+std::optional<std::string> rentalEditAmountRefusal(const std::string& text);
 // Empty: none; a finite number of at least 0; anything else NaN.
 std::optional<double> parseRentalTotalOverride(const std::string& text);
 // "Наличные", "Карта", "Перевод", "Баланс клиента", else the code.

@@ -2,12 +2,12 @@
 
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_durations.h"
 #include "rentals/operations/rules/tariff_kinds.h"
-#include "rentals/operations/store/real_from_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,8 @@ namespace {
 bool isDepositMethod(const std::string& method) { return method == "cash" || method == "card" || method == "transfer"; }
 
 bool depositAmountMissing(const NewRentalFormState& state) {
-    return state.depositTaken && !(parseDepositAmount(state.depositAmountText) > 0);
+    const std::optional<double> amount = parseDepositAmount(state.depositAmountText);
+    return state.depositTaken && !(amount && *amount > 0);
 }
 
 bool allItemsFree(const NewRentalFormState& state) {
@@ -79,12 +80,10 @@ double newRentalTotal(const NewRentalFormState& state) {
     }
 }
 
-double parseDepositAmount(const std::string& text) {
-    std::string value = trimText(text);
-    std::replace(value.begin(), value.end(), ',', '.');
-    const std::optional<double> parsed = realFromText(value);
-    if (!parsed || !std::isfinite(*parsed) || *parsed < 0) return 0;
-    return *parsed;
+std::optional<double> parseDepositAmount(const std::string& text) {
+    const std::optional<double> amount = readTypedMoney(text);
+    if (!amount || *amount < 0) return std::nullopt;
+    return amount;
 }
 
 std::string newRentalFooterStatus(const NewRentalFormState& state) {
@@ -177,7 +176,9 @@ NewRentalSubmission newRentalSubmission(const NewRentalFormState& state) {
     s.responsible_employee_id = state.employeeId;
     s.point = state.form.point;
     s.club_card = state.clubCardDiscount;
-    s.deposit_amount = state.depositTaken ? parseDepositAmount(state.depositAmountText) : 0;
+    // The submission is refused while a taken deposit has no amount read.
+    const std::optional<double> deposit = parseDepositAmount(state.depositAmountText);
+    s.deposit_amount = state.depositTaken && deposit ? *deposit : 0;
     s.deposit_method = state.depositTaken ? state.depositMethod : std::string();
     s.promo_code = toUpperText(trimText(state.promoCodeText));
     s.rental_id = state.attemptId;

@@ -76,9 +76,9 @@ std::int64_t newRentalDurationMinutes(const NewRentalFormState& state);
 // The items' prices for the client, length, kind and card discount; 0 when
 // a price cannot be computed (the form shows its tariff notice instead).
 double newRentalTotal(const NewRentalFormState& state);
-// The text trimmed, a comma read as the decimal point; 0 when it does not
-// read as a finite number of at least 0.
-double parseDepositAmount(const std::string& text);
+// The typed deposit (readTypedMoney); none for a text that is no amount or a
+// negative one.
+std::optional<double> parseDepositAmount(const std::string& text);
 
 // The first of: client, items, payment, deposit amount, else the total.
 std::string newRentalFooterStatus(const NewRentalFormState& state);

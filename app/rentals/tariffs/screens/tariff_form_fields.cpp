@@ -1,5 +1,6 @@
 #include "rentals/tariffs/screens/tariff_form_fields.h"
 
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QGridLayout>
@@ -46,15 +47,7 @@ QWidget* makeSuffixedField(const QString& caption, QWidget* field, const QString
     return box;
 }
 
-QLabel* makeDialogErrorLine(const QString& objectName) {
-    auto* line = new QLabel;
-    line->setObjectName(objectName);
-    line->setWordWrap(true);
-    line->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; font-size: 12px;").arg(currentAppColors().danger.name()));
-    line->setVisible(false);
-    return line;
-}
+QLabel* makeDialogErrorLine(const QString& objectName) { return makeFieldRefusalLine(objectName); }
 
 void showDialogError(QLabel* line, const std::string& text) {
     line->setText(QString::fromStdString(text));

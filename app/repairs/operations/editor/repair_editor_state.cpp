@@ -180,7 +180,30 @@ std::string formatEditorAmount(double value) {
     return fixedPointText(cents / 100, 2);
 }
 
-double parseAmountField(const std::string& text) { return readTypedDecimal(text, kKopeckFractionDigits).value_or(0); }
+std::optional<double> parseAmountField(const std::string& text) {
+    if (trimText(text).empty()) return 0.0;
+    return readTypedMoney(text);
+}
+
+namespace {
+
+// The sum or difference of two amount fields; none while either does not
+// read, so a following field keeps its text.
+std::optional<double> fieldsSum(const std::string& a, const std::string& b) {
+    const std::optional<double> x = parseAmountField(a);
+    const std::optional<double> y = parseAmountField(b);
+    if (!x || !y) return std::nullopt;
+    return *x + *y;
+}
+
+std::optional<double> fieldsRest(const std::string& total, const std::string& parts) {
+    const std::optional<double> x = parseAmountField(total);
+    const std::optional<double> y = parseAmountField(parts);
+    if (!x || !y) return std::nullopt;
+    return std::max(0.0, *x - *y);
+}
+
+}  // namespace
 
 void selectRepairIntoEditor(RepairEditorModel& model, const RepairRecord& repair, std::optional<RentalPoint> point,
                             bool compositionLoading, const Json* storedPayload) {
@@ -239,11 +262,11 @@ void recalculateRepairEditorAmounts(RepairEditorModel& model) {
     const double parts = partsCostOf(model, s.partQuantities);
     if (!model.administrator || !s.laborAmountEdited) s.laborAmountText = formatEditorAmount(works);
     if (!model.administrator || !s.partsAmountEdited) s.partsAmountText = formatEditorAmount(parts);
-    const double partsField = parseAmountField(s.partsAmountText);
     if (!s.totalEdited) {
-        s.totalAmountText = formatEditorAmount(parseAmountField(s.laborAmountText) + partsField);
-    } else {
-        s.laborAmountText = formatEditorAmount(std::max(0.0, parseAmountField(s.totalAmountText) - partsField));
+        if (const std::optional<double> total = fieldsSum(s.laborAmountText, s.partsAmountText))
+            s.totalAmountText = formatEditorAmount(*total);
+    } else if (const std::optional<double> labour = fieldsRest(s.totalAmountText, s.partsAmountText)) {
+        s.laborAmountText = formatEditorAmount(*labour);
         s.laborAmountEdited = true;
     }
 }
@@ -274,12 +297,13 @@ void changeRepairPartQuantity(RepairEditorModel& model, const PartStockRecord& p
 void repairAmountEdited(RepairEditorModel& model, RepairAmountField field, const std::string& text) {
     RepairEditorState& s = model.state;
     const auto totalFollows = [&s] {
-        s.totalAmountText =
-            formatEditorAmount(parseAmountField(s.laborAmountText) + parseAmountField(s.partsAmountText));
+        if (const std::optional<double> total = fieldsSum(s.laborAmountText, s.partsAmountText))
+            s.totalAmountText = formatEditorAmount(*total);
     };
     const auto labourFollows = [&s] {
-        s.laborAmountText = formatEditorAmount(
-            std::max(0.0, parseAmountField(s.totalAmountText) - parseAmountField(s.partsAmountText)));
+        const std::optional<double> labour = fieldsRest(s.totalAmountText, s.partsAmountText);
+        if (!labour) return;
+        s.laborAmountText = formatEditorAmount(*labour);
         s.laborAmountEdited = true;
     };
     switch (field) {

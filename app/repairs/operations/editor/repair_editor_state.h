@@ -96,8 +96,9 @@ RepairAmountSplit repairAmountSplit(const RepairEditorModel& model, const Repair
 // "0" for a value that is not finite or not above 0; a whole value without
 // decimals; any other with two.
 std::string formatEditorAmount(double value);
-// The typed amount (readTypedDecimal, kopecks at most); 0 when it does not parse.
-double parseAmountField(const std::string& text);
+// The typed amount (readTypedMoney); 0 for an empty field, none for a text
+// that is no amount.
+std::optional<double> parseAmountField(const std::string& text);
 
 // Fills the fields from the repair (the point is resolved by the caller);
 // the pending identities of an earlier attempt are dropped. With the stored

@@ -17,7 +17,7 @@ constexpr double kRepairCompositionEpsilon = 0.004;
 
 std::optional<double> repairCompositionAmount(const std::string& text) {
     if (isBlank(text)) return 0.0;
-    const std::optional<double> value = readTypedDecimal(text, kRoundedFractionDigits);
+    const std::optional<double> value = readTypedMoney(text);
     if (!value || *value < 0) return std::nullopt;
     return value;
 }

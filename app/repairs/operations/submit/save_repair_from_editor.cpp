@@ -603,9 +603,16 @@ QCoro::Task<bool> submitRepairEditor(RepairEditorSaveShell* shell) {
 
     RepairEditorState& st = model.state;
     // 13. Amounts.
-    double labour = parseAmountField(st.laborAmountText);
-    const double parts = parseAmountField(st.partsAmountText);
-    double total = parseAmountField(st.totalAmountText);
+    const std::optional<double> typedLabour = parseAmountField(st.laborAmountText);
+    const std::optional<double> typedParts = parseAmountField(st.partsAmountText);
+    const std::optional<double> typedTotal = parseAmountField(st.totalAmountText);
+    if (!typedLabour || !typedParts || !typedTotal) {
+        shell->showOperationError(kSaveRepairNotChanged, "Введите суммы ремонта цифрами, например 1 500,50.");
+        co_return false;
+    }
+    double labour = *typedLabour;
+    const double parts = *typedParts;
+    double total = *typedTotal;
     if (!st.totalEdited) {
         total = labour + parts;
         st.totalAmountText = formatEditorAmount(total);
@@ -626,10 +633,9 @@ QCoro::Task<bool> submitRepairEditor(RepairEditorSaveShell* shell) {
     // 14-15. Paid amount, composition, settlement and reason.
     if (plan->financialMode) {
         const std::string paidText = trimText(st.paidAmountText);
-        const double paid = parseAmountField(paidText);
-        const bool readable =
-            !paidText.empty() && (paid != 0 || paidText.find_first_not_of("0.,") == std::string::npos);
-        if (!readable || !std::isfinite(paid) || paid < 0) {
+        const std::optional<double> typedPaid = paidText.empty() ? std::nullopt : parseAmountField(paidText);
+        const double paid = typedPaid ? *typedPaid : 0.0;
+        if (!typedPaid || paid < 0) {
             shell->showOperationError(kSaveRepairNotChanged, "Введите корректную оплаченную сумму ремонта.");
             co_return false;
         }

@@ -37,14 +37,10 @@ std::string repairPrepaymentInstruction(const std::string& method) {
 }
 
 std::optional<double> parsePrepaymentAmount(const std::string& text, double remaining) {
-    // The amount as the field shows it may end with the rouble sign.
-    std::string typed = trimText(text);
-    constexpr std::string_view rouble = "₽";
-    if (typed.ends_with(rouble)) typed.resize(typed.size() - rouble.size());
-    // More decimals than kopecks are read and rounded to kopecks.
-    const std::optional<double> value = readTypedDecimal(typed, kRoundedFractionDigits);
+    // The amount as typed, kopecks at most, with the rouble sign it may show.
+    const std::optional<double> value = readTypedMoney(text);
     if (!value) return std::nullopt;
-    const double amount = roundMoney2(*value);
+    const double amount = *value;
     if (amount <= 0 || amount > remaining + 0.004) return std::nullopt;
     return amount;
 }

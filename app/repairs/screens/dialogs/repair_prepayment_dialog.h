@@ -19,9 +19,9 @@ double repairPrepaymentRemaining(double total, double prepaid);
 // when something was prepaid).
 std::string repairPrepaymentSummary(double total, double prepaid);
 std::string repairPrepaymentInstruction(const std::string& method);
-// The typed amount (readTypedDecimal: a comma or a point, grouped thousands,
-// up to six decimals) with an optional trailing "₽", rounded to kopecks; none
-// unless it is above 0 and not above the remaining amount (0.004 of slack).
+// The typed amount (readTypedMoney: a comma or a point, grouped thousands,
+// kopecks at most, an optional trailing "₽"); none unless it is above 0 and
+// not above the remaining amount (0.004 of slack).
 std::optional<double> parsePrepaymentAmount(const std::string& text, double remaining);
 std::string repairPrepaymentAmountError(double remaining);
 

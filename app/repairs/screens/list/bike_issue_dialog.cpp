@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_colors.h"
@@ -17,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -93,30 +93,9 @@ BikeIssueInputs bikeIssueInputs(const RepairRecord& repair, const std::vector<st
 }
 
 std::optional<double> readBikeIssueAmount(const std::string& text) {
-    std::string cleaned;
-    const std::string_view nbsp = "\u00a0";
-    const std::string_view narrowNbsp = "\u202f";
-    const std::string_view rouble = "₽";
-    for (std::size_t i = 0; i < text.size();) {
-        const std::string_view rest = std::string_view(text).substr(i);
-        if (rest.starts_with(nbsp)) {
-            i += nbsp.size();
-        } else if (rest.starts_with(narrowNbsp)) {
-            i += narrowNbsp.size();
-        } else if (rest.starts_with(rouble)) {
-            i += rouble.size();
-        } else if (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r') {
-            ++i;
-        } else {
-            cleaned += text[i] == ',' ? '.' : text[i];
-            ++i;
-        }
-    }
-    if (cleaned.empty()) return 0.0;
-    double value = 0;
-    const auto [end, error] = std::from_chars(cleaned.data(), cleaned.data() + cleaned.size(), value);
-    if (error != std::errc() || end != cleaned.data() + cleaned.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    // A method left empty takes nothing of the amount.
+    if (trimText(text).empty()) return 0.0;
+    return readTypedMoney(text);
 }
 
 BikeIssueSplitCheck checkBikeIssueSplit(const std::vector<std::pair<std::string, std::string>>& amounts,

@@ -39,8 +39,8 @@ struct BikeIssueInputs {
 BikeIssueInputs bikeIssueInputs(const RepairRecord& repair, const std::vector<std::string>& enabledMethods,
                                 const Clock& clock);
 
-// A field's amount: blanks, no-break spaces and "₽" removed, "," as ".";
-// empty reads 0; none when the text spells no number.
+// A field's amount (readTypedMoney: "1 500,50", "1500 ₽"); empty reads 0;
+// none when the text is no amount.
 std::optional<double> readBikeIssueAmount(const std::string& text);
 
 struct BikeIssueSplitCheck {

@@ -1,10 +1,13 @@
 #include "repairs/screens/services/service_card_dialog.h"
 
+#include "repairs/screens/services/service_card_save.h"
 #include "ui/dialogs/action_dialog.h"
+#include "ui/forms/field_refusal_line.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -79,6 +82,8 @@ QWidget* buildServicePriceItemEditorView(const ServiceCardDialogInputs& inputs, 
                      [fields, description] { fields->description = description->toPlainText().toStdString(); });
     form->addRow(QStringLiteral("Описание"), description);
     line("service-card-price", QStringLiteral("Цена, ₽"), &ServiceCardFields::price);
+    QLabel* priceRefusal = makeFieldRefusalLine(QStringLiteral("service-card-price-error"), body);
+    form->addRow(QString(), priceRefusal);
     line("service-card-minutes", QStringLiteral("Минут"), &ServiceCardFields::laborMinutes);
 
     auto* buttons = new QHBoxLayout;
@@ -94,7 +99,9 @@ QWidget* buildServicePriceItemEditorView(const ServiceCardDialogInputs& inputs, 
         if (clearFields) clearFields();
         if (rebuild) rebuild();
     });
-    QObject::connect(save, &QPushButton::clicked, save, [saveCard = inputs.save, rebuild] {
+    QObject::connect(save, &QPushButton::clicked, save, [saveCard = inputs.save, rebuild, fields, priceRefusal] {
+        // A price the field cannot read is refused under it and nothing is saved.
+        if (!showFieldRefusal(priceRefusal, serviceCardPriceRefusal(fields->price))) return;
         if (saveCard) static_cast<void>(saveThenRebuild(saveCard, rebuild));
     });
     buttons->addWidget(clear);

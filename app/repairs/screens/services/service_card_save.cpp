@@ -1,10 +1,10 @@
 #include "repairs/screens/services/service_card_save.h"
 
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
-#include "cash/shifts/rows/local_pending_id.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/text/typed_decimal.h"
 #include "repairs/operations/catalog/service_labour_minutes.h"
 #include "session/records/role_words.h"
 #include "sync/legacy/legacy_operation_queue.h"
@@ -40,7 +40,10 @@ ServiceCardValues serviceCardValuesOf(const ServiceCardFields& fields) {
     v.name = trimText(fields.name);
     v.category = trimText(fields.category);
     v.description = trimText(fields.description);
-    v.price = parseDecimalText(fields.price);
+    // serviceCardRefusal has read the price.
+    const std::optional<double> price = readTypedMoney(fields.price);
+    if (!price) throw StateError("Введите цену услуги цифрами, например 1 500,50.");
+    v.price = *price;
     v.laborMinutes = laborMinutesFromInput(v.name, v.description, v.category, fields.laborMinutes);
     return v;
 }
@@ -99,11 +102,17 @@ bool catalogEngineEditingAvailable(const LoginRecord* login, bool serviceCategor
            (serviceCategoriesFromCatalog || partCategoriesFromCatalog);
 }
 
+std::optional<std::string> serviceCardPriceRefusal(const std::string& price) {
+    if (std::optional<std::string> refusal = typedMoneyRefusal(price)) return refusal;
+    if (*readTypedMoney(price) < 0) return std::string("Цена не может быть отрицательной.");
+    return std::nullopt;
+}
+
 std::optional<std::string> serviceCardRefusal(const ServiceCardFields& fields,
                                               const std::vector<std::string>& categoryNames) {
     if (trimText(fields.name).empty()) return "Введите название услуги";
     if (trimText(fields.category).empty() && !categoryNames.empty()) return "Выберите категорию услуги";
-    return std::nullopt;
+    return serviceCardPriceRefusal(fields.price);
 }
 
 std::string saveServiceOnNext(BusinessOperationStore& store, const ServiceCardFields& fields) {

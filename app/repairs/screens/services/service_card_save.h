@@ -59,6 +59,8 @@ std::vector<std::string> serviceCategoryNames(const std::vector<ServiceRecord>& 
 bool catalogEngineEditingAvailable(const LoginRecord* login, bool serviceCategoriesFromCatalog,
                                    bool partCategoriesFromCatalog);
 
+// The typed price (typedMoneyRefusal, not negative): the refusal, or none.
+std::optional<std::string> serviceCardPriceRefusal(const std::string& price);
 // The checks before a save: the notice to show, or none.
 std::optional<std::string> serviceCardRefusal(const ServiceCardFields& fields,
                                               const std::vector<std::string>& categoryNames);

@@ -1,9 +1,9 @@
 #include "staff/screens/payroll/payroll_advance_dialog.h"
 
-#include "cash/shifts/rows/local_pending_id.h"
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 #include "core/words/payment_type.h"
 #include "staff/payroll/payroll_calculation.h"
 #include "ui/controls/app_buttons.h"
@@ -148,10 +148,16 @@ QCoro::Task<void> confirmAdvance(std::shared_ptr<AdvanceDialogState> s) {
         redraw(s);
         co_return;
     }
+    const std::string typed = s->amount->text().toStdString();
+    const std::optional<double> amount = readTypedMoney(typed);
+    if (!amount) {
+        s->error->setText(advanceText(*typedMoneyRefusal(typed)));
+        redraw(s);
+        co_return;
+    }
     s->error->clear();
     const std::string before = s->inputs.statusText ? s->inputs.statusText() : std::string();
-    PayrollAdvanceRequest request{dialogDate(*s), *employee, s->payment->currentText().toStdString(), *point,
-                                  parseDecimalText(s->amount->text().toStdString())};
+    PayrollAdvanceRequest request{dialogDate(*s), *employee, s->payment->currentText().toStdString(), *point, *amount};
     const bool recorded = co_await s->inputs.confirm(std::move(request));
     if (!s->dialog) co_return;
     if (recorded) {

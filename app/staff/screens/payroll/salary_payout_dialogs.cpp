@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -28,9 +27,8 @@ QLineEdit* payoutAmountField(const QString& key, const QString& text, QWidget* p
     auto* field = new QLineEdit(text, parent);
     field->setObjectName(key);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    // Digits, comma, point and blanks only; a blank inside a number is then
-    // refused by the reader.
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,. ]*")), field));
+    // No validator: a key it swallowed would change the amount ("1e3" gave
+    // "13"); the reader refuses what it cannot read.
     return field;
 }
 

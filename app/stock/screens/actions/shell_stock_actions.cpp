@@ -3,10 +3,10 @@
 #include "cache/goods/part_categories.h"
 #include "cache/legacy/legacy_parts_cache.h"
 #include "cache/lists/entity_cache_list_reader.h"
-#include "cash/shifts/rows/local_pending_id.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/text/typed_decimal.h"
 #include "inventory/screens/pickers/bike_picker.h"
 #include "navigation/workspace/section_rights.h"
 #include "navigation/workspace/workspace_state.h"
@@ -123,8 +123,13 @@ QCoro::Task<void> savePartCardBody(std::shared_ptr<ShellStockActions> actions, P
     const std::int64_t quantity = selected ? selected->quantity : typedWholeQuantity(inputs.quantity);
     if (!selected && quantity != 0 && !(isAdministratorLogin(login) && canEditParts(login)))
         throw StateError("Обычный сотрудник создаёт карточку с нулевым остатком. Поступление оформляет администратор.");
-    const double purchasePrice = parseDecimalText(inputs.purchasePrice);
-    const double sellingPrice = parseDecimalText(inputs.sellingPrice);
+    // The editor saves only prices it has read; a card kept from elsewhere is
+    // refused the same way.
+    const std::optional<double> purchaseRead = readTypedMoney(inputs.purchasePrice);
+    const std::optional<double> sellingRead = readTypedMoney(inputs.sellingPrice);
+    if (!purchaseRead || !sellingRead) throw StateError("Введите цены цифрами, например 1 500,50.");
+    const double purchasePrice = *purchaseRead;
+    const double sellingPrice = *sellingRead;
     const std::string description = trimText(inputs.description);
 
     if (shell.backend == BackendKind::legacy) {

@@ -24,11 +24,7 @@ CachedEntityRecord shiftRow(const std::string& id, Json payload, const std::stri
 
 Instant localTime(const char* text) { return *Instant::parseIso8601(text); }
 
-TEST(CashLocalRows, DecimalTextsAndDates) {
-    EXPECT_DOUBLE_EQ(parseDecimalText("12,5"), 12.5);
-    EXPECT_DOUBLE_EQ(parseDecimalText("  42.25 "), 42.25);
-    EXPECT_DOUBLE_EQ(parseDecimalText("abc"), 0);
-    EXPECT_DOUBLE_EQ(parseDecimalText(""), 0);
+TEST(CashLocalRows, Dates) {
     EXPECT_EQ(formatIsoDate(QDate(2026, 3, 7)), "2026-03-07");
     EXPECT_EQ(formatIsoDate(QDate(987, 12, 31)), "987-12-31");
     testing::FakeClock clock(localTime("2026-05-01T23:30:00"));

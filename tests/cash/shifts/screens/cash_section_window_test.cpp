@@ -43,6 +43,7 @@
 #include "support/catalog_engine_routes.h"
 #include "support/settle_task.h"
 #include "support/sqlite3_cli.h"
+#include "support/typed_money_cases.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -1500,6 +1501,62 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorDepositsCashAndAddsAnIncome) 
         return tile != nullptr && tile->text() == QString::fromStdString(formatRublesWhole(700));
     }));
     ASSERT_NO_FATAL_FAILURE(saveSectionShots(QStringLiteral("cash_section_incomes")));
+}
+
+// The deposit's and the income's amount fields against the shared table: a
+// read amount is stored as typed, a refused one says why under the field and
+// stores nothing.
+TEST_F(CashSectionWindowTest, TheDepositAndTheIncomeReadTheTypedAmount) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_screen")) != nullptr; }));
+    const auto count = [this] {
+        return std::stoi(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'"));
+    };
+    struct Entry {
+        const char* open;
+        const char* dialog;
+        const char* amount;
+        const char* error;
+        const char* submit;
+        const char* cancel;
+        const char* emptyText;
+    };
+    for (const Entry& entry :
+         {Entry{"cash_deposit", "cash_deposit_dialog", "cash_deposit_amount", "cash_deposit_amount_error",
+                "cash_deposit_submit", "cash_deposit_cancel", kDepositAmountText},
+          Entry{"cash_add_income", "cash_income_dialog", "cash_income_amount", "cash_income_amount_error",
+                "cash_income_submit", "cash_income_cancel", kIncomeAmountText}}) {
+        for (const TypedMoneyCase& c : typedMoneyCases()) {
+            const int before = count();
+            ASSERT_NO_FATAL_FAILURE(clickShown(QString::fromLatin1(entry.open)));
+            ASSERT_TRUE(runUntil([&] { return shown(QString::fromLatin1(entry.dialog)) != nullptr; }));
+            auto* amount = shown<QLineEdit>(QString::fromLatin1(entry.amount));
+            ASSERT_NE(amount, nullptr);
+            typeAmount(amount, c.typed);
+            ASSERT_NO_FATAL_FAILURE(clickShown(QString::fromLatin1(entry.submit)));
+            if (c.kopecks) {
+                ASSERT_TRUE(runUntil([&] { return shown(QString::fromLatin1(entry.dialog)) == nullptr; }))
+                    << entry.open << " " << c.label() << " " << view->state().statusMessage();
+                ASSERT_TRUE(runUntil([&] { return count() == before + 1; })) << entry.open << " " << c.label();
+                EXPECT_EQ(one("SELECT CAST(ROUND(json_extract(payload_json, '$.amount') * 100) AS INTEGER) FROM "
+                              "next_entity_cache WHERE entity_type = 'cash_operations' ORDER BY rowid DESC LIMIT 1"),
+                          std::to_string(*c.kopecks))
+                    << entry.open << " " << c.label();
+                continue;
+            }
+            spinPending();
+            auto* error = shown<QLabel>(QString::fromLatin1(entry.error));
+            ASSERT_NE(error, nullptr) << entry.open << " " << c.label();
+            EXPECT_EQ(error->text().toStdString(), c.empty() ? std::string(entry.emptyText) : kUnreadableAmountText)
+                << entry.open << " " << c.label();
+            EXPECT_EQ(count(), before) << entry.open << " " << c.label();
+            ASSERT_NO_FATAL_FAILURE(clickShown(QString::fromLatin1(entry.cancel)));
+            ASSERT_TRUE(runUntil([&] { return shown(QString::fromLatin1(entry.dialog)) == nullptr; }));
+        }
+    }
 }
 
 // An employee gets only the status line for the administrators' entries.

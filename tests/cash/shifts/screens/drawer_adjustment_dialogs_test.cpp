@@ -77,7 +77,7 @@ TEST(DrawerAdjustmentDialogsTest, TheCountedCashAndItsReason) {
     for (const Case& c : std::vector<Case>{{QStringLiteral("4849,50"), QStringLiteral(" ок "), false, 0},
                                            {QStringLiteral("4849,50"), QStringLiteral("  Пересчёт "), true, 4849.5},
                                            {QStringLiteral("4849.5"), QStringLiteral("abc"), true, 4849.5},
-                                           {QStringLiteral("много"), QStringLiteral("abc"), true, 0}}) {
+                                           {QStringLiteral("много"), QStringLiteral("abc"), false, 0}}) {
         DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", 5000);
         parts.dialog->show();
         auto* current = parts.dialog->findChild<QLabel*>(QStringLiteral("cash-adjust-current"));

@@ -189,8 +189,10 @@ TEST(ExpenseEditorRulesTest, TheStoreChecksInTheirOrder) {
     };
     const std::vector<Case> cases = {
         {"zero", &employee, form(kCentre, "0"), false, BackendKind::next, "Укажите сумму расхода"},
-        {"unreadable", &employee, form(kCentre, "1 500"), false, BackendKind::next, "Укажите сумму расхода"},
-        {"not finite", &employee, form(kCentre, "1e999"), false, BackendKind::next, "Укажите сумму расхода"},
+        {"grouped", &employee, form(kCentre, "1 500"), false, BackendKind::next, std::nullopt},
+        {"unreadable", &employee, form(kCentre, "1e999"), false, BackendKind::next,
+         "Введите сумму цифрами, например 1 500,50."},
+        {"empty", &employee, form(kCentre, " "), false, BackendKind::next, "Укажите сумму расхода"},
         {"negative", &employee, form(kCentre, "-5"), false, BackendKind::next, "Укажите сумму расхода"},
         {"no server id", &employee, form(kNoServerId), false, BackendKind::next, "Выберите точку для расхода"},
         {"no server id legacy", &employee, form(kNoServerId), false, BackendKind::legacy, std::nullopt},
@@ -209,7 +211,8 @@ TEST(ExpenseEditorRulesTest, TheStoreChecksInTheirOrder) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(expenseStoreRefusal(c.login, c.values, c.editing, c.backend, staff), c.refusal) << c.name;
-    EXPECT_DOUBLE_EQ(expenseAmount(form(kCentre, " 350,50 ")), 350.5);
+    EXPECT_EQ(expenseAmount(form(kCentre, " 350,50 ")), 350.5);
+    EXPECT_EQ(expenseAmount(form(kCentre, "350,505")), std::nullopt);
     EXPECT_EQ(expenseCategory(form(kCentre, "1", "  ")), "Расходы");
 }
 

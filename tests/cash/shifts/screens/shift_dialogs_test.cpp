@@ -148,13 +148,13 @@ TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
     EXPECT_TRUE((*matches.decision)->matches);
     EXPECT_TRUE((*matches.decision)->eveningReport);
 
-    // A count of half a kopeck off stays in the dialog with its error; one
-    // kopeck off is a discrepancy without the evening report.
+    // The expected count typed with its kopecks stays in the dialog with its
+    // error; one kopeck off is a discrepancy without the evening report.
     ShiftCloseDialogParts differs = buildShiftCloseDialog("Соколова Вера", 3000);
     differs.dialog->show();
     auto* field = differs.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"));
     EXPECT_EQ(field->text(), QStringLiteral("3000"));
-    field->setText(QStringLiteral("3000,005"));
+    field->setText(QStringLiteral("3 000,00"));
     clickButton(differs.dialog.get(), "shift-close-discrepancy");
     EXPECT_FALSE(differs.decision->has_value());
     EXPECT_TRUE(differs.dialog->isVisible());
@@ -241,8 +241,8 @@ TEST(ShiftDialogsTest, TheDepositDialogOffersEachRentalOnceOrSaysThereIsNone) {
     EXPECT_EQ(depositRentalNumber(candidate.rentalId), "Прокат №0000a1");
 }
 
-// The refusals in the dialog's order; an amount that is not a finite number
-// above zero is refused like a missing one.
+// The refusals in the dialog's order; an amount not above zero is refused
+// like a missing one, a text that is no amount says so.
 TEST(ShiftDialogsTest, TheEncashmentRefusals) {
     EmployeeRecord vera;
     vera.id = 3;
@@ -260,6 +260,7 @@ TEST(ShiftDialogsTest, TheEncashmentRefusals) {
         std::optional<std::string> refusal;
     };
     const std::string noAmount = "Укажите сумму инкассации";
+    const std::string unreadable = "Введите сумму цифрами, например 1 500,50.";
     const std::vector<Case> cases = {
         {std::nullopt, 3, 7, "100", "Выберите точку инкассации"},
         {point, std::nullopt, 7, "100", "Выберите сотрудника, который проводит инкассацию"},
@@ -267,11 +268,11 @@ TEST(ShiftDialogsTest, TheEncashmentRefusals) {
         {point, 3, 7, "", noAmount},
         {point, 3, 7, "0", noAmount},
         {point, 3, 7, "-5", noAmount},
-        {point, 3, 7, "сто", noAmount},
-        {point, 3, 7, "nan", noAmount},
-        {point, 3, 7, "inf", noAmount},
-        {point, 3, 7, "1e400", noAmount},
-        {point, 3, 7, "1 500,50", noAmount},
+        {point, 3, 7, "сто", unreadable},
+        {point, 3, 7, "nan", unreadable},
+        {point, 3, 7, "inf", unreadable},
+        {point, 3, 7, "1e400", unreadable},
+        {point, 3, 7, "1 500,50", std::nullopt},
         {point, 3, 7, "0,01", std::nullopt},
         {point, 3, 3, " 1500,50 ", std::nullopt},
     };
@@ -279,8 +280,8 @@ TEST(ShiftDialogsTest, TheEncashmentRefusals) {
         const EncashmentChoice choice{c.point, c.conductor, c.taker, c.amount, ""};
         EXPECT_EQ(encashmentRefusal(choice, employees), c.refusal) << "amount '" << c.amount << "'";
     }
-    EXPECT_DOUBLE_EQ(encashmentAmount(" 1500,50 "), 1500.5);
-    EXPECT_DOUBLE_EQ(encashmentAmount("inf"), 0);
+    EXPECT_EQ(encashmentAmount(" 1500,50 "), 1500.5);
+    EXPECT_EQ(encashmentAmount("inf"), std::nullopt);
     EXPECT_EQ(encashmentEmployeeLabel(vera), "Соколова Вера");
     EXPECT_EQ(encashmentEmployeeLabel(igor), "Сотрудник #7");
 }

@@ -14,10 +14,12 @@
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "support/typed_money_cases.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -239,6 +241,34 @@ TEST_F(RentalEditDialogTest, NoTextNeedsAnEmojiFont) {
     auto* mark = card->findChild<QLabel*>(QStringLiteral("rental-edit-mode-icon"));
     ASSERT_NE(mark, nullptr);
     EXPECT_FALSE(mark->pixmap().isNull());
+}
+
+// «Итоговая сумма проката» against the shared table of typed texts: a read
+// amount is the saved total, an empty field leaves the tariff's, a refused
+// one says why under the field and saves nothing.
+TEST_F(RentalEditDialogTest, TheTotalReadsTheTypedAmount) {
+    const InventoryItemRecord bike = editUnit(5, "Forward Sporting 29", "Горные");
+    for (const testing::TypedMoneyCase& c : testing::typedMoneyCases()) {
+        auto edit = makeDialog(opening({editRow(41, bike)}, {bike}, false));
+        auto* total = edit->findChild<QLineEdit*>(QStringLiteral("rental-edit-total"));
+        ASSERT_NE(total, nullptr);
+        testing::typeAmount(total, c.typed);
+        spin();
+        auto* refusal = edit->findChild<QLabel*>(QStringLiteral("rental-edit-total-error"));
+        ASSERT_NE(refusal, nullptr);
+        edit->findChild<QAbstractButton*>(QStringLiteral("rental-edit-save"))->click();
+        spin();
+        if (c.kopecks || c.empty()) {
+            EXPECT_FALSE(refusal->isVisible()) << c.label();
+            ASSERT_TRUE(edit->result().has_value()) << c.label();
+            EXPECT_EQ(edit->result()->totalOverride, c.kopecks ? std::optional<double>(c.roubles()) : std::nullopt)
+                << c.label();
+            continue;
+        }
+        EXPECT_TRUE(refusal->isVisible()) << c.label();
+        EXPECT_EQ(refusal->text().toStdString(), testing::kUnreadableAmountText) << c.label();
+        EXPECT_FALSE(edit->result().has_value()) << c.label();
+    }
 }
 
 TEST_F(RentalEditDialogTest, ScreenshotsOfAGroupEditAndAClosedCard) {

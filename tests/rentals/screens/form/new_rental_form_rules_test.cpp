@@ -208,8 +208,10 @@ TEST(NewRentalFormRules, SubmissionCarriesTheFormsValues) {
     submission = newRentalSubmission(s);
     EXPECT_EQ(submission.deposit_amount, 0);
     EXPECT_EQ(submission.deposit_method, "");
-    EXPECT_EQ(parseDepositAmount("abc"), 0);
-    EXPECT_EQ(parseDepositAmount("-5"), 0);
+    EXPECT_EQ(parseDepositAmount("abc"), std::nullopt);
+    EXPECT_EQ(parseDepositAmount("-5"), std::nullopt);
+    EXPECT_EQ(parseDepositAmount("1e3"), std::nullopt);
+    EXPECT_EQ(parseDepositAmount("1 500 ₽"), 1500.0);
     EXPECT_EQ(parseDepositAmount(" 12.25 "), 12.25);
 }
 
@@ -499,8 +501,8 @@ TEST(NewRentalFormRules, MoneyTextsDoNotFollowACommaLocale) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "nurv-form-comma-locale";
     testing::ScopedCommaLocale locale(folder);
     if (!locale.active()) GTEST_SKIP() << "localedef could not build ru_RU.UTF-8";
-    EXPECT_DOUBLE_EQ(parseDepositAmount("1500.50"), 1500.5);
-    EXPECT_DOUBLE_EQ(parseDepositAmount("1500,50"), 1500.5);
+    EXPECT_EQ(parseDepositAmount("1500.50"), 1500.5);
+    EXPECT_EQ(parseDepositAmount("1500,50"), 1500.5);
     NewRentalFormState s = filledState();
     s.form.selectedItems.push_back(formBike(2, "Forward"));
     EXPECT_EQ(newRentalFooterStatus(s), "1\u00a0200\u00a0₽");

@@ -1,9 +1,9 @@
 #include "cash/shifts/screens/dialogs/cash_correction_dialog.h"
 
-#include "cash/shifts/rows/local_pending_id.h"
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/format_amount_trimmed.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -57,11 +56,12 @@ std::variant<CashOperationCorrectionRequest, std::string> cashCorrectionSubmissi
                                                                                    const std::string& reason) {
     const std::string normalized = normalizeCorrectionReason(reason);
     if (!isCorrectionReasonValid(normalized)) return std::string(kCashCorrectionReasonMessage);
-    // The field takes blanks as thousands separators, so they are dropped
-    // before the number is read.
-    const double amount = cancel ? 0.0 : parseDecimalText(joinTexts(splitAtWhiteSpace(amountText), ""));
-    if (!cancel && !(std::isfinite(amount) && amount > 0)) return std::string(kCashCorrectionAmountMessage);
-    return CashOperationCorrectionRequest{amount, method, normalized, cancel};
+    if (cancel) return CashOperationCorrectionRequest{0.0, method, normalized, true};
+    if (trimText(amountText).empty()) return std::string(kCashCorrectionAmountMessage);
+    const std::optional<double> amount = readTypedMoney(amountText);
+    if (!amount) return *typedMoneyRefusal(amountText);
+    if (!(*amount > 0)) return std::string(kCashCorrectionAmountMessage);
+    return CashOperationCorrectionRequest{*amount, method, normalized, false};
 }
 
 std::unique_ptr<QDialog> buildCashOperationCorrectionDialog(
@@ -90,8 +90,6 @@ std::unique_ptr<QDialog> buildCashOperationCorrectionDialog(
         amount = new QLineEdit(QString::fromStdString(initialCorrectionAmountText(state)));
         amount->setObjectName(QStringLiteral("cash-operation-correction-amount"));
         amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        amount->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,\\s]*")), amount));
         layout->addWidget(amount);
         layout->addSpacing(12);
         layout->addWidget(

@@ -1,11 +1,11 @@
 #include "cash/shifts/screens/dialogs/drawer_adjustment_dialogs.h"
 
 #include "cash/shifts/checks/cash_money_format.h"
-#include "cash/shifts/rows/local_pending_id.h"
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
@@ -123,6 +123,9 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
     counted->setObjectName(QStringLiteral("cash-adjust-counted"));
     counted->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     layout->addWidget(counted);
+    QLabel* error = cashTextLabel(QString(), QStringLiteral("cash-adjust-error"), colors.danger, 12);
+    error->setVisible(false);
+    layout->addWidget(error);
     layout->addWidget(cashTextLabel(QStringLiteral("Причина корректировки"),
                                     QStringLiteral("cash-adjust-reason-caption"), colors.textSecondary, 12, 600));
     auto* reason = new QPlainTextEdit;
@@ -145,11 +148,17 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
     QDialog* raw = parts.dialog.get();
     std::shared_ptr<std::optional<DrawerAdjustmentAnswer>> answer = parts.answer;
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, raw, [raw, answer, counted, reason] {
+    QObject::connect(confirm, &QPushButton::clicked, raw, [raw, answer, counted, reason, error] {
+        const std::string typed = counted->text().toStdString();
+        const std::optional<double> amount = readTypedMoney(typed);
+        std::optional<std::string> refusal = typedMoneyRefusal(typed);
+        if (amount && *amount < 0) refusal = "Сумма не может быть отрицательной.";
+        error->setText(refusal ? QString::fromStdString(*refusal) : QString());
+        error->setVisible(refusal.has_value());
+        if (refusal) return;
         const std::string why = trimText(reason->toPlainText().toStdString());
         if (utf16Length(why) < 3) return;
-        const double amount = parseDecimalText(counted->text().toStdString());
-        *answer = DrawerAdjustmentAnswer{std::isfinite(amount) ? amount : 0, why};
+        *answer = DrawerAdjustmentAnswer{*amount, why};
         raw->accept();
     });
     counted->setFocus(Qt::OtherFocusReason);

@@ -1,8 +1,8 @@
 #include "cash/shifts/screens/dialogs/encashment_dialog.h"
 
-#include "cash/shifts/rows/local_pending_id.h"
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/base/text.h"
+#include "core/text/typed_decimal.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
@@ -57,10 +57,7 @@ std::optional<std::int64_t> chosenId(const QComboBox* box) {
 
 }  // namespace
 
-double encashmentAmount(const std::string& text) {
-    const double amount = parseDecimalText(text);
-    return std::isfinite(amount) ? amount : 0;
-}
+std::optional<double> encashmentAmount(const std::string& text) { return readTypedMoney(text); }
 
 std::string encashmentEmployeeLabel(const EmployeeRecord& employee) {
     const std::string name = trimText(employee.name);
@@ -74,7 +71,10 @@ std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
         return std::string("Выберите сотрудника, который проводит инкассацию");
     if (employeeById(employees, choice.takerId) == nullptr)
         return std::string("Выберите сотрудника, который забирает инкассацию");
-    if (!(encashmentAmount(choice.amountText) > 0)) return std::string("Укажите сумму инкассации");
+    if (trimText(choice.amountText).empty()) return std::string("Укажите сумму инкассации");
+    const std::optional<double> amount = encashmentAmount(choice.amountText);
+    if (!amount) return typedMoneyRefusal(choice.amountText);
+    if (!(*amount > 0)) return std::string("Укажите сумму инкассации");
     return std::nullopt;
 }
 

@@ -40,12 +40,12 @@ struct EncashmentDialogInputs {
 };
 
 // The first refusal of the choice in the order the dialog checks, none when
-// it may be submitted; an amount that does not read as a finite number above
-// zero is refused with "Укажите сумму инкассации".
+// it may be submitted; an empty amount or one not above zero is refused with
+// "Укажите сумму инкассации", a text that is no amount with typedMoneyRefusal.
 std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
                                              const std::vector<EmployeeRecord>& employees);
-// The amount of the field: a finite number, else 0.
-double encashmentAmount(const std::string& text);
+// The amount of the field (readTypedMoney); none for a text that is no amount.
+std::optional<double> encashmentAmount(const std::string& text);
 // An employee's label: the trimmed name, else "Сотрудник #" + id.
 std::string encashmentEmployeeLabel(const EmployeeRecord& employee);
 

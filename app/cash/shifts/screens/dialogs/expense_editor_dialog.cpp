@@ -253,6 +253,12 @@ std::unique_ptr<QDialog> buildExpenseEditorDialog(ExpenseEditorInputs inputs, Ex
     QObject::connect(save, &QPushButton::clicked, raw, [guard, shared, fields, run, keep, save] {
         const ExpenseFormValues values = readFields(*fields, shared->values, shared->points);
         if (*keep) (*keep)(values);
+        // An amount the field cannot read is refused here and nothing is saved.
+        if (const std::optional<std::string> refusal = expenseAmountRefusal(values)) {
+            fields->error->setText(QString::fromStdString(*refusal));
+            fields->error->setVisible(true);
+            return;
+        }
         fields->error->clear();
         fields->error->setVisible(false);
         save->setEnabled(false);

@@ -3,9 +3,9 @@
 #include "cache/records/cash_row_tests.h"
 #include "cash/shifts/checks/cash_money_format.h"
 #include "cash/shifts/history/cash_row_records.h"
-#include "cash/shifts/rows/local_pending_id.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "core/words/cash_category_words.h"
 #include "core/words/payment_type.h"
 #include "navigation/workspace/section_rights.h"
@@ -94,9 +94,14 @@ std::optional<RentalPoint> expensePoint(const LoginRecord* login, const ExpenseF
     return values.point;
 }
 
-double expenseAmount(const ExpenseFormValues& values) {
-    const double amount = parseDecimalText(values.amountText);
-    return std::isfinite(amount) ? amount : 0;
+std::optional<double> expenseAmount(const ExpenseFormValues& values) { return readTypedMoney(values.amountText); }
+
+std::optional<std::string> expenseAmountRefusal(const ExpenseFormValues& values) {
+    if (trimText(values.amountText).empty()) return std::string("Укажите сумму расхода");
+    const std::optional<double> amount = expenseAmount(values);
+    if (!amount) return typedMoneyRefusal(values.amountText);
+    if (!(*amount > 0)) return std::string("Укажите сумму расхода");
+    return std::nullopt;
 }
 
 std::string expenseCategory(const ExpenseFormValues& values) {
@@ -131,7 +136,7 @@ std::optional<ExpenseRefusal> expenseSaveRefusal(const LoginRecord* login, const
 
 std::optional<std::string> expenseStoreRefusal(const LoginRecord* login, const ExpenseFormValues& values, bool editing,
                                                BackendKind backend, const std::vector<EmployeeRecord>& employees) {
-    if (!(expenseAmount(values) > 0)) return std::string("Укажите сумму расхода");
+    if (std::optional<std::string> refusal = expenseAmountRefusal(values)) return refusal;
     const std::optional<RentalPoint> point = expensePoint(login, values);
     const bool withoutServerId =
         point && backend == BackendKind::next && trimText(point->external_id.value_or("")).empty();

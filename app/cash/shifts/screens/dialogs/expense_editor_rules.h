@@ -61,8 +61,11 @@ bool canEditExpenseCategoryList(const LoginRecord* login, bool categoriesFromCat
 bool isGeneralExpense(const LoginRecord* login, const ExpenseFormValues& values);
 // None for a general expense, else the chosen point.
 std::optional<RentalPoint> expensePoint(const LoginRecord* login, const ExpenseFormValues& values);
-// The amount of the field: a finite number, else 0.
-double expenseAmount(const ExpenseFormValues& values);
+// The amount of the field (readTypedMoney); none for a text that is no amount.
+std::optional<double> expenseAmount(const ExpenseFormValues& values);
+// "Укажите сумму расхода" for an empty amount or one not above zero,
+// typedMoneyRefusal for a text that is no amount, else none.
+std::optional<std::string> expenseAmountRefusal(const ExpenseFormValues& values);
 // The trimmed category, else "Расходы".
 std::string expenseCategory(const ExpenseFormValues& values);
 

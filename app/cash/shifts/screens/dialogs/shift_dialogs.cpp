@@ -1,9 +1,9 @@
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 
 #include "cash/shifts/checks/cash_money_format.h"
-#include "cash/shifts/rows/local_pending_id.h"
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
@@ -197,6 +197,9 @@ std::unique_ptr<QDialog> initialDrawerAmountDialog(const std::string& employeeNa
                                     colors.textSecondary, 12, 600));
     QLineEdit* field = moneyField(QStringLiteral("shift-init-amount"), prefilled);
     layout->addWidget(field);
+    QLabel* error = cashTextLabel(QString(), QStringLiteral("shift-init-error"), colors.danger, 12);
+    error->setVisible(false);
+    layout->addWidget(error);
     QPushButton* cancel =
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-init-cancel"), AppButtonLook::text);
     QPushButton* open =
@@ -211,8 +214,15 @@ std::unique_ptr<QDialog> initialDrawerAmountDialog(const std::string& employeeNa
                           QStringLiteral("shift-init-dialog"), parent);
     QDialog* raw = dialog.get();
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
-    QObject::connect(open, &QPushButton::clicked, raw, &QDialog::accept);
-    QObject::connect(field, &QLineEdit::returnPressed, raw, &QDialog::accept);
+    // The dialog closes only on an amount it reads.
+    const auto openWhenRead = [raw, field, error] {
+        const std::optional<std::string> refusal = initialDrawerAmountRefusal(field->text().toStdString());
+        error->setText(refusal ? fromUtf8(*refusal) : QString());
+        error->setVisible(refusal.has_value());
+        if (!refusal) raw->accept();
+    };
+    QObject::connect(open, &QPushButton::clicked, raw, openWhenRead);
+    QObject::connect(field, &QLineEdit::returnPressed, raw, openWhenRead);
     field->setFocus(Qt::OtherFocusReason);
     return dialog;
 }
@@ -227,7 +237,7 @@ QCoro::Task<std::optional<double>> askInitialDrawerAmount(QPointer<QWidget> cont
     if (field) QObject::connect(field, &QLineEdit::textChanged, field, [last](const QString& text) { *last = text; });
     const int answer = co_await runShiftDialog(context, std::move(dialog));
     if (answer != QDialog::Accepted) co_return std::nullopt;
-    co_return parseDecimalText(last->toStdString());
+    co_return readTypedMoney(last->toStdString());
 }
 
 std::unique_ptr<QDialog> buildDiscrepancyRecordedDialog(QWidget* parent) {
@@ -251,6 +261,12 @@ std::unique_ptr<QDialog> buildDiscrepancyRecordedDialog(QWidget* parent) {
 
 QCoro::Task<void> discrepancyRecordedDialog(QPointer<QWidget> context) {
     static_cast<void>(co_await runShiftDialog(context, buildDiscrepancyRecordedDialog()));
+}
+
+std::optional<std::string> initialDrawerAmountRefusal(const std::string& typed) {
+    if (std::optional<std::string> refusal = typedMoneyRefusal(typed)) return refusal;
+    if (*readTypedMoney(typed) < 0) return std::string("Сумма не может быть отрицательной.");
+    return std::nullopt;
 }
 
 std::optional<std::string> shiftCloseDiscrepancyRefusal(double counted, double expected) {
@@ -312,13 +328,16 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
         raw->accept();
     });
     QObject::connect(differs, &QPushButton::clicked, raw, [raw, decision, field, error, expectedAmount] {
-        const double counted = parseDecimalText(field->text().toStdString());
-        if (const std::optional<std::string> refusal = shiftCloseDiscrepancyRefusal(counted, expectedAmount)) {
+        const std::string typed = field->text().toStdString();
+        const std::optional<double> counted = readTypedMoney(typed);
+        std::optional<std::string> refusal = typedMoneyRefusal(typed);
+        if (!refusal) refusal = shiftCloseDiscrepancyRefusal(*counted, expectedAmount);
+        if (refusal) {
             error->setText(fromUtf8(*refusal));
             error->setVisible(true);
             return;
         }
-        *decision = ShiftCloseDecision{counted, false, false};
+        *decision = ShiftCloseDecision{*counted, false, false};
         raw->accept();
     });
     return parts;

@@ -55,6 +55,10 @@ struct ShiftCloseDecision {
     bool matches = false;
 };
 
+// The refusal of the typed opening amount (typedMoneyRefusal, or a negative
+// amount), none when the shift may open with it.
+std::optional<std::string> initialDrawerAmountRefusal(const std::string& typed);
+
 // The refusal of "В кассе расхождение" for the counted amount, none when it
 // is a usable discrepancy (not negative, 0.01 or more from the expected).
 std::optional<std::string> shiftCloseDiscrepancyRefusal(double counted, double expected);

@@ -1,0 +1,204 @@
+// Every money field of the cash dialogs against one table of typed texts,
+// typed key by key into the dialog's own field: the amount each dialog
+// submits, or the refusal it shows under the field with nothing submitted.
+
+#include "cash/shifts/screens/dialogs/cash_correction_dialog.h"
+#include "cash/shifts/screens/dialogs/drawer_adjustment_dialogs.h"
+#include "cash/shifts/screens/dialogs/encashment_dialog.h"
+#include "cash/shifts/screens/dialogs/expense_editor_dialog.h"
+#include "cash/shifts/screens/dialogs/shift_dialogs.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/async_test.h"
+#include "support/typed_money_cases.h"
+
+namespace nurv::testing {
+namespace {
+
+template <typename T>
+T* named(QWidget* root, const char* name) {
+    T* found = root->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void press(QWidget* root, const char* name) {
+    auto* button = named<QAbstractButton>(root, name);
+    ASSERT_NE(button, nullptr);
+    button->click();
+}
+
+// The refusal a case shows: `empty` for an empty field, else the text of an
+// amount that does not read.
+std::string expectedRefusal(const TypedMoneyCase& c, const std::string& empty) {
+    return c.empty() ? empty : kUnreadableAmountText;
+}
+
+void expectRefusalShown(QWidget* root, const char* line, const TypedMoneyCase& c, const std::string& empty) {
+    auto* label = named<QLabel>(root, line);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible()) << c.label();
+    EXPECT_EQ(label->text().toStdString(), expectedRefusal(c, empty)) << c.label();
+}
+
+TEST(TypedMoneyFieldsTest, TheShiftOpeningAmount) {
+    QWidget context;
+    context.show();
+    for (const TypedMoneyCase& c : typedMoneyCases()) {
+        StartedTask<std::optional<double>> asked(
+            askInitialDrawerAmount(QPointer<QWidget>(&context), "Соколова Вера", QStringLiteral("2000")));
+        QDialog* dialog = nullptr;
+        // The dialog of an earlier case may linger closed until deleted.
+        ASSERT_TRUE(spinUntil([&] {
+            for (QDialog* shown : context.findChildren<QDialog*>(QStringLiteral("shift-init-dialog")))
+                if (shown->isVisible()) dialog = shown;
+            return dialog != nullptr;
+        }));
+        typeAmount(named<QLineEdit>(dialog, "shift-init-amount"), c.typed);
+        press(dialog, "shift-init-open");
+        if (c.kopecks) {
+            ASSERT_TRUE(spinUntil([&] { return asked.done(); })) << c.label();
+            EXPECT_EQ(asked.result(), c.roubles()) << c.label();
+            continue;
+        }
+        spinPending();
+        EXPECT_FALSE(asked.done()) << c.label();
+        expectRefusalShown(dialog, "shift-init-error", c, "Введите сумму.");
+        press(dialog, "shift-init-cancel");
+        ASSERT_TRUE(spinUntil([&] { return asked.done(); }));
+        EXPECT_EQ(asked.result(), std::nullopt) << c.label();
+    }
+}
+
+TEST(TypedMoneyFieldsTest, TheShiftCloseDiscrepancy) {
+    for (const TypedMoneyCase& c : typedMoneyCases()) {
+        ShiftCloseDialogParts parts = buildShiftCloseDialog("Соколова Вера", 3000);
+        parts.dialog->show();
+        typeAmount(named<QLineEdit>(parts.dialog.get(), "shift-close-counted"), c.typed);
+        press(parts.dialog.get(), "shift-close-discrepancy");
+        if (c.kopecks) {
+            ASSERT_TRUE(parts.decision->has_value()) << c.label();
+            EXPECT_EQ((*parts.decision)->countedAmount, c.roubles()) << c.label();
+            EXPECT_FALSE((*parts.decision)->matches);
+            continue;
+        }
+        EXPECT_FALSE(parts.decision->has_value()) << c.label();
+        EXPECT_TRUE(parts.dialog->isVisible());
+        expectRefusalShown(parts.dialog.get(), "shift-close-error", c, "Введите сумму.");
+    }
+}
+
+TEST(TypedMoneyFieldsTest, TheDrawerAdjustment) {
+    for (const TypedMoneyCase& c : typedMoneyCases()) {
+        DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", 4000);
+        parts.dialog->show();
+        named<QPlainTextEdit>(parts.dialog.get(), "cash-adjust-reason")->setPlainText(QStringLiteral("Пересчёт"));
+        typeAmount(named<QLineEdit>(parts.dialog.get(), "cash-adjust-counted"), c.typed);
+        press(parts.dialog.get(), "cash-adjust-confirm");
+        if (c.kopecks) {
+            ASSERT_TRUE(parts.answer->has_value()) << c.label();
+            EXPECT_EQ((*parts.answer)->countedAmount, c.roubles()) << c.label();
+            continue;
+        }
+        EXPECT_FALSE(parts.answer->has_value()) << c.label();
+        EXPECT_TRUE(parts.dialog->isVisible());
+        expectRefusalShown(parts.dialog.get(), "cash-adjust-error", c, "Введите сумму.");
+    }
+}
+
+TEST(TypedMoneyFieldsTest, TheEncashment) {
+    EmployeeRecord vera;
+    vera.id = 3;
+    vera.name = "Соколова Вера";
+    const RentalPoint point{1, "Набережная", "p-1"};
+    for (const TypedMoneyCase& c : typedMoneyCases()) {
+        std::vector<EncashmentChoice> submitted;
+        EncashmentSubmit submit = [&submitted](EncashmentChoice choice) -> QCoro::Task<bool> {
+            submitted.push_back(std::move(choice));
+            co_return true;
+        };
+        std::unique_ptr<QDialog> dialog =
+            buildEncashmentDialog(EncashmentDialogInputs{{point}, point, {vera}, 3, {}}, submit);
+        dialog->show();
+        auto* taker = named<QComboBox>(dialog.get(), "encashment-taker");
+        ASSERT_NE(taker, nullptr);
+        taker->setCurrentIndex(1);
+        typeAmount(named<QLineEdit>(dialog.get(), "encashment-amount"), c.typed);
+        press(dialog.get(), "encashment-confirm");
+        spinPending();
+        if (c.kopecks) {
+            ASSERT_EQ(submitted.size(), 1U) << c.label();
+            EXPECT_EQ(encashmentAmount(submitted.front().amountText), c.roubles()) << c.label();
+            continue;
+        }
+        EXPECT_TRUE(submitted.empty()) << c.label();
+        expectRefusalShown(dialog.get(), "encashment-error", c, "Укажите сумму инкассации");
+    }
+}
+
+TEST(TypedMoneyFieldsTest, TheCashOperationCorrection) {
+    CashOperationCorrectionState state;
+    state.cashOperationId = "e5e5e5e5-0000-4000-8000-0000000000a1";
+    state.direction = "expense";
+    state.currentAmount = 1200;
+    state.currentPaymentMethod = "cash";
+    for (const TypedMoneyCase& c : typedMoneyCases()) {
+        auto answer = std::make_shared<std::optional<CashOperationCorrectionRequest>>();
+        std::unique_ptr<QDialog> dialog =
+            buildCashOperationCorrectionDialog(false, "Корректировка: Хоз", state, answer);
+        dialog->show();
+        named<QPlainTextEdit>(dialog.get(), "cash-operation-correction-reason")
+            ->setPlainText(QStringLiteral("ошибочно указана сумма"));
+        typeAmount(named<QLineEdit>(dialog.get(), "cash-operation-correction-amount"), c.typed);
+        press(dialog.get(), "cash-operation-correction-submit");
+        if (c.kopecks) {
+            ASSERT_TRUE(answer->has_value()) << c.label();
+            EXPECT_EQ((*answer)->amount, c.roubles()) << c.label();
+            continue;
+        }
+        EXPECT_FALSE(answer->has_value()) << c.label();
+        expectRefusalShown(dialog.get(), "cash-operation-correction-validation", c, "Сумма должна быть больше нуля.");
+    }
+}
+
+TEST(TypedMoneyFieldsTest, TheExpense) {
+    ExpenseEditorInputs inputs;
+    inputs.title = "Новый расход";
+    inputs.values.category = "Хоз";
+    inputs.values.date = QDate(2026, 1, 1);
+    inputs.values.point = RentalPoint{4, "Набережная", std::string("p-4")};
+    inputs.categories = {"Расходы", "Хоз"};
+    inputs.points = {*inputs.values.point};
+    for (const TypedMoneyCase& c : typedMoneyCases()) {
+        std::vector<ExpenseFormValues> submitted;
+        ExpenseEditorSubmit submit = [&submitted](ExpenseFormValues values) -> QCoro::Task<std::optional<std::string>> {
+            submitted.push_back(std::move(values));
+            co_return std::nullopt;
+        };
+        std::unique_ptr<QDialog> dialog = buildExpenseEditorDialog(inputs, submit, {});
+        dialog->show();
+        typeAmount(named<QLineEdit>(dialog.get(), "expense-amount"), c.typed);
+        press(dialog.get(), "expense-save");
+        spinPending();
+        if (c.kopecks) {
+            ASSERT_EQ(submitted.size(), 1U) << c.label();
+            EXPECT_EQ(expenseAmount(submitted.front()), c.roubles()) << c.label();
+            continue;
+        }
+        EXPECT_TRUE(submitted.empty()) << c.label();
+        expectRefusalShown(dialog.get(), "expense-error", c, "Укажите сумму расхода");
+    }
+}
+
+}  // namespace
+}  // namespace nurv::testing

@@ -1,0 +1,124 @@
+// The repairs' money fields against the shared table of typed texts, typed
+// key by key into the dialog's own field: the split of «Выдать велосипед»
+// and the service card's price, read as meant or refused with nothing
+// submitted.
+
+#include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
+#include "repairs/screens/list/bike_issue_dialog.h"
+#include "repairs/screens/services/service_card_dialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "support/async_test.h"
+#include "support/typed_money_cases.h"
+
+namespace nurv::testing {
+namespace {
+
+// The visible widget named `name` in any shown window.
+template <typename T>
+T* shownPart(const char* name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        for (T* found : top->findChildren<T*>(QString::fromUtf8(name)))
+            if (found->isVisible()) return found;
+    }
+    return nullptr;
+}
+
+// Cash takes the typed text, the card 100 ₽ of a due of the case's amount
+// and 100 ₽: a read amount is split to the kopeck, a refused one holds
+// «Выдать» back with "Введите суммы цифрами.".
+TEST(RepairsTypedMoneyFieldsTest, TheBikeIssueSplit) {
+    QWidget host;
+    host.resize(600, 600);
+    host.show();
+    for (const TypedMoneyCase& c : typedMoneyCases()) {
+        BikeIssueInputs inputs;
+        inputs.repair.id = 7;
+        inputs.repair.price = 5000;
+        inputs.methods = {"Наличные", "Карта"};
+        inputs.defaultMethod = "Наличные";
+        inputs.issueDate = *Instant::parseIso8601("2026-03-10T12:00:00");
+        inputs.master = "—";
+        inputs.amountDue = (c.kopecks ? c.roubles() : 1500.0) + 100;
+        inputs.amountTexts = {"0", "100"};
+        StartedTask<std::optional<BikeIssueResult>> issued(
+            showBikeIssueAfterRepairDialog(QPointer<QWidget>(&host), inputs));
+        ASSERT_TRUE(spinUntil([] { return shownPart<QWidget>("bike-issue-dialog") != nullptr; }));
+        auto* cash = shownPart<QLineEdit>("repair-issue-amount:Наличные");
+        ASSERT_NE(cash, nullptr);
+        typeAmount(cash, c.typed);
+        auto* confirm = shownPart<QPushButton>("repair-issue-confirm");
+        ASSERT_NE(confirm, nullptr);
+        const std::string note = shownPart<QLabel>("repair-issue-split-note")->text().toStdString();
+        if (c.empty()) {
+            // A method left empty takes nothing: the card's 100 ₽ are short.
+            EXPECT_EQ(note, "Не хватает " + formatRublesExact(inputs.amountDue - 100) + ".");
+            EXPECT_FALSE(confirm->isEnabled());
+        } else if (c.kopecks) {
+            ASSERT_TRUE(confirm->isEnabled()) << c.label() << " " << note;
+            confirm->click();
+            ASSERT_TRUE(spinUntil([&] { return issued.done(); })) << c.label();
+            ASSERT_TRUE(issued.result()) << c.label();
+            EXPECT_EQ(issued.result()->split, (RepairPaymentSplit{{"cash", c.roubles()}, {"card", 100}})) << c.label();
+            continue;
+        } else {
+            EXPECT_EQ(note, "Введите суммы цифрами.") << c.label();
+            EXPECT_FALSE(confirm->isEnabled()) << c.label();
+        }
+        confirm->click();
+        spinPending();
+        EXPECT_FALSE(issued.done()) << c.label();
+        shownPart<QPushButton>("repair-issue-cancel")->click();
+        ASSERT_TRUE(spinUntil([&] { return issued.done(); }));
+        EXPECT_EQ(issued.result(), std::nullopt) << c.label();
+    }
+}
+
+TEST(RepairsTypedMoneyFieldsTest, TheServiceCardPrice) {
+    for (const TypedMoneyCase& c : typedMoneyCases()) {
+        auto fields = std::make_shared<ServiceCardFields>();
+        fields->name = "Замена камеры";
+        int saves = 0;
+        ServiceCardDialogInputs inputs;
+        inputs.fields = fields;
+        inputs.save = [&saves]() -> QCoro::Task<void> {
+            ++saves;
+            co_return;
+        };
+        std::unique_ptr<QWidget> form(buildServicePriceItemEditorView(inputs, {}));
+        form->show();
+        auto* price = form->findChild<QLineEdit*>(QStringLiteral("service-card-price"));
+        ASSERT_NE(price, nullptr);
+        typeAmount(price, c.typed);
+        form->findChild<QPushButton*>(QStringLiteral("service-card-save"))->click();
+        spinPending();
+        auto* refusal = form->findChild<QLabel*>(QStringLiteral("service-card-price-error"));
+        ASSERT_NE(refusal, nullptr);
+        if (c.kopecks) {
+            EXPECT_EQ(saves, 1) << c.label();
+            EXPECT_FALSE(refusal->isVisible()) << c.label();
+            EXPECT_EQ(serviceCardRefusal(*fields, {}), std::nullopt) << c.label();
+            EXPECT_EQ(readTypedMoney(fields->price), c.roubles()) << c.label();
+            continue;
+        }
+        EXPECT_EQ(saves, 0) << c.label();
+        EXPECT_TRUE(refusal->isVisible()) << c.label();
+        const std::string shown = c.empty() ? std::string("Введите сумму.") : kUnreadableAmountText;
+        EXPECT_EQ(refusal->text().toStdString(), shown) << c.label();
+        EXPECT_EQ(serviceCardRefusal(*fields, {}), shown) << c.label();
+    }
+}
+
+}  // namespace
+}  // namespace nurv::testing

@@ -1,0 +1,98 @@
+// The staff's money fields against the shared table of typed texts, typed
+// key by key into the dialog's own field: the advance's amount and an
+// employee's pay per shift, read as meant or refused with nothing submitted.
+
+#include "staff/employees/employee_save.h"
+#include "staff/screens/employee_editor_form.h"
+#include "staff/screens/payroll/payroll_advance_dialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/async_test.h"
+#include "support/typed_money_cases.h"
+
+namespace nurv::testing {
+namespace {
+
+template <typename T>
+T* named(QWidget* root, const char* name) {
+    T* found = root->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+TEST(StaffTypedMoneyFieldsTest, TheAdvance) {
+    EmployeeRecord petr;
+    petr.id = 41;
+    petr.name = "Сидоров Пётр";
+    const RentalPoint point{3, "Набережная", std::string("5c0f6d2a-8a41-4d3e-9b7f-2e6a1c3d4b5e")};
+    for (const TypedMoneyCase& c : typedMoneyCases()) {
+        auto requests = std::make_shared<std::vector<PayrollAdvanceRequest>>();
+        PayrollAdvanceDialogInputs inputs;
+        inputs.employees = {petr};
+        inputs.points = {point};
+        inputs.preselected = point;
+        inputs.today = *Instant::parseIso8601("2026-10-20T12:00:00");
+        inputs.confirm = [requests](PayrollAdvanceRequest request) -> QCoro::Task<bool> {
+            requests->push_back(std::move(request));
+            co_return true;
+        };
+        inputs.guardedActionRunning = [] { return false; };
+        std::unique_ptr<QDialog> dialog = buildPayrollAdvanceDialog(std::move(inputs));
+        dialog->show();
+        named<QComboBox>(dialog.get(), "advance-employee")->setCurrentIndex(1);
+        typeAmount(named<QLineEdit>(dialog.get(), "advance-amount"), c.typed);
+        named<QPushButton>(dialog.get(), "advance-submit")->click();
+        spinPending();
+        if (c.kopecks) {
+            ASSERT_EQ(requests->size(), 1U) << c.label();
+            EXPECT_EQ(requests->front().amount, c.roubles()) << c.label();
+            continue;
+        }
+        EXPECT_TRUE(requests->empty()) << c.label();
+        EXPECT_EQ(named<QLabel>(dialog.get(), "advance-error")->text().toStdString(),
+                  c.empty() ? std::string("Введите сумму.") : kUnreadableAmountText)
+            << c.label();
+    }
+}
+
+TEST(StaffTypedMoneyFieldsTest, AnEmployeesPayPerShift) {
+    const std::string refusal = "Укажите оплату смены цифрами, например 1 500,50.";
+    for (const TypedMoneyCase& c : typedMoneyCases()) {
+        StaffEditorForm form;
+        form.employeeName = "Соколова Вера";
+        int saves = 0;
+        EmployeeEditorConfig config;
+        config.form = &form;
+        config.employeePart = true;
+        config.superAdmin = true;
+        config.saveEmployee = [&saves] { ++saves; };
+        EmployeeEditorForm view(config);
+        view.show();
+        typeAmount(named<QLineEdit>(&view, "employee-salary"), c.typed);
+        auto* error = named<QLabel>(&view, "employee-salary-error");
+        named<QPushButton>(&view, "employee-save")->click();
+        if (c.kopecks) {
+            EXPECT_FALSE(error->isVisible()) << c.label();
+            EXPECT_EQ(saves, 1) << c.label();
+            EXPECT_EQ(employeeTypedNumber(form.salaryPerShiftText, true), c.roubles()) << c.label();
+            continue;
+        }
+        EXPECT_TRUE(error->isVisible()) << c.label();
+        EXPECT_EQ(error->text().toStdString(), refusal) << c.label();
+        EXPECT_EQ(saves, 0) << c.label();
+        EXPECT_EQ(employeeFormRefusal(form, false), refusal) << c.label();
+    }
+}
+
+}  // namespace
+}  // namespace nurv::testing

@@ -1,0 +1,67 @@
+#pragma once
+// The amounts a person types into a money field, shared by the table tests
+// of every dialog that takes one: what each text reads as, in kopecks, or
+// that it is refused; and the typing itself, key by key, into the field.
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QString>
+#include <QTest>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv::testing {
+
+struct TypedMoneyCase {
+    QString typed;
+    std::optional<std::int64_t> kopecks;  // none: the field refuses it
+
+    double roubles() const { return static_cast<double>(*kopecks) / 100.0; }
+    bool empty() const { return typed.trimmed().isEmpty(); }
+    std::string label() const { return "'" + typed.toStdString() + "'"; }
+};
+
+// The grouping the sections show (a space, U+00A0 and U+202F), the rouble
+// sign, and what is refused: a third decimal, an exponent, letters, nothing.
+inline const std::vector<TypedMoneyCase>& typedMoneyCases() {
+    static const std::vector<TypedMoneyCase> cases = {
+        {QStringLiteral("1 500"), 150000},
+        {QStringLiteral("1 500,50"), 150050},
+        {QStringLiteral("4\u00a0999,50"), 499950},
+        {QStringLiteral("4\u202f999,50"), 499950},
+        {QStringLiteral("1500 ₽"), 150000},
+        {QStringLiteral("0,005"), std::nullopt},
+        {QStringLiteral("1e3"), std::nullopt},
+        {QStringLiteral("abc"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    return cases;
+}
+
+// The refusal of a text that is no amount, under every money field.
+inline const std::string kUnreadableAmountText = "Введите сумму цифрами, например 1 500,50.";
+
+// Replaces the field's text as a person does: everything selected and
+// erased, then the text typed key by key (a key without a Latin key code,
+// "₽" or a no-break space, as the key event of its text).
+inline void typeAmount(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    for (const QChar key : text) {
+        if (key.unicode() < 0x80) {
+            QTest::keyClick(field, key.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(key));
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(key));
+        QCoreApplication::sendEvent(field, &release);
+    }
+}
+
+}  // namespace nurv::testing
