@@ -261,11 +261,12 @@ void saveUserLegacy(const LegacyUserWrites& writes, const StaffEditorForm& form)
     const std::string cachedAt = writes.clock->now().toUtc().toIso8601();
     SqliteDatabase& db = *writes.database->open();
     db.transaction([&] {
+        // An account made here whose create has gone out queues nothing: a
+        // second create would make a second account on the server.
         if (sent) {
             queueTablePatch(db, *writes.clock, writes.deviceId, fields, user.id, kUsersTable);
-        } else if (!mergeIntoPendingTableCreate(db, *writes.clock, kUsersTable, localRef, fields)) {
-            insertLegacyOutboxOperation(db, *writes.clock, writes.deviceId, "table.create", fields, std::nullopt,
-                                        kUsersTable);
+        } else {
+            mergeIntoPendingTableCreate(db, *writes.clock, kUsersTable, localRef, fields);
         }
         if (newPassword) {
             const std::optional<std::string> operationId = pendingUserOperationId(db, user, localRef);
