@@ -159,6 +159,12 @@ TEST_F(PartnerAgreementEditorTest, PreparationNeedsTheTickAHundredCharactersAndN
     EXPECT_TRUE(rows("partner.online.v1.").empty());  // the confirmed body is gone
 }
 
+TEST(PartnerAccountSiteTest, NoAccountSiteIsBuiltInUnlessTheBuildNamesOne) {
+    // The test configuration names none (the demo build names the stand-in's).
+    EXPECT_EQ(partnerAccountSiteAddress(), "");
+    EXPECT_EQ(PartnerAgreementEditorState().accountSiteAddress, "");
+}
+
 TEST_F(PartnerAgreementEditorTest, PreparedAnswersThatDoNotConfirmTheBodyLeaveItStored) {
     struct Case {
         const char* name;

@@ -51,7 +51,19 @@ TEST_F(PartnerOperationStoreTest, TheSameBodyTwiceIsOneRowAndTwoSends) {
     EXPECT_EQ(server.requestCount(), 2u);
     EXPECT_EQ(server.requests()[0].body, server.requests()[1].body);
     EXPECT_TRUE(metaRows().empty());
-    EXPECT_EQ(server.requests()[1].json(), body("op-1"));
+    EXPECT_EQ(server.requests()[1].body.toStdString(), encodeJsonWithSortedKeys(body("op-1")));
+}
+
+TEST_F(PartnerOperationStoreTest, ARepeatFromAReopenedDialogSendsTheSameBytes) {
+    server.route("PATCH", path, FakeResponse::reset());
+    EXPECT_NE(failureOf(submit(body("op-1"))), "none");
+    // The dialog opened again offers the stored body as it reads it back.
+    const Json stored = store->readPendingPartnerOperation(kPartnerProfileOperation).value();
+    server.route("PATCH", path, FakeResponse::json(200, partnerRecordJson(4)));
+    EXPECT_EQ(run(submit(stored)).value("revision", 0), 4);
+    ASSERT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(server.requests()[0].body, server.requests()[1].body);
+    EXPECT_EQ(server.requests()[0].body.toStdString(), encodeJsonWithSortedKeys(body("op-1")));
 }
 
 TEST_F(PartnerOperationStoreTest, AnAnswerTheTestRefusesKeepsTheBody) {

@@ -117,12 +117,14 @@ TEST_F(PartnerRecordFormsTest, EmptyRequisitesAreSentAsNullWithTheContacts) {
     server.route("PATCH", path, FakeResponse::json(200, partnerRecordJson(4)));
     run(savePartnerRequisites(edit));
     EXPECT_EQ(edit->closedWith, true);
-    EXPECT_EQ(server.requests().back().json(), (Json{{"operation_id", "op-1"},
-                                                     {"expected_revision", 3},
-                                                     {"phone", ""},
-                                                     {"contact_details", "telegram"},
-                                                     {"admin_comment", ""},
-                                                     {"requisites", nullptr}}));
+    // The stored sorted text is what goes on the wire.
+    EXPECT_EQ(server.requests().back().body.toStdString(),
+              encodeJsonWithSortedKeys(Json{{"operation_id", "op-1"},
+                                            {"expected_revision", 3},
+                                            {"phone", ""},
+                                            {"contact_details", "telegram"},
+                                            {"admin_comment", ""},
+                                            {"requisites", nullptr}}));
 }
 
 TEST_F(PartnerRecordFormsTest, RequisitesAreCheckedBeforeAnythingIsSent) {

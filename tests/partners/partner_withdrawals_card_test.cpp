@@ -222,6 +222,28 @@ TEST_F(PartnerWithdrawalsCardTest, PayingARequestGoesThroughThePayoutFormWithThe
     EXPECT_EQ(forms.back()->intent->operation_id, form->retryBody->value("operation_id", ""));
 }
 
+TEST_F(PartnerWithdrawalsCardTest, APayoutWhoseIntentCannotBeStoredSaysNothingWasSavedOrSent) {
+    const std::string payoutPath = std::string("/api/partner-rentals/partners/") + kPartnerId + "/payouts";
+    server.route("POST", payoutPath, FakeResponse::json(200, Json::object()));
+    PartnerPayoutIntentStore(*database).listUnconfirmedPayoutIntents(actor, kPartnerId);
+    database->open()->execute(
+        "CREATE TRIGGER refuse_payout BEFORE INSERT ON next_partner_payout_intents BEGIN "
+        "SELECT RAISE(ABORT, 'database or disk is full'); END");
+    auto form = makePartnerPayoutForm(
+        "ИП Кузнецов", {{kPointId, "Набережная"}}, std::nullopt, std::nullopt,
+        [this](Json body) { return submitPartnerPayout(client.get(), kPartnerId, std::move(body)); });
+    form->clock = &clock;
+    form->amount = "1500";
+    form->comment = "Выплата за декабрь";
+    run(submitPayoutForm(form));
+    EXPECT_EQ(form->error,
+              "Выплата не записана: заявку не удалось сохранить на этом компьютере, на сервер ничего не "
+              "отправлено. Повтори, когда база данных станет доступна.");
+    EXPECT_FALSE(form->closedWith.has_value());
+    EXPECT_EQ(server.requestCount(payoutPath), 0u);
+    EXPECT_EQ(database->open()->queryValue("SELECT count(*) FROM next_partner_payout_intents"), Json(0));
+}
+
 TEST_F(PartnerWithdrawalsCardTest, ThePayoutFormResendsAfterAFailureAndStartsAnewAfterARefusal) {
     const std::string payoutPath = std::string("/api/partner-rentals/partners/") + kPartnerId + "/payouts";
     auto form = makePartnerPayoutForm(

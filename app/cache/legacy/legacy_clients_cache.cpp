@@ -29,7 +29,7 @@ LegacyClientsCache::LegacyClientsCache(MainDatabase& database, LegacyApiClient& 
 PendingLegacyClientIds LegacyClientsCache::scanPendingLegacyClientRows(SqliteDatabase& db) {
     PendingLegacyClientIds pending;
     const std::vector<Json> rows = db.query(
-        "SELECT operation_type, row_id, payload_json FROM outbox_operations WHERE status = 'Pending' AND "
+        "SELECT operation_type, row_id, payload_json FROM outbox_operations WHERE status IN ('Pending', 'Sending') AND "
         "table_name = 'clients' AND operation_type IN ('client.upsert', 'table.delete')");
     for (const Json& row : rows) {
         const Json payload = decodeOutboxPayloadObject(row.value("payload_json", Json()));

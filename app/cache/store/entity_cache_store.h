@@ -66,6 +66,8 @@ public:
 
     MainDatabase& database() const { return database_; }
     Clock& clock() const { return clock_; }
+    // The hook this store calls, for a store that must project the same way.
+    const AnalyticsProjectionHook& analyticsProjection() const { return projection_; }
 
     // The main database with the entity cache schema prepared once per store;
     // a failed set-up is tried again by the next call.

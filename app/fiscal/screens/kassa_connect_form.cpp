@@ -1,6 +1,7 @@
 #include "fiscal/screens/kassa_connect_form.h"
 
 #include "core/base/text.h"
+#include "core/text/redaction.h"
 #include "navigation/registers/kassa_provider_steps.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
@@ -175,6 +176,15 @@ QCoro::Task<std::optional<KassaConnectionCheck>> KassaConnectForm::saveAndCheckK
     refresh();
     const std::string code = state_.provider.code;
     std::map<std::string, std::string> keys = kassaConnectionKeys(state_.provider, state_.texts);
+    // An entered secret never shows in the error line, whatever escaping
+    // the server's answer gave it.
+    std::vector<std::string> secrets;
+    for (const KassaProviderField& field : state_.provider.fields) {
+        if (!field.secret) continue;
+        if (const auto entered = keys.find(field.name); entered != keys.end()) secrets.push_back(entered->second);
+        if (const auto typed = state_.texts.find(field.name); typed != state_.texts.end())
+            secrets.push_back(typed->second);
+    }
     const std::int64_t expected =
         state_.connection && state_.connection->isOrganizationConnection() ? state_.connection->revision : 0;
     std::optional<KassaConnectionCheck> check;
@@ -188,7 +198,7 @@ QCoro::Task<std::optional<KassaConnectionCheck>> KassaConnectForm::saveAndCheckK
     if (self.isNull()) co_return std::nullopt;
     if (failure) {
         state_.saving = false;
-        state_.error = "Не сохранено: " + kassaErrorText(failure) + ".";
+        state_.error = "Не сохранено: " + redactSecretValues(kassaErrorText(failure), secrets) + ".";
         refresh();
         co_return std::nullopt;
     }

@@ -124,8 +124,9 @@ QCoro::Task<void> checkPartnerWithdrawalAlerts(std::shared_ptr<ShellPartnerWithd
     alerts->inFlight = true;
     alerts->lastCheck = now;
     const std::int64_t login = shell.loginGeneration();
+    std::vector<WithdrawalAlertItem> fresh;
     try {
-        std::vector<WithdrawalAlertItem> fresh = co_await fetchNewPendingWithdrawals(alerts);
+        fresh = co_await fetchNewPendingWithdrawals(alerts);
         if (alerts->view.isNull() || shell.loginGeneration() != login) {
             alerts->inFlight = false;
             co_return;
@@ -134,12 +135,23 @@ QCoro::Task<void> checkPartnerWithdrawalAlerts(std::shared_ptr<ShellPartnerWithd
             alerts->pending = currentPendingWithdrawals(*alerts);
             alerts->pendingLogin = login;
         });
-        if (!fresh.empty()) co_await announcePartnerWithdrawals(alerts, std::move(fresh));
+    } catch (const std::exception& error) {
+        fresh.clear();
+        if (!alerts->view.isNull())
+            shell.appendDebugLog(std::string("partner withdrawal alerts unavailable: ") + error.what());
+    }
+    // The check ends before its alert waits on the operator: the forced
+    // check after a card opened from the alert must run, not find this one
+    // in flight. The new ids are stored first, so no check announces them
+    // again meanwhile.
+    alerts->inFlight = false;
+    if (fresh.empty() || alerts->view.isNull()) co_return;
+    try {
+        co_await announcePartnerWithdrawals(alerts, std::move(fresh));
     } catch (const std::exception& error) {
         if (!alerts->view.isNull())
             shell.appendDebugLog(std::string("partner withdrawal alerts unavailable: ") + error.what());
     }
-    alerts->inFlight = false;
 }
 
 QCoro::Task<void> openPartnerWithdrawals(std::shared_ptr<ShellPartnerWithdrawals> alerts, std::string partnerId) {

@@ -89,6 +89,8 @@ QCoro::Task<void> submitPayoutForm(std::shared_ptr<PartnerPayoutFormState> form)
     try {
         co_await form->submit(body);
         if (form->mounted) form->closedWith = true;
+    } catch (const PartnerPayoutNotStored& notStored) {
+        form->error = notStored.what();
     } catch (const PartnerPayoutRejection& rejection) {
         form->retryBody.reset();
         form->rejected = true;

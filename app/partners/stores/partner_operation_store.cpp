@@ -67,8 +67,10 @@ QCoro::Task<Json> PartnerOperationStore::submitPartnerOperation(std::string kind
     storePendingPartnerOperation(key, sortedBody);
     if (client_.loginScope() != scope) throw StateError("Учётная запись изменилась.");
 
+    // The stored text goes on the wire: a repeat from a reopened dialog,
+    // which reads the stored body back, sends the same bytes as the first.
     Json answer;
-    std::optional<Json> sent = std::move(body);
+    std::optional<Json> sent = Json::parse(sortedBody);
     try {
         answer = co_await client_.send(std::move(method), std::move(path), std::move(sent));
     } catch (const ApiHttpError& error) {

@@ -4,6 +4,7 @@
 #include "core/database/main_database.h"
 #include "core/json/loose_json.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/sqlite/sqlite_error.h"
 #include "partners/client/partner_rentals_api_client.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
 
@@ -170,7 +171,12 @@ QCoro::Task<Json> submitPartnerPayout(const PartnerRentalsApiClient* client, std
     if (actor.empty()) throw StateError("Нужен вход супер администратора.");
     const std::string path = "/api/partner-rentals/partners/" + partnerPathSegment(partnerId) + "/payouts";
     const PartnerPayoutIntentStore store(client->storage());
-    const PartnerPayoutIntent intent = store.storePayoutIntent(actor, body, partnerId);
+    PartnerPayoutIntent intent;
+    try {
+        intent = store.storePayoutIntent(actor, body, partnerId);
+    } catch (const SqliteError&) {
+        throw PartnerPayoutNotStored();
+    }
     if (client->actorId() != actor) throw StateError("Учётная запись изменилась.");
     if (intent.receipt) co_return *intent.receipt;
 

@@ -35,6 +35,16 @@ public:
     using StateError::StateError;
 };
 
+// The intent could not be written (database locked, full or damaged):
+// nothing was saved and nothing was sent.
+class PartnerPayoutNotStored : public StateError {
+public:
+    PartnerPayoutNotStored()
+        : StateError(
+              "Выплата не записана: заявку не удалось сохранить на этом компьютере, на сервер ничего не "
+              "отправлено. Повтори, когда база данных станет доступна.") {}
+};
+
 class PartnerPayoutIntentStore {
 public:
     explicit PartnerPayoutIntentStore(MainDatabase& database) : database_(database) {}
@@ -59,7 +69,8 @@ private:
 std::optional<PartnerPayoutRejection> payoutRejectionFor(int status, const std::string& body);
 
 // The whole payout: stores the intent, sends its stored body (a confirmed one
-// returns its receipt unsent) and returns the accepted receipt.
+// returns its receipt unsent) and returns the accepted receipt. A database
+// failure while storing it is PartnerPayoutNotStored.
 QCoro::Task<Json> submitPartnerPayout(const PartnerRentalsApiClient* client, std::string partnerId, Json body);
 
 }  // namespace nurv

@@ -444,13 +444,15 @@ void ShellSignIn::scheduleAfterNextFrame(std::function<void()> step) {
     shell_.clock().callAfter(Duration::zero(), std::move(step));
 }
 
-// The saved shop sales' check comes from its hook; repairs are not part of
-// this build: their hooks do nothing.
+// The checks of saved shop sales and repair issues come from the hooks
+// their sections install; without a hook there is nothing to check.
 bool ShellSignIn::unfinishedSalePromptOpen() { return shopSaleRecoveryOpen && shopSaleRecoveryOpen(); }
 QCoro::Task<void> ShellSignIn::promptUnfinishedShopSales() {
     if (unfinishedShopSales) co_await unfinishedShopSales();
 }
-QCoro::Task<void> ShellSignIn::promptUnfinishedRepairIssues() { co_return; }
+QCoro::Task<void> ShellSignIn::promptUnfinishedRepairIssues() {
+    if (unfinishedRepairIssues) co_await unfinishedRepairIssues();
+}
 bool ShellSignIn::ruleShadowEvaluationEnabled() {
     const ShadowSamplingSettings& sampling = shell_.shadowSampling;
     return sampling.shadowSettingsPresent && sampling.shadowEnabled && sampling.shadowSamplePercent >= 1;

@@ -59,6 +59,9 @@ public:
     // acknowledged, and whether its dialog is open; none: no check.
     std::function<QCoro::Task<void>()> unfinishedShopSales;
     std::function<bool()> shopSaleRecoveryOpen;
+    // Then the check of repair issues stored but not acknowledged; none: no
+    // check.
+    std::function<QCoro::Task<void>()> unfinishedRepairIssues;
     // The payroll section's data load after a login on the payroll section.
     std::function<QCoro::Task<void>()> payrollSectionLoad;
     // The leave confirmation of the registered leave guards; none: leave.

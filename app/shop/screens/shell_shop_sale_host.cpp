@@ -8,6 +8,7 @@
 #include "rentals/operations/scope/require_open_shift_for_action.h"
 #include "repairs/operations/catalog/catalog_card_repository.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_business_operations.h"
 #include "shell/state/workspace_reload.h"
 #include "shop/screens/bike_sale_dialog.h"
 #include "shop/screens/quick_shop_sale_dialog.h"
@@ -44,10 +45,7 @@ const LoginRecord* ShellShopSaleHost::login() {
 
 BusinessOperationStore* ShellShopSaleHost::operations() {
     if (!store_) {
-        AppShellState* state = &runtime_.state;
-        store_ = std::make_unique<BusinessOperationStore>(
-            database(), [state] { return state->actorUserId; }, []() -> QCoro::Task<void> { co_return; },
-            state->clock());
+        store_ = shellBusinessOperationStore(runtime_);
     }
     return store_.get();
 }

@@ -83,8 +83,9 @@ std::optional<std::string> pendingUserOperationId(SqliteDatabase& db, const User
                                                   const std::string& localRef) {
     if (user.id > 0) {
         const std::optional<Json> row = db.queryOne(
-            "SELECT id FROM outbox_operations WHERE status = 'Pending' AND operation_type = 'table.patch' AND "
-            "table_name = ? AND row_id = ? ORDER BY created_at DESC, rowid DESC LIMIT 1",
+            "SELECT id FROM outbox_operations WHERE status = 'Pending' AND attempt_count = 0 AND "
+            "operation_type = 'table.patch' AND table_name = ? AND row_id = ? ORDER BY created_at DESC, rowid DESC "
+            "LIMIT 1",
             {kUsersTable, std::to_string(user.id)});
         if (row) return row->value("id", std::string());
         return std::nullopt;
@@ -260,11 +261,12 @@ void saveUserLegacy(const LegacyUserWrites& writes, const StaffEditorForm& form)
     const std::string cachedAt = writes.clock->now().toUtc().toIso8601();
     SqliteDatabase& db = *writes.database->open();
     db.transaction([&] {
+        // An account made here whose create has gone out queues nothing: a
+        // second create would make a second account on the server.
         if (sent) {
             queueTablePatch(db, *writes.clock, writes.deviceId, fields, user.id, kUsersTable);
-        } else if (!mergeIntoPendingTableCreate(db, *writes.clock, kUsersTable, localRef, fields)) {
-            insertLegacyOutboxOperation(db, *writes.clock, writes.deviceId, "table.create", fields, std::nullopt,
-                                        kUsersTable);
+        } else {
+            mergeIntoPendingTableCreate(db, *writes.clock, kUsersTable, localRef, fields);
         }
         if (newPassword) {
             const std::optional<std::string> operationId = pendingUserOperationId(db, user, localRef);

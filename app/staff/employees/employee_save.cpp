@@ -275,10 +275,12 @@ void saveEmployeeLegacy(const LegacyEmployeeWrites& writes, const StaffEditorFor
     fields["local_ref"] = localRef;
     const bool sent = employee.id > 0;
     db.transaction([&] {
+        // A row made here whose create has gone out queues nothing: a second
+        // create would make a second employee on the server.
         if (sent) {
             queueTablePatch(db, clock, writes.deviceId, fields, employee.id, "employees");
-        } else if (!mergeIntoPendingTableCreate(db, clock, "employees", localRef, fields)) {
-            insertLegacyOutboxOperation(db, clock, writes.deviceId, "table.create", fields, std::nullopt, "employees");
+        } else {
+            mergeIntoPendingTableCreate(db, clock, "employees", localRef, fields);
         }
         db.execute(
             "UPDATE employees_cache SET name = ?, point_id = ?, point_name = ?, phone = ?, passport = ?, address = ?, "

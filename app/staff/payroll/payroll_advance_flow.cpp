@@ -162,8 +162,13 @@ QCoro::Task<bool> submitPayrollAdvance(PayrollAdvanceShell* shell, PayrollAdvanc
     shell->bumpWorkspaceRefreshGeneration();
     shell->selectCashSection();
     if (outcome.confirmed) {
-        if (!shell->isCashCommandSettled(identity.operationId))
-            throw StateError("Сервер принял аванс, но ещё не вернул подтверждённую финансовую операцию.");
+        if (!shell->isCashCommandSettled(identity.operationId)) {
+            // Recorded and accepted: the dialog closes, so that no second
+            // advance is made; the intent stays until the records settle.
+            co_await shell->reloadWorkspaceData();
+            shell->postStatus("Сервер принял аванс, но ещё не вернул подтверждённую финансовую операцию.");
+            co_return true;
+        }
         shell->postStatus(advanceRecordedText(request.employee, request.amount));
         co_await shell->clearSettledCashCommandIntent(identity.operationId);
         co_return true;

@@ -10,6 +10,7 @@
 #include "session/access/section_permissions.h"
 #include "shell/frame/section_screen_registry.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_business_operations.h"
 #include "shell/state/workspace_reload.h"
 #include "staff/schedule/planned_work_shifts.h"
 #include "staff/screens/schedule_screen.h"
@@ -40,10 +41,7 @@ ShellWorkSchedule::~ShellWorkSchedule() = default;
 
 BusinessOperationStore& ShellWorkSchedule::store() {
     if (!store_) {
-        AppShellState* state = &runtime_.state;
-        store_ = std::make_unique<BusinessOperationStore>(
-            runtime_.services.syncTransport.get().database(), [state] { return state->actorUserId; },
-            []() -> QCoro::Task<void> { co_return; }, state->clock());
+        store_ = shellBusinessOperationStore(runtime_);
     }
     return *store_;
 }

@@ -10,8 +10,8 @@ namespace nurv {
 namespace {
 
 std::int64_t countPending(MainDatabase& database, const std::string& table) {
-    const Json count =
-        database.open()->queryValue("SELECT COUNT(*) AS count FROM " + table + " WHERE status = 'Pending'");
+    const Json count = database.open()->queryValue("SELECT COUNT(*) AS count FROM " + table +
+                                                   " WHERE status IN ('Pending', 'Sending')");
     return count.is_number_integer() ? count.get<std::int64_t>() : 0;
 }
 

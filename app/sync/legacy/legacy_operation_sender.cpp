@@ -71,12 +71,32 @@ std::optional<std::string> validateLegacyOperation(const OutboxJournalEntry& ope
 
 std::vector<OutboxJournalEntry> listPendingLegacyOperations(MainDatabase& database) {
     std::vector<OutboxJournalEntry> operations;
-    for (const Json& row :
-         database.open()->query("SELECT * FROM outbox_operations WHERE status = ? ORDER BY created_at ASC LIMIT ?",
-                                {"Pending", kLegacyOperationBatch})) {
+    for (const Json& row : database.open()->query(
+             "SELECT * FROM outbox_operations WHERE status = ? ORDER BY created_at ASC, rowid ASC LIMIT ?",
+             {"Pending", kLegacyOperationBatch})) {
         operations.push_back(readLegacyOperationRow(row));
     }
     return operations;
+}
+
+std::vector<OutboxJournalEntry> claimPendingLegacyOperations(MainDatabase& database) {
+    SqliteDatabase& db = *database.open();
+    std::vector<OutboxJournalEntry> claimed;
+    db.transaction([&] {
+        // Rows a send left claimed when it never finished go back first.
+        db.execute("UPDATE outbox_operations SET status = 'Pending' WHERE status = 'Sending'");
+        claimed = listPendingLegacyOperations(database);
+        for (const OutboxJournalEntry& operation : claimed) {
+            db.execute("UPDATE outbox_operations SET status = 'Sending' WHERE id = ? AND status = 'Pending'",
+                       {operation.id});
+        }
+    });
+    return claimed;
+}
+
+void releaseClaimedLegacyOperation(MainDatabase& database, const std::string& id) {
+    database.open()->execute("UPDATE outbox_operations SET status = 'Pending' WHERE id = ? AND status = 'Sending'",
+                             {id});
 }
 
 void markLegacyOperationApplied(MainDatabase& database, const Clock& clock, const std::string& id,
@@ -112,7 +132,7 @@ QCoro::Task<LegacySyncResult> LegacyOperationSender::send(std::string deviceId) 
     if (trimText(api_.config().apiKey()).empty()) {
         co_return LegacySyncResult{0, 0, "API-ключ не задан, очередь остается локально", false};
     }
-    const std::vector<OutboxJournalEntry> pending = listPendingLegacyOperations(database_);
+    const std::vector<OutboxJournalEntry> pending = claimPendingLegacyOperations(database_);
     if (pending.empty()) co_return LegacySyncResult{0, 0, "Очередь пуста", false};
 
     LegacySyncResult result;
@@ -157,6 +177,7 @@ QCoro::Task<LegacySyncResult> LegacyOperationSender::send(std::string deviceId) 
         co_return LegacySyncResult{0, result.failed, text, false};
     }
 
+    // Only an operation of this batch takes a result, and only its first.
     std::map<std::string, const OutboxJournalEntry*> byId;
     for (const OutboxJournalEntry& operation : batch) byId[operation.id] = &operation;
     const Json results = answer.contains("results") ? answer["results"] : Json();
@@ -164,7 +185,10 @@ QCoro::Task<LegacySyncResult> LegacyOperationSender::send(std::string deviceId) 
         for (const Json& entry : results) {
             if (!entry.is_object() || !entry.contains("operation_id")) continue;
             const std::string id = textOf(entry["operation_id"]);
-            if (id.empty()) continue;
+            const auto found = byId.find(id);
+            if (found == byId.end()) continue;
+            const OutboxJournalEntry& operation = *found->second;
+            byId.erase(found);
             if (entry.contains("status") && entry["status"] == "ok") {
                 markLegacyOperationApplied(database_, clock_, id, entry);
                 ++result.applied;
@@ -178,11 +202,13 @@ QCoro::Task<LegacySyncResult> LegacyOperationSender::send(std::string deviceId) 
             markLegacyOperationFailed(database_, clock_, id, text, true, entry);
             if (error == kInventoryBusyError) {
                 result.changed = true;
-                if (auto found = byId.find(id); found != byId.end()) dropRejectedPendingRentalGroup(*found->second);
+                dropRejectedPendingRentalGroup(operation);
             }
             ++result.failed;
         }
     }
+    // An operation the answer left out is sent again.
+    for (const auto& [id, operation] : byId) releaseClaimedLegacyOperation(database_, id);
     result.message = result.failed > 0 ? "Часть операций отклонена" : "Синхронизация применена";
     co_return result;
 }

@@ -44,6 +44,13 @@ std::optional<std::string> validateLegacyOperation(const OutboxJournalEntry& ope
 
 // The 50 oldest Pending operations.
 std::vector<OutboxJournalEntry> listPendingLegacyOperations(MainDatabase& database);
+// Marks the 50 oldest Pending operations 'Sending' in one transaction and
+// answers them: an edit made while they are on the wire finds no pending
+// operation to fold into and queues a new one. Rows an unfinished send left
+// 'Sending' are Pending again first (one sender works on a database).
+std::vector<OutboxJournalEntry> claimPendingLegacyOperations(MainDatabase& database);
+// A claimed operation back to Pending, unchanged otherwise.
+void releaseClaimedLegacyOperation(MainDatabase& database, const std::string& id);
 void markLegacyOperationApplied(MainDatabase& database, const Clock& clock, const std::string& id,
                                 const Json& response);
 // Failed when final, else back to Pending; the stored response is kept

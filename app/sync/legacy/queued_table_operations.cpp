@@ -42,8 +42,8 @@ void queueTablePatch(SqliteDatabase& tx, const Clock& clock, const std::string& 
 bool mergeIntoPendingTablePatch(SqliteDatabase& tx, const Clock& clock, const std::string& table, std::int64_t rowId,
                                 const Json& fields) {
     const std::optional<Json> pending = tx.queryOne(
-        "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = 'table.patch' "
-        "AND table_name = ? AND row_id = ? ORDER BY created_at DESC LIMIT 1",
+        "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND attempt_count = 0 AND "
+        "operation_type = 'table.patch' AND table_name = ? AND row_id = ? ORDER BY created_at DESC, rowid DESC LIMIT 1",
         {table, std::to_string(rowId)});
     if (!pending) return false;
     Json payload = pendingPayload(*pending);
@@ -58,7 +58,7 @@ bool mergeIntoPendingTableCreate(SqliteDatabase& tx, const Clock& clock, const s
     if (ref.empty()) return false;
     const std::vector<Json> rows = tx.query(
         "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = 'table.create' "
-        "AND table_name = ? ORDER BY created_at DESC",
+        "AND table_name = ? ORDER BY created_at DESC, rowid DESC",
         {table});
     for (const Json& row : rows) {
         Json payload = pendingPayload(row);

@@ -4,7 +4,10 @@
 // a row made here (known by its local_ref) by folding the fields into its
 // unsent "table.create". Each runs on the caller's transaction, so the read
 // and the rewrite of a pending row commit with the caller's own rows and no
-// sync run can claim the row in between.
+// sync run can claim the row in between. A patch takes fields only while it
+// was never sent: one the server may already hold (its answer was lost) goes
+// again as it stands, and the edit in a new patch. A create whose answer was
+// lost still takes them, since the row has no server id to patch yet.
 
 #include "core/base/clock.h"
 #include "core/base/json.h"

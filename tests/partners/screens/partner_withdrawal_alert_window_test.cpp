@@ -171,10 +171,12 @@ TEST_F(PartnerWithdrawalAlertWindowTest, TheTickAnnouncesTwoRequestsAndTheFirstI
                    "'$.cash_operation_id') from next_partner_payout_intents"),
               (std::vector<std::string>{"1|cash-op-1"}));
 
-    // Closing the requests checks again at once: nothing new to announce.
+    // Closing the requests checks again at once, the clock standing (the
+    // timer's next check is 120 s away): nothing new to announce.
     const std::size_t listed = requestsTo("GET", "/api/partner-rentals/withdrawal-requests");
     click(shown<QPushButton>(QStringLiteral("withdrawals-close")));
-    ASSERT_TRUE(runUntil([&] { return requestsTo("GET", "/api/partner-rentals/withdrawal-requests") >= listed + 3; }));
+    ASSERT_TRUE(spinUntil([&] { return requestsTo("GET", "/api/partner-rentals/withdrawal-requests") >= listed + 3; }))
+        << requestsTo("GET", "/api/partner-rentals/withdrawal-requests") - listed;
     spinPending();
     EXPECT_EQ(shown(QStringLiteral("partner-withdrawal-alert")), nullptr);
 

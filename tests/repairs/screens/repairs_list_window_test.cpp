@@ -435,6 +435,21 @@ TEST_F(RepairsListWindowTest, ARepairIsTakenInMarkedReadyAndIssuedFromTheListThe
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
 }
 
+TEST_F(RepairsListWindowTest, ARepairIssueStoredButNotAcknowledgedIsShownAfterSignIn) {
+    database->open()->execute("INSERT INTO app_meta (key, value) VALUES (?, ?)",
+                              {std::string("repair_issue_intent:op-earlier"),
+                               Json::object({{"operation_id", "op-earlier"}, {"repair_id", "rp-earlier"}}).dump()});
+    signIn();
+    ASSERT_TRUE(runUntil([] { return shown<QWidget>(QStringLiteral("repair-issue-recovery")) != nullptr; }));
+    // Closed without a choice, the intent stays and blocks a new issue.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    ASSERT_TRUE(runUntil([] { return shown<QWidget>(QStringLiteral("repair-issue-recovery")) == nullptr; }));
+    EXPECT_EQ(rows("SELECT count(*) FROM app_meta WHERE key LIKE 'repair_issue_intent:%'"),
+              std::vector<std::string>{"1"});
+}
+
 TEST_F(RepairsListWindowTest, AFilterChangeIsStoredForTheUser) {
     signIn();
     ASSERT_NO_FATAL_FAILURE(openTab(QStringLiteral("repair")));

@@ -274,6 +274,18 @@ TEST_F(UserAccountServerTest, LegacyCreateKeepsThePasswordOutOfTheQueueUntilTheS
     EXPECT_EQ(sqlite3Lines(file, "SELECT count(*) FROM outbox_operation_secrets"), std::vector<std::string>{"0"});
     EXPECT_EQ(sqlite3Lines(file, "SELECT count(*) FROM outbox_operations WHERE server_response_json LIKE '%4821%'"),
               std::vector<std::string>{"0"});
+
+    // An edit before the next import: the account still has its local id
+    // and its create is delivered, so nothing more goes to the server.
+    form.editedAccount = created;
+    form.accountFullName = "Анна Лис";
+    form.accountPassword = "Пароль-9001";
+    saveUserLegacy(writes, form);
+    EXPECT_EQ(sqlite3Lines(file, "SELECT count(*) FROM outbox_operations"), std::vector<std::string>{"1"});
+    EXPECT_EQ(sqlite3Lines(file, "SELECT fullname || '|' || local_state FROM users_cache"),
+              std::vector<std::string>{"Анна Лис|pending_create"});
+    EXPECT_EQ(runTask(sender.sendLegacyOperations("dev-1")).message, "Очередь пуста");
+    EXPECT_EQ(server.requestCount("/api/desktop/v2/operations"), 1u);
 }
 
 }  // namespace

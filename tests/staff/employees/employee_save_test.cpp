@@ -187,5 +187,25 @@ TEST_F(EmployeeSaveTest, LegacyCreateQueuesAndCachesInOneTransaction) {
               std::vector<std::string>{"Анна Петрова|Парк|pending_create|1"});
 }
 
+TEST_F(EmployeeSaveTest, LegacyEditOfARowMadeHereFoldsIntoItsCreateOrQueuesNothing) {
+    const LegacyEmployeeWrites writes{database.get(), &clock, "dev-1"};
+    StaffEditorForm form = filledForm();
+    const EmployeeRecord created = createEmployeeLegacy(writes, form, form.primaryPoint);
+    ASSERT_LT(created.id, 0);
+    form.editedEmployee = created;
+    form.employeeName = "Анна Петрова-Лис";
+    saveEmployeeLegacy(writes, form, form.primaryPoint);
+    EXPECT_EQ(sqlite3("SELECT operation_type || '|' || json_extract(payload_json, '$.name') FROM outbox_operations"),
+              std::vector<std::string>{"table.create|Анна Петрова-Лис"});
+
+    // The create went out; the server's id is not here yet.
+    db().execute("UPDATE outbox_operations SET status = 'Applied'");
+    form.employeeName = "Анна Лис";
+    saveEmployeeLegacy(writes, form, form.primaryPoint);
+    EXPECT_EQ(sqlite3("SELECT count(*) FROM outbox_operations"), std::vector<std::string>{"1"});
+    EXPECT_EQ(sqlite3("SELECT name || '|' || local_state FROM employees_cache"),
+              std::vector<std::string>{"Анна Лис|pending_create"});
+}
+
 }  // namespace
 }  // namespace nurv

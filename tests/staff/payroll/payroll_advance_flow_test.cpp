@@ -82,7 +82,7 @@ public:
         });
         co_return;
     }
-    bool isCashCommandSettled(const std::string&) override { return online; }
+    bool isCashCommandSettled(const std::string&) override { return settled.value_or(online); }
     QCoro::Task<void> clearSettledCashCommandIntent(std::string operationId) override {
         cleared.push_back(operationId);
         co_return;
@@ -95,6 +95,7 @@ public:
     bool busy = false, rights = true, superAdmin = false, online = true;
     std::optional<PayrollCalculation> calculation;
     std::optional<std::string> reason;
+    std::optional<bool> settled;  // none: as online
     CashDrawerSnapshot drawer;
     std::vector<std::string> notices, debug, prompts, synced, cleared;
 
@@ -189,6 +190,15 @@ TEST_F(PayrollAdvanceFlowTest, OfflineACardAdvanceStaysRecordedUnderItsNumber) {
     // the point's unsettled first one stops it.
     EXPECT_FALSE(testing::runTask(checkAdvanceRequest(shell.get(), request(100, "Карта"))));
     EXPECT_EQ(advances(), 1);
+}
+
+TEST_F(PayrollAdvanceFlowTest, AnAdvanceAcceptedButNotYetSettledHereIsReportedAsRecorded) {
+    shell->settled = false;
+    EXPECT_TRUE(testing::runTask(checkAdvanceRequest(shell.get(), request(1500))));
+    EXPECT_EQ(advances(), 1);
+    EXPECT_EQ(shell->synced.size(), 1u);
+    EXPECT_TRUE(shell->cleared.empty());
+    EXPECT_EQ(shell->notices.back(), "Сервер принял аванс, но ещё не вернул подтверждённую финансовую операцию.");
 }
 
 }  // namespace

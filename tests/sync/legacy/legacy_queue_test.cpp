@@ -3,11 +3,15 @@
 #include "sync/legacy/legacy_client_photo_outbox.h"
 #include "sync/legacy/legacy_operation_queue.h"
 #include "sync/legacy/legacy_operation_sender.h"
+#include "sync/legacy/queued_table_operations.h"
 #include "sync/outbox/outbox_time.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +71,14 @@ protected:
             ids.push_back(op["operation_id"].get<std::string>());
         }
         return ids;
+    }
+    // A send whose answer the server holds 3 s on the test's clock.
+    LegacySyncResult sendAnsweredLate() {
+        StartedTask<LegacySyncResult> send(sender->sendLegacyOperations("dev"));
+        EXPECT_TRUE(nurv::testing::spinUntil([&] { return send.done() || server.requestsHeld() == 1; }));
+        clock.advance(seconds(3));
+        EXPECT_TRUE(nurv::testing::spinUntil([&] { return send.done(); }));
+        return send.done() ? send.result() : LegacySyncResult{};
     }
     static Json okFor(const std::vector<std::string>& ids) {
         Json results = Json::array();
@@ -223,6 +235,125 @@ TEST_F(LegacyQueueTest, TheDeviceIdIsCreatedOnceAndKept) {
     clock.advance(seconds(5));
     EXPECT_EQ(loadOrCreateLegacyDeviceId(*database, clock), id);
     EXPECT_EQ(sqlite3("SELECT value FROM app_meta WHERE key = 'device_id'"), std::vector<std::string>{id});
+}
+
+// An edit of a row: its quantity as the edit's number and a field of its own.
+void editPart(SqliteDatabase& db, const Clock& clock, std::int64_t row, int edit) {
+    db.transaction([&] {
+        queueTablePatch(db, clock, "dev", Json{{"quantity", edit}, {"e" + std::to_string(edit), true}}, row, "parts");
+    });
+}
+
+TEST_F(LegacyQueueTest, AnEditWhileItsRowIsOnTheWireGoesAsANewOperation) {
+    editPart(db(), clock, 7, 3);
+    server.route("POST", kOperationsPath, [&](const nurv::testing::RecordedRequest& request) {
+        std::vector<std::string> ids;
+        const Json body = Json::parse(request.body);
+        for (const Json& op : body["operations"]) ids.push_back(op["operation_id"]);
+        return FakeResponse::json(200, okFor(ids)).withDelay(seconds(3));
+    });
+    StartedTask<LegacySyncResult> send(sender->sendLegacyOperations("dev"));
+    ASSERT_TRUE(nurv::testing::spinUntil([&] { return server.requestsHeld() == 1; }));
+    editPart(db(), clock, 7, 4);
+    clock.advance(seconds(3));
+    ASSERT_TRUE(nurv::testing::spinUntil([&] { return send.done(); }));
+    EXPECT_EQ(send.result().applied, 1);
+    EXPECT_EQ(sqlite3("SELECT status || '|' || json_extract(payload_json, '$.quantity') FROM outbox_operations "
+                      "ORDER BY rowid"),
+              (std::vector<std::string>{"Applied|3", "Pending|4"}));
+
+    EXPECT_EQ(sendAnsweredLate().applied, 1);
+    ASSERT_EQ(server.requests().size(), 2u);
+    const Json second = Json::parse(server.requests()[1].body)["operations"];
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0]["payload"], (Json{{"id", 7}, {"quantity", 4}, {"e4", true}}));
+}
+
+TEST_F(LegacyQueueTest, AnAnswerNamingOtherOperationsSettlesOnlyTheBatchOnce) {
+    const std::string sent = queue(0, "table.patch", "notes", Json{{"a", 1}});
+    server.route("POST", kOperationsPath, [&](const nurv::testing::RecordedRequest&) {
+        // Queued while the batch is out; the answer names it too.
+        const std::string late = queue(1, "table.patch", "notes", Json{{"a", 2}});
+        return FakeResponse::json(200, Json{{"results",
+                                             {{{"operation_id", sent}, {"status", "ok"}},
+                                              {{"operation_id", sent}, {"status", "ok"}},
+                                              {{"operation_id", late}, {"status", "ok"}}}}});
+    });
+    EXPECT_EQ(runTask(sender->sendLegacyOperations("dev")).applied, 1);
+    EXPECT_EQ(sqlite3("SELECT status || ':' || attempt_count FROM outbox_operations ORDER BY created_at"),
+              (std::vector<std::string>{"Applied:1", "Pending:0"}));
+}
+
+// Random edits of three rows interleaved with sends whose answers come late,
+// are lost after the server applied the batch, name every result twice, or
+// refuse the batch. The server applies an operation id once, as the legacy
+// server does. After a drain the server holds each row's last edit, each
+// edit went out in exactly one operation, and a repeated operation went
+// with the same payload.
+TEST_F(LegacyQueueTest, EditsDuringSendsReachTheServerOnceInAnyInterleaving) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        db().execute("DELETE FROM outbox_operations");
+        server.clearRequests();
+        std::mt19937 random(seed);
+        std::map<std::int64_t, Json> serverRows;
+        std::set<std::string> appliedIds;
+        std::map<std::string, std::set<std::string>> payloadsById;
+        std::map<std::int64_t, int> lastEdit;
+        enum class Answer { late, lost, doubled, refused, ok };
+        Answer answer = Answer::ok;
+        server.route("POST", kOperationsPath, [&](const nurv::testing::RecordedRequest& request) {
+            if (answer == Answer::refused) return FakeResponse::json(500, Json{{"error", "down"}});
+            Json results = Json::array();
+            const Json body = Json::parse(request.body);
+            for (const Json& op : body["operations"]) {
+                const std::string id = op["operation_id"];
+                payloadsById[id].insert(op["payload"].dump());
+                if (appliedIds.insert(id).second) {
+                    for (const auto& field : op["payload"].items()) {
+                        serverRows[op["payload"]["id"].get<std::int64_t>()][field.key()] = field.value();
+                    }
+                }
+                results.push_back({{"operation_id", id}, {"status", "ok"}});
+                if (answer == Answer::doubled) results.push_back({{"operation_id", id}, {"status", "ok"}});
+            }
+            if (answer == Answer::lost) return FakeResponse::reset().withDelay(seconds(3));
+            return FakeResponse::json(200, Json{{"results", results}}).withDelay(seconds(3));
+        });
+        int edits = 0;
+        const auto edit = [&] {
+            const std::int64_t row = 1 + static_cast<std::int64_t>(random() % 3);
+            editPart(db(), clock, row, ++edits);
+            lastEdit[row] = edits;
+        };
+        for (int step = 0; step < 25; ++step) {
+            if (random() % 2 == 0) {
+                edit();
+                continue;
+            }
+            answer = static_cast<Answer>(random() % 4);
+            StartedTask<LegacySyncResult> send(sender->sendLegacyOperations("dev"));
+            ASSERT_TRUE(nurv::testing::spinUntil([&] { return send.done() || server.requestsHeld() == 1; }));
+            for (unsigned n = random() % 4; n > 0; --n) edit();
+            clock.advance(seconds(3));
+            ASSERT_TRUE(nurv::testing::spinUntil([&] { return send.done(); }));
+        }
+        answer = Answer::ok;
+        for (int round = 0; round < 5 && countPendingLegacyOperations(*database) > 0; ++round) sendAnsweredLate();
+
+        EXPECT_EQ(sqlite3("SELECT COUNT(*) FROM outbox_operations WHERE status <> 'Applied'"),
+                  std::vector<std::string>{"0"});
+        for (const auto& [row, last] : lastEdit) EXPECT_EQ(serverRows[row]["quantity"], last) << "row " << row;
+        std::map<int, int> operationsPerEdit;
+        for (const auto& [id, payloads] : payloadsById) {
+            EXPECT_EQ(payloads.size(), 1u) << id;
+            const Json payload = Json::parse(*payloads.begin());
+            for (const auto& field : payload.items()) {
+                if (field.key().front() == 'e') ++operationsPerEdit[std::stoi(field.key().substr(1))];
+            }
+        }
+        for (int k = 1; k <= edits; ++k) EXPECT_EQ(operationsPerEdit[k], 1) << "edit " << k;
+    }
 }
 
 class LegacyPhotoTest : public LegacyQueueTest {

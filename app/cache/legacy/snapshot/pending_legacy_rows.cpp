@@ -55,7 +55,7 @@ PendingLegacyRows scanPendingLegacyRows(SqliteDatabase& db, const std::string& t
     PendingLegacyRows pending;
     const std::vector<Json> rows = db.query(
         "SELECT operation_type, row_id, payload_json FROM outbox_operations "
-        "WHERE status = 'Pending' AND table_name = ? AND operation_type IN (?, ?, ?)",
+        "WHERE status IN ('Pending', 'Sending') AND table_name = ? AND operation_type IN (?, ?, ?)",
         {tableName, createOperation, patchOperation, "table.delete"});
     for (const Json& row : rows) {
         const std::string type = operationType(row);
@@ -80,7 +80,7 @@ PendingLegacyRows scanPendingLegacyRentalRows(SqliteDatabase& db) {
     PendingLegacyRows pending;
     const std::vector<Json> rows = db.query(
         "SELECT operation_type, row_id, payload_json FROM outbox_operations "
-        "WHERE status = 'Pending' AND table_name = 'rentals' AND operation_type IN (?, ?, ?, ?, ?)",
+        "WHERE status IN ('Pending', 'Sending') AND table_name = 'rentals' AND operation_type IN (?, ?, ?, ?, ?)",
         {"rental.create", "rental.close", "rental.patch", "table.patch", "table.delete"});
     for (const Json& row : rows) {
         const std::string type = operationType(row);

@@ -17,6 +17,7 @@
 #include "session/scope/point_scope.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_business_operations.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
@@ -167,11 +168,7 @@ IncomeTarget incomeTargetOf(CashShiftShellServices& services, BusinessOperationS
 
 BusinessOperationStore& ShellCashIncomeEntry::store() {
     if (!store_) {
-        AppShellRuntime& runtime = services_.runtime;
-        AppShellState* state = &runtime.state;
-        store_ = std::make_unique<BusinessOperationStore>(
-            runtime.services.syncTransport.get().database(), [state] { return state->actorUserId; },
-            []() -> QCoro::Task<void> { co_return; }, state->clock());
+        store_ = shellBusinessOperationStore(services_.runtime);
     }
     return *store_;
 }

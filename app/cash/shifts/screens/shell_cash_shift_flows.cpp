@@ -34,6 +34,7 @@
 #include "session/records/role_words.h"
 #include "session/scope/point_scope.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_business_operations.h"
 #include "shell/state/workspace_reload.h"
 #include "sync/pull/authoritative_snapshot.h"
 #include "ui/status/floating_snack_bar.h"
@@ -142,11 +143,7 @@ QPointer<QWidget> ShellCashShiftFlows::dialogContext() const {
 
 BusinessOperationStore& ShellCashShiftFlows::store() {
     if (!store_) {
-        AppShellRuntime& runtime = services_.runtime;
-        AppShellState* state = &runtime.state;
-        store_ = std::make_unique<BusinessOperationStore>(
-            runtime.services.syncTransport.get().database(), [state] { return state->actorUserId; },
-            []() -> QCoro::Task<void> { co_return; }, state->clock());
+        store_ = shellBusinessOperationStore(services_.runtime);
     }
     return *store_;
 }

@@ -43,6 +43,7 @@
 #include "shell/search/client_search_filter.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_business_operations.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/deferred_image.h"
 #include "ui/dialogs/action_dialog.h"
@@ -76,8 +77,7 @@ ShellClientCards::ShellClientCards(AppShellRuntime& runtime, PassportScannerDeco
     : runtime_(runtime) {
     AppShellState* state = &runtime_.state;
     MainDatabase& database = runtime_.services.syncTransport.get().database();
-    store_ = std::make_unique<BusinessOperationStore>(
-        database, [state] { return state->actorUserId; }, []() -> QCoro::Task<void> { co_return; }, state->clock());
+    store_ = shellBusinessOperationStore(runtime_);
     identity_ = std::make_unique<ClientIdentityService>(*store_);
     legacyWriter_ = std::make_unique<LegacyClientWriter>(database, state->clock());
     scanner_ =

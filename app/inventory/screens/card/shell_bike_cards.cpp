@@ -12,6 +12,7 @@
 #include "shell/screens/deletion_confirmation.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_business_operations.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/dialogs/dialog_run.h"
@@ -282,10 +283,7 @@ std::optional<InventoryCategoryCatalog> ShellBikeCards::categoryRegistry() { ret
 
 BusinessOperationStore& ShellBikeCards::businessOperationStore() {
     if (!store_) {
-        AppShellState* state = &runtime_.state;
-        store_ = std::make_unique<BusinessOperationStore>(
-            runtime_.services.syncTransport.get().database(), [state] { return state->actorUserId; },
-            []() -> QCoro::Task<void> { co_return; }, state->clock());
+        store_ = shellBusinessOperationStore(runtime_);
     }
     return *store_;
 }

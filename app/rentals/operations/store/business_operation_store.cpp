@@ -23,13 +23,14 @@ QCoro::Task<void> runRefreshHook(BusinessOperationStore::PreOperationRefresh hoo
 }  // namespace
 
 BusinessOperationStore::BusinessOperationStore(MainDatabase& database, ActorIdProvider currentActorId,
-                                               PreOperationRefresh preOperationRefresh, Clock& clock)
+                                               PreOperationRefresh preOperationRefresh, Clock& clock,
+                                               AnalyticsProjectionHook projection)
     : database_(database),
       currentActorId_(std::move(currentActorId)),
       preOperationRefresh_(std::move(preOperationRefresh)),
       clock_(clock),
       outbox_(database, currentActorId_, clock),
-      cache_(database, clock) {}
+      cache_(database, clock, std::move(projection)) {}
 
 std::string BusinessOperationStore::currentActorId() const {
     if (!currentActorId_) return {};

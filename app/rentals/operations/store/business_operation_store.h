@@ -34,9 +34,12 @@ public:
     static constexpr std::chrono::seconds preOperationRefreshTimeout{3};
 
     // The store builds its own outbox repository over the same database and
-    // actor provider as the shell's.
+    // actor provider as the shell's, and its own entity cache calling
+    // `projection` after every write of an analytics source row (the shell
+    // hands in its own hook: see shellBusinessOperationStore).
     BusinessOperationStore(MainDatabase& database, ActorIdProvider currentActorId,
-                           PreOperationRefresh preOperationRefresh, Clock& clock = Clock::system());
+                           PreOperationRefresh preOperationRefresh, Clock& clock = Clock::system(),
+                           AnalyticsProjectionHook projection = applyEntityChangesToAnalyticsProjection);
 
     MainDatabase& database() const { return database_; }
     EntityCacheStore& entityCache() { return cache_; }

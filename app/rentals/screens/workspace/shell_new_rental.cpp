@@ -39,6 +39,7 @@
 #include "shell/state/accessible_point_lookup.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_business_operations.h"
 #include "shell/state/shell_rule_centre_session.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/dialogs/confirm_discard_dialog.h"
@@ -108,9 +109,7 @@ ShellNewRental::ShellNewRental(AppShellRuntime& runtime) : runtime_(runtime), cl
     AppShellState* state = &runtime_.state;
     MainDatabase& database = services.syncTransport.get().database();
     Clock& clock = state->clock();
-    const auto actor = [state] { return state->actorUserId; };
-    store_ = std::make_unique<BusinessOperationStore>(
-        database, actor, []() -> QCoro::Task<void> { co_return; }, clock);
+    store_ = shellBusinessOperationStore(runtime_);
     const std::shared_ptr<DataProtector> protector =
         services.dataProtector ? services.dataProtector : systemDataProtector();
     intents_ = std::make_unique<RentalContractIntentStore>(

@@ -243,6 +243,8 @@ QCoro::Task<void> refreshAfterCommit(RepairShell* shell, std::string tag, std::s
     co_await nurv::refreshAfterCommit(std::move(steps), std::move(tag), std::move(message));
 }
 
+QCoro::Task<bool> ensureNoUnacknowledgedRepairIssue(RepairShell* shell) { return guardRepairReissue(shell, {}); }
+
 QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId) {
     if (!shell->nextBackend()) co_return true;
     if (shell->repairIssueRecoveryOpen() || !shell->viewMounted()) co_return false;

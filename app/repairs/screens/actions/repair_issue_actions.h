@@ -54,6 +54,9 @@ QCoro::Task<void> refreshAfterCommit(RepairShell* shell, std::string tag, std::s
 // True when an issue of the repair may go on; with unacknowledged issues
 // the recovery dialog is shown instead and the answer is false.
 QCoro::Task<bool> guardRepairReissue(RepairShell* shell, std::string repairId);
+// The same check over the intents of every repair, as the shell runs it
+// after the shop sale check following a sign-in.
+QCoro::Task<bool> ensureNoUnacknowledgedRepairIssue(RepairShell* shell);
 QCoro::Task<void> acknowledgeRepairIssueAfterSuccess(RepairShell* shell, RepairIssueResult result);
 
 // The workspace's issue of a repair with the chosen payment and date.

@@ -1,5 +1,6 @@
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 
+#include "repairs/screens/actions/repair_issue_actions.h"
 #include "repairs/screens/card/repair_card.h"
 #include "repairs/screens/workspace/shell_repair_editor.h"
 #include "session/access/section_permissions.h"
@@ -33,6 +34,20 @@ std::shared_ptr<RepairEditorRoadHolder> repairEditorHolderOf(AppShellRuntime& ru
     return holder;
 }
 
+namespace {
+
+// The sign-in check of repair issues stored but not acknowledged, with the
+// editor's recovery dialog over the shell's view.
+QCoro::Task<void> checkRepairIssuesAfterSignIn(std::shared_ptr<RepairEditorRoadHolder> holder, AppShellRuntime* owner,
+                                               QPointer<QWidget> context) {
+    if (!owner->services.syncTransport.isSet()) co_return;
+    ShellRepairEditor& road = holder->road();
+    road.setDialogContext(context.data());
+    co_await ensureNoUnacknowledgedRepairIssue(&road);
+}
+
+}  // namespace
+
 void installRepairEditor(AppShellRuntime& runtime, QWidget* view) {
     std::shared_ptr<RepairEditorRoadHolder> holder = repairEditorHolderOf(runtime);
     AppShellRuntime* owner = &runtime;
@@ -43,6 +58,9 @@ void installRepairEditor(AppShellRuntime& runtime, QWidget* view) {
         road.setDialogContext(context.data());
         road.start(std::move(repair));
         return true;
+    };
+    runtime.session.unfinishedRepairIssues = [holder, owner, context]() {
+        return checkRepairIssuesAfterSignIn(holder, owner, context);
     };
     runtime.repairDeskRoad = [holder, owner, context](const RepairRecord& repair) {
         if (!owner->services.syncTransport.isSet() || !owner->services.listReader.isSet()) return false;

@@ -36,6 +36,7 @@
 #include "shell/state/accessible_point_lookup.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_business_operations.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/dialogs/confirm_discard_dialog.h"
@@ -187,9 +188,7 @@ QCoro::Task<void> shellRepairLearn(CatalogSearchLearningStore* store, std::strin
 
 ShellRepairEditor::ShellRepairEditor(AppShellRuntime& runtime) : runtime_(runtime) {
     AppShellState* state = &runtime_.state;
-    MainDatabase& database = runtime_.services.syncTransport.get().database();
-    store_ = std::make_unique<BusinessOperationStore>(
-        database, [state] { return state->actorUserId; }, []() -> QCoro::Task<void> { co_return; }, state->clock());
+    store_ = shellBusinessOperationStore(runtime_);
     shiftRequirement_.resolveActingEmployee = [this] { return shellRepairActing(actingEmployee()); };
     shiftRequirement_.employeeBindingMissingMessage = [] { return std::string(kShellRepairBindingMissing); };
     shiftRequirement_.workspaceShifts = [this] { return openShiftsAt(std::nullopt); };

@@ -16,6 +16,7 @@
 #include "session/signin/sync_device_registrar.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/shell_business_operations.h"
 #include "shell/state/workspace_reload.h"
 #include "staff/screens/payroll/payroll_advance_dialog.h"
 #include "staff/screens/payroll/payroll_section_screen.h"
@@ -255,11 +256,7 @@ PayrollRulesClient& PayrollShellServices::client() {
 
 BusinessOperationStore& PayrollShellServices::store() {
     if (!store_) {
-        AppShellRuntime& runtime = cash->runtime;
-        AppShellState* state = &runtime.state;
-        store_ = std::make_unique<BusinessOperationStore>(
-            runtime.services.syncTransport.get().database(), [state] { return state->actorUserId; },
-            BusinessOperationStore::PreOperationRefresh{}, state->clock());
+        store_ = shellBusinessOperationStore(cash->runtime);
     }
     return *store_;
 }

@@ -17,6 +17,7 @@
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/shell_business_operations.h"
 #include "shell/state/workspace_reload.h"
 #include "stock/legacy/legacy_part_rows.h"
 #include "stock/lines/stock_lines.h"
@@ -385,10 +386,7 @@ ShellStockActions::~ShellStockActions() = default;
 
 BusinessOperationStore& ShellStockActions::operations() {
     if (!store_) {
-        AppShellState* state = &runtime_.state;
-        store_ = std::make_unique<BusinessOperationStore>(
-            database(), [state] { return state->actorUserId; }, []() -> QCoro::Task<void> { co_return; },
-            state->clock());
+        store_ = shellBusinessOperationStore(runtime_);
     }
     return *store_;
 }

@@ -1,0 +1,63 @@
+// The register connection form's error line never shows an entered key, in
+// whatever escaping the server's answer quoted it.
+
+#include "fiscal/screens/kassa_connect_form.h"
+
+#include "cash/shifts/register/kassa_shift_answer.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/async_test.h"
+
+namespace nurv {
+namespace {
+
+QCoro::Task<KassaConnection> refuseWith(std::string echo) {
+    throw KassaServerError(echo);
+    co_return KassaConnection{};
+}
+
+TEST(KassaConnectFormTest, AnEnteredKeyIsRedactedInEveryEscapingOfTheFailure) {
+    const std::string key = "sk/live\"Zq9";
+    const std::vector<std::string> echoes{
+        "ключ sk/live\"Zq9 отклонён",
+        R"(body {"api_key":"sk\/live\"Zq9"})",
+        R"(body {"api_key":"sk/live\"Zq9"})",
+        R"(body {"api_key":"\u0073k\/live\u0022Zq9"})",
+    };
+    for (const std::string& echo : echoes) {
+        SCOPED_TRACE(echo);
+        KassaOrganizationFormState state;
+        state.provider.code = "cloud";
+        KassaProviderField secret;
+        secret.name = "api_key";
+        secret.title = "API-ключ";
+        KassaProviderField login;
+        login.name = "login";
+        login.secret = false;
+        state.provider.fields = {secret, login};
+        KassaConnectionsCatalog catalog;
+        catalog.saveKassaConnection = [echo](std::string, std::map<std::string, std::string>, bool, std::int64_t) {
+            return refuseWith(echo);
+        };
+        QPushButton save;
+        QPushButton cancel;
+        std::unique_ptr<KassaConnectForm> form(buildKassaConnectForm(state, catalog, &save, &cancel, 900));
+        form->setFieldText("api_key", "  " + key + " ");
+        form->setFieldText("login", "kassa-admin");
+        EXPECT_FALSE(testing::runTask(form->saveAndCheckKassaConnection()).has_value());
+        const std::string error = form->state().error.value_or("");
+        EXPECT_EQ(error.rfind("Не сохранено: ", 0), 0u) << error;
+        EXPECT_EQ(error.find("Zq9"), std::string::npos) << error;
+        EXPECT_NE(error.find("<redacted>"), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace nurv
