@@ -6,9 +6,53 @@
 #include "core/json/lenient_values.h"
 #include "core/text/flexible_date.h"
 
+#include <charconv>
 #include <tuple>
 
 namespace nurv {
+
+namespace {
+
+std::optional<std::int64_t> wholeNumberText(const std::string& text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> resolveEmployeeNumber(const Json& employeeId, const Json& localId) {
+    if (!localId.is_null()) {
+        const std::optional<std::int64_t> local = wholeNumberText(trimText(jsonTextForm(localId)));
+        if (local && *local != 0) return local;
+    }
+    const std::string employee = employeeId.is_null() ? std::string() : trimText(jsonTextForm(employeeId));
+    if (employee.empty()) return std::nullopt;
+    if (const std::optional<std::int64_t> number = wholeNumberText(employee)) return number;
+    return stablePositiveHash31(employee);
+}
+
+EmployeeShiftRecord openShiftFromCashShiftEntity(const CachedEntityRecord& record,
+                                                 const std::vector<RentalPoint>& points) {
+    EmployeeShiftRecord shift;
+    const Json& payload = record.payload.is_object() ? record.payload : Json::object();
+    shift.local_shift_id = record.entity_id;
+    shift.status = "active";
+    shift.employee_id =
+        resolveEmployeeNumber(payload.value("employee_id", Json()), payload.value("employee_local_id", Json()));
+    const Json name = payload.value("employee_name", Json());
+    if (name.is_string()) shift.employee_name = name.get<std::string>();
+    const std::string pointId = trimText(jsonTextForm(payload.value("point_id", Json())));
+    if (!pointId.empty()) shift.point_id = pointId;
+    for (const RentalPoint& point : points)
+        if (trimText(point.external_id.value_or(std::string())) == pointId) shift.point_name = point.name;
+    const Json opened = payload.value("opened_at", Json());
+    if (opened.is_string()) shift.started_at = opened.get<std::string>();
+    const Json date = payload.value("date", payload.value("business_date", Json()));
+    shift.date = date.is_string() ? date.get<std::string>() : shift.started_at.value_or(std::string()).substr(0, 10);
+    return shift;
+}
 
 EmployeeShiftRecord parseEmployeeShiftRow(const Json& row) {
     EmployeeShiftRecord shift;

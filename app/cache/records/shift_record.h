@@ -3,6 +3,8 @@
 // shift of a shift list, and the day a shift counts for.
 
 #include "cache/records/cash_shift_member.h"
+#include "cache/store/cached_entity_record.h"
+#include "cache/store/rental_point.h"
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
@@ -35,6 +37,16 @@ struct EmployeeShiftRecord {
     std::optional<std::string> local_shift_id;
     std::string local_state;
 };
+
+// The local id when present and not 0; else the employee id (trimmed) as a
+// decimal integer, else its stablePositiveHash31; none when blank.
+std::optional<std::int64_t> resolveEmployeeNumber(const Json& employeeId, const Json& localId);
+
+// An open cash shift of the entity cache as the shift rules of operations
+// read it: active, its server id, point (by id, named from `points`), the
+// employee it was opened for, its date and opening time.
+EmployeeShiftRecord openShiftFromCashShiftEntity(const CachedEntityRecord& record,
+                                                 const std::vector<RentalPoint>& points);
 
 // One shifts_cache row; a column of the wrong kind raises RowValueTypeError.
 EmployeeShiftRecord parseEmployeeShiftRow(const Json& row);

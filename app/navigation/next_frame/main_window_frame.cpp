@@ -436,7 +436,11 @@ QWidget* MainWindowFrame::buildTopBar() {
     std::optional<ShellQueueCounts> counts;
     if (model_.queueCounters)
         counts = ShellQueueCounts{model_.queueCounters->unsentChanges, model_.queueCounters->rejectedChanges};
-    connection_ = new ConnectionStatusChip(model_.connection, counts, region_);
+    auto* connection = new ConnectionStatusChip(model_.connection, counts, region_);
+    // While the server refuses the session the chip leads to the sign-in.
+    if (model_.connection == Nurv3ShellConnection::signInRequired && model_.signOut)
+        connection->setAction([signOut = model_.signOut] { signOut(false); });
+    connection_ = connection;
     regionRow->addWidget(connection_);
     row->addWidget(region_, 1);
 

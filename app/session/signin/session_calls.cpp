@@ -2,6 +2,7 @@
 
 #include "session/signin/session_calls.h"
 
+#include "core/async/async_time.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 
@@ -20,6 +21,12 @@ bool isUnauthorizedFailure(const std::exception_ptr& failure) {
 QCoro::Task<AuthTokenSet> refreshAccessTokens(ApiClient* api, std::string refreshToken) {
     ApiRequestOptions options;
     options.body = Json{{"refresh_token", refreshToken}};
+    // The server spends the refresh token on the first request it reads: the
+    // request is sent once and its answer awaited however slow the server
+    // is, since a second request with the same token, or an answer given up
+    // on, would leave the session with a spent token.
+    options.attempts = 1;
+    options.timeout = kRefreshAnswerWait;
     const Json answer = co_await api->requestApiJson("POST", "/api/auth/refresh", std::move(options));
     co_return readAuthTokenSet(answer);
 }
@@ -51,7 +58,23 @@ QCoro::Task<std::optional<ServerLoginResult>> SyncDeviceRegistrar::refreshServer
     if (store_->identityGeneration() != generation || store_->identityWritesInFlight() != 0 || !session ||
         isBlank(session->tokens.refreshToken))
         co_return std::nullopt;
-    const AuthTokenSet tokens = co_await refreshAccessTokens(api_, session->tokens.refreshToken);
+    AuthTokenSet tokens;
+    std::exception_ptr refreshFailure;
+    try {
+        tokens = co_await refreshAccessTokens(api_, session->tokens.refreshToken);
+    } catch (...) {
+        refreshFailure = std::current_exception();
+    }
+    if (refreshFailure) {
+        // A refusal of a token this client has rotated meanwhile is no
+        // refusal of the session: the stored tokens are the newer ones.
+        if (isRefusalOfTheUser(refreshFailure)) {
+            const std::optional<AuthSession> now = co_await store_->loadAuthSession();
+            if (isSameLoginSession(*session, now) && now->tokens.refreshToken != session->tokens.refreshToken)
+                co_return std::nullopt;
+        }
+        std::rethrow_exception(refreshFailure);
+    }
     // The server has spent the old refresh token: the rotated tokens are
     // dropped only when the stored session is no longer the one refreshed
     // (a sign-out or another sign-in), not for any other identity write
@@ -91,7 +114,10 @@ QCoro::Task<std::string> SyncDeviceRegistrar::getValidAccessToken() {
     std::optional<ServerLoginResult> refreshed;
     std::exception_ptr failure;
     try {
-        refreshed = co_await sharedSessionRefresh();
+        // A slow refresh goes on for the callers that come later; this one
+        // waits the usual request time and then takes the stored token.
+        refreshed = co_await withDeadline(clock_, kRefreshCallerWait, sharedSessionRefresh(),
+                                          "The token refresh is still waiting for the server.");
     } catch (...) {
         failure = std::current_exception();
     }

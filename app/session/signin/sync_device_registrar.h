@@ -126,6 +126,11 @@ private:
     KeyedSerializer chain_;
 };
 
+// How long a refresh waits for the server's answer, and how long a caller of
+// getValidAccessToken waits for a refresh before it takes the stored token.
+inline constexpr Duration kRefreshAnswerWait = std::chrono::minutes(10);
+inline constexpr Duration kRefreshCallerWait = std::chrono::seconds(25);
+
 // The two requests of the session exchange.
 QCoro::Task<AuthTokenSet> requestLoginTokens(ApiClient* api, std::string login, std::string password);
 QCoro::Task<SessionUser> fetchCurrentUser(ApiClient* api, std::string accessToken);

@@ -28,6 +28,7 @@
 #include "shell/screens/quick_actions_button.h"
 #include "shell/screens/root_layer_stack.h"
 #include "shell/screens/shell_work_desk.h"
+#include "shell/screens/sign_out_confirmation.h"
 #include "shell/screens/tasks_dialog.h"
 #include "shell/search/workspace_search.h"
 #include "shell/state/found_rental_opening.h"
@@ -119,6 +120,14 @@ std::vector<AppSection> navigationSections(const AppShellState& shell) {
 }
 
 // Unsent operations and photos, and the events the server refused for good.
+// A sign-out asked for while actions wait to be sent asks first; a forced
+// one does not.
+QCoro::Task<void> signOutAfterQueueQuestion(AppShellRuntime* runtime, QPointer<QWidget> window, bool force) {
+    const long long queued = runtime->state.pendingOperationsCount;
+    if (!force && queued > 0 && !co_await confirmSignOutWithQueuedActions(window, queued)) co_return;
+    co_await runtime->session.signOut(force);
+}
+
 SendQueueCounters queueCountersOf(AppShellRuntime& runtime) {
     SendQueueCounters counters;
     counters.unsentChanges = runtime.state.pendingOperationsCount;
@@ -341,7 +350,9 @@ void AppShell::scheduleWorkspaceFrame() {
 WorkspaceFrameSources AppShell::workspaceFrameSources() {
     WorkspaceFrameSources sources;
     AppShellRuntime* runtime = runtime_.get();
-    sources.signOut = [runtime](bool force) { static_cast<void>(runtime->session.signOut(force)); };
+    sources.signOut = [runtime, window = QPointer<QWidget>(this)](bool force) {
+        static_cast<void>(signOutAfterQueueQuestion(runtime, window, force));
+    };
     sources.runManualSync = [runtime] { runtime->startManualSync(); };
     ShellSignIn* session = &runtime->session;
     if (session->preferences != nullptr && session->themeChoice != nullptr) {

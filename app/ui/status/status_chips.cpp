@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace nurv {
@@ -30,6 +31,16 @@ ConnectionStatusChip::ConnectionStatusChip(Nurv3ShellConnection connection, std:
       text_(toQString(describeConnectionStatus(connection, counts))) {
     setObjectName(QStringLiteral("nurv3-connection"));
     setToolTip(toQString(describeConnectionTooltip(connection, counts)));
+}
+
+void ConnectionStatusChip::setAction(std::function<void()> action) {
+    action_ = std::move(action);
+    setCursor(action_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void ConnectionStatusChip::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (action_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) action_();
 }
 
 QSize ConnectionStatusChip::sizeHint() const {

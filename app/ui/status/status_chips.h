@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace nurv {
@@ -20,11 +21,15 @@ public:
                          QWidget* parent = nullptr);
     QString text() const { return text_; }
     QSize sizeHint() const override;
+    // A chip with an action runs it when clicked (the pointing hand shows it).
+    void setAction(std::function<void()> action);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    std::function<void()> action_;
     Nurv3ShellConnection connection_;
     long long pending_;
     QString text_;

@@ -173,6 +173,23 @@ TEST(MainWindowFrame, AttentionChipOnlyWithDeadLetters) {
               QStringLiteral("Требует внимания: 1"));
 }
 
+// The chip that says a new sign-in is needed leads to it; other states of
+// the chip do nothing when clicked.
+TEST(MainWindowFrame, TheSignInRequiredChipLeadsToTheSignIn) {
+    for (const auto& [connection, expected] : std::vector<std::pair<Nurv3ShellConnection, std::vector<std::string>>>{
+             {Nurv3ShellConnection::signInRequired, {"signout"}},
+             {Nurv3ShellConnection::offline, {}},
+             {Nurv3ShellConnection::online, {}}}) {
+        MainWindowFrameFrameFixture f;
+        f.model.connection = connection;
+        auto frame = f.shown(1200);
+        QWidget* chip = mainWindowFrameChild(*frame, "nurv3-connection");
+        ASSERT_NE(chip, nullptr);
+        QTest::mouseClick(chip, Qt::LeftButton, Qt::NoModifier, chip->rect().center());
+        EXPECT_EQ(f.calls, expected) << static_cast<int>(connection);
+    }
+}
+
 TEST(MainWindowFrame, EditRows) {
     MainWindowFrameFrameFixture f;
     f.model.navigationEditMode = true;

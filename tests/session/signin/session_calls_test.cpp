@@ -201,5 +201,63 @@ TEST_F(SessionCallsTest, CallRefusesWithoutASessionAndWhenTheLoginChanged) {
     EXPECT_EQ(failureText(none), "Нет активной сессии");
 }
 
+// The server freezes with a refresh in hand: it spends the old refresh token
+// on reading the request and answers only a minute later. The callers that
+// asked meanwhile take the stored token and send no second refresh with the
+// spent one; the late answer's tokens are kept and the session goes on.
+TEST_F(SessionCallsTest, ARefreshAnsweredAfterAFreezeIsAwaitedOnceAndKept) {
+    std::string current = "refresh-old";
+    server.route("POST", "/api/auth/refresh", [&](const RecordedRequest& request) -> FakeResponse {
+        const std::string sent = request.json().value("refresh_token", "");
+        if (sent != current) return FakeResponse::json(401, {{"detail", "Сессия недействительна: войдите снова."}});
+        const std::string next = sent == "refresh-old" ? "new" : "newer";
+        current = "refresh-" + next;
+        return FakeResponse::json(200, authTokenSetToJson(tokens(next)))
+            .withDelay(sent == "refresh-old" ? Duration(60s) : Duration::zero());
+    });
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(user("7", "anna"))));
+    const auto turn = [&](Duration span) {
+        for (Duration passed{}; passed < span; passed += 100ms) {
+            spinUntil([] { return false; }, std::chrono::milliseconds(2));
+            clock.advance(100ms);
+        }
+    };
+
+    const auto first = token();
+    settle(first);
+    ASSERT_EQ(failureText(first), "");
+    EXPECT_EQ(first.result(), "access-old");
+    turn(10s);
+    const auto during = token();
+    settle(during);
+    ASSERT_EQ(failureText(during), "");
+    EXPECT_EQ(during.result(), "access-old");
+    EXPECT_EQ(server.requestCount("/api/auth/refresh"), 1u);
+
+    turn(40s);
+    ASSERT_TRUE(spinUntil([&] { return !registrar->refreshInFlight(); }));
+    EXPECT_EQ(load()->tokens.refreshToken, "refresh-new");
+    const auto after = token();
+    settle(after);
+    ASSERT_EQ(failureText(after), "");
+    EXPECT_EQ(after.result(), "access-newer");
+    EXPECT_EQ(server.requestCount("/api/auth/refresh"), 2u);
+}
+
+// Two refreshes of this client cross: the second is refused for the token
+// the first has just rotated. The session is not ended for it.
+TEST_F(SessionCallsTest, ARefusalOfATokenThisClientRotatedIsNoSignOut) {
+    server.route("POST", "/api/auth/refresh",
+                 FakeResponse::json(401, {{"detail", "Сессия недействительна: войдите снова."}}).withDelay(500ms));
+    const auto task = token();
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount("/api/auth/refresh") == 1; }));
+    const std::optional<AuthSession> before = load();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(runTask(store->storeRefreshedSession(*before, tokens("rotated"), before->user)));
+    settle(task);
+    ASSERT_EQ(failureText(task), "");
+    EXPECT_EQ(task.result(), "access-rotated");
+}
+
 }  // namespace
 }  // namespace nurv::testing

@@ -13,6 +13,8 @@
 #include "core/database/ui_preference_store.h"
 #include "core/errors/person_error_text.h"
 #include "navigation/next_frame/global_search_palette.h"
+#include "navigation/next_frame/main_window_frame.h"
+#include "navigation/next_frame/shell_account_menu.h"
 #include "navigation/next_frame/shell_search_field.h"
 #include "navigation/sections/workspace_sections.h"
 #include "rentals/screens/list/rentals_list_view.h"
@@ -309,6 +311,37 @@ void AppShellSignInTest::signInAndOut(bool remember) {
             EXPECT_EQ(remembered.find("anna"), std::string::npos) << "the login is stored protected";
         } else {
             EXPECT_EQ(remembered, "<absent>");
+        }
+    }
+}
+
+// «Выйти» while actions wait to be sent says how many and that they stay on
+// this computer: «Остаться» keeps the user signed in, «Выйти» signs out.
+TEST_F(AppShellSignInTest, SigningOutWithQueuedActionsAsksFirst) {
+    showActive();
+    signInByKeyboard();
+    ASSERT_TRUE(runUntil([&] { return view->workspaceFrame() != nullptr; }));
+    view->state().applyChange([this] { view->state().pendingOperationsCount = 2; });
+    const auto question = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == QStringLiteral("signOutConfirmationDialog")) return top;
+        return static_cast<QWidget*>(nullptr);
+    };
+    for (const char* answer : {"signOutStay", "signOutConfirm"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(runUntil([&] { return view->workspaceFrame() != nullptr; }));
+        handleAccountMenuChoice(view->workspaceFrame()->model(), "logout");
+        ASSERT_TRUE(runUntil([&] { return question() != nullptr; }));
+        auto* text = question()->findChild<QLabel*>(QStringLiteral("signOutQueueMessage"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->text().contains(QStringLiteral("2 действия"))) << text->text().toStdString();
+        QTest::mouseClick(question()->findChild<QPushButton*>(QString::fromLatin1(answer)), Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return question() == nullptr; }));
+        if (std::string(answer) == "signOutStay") {
+            QApplication::processEvents();
+            EXPECT_TRUE(view->state().loginRecord().has_value());
+        } else {
+            EXPECT_TRUE(runUntil([&] { return !view->state().loginRecord().has_value(); }));
         }
     }
 }

@@ -19,7 +19,7 @@ class BusinessOperationStore;
 struct LoginRecord;
 
 inline constexpr const char* kCashCorrectionAdminOnlyMessage =
-    "Корректировать кассовые операции может только пользователь с точной ролью admin или super_admin.";
+    "Корректировать кассовые операции может только администратор или суперадминистратор.";
 inline constexpr const char* kCashCorrectionAlreadyCancelledMessage = "Кассовая операция уже отменена.";
 inline constexpr const char* kCashCorrectionReasonMessage = "Укажите причину корректировки от 3 до 500 символов.";
 inline constexpr const char* kCashCorrectionAmountMessage = "Сумма должна быть больше нуля.";

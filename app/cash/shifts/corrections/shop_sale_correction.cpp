@@ -298,7 +298,7 @@ void writeShopSaleCorrection(BusinessOperationStore& store, SqliteDatabase& tx, 
 
 void applyShopSaleCorrection(BusinessOperationStore& store, const ShopSaleCorrectionInput& input) {
     if (!exactAdminRole(input.login))
-        throw StateError("Изменять продажу может только пользователь с точной ролью admin или super_admin.");
+        throw StateError("Изменять продажу может только администратор или суперадминистратор.");
     const ShopSaleJournalEntry& sale = input.sale;
     if (sale.legacy) {
         throw StateError(

@@ -44,17 +44,6 @@ std::string normaliseCashShiftStatus(const std::string& status) {
     return word;
 }
 
-std::optional<std::int64_t> resolveEmployeeNumber(const Json& employeeId, const Json& localId) {
-    if (!localId.is_null()) {
-        const std::optional<std::int64_t> local = wholeNumberText(trimText(jsonTextForm(localId)));
-        if (local && *local != 0) return local;
-    }
-    const std::string employee = employeeId.is_null() ? std::string() : trimText(jsonTextForm(employeeId));
-    if (employee.empty()) return std::nullopt;
-    if (const std::optional<std::int64_t> number = wholeNumberText(employee)) return number;
-    return stablePositiveHash31(employee);
-}
-
 std::optional<std::int64_t> cashShiftRowEmployee(const CachedEntityRecord& row) {
     static const Json kNull;
     if (!row.payload.is_object()) return std::nullopt;

@@ -3,6 +3,7 @@
 // shift: the shift row's status, employee, opener and business date, the
 // best row for an operation and the check of that row for the login.
 
+#include "cache/records/shift_record.h"
 #include "cache/store/cached_entity_record.h"
 #include "core/base/instant.h"
 #include "core/base/json.h"
@@ -18,9 +19,6 @@ namespace nurv {
 // Trimmed, lower-cased: open/active -> active, closed/completed ->
 // completed, empty -> active, any other word unchanged.
 std::string normaliseCashShiftStatus(const std::string& status);
-// The local id when present and not 0; else the employee id (trimmed) as a
-// decimal integer, else its stablePositiveHash31; none when blank.
-std::optional<std::int64_t> resolveEmployeeNumber(const Json& employeeId, const Json& localId);
 // employee_local_id when present and not 0; else employee_id as a number,
 // else its stablePositiveHash31; none when blank.
 std::optional<std::int64_t> cashShiftRowEmployee(const CachedEntityRecord& row);

@@ -125,6 +125,12 @@ RowKind rowKindOf(const CashJournalRow& row, bool incomeTable, const CashJournal
     return kind;
 }
 
+// An income is changed in place through the audited correction, which only
+// a super-administrator may make: nobody else is offered it.
+bool incomeChangeableInPlace(const RowKind& kind, const CashJournalRights& rights) {
+    return kind.editableInPlace && rights.superAdminOnNext;
+}
+
 bool containsName(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -720,12 +726,13 @@ CashJournalCells cashJournalCells(const CashJournalRow& row) {
 std::vector<CashJournalMenuEntry> cashJournalMenu(const CashJournalRow& row, bool incomeTable,
                                                   const CashJournalRights& rights) {
     const RowKind kind = rowKindOf(row, incomeTable, rights);
+    const bool incomeChangeable = incomeChangeableInPlace(kind, rights);
     std::vector<CashJournalMenuEntry> entries;
-    if ((incomeTable && (!rights.adminOnNext || kind.editableInPlace)) || kind.mayOpen) {
+    if (incomeTable ? !rights.adminOnNext || incomeChangeable : kind.mayOpen) {
         CashJournalMenuEntry open{"open", "", CashJournalIcon::edit};
         if (incomeTable) {
-            open.label = kind.editableInPlace ? "Изменить доход" : "Открыть доход";
-            open.icon = kind.editableInPlace ? CashJournalIcon::edit : CashJournalIcon::openInNew;
+            open.label = incomeChangeable ? "Изменить доход" : "Открыть доход";
+            open.icon = incomeChangeable ? CashJournalIcon::edit : CashJournalIcon::openInNew;
         } else if (kind.salaryPayout) {
             open.label = "Изменить способ выдачи";
             open.icon = CashJournalIcon::payments;
@@ -764,7 +771,8 @@ CashJournalOutcome handleCashJournalAction(const std::string& id, const CashJour
         if (!incomeTable && row.expense)
             return kind.editableInPlace ? CashJournalOutcome::editExpense : CashJournalOutcome::correctExpense;
         if (incomeTable)
-            return kind.editableInPlace && row.income ? CashJournalOutcome::openIncome : CashJournalOutcome::history;
+            return incomeChangeableInPlace(kind, rights) && row.income ? CashJournalOutcome::openIncome
+                                                                       : CashJournalOutcome::history;
         return CashJournalOutcome::nothing;
     }
     if (id == "delete") {

@@ -89,8 +89,7 @@ QCoro::Task<void> ShellCashShiftFlows::editStandaloneExpense(bool cancel, std::s
     AppShellState& shell = services_.runtime.state;
     const std::string notChanged = label + " не изменён";
     if (!correctsThroughAudit()) {
-        reportError(notChanged,
-                    "Корректировать кассовые операции может только пользователь с точной ролью super_admin.");
+        reportError(notChanged, "Корректировать кассовые операции может только суперадминистратор.");
         co_return;
     }
     const std::string id = trimText(cashOperationId);
@@ -277,7 +276,7 @@ QCoro::Task<void> ShellCashShiftFlows::correctShopSale(ShopSaleJournalEntry sale
     const std::optional<LoginRecord> login = shell.loginRecord();
     const std::string role = login ? toLowerText(trimText(login->role)) : std::string();
     if (shell.backend != BackendKind::next || (role != "admin" && role != "super_admin"))
-        throw StateError("Корректировать продажи может только пользователь с точной ролью admin или super_admin.");
+        throw StateError("Корректировать продажи может только администратор или суперадминистратор.");
     std::optional<RentalPoint> point;
     for (const RentalPoint& candidate : shell.points)
         if (!point && correctionPointKey(candidate) == toLowerText(trimText(sale.pointId))) point = candidate;

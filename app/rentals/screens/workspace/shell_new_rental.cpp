@@ -4,6 +4,7 @@
 #include "cache/lists/cached_client_lists.h"
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/workspace_lists_shell.h"
+#include "cache/records/shift_record.h"
 #include "cache/store/open_cash_shifts.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
@@ -80,26 +81,10 @@ QCoro::Task<void> shellNewRentalNotice(QWidget* form, std::string title, std::st
     co_await showFormNoticeDialog(QPointer<QWidget>(form), std::move(title), std::move(text), std::move(button));
 }
 
-QCoro::Task<std::optional<EmployeeShiftRecord>> shellNewRentalOpenShift(std::vector<EmployeeShiftRecord> shifts) {
-    if (shifts.empty()) co_return std::nullopt;
-    co_return std::optional<EmployeeShiftRecord>(shifts.front());
-}
-
-// An open cash shift of the entity cache as the shift rules read it.
-EmployeeShiftRecord shellNewRentalShift(const CachedEntityRecord& record, const std::vector<RentalPoint>& points) {
-    EmployeeShiftRecord shift;
-    const Json& payload = record.payload;
-    shift.local_shift_id = record.entity_id;
-    shift.status = "active";
-    const std::string pointId = trimText(jsonTextForm(payload.value("point_id", Json())));
-    if (!pointId.empty()) shift.point_id = pointId;
-    for (const RentalPoint& point : points)
-        if (trimText(point.external_id.value_or(std::string())) == pointId) shift.point_name = point.name;
-    const Json opened = payload.value("opened_at", Json());
-    if (opened.is_string()) shift.started_at = opened.get<std::string>();
-    const Json date = payload.value("date", payload.value("business_date", Json()));
-    shift.date = date.is_string() ? date.get<std::string>() : shift.started_at.value_or(std::string()).substr(0, 10);
-    return shift;
+// The point's open shift of the employee when they have one, else the first.
+QCoro::Task<std::optional<EmployeeShiftRecord>> shellNewRentalOpenShift(std::vector<EmployeeShiftRecord> shifts,
+                                                                        std::optional<std::int64_t> employeeId) {
+    co_return findActiveShift(shifts, employeeId);
 }
 
 }  // namespace
@@ -146,8 +131,8 @@ ShellNewRental::ShellNewRental(AppShellRuntime& runtime) : runtime_(runtime), cl
     responsible_.employeeBindingMissingMessage = [] {
         return std::string("Аккаунт не привязан к сотруднику. Обратитесь к администратору.");
     };
-    responsible_.loadCashRegisterState = [this](RentalPoint point, std::optional<std::int64_t>) {
-        return shellNewRentalOpenShift(openShiftsAt(point));
+    responsible_.loadCashRegisterState = [this](RentalPoint point, std::optional<std::int64_t> employeeId) {
+        return shellNewRentalOpenShift(openShiftsAt(point), employeeId);
     };
     responsible_.clock = &clock;
     odometer_.readAppMetaValue = [&database](const std::string& key) { return readAppMetaValue(database, key); };
@@ -226,7 +211,7 @@ std::vector<EmployeeShiftRecord> ShellNewRental::openShiftsAt(const std::optiona
     std::vector<EmployeeShiftRecord> shifts;
     for (const CachedEntityRecord& record :
          listOpenCashShifts(runtime_.services.entityCache.get(), point, cached, identifiers))
-        shifts.push_back(shellNewRentalShift(record, runtime_.state.points));
+        shifts.push_back(openShiftFromCashShiftEntity(record, runtime_.state.points));
     return shifts;
 }
 

@@ -105,9 +105,12 @@ std::vector<RentalRecord> ShellRentalChanges::cachedRentalRecords(const std::str
 }
 
 std::optional<EmployeeShiftRecord> ShellRentalChanges::activeShiftAt(const RentalPoint& point) {
+    std::vector<EmployeeShiftRecord> shifts;
     for (const EmployeeShiftRecord& shift : road_.loadedCashShifts())
-        if (shiftBelongsToPoint(shift, point)) return shift;
-    return std::nullopt;
+        if (shiftBelongsToPoint(shift, point)) shifts.push_back(shift);
+    // The user's own shift first: another employee's may be open there too.
+    const std::optional<EmployeeRecord> own = road_.findEmployeeForCurrentUser();
+    return findActiveShift(shifts, own ? std::optional<std::int64_t>(own->id) : std::nullopt);
 }
 
 QCoro::Task<bool> ShellRentalChanges::requireOpenShiftForAction(std::optional<RentalPoint> point, std::string action) {

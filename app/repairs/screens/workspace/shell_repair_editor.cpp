@@ -4,6 +4,7 @@
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/lists/workspace_lists_shell.h"
 #include "cache/records/repair_order_open.h"
+#include "cache/records/shift_record.h"
 #include "cache/store/open_cash_shifts.h"
 #include "cash/shifts/confirm/business_auto_confirmation.h"
 #include "core/base/errors.h"
@@ -66,23 +67,6 @@ QCoro::Task<void> addRepairClientOverRoad(AppShellRuntime* runtime, QPointer<QWi
 }
 
 constexpr const char* kShellRepairBindingMissing = "Аккаунт не привязан к сотруднику. Обратитесь к администратору.";
-
-// An open cash shift of the entity cache as the shift rules read it.
-EmployeeShiftRecord shellRepairShift(const CachedEntityRecord& record, const std::vector<RentalPoint>& points) {
-    EmployeeShiftRecord shift;
-    const Json& payload = record.payload;
-    shift.local_shift_id = record.entity_id;
-    shift.status = "active";
-    const std::string pointId = trimText(jsonTextForm(payload.value("point_id", Json())));
-    if (!pointId.empty()) shift.point_id = pointId;
-    for (const RentalPoint& point : points)
-        if (trimText(point.external_id.value_or(std::string())) == pointId) shift.point_name = point.name;
-    const Json opened = payload.value("opened_at", Json());
-    if (opened.is_string()) shift.started_at = opened.get<std::string>();
-    const Json date = payload.value("date", payload.value("business_date", Json()));
-    shift.date = date.is_string() ? date.get<std::string>() : shift.started_at.value_or(std::string()).substr(0, 10);
-    return shift;
-}
 
 QCoro::Task<bool> shellRepairAllowClose() { co_return true; }
 
@@ -382,12 +366,12 @@ RepairPeople ShellRepairEditor::repairPeople() {
     people.backend = runtime_.state.backend;
     people.employees = runtime_.state.employees;
     people.userEmployee = actingEmployee();
-    const std::vector<EmployeeShiftRecord> all = openShiftsAt(std::nullopt);
-    if (!all.empty()) people.allPointsOpenShift = all.front();
-    if (const std::optional<RentalPoint> point = currentScopedPoint()) {
-        const std::vector<EmployeeShiftRecord> here = openShiftsAt(point);
-        if (!here.empty()) people.pointOpenShift = here.front();
-    }
+    // The user's own open shift first: another employee's may be open too.
+    const std::optional<std::int64_t> own =
+        people.userEmployee ? std::optional<std::int64_t>(people.userEmployee->id) : std::nullopt;
+    people.allPointsOpenShift = findActiveShift(openShiftsAt(std::nullopt), own);
+    if (const std::optional<RentalPoint> point = currentScopedPoint())
+        people.pointOpenShift = findActiveShift(openShiftsAt(point), own);
     return people;
 }
 
@@ -424,14 +408,17 @@ std::vector<EmployeeShiftRecord> ShellRepairEditor::openShiftsAt(const std::opti
     std::vector<EmployeeShiftRecord> shifts;
     for (const CachedEntityRecord& record :
          listOpenCashShifts(runtime_.services.entityCache.get(), point, cached, identifiers))
-        shifts.push_back(shellRepairShift(record, runtime_.state.points));
+        shifts.push_back(openShiftFromCashShiftEntity(record, runtime_.state.points));
     return shifts;
 }
 
 std::optional<EmployeeShiftRecord> ShellRepairEditor::usableShiftAtPoint(const RentalPoint& point) {
+    std::vector<EmployeeShiftRecord> shifts;
     for (const EmployeeShiftRecord& shift : openShiftsAt(point))
-        if (isOpenShiftOfPoint(shift, point)) return shift;
-    return std::nullopt;
+        if (isOpenShiftOfPoint(shift, point)) shifts.push_back(shift);
+    // The user's own shift first: another employee's may be open there too.
+    const std::optional<EmployeeRecord> acting = actingEmployee();
+    return findActiveShift(shifts, acting ? std::optional<std::int64_t>(acting->id) : std::nullopt);
 }
 
 // The drawer's cash is not read by this editor: the refund note says so.

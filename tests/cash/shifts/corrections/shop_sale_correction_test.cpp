@@ -300,7 +300,7 @@ TEST_F(ShopSaleCorrectionTest, StockChecksAndRefusalsWriteNothing) {
     };
     const std::vector<Case> cases{
         {"cashier", [&](ShopSaleCorrectionInput& in) { in.login = &cashier; },
-         "Изменять продажу может только пользователь с точной ролью admin или super_admin."},
+         "Изменять продажу может только администратор или суперадминистратор."},
         {"legacy", [](ShopSaleCorrectionInput& in) { in.sale.legacy = true; },
          "Историческая кассовая строка не содержит полного состава продажи и не может быть исправлена безопасно."},
         {"stale", [](ShopSaleCorrectionInput& in) { in.sale.revision = 2; }, kShopSaleStaleMessage},

@@ -1887,8 +1887,7 @@ TEST_F(CashIncomeRowsWindowTest, AnAdministratorDeletesAStandaloneIncome) {
     ASSERT_NO_FATAL_FAILURE(signInAs("admin"));
     const QString key = QString::fromLatin1(kIncome);
     EXPECT_EQ(rowMenuLabels(QStringLiteral("cash_income_table"), key),
-              (QStringList{QStringLiteral("Изменить доход"), QStringLiteral("Отменить доход"),
-                           QStringLiteral("История"), QStringLiteral("Обновить")}));
+              (QStringList{QStringLiteral("Отменить доход"), QStringLiteral("История"), QStringLiteral("Обновить")}));
     EXPECT_EQ(rowMenuLabels(QStringLiteral("cash_income_table"), QString::fromLatin1(kRentalIncome)),
               (QStringList{QStringLiteral("История"), QStringLiteral("Обновить")}));
 
