@@ -4,6 +4,7 @@
 // amounts rounded to kopecks. Every text is the same under any C or Qt
 // locale of the process (no printf or locale-aware conversion).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ std::string formatRoubleAmount(double amount);
 // "2.68". The money text of payloads, keys and messages. A non-finite amount
 // gives its realNumberText.
 std::string formatMoneyTwoDecimals(double amount);
+// The same text from whole kopecks, exact at any size: 150050 gives
+// "1500.50", -5 "-0.05".
+std::string formatKopecksTwoDecimals(std::int64_t kopecks);
 
 // The value with exactly `decimals` decimals and a "." point under any locale
 // of the process, rounded as printf's "%.Nf" in the C locale rounds: 2.5 with 3

@@ -306,4 +306,10 @@ std::shared_ptr<ShellKassaServices> installFiscalServices(AppShellRuntime& runti
     return services;
 }
 
+QCoro::Task<void> payShopSaleAtRegister(std::shared_ptr<ShellKassaServices> kassa, ShopSalePayment sale,
+                                        RentalPoint point) {
+    sale.binding = kassa->storedBindingForPoint(point);
+    co_await payShopSaleByCard(kassa.get(), kassa.get(), std::move(sale));
+}
+
 }  // namespace nurv

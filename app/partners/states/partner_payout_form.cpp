@@ -1,9 +1,9 @@
 #include "partners/states/partner_payout_form.h"
 
-#include "commands/proofs/proof_values.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "partners/client/partner_rentals_api_client.h"
 
@@ -37,7 +37,7 @@ std::optional<std::string> partnerTypedAmount(const std::string& text) {
     const std::optional<std::int64_t> kopecks = readTypedScaledInteger(trimmed, kKopeckFractionDigits);
     if (!kopecks || *kopecks <= 0) return std::nullopt;
     // Written from the kopecks: a double of roubles keeps no kopeck above 2^46.
-    return formatKopecks(*kopecks);
+    return formatKopecksTwoDecimals(*kopecks);
 }
 
 std::shared_ptr<PartnerPayoutFormState> makePartnerPayoutForm(std::string partnerName,

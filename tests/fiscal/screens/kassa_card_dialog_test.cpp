@@ -1,6 +1,7 @@
 // The card payment through the shell's register port: the terminal payment
 // dialog opens over the window, its buttons reach their outcomes against the
 // scripted register, and the dialogs are drawn light and dark.
+#include "core/base/errors.h"
 #include "core/crypto/kassa_refund_ids.h"
 #include "fiscal/screens/kassa_question_dialogs.h"
 #include "fiscal/screens/shell_kassa_services.h"
@@ -127,6 +128,80 @@ protected:
     std::unique_ptr<ScriptedKassaRegister> kassa;
     std::unique_ptr<RentalRegisterPort> port;
 };
+
+// A shop sale's card step through the real register road: the terminal is
+// asked for every payment part (the sale and the debt beside it), the sale
+// is saved only once the card is paid, and a save that fails gives the
+// money back on the terminal.
+class ShopSaleRegisterTest : public KassaCardDialogTest {
+protected:
+    StartedTask<void> sell(bool saveFails = false) {
+        ShopSalePayment sale;
+        sale.saleId = "s-1";
+        sale.parts = {{"goods", 300.0}, {"client_debt", 400.0}};
+        sale.methodText = "Карта";
+        sale.save = [this, saveFails]() -> QCoro::Task<void> {
+            ++saves;
+            if (saveFails) throw StateError("Недостаточно товара");
+            co_return;
+        };
+        return StartedTask<void>(
+            payShopSaleAtRegister(services, std::move(sale), RentalPoint{1, "Центр", std::string(kDialogPoint)}));
+    }
+    std::string failure(const StartedTask<void>& task) {
+        EXPECT_TRUE(spinUntil([&] { return task.done(); }));
+        try {
+            task.result();
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "none";
+    }
+    int saves = 0;
+};
+
+TEST_F(ShopSaleRegisterTest, AcceptedChargesWhatTheTotalShowsThenSaves) {
+    kassa->scriptDefault({KassaScriptStep{"paid", "Completed"}});
+    EXPECT_EQ(failure(sell()), "none");
+    EXPECT_EQ(saves, 1);
+    ASSERT_GE(kassa->calls().size(), 1u);
+    const Json& created = kassa->calls()[0].body;
+    EXPECT_EQ(created["amount_kopecks"], 70000);
+    EXPECT_EQ(created["purpose"], "goods");
+    EXPECT_EQ(created["subject_kind"], "sale");
+    EXPECT_EQ(created["subject_id"], "s-1");
+    EXPECT_EQ(kassa->count("cancel"), 0u);
+}
+
+TEST_F(ShopSaleRegisterTest, DeclinedOrUnansweredSavesNothing) {
+    for (const char* state : {"payment_failed", "payment_unknown"}) {
+        kassa->scriptDefault({KassaScriptStep{state}});
+        StartedTask<void> task = sell();
+        press("kassa-card-abandon");
+        EXPECT_EQ(failure(task), "Оплата картой не прошла — продажа не оформлена.") << state;
+        EXPECT_EQ(saves, 0) << state;
+        EXPECT_EQ(kassa->count("cancel"), 0u) << state;
+    }
+}
+
+TEST_F(ShopSaleRegisterTest, AFailedSaveReversesThePaymentOnTheTerminal) {
+    kassa->scriptDefault({KassaScriptStep{"paid", "Completed"}});
+    kassa->scriptCancel({KassaScriptStep{"reversed"}});
+    EXPECT_EQ(failure(sell(true)), "Недостаточно товара");
+    EXPECT_EQ(saves, 1);
+    ASSERT_EQ(kassa->count("cancel"), 1u);
+    EXPECT_EQ(kassa->count("create"), 1u);
+    std::string created;
+    std::string cancelled;
+    for (const KassaCall& call : kassa->calls()) {
+        if (call.kind == "create") created = call.operationId;
+        if (call.kind == "cancel") cancelled = call.operationId;
+    }
+    EXPECT_EQ(cancelled, created);
+    ASSERT_TRUE(spinUntil([this] {
+        return window->findChild<QDialog*>(QStringLiteral("kassa-give-back-dialog")) != nullptr;
+    }));
+}
 
 TEST_F(KassaCardDialogTest, CancelOnTheTerminalEndsWithoutMoney) {
     kassa->scriptDefault({KassaScriptStep{"awaiting_payment", "Pending"}});
