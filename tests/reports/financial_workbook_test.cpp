@@ -134,9 +134,8 @@ TEST(FinancialWorkbookSheets, OneKopeckOffNeedsChecking) {
         double check;
         std::string status;
     };
-    const std::vector<Case> cases = {{113, 112, -0.01, "ПРОВЕРИТЬ"},
-                                     {113, 113, 0.0, "OK"},
-                                     {100000000000001, 100000000000000, -0.01, "ПРОВЕРИТЬ"}};
+    const std::vector<Case> cases = {
+        {113, 112, -0.01, "ПРОВЕРИТЬ"}, {113, 113, 0.0, "OK"}, {100000000000001, 100000000000000, -0.01, "ПРОВЕРИТЬ"}};
     for (const Case& c : cases) {
         FinancialWorkbookData data = seededPeriod();
         data.months = {month(QDate(2025, 3, 1), c.revenue, 0, 0, c.profit)};

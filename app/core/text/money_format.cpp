@@ -153,4 +153,13 @@ double roundMoney2(double amount) {
     return result;
 }
 
+std::int64_t moneyToKopecks(double amount) {
+    if (!std::isfinite(amount)) return 0;
+    return std::llround(roundMoney2(amount) * 100.0);
+}
+
+bool isPositiveMoney(double amount) { return moneyToKopecks(amount) > 0; }
+
+bool isSameMoney(double a, double b) { return moneyToKopecks(a) == moneyToKopecks(b); }
+
 }  // namespace nurv

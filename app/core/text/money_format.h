@@ -51,4 +51,13 @@ std::string groupThousands(std::string_view text);
 // 2.675 gives 2.68. Zero results are +0.0; NaN and infinities pass through.
 double roundMoney2(double amount);
 
+// Money judged in whole kopecks: the amount rounded by roundMoney2 and
+// counted in kopecks, 0 for a non-finite amount. Every threshold and every
+// equality of money held as a double goes through these, never through a
+// floating tolerance (1.12 against 1.13 differ, 0.7 × 1300 is 910).
+std::int64_t moneyToKopecks(double amount);
+// At least one kopeck: 0.005 and above.
+bool isPositiveMoney(double amount);
+bool isSameMoney(double a, double b);
+
 }  // namespace nurv

@@ -192,10 +192,9 @@ std::vector<XlsxCell> summaryRow(const Json& month, int row) {
     // The checks are differences of whole kopecks; the formulas round theirs
     // to kopecks, so a one-kopeck gap (1.12 against 1.13) is never read as a
     // binary crumb below a tolerance.
-    const std::int64_t profitCheck =
-        kopecksOf(month, "operating_profit_minor") - (kopecksOf(month, "revenue_minor") -
-                                                      kopecksOf(month, "operating_expense_minor") -
-                                                      kopecksOf(month, "payroll_minor"));
+    const std::int64_t profitCheck = kopecksOf(month, "operating_profit_minor") -
+                                     (kopecksOf(month, "revenue_minor") - kopecksOf(month, "operating_expense_minor") -
+                                      kopecksOf(month, "payroll_minor"));
     const std::int64_t cashCheck = kopecksOf(month, "net_cash_flow_minor") -
                                    (kopecksOf(month, "cash_inflow_minor") - kopecksOf(month, "cash_outflow_minor"));
     // The cached results are the computed ones, so a viewer that does not
@@ -220,8 +219,8 @@ std::vector<XlsxCell> summaryRow(const Json& month, int row) {
         countCell(month, "duplicate_count"),
         XlsxCell{"ROUND(E" + r + "-(B" + r + "-C" + r + "-D" + r + "),2)", static_cast<double>(profitCheck) / 100.0,
                  kXlsxStyleMoney, false},
-        XlsxCell{"ROUND(M" + r + "-(K" + r + "-L" + r + "),2)", static_cast<double>(cashCheck) / 100.0,
-                 kXlsxStyleMoney, false},
+        XlsxCell{"ROUND(M" + r + "-(K" + r + "-L" + r + "),2)", static_cast<double>(cashCheck) / 100.0, kXlsxStyleMoney,
+                 false},
         XlsxCell{"IF(AND(Q" + r + "=0,R" + r + "=0),\"OK\",\"ПРОВЕРИТЬ\")", status, kXlsxStylePlain, true},
     };
 }

@@ -1,7 +1,6 @@
 #include "shop/sale/shop_sale_commit.h"
 
 #include "cache/goods/shop_item_kinds.h"
-#include "cache/lists/cash_totals.h"
 #include "cash/shifts/writes/legacy_income_record.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
@@ -188,8 +187,8 @@ QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, s
 
 double purchaseDebtToCollect(const std::optional<ClientRecord>& client) {
     if (!client || trimText(client->local_client_id.value_or("")).empty()) return 0;
-    const std::int64_t kopecks = cashAmountKopecks(client->debt_balance);
-    return kopecks > 0 ? cashKopecksToRoubles(kopecks) : 0;
+    const std::int64_t kopecks = moneyToKopecks(client->debt_balance);
+    return kopecks > 0 ? static_cast<double>(kopecks) / 100.0 : 0;
 }
 
 std::vector<std::pair<std::string, double>> withPurchaseDebt(std::vector<std::pair<std::string, double>> parts,

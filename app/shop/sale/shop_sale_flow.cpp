@@ -109,7 +109,7 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> sessi
     const double bonus = readBonusField(s.bonusText);
     const double balance = s.client ? s.client->bonus_balance : 0;
     const double limit = std::min(balance, bonusEligible);
-    if (bonus < 0 || bonus > limit + kShopSaleMoneyTolerance) {
+    if (bonus < 0 || moneyToKopecks(bonus) > moneyToKopecks(limit)) {
         fail("Можно списать не больше " + formatRublesWhole(limit) + ".");
         co_return;
     }

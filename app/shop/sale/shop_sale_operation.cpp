@@ -182,7 +182,7 @@ void debitClientBonus(BusinessOperationStore& store, SqliteDatabase& tx, const S
             "Синхронизируйте данные и повторите оплату бонусами.");
     }
     const double balance = toDoubleLenient(payloadMember(payload, "bonus_balance"));
-    if (bonus > balance + kShopSaleMoneyTolerance) {
+    if (moneyToKopecks(bonus) > moneyToKopecks(balance)) {
         throw StateError("Недостаточно бонусов: доступно " + fixedPointText(balance, 2) + ", требуется " +
                          fixedPointText(bonus, 2) + ".");
     }

@@ -215,9 +215,9 @@ TEST(AnalyticsPeriodExpenses, KeepsTheRowsOfThePeriodsDays) {
     // An offset's own day counts: 01:30 at +03:00 on the 10th is the 10th,
     // though in UTC it is still the 9th; 23:30 at -05:00 on the 16th is the
     // 16th, though in UTC it is the 17th.
-    for (const char* date : {"2026-06-09T23:59:00", "2026-06-10", "2026-06-16T23:30:00", "2026-06-17T00:00:00",
-                             "2026-06-12T10:00:00Z", "вчера", "", "2026-06-10T01:30:00+03:00",
-                             "2026-06-16T23:30:00-05:00", "2026-06-17T01:00:00+03:00"}) {
+    for (const char* date :
+         {"2026-06-09T23:59:00", "2026-06-10", "2026-06-16T23:30:00", "2026-06-17T00:00:00", "2026-06-12T10:00:00Z",
+          "вчера", "", "2026-06-10T01:30:00+03:00", "2026-06-16T23:30:00-05:00", "2026-06-17T01:00:00+03:00"}) {
         CashOperationRecord row;
         row.date = date;
         rows.push_back(row);

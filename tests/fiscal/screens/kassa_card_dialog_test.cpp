@@ -198,9 +198,8 @@ TEST_F(ShopSaleRegisterTest, AFailedSaveReversesThePaymentOnTheTerminal) {
         if (call.kind == "cancel") cancelled = call.operationId;
     }
     EXPECT_EQ(cancelled, created);
-    ASSERT_TRUE(spinUntil([this] {
-        return window->findChild<QDialog*>(QStringLiteral("kassa-give-back-dialog")) != nullptr;
-    }));
+    ASSERT_TRUE(
+        spinUntil([this] { return window->findChild<QDialog*>(QStringLiteral("kassa-give-back-dialog")) != nullptr; }));
 }
 
 TEST_F(KassaCardDialogTest, CancelOnTheTerminalEndsWithoutMoney) {

@@ -89,13 +89,7 @@ TEST_F(BikeSaleTest, WithoutArgumentsTheKindIsNewWhileANewBikeIsInStock) {
 
 // A debtor's bike sale charges the debt beside the bike, as «Итого» shows.
 TEST_F(BikeSaleTest, ADebtorsBikeSaleChargesTheDebtWithTheBike) {
-    seedRow("client_debts", "de1de1de-0000-4000-8000-000000000001",
-            Json::object({{"id", "de1de1de-0000-4000-8000-000000000001"},
-                          {"client_id", testing::kSeedClient},
-                          {"status", "open"},
-                          {"outstanding_amount", 150.5},
-                          {"occurred_at", "2026-01-01T08:00:00Z"},
-                          {"revision", 1}}));
+    seedOpenDebt(150.5);
     dialogClient = client;
     dialogClient->debt_balance = 150.5;
     start({"old", std::nullopt, usedBike});
@@ -103,8 +97,9 @@ TEST_F(BikeSaleTest, ADebtorsBikeSaleChargesTheDebtWithTheBike) {
     ASSERT_EQ(host->paymentParts.size(), 1u);
     EXPECT_EQ(host->paymentParts[0], (std::vector<std::pair<std::string, double>>{
                                          {"bike_sale", 12000}, {"goods", 0}, {"client_debt", 150.5}}));
-    EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json, '$.kind') FROM next_outbox_events ORDER BY "
-                                    "local_sequence"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.kind') FROM next_outbox_events ORDER BY "
+                            "local_sequence"),
               "shop_sale\nclient_debt_payment");
 }
 

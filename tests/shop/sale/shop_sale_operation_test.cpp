@@ -97,11 +97,12 @@ TEST_F(ShopSaleOperationTest, StockUnderQuantityIsSoldAndKeptUnderQuantity) {
     }
     record(cashSale({line(kBottle, "Деталь", 1), line(kBell, "Деталь", 1)}, 200));
     for (const char* id : {kBottle, kBell}) {
-        EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json, '$.quantity') || '|' || "
-                                        "ifnull(json_extract(payload_json, '$.qty'), '-') || '|' || "
-                                        "json_extract(payload_json, '$.stock_revision') FROM next_entity_cache "
-                                        "WHERE entity_type = 'parts' AND entity_id = '" +
-                                            std::string(id) + "'"),
+        EXPECT_EQ(sqlite3Output(file(),
+                                "SELECT json_extract(payload_json, '$.quantity') || '|' || "
+                                "ifnull(json_extract(payload_json, '$.qty'), '-') || '|' || "
+                                "json_extract(payload_json, '$.stock_revision') FROM next_entity_cache "
+                                "WHERE entity_type = 'parts' AND entity_id = '" +
+                                    std::string(id) + "'"),
                   "9|-|3")
             << id;
     }

@@ -38,8 +38,27 @@ PartStockRecord partRecord(const std::string& id) {
     return part;
 }
 
+// A call that must be refused with the message.
+struct RefusalCase {
+    const char* name;
+    std::function<void()> run;
+    std::string message;
+};
+
 class StockOperationsTest : public testing::OperationsDatabaseTest {
 protected:
+    // Each case refused with its message, the file left as `before`.
+    void expectRefusals(const std::vector<RefusalCase>& cases, const std::string& before) {
+        for (const RefusalCase& c : cases) {
+            try {
+                c.run();
+                ADD_FAILURE() << c.name << ": accepted";
+            } catch (const StateError& error) {
+                EXPECT_EQ(error.what(), c.message) << c.name;
+            }
+            EXPECT_EQ(dump(), before) << c.name;
+        }
+    }
     void SetUp() override {
         OperationsDatabaseTest::SetUp();
         seedPart(kChain, "Цепь KMC", Json(2.5), kPoint, 4);
@@ -125,13 +144,8 @@ TEST_F(StockOperationsTest, EveryRefusalLeavesTheFileAsItWas) {
     const std::vector<StockOperationLine> ok = {line(kChain, "Цепь KMC", 1)};
     std::vector<StockOperationLine> many;
     for (int i = 0; i < 501; ++i) many.push_back(ok[0]);
-    struct Case {
-        const char* name;
-        std::function<void()> run;
-        std::string message;
-    };
     const std::string longReason(1001, 'x');
-    const std::vector<Case> cases = {
+    const std::vector<RefusalCase> cases = {
         {"kind", [&] { record("stock_move", ok); }, "Неизвестный тип складской операции."},
         {"no lines", [&] { record("stock_receipt", {}); }, "Складская операция должна содержать от 1 до 500 строк."},
         {"501 lines", [&] { record("stock_receipt", many); }, "Складская операция должна содержать от 1 до 500 строк."},
@@ -162,15 +176,7 @@ TEST_F(StockOperationsTest, EveryRefusalLeavesTheFileAsItWas) {
          "Запись parts/dddddddd-0000-4000-8000-000000000009 не найдена в локальной базе."},
     };
     const std::string before = dump();
-    for (const Case& c : cases) {
-        try {
-            c.run();
-            ADD_FAILURE() << c.name << ": accepted";
-        } catch (const StateError& error) {
-            EXPECT_EQ(error.what(), c.message) << c.name;
-        }
-        EXPECT_EQ(dump(), before) << c.name;
-    }
+    expectRefusals(cases, before);
 }
 
 TEST_F(StockOperationsTest, FiveHundredLinesACommentAloneAndAPartWithoutPoint) {
@@ -213,12 +219,7 @@ TEST_F(StockOperationsTest, EveryOperationStopsAtTheQuantityBound) {
     seedPart("eeeeeeee-0000-4000-8000-000000000006", "Полный", Json(bound - 1), kPoint, 0);
     const std::string full = "eeeeeeee-0000-4000-8000-000000000006";
     const std::string before = dump();
-    struct Case {
-        const char* name;
-        std::function<void()> run;
-        std::string message;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<RefusalCase> cases = {
         {"receipt line", [&] { record("stock_receipt", {line(kTube, "Камера 26", bound + 1)}); },
          "Количество не может быть больше 1000000000."},
         {"largest line", [&] { record("stock_receipt", {line(kTube, "Камера 26", INT64_MAX)}); },
@@ -227,7 +228,10 @@ TEST_F(StockOperationsTest, EveryOperationStopsAtTheQuantityBound) {
          "Остаток не может быть больше 1000000000."},
         {"write-off line", [&] { record("stock_writeoff", {line(full, "Полный", INT64_MAX)}, "Брак"); },
          "Количество не может быть больше 1000000000."},
-        {"counted", [&] { record("stock_correction", {{full, "Полный", 0, bound + 1, 0}}, "Пересчёт"); },
+        {"counted",
+         [&] {
+             record("stock_correction", {{full, "Полный", 0, bound + 1, 0}}, "Пересчёт");
+         },
          "Количество не может быть больше 1000000000."},
         {"merged lines",
          [&] {
@@ -242,19 +246,12 @@ TEST_F(StockOperationsTest, EveryOperationStopsAtTheQuantityBound) {
          },
          "Количество не может быть больше 1000000000."},
     };
-    for (const Case& c : cases) {
-        try {
-            c.run();
-            ADD_FAILURE() << c.name << ": accepted";
-        } catch (const StateError& error) {
-            EXPECT_EQ(error.what(), c.message) << c.name;
-        }
-        EXPECT_EQ(dump(), before) << c.name;
-    }
+    expectRefusals(cases, before);
     // Up to the bound itself is taken.
     record("stock_receipt", {line(full, "Полный", 1)});
-    EXPECT_EQ(count("SELECT json_extract(payload_json, '$.qty') FROM next_entity_cache WHERE entity_id = '" + full + "'"),
-              "1000000000");
+    EXPECT_EQ(
+        count("SELECT json_extract(payload_json, '$.qty') FROM next_entity_cache WHERE entity_id = '" + full + "'"),
+        "1000000000");
 }
 
 TEST_F(StockOperationsTest, ACorrectionChecksTheStockRevisionFirst) {

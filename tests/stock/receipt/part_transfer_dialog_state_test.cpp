@@ -162,8 +162,7 @@ TEST(PartTransferDialog, AnExtraLetterDropsTheChoiceAndTheChecksRunInOrder) {
 // A receipt or a move above what a stock may hold is refused in the dialog,
 // the largest whole number and a run of digits beyond it alike.
 TEST(PartTransferDialog, QuantitiesAboveTheBoundAreRefused) {
-    const std::vector<PartStockRecord> parts = {stockPart(1, "Цепь", 3),
-                                                stockPart(2, "Спица", kMaxStockQuantity - 5)};
+    const std::vector<PartStockRecord> parts = {stockPart(1, "Цепь", 3), stockPart(2, "Спица", kMaxStockQuantity - 5)};
     struct Case {
         PartTransferDialogKind kind;
         std::size_t part;

@@ -52,6 +52,16 @@ protected:
                 4);
     }
     std::string dump() { return testing::sqlite3Output(file(), ".dump"); }
+    // The call refused with the text, the file left as `before`.
+    void expectRefused(const std::function<void()>& call, const std::string& text, const std::string& before) {
+        try {
+            call();
+            ADD_FAILURE() << "not refused: " << text;
+        } catch (const StateError& error) {
+            EXPECT_EQ(std::string(error.what()), text);
+        }
+        EXPECT_EQ(dump(), before) << text;
+    }
     std::string query(const std::string& sql) { return testing::sqlite3Output(file(), sql); }
     void move(std::int64_t quantity, const PartStockRecord& part, const std::string& reason = "Пополнение точки",
               const std::optional<PartStockRecord>& destination = std::nullopt, const std::string& comment = "") {
@@ -140,18 +150,15 @@ TEST_F(StockTransfersTest, StockUnderQuantityStaysUnderQuantity) {
 
 TEST_F(StockTransfersTest, AMoveStopsAtTheQuantityBound) {
     seedRow("parts", kTargetChain,
-            {{"id", kTargetChain}, {"name", "Цепь"}, {"point_id", kTarget}, {"qty", kMaxStockQuantity},
+            {{"id", kTargetChain},
+             {"name", "Цепь"},
+             {"point_id", kTarget},
+             {"qty", kMaxStockQuantity},
              {"stock_revision", 5}},
             2);
     const std::string before = dump();
     const auto refused = [&](const std::function<void()>& call, const std::string& text) {
-        try {
-            call();
-            ADD_FAILURE() << "not refused: " << text;
-        } catch (const StateError& error) {
-            EXPECT_EQ(std::string(error.what()), text);
-        }
-        EXPECT_EQ(dump(), before) << text;
+        expectRefused(call, text, before);
     };
     refused([&] { move(INT64_MAX, chainOf(INT64_MAX, 2)); }, "Количество не может быть больше 1000000000.");
     refused([&] { move(1, chainOf(3, 2), "Пополнение точки", chainOf(kMaxStockQuantity, 5, kTargetChain)); },
@@ -161,13 +168,7 @@ TEST_F(StockTransfersTest, AMoveStopsAtTheQuantityBound) {
 TEST_F(StockTransfersTest, EveryRefusalWritesNothing) {
     const std::string before = dump();
     const auto refused = [&](const std::function<void()>& call, const std::string& text) {
-        try {
-            call();
-            ADD_FAILURE() << "not refused: " << text;
-        } catch (const StateError& error) {
-            EXPECT_EQ(std::string(error.what()), text);
-        }
-        EXPECT_EQ(dump(), before) << text;
+        expectRefused(call, text, before);
     };
     refused([&] { move(4, chainOf(3, 2)); }, "Количество для перемещения должно быть от 1 до 3.");
     refused([&] { move(1, chainOf(3, 2), " ab "); }, "Укажите причину перемещения (не менее 3 символов).");

@@ -1,6 +1,5 @@
 #include "analytics/screens/values/period_judgement.h"
 
-#include "cache/lists/cash_totals.h"
 #include "core/text/money_format.h"
 
 #include <cmath>
@@ -21,8 +20,8 @@ std::vector<ComparisonMetric> comparisonMetrics(const ReportSnapshot& c, const R
 ComparisonChange comparisonChange(const ComparisonMetric& metric) {
     // Both figures in whole kopecks (a count is a whole number of them too),
     // so that equal amounts compare equal.
-    const std::int64_t current = cashAmountKopecks(metric.current);
-    const std::int64_t previous = cashAmountKopecks(metric.previous);
+    const std::int64_t current = moneyToKopecks(metric.current);
+    const std::int64_t previous = moneyToKopecks(metric.previous);
     ComparisonChange change;
     if (current == previous) {
         change.text = "Без изменений";
@@ -49,9 +48,9 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
     std::vector<DeviationAlert> alerts;
     // The thresholds compare whole kopecks scaled by whole tenths: exactly
     // 80 % or 70 % is never across the line.
-    const std::int64_t income = cashAmountKopecks(c.income_total);
-    const std::int64_t expense = cashAmountKopecks(c.expense_total);
-    const std::int64_t before = previous ? cashAmountKopecks(previous->income_total) : 0;
+    const std::int64_t income = moneyToKopecks(c.income_total);
+    const std::int64_t expense = moneyToKopecks(c.expense_total);
+    const std::int64_t before = previous ? moneyToKopecks(previous->income_total) : 0;
     if (before > 0 && income * 10 < before * 8) {
         const double drop = static_cast<double>(before - income) / static_cast<double>(before) * 100;
         alerts.push_back({AnalyticsTone::danger, AlertIcon::trendDown,
@@ -60,7 +59,7 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
     if (income > 0 && expense * 10 > income * 7) {
         alerts.push_back({AnalyticsTone::warning, AlertIcon::warningSign, "Расходы превышают 70% выручки."});
     }
-    if (cashAmountKopecks(c.repair_unpaid) > 0) {
+    if (moneyToKopecks(c.repair_unpaid) > 0) {
         alerts.push_back({AnalyticsTone::warning, AlertIcon::moneyOff,
                           "Есть неоплаченные ремонты на " + formatRublesWhole(c.repair_unpaid) + "."});
     }
@@ -68,13 +67,13 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
         alerts.push_back({AnalyticsTone::warning, AlertIcon::timerOff,
                           "Открытых ремонтов старше 3 дней: " + std::to_string(c.overdue_repair_count) + "."});
     }
-    const std::int64_t methods = cashAmountKopecks(c.cash_income_total) + cashAmountKopecks(c.card_income_total) +
-                                 cashAmountKopecks(c.transfer_income_total) + cashAmountKopecks(c.bonus_income_total);
+    const std::int64_t methods = moneyToKopecks(c.cash_income_total) + moneyToKopecks(c.card_income_total) +
+                                 moneyToKopecks(c.transfer_income_total) + moneyToKopecks(c.bonus_income_total);
     const std::int64_t gap = income > methods ? income - methods : methods - income;
     if (gap > 100) {
         alerts.push_back({AnalyticsTone::danger, AlertIcon::wallet,
                           "Сумма способов оплаты отличается от общей выручки на " +
-                              formatRublesWhole(cashKopecksToRoubles(gap)) + "."});
+                              formatRublesWhole(static_cast<double>(gap) / 100.0) + "."});
     }
     if (c.failed_operations > 0) {
         alerts.push_back({AnalyticsTone::danger, AlertIcon::syncProblem,

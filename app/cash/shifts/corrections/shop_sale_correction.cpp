@@ -39,7 +39,7 @@ Json salePayload(const Json& row) {
     return payload;
 }
 
-bool positive(double amount) { return amount > 0.004; }
+bool positive(double amount) { return isPositiveMoney(amount); }
 
 bool exactAdminRole(const LoginRecord* login) {
     if (!login) return false;
@@ -319,7 +319,7 @@ void applyShopSaleCorrection(BusinessOperationStore& store, const ShopSaleCorrec
     a.newTotal = input.cancel ? 0.0 : roundMoney2(input.total);
     if (!input.cancel) {
         if (!positive(a.newTotal)) throw StateError("Сумма продажи должна быть больше нуля.");
-        if (a.newTotal + 0.004 < sale.bonusAmount)
+        if (moneyToKopecks(a.newTotal) < moneyToKopecks(sale.bonusAmount))
             throw StateError("Сумма не может быть меньше уже списанных бонусов клиента.");
     }
     a.newMoney = input.cancel ? 0.0 : roundMoney2(a.newTotal - sale.bonusAmount);

@@ -9,6 +9,7 @@
 #include "core/errors/person_error_text.h"
 #include "core/errors/server_rejection.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 
 #include <chrono>
 #include <cmath>
@@ -138,8 +139,7 @@ QCoro::Task<std::optional<CashDrawerSnapshot>> rereadDrawerBeforeCommand(EntityC
     } catch (...) {
     }
     CashDrawerSnapshot fresh = readServerDrawerForCommand(*store, point);
-    if (std::fabs(fresh.current_amount - confirmed.current_amount) < 0.005 &&
-        fresh.open_shift_id == confirmed.open_shift_id) {
+    if (isSameMoney(fresh.current_amount, confirmed.current_amount) && fresh.open_shift_id == confirmed.open_shift_id) {
         co_return fresh;
     }
     if (shell->isMounted()) {

@@ -1,8 +1,8 @@
 #include "cash/shifts/intents/cash_command_settlement.h"
 
+#include "cash/shifts/checks/cash_command_outcome.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/cash_command_run.h"
-#include "cash/shifts/checks/cash_command_outcome.h"
 #include "core/base/errors.h"
 #include "core/errors/person_error_text.h"
 
@@ -184,8 +184,8 @@ TEST_F(CashCommandSettlementTest, AnUnconfirmedCommandShowsNoRawServerAnswer) {
     ASSERT_TRUE(outcome.failure);
     EXPECT_TRUE(testing::runTask(confirmCashCommand(&cache(), &shell, outcome, "Касса скорректирована")));
     const std::string shown = shell.statuses.back();
-    EXPECT_EQ(shown, pendingOperationNotice("Касса скорректирована", personErrorText(ApiHttpError(500, answer)),
-                                            false));
+    EXPECT_EQ(shown,
+              pendingOperationNotice("Касса скорректирована", personErrorText(ApiHttpError(500, answer)), false));
     EXPECT_EQ(shown.find("API"), std::string::npos) << shown;
     EXPECT_EQ(shown.find('{'), std::string::npos) << shown;
 }
