@@ -174,14 +174,36 @@ TEST_F(ShopSaleRegisterTest, AcceptedChargesWhatTheTotalShowsThenSaves) {
 }
 
 TEST_F(ShopSaleRegisterTest, DeclinedOrUnansweredSavesNothing) {
-    for (const char* state : {"payment_failed", "payment_unknown"}) {
+    for (const auto& [state, offered] : {std::pair<const char*, const char*>{"payment_failed", "kassa-card-again"},
+                                         {"payment_unknown", "kassa-card-manual"}}) {
         kassa->scriptDefault({KassaScriptStep{state}});
         StartedTask<void> task = sell();
+        ASSERT_TRUE(spinUntil([&] { return button(offered) != nullptr; })) << state;
         press("kassa-card-abandon");
         EXPECT_EQ(failure(task), "Оплата картой не прошла — продажа не оформлена.") << state;
         EXPECT_EQ(saves, 0) << state;
         EXPECT_EQ(kassa->count("cancel"), 0u) << state;
     }
+}
+
+// The cashier gives up while the register has not answered the start: the
+// sale is refused at once, and what the start created is cancelled once the
+// answer comes, after the dialog has gone.
+TEST_F(ShopSaleRegisterTest, GivenUpBeforeTheRegisterAnswersCancelsWhatTheStartMade) {
+    FakeResponse late = FakeResponse::json(
+        200, ScriptedKassaRegister::operationJson("", KassaScriptStep{"awaiting_payment", "Pending"}, 70000, "sale"));
+    late.delay = std::chrono::seconds(2);
+    kassa->failNext("create", late);
+    StartedTask<void> task = sell();
+    press("kassa-card-abandon");
+    EXPECT_EQ(failure(task), "Оплата картой не прошла — продажа не оформлена.");
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(kassa->count("cancel"), 0u);
+    // The start reaches the register, which holds its answer, before time moves.
+    ASSERT_TRUE(spinUntil([this] { return server.requestsHeld() == 1; }));
+    clock.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(spinUntil([this] { return kassa->count("cancel") == 1; }));
+    EXPECT_EQ(kassa->calls().back().operationId, kassa->calls().front().operationId);
 }
 
 TEST_F(ShopSaleRegisterTest, AFailedSaveReversesThePaymentOnTheTerminal) {

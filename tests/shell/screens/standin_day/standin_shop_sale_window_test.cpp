@@ -34,6 +34,16 @@ protected:
             if (part.local_ref.value_or("") == kTube) return part;
         return std::nullopt;
     }
+    // The shown dialog that holds the sale's view.
+    static QDialog* saleDialog() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (dialog != nullptr && dialog->isVisible() &&
+                dialog->findChild<QWidget*>(QStringLiteral("quick-shop-sale-dialog")) != nullptr)
+                return dialog;
+        }
+        return nullptr;
+    }
     Json standinTube() const {
         const std::vector<Json> found = standinRows("parts", "id", kTube);
         return found.empty() ? Json() : found.front().value("payload", Json::object());
@@ -55,8 +65,7 @@ TEST_F(StandinShopSaleTest, TwoTubesKeptUnderQuantityAreSoldOnBothSides) {
 
     chooseSales();
     QDialog* dialog = nullptr;
-    ASSERT_TRUE(runWhileServed(
-        [&] { return (dialog = shownWidget<QDialog>(QStringLiteral("quick-shop-sale-dialog"))) != nullptr; }, 100))
+    ASSERT_TRUE(runWhileServed([&] { return (dialog = saleDialog()) != nullptr; }, 100))
         << view->state().statusMessage();
     const QString increase = QStringLiteral("quick-shop-sale-increase:") + QString::number(loadedTube()->id);
     for (int i = 0; i < 2; ++i) {
@@ -67,9 +76,7 @@ TEST_F(StandinShopSaleTest, TwoTubesKeptUnderQuantityAreSoldOnBothSides) {
         spinPending();
     }
     click(dialog->findChild<QAbstractButton*>(QStringLiteral("quick-shop-sale-submit")));
-    ASSERT_TRUE(
-        runWhileServed([] { return shownWidget<QDialog>(QStringLiteral("quick-shop-sale-dialog")) == nullptr; }, 300))
-        << view->state().statusMessage();
+    ASSERT_TRUE(runWhileServed([] { return saleDialog() == nullptr; }, 300)) << view->state().statusMessage();
 
     // The stand-in applied the sale: its tube holds 8, still under "quantity".
     ASSERT_TRUE(runWhileServed([this] { return standinTube().value("quantity", Json()) == 8; }, 600))
