@@ -3,6 +3,7 @@
 // scripted register, and the dialogs are drawn light and dark.
 #include "core/base/errors.h"
 #include "core/crypto/kassa_refund_ids.h"
+#include "core/net/app_http_client.h"
 #include "fiscal/screens/kassa_question_dialogs.h"
 #include "fiscal/screens/shell_kassa_services.h"
 #include "fiscal/screens/terminal_payment_dialog.h"
@@ -162,7 +163,12 @@ protected:
 
 TEST_F(ShopSaleRegisterTest, AcceptedChargesWhatTheTotalShowsThenSaves) {
     kassa->scriptDefault({KassaScriptStep{"paid", "Completed"}});
+    KassaScriptStep printed{"done"};
+    printed.fiscalDocument = 12;
+    kassa->scriptReceipt({printed});
     EXPECT_EQ(failure(sell()), "none");
+    // The paid sale's receipt is followed to its notice.
+    ASSERT_TRUE(spinUntil([this] { return shownSnackText() == "Чек пробит, ФД 12."; })) << shownSnackText();
     EXPECT_EQ(saves, 1);
     ASSERT_GE(kassa->calls().size(), 1u);
     const Json& created = kassa->calls()[0].body;
@@ -204,6 +210,8 @@ TEST_F(ShopSaleRegisterTest, GivenUpBeforeTheRegisterAnswersCancelsWhatTheStartM
     clock.advance(std::chrono::seconds(2));
     ASSERT_TRUE(spinUntil([this] { return kassa->count("cancel") == 1; }));
     EXPECT_EQ(kassa->calls().back().operationId, kassa->calls().front().operationId);
+    // The cancel's answer is in before the test ends.
+    ASSERT_TRUE(spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }));
 }
 
 TEST_F(ShopSaleRegisterTest, AFailedSaveReversesThePaymentOnTheTerminal) {

@@ -10,7 +10,6 @@
 #include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/errors/person_error_text.h"
-#include "core/text/money_format.h"
 #include "navigation/workspace/workspace_point.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
@@ -88,7 +87,7 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
         co_await cashDrawerAdjustmentDialog(dialogContext(), point->name, current);
     if (!answer) co_return;
     const double difference = answer->countedAmount - current;
-    if (isSameMoney(answer->countedAmount, current)) {
+    if (!(std::fabs(difference) >= 0.01)) {
         postStatus("Наличность не изменилась");
         co_return;
     }

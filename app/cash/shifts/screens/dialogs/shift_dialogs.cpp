@@ -255,9 +255,9 @@ QCoro::Task<void> discrepancyRecordedDialog(QPointer<QWidget> context) {
 
 std::optional<std::string> shiftCloseDiscrepancyRefusal(double counted, double expected) {
     if (!std::isfinite(counted) || counted < 0) return std::string("Сумма не может быть отрицательной.");
-    // A difference below one kopeck is no discrepancy: the two are compared
-    // in whole kopecks (0.30 against 0.29 is one).
-    if (isSameMoney(counted, expected))
+    // A difference below one kopeck is no discrepancy; the small allowance
+    // keeps 0.30 − 0.29 from reading as less than a kopeck.
+    if (std::fabs(counted - expected) < 0.01 - 1e-9)
         return std::string("Для расхождения укажите фактическую сумму, которая отличается от ожидаемой.");
     return std::nullopt;
 }

@@ -56,7 +56,7 @@ struct ShiftCloseDecision {
 };
 
 // The refusal of "В кассе расхождение" for the counted amount, none when it
-// is a usable discrepancy (not negative, at least a kopeck from the expected).
+// is a usable discrepancy (not negative, 0.01 or more from the expected).
 std::optional<std::string> shiftCloseDiscrepancyRefusal(double counted, double expected);
 
 // The close dialog and the decision its buttons leave behind.
