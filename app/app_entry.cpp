@@ -211,13 +211,6 @@ std::shared_ptr<PartnerRentalsApiClient> installPartnerRentalsClient(AppShellRun
     return client;
 }
 
-// A shop sale's card step at the point's stored register.
-QCoro::Task<void> payShopSaleAtRegister(std::shared_ptr<ShellKassaServices> kassa, ShopSalePayment sale,
-                                        RentalPoint point) {
-    sale.binding = kassa->storedBindingForPoint(point);
-    co_await payShopSaleByCard(kassa.get(), kassa.get(), std::move(sale));
-}
-
 // The analytics section over the shell's report service: the browser of
 // the bank connection is the customer display's, the clipboard the
 // application's.

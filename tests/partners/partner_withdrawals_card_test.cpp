@@ -299,11 +299,26 @@ TEST_F(PartnerWithdrawalsCardTest, ThePayoutFormResendsAfterAFailureAndStartsAne
 
 TEST(PartnerTypedAmountTest, TypedMoneyWithAtMostTwoDecimalsAboveZero) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
-        {"1500", "1500.00"},    {"1500,5", "1500.50"},   {"1500.50", "1500.50"}, {"12,5", "12.50"},
-        {"0.05", "0.05"},       {" 7 ", "7.00"},         {"0", std::nullopt},    {"0,00", std::nullopt},
-        {"-5", std::nullopt},   {"1,234", std::nullopt}, {"12.", "12.00"},       {",5", "0.50"},
-        {"1 500", "1500.00"},   {"1500 ₽", "1500.00"}, {"1e3", std::nullopt},  {"", std::nullopt},
-        {"4 999,50", "4999.50"}};
+        {"1500", "1500.00"},
+        {"1500,5", "1500.50"},
+        {"1500.50", "1500.50"},
+        {"12,5", "12.50"},
+        {"0.05", "0.05"},
+        {" 7 ", "7.00"},
+        {"0", std::nullopt},
+        {"0,00", std::nullopt},
+        {"-5", std::nullopt},
+        {"1,234", std::nullopt},
+        {"12.", "12.00"},
+        {",5", "0.50"},
+        {"1 500", "1500.00"},
+        {"1500 ₽", "1500.00"},
+        {"1e3", std::nullopt},
+        {"", std::nullopt},
+        {"4 999,50", "4999.50"},
+        // Beyond what a double of roubles holds to the kopeck.
+        {"90071992547409.93", "90071992547409.93"},
+        {"90071992547409,07", "90071992547409.07"}};
     for (const auto& [typed, money] : cases) EXPECT_EQ(partnerTypedAmount(typed), money) << typed;
 }
 

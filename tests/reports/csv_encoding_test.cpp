@@ -155,8 +155,10 @@ TEST(CsvExportRows, ExpenseEmployeesByIdThenStoredNameThenNumber) {
     CashOperationRecord unknownId;
     unknownId.employee_id = 9;
     unknownId.shift_employee_name = "Иван";
+    // The name stored on the expense is its own actor's, not the shift's.
     CashOperationRecord noId;
-    noId.shift_employee_name = "Иван";
+    noId.actor_name = "Иван";
+    noId.shift_employee_name = "Пётр";
     EXPECT_EQ(expenseEmployeeName(known, {anna}), "Анна");
     EXPECT_EQ(expenseEmployeeName(unknownId, {anna}), "Сотрудник #9");
     EXPECT_EQ(expenseEmployeeName(noId, {anna}), "Иван");

@@ -125,6 +125,28 @@ TEST(FinancialWorkbookPayload, DirectionLabels) {
     for (const auto& [code, label] : table) EXPECT_EQ(financialDirectionLabel(code), label) << code;
 }
 
+// One kopeck off is off, at any size: the check is a difference of whole
+// kopecks, never a double of roubles below a tolerance.
+TEST(FinancialWorkbookSheets, OneKopeckOffNeedsChecking) {
+    struct Case {
+        std::int64_t revenue;
+        std::int64_t profit;
+        double check;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {113, 112, -0.01, "ПРОВЕРИТЬ"}, {113, 113, 0.0, "OK"}, {100000000000001, 100000000000000, -0.01, "ПРОВЕРИТЬ"}};
+    for (const Case& c : cases) {
+        FinancialWorkbookData data = seededPeriod();
+        data.months = {month(QDate(2025, 3, 1), c.revenue, 0, 0, c.profit)};
+        const std::vector<XlsxSheet> sheets = financialWorkbookSheets(buildFinancialWorkbookPayload(data));
+        const auto& row = sheets.at(0).rows.at(0);
+        EXPECT_EQ(row[16].value.get<double>(), c.check) << c.revenue;
+        EXPECT_EQ(row[17].value.get<double>(), 0.0) << c.revenue;
+        EXPECT_EQ(row[18].value, c.status) << c.revenue;
+    }
+}
+
 TEST(FinancialWorkbookSheets, EightSheetsWithFilteredListsAndCachedChecks) {
     const std::vector<XlsxSheet> sheets = financialWorkbookSheets(buildFinancialWorkbookPayload(seededPeriod()));
     ASSERT_EQ(sheets.size(), 8u);
@@ -144,13 +166,13 @@ TEST(FinancialWorkbookSheets, EightSheetsWithFilteredListsAndCachedChecks) {
     const auto& march = sheets[0].rows[0];
     EXPECT_EQ(march[0].value, "Март 2025");
     EXPECT_EQ(march[1].value, 10000.0);
-    EXPECT_EQ(march[16].formula.value_or(""), "E5-(B5-C5-D5)");
-    EXPECT_EQ(march[17].formula.value_or(""), "M5-(K5-L5)");
-    EXPECT_EQ(march[18].formula.value_or(""), R"(IF(AND(ABS(Q5)<0.01,ABS(R5)<0.01),"OK","ПРОВЕРИТЬ"))");
+    EXPECT_EQ(march[16].formula.value_or(""), "ROUND(E5-(B5-C5-D5),2)");
+    EXPECT_EQ(march[17].formula.value_or(""), "ROUND(M5-(K5-L5),2)");
+    EXPECT_EQ(march[18].formula.value_or(""), R"(IF(AND(Q5=0,R5=0),"OK","ПРОВЕРИТЬ"))");
     EXPECT_EQ(march[18].value, "OK");
     const auto& april = sheets[0].rows[1];
-    EXPECT_EQ(april[16].formula.value_or(""), "E6-(B6-C6-D6)");
-    EXPECT_NEAR(april[16].value.get<double>(), 0.01, 1e-9);
+    EXPECT_EQ(april[16].formula.value_or(""), "ROUND(E6-(B6-C6-D6),2)");
+    EXPECT_EQ(april[16].value.get<double>(), 0.01);
     EXPECT_EQ(april[18].value, "ПРОВЕРИТЬ");
     EXPECT_EQ(april[5].value, 0.0);
 

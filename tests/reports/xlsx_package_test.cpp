@@ -44,6 +44,12 @@ TEST(XlsxEscape, FiveCharactersInOrderAndForbiddenControlsDropped) {
                                     11)),
               "ab\tc\nd\ref");
     EXPECT_EQ(escapeXml("Касса ₽"), "Касса ₽");
+    // U+FFFE and U+FFFF are no XML characters either; U+FFFD and U+EFBF's
+    // neighbours stay.
+    EXPECT_EQ(escapeXml("a\uFFFEb\uFFFFc\uFFFDd\uFFBFe"), "abc\uFFFDd\uFFBFe");
+    EXPECT_EQ(escapeXml("\xEF\xBF"), "\xEF\xBF");
+    const XlsxCell text{std::nullopt, "x\uFFFFy", kXlsxStylePlain, false};
+    EXPECT_EQ(renderXlsxCell(text, "A1", std::nullopt).find("\uFFFF"), std::string::npos);
 }
 
 TEST(XlsxEscape, TextThatIsNotUtf8IsRefused) {

@@ -3,6 +3,7 @@
 #include "cache/legacy/legacy_report_rules.h"
 #include "cache/records/cash_row_tests.h"
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "core/words/payment_type.h"
 #include "core/words/word_key.h"
 
@@ -86,7 +87,7 @@ double rentalRevenueForType(const std::vector<RentalRecord>& paidRentals, std::s
         if (linked != incomesByRental.end() && !linked->second.empty()) {
             double linkedTotal = 0;
             for (const CashIncomeRecord* income : linked->second) linkedTotal += income->amount;
-            if (linkedTotal > 0 && std::fabs(linkedTotal - group.total) <= 0.01) {
+            if (linkedTotal > 0 && std::llabs(moneyToKopecks(linkedTotal) - moneyToKopecks(group.total)) <= 1) {
                 for (const CashIncomeRecord* income : linked->second) {
                     if (classifyPaymentType(income->payment_type) == type) sum += income->amount;
                 }

@@ -24,10 +24,15 @@ std::string pointReferenceOf(const std::optional<RentalPoint>& point) {
 }
 
 // The calendar day of a date text, in the zone the text gives.
+// The calendar day the text itself writes, in the zone it names (UTC for
+// "Z", the offset's own day for "+03:00", else local): the date part of a
+// text that parses whole, never the day of the instant moved to UTC.
 std::optional<QDate> expenseDay(const std::string& text) {
-    const std::optional<Instant> moment = Instant::parseIso8601(trimText(text));
-    if (!moment) return std::nullopt;
-    const CalendarFields fields = moment->fields();
+    const std::string trimmed = trimText(text);
+    if (!Instant::parseIso8601(trimmed)) return std::nullopt;
+    const std::optional<Instant> day = Instant::parseIso8601(trimmed.substr(0, trimmed.find_first_of("T ")));
+    if (!day) return std::nullopt;
+    const CalendarFields fields = day->fields();
     return QDate(fields.year, fields.month, fields.day);
 }
 

@@ -211,7 +211,7 @@ void BookingIssueDialog::redraw() {
         values->addWidget(value);
         dynamic_->addWidget(row);
     }
-    if (due > 0.004) {
+    if (isPositiveMoney(due)) {
         auto* method = new LabeledChoiceField(
             "Способ доплаты", state_.paymentMethod,
             {{QStringLiteral("Наличные"), QStringLiteral("Наличные")},

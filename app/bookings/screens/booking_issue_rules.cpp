@@ -1,6 +1,7 @@
 #include "bookings/screens/booking_issue_rules.h"
 
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/rules/booking_tariff_rules.h"
 #include "rentals/operations/rules/rental_durations.h"
@@ -100,7 +101,7 @@ std::optional<BookingIssueChoice> confirmBookingIssue(const BookingIssueInputs& 
         return std::nullopt;
     }
     const double sum = issueRentalSum(inputs, state);
-    if (issuePrepaymentCredit(inputs, state) > sum + 0.004) {
+    if (moneyToKopecks(issuePrepaymentCredit(inputs, state)) > moneyToKopecks(sum)) {
         state.error =
             "Предоплата больше новой суммы. Нужен отдельный возврат, поэтому такую выдачу нельзя провести "
             "молча.";

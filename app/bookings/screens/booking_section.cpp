@@ -394,7 +394,7 @@ QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation
     issue.reservation = reserved;
     issue.total = reservedAmount(reserved, "net_amount");
     const double share = plan.selectedPrepayment;
-    if (share > issue.total + 0.004) {
+    if (moneyToKopecks(share) > moneyToKopecks(issue.total)) {
         co_await releaseIssuePromotion(s, booking, reserved, plan.rentalId);
         throw StateError("Предоплата больше суммы после скидки. Сначала оформи возврат предоплаты; резерв освобождён.");
     }
@@ -475,7 +475,7 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
         in.tariffWord = choice.tariffKind;
         in.login = road.loginRecord();
         in.booking = booking;
-        if (promo.due > 0.004)
+        if (isPositiveMoney(promo.due))
             in.cashEntries.push_back({std::nullopt, promo.due, normalizePaymentMethodCode(choice.paymentMethod),
                                       "Прокат", "Доплата при выдаче брони"});
         in.total = promo.total;

@@ -10,10 +10,7 @@
 
 namespace nurv {
 
-std::int64_t cashAmountKopecks(double amount) {
-    if (!std::isfinite(amount)) return 0;
-    return std::llround(roundMoney2(amount) * 100.0);
-}
+std::int64_t cashAmountKopecks(double amount) { return moneyToKopecks(amount); }
 
 double cashKopecksToRoubles(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
 

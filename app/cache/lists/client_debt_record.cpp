@@ -3,6 +3,7 @@
 #include "cache/records/values/payload_values.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 
 namespace nurv {
 
@@ -27,7 +28,7 @@ ClientDebtRecord projectClientDebtRecord(const CachedEntityRecord& row, const In
 }
 
 bool isOpenClientDebt(const ClientDebtRecord& debt) {
-    return normalizedKey(debt.status) == "open" && debt.outstanding_amount > 0.004;
+    return normalizedKey(debt.status) == "open" && isPositiveMoney(debt.outstanding_amount);
 }
 
 }  // namespace nurv

@@ -27,7 +27,7 @@ struct ClientDebtRecord {
 // (the moment of reading), as a local time.
 ClientDebtRecord projectClientDebtRecord(const CachedEntityRecord& row, const Instant& now);
 
-// Status "open" (trimmed, any case) and more than 0.004 outstanding.
+// Status "open" (trimmed, any case) and at least a kopeck outstanding.
 bool isOpenClientDebt(const ClientDebtRecord& debt);
 
 }  // namespace nurv

@@ -28,4 +28,26 @@ PartStockRecord partStockRecordFromRow(const Json& row) {
     return p;
 }
 
+const char* partStockKey(const Json& partPayload) {
+    if (!partPayload.is_object()) return "qty";
+    const auto qty = partPayload.find("qty");
+    if (qty != partPayload.end() && !qty->is_null()) return "qty";
+    const auto quantity = partPayload.find("quantity");
+    if (quantity != partPayload.end() && !quantity->is_null()) return "quantity";
+    return "qty";
+}
+
+const Json& partStockValue(const Json& partPayload) {
+    static const Json none;
+    if (!partPayload.is_object()) return none;
+    const auto found = partPayload.find(partStockKey(partPayload));
+    return found == partPayload.end() ? none : *found;
+}
+
+void setPartStock(Json& partPayload, Json stock) { partPayload[partStockKey(partPayload)] = std::move(stock); }
+
+bool isStockQuantityInBound(double quantity) {
+    return quantity >= 0 && quantity <= static_cast<double>(kMaxStockQuantity);
+}
+
 }  // namespace nurv

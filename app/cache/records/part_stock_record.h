@@ -32,4 +32,24 @@ struct PartStockRecord {
 // hold text (RowValueTypeError otherwise); numbers are read leniently.
 PartStockRecord partStockRecordFromRow(const Json& row);
 
+// A part's stock in its cached payload is "qty", or "quantity" on a row that
+// has no "qty" (a null counts as absent); every reader and writer of a
+// part's stock goes through these, and a new stock is written back under the
+// key the row had.
+const char* partStockKey(const Json& partPayload);
+// The value under partStockKey, null when the payload holds none.
+const Json& partStockValue(const Json& partPayload);
+// Writes the stock under partStockKey.
+void setPartStock(Json& partPayload, Json stock);
+
+// The largest whole quantity that a part's stock, a line of a stock
+// operation, a transfer, a sale or a repair may hold: far below what the
+// server's numbers keep exactly (2^53), so that a sum of the largest lines of
+// one operation neither overflows nor loses a piece.
+inline constexpr std::int64_t kMaxStockQuantity = 1'000'000'000;
+inline constexpr const char* kStockQuantityTooLargeText = "Количество не может быть больше 1000000000.";
+inline constexpr const char* kStockTooLargeText = "Остаток не может быть больше 1000000000.";
+// True when quantity lies in 0..kMaxStockQuantity.
+bool isStockQuantityInBound(double quantity);
+
 }  // namespace nurv

@@ -6,6 +6,7 @@
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "sync/legacy/legacy_operation_queue.h"
 #include "sync/outbox/client_photo_outbox_table.h"
@@ -17,8 +18,6 @@
 namespace nurv {
 
 namespace {
-
-constexpr double kClientDeletionBalanceTolerance = 0.000001;
 
 std::string clientDeletionMemberText(const Json& payload, const char* key) {
     if (!payload.is_object()) return {};
@@ -35,8 +34,7 @@ bool clientHasQueuedPhotos(SqliteDatabase& db, std::int64_t clientId) {
 
 bool isClientCardEmpty(const ClientRecord& client, const ClientCardTraces& traces, bool hasQueuedPhotos) {
     if (traces.hasRentals || traces.hasBookings || traces.hasRepairs || hasQueuedPhotos) return false;
-    return std::fabs(client.balance) <= kClientDeletionBalanceTolerance &&
-           std::fabs(client.bonus_balance) <= kClientDeletionBalanceTolerance;
+    return moneyToKopecks(client.balance) == 0 && moneyToKopecks(client.bonus_balance) == 0;
 }
 
 std::string stageClientDeletion(BusinessOperationStore& store, const ClientRecord& client) {

@@ -1,5 +1,7 @@
 #include "commands/proofs/proof_values.h"
 
+#include "core/text/money_format.h"
+
 namespace nurv {
 
 namespace {
@@ -8,10 +10,7 @@ bool proofValueIsInteger(const Json& value) { return value.is_number_integer(); 
 
 }  // namespace
 
-std::string formatKopecks(std::int64_t kopecks) {
-    const std::int64_t cents = kopecks % 100;
-    return std::to_string(kopecks / 100) + "." + (cents < 10 ? "0" : "") + std::to_string(cents);
-}
+std::string formatKopecks(std::int64_t kopecks) { return formatKopecksTwoDecimals(kopecks); }
 
 std::string shortestRoublesText(std::int64_t kopecks) {
     std::string text = formatKopecks(kopecks);

@@ -90,6 +90,15 @@ std::string formatMoneyTwoDecimals(double amount) {
     return fixedDecimals(roundMoney2(amount), 2);
 }
 
+std::string formatKopecksTwoDecimals(std::int64_t kopecks) {
+    // Unsigned, so that the smallest int64 has a magnitude too.
+    const std::uint64_t magnitude =
+        kopecks < 0 ? 0 - static_cast<std::uint64_t>(kopecks) : static_cast<std::uint64_t>(kopecks);
+    const std::uint64_t cents = magnitude % 100;
+    return (kopecks < 0 ? "-" : "") + std::to_string(magnitude / 100) + (cents < 10 ? ".0" : ".") +
+           std::to_string(cents);
+}
+
 std::string formatRoubleAmount(double amount) {
     std::string text = formatMoneyTwoDecimals(amount);
     if (!std::isfinite(amount)) return text;
@@ -143,5 +152,14 @@ double roundMoney2(double amount) {
     std::from_chars(decimal.data(), decimal.data() + decimal.size(), result);
     return result;
 }
+
+std::int64_t moneyToKopecks(double amount) {
+    if (!std::isfinite(amount)) return 0;
+    return std::llround(roundMoney2(amount) * 100.0);
+}
+
+bool isPositiveMoney(double amount) { return moneyToKopecks(amount) > 0; }
+
+bool isSameMoney(double a, double b) { return moneyToKopecks(a) == moneyToKopecks(b); }
 
 }  // namespace nurv

@@ -4,6 +4,7 @@
 // amounts rounded to kopecks. Every text is the same under any C or Qt
 // locale of the process (no printf or locale-aware conversion).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ std::string formatRoubleAmount(double amount);
 // "2.68". The money text of payloads, keys and messages. A non-finite amount
 // gives its realNumberText.
 std::string formatMoneyTwoDecimals(double amount);
+// The same text from whole kopecks, exact at any size: 150050 gives
+// "1500.50", -5 "-0.05".
+std::string formatKopecksTwoDecimals(std::int64_t kopecks);
 
 // The value with exactly `decimals` decimals and a "." point under any locale
 // of the process, rounded as printf's "%.Nf" in the C locale rounds: 2.5 with 3
@@ -46,5 +50,14 @@ std::string groupThousands(std::string_view text);
 // double stands for (its shortest round-trip text): 1.005 gives 1.01 and
 // 2.675 gives 2.68. Zero results are +0.0; NaN and infinities pass through.
 double roundMoney2(double amount);
+
+// Money judged in whole kopecks: the amount rounded by roundMoney2 and
+// counted in kopecks, 0 for a non-finite amount. Every threshold and every
+// equality of money held as a double goes through these, never through a
+// floating tolerance (1.12 against 1.13 differ, 0.7 × 1300 is 910).
+std::int64_t moneyToKopecks(double amount);
+// At least one kopeck: 0.005 and above.
+bool isPositiveMoney(double amount);
+bool isSameMoney(double a, double b);
 
 }  // namespace nurv

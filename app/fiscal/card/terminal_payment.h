@@ -35,6 +35,9 @@ struct TerminalPaymentDialog {
     std::optional<KassaRefundRequest> refund;  // a card refund instead of a payment
     std::string deviceSerial;
     KassaApiClient* client = nullptr;
+    // Keeps the client alive as long as the session: a start still in flight
+    // when the dialog is given up is cancelled after the dialog has ended.
+    std::shared_ptr<KassaApiClient> clientOwner;
     std::function<std::string()> newOperationId;
     std::string title;
     std::string abandonLabel = "Не оформлять";

@@ -26,7 +26,7 @@ std::vector<RepairMoneyChoice> repairRefundChoices(const RepairRefundChoiceInput
 
 std::optional<std::string> initRepairRefundChoice(const RepairRefundChoiceInputs& inputs,
                                                   const std::vector<RepairMoneyChoice>& offered) {
-    if (!(inputs.paidAmount > 0.004) || !inputs.defaultMethod) return std::nullopt;
+    if (!isPositiveMoney(inputs.paidAmount) || !inputs.defaultMethod) return std::nullopt;
     for (const RepairMoneyChoice& choice : offered) {
         if (choice.code == *inputs.defaultMethod) return choice.code;
     }

@@ -35,7 +35,7 @@ struct RepairRefundChoiceInputs {
 // prepayment.
 std::vector<RepairMoneyChoice> repairRefundChoices(const RepairRefundChoiceInputs& inputs);
 
-// With more than 0.004 roubles paid: the default method when it is offered;
+// With at least a kopeck paid: the default method when it is offered;
 // otherwise nothing is preselected.
 std::optional<std::string> initRepairRefundChoice(const RepairRefundChoiceInputs& inputs,
                                                   const std::vector<RepairMoneyChoice>& offered);

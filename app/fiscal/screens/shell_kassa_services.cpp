@@ -51,8 +51,10 @@ std::string ShellKassaServices::newOperationId() { return generateUuidV4(); }
 
 QCoro::Task<KassaCardResult> ShellKassaServices::showCardPaymentDialog(TerminalPaymentDialog config,
                                                                        std::shared_ptr<KassaApiClient> client) {
-    // The client lives in this frame until the dialog has ended.
+    // The session keeps the client: it may still cancel what a start created
+    // after the dialog has ended.
     config.client = client.get();
+    config.clientOwner = std::move(client);
     co_return co_await nurv::showCardPaymentDialog(window_.data(), &clock(), std::move(config));
 }
 
@@ -304,6 +306,12 @@ std::shared_ptr<ShellKassaServices> installFiscalServices(AppShellRuntime& runti
         return std::make_unique<ShellRentalRegisterPort>(services);
     });
     return services;
+}
+
+QCoro::Task<void> payShopSaleAtRegister(std::shared_ptr<ShellKassaServices> kassa, ShopSalePayment sale,
+                                        RentalPoint point) {
+    sale.binding = kassa->storedBindingForPoint(point);
+    co_await payShopSaleByCard(kassa.get(), kassa.get(), std::move(sale));
 }
 
 }  // namespace nurv

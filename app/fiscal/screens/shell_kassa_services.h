@@ -7,6 +7,7 @@
 #include "fiscal/card/card_payment_flow.h"
 #include "fiscal/receipts/kassa_subject_refund.h"
 #include "fiscal/receipts/receipt_follow.h"
+#include "fiscal/sale/shop_sale_payment.h"
 #include "rentals/screens/signing/rental_register_port.h"
 
 #include <QPointer>
@@ -111,5 +112,9 @@ private:
 std::shared_ptr<ShellKassaServices> installFiscalServices(AppShellRuntime& runtime, QWidget* window);
 // The services installed for the runtime while they live; none otherwise.
 std::shared_ptr<ShellKassaServices> shellKassaServicesOf(const AppShellRuntime* runtime);
+
+// A shop sale's card step (payShopSaleByCard) at the point's stored register.
+QCoro::Task<void> payShopSaleAtRegister(std::shared_ptr<ShellKassaServices> kassa, ShopSalePayment sale,
+                                        RentalPoint point);
 
 }  // namespace nurv

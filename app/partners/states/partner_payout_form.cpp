@@ -30,7 +30,8 @@ QCoro::Task<Json> submitForPageActor(const PartnerRentalsApiClient* client, std:
 std::optional<std::string> partnerTypedAmount(const std::string& text) {
     const std::optional<std::int64_t> kopecks = readTypedKopecks(text);
     if (!kopecks || *kopecks <= 0) return std::nullopt;
-    return formatMoneyTwoDecimals(static_cast<double>(*kopecks) / 100.0);
+    // Written from the kopecks: a double of roubles keeps no kopeck above 2^46.
+    return formatKopecksTwoDecimals(*kopecks);
 }
 
 std::shared_ptr<PartnerPayoutFormState> makePartnerPayoutForm(std::string partnerName,

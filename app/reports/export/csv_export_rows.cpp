@@ -63,7 +63,7 @@ std::string employeeNameById(const std::vector<EmployeeRecord>& employees, std::
 }
 
 std::string expenseEmployeeName(const CashOperationRecord& expense, const std::vector<EmployeeRecord>& employees) {
-    if (!expense.employee_id) return expense.shift_employee_name;
+    if (!expense.employee_id) return expense.actor_name;
     const std::string name = trimText(employeeNameById(employees, expense.employee_id));
     if (!name.empty()) return name;
     return "Сотрудник #" + std::to_string(*expense.employee_id);

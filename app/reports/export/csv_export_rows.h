@@ -38,8 +38,8 @@ Json partsCsvRows(const std::vector<PartStockRecord>& parts);
 std::string employeeNameById(const std::vector<EmployeeRecord>& employees, std::optional<std::int64_t> id);
 
 // The expense's employee: the trimmed name of the employee of its id, else
-// the name stored on the expense when it has no employee id, else
-// "Сотрудник #" and the id.
+// the name stored on the expense (its actor_name) when it has no employee
+// id, else "Сотрудник #" and the id.
 std::string expenseEmployeeName(const CashOperationRecord& expense, const std::vector<EmployeeRecord>& employees);
 
 // "id", "date", "category", "amount", "payment_type", "point", "employee",

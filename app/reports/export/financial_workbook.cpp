@@ -11,6 +11,7 @@
 
 #include <QDate>
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -181,20 +182,24 @@ bool isTrue(const Json& map, const char* key) {
 }
 XlsxCell yesNoCell(const Json& map, const char* key) { return textCell(isTrue(map, key) ? "Да" : "Нет"); }
 
-// Differences below one hundredth of a rouble count as matching, as in the
-// status formula.
-bool matches(double difference) { return difference < 0.01 && difference > -0.01; }
+std::int64_t kopecksOf(const Json& map, const char* key) {
+    const double value = toDoubleLenient(memberOf(map, key));
+    return std::isfinite(value) ? std::llround(value) : 0;
+}
 
 std::vector<XlsxCell> summaryRow(const Json& month, int row) {
     const std::string r = std::to_string(row);
-    const double profitCheck =
-        moneyOf(month, "operating_profit_minor") -
-        (moneyOf(month, "revenue_minor") - moneyOf(month, "operating_expense_minor") - moneyOf(month, "payroll_minor"));
-    const double cashCheck = moneyOf(month, "net_cash_flow_minor") -
-                             (moneyOf(month, "cash_inflow_minor") - moneyOf(month, "cash_outflow_minor"));
+    // The checks are differences of whole kopecks; the formulas round theirs
+    // to kopecks, so a one-kopeck gap (1.12 against 1.13) is never read as a
+    // binary crumb below a tolerance.
+    const std::int64_t profitCheck = kopecksOf(month, "operating_profit_minor") -
+                                     (kopecksOf(month, "revenue_minor") - kopecksOf(month, "operating_expense_minor") -
+                                      kopecksOf(month, "payroll_minor"));
+    const std::int64_t cashCheck = kopecksOf(month, "net_cash_flow_minor") -
+                                   (kopecksOf(month, "cash_inflow_minor") - kopecksOf(month, "cash_outflow_minor"));
     // The cached results are the computed ones, so a viewer that does not
     // recalculate still shows the truth.
-    const char* status = matches(profitCheck) && matches(cashCheck) ? "OK" : "ПРОВЕРИТЬ";
+    const char* status = profitCheck == 0 && cashCheck == 0 ? "OK" : "ПРОВЕРИТЬ";
     return {
         dateCell(month, "month", DateForm::monthLabel),
         moneyCell(month, "revenue_minor"),
@@ -212,10 +217,11 @@ std::vector<XlsxCell> summaryRow(const Json& month, int row) {
         countCell(month, "review_count"),
         countCell(month, "backdated_count"),
         countCell(month, "duplicate_count"),
-        XlsxCell{"E" + r + "-(B" + r + "-C" + r + "-D" + r + ")", profitCheck, kXlsxStyleMoney, false},
-        XlsxCell{"M" + r + "-(K" + r + "-L" + r + ")", cashCheck, kXlsxStyleMoney, false},
-        XlsxCell{"IF(AND(ABS(Q" + r + ")<0.01,ABS(R" + r + ")<0.01),\"OK\",\"ПРОВЕРИТЬ\")", status, kXlsxStylePlain,
-                 true},
+        XlsxCell{"ROUND(E" + r + "-(B" + r + "-C" + r + "-D" + r + "),2)", static_cast<double>(profitCheck) / 100.0,
+                 kXlsxStyleMoney, false},
+        XlsxCell{"ROUND(M" + r + "-(K" + r + "-L" + r + "),2)", static_cast<double>(cashCheck) / 100.0, kXlsxStyleMoney,
+                 false},
+        XlsxCell{"IF(AND(Q" + r + "=0,R" + r + "=0),\"OK\",\"ПРОВЕРИТЬ\")", status, kXlsxStylePlain, true},
     };
 }
 

@@ -43,11 +43,22 @@ void appendAttr(std::string& out, std::string_view name, std::string_view value)
     out += '"';
 }
 
+// U+FFFE or U+FFFF (EF BF BE, EF BF BF) at `at`: no XML character.
+bool isXmlNoncharacterAt(std::string_view value, std::size_t at) {
+    return at + 2 < value.size() && value[at] == '\xEF' && value[at + 1] == '\xBF' &&
+           (value[at + 2] == '\xBE' || value[at + 2] == '\xBF');
+}
+
 // The escaping of escapeXml, appended to `out` without a text of its own.
 void appendEscaped(std::string& out, std::string_view value) {
     // A broken sequence would make the whole part unreadable.
     if (!isValidUtf8(value)) throw FormatError("Выгрузка не создана: в данных есть текст в неверной кодировке");
-    for (const char c : value) {
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        if (isXmlNoncharacterAt(value, at)) {
+            at += 2;
+            continue;
+        }
+        const char c = value[at];
         switch (c) {
             case '&':
                 out += "&amp;";

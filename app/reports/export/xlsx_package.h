@@ -58,9 +58,9 @@ std::string renderXlsxRow(int rowNumber, const std::vector<XlsxCell>& cells, Xls
 std::string renderXlsxCell(const XlsxCell& cell, const std::string& reference, std::optional<int> styleOverride);
 
 // The five XML special characters replaced ("&" first); characters that
-// XML 1.0 forbids (controls other than tab, line feed and carriage return)
-// are dropped, since one of them would make the whole part unreadable.
-// Text that is not UTF-8 raises a FormatError.
+// XML 1.0 forbids (controls other than tab, line feed and carriage return,
+// and U+FFFE and U+FFFF) are dropped, since one of them would make the whole
+// part unreadable. Text that is not UTF-8 raises a FormatError.
 std::string escapeXml(std::string_view value);
 
 // The most characters (UTF-16 units) a cell holds.

@@ -141,12 +141,12 @@ ShopSaleCorrectionMethods correctionMethodChoices(ShopSaleCorrectionState& state
     const double total = state.sale.totalAmount;
     const double value = typedAmount(state.amountField).value_or(total);
     ShopSaleCorrectionMethods methods;
-    if (value < total - 0.004) {
+    if (moneyToKopecks(value) < moneyToKopecks(total)) {
         methods.label = "Способ возврата";
         methods.choices = {{"cash", "Наличные"}, {"card", "Карта"}};
         if (!state.sale.clientId.empty()) methods.choices.push_back({"balance", "На баланс клиента"});
     } else {
-        methods.label = value > total + 0.004 ? "Способ доплаты" : "Способ оплаты";
+        methods.label = moneyToKopecks(value) > moneyToKopecks(total) ? "Способ доплаты" : "Способ оплаты";
         methods.choices = {{"cash", "Наличные"}, {"card", "Карта"}, {"transfer", "Перевод"}};
     }
     const bool offered = std::any_of(methods.choices.begin(), methods.choices.end(),

@@ -104,7 +104,7 @@ std::string shopSalePaymentsText(const ShopSaleJournalEntry& sale) {
         sums.emplace_back(label, amount);
     };
     for (const SaleLedgerLine& payment : sale.ledgerLines) add(shopPaymentLabel(payment.paymentMethod), payment.amount);
-    if (sale.bonusAmount > 0.004) add("Бонусы", sale.bonusAmount);
+    if (isPositiveMoney(sale.bonusAmount)) add("Бонусы", sale.bonusAmount);
     std::vector<std::string> texts;
     for (const auto& [label, sum] : sums) texts.push_back(label + " " + formatRublesWhole(sum));
     return joinTexts(texts, " + ");

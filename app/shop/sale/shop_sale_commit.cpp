@@ -173,7 +173,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, s
     auto outcome = std::make_shared<ShopSaleOutcome>();
     ShopSalePayment payment;
     payment.saleId = options.identity->operationId;
-    payment.parts = {{"goods", total - bonusApplied}};
+    payment.parts = withPurchaseDebt({{"goods", total - bonusApplied}}, options.client);
     payment.methodText = paymentLabel;
     const ShopSaleIdentity identity = *options.identity;
     payment.save = [host, identity, inputs, outcome] {
@@ -185,12 +185,25 @@ QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, s
     co_return *outcome;
 }
 
+double purchaseDebtToCollect(const std::optional<ClientRecord>& client) {
+    if (!client || trimText(client->local_client_id.value_or("")).empty()) return 0;
+    const std::int64_t kopecks = moneyToKopecks(client->debt_balance);
+    return kopecks > 0 ? static_cast<double>(kopecks) / 100.0 : 0;
+}
+
+std::vector<std::pair<std::string, double>> withPurchaseDebt(std::vector<std::pair<std::string, double>> parts,
+                                                             const std::optional<ClientRecord>& client) {
+    const double debt = purchaseDebtToCollect(client);
+    if (debt > 0) parts.emplace_back("client_debt", debt);
+    return parts;
+}
+
 QCoro::Task<void> payClientDebtWithPurchase(ShopSaleHost* host, std::optional<ClientRecord> client,
                                             std::optional<EmployeeRecord> employee, ShopSaleOutcome outcome,
                                             std::string paymentLabel, RentalPoint point) {
-    const double amount = client ? client->debt_balance : 0;
-    const std::string clientId = client ? trimText(client->local_client_id.value_or("")) : std::string();
-    if (!(amount > kShopSaleMoneyTolerance) || clientId.empty()) co_return;
+    const double amount = purchaseDebtToCollect(client);
+    if (!(amount > 0)) co_return;
+    const std::string clientId = trimText(client->local_client_id.value_or(""));
     ClientDebtPaymentInputs in;
     in.login = host->login();
     in.lines = {CashEntryDraft{std::nullopt, amount, paymentLabel, "Погашение долга клиента",

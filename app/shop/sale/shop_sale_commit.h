@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nurv {
@@ -67,7 +68,17 @@ void recordLegacyShopIncome(ShopSaleHost* host, const std::string& category, con
                             const std::optional<RentalPoint>& point, const std::string& paymentLabel,
                             const std::optional<EmployeeRecord>& employee);
 
-// The chosen client's open debt paid after the sale, naming it.
+// The chosen client's open debt that a purchase pays with it, to the kopeck:
+// 0 without a client id or without a whole kopeck owed. The card step
+// charges it beside the sale (the payment part "client_debt"), so that the
+// terminal takes what «Итого» shows and the debt payment books.
+double purchaseDebtToCollect(const std::optional<ClientRecord>& client);
+// The sale's payment parts with the debt's part added when there is one.
+std::vector<std::pair<std::string, double>> withPurchaseDebt(std::vector<std::pair<std::string, double>> parts,
+                                                             const std::optional<ClientRecord>& client);
+
+// The chosen client's open debt (purchaseDebtToCollect) paid after the
+// sale, naming it.
 QCoro::Task<void> payClientDebtWithPurchase(ShopSaleHost* host, std::optional<ClientRecord> client,
                                             std::optional<EmployeeRecord> employee, ShopSaleOutcome outcome,
                                             std::string paymentLabel, RentalPoint point);

@@ -107,7 +107,7 @@ QCoro::Task<void> submitShopSaleDialog(std::shared_ptr<QuickShopSaleState> sessi
     const double bonus = *typedBonus;
     const double balance = s.client ? s.client->bonus_balance : 0;
     const double limit = std::min(balance, bonusEligible);
-    if (bonus < 0 || bonus > limit + kShopSaleMoneyTolerance) {
+    if (bonus < 0 || moneyToKopecks(bonus) > moneyToKopecks(limit)) {
         fail("Можно списать не больше " + formatRublesWhole(limit) + ".");
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "shop/sale/shop_sale_operation.h"
 
+#include "cache/records/part_stock_record.h"
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
 #include "core/crypto/identifiers.h"
@@ -49,12 +50,15 @@ std::vector<FoldedStockLine> foldStockLines(const std::vector<SaleStockLine>& li
         const std::string partId = trimText(line.part.local_ref.value_or(""));
         if (partId.empty()) throw StateError("Не найден серверный идентификатор запчасти.");
         if (line.quantity < 1) throw StateError("Количество товара должно быть больше нуля.");
+        if (line.quantity > kMaxStockQuantity) throw StateError(kStockQuantityTooLargeText);
         auto same =
             std::find_if(folded.begin(), folded.end(), [&](const FoldedStockLine& f) { return f.partId == partId; });
         if (same == folded.end()) {
             folded.push_back({partId, trimText(line.part.name), line.quantity, line.bonusEligible});
         } else {
+            // Both at most the bound: the sum cannot overflow.
             same->quantity += line.quantity;
+            if (same->quantity > kMaxStockQuantity) throw StateError(kStockQuantityTooLargeText);
             same->bonusEligible = same->bonusEligible || line.bonusEligible;
         }
     }
@@ -123,7 +127,7 @@ Json takeStock(BusinessOperationStore& store, SqliteDatabase& tx, const SaleFram
     for (const FoldedStockLine& line : lines) {
         const Json row = requireLiveEntityCacheRow(tx, "parts", line.partId);
         Json payload = decodeEntityPayload(row);
-        const double stock = toDoubleLenient(payloadMember(payload, "qty"));
+        const double stock = toDoubleLenient(partStockValue(payload));
         const double required = static_cast<double>(line.quantity);
         if (stock + kStockTolerance < required) {
             std::string name = payloadMemberText(payload, "name");
@@ -136,7 +140,7 @@ Json takeStock(BusinessOperationStore& store, SqliteDatabase& tx, const SaleFram
         std::string pointId = payloadMemberText(payload, "point_id");
         if (pointId.empty()) pointId = f.pointId;
         payload["id"] = line.partId;
-        payload["qty"] = quantityJsonValue(stock - required);
+        setPartStock(payload, quantityJsonValue(stock - required));
         payload["updated_at"] = f.at;
         payload["revision"] = revision;
         payload["stock_revision"] = stockRevision;
@@ -178,7 +182,7 @@ void debitClientBonus(BusinessOperationStore& store, SqliteDatabase& tx, const S
             "Синхронизируйте данные и повторите оплату бонусами.");
     }
     const double balance = toDoubleLenient(payloadMember(payload, "bonus_balance"));
-    if (bonus > balance + kShopSaleMoneyTolerance) {
+    if (moneyToKopecks(bonus) > moneyToKopecks(balance)) {
         throw StateError("Недостаточно бонусов: доступно " + fixedPointText(balance, 2) + ", требуется " +
                          fixedPointText(bonus, 2) + ".");
     }

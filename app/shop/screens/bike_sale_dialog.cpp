@@ -252,7 +252,7 @@ void BikeSaleDialog::refresh() {
                       s.employee ? QVariant::fromValue<qlonglong>(s.employee->id) : QVariant());
     clientRow_->present(s.client, busy, s.bonusText, view.clubCardClient,
                         QStringLiteral("До ") + saleRubles(view.bonusLimit));
-    debtNote_->setVisible(view.debt > kShopSaleMoneyTolerance);
+    debtNote_->setVisible(isPositiveMoney(view.debt));
     debtNote_->setText(QStringLiteral("К оплате автоматически добавлен долг клиента: ") + saleRubles(view.debt));
 
     SaleComboItems newItems;

@@ -171,7 +171,7 @@ void QuickShopSaleDialog::refresh() {
     bonusNote_->setVisible(s.client.has_value());
     bonusNote_->setText(QStringLiteral("Бонусами можно оплатить аксессуары: до ") + saleRubles(view.bonusLimit) +
                         QStringLiteral(". Остаток оплачивается выбранным способом."));
-    debtNote_->setVisible(view.debt > kShopSaleMoneyTolerance);
+    debtNote_->setVisible(isPositiveMoney(view.debt));
     debtNote_->setText(QStringLiteral("К оплате автоматически добавлен долг клиента: ") + saleRubles(view.debt));
     const QString searchText = QString::fromStdString(s.searchText);
     if (search_->text() != searchText) search_->setText(searchText);

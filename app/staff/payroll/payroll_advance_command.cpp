@@ -19,7 +19,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kAdvanceLimitTolerance = 0.004;
 constexpr double kLargestAdvance = 9999999999.99;
 
 bool liveRowExists(SqliteDatabase& tx, const char* entityType, const std::string& id) {
@@ -106,7 +105,7 @@ StagedCashCommand stagePayrollAdvanceCommand(BusinessOperationStore& store, cons
             throw StateError("Касса точки «" + input.point.name +
                              "» ещё не начата: откройте смену или задайте начальный остаток.");
         }
-        if (amount > input.drawer->current_amount + kAdvanceLimitTolerance) {
+        if (moneyToKopecks(amount) > moneyToKopecks(input.drawer->current_amount)) {
             throw StateError(
                 "В кассе точки «" + input.point.name + "» по данным сервера " +
                 moneyNumberText(input.drawer->current_amount) + " ₽, а аванс " + moneyNumberText(amount) +
@@ -245,7 +244,7 @@ AdvanceLimitDecision advanceLimitDecision(std::optional<double> available, bool 
         return decision;
     }
     const double limit = needsReview ? 0.0 : *available;
-    if (!(amount > limit + kAdvanceLimitTolerance)) return decision;
+    if (!(moneyToKopecks(amount) > moneyToKopecks(limit))) return decision;
     const std::string month = payrollMonthLabel(monthKey);
     const std::string reason =
         needsReview ? "Расчёт зарплаты за " + month + " требует проверки, «К выплате» пока не определено."

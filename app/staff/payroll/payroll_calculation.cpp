@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 
 #include <algorithm>
@@ -16,7 +17,9 @@ namespace nurv {
 
 namespace {
 
-constexpr double kBreakdownTolerance = 0.02;
+// The server rounds each part of a breakdown: its sum may stand two kopecks
+// off the total.
+constexpr std::int64_t kBreakdownKopecks = 2;
 constexpr int kPayrollFractionDigits = 12;
 
 const char* const kStructureMessage = "Серверный расчёт зарплаты имеет некорректную структуру.";
@@ -30,7 +33,9 @@ std::string trimmedTextOf(const Json& object, const char* key) {
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool exceedsTolerance(double a, double b) { return !(std::fabs(a - b) <= kBreakdownTolerance + 1e-9); }
+bool exceedsTolerance(double a, double b) {
+    return std::llabs(moneyToKopecks(a) - moneyToKopecks(b)) > kBreakdownKopecks;
+}
 
 double fieldAmount(const Json& section, const char* key) {
     return readBreakdownAmount(section.contains(key) ? section.at(key) : Json());

@@ -6,6 +6,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
+#include "core/text/money_format.h"
 #include "core/words/word_key.h"
 #include "session/scope/point_scope.h"
 #include "staff/employees/staff_shared.h"
@@ -450,7 +451,7 @@ std::vector<EarlierMonthDebt> earlierMonthDebts(const std::string& employeeServe
         const PayrollCalculation& item = *found->second;
         double amount = std::round(item.remaining_amount * 100) / 100;
         if (!std::isfinite(amount)) amount = 0;
-        if (amount < 0.01) continue;
+        if (!isPositiveMoney(amount)) continue;
         debts.push_back({item.payroll_period, amount, !item.payable || !item.blockers.empty()});
     }
     std::stable_sort(debts.begin(), debts.end(),

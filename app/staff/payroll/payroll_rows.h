@@ -34,7 +34,7 @@ struct RepairAmountSplit {
 // What one earlier month still owes one employee.
 struct EarlierMonthDebt {
     std::string period;  // yyyy-MM
-    double amount = 0;   // roubles, at least 0.01
+    double amount = 0;   // roubles, at least a kopeck
     bool blocked = false;
 };
 

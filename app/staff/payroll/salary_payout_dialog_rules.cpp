@@ -29,10 +29,10 @@ double salaryPayoutSum(double cash, double card) {
 }
 
 std::string salaryPayoutDifferenceLine(double sum, double offered) {
-    if (sum - offered > 0.004)
+    if (moneyToKopecks(sum) > moneyToKopecks(offered))
         return "Сверх расчётной суммы: " + formatRublesWhole(sum - offered) +
                ". Разница будет учтена как аванс в следующих периодах.";
-    if (sum > 0 && offered - sum > 0.004)
+    if (sum > 0 && moneyToKopecks(offered) > moneyToKopecks(sum))
         return "После частичной выплаты останется: " + formatRublesWhole(offered - sum) + ".";
     return std::string();
 }

@@ -87,7 +87,7 @@ QCoro::Task<bool> confirmSalaryCalculation(SalaryPayoutShell* shell, PayrollCalc
         offered += debt.remaining_amount;
         fromCache = fromCache || debt.fromCache;
     }
-    const bool differ = !(std::fabs(expectedAmount - offered) < 0.01);
+    const bool differ = !isSameMoney(expectedAmount, offered);
     if (!fromCache && !differ) co_return true;
     if (!shell->mounted()) co_return false;
     SalaryCalculationCheck check{
@@ -172,7 +172,7 @@ QCoro::Task<std::vector<std::string>> paySalary(SalaryPayoutShell* shell, Employ
             throw StateError("Не удалось проверить долг за " + payrollMonthLabel(previous) + ": " +
                              describeServerRejection(failure));
         }
-        if (loaded->remaining_amount < 0.01) continue;
+        if (!isPositiveMoney(loaded->remaining_amount)) continue;
         if (payrollCalculationNeedsReview(*loaded)) {
             excluded.push_back("Долг за " + payrollMonthLabel(previous) + " (" +
                                formatRublesWhole(loaded->remaining_amount) +

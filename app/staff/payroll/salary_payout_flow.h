@@ -75,7 +75,7 @@ public:
 };
 
 // The check dialog when a calculation came from the cache or the screen's
-// amount differs from the server's by 0.01 or more; true to go on (false too
+// amount differs from the server's by a kopeck or more; true to go on (false too
 // without a mounted screen).
 QCoro::Task<bool> confirmSalaryCalculation(SalaryPayoutShell* shell, PayrollCalculation current,
                                            std::vector<PayrollCalculation> debts, EmployeeRecord employee,

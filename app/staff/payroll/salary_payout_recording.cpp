@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -50,13 +51,13 @@ bool isSamePayout(const Json& stored, const Json& payload) {
         if (!storedSplits[i].is_object()) return false;
         if (jsonTextForm(storedSplits[i].value("payment_method", Json())) !=
                 jsonTextForm(splits[i].value("payment_method", Json())) ||
-            std::fabs(toDoubleLenient(storedSplits[i].value("amount", Json())) -
-                      toDoubleLenient(splits[i].value("amount", Json()))) >= 0.005) {
+            !isSameMoney(toDoubleLenient(storedSplits[i].value("amount", Json())),
+                         toDoubleLenient(splits[i].value("amount", Json())))) {
             return false;
         }
     }
-    return std::fabs(toDoubleLenient(stored.value("requested_amount", Json())) -
-                     toDoubleLenient(payload.value("requested_amount", Json()))) < 0.005;
+    return isSameMoney(toDoubleLenient(stored.value("requested_amount", Json())),
+                       toDoubleLenient(payload.value("requested_amount", Json())));
 }
 
 Json payloadOfRow(const Json& row) {
@@ -221,7 +222,7 @@ std::vector<std::string> recordSalaryPayouts(BusinessOperationStore& store, cons
             splitSum += found->second;
             methods.emplace_back(method);
         }
-        if (methods.empty() || std::fabs(roundToKopecks(splitSum) - amount) >= 0.005)
+        if (methods.empty() || !isSameMoney(splitSum, amount))
             throw StateError("Сумма наличными и картой должна точно совпадать с выплатой.");
         payout.method = methods.size() == 1 ? methods.front() : "mixed";
         payouts.push_back(std::move(payout));

@@ -20,13 +20,8 @@ std::string wholeRoubles(double amount) {
     return std::to_string(static_cast<long long>(std::llround(std::isfinite(amount) ? amount : 0)));
 }
 
-// qty, else quantity, else 0, as a whole number.
-std::int64_t cachedPartQuantity(const Json& payload) {
-    if (!payload.is_object()) return 0;
-    if (payload.contains("qty")) return parseLooseInteger(payload.at("qty"));
-    if (payload.contains("quantity")) return parseLooseInteger(payload.at("quantity"));
-    return 0;
-}
+// The part's stock (partStockValue) as a whole number, 0 when none.
+std::int64_t cachedPartQuantity(const Json& payload) { return parseLooseInteger(partStockValue(payload)); }
 
 std::string collapseBlanks(const std::string& text) { return joinTexts(splitAtWhiteSpace(text), " "); }
 

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <regex>
 
@@ -34,10 +35,13 @@ std::vector<StockOperationLine> aggregateStockLines(const std::vector<StockLineS
         const std::string partId = toLowerText(trimText(line.part.local_ref.value_or(std::string())));
         if (!isLowerUuid(partId)) throw StateError("запчасти must have a valid server UUID.");
         if (line.quantity < 1) throw StateError("Количество должно быть больше нуля.");
+        if (line.quantity > kMaxStockQuantity) throw StateError(kStockQuantityTooLargeText);
         const auto [found, inserted] = positions.emplace(partId, merged.size());
         if (inserted) merged.push_back({partId, std::string(), 0, std::nullopt, std::nullopt});
         StockOperationLine& target = merged[found->second];
+        // Both at most the bound: the sum cannot overflow.
         target.quantity += line.quantity;
+        if (target.quantity > kMaxStockQuantity) throw StateError(kStockQuantityTooLargeText);
         target.name = line.part.name;
     }
     for (StockOperationLine& line : merged) {
@@ -77,7 +81,11 @@ std::int64_t typedWholeQuantity(const std::string& input) {
     const std::string typed = trimText(input);
     std::int64_t quantity = 0;
     const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), quantity);
-    return error == std::errc() && end == typed.data() + typed.size() ? quantity : 0;
+    if (end != typed.data() + typed.size()) return 0;
+    // A run of digits too long for the type is a quantity above every bound.
+    if (error == std::errc::result_out_of_range)
+        return typed.front() == '-' ? 0 : std::numeric_limits<std::int64_t>::max();
+    return error == std::errc() ? quantity : 0;
 }
 
 Json jsonQuantity(double number) {

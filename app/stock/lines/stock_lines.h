@@ -29,7 +29,8 @@ struct StockOperationLine {
 // One line per part id in the order of first appearance, quantities summed,
 // the last name kept. StateError "запчасти must have a valid server UUID."
 // for a part without a UUID reference, "Количество должно быть больше
-// нуля." for a quantity below 1; either fails the whole list.
+// нуля." for a quantity below 1, kStockQuantityTooLargeText for a line or a
+// sum above kMaxStockQuantity; either fails the whole list.
 std::vector<StockOperationLine> aggregateStockLines(const std::vector<StockLineSelection>& lines);
 
 // {part_id, counted_quantity, expected_stock_revision} for "stock_correction",
@@ -42,7 +43,8 @@ Json stockLineToJson(const StockOperationLine& line, const std::string& kind);
 std::int64_t parseLooseInteger(const Json& value);
 
 // A typed quantity: the trimmed input read as a whole number of digits, 0
-// when it is not one.
+// when it is not one; a run of digits beyond the type's range reads as its
+// largest value, so that the bound check refuses it.
 std::int64_t typedWholeQuantity(const std::string& input);
 
 // A whole number as an integer (2.0 as 2), any other as it is.

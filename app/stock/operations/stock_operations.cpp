@@ -1,5 +1,6 @@
 #include "stock/operations/stock_operations.h"
 
+#include "cache/records/part_stock_record.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/errors/errors_operations.h"
@@ -70,7 +71,12 @@ struct StockChange {
 
 StockChange projectedChange(const std::string& kind, const StockOperationLine& line, double before,
                             std::int64_t revisionBefore) {
-    if (kind == kStockReceiptKind) return {before, before + static_cast<double>(line.quantity)};
+    if (line.quantity > kMaxStockQuantity) throw StateError(kStockQuantityTooLargeText);
+    if (kind == kStockReceiptKind) {
+        const double after = before + static_cast<double>(line.quantity);
+        if (!isStockQuantityInBound(after)) throw StateError(kStockTooLargeText);
+        return {before, after};
+    }
     if (kind == kStockWriteOffKind) {
         const double after = before - static_cast<double>(line.quantity);
         if (after < -kStockTolerance) {
@@ -84,6 +90,7 @@ StockChange projectedChange(const std::string& kind, const StockOperationLine& l
     if (*line.expectedStockRevision != revisionBefore)
         throw StockRevisionConflict(line.name, *line.expectedStockRevision, revisionBefore);
     if (*line.countedQuantity < 0) throw StateError("Количество должно быть больше нуля.");
+    if (*line.countedQuantity > kMaxStockQuantity) throw StateError(kStockQuantityTooLargeText);
     return {before, static_cast<double>(*line.countedQuantity)};
 }
 
@@ -116,7 +123,7 @@ void projectStockLine(BusinessOperationStore& store, SqliteDatabase& tx, const S
     stockChange["occurred_at"] = occurredAt;
 
     payload["id"] = line.partId;
-    payload["qty"] = jsonQuantity(stored);
+    setPartStock(payload, jsonQuantity(stored));
     payload["stock_revision"] = revisionBefore + 1;
     payload["updated_at"] = occurredAt;
     payload["revision"] = revision;
@@ -129,16 +136,10 @@ void projectStockLine(BusinessOperationStore& store, SqliteDatabase& tx, const S
 }  // namespace
 
 double cachedStockQuantity(const Json& payload) {
-    const Json* value = nullptr;
-    if (payload.contains("qty")) {
-        value = &payload.at("qty");
-    } else if (payload.contains("quantity")) {
-        value = &payload.at("quantity");
-    }
-    if (value == nullptr) return 0;
-    if (value->is_number()) return value->get<double>();
-    if (!value->is_string()) return 0;
-    std::string text = trimText(value->get<std::string>());
+    const Json& value = partStockValue(payload);
+    if (value.is_number()) return value.get<double>();
+    if (!value.is_string()) return 0;
+    std::string text = trimText(value.get<std::string>());
     std::replace(text.begin(), text.end(), ',', '.');
     return realFromText(text).value_or(0);
 }

@@ -126,7 +126,9 @@ std::optional<PartTransferDialogResult> submitPartTransferDialog(PartTransferDia
     if (!dialog.selectedPart) return refuse("Выберите запчасть из списка.");
     const std::int64_t quantity = typedWholeQuantity(dialog.quantityInput);
     if (quantity <= 0) return refuse("Укажите количество больше нуля.");
+    if (quantity > kMaxStockQuantity) return refuse(kStockQuantityTooLargeText);
     const bool transfer = dialog.kind == PartTransferDialogKind::transfer;
+    if (!transfer && dialog.selectedPart->quantity > kMaxStockQuantity - quantity) return refuse(kStockTooLargeText);
     if (transfer && dialog.selectedPart->quantity < quantity)
         return refuse("Количество должно быть от 1 до " + std::to_string(dialog.selectedPart->quantity) + ".");
     if (transfer && !dialog.targetPoint) return refuse("Выберите доступную точку назначения.");

@@ -1,5 +1,6 @@
 #include "stock/transfer/stock_transfers.h"
 
+#include "cache/records/part_stock_record.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/errors/errors_operations.h"
@@ -43,6 +44,7 @@ void recordStockTransfer(BusinessOperationStore& store, const std::string& comme
     const std::string sourceId = requireServerUuid(sourcePoint.external_id, "точки отправления");
     const std::string targetId = requireServerUuid(targetPoint.external_id, "точки назначения");
     if (sourceId == targetId) throw StateError(kSamePointText);
+    if (quantity > kMaxStockQuantity) throw StateError(kStockQuantityTooLargeText);
     if (quantity < 1 || quantity > part.quantity)
         throw StateError("Количество для перемещения должно быть от 1 до " + std::to_string(part.quantity) + ".");
     const std::string trimmedReason = trimText(reason);
@@ -94,7 +96,7 @@ void recordStockTransfer(BusinessOperationStore& store, const std::string& comme
                              ", требуется " + std::to_string(quantity) + ".");
         const std::int64_t sourceEntityRevision = maxRevision(sourceRow, source) + 1;
         source["id"] = sourcePartId;
-        source["qty"] = jsonQuantity(before - moved);
+        setPartStock(source, jsonQuantity(before - moved));
         source["stock_revision"] = sourceRevision + 1;
         source["updated_at"] = at;
         source["revision"] = sourceEntityRevision;
@@ -122,7 +124,7 @@ void recordStockTransfer(BusinessOperationStore& store, const std::string& comme
             destination["id"] = destinationId;
             destination["point_id"] = targetId;
             destination["point_name"] = targetPoint.name;
-            destination["qty"] = jsonQuantity(moved);
+            setPartStock(destination, jsonQuantity(moved));
             destination["stock_revision"] = 1;
             destination["commercial_revision"] = 0;
             destination["active_commercial_snapshot_id"] = nullptr;
@@ -140,8 +142,9 @@ void recordStockTransfer(BusinessOperationStore& store, const std::string& comme
             if (stockRevision != destinationCard->stock_revision)
                 throw StockRevisionConflict(destinationCard->name, destinationCard->stock_revision, stockRevision);
             destinationBefore = cachedStockQuantity(destination);
+            if (!isStockQuantityInBound(destinationBefore + moved)) throw StateError(kStockTooLargeText);
             destinationRevision = maxRevision(destinationRow, destination) + 1;
-            destination["qty"] = jsonQuantity(destinationBefore + moved);
+            setPartStock(destination, jsonQuantity(destinationBefore + moved));
             destination["stock_revision"] = stockRevision + 1;
             destination["updated_at"] = at;
             destination["revision"] = destinationRevision;

@@ -34,6 +34,7 @@ std::optional<PartWriteOffRequest> submitPartWriteOff(PartWriteOffDialogState& d
     };
     const std::int64_t quantity = typedWholeQuantity(dialog.quantityInput);
     if (quantity <= 0) return refuse("Укажите количество больше нуля.");
+    if (quantity > kMaxStockQuantity) return refuse(kStockQuantityTooLargeText);
     if (dialog.part.quantity < quantity)
         return refuse("Нельзя списать больше, чем есть на остатке (" + std::to_string(dialog.part.quantity) + ").");
     const std::string description = trimText(dialog.descriptionInput);

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "support/remote_support_admin_calls.h"
 
 #include <charconv>
@@ -53,11 +54,8 @@ bool cashAmountsDiffer(const std::string& displayedCash, const std::string& serv
     const std::optional<double> shown = readCashText(displayedCash);
     const std::optional<double> server = readCashText(serverCash);
     if (!shown || !server) return false;
-    // A kopeck apart counts, although 10 - 9.99 is a hair below 0.01 in
-    // binary floating point.
-    constexpr double kKopeck = 0.01;
-    constexpr double kBinaryTolerance = 1e-9;
-    return std::fabs(*shown - *server) >= kKopeck - kBinaryTolerance;
+    // A kopeck apart counts (10 against 9.99 too): compared in kopecks.
+    return !isSameMoney(*shown, *server);
 }
 
 std::string watchdogStateText(const std::string& state, bool isProtected) {

@@ -212,8 +212,12 @@ TEST(AnalyticsLoadCurrency, EveryTestMustHold) {
 
 TEST(AnalyticsPeriodExpenses, KeepsTheRowsOfThePeriodsDays) {
     std::vector<CashOperationRecord> rows;
-    for (const char* date : {"2026-06-09T23:59:00", "2026-06-10", "2026-06-16T23:30:00", "2026-06-17T00:00:00",
-                             "2026-06-12T10:00:00Z", "вчера", ""}) {
+    // An offset's own day counts: 01:30 at +03:00 on the 10th is the 10th,
+    // though in UTC it is still the 9th; 23:30 at -05:00 on the 16th is the
+    // 16th, though in UTC it is the 17th.
+    for (const char* date :
+         {"2026-06-09T23:59:00", "2026-06-10", "2026-06-16T23:30:00", "2026-06-17T00:00:00", "2026-06-12T10:00:00Z",
+          "вчера", "", "2026-06-10T01:30:00+03:00", "2026-06-16T23:30:00-05:00", "2026-06-17T01:00:00+03:00"}) {
         CashOperationRecord row;
         row.date = date;
         rows.push_back(row);
@@ -224,9 +228,10 @@ TEST(AnalyticsPeriodExpenses, KeepsTheRowsOfThePeriodsDays) {
         return out;
     };
     EXPECT_EQ(dates(expensesInPeriod(rows, QDate(2026, 6, 10), QDate(2026, 6, 16))),
-              (std::vector<std::string>{"2026-06-10", "2026-06-16T23:30:00", "2026-06-12T10:00:00Z"}));
-    EXPECT_EQ(expensesInPeriod(rows, std::nullopt, std::nullopt).size(), 5u);
-    EXPECT_EQ(expensesInPeriod(rows, QDate(2026, 6, 17), std::nullopt).size(), 1u);
+              (std::vector<std::string>{"2026-06-10", "2026-06-16T23:30:00", "2026-06-12T10:00:00Z",
+                                        "2026-06-10T01:30:00+03:00", "2026-06-16T23:30:00-05:00"}));
+    EXPECT_EQ(expensesInPeriod(rows, std::nullopt, std::nullopt).size(), 8u);
+    EXPECT_EQ(expensesInPeriod(rows, QDate(2026, 6, 17), std::nullopt).size(), 2u);
 }
 
 TEST_F(AnalyticsSectionLoadTest, ARefusedLoginLoadsNothing) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -91,6 +93,19 @@ TEST(MoneyFormatTest, RoundMoney2RoundsTheDecimalValueHalvesAwayFromZero) {
         {0.1 + 0.2, 0.3}, {12.3, 12.3},  {42.0, 42.0},  {1e20, 1e20},    {5e-324, 0.0},
     };
     for (const auto& c : cases) EXPECT_EQ(roundMoney2(c.amount), c.expected) << c.amount;
+}
+
+TEST(MoneyFormatTest, FormatKopecksTwoDecimalsIsExactAtAnySize) {
+    const std::vector<std::pair<std::int64_t, std::string>> cases = {
+        {150050, "1500.50"},
+        {5, "0.05"},
+        {0, "0.00"},
+        {-5, "-0.05"},
+        {-150000, "-1500.00"},
+        {9007199254740993, "90071992547409.93"},
+        {std::numeric_limits<std::int64_t>::min(), "-92233720368547758.08"},
+    };
+    for (const auto& [kopecks, text] : cases) EXPECT_EQ(formatKopecksTwoDecimals(kopecks), text) << kopecks;
 }
 
 TEST(MoneyFormatTest, RoundMoney2GivesPositiveZeroAndPassesNonFiniteValues) {

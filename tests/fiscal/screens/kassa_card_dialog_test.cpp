@@ -1,7 +1,9 @@
 // The card payment through the shell's register port: the terminal payment
 // dialog opens over the window, its buttons reach their outcomes against the
 // scripted register, and the dialogs are drawn light and dark.
+#include "core/base/errors.h"
 #include "core/crypto/kassa_refund_ids.h"
+#include "core/net/app_http_client.h"
 #include "fiscal/screens/kassa_question_dialogs.h"
 #include "fiscal/screens/shell_kassa_services.h"
 #include "fiscal/screens/terminal_payment_dialog.h"
@@ -127,6 +129,108 @@ protected:
     std::unique_ptr<ScriptedKassaRegister> kassa;
     std::unique_ptr<RentalRegisterPort> port;
 };
+
+// A shop sale's card step through the real register road: the terminal is
+// asked for every payment part (the sale and the debt beside it), the sale
+// is saved only once the card is paid, and a save that fails gives the
+// money back on the terminal.
+class ShopSaleRegisterTest : public KassaCardDialogTest {
+protected:
+    StartedTask<void> sell(bool saveFails = false) {
+        ShopSalePayment sale;
+        sale.saleId = "s-1";
+        sale.parts = {{"goods", 300.0}, {"client_debt", 400.0}};
+        sale.methodText = "Карта";
+        sale.save = [this, saveFails]() -> QCoro::Task<void> {
+            ++saves;
+            if (saveFails) throw StateError("Недостаточно товара");
+            co_return;
+        };
+        return StartedTask<void>(
+            payShopSaleAtRegister(services, std::move(sale), RentalPoint{1, "Центр", std::string(kDialogPoint)}));
+    }
+    std::string failure(const StartedTask<void>& task) {
+        EXPECT_TRUE(spinUntil([&] { return task.done(); }));
+        try {
+            task.result();
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "none";
+    }
+    int saves = 0;
+};
+
+TEST_F(ShopSaleRegisterTest, AcceptedChargesWhatTheTotalShowsThenSaves) {
+    kassa->scriptDefault({KassaScriptStep{"paid", "Completed"}});
+    KassaScriptStep printed{"done"};
+    printed.fiscalDocument = 12;
+    kassa->scriptReceipt({printed});
+    EXPECT_EQ(failure(sell()), "none");
+    // The paid sale's receipt is followed to its notice.
+    ASSERT_TRUE(spinUntil([this] { return shownSnackText() == "Чек пробит, ФД 12."; })) << shownSnackText();
+    EXPECT_EQ(saves, 1);
+    ASSERT_GE(kassa->calls().size(), 1u);
+    const Json& created = kassa->calls()[0].body;
+    EXPECT_EQ(created["amount_kopecks"], 70000);
+    EXPECT_EQ(created["purpose"], "goods");
+    EXPECT_EQ(created["subject_kind"], "sale");
+    EXPECT_EQ(created["subject_id"], "s-1");
+    EXPECT_EQ(kassa->count("cancel"), 0u);
+}
+
+TEST_F(ShopSaleRegisterTest, DeclinedOrUnansweredSavesNothing) {
+    for (const auto& [state, offered] : {std::pair<const char*, const char*>{"payment_failed", "kassa-card-again"},
+                                         {"payment_unknown", "kassa-card-manual"}}) {
+        kassa->scriptDefault({KassaScriptStep{state}});
+        StartedTask<void> task = sell();
+        ASSERT_TRUE(spinUntil([&] { return button(offered) != nullptr; })) << state;
+        press("kassa-card-abandon");
+        EXPECT_EQ(failure(task), "Оплата картой не прошла — продажа не оформлена.") << state;
+        EXPECT_EQ(saves, 0) << state;
+        EXPECT_EQ(kassa->count("cancel"), 0u) << state;
+    }
+}
+
+// The cashier gives up while the register has not answered the start: the
+// sale is refused at once, and what the start created is cancelled once the
+// answer comes, after the dialog has gone.
+TEST_F(ShopSaleRegisterTest, GivenUpBeforeTheRegisterAnswersCancelsWhatTheStartMade) {
+    FakeResponse late = FakeResponse::json(
+        200, ScriptedKassaRegister::operationJson("", KassaScriptStep{"awaiting_payment", "Pending"}, 70000, "sale"));
+    late.delay = std::chrono::seconds(2);
+    kassa->failNext("create", late);
+    StartedTask<void> task = sell();
+    press("kassa-card-abandon");
+    EXPECT_EQ(failure(task), "Оплата картой не прошла — продажа не оформлена.");
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(kassa->count("cancel"), 0u);
+    // The start reaches the register, which holds its answer, before time moves.
+    ASSERT_TRUE(spinUntil([this] { return server.requestsHeld() == 1; }));
+    clock.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(spinUntil([this] { return kassa->count("cancel") == 1; }));
+    EXPECT_EQ(kassa->calls().back().operationId, kassa->calls().front().operationId);
+    // The cancel's answer is in before the test ends.
+    ASSERT_TRUE(spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }));
+}
+
+TEST_F(ShopSaleRegisterTest, AFailedSaveReversesThePaymentOnTheTerminal) {
+    kassa->scriptDefault({KassaScriptStep{"paid", "Completed"}});
+    kassa->scriptCancel({KassaScriptStep{"reversed"}});
+    EXPECT_EQ(failure(sell(true)), "Недостаточно товара");
+    EXPECT_EQ(saves, 1);
+    ASSERT_EQ(kassa->count("cancel"), 1u);
+    EXPECT_EQ(kassa->count("create"), 1u);
+    std::string created;
+    std::string cancelled;
+    for (const KassaCall& call : kassa->calls()) {
+        if (call.kind == "create") created = call.operationId;
+        if (call.kind == "cancel") cancelled = call.operationId;
+    }
+    EXPECT_EQ(cancelled, created);
+    ASSERT_TRUE(
+        spinUntil([this] { return window->findChild<QDialog*>(QStringLiteral("kassa-give-back-dialog")) != nullptr; }));
+}
 
 TEST_F(KassaCardDialogTest, CancelOnTheTerminalEndsWithoutMoney) {
     kassa->scriptDefault({KassaScriptStep{"awaiting_payment", "Pending"}});

@@ -89,6 +89,22 @@ TEST_F(BikeSaleTest, WithoutArgumentsTheKindIsNewWhileANewBikeIsInStock) {
     EXPECT_EQ(host->lastBikeDialog->paymentLabel, "Наличные");
 }
 
+// A debtor's bike sale charges the debt beside the bike, as «Итого» shows.
+TEST_F(BikeSaleTest, ADebtorsBikeSaleChargesTheDebtWithTheBike) {
+    seedOpenDebt(150.5);
+    dialogClient = client;
+    dialogClient->debt_balance = 150.5;
+    start({"old", std::nullopt, usedBike});
+    EXPECT_EQ(dialogError, "");
+    ASSERT_EQ(host->paymentParts.size(), 1u);
+    EXPECT_EQ(host->paymentParts[0], (std::vector<std::pair<std::string, double>>{
+                                         {"bike_sale", 12000}, {"goods", 0}, {"client_debt", 150.5}}));
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.kind') FROM next_outbox_events ORDER BY "
+                            "local_sequence"),
+              "shop_sale\nclient_debt_payment");
+}
+
 TEST_F(BikeSaleTest, AUsedBikeWithAccessoriesAndABonusIsOneSaleOperation) {
     dialogClient = client;
     accessories = {{11, 1}, {12, 1}};

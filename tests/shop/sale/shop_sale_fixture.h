@@ -57,6 +57,16 @@ public:
                               {"revision", 3}}),
                 3);
     }
+    // One open debt of the seeded client.
+    void seedOpenDebt(double amount) {
+        seedRow("client_debts", "de1de1de-0000-4000-8000-000000000001",
+                Json::object({{"id", "de1de1de-0000-4000-8000-000000000001"},
+                              {"client_id", kSeedClient},
+                              {"status", "open"},
+                              {"outstanding_amount", amount},
+                              {"occurred_at", "2026-01-01T08:00:00Z"},
+                              {"revision", 1}}));
+    }
     static SaleStockLine line(const std::string& id, const std::string& name, std::int64_t quantity,
                               bool accessory = true) {
         SaleStockLine l;

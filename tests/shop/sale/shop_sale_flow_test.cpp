@@ -7,6 +7,7 @@
 #include "shop/sale/shop_sale_flow.h"
 #include "core/base/errors.h"
 #include "core/text/money_format.h"
+#include "shop/sale/shop_sale_commit.h"
 #include "shop/sale/shop_sale_intents.h"
 
 #include <gtest/gtest.h>
@@ -103,13 +104,7 @@ TEST_F(ShopSaleFlowTest, ACashSaleOfTwoAccessoriesIsRecordedReportedAndAcknowled
 }
 
 TEST_F(ShopSaleFlowTest, ASaleToADebtorPaysTheDebtByASecondOperationNamingTheSale) {
-    seedRow("client_debts", "de1de1de-0000-4000-8000-000000000001",
-            Json::object({{"id", "de1de1de-0000-4000-8000-000000000001"},
-                          {"client_id", kSeedClient},
-                          {"status", "open"},
-                          {"outstanding_amount", 400.0},
-                          {"occurred_at", "2026-01-01T08:00:00Z"},
-                          {"revision", 1}}));
+    seedOpenDebt(400.0);
     dialogClient = client;
     dialogClient->debt_balance = 400;
     EXPECT_TRUE(sell({{12, 1}}));
@@ -121,6 +116,35 @@ TEST_F(ShopSaleFlowTest, ASaleToADebtorPaysTheDebtByASecondOperationNamingTheSal
                             "json_extract(payload_json, '$.kind') = 'shop_sale')"),
               "1");
     EXPECT_EQ(saleIntents(), "0");
+}
+
+// «Итого» of a debtor's sale holds the debt: the card step charges the sale
+// and the debt together, and the debt payment books the same kopecks by card.
+TEST_F(ShopSaleFlowTest, ACardSaleToADebtorChargesTheDebtWithTheSale) {
+    seedOpenDebt(400.0);
+    host->paymentLabel = "Карта";
+    dialogClient = client;
+    dialogClient->debt_balance = 400;
+    EXPECT_TRUE(sell({{12, 1}}));
+    ASSERT_EQ(host->paymentParts.size(), 1u);
+    const std::vector<std::pair<std::string, double>> expected = {{"goods", 300.0}, {"client_debt", 400.0}};
+    EXPECT_EQ(host->paymentParts[0], expected);
+    EXPECT_EQ(operationKinds(), "shop_sale,client_debt_payment");
+    EXPECT_EQ(
+        sqlite3Output(file(),
+                      "SELECT json_extract(e.value, '$.amount') || '|' || json_extract(e.value, '$.payment_method') "
+                      "FROM next_entity_cache, json_each(payload_json, '$.cash_entries') AS e WHERE "
+                      "json_extract(payload_json, '$.kind') = 'client_debt_payment'"),
+        "400.0|card");
+    // A debt below a kopeck is no debt: nothing beside the sale.
+    ClientRecord crumb = client;
+    crumb.debt_balance = 0.004;
+    EXPECT_EQ(withPurchaseDebt({{"goods", 300.0}}, crumb),
+              (std::vector<std::pair<std::string, double>>{{"goods", 300.0}}));
+    crumb.local_client_id = " ";
+    crumb.debt_balance = 400;
+    EXPECT_EQ(withPurchaseDebt({{"goods", 300.0}}, crumb),
+              (std::vector<std::pair<std::string, double>>{{"goods", 300.0}}));
 }
 
 TEST_F(ShopSaleFlowTest, ACardSaleWhoseRecordingFailsLeavesNothingAndIsReversed) {

@@ -81,6 +81,42 @@ TEST_F(ShopSaleOperationTest, LinesOfOnePartAreFoldedAndCheckedTogether) {
               "Фляга × 3, Звонок × 1 — 1800.00 ₽");
 }
 
+// Parts that keep their stock under "quantity" (as the tile reads them) are
+// sold from it, and their new stock stays under that key.
+TEST_F(ShopSaleOperationTest, StockUnderQuantityIsSoldAndKeptUnderQuantity) {
+    for (const auto& [id, qty] : {std::pair<const char*, Json>{kBottle, Json()}, {kBell, Json("absent")}}) {
+        Json payload = Json::object({{"id", id},
+                                     {"name", "Деталь"},
+                                     {"quantity", 10},
+                                     {"selling_price", 100},
+                                     {"point_id", testing::kSeedPoint},
+                                     {"stock_revision", 2},
+                                     {"revision", 3}});
+        if (qty.is_null()) payload["qty"] = nullptr;
+        seedRow("parts", id, payload, 3);
+    }
+    record(cashSale({line(kBottle, "Деталь", 1), line(kBell, "Деталь", 1)}, 200));
+    for (const char* id : {kBottle, kBell}) {
+        EXPECT_EQ(sqlite3Output(file(),
+                                "SELECT json_extract(payload_json, '$.quantity') || '|' || "
+                                "ifnull(json_extract(payload_json, '$.qty'), '-') || '|' || "
+                                "json_extract(payload_json, '$.stock_revision') FROM next_entity_cache "
+                                "WHERE entity_type = 'parts' AND entity_id = '" +
+                                    std::string(id) + "'"),
+                  "9|-|3")
+            << id;
+    }
+}
+
+TEST_F(ShopSaleOperationTest, SaleLinesStopAtTheQuantityBound) {
+    seedPart(kChain, "Цепь", kMaxStockQuantity, 1);
+    const std::string before = fileState();
+    EXPECT_EQ(refusal(cashSale({line(kChain, "Цепь", INT64_MAX)}, 1)), "Количество не может быть больше 1000000000.");
+    EXPECT_EQ(refusal(cashSale({line(kChain, "Цепь", kMaxStockQuantity), line(kChain, "Цепь", kMaxStockQuantity)}, 1)),
+              "Количество не может быть больше 1000000000.");
+    EXPECT_EQ(fileState(), before);
+}
+
 struct RefusalCase {
     const char* name;
     Json stock;

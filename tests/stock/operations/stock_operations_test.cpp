@@ -31,8 +31,34 @@ StockOperationLine line(const std::string& partId, const std::string& name, std:
     return {partId, name, quantity, std::nullopt, std::nullopt};
 }
 
+PartStockRecord partRecord(const std::string& id) {
+    PartStockRecord part;
+    part.local_ref = id;
+    part.name = id;
+    return part;
+}
+
+// A call that must be refused with the message.
+struct RefusalCase {
+    const char* name;
+    std::function<void()> run;
+    std::string message;
+};
+
 class StockOperationsTest : public testing::OperationsDatabaseTest {
 protected:
+    // Each case refused with its message, the file left as `before`.
+    void expectRefusals(const std::vector<RefusalCase>& cases, const std::string& before) {
+        for (const RefusalCase& c : cases) {
+            try {
+                c.run();
+                ADD_FAILURE() << c.name << ": accepted";
+            } catch (const StateError& error) {
+                EXPECT_EQ(error.what(), c.message) << c.name;
+            }
+            EXPECT_EQ(dump(), before) << c.name;
+        }
+    }
     void SetUp() override {
         OperationsDatabaseTest::SetUp();
         seedPart(kChain, "Цепь KMC", Json(2.5), kPoint, 4);
@@ -118,13 +144,8 @@ TEST_F(StockOperationsTest, EveryRefusalLeavesTheFileAsItWas) {
     const std::vector<StockOperationLine> ok = {line(kChain, "Цепь KMC", 1)};
     std::vector<StockOperationLine> many;
     for (int i = 0; i < 501; ++i) many.push_back(ok[0]);
-    struct Case {
-        const char* name;
-        std::function<void()> run;
-        std::string message;
-    };
     const std::string longReason(1001, 'x');
-    const std::vector<Case> cases = {
+    const std::vector<RefusalCase> cases = {
         {"kind", [&] { record("stock_move", ok); }, "Неизвестный тип складской операции."},
         {"no lines", [&] { record("stock_receipt", {}); }, "Складская операция должна содержать от 1 до 500 строк."},
         {"501 lines", [&] { record("stock_receipt", many); }, "Складская операция должна содержать от 1 до 500 строк."},
@@ -155,15 +176,7 @@ TEST_F(StockOperationsTest, EveryRefusalLeavesTheFileAsItWas) {
          "Запись parts/dddddddd-0000-4000-8000-000000000009 не найдена в локальной базе."},
     };
     const std::string before = dump();
-    for (const Case& c : cases) {
-        try {
-            c.run();
-            ADD_FAILURE() << c.name << ": accepted";
-        } catch (const StateError& error) {
-            EXPECT_EQ(error.what(), c.message) << c.name;
-        }
-        EXPECT_EQ(dump(), before) << c.name;
-    }
+    expectRefusals(cases, before);
 }
 
 TEST_F(StockOperationsTest, FiveHundredLinesACommentAloneAndAPartWithoutPoint) {
@@ -187,11 +200,58 @@ TEST_F(StockOperationsTest, AStockWrittenAsTextOrUnderQuantityIsRead) {
     seedRow(
         "parts", "eeeeeeee-0000-4000-8000-000000000004",
         {{"id", "eeeeeeee-0000-4000-8000-000000000004"}, {"name", "Старая"}, {"quantity", 4}, {"stock_revision", "6"}});
+    // A null "qty" is no stock: the "quantity" beside it is.
+    seedRow("parts", "eeeeeeee-0000-4000-8000-000000000005",
+            {{"id", "eeeeeeee-0000-4000-8000-000000000005"}, {"name", "Пустая"}, {"qty", nullptr}, {"quantity", 3}});
     record("stock_receipt", {line("eeeeeeee-0000-4000-8000-000000000003", "Текст", 1),
-                             line("eeeeeeee-0000-4000-8000-000000000004", "Старая", 1)});
-    EXPECT_EQ(count("SELECT json_extract(payload_json, '$.qty'), json_extract(payload_json, '$.stock_revision') "
+                             line("eeeeeeee-0000-4000-8000-000000000004", "Старая", 1),
+                             line("eeeeeeee-0000-4000-8000-000000000005", "Пустая", 2)});
+    // The new stock goes back under the key the row had.
+    EXPECT_EQ(count("SELECT json_extract(payload_json, '$.qty'), json_extract(payload_json, '$.quantity'), "
+                    "json_extract(payload_json, '$._stock_change.quantity_before'), "
+                    "json_extract(payload_json, '$.stock_revision') "
                     "FROM next_entity_cache WHERE entity_id LIKE 'eeeeeeee-%' ORDER BY entity_id"),
-              "3.5|1\n5|7");
+              "3.5||2.5|1\n|5|4|7\n|5|3|1");
+}
+
+TEST_F(StockOperationsTest, EveryOperationStopsAtTheQuantityBound) {
+    constexpr std::int64_t bound = kMaxStockQuantity;
+    seedPart("eeeeeeee-0000-4000-8000-000000000006", "Полный", Json(bound - 1), kPoint, 0);
+    const std::string full = "eeeeeeee-0000-4000-8000-000000000006";
+    const std::string before = dump();
+    const std::vector<RefusalCase> cases = {
+        {"receipt line", [&] { record("stock_receipt", {line(kTube, "Камера 26", bound + 1)}); },
+         "Количество не может быть больше 1000000000."},
+        {"largest line", [&] { record("stock_receipt", {line(kTube, "Камера 26", INT64_MAX)}); },
+         "Количество не может быть больше 1000000000."},
+        {"stock above", [&] { record("stock_receipt", {line(full, "Полный", 2)}); },
+         "Остаток не может быть больше 1000000000."},
+        {"write-off line", [&] { record("stock_writeoff", {line(full, "Полный", INT64_MAX)}, "Брак"); },
+         "Количество не может быть больше 1000000000."},
+        {"counted",
+         [&] {
+             record("stock_correction", {{full, "Полный", 0, bound + 1, 0}}, "Пересчёт");
+         },
+         "Количество не может быть больше 1000000000."},
+        {"merged lines",
+         [&] {
+             stageStockReceipt(*store, "", {{partRecord(kTube), bound}, {partRecord(kTube), bound}}, clock.now(),
+                               kOperation, point(), "r");
+         },
+         "Количество не может быть больше 1000000000."},
+        {"merged largest",
+         [&] {
+             stageStockReceipt(*store, "", {{partRecord(kTube), INT64_MAX}, {partRecord(kTube), INT64_MAX}},
+                               clock.now(), kOperation, point(), "r");
+         },
+         "Количество не может быть больше 1000000000."},
+    };
+    expectRefusals(cases, before);
+    // Up to the bound itself is taken.
+    record("stock_receipt", {line(full, "Полный", 1)});
+    EXPECT_EQ(
+        count("SELECT json_extract(payload_json, '$.qty') FROM next_entity_cache WHERE entity_id = '" + full + "'"),
+        "1000000000");
 }
 
 TEST_F(StockOperationsTest, ACorrectionChecksTheStockRevisionFirst) {

@@ -159,5 +159,37 @@ TEST(PartTransferDialog, AnExtraLetterDropsTheChoiceAndTheChecksRunInOrder) {
     ASSERT_TRUE(submitPartTransferDialog(receipt).has_value()) << receipt.errorText;
 }
 
+// A receipt or a move above what a stock may hold is refused in the dialog,
+// the largest whole number and a run of digits beyond it alike.
+TEST(PartTransferDialog, QuantitiesAboveTheBoundAreRefused) {
+    const std::vector<PartStockRecord> parts = {stockPart(1, "Цепь", 3), stockPart(2, "Спица", kMaxStockQuantity - 5)};
+    struct Case {
+        PartTransferDialogKind kind;
+        std::size_t part;
+        const char* quantity;
+        std::string error;  // empty: accepted
+    };
+    const auto receipt = PartTransferDialogKind::receipt;
+    const std::vector<Case> cases = {
+        {receipt, 0, "9223372036854775807", "Количество не может быть больше 1000000000."},
+        {receipt, 0, "99999999999999999999999", "Количество не может быть больше 1000000000."},
+        {receipt, 0, "1000000001", "Количество не может быть больше 1000000000."},
+        {receipt, 0, "999999997", ""},
+        {receipt, 0, "999999998", "Остаток не может быть больше 1000000000."},
+        {receipt, 1, "5", ""},
+        {receipt, 1, "6", "Остаток не может быть больше 1000000000."},
+        {receipt, 0, "-9223372036854775809", "Укажите количество больше нуля."},
+        {PartTransferDialogKind::transfer, 0, "9223372036854775807", "Количество не может быть больше 1000000000."},
+    };
+    for (const Case& c : cases) {
+        PartTransferDialogState dialog = openPartTransferDialogState(c.kind, parts[c.part], kPoints, parts);
+        dialog.quantityInput = c.quantity;
+        dialog.reasonInput = "Поставка";
+        const std::optional<PartTransferDialogResult> result = submitPartTransferDialog(dialog);
+        EXPECT_EQ(result.has_value(), c.error.empty()) << c.quantity;
+        EXPECT_EQ(dialog.errorText, c.error) << c.quantity;
+    }
+}
+
 }  // namespace
 }  // namespace nurv

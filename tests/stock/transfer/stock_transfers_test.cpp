@@ -52,6 +52,16 @@ protected:
                 4);
     }
     std::string dump() { return testing::sqlite3Output(file(), ".dump"); }
+    // The call refused with the text, the file left as `before`.
+    void expectRefused(const std::function<void()>& call, const std::string& text, const std::string& before) {
+        try {
+            call();
+            ADD_FAILURE() << "not refused: " << text;
+        } catch (const StateError& error) {
+            EXPECT_EQ(std::string(error.what()), text);
+        }
+        EXPECT_EQ(dump(), before) << text;
+    }
     std::string query(const std::string& sql) { return testing::sqlite3Output(file(), sql); }
     void move(std::int64_t quantity, const PartStockRecord& part, const std::string& reason = "Пополнение точки",
               const std::optional<PartStockRecord>& destination = std::nullopt, const std::string& comment = "") {
@@ -121,16 +131,44 @@ TEST_F(StockTransfersTest, AnExistingTargetCardGainsTheQuantity) {
               "1");
 }
 
+// Rows that keep their stock under "quantity": both are read and written
+// under it, and a new card takes the source's key.
+TEST_F(StockTransfersTest, StockUnderQuantityStaysUnderQuantity) {
+    constexpr const char* kSpoke = "c1c1c1c1-0000-4000-8000-000000000002";
+    constexpr const char* kTargetSpoke = "c1c1c1c1-0000-4000-8000-000000000008";
+    seedRow("parts", kSpoke, {{"id", kSpoke}, {"name", "Спица"}, {"point_id", kSource}, {"quantity", 10}}, 2);
+    seedRow("parts", kTargetSpoke,
+            {{"id", kTargetSpoke}, {"name", "Спица"}, {"point_id", kTarget}, {"qty", nullptr}, {"quantity", 4}}, 2);
+    PartStockRecord spoke = chainOf(10, 0, kSpoke);
+    move(3, spoke, "Пополнение точки", chainOf(4, 0, kTargetSpoke));
+    EXPECT_EQ(query("SELECT entity_id, json_extract(payload_json,'$.qty'), json_extract(payload_json,'$.quantity'), "
+                    "json_extract(payload_json,'$._stock_change.quantity_before') FROM next_entity_cache "
+                    "WHERE entity_id IN ('" +
+                    std::string(kSpoke) + "','" + kTargetSpoke + "') ORDER BY entity_id"),
+              std::string(kSpoke) + "||7|10\n" + kTargetSpoke + "||7|4");
+}
+
+TEST_F(StockTransfersTest, AMoveStopsAtTheQuantityBound) {
+    seedRow("parts", kTargetChain,
+            {{"id", kTargetChain},
+             {"name", "Цепь"},
+             {"point_id", kTarget},
+             {"qty", kMaxStockQuantity},
+             {"stock_revision", 5}},
+            2);
+    const std::string before = dump();
+    const auto refused = [&](const std::function<void()>& call, const std::string& text) {
+        expectRefused(call, text, before);
+    };
+    refused([&] { move(INT64_MAX, chainOf(INT64_MAX, 2)); }, "Количество не может быть больше 1000000000.");
+    refused([&] { move(1, chainOf(3, 2), "Пополнение точки", chainOf(kMaxStockQuantity, 5, kTargetChain)); },
+            "Остаток не может быть больше 1000000000.");
+}
+
 TEST_F(StockTransfersTest, EveryRefusalWritesNothing) {
     const std::string before = dump();
     const auto refused = [&](const std::function<void()>& call, const std::string& text) {
-        try {
-            call();
-            ADD_FAILURE() << "not refused: " << text;
-        } catch (const StateError& error) {
-            EXPECT_EQ(std::string(error.what()), text);
-        }
-        EXPECT_EQ(dump(), before) << text;
+        expectRefused(call, text, before);
     };
     refused([&] { move(4, chainOf(3, 2)); }, "Количество для перемещения должно быть от 1 до 3.");
     refused([&] { move(1, chainOf(3, 2), " ab "); }, "Укажите причину перемещения (не менее 3 символов).");

@@ -18,7 +18,7 @@ namespace {
 QWidget* barsOrNote(std::vector<ChartItem> items, const QString& empty) {
     std::vector<ChartItem> kept;
     for (ChartItem& item : items) {
-        if (std::fabs(item.value) > 0.01) kept.push_back(std::move(item));
+        if (std::llabs(moneyToKopecks(item.value)) > 1) kept.push_back(std::move(item));
     }
     if (kept.empty()) return new EmptySectionNote(empty);
     return new ValueBarList(kept);

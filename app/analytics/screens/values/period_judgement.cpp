@@ -18,17 +18,21 @@ std::vector<ComparisonMetric> comparisonMetrics(const ReportSnapshot& c, const R
 }
 
 ComparisonChange comparisonChange(const ComparisonMetric& metric) {
-    const double diff = metric.current - metric.previous;
+    // Both figures in whole kopecks (a count is a whole number of them too),
+    // so that equal amounts compare equal.
+    const std::int64_t current = moneyToKopecks(metric.current);
+    const std::int64_t previous = moneyToKopecks(metric.previous);
     ComparisonChange change;
-    if (std::fabs(diff) < 0.005) {
+    if (current == previous) {
         change.text = "Без изменений";
         return change;
     }
-    const bool up = diff > 0;
+    const bool up = current > previous;
     change.trend = up ? AnalyticsTrend::up : AnalyticsTrend::down;
     change.tone = up == metric.higher_is_better ? AnalyticsTone::positive : AnalyticsTone::danger;
-    if (std::fabs(metric.previous) >= 0.005) {
-        change.text = (up ? "+" : "") + fixedPointText(diff / std::fabs(metric.previous) * 100, 1) + "%";
+    if (previous != 0) {
+        const double diff = static_cast<double>(current - previous);
+        change.text = (up ? "+" : "") + fixedPointText(diff / std::fabs(static_cast<double>(previous)) * 100, 1) + "%";
     } else {
         change.text = up ? "Раньше было 0" : "Стало ниже нуля";
     }
@@ -42,15 +46,20 @@ std::string comparisonValueText(const ComparisonMetric& metric, double value) {
 
 std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const ReportSnapshot* previous) {
     std::vector<DeviationAlert> alerts;
-    if (previous && previous->income_total > 0 && c.income_total < 0.8 * previous->income_total) {
-        const double drop = (1 - c.income_total / previous->income_total) * 100;
+    // The thresholds compare whole kopecks scaled by whole tenths: exactly
+    // 80 % or 70 % is never across the line.
+    const std::int64_t income = moneyToKopecks(c.income_total);
+    const std::int64_t expense = moneyToKopecks(c.expense_total);
+    const std::int64_t before = previous ? moneyToKopecks(previous->income_total) : 0;
+    if (before > 0 && income * 10 < before * 8) {
+        const double drop = static_cast<double>(before - income) / static_cast<double>(before) * 100;
         alerts.push_back({AnalyticsTone::danger, AlertIcon::trendDown,
                           "Выручка упала на " + fixedPointText(drop, 1) + "% к прошлому периоду."});
     }
-    if (c.income_total > 0 && c.expense_total > 0.7 * c.income_total) {
+    if (income > 0 && expense * 10 > income * 7) {
         alerts.push_back({AnalyticsTone::warning, AlertIcon::warningSign, "Расходы превышают 70% выручки."});
     }
-    if (c.repair_unpaid > 0) {
+    if (moneyToKopecks(c.repair_unpaid) > 0) {
         alerts.push_back({AnalyticsTone::warning, AlertIcon::moneyOff,
                           "Есть неоплаченные ремонты на " + formatRublesWhole(c.repair_unpaid) + "."});
     }
@@ -58,11 +67,13 @@ std::vector<DeviationAlert> deviationAlerts(const ReportSnapshot& c, const Repor
         alerts.push_back({AnalyticsTone::warning, AlertIcon::timerOff,
                           "Открытых ремонтов старше 3 дней: " + std::to_string(c.overdue_repair_count) + "."});
     }
-    const double methods = c.cash_income_total + c.card_income_total + c.transfer_income_total + c.bonus_income_total;
-    const double gap = std::fabs(c.income_total - methods);
-    if (gap > 1) {
+    const std::int64_t methods = moneyToKopecks(c.cash_income_total) + moneyToKopecks(c.card_income_total) +
+                                 moneyToKopecks(c.transfer_income_total) + moneyToKopecks(c.bonus_income_total);
+    const std::int64_t gap = income > methods ? income - methods : methods - income;
+    if (gap > 100) {
         alerts.push_back({AnalyticsTone::danger, AlertIcon::wallet,
-                          "Сумма способов оплаты отличается от общей выручки на " + formatRublesWhole(gap) + "."});
+                          "Сумма способов оплаты отличается от общей выручки на " +
+                              formatRublesWhole(static_cast<double>(gap) / 100.0) + "."});
     }
     if (c.failed_operations > 0) {
         alerts.push_back({AnalyticsTone::danger, AlertIcon::syncProblem,

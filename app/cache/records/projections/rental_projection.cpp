@@ -8,6 +8,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_double.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 
 #include <algorithm>
 #include <array>
@@ -256,7 +257,7 @@ std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
 
     const double total = toDoubleLenient(payloadValue(rental, "total_amount"));
     const double sum = std::accumulate(prices.begin(), prices.end(), 0.0);
-    if (!(total > 0) || std::fabs(total - sum) <= 0.01) return prices;
+    if (!(total > 0) || std::llabs(moneyToKopecks(total) - moneyToKopecks(sum)) <= 1) return prices;
 
     const std::int64_t kopecks = std::llround(total * 100);
     const std::size_t n = prices.size();

@@ -5,6 +5,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 
 #include <cctype>
 #include <cmath>
@@ -80,7 +81,7 @@ double requireNonNegativeCount(double x) {
 }
 
 void requireDecisionMatchesCount(const std::string& decision, double counted, double expected) {
-    const bool matches = std::fabs(expected - counted) < 0.005;
+    const bool matches = isSameMoney(expected, counted);
     if (matches != (toLowerText(trimText(decision)) == "matches")) {
         throw StateError("Решение по сверке не совпадает с фактическим остатком.");
     }

@@ -34,7 +34,7 @@ double roundedAmount(const Json& payload) {
     return roundMoney2(toDoubleLenient(payload.is_object() ? payload.value("amount", Json()) : Json()));
 }
 
-bool usableAmount(double amount) { return std::isfinite(amount) && amount > 0.004; }
+bool usableAmount(double amount) { return isPositiveMoney(amount); }
 
 Json nullableText(const std::string& text) { return text.empty() ? Json() : Json(text); }
 

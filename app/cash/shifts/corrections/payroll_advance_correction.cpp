@@ -10,6 +10,7 @@
 #include "core/base/text.h"
 #include "core/json/contract_readers.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "session/records/role_words.h"
 
@@ -67,7 +68,7 @@ std::string advanceRowMethod(const Json& payload) {
 
 bool sameAdvanceSource(const PayrollAdvanceCorrectionSource& a, const PayrollAdvanceCorrectionSource& b) {
     return a.revision == b.revision && a.pointId == b.pointId && a.recipientEmployeeId == b.recipientEmployeeId &&
-           std::fabs(a.amount - b.amount) < 0.005 && a.paymentMethod == b.paymentMethod;
+           isSameMoney(a.amount, b.amount) && a.paymentMethod == b.paymentMethod;
 }
 
 std::optional<std::string> advanceActingEmployeeId(const PayrollAdvanceCorrectionInput& input) {
@@ -107,7 +108,7 @@ bool advanceAlreadyStaged(SqliteDatabase& db, const std::string& operationId, co
     if (!stored) return false;
     const Json command = entityPayloadOrRowFields(stored->payload);
     if (advanceLowerMember(command, "kind") == "payroll_advance_correction" &&
-        advanceLowerMember(command, "advance_id") == advanceId && std::fabs(advanceAmount(command) - amount) < 0.005 &&
+        advanceLowerMember(command, "advance_id") == advanceId && isSameMoney(advanceAmount(command), amount) &&
         advanceLowerMember(command, "payment_method") == method && advanceMember(command, "reason") == reason) {
         return true;
     }
@@ -127,7 +128,7 @@ double advanceCashDelta(const PayrollAdvanceCorrectionSource& source, const std:
     return roundToKopecks(after - before);
 }
 
-bool advanceCashPartChanges(double delta) { return std::fabs(delta) >= 0.005; }
+bool advanceCashPartChanges(double delta) { return moneyToKopecks(delta) != 0; }
 
 std::string advanceMethodLabel(const std::string& method) {
     const std::string m = advanceLower(method);
@@ -178,7 +179,7 @@ PayrollAdvanceCorrectionSource readPayrollAdvanceCorrectionSource(SqliteDatabase
     if (revision <= 0 || revision != advanceRowRevision(*cash))
         throw StateError("Ревизии аванса и кассовой строки расходятся. Обновите данные.");
     const double amount = advanceAmount(a);
-    if (!(amount > 0) || std::fabs(amount - advanceAmount(c)) >= 0.005)
+    if (!(amount > 0) || !isSameMoney(amount, advanceAmount(c)))
         throw StateError("Сумма аванса и связанной кассовой строки расходится.");
     const std::string method = advanceRowMethod(a);
     if ((method != "cash" && method != "card" && method != "transfer") || method != advanceRowMethod(c))
@@ -219,7 +220,7 @@ PayrollAdvanceDialogCheck checkPayrollAdvanceCorrectionInput(const PayrollAdvanc
     }
     const double rounded = roundToKopecks(*amount);
     const std::string chosen = advanceLower(method);
-    if (std::fabs(rounded - source.amount) < 0.005 && chosen == source.paymentMethod) {
+    if (isSameMoney(rounded, source.amount) && chosen == source.paymentMethod) {
         check.validation = kAdvanceUnchangedMessage;
         return check;
     }
@@ -258,7 +259,7 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
     }
     const PayrollAdvanceCorrectionSource source =
         loadPayrollAdvanceCorrectionSource(store, input.login, input.cashEdit, input.payrollEdit, input.row);
-    if (std::fabs(amount - source.amount) < 0.005 && method == source.paymentMethod)
+    if (isSameMoney(amount, source.amount) && method == source.paymentMethod)
         throw StateError(kAdvanceUnchangedMessage);
     const double delta = advanceCashDelta(source, method, amount);
     const bool cashChanges = advanceCashPartChanges(delta);
@@ -268,7 +269,8 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
         requireFreshCashDrawerSnapshot(*input.drawer, source.pointId);
         if (!input.drawer->initialized) throw StateError("Касса точки ещё не инициализирована.");
         const double after = roundToKopecks(input.drawer->current_amount - delta);
-        if (!isSuperAdminLogin(input.login) && after < -0.004) throw StateError(kAdvanceInsufficientCashMessage);
+        if (!isSuperAdminLogin(input.login) && moneyToKopecks(after) < 0)
+            throw StateError(kAdvanceInsufficientCashMessage);
         moved = *input.drawer;
         moved->current_amount = after;
     } else if (input.drawer) {

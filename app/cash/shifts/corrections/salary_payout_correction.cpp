@@ -107,7 +107,7 @@ SalaryPayoutCorrectionSource loadSalaryPayoutCorrectionSource(SqliteDatabase& db
     const Json result = decodeOperationResultPayload(stored);
     const double paid = roundMoney2(requireNonNegativeMoney(
         payoutFirstPresent(result, "paid_amount", command, "requested_amount", "paid_amount"), "salary payout amount"));
-    if (std::fabs(source.total - paid) >= 0.005)
+    if (!isSameMoney(source.total, paid))
         throw StateError("Кассовые строки выплаты не совпадают с её общей суммой. Обновите кассу.");
     return source;
 }
@@ -141,11 +141,11 @@ SalaryPayoutDialogCheck checkSalaryPayoutMethodInput(const SalaryPayoutCorrectio
     }
     const double cash = roundMoney2(*cashValue);
     const double card = roundMoney2(*cardValue);
-    if (std::fabs(cash + card - source.total) >= 0.005) {
+    if (!isSameMoney(cash + card, source.total)) {
         check.validation = "Сумма частей должна быть ровно " + formatRublesWhole(source.total) + ".";
         return check;
     }
-    if (std::fabs(cash - source.cash) < 0.005 && std::fabs(card - source.card) < 0.005) {
+    if (isSameMoney(cash, source.cash) && isSameMoney(card, source.card)) {
         check.validation = "Способ выдачи и распределение суммы не изменились.";
         return check;
     }
@@ -196,10 +196,9 @@ std::string stageSalaryPayoutPaymentCorrection(BusinessOperationStore& store, co
     ensureEntityCacheAndOutboxTables(*db);
     db->transaction([&] {
         const SalaryPayoutCorrectionSource source = loadSalaryPayoutCorrectionSource(*db, payoutId);
-        if (std::fabs(roundMoney2(cash + card) - source.total) >= 0.005)
+        if (!isSameMoney(cash + card, source.total))
             throw StateError("Сумма наличными и картой должна точно совпадать с исходной выплатой.");
-        if (std::fabs(source.cash - cash) < 0.005 && std::fabs(source.card - card) < 0.005)
-            throw StateError(kPayoutSameSplitMessage);
+        if (isSameMoney(source.cash, cash) && isSameMoney(source.card, card)) throw StateError(kPayoutSameSplitMessage);
         Json expected = Json::array();
         for (const SalaryPayoutCashRow& cashRow : source.expectedCashRows) {
             expected.push_back({{"id", cashRow.id},

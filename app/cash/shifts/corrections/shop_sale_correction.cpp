@@ -1,5 +1,6 @@
 #include "cash/shifts/corrections/shop_sale_correction.h"
 
+#include "cache/records/part_stock_record.h"
 #include "cache/store/entity_cache_schema.h"
 #include "cash/shifts/corrections/cash_operation_correction.h"
 #include "core/base/errors.h"
@@ -38,7 +39,7 @@ Json salePayload(const Json& row) {
     return payload;
 }
 
-bool positive(double amount) { return amount > 0.004; }
+bool positive(double amount) { return isPositiveMoney(amount); }
 
 bool exactAdminRole(const LoginRecord* login) {
     if (!login) return false;
@@ -177,17 +178,17 @@ public:
             if (!partPoint.empty() && partPoint != plan_.pointId) throw StateError("Товар относится к другой точке.");
             const std::string name = trimText(jsonTextForm(payload.value("name", Json())));
             const std::string shown = name.empty() ? partId : name;
-            const double current = toDoubleLenient(payload.value("qty", Json()));
+            const double current = toDoubleLenient(partStockValue(payload));
             const std::int64_t before = oldQty.count(partId) ? oldQty.at(partId) : 0;
             const std::int64_t after = target.count(partId) ? target.at(partId)->quantity : 0;
             const std::int64_t stockRevision = toIntLenient(payload.value("stock_revision", Json()));
             if (after > before && stockRevision != target.at(partId)->expectedStockRevision)
                 throw StateError("Остаток товара \"" + shown + "\" изменился. Обновите данные и повторите.");
-            const double stockAfter = static_cast<double>(before - after) + current;
+            const double stockAfter = static_cast<double>(before) - static_cast<double>(after) + current;
             if (stockAfter < -0.0001)
                 throw StateError("Недостаточно товара \"" + shown + "\": остаток " + saleQuantityText(current) + ".");
             if (before == after) continue;
-            payload["qty"] = wholeOrReal(stockAfter);
+            setPartStock(payload, wholeOrReal(stockAfter));
             payload["stock_revision"] = stockRevision + 1;
             bumpRow("parts", row, std::move(payload), partPoint.empty() ? plan_.pointId : partPoint);
         }
@@ -318,7 +319,7 @@ void applyShopSaleCorrection(BusinessOperationStore& store, const ShopSaleCorrec
     a.newTotal = input.cancel ? 0.0 : roundMoney2(input.total);
     if (!input.cancel) {
         if (!positive(a.newTotal)) throw StateError("Сумма продажи должна быть больше нуля.");
-        if (a.newTotal + 0.004 < sale.bonusAmount)
+        if (moneyToKopecks(a.newTotal) < moneyToKopecks(sale.bonusAmount))
             throw StateError("Сумма не может быть меньше уже списанных бонусов клиента.");
     }
     a.newMoney = input.cancel ? 0.0 : roundMoney2(a.newTotal - sale.bonusAmount);
@@ -359,13 +360,16 @@ void applyShopSaleCorrection(BusinessOperationStore& store, const ShopSaleCorrec
             const std::string partId = trimText(line.part.local_ref.value_or(""));
             if (partId.empty()) throw StateError("Не найден серверный идентификатор товара.");
             if (line.quantity < 1) throw StateError("Количество товара должно быть больше нуля.");
+            if (line.quantity > kMaxStockQuantity) throw StateError(kStockQuantityTooLargeText);
             auto found = std::find_if(plan.lines.begin(), plan.lines.end(),
                                       [&](const TargetLine& target) { return target.partId == partId; });
             if (found == plan.lines.end()) {
                 plan.lines.push_back({partId, 0, 0, "", 0});
                 found = plan.lines.end() - 1;
             }
+            // Both at most the bound: the sum cannot overflow.
             found->quantity += line.quantity;
+            if (found->quantity > kMaxStockQuantity) throw StateError(kStockQuantityTooLargeText);
             found->unitPrice = roundMoney2(line.part.selling_price);
             found->name = line.part.name;
             found->expectedStockRevision = line.part.stock_revision;

@@ -6,6 +6,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "core/words/cash_category_words.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 
@@ -229,7 +230,7 @@ std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value) {
         if (!entry.is_object()) continue;
         const std::array<const Json*, 4> fields = firstFieldValues<4>(entry, names);
         const double amount = journalAmount(valueOrNull(fields[0]));
-        if (!(amount > 0.004)) continue;
+        if (!isPositiveMoney(amount)) continue;
         SaleLedgerLine line;
         line.label = trimmedTextForm(valueOrNull(fields[1]));
         line.amount = amount;
@@ -466,7 +467,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
                         for (const Json& cash : result.at("active_cash_entries")) {
                             if (!cash.is_object()) continue;
                             SaleLedgerLine line = activeCashEntryToLedgerLine(cash, entry.lastReason);
-                            if (std::fabs(line.amount) > 0.004) entry.ledgerLines.push_back(std::move(line));
+                            if (moneyToKopecks(line.amount) != 0) entry.ledgerLines.push_back(std::move(line));
                         }
                     }
                 } else {
@@ -476,7 +477,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
                         for (const Json& split : splits) {
                             if (!split.is_object()) continue;
                             SaleLedgerLine line = saleSplitToLedgerLine(split, entry.lastReason);
-                            if (line.amount > 0.004) entry.ledgerLines.push_back(std::move(line));
+                            if (isPositiveMoney(line.amount)) entry.ledgerLines.push_back(std::move(line));
                         }
                     }
                 }
@@ -493,7 +494,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
             const auto delivered = deliveryStatus.find(operationId);
             entry.status = delivered != deliveryStatus.end() ? delivered->second : baseStatus;
         }
-        if (!(entry.totalAmount > 0.004)) {
+        if (!isPositiveMoney(entry.totalAmount)) {
             double sum = 0;
             for (const SaleLedgerLine& line : entry.ledgerLines) sum += line.amount;
             entry.totalAmount = sum + entry.bonusAmount;
@@ -516,7 +517,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         if (pointId.empty()) pointId = journalKey(row, "point_id");
         if (!pointFilter.empty() && pointId != pointFilter) continue;
         const double amount = journalAmount(firstOf(payload, {"final_amount", "amount"}));
-        if (!(amount > 0.004)) continue;
+        if (!isPositiveMoney(amount)) continue;
         std::string rowId = journalText(payload, "id");
         if (rowId.empty()) rowId = journalText(row, "entity_id");
         const std::string linkedId = journalKey(payload, "entity_id");

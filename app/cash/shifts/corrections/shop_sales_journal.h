@@ -55,7 +55,7 @@ struct ShopSaleJournalEntry {
 using ShopSaleRecord = ShopSaleJournalEntry;
 
 // A list of cash entries as ledger lines: final_amount else amount, entries
-// of 0.004 or less left out.
+// of no whole kopeck left out.
 std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value);
 // A list of goods: part_id / product_id / id, quantity / qty / count, name /
 // label / product_name; entries without a part or quantity left out.

@@ -6,28 +6,16 @@
 #include "cash/shifts/intents/offline_cash_chain.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/person_error_text.h"
 #include "core/errors/server_rejection.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 
 #include <chrono>
 #include <cmath>
 #include <utility>
 
 namespace nurv {
-
-namespace {
-
-std::string runFailureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-}  // namespace
 
 std::optional<CashCommandRefusal> readCashCommandRefusal(EntityCacheStore& store, const std::string& operationId) {
     const std::string id = requireServerUuidRu(operationId, "cash operation id");
@@ -111,7 +99,7 @@ QCoro::Task<bool> confirmCashCommand(EntityCacheStore* store, CashCommandShell* 
     }
     if (shell->isMounted()) {
         const std::optional<std::string> failure =
-            outcome.failure ? std::optional<std::string>(runFailureText(outcome.failure)) : std::nullopt;
+            outcome.failure ? std::optional<std::string>(personErrorText(outcome.failure)) : std::nullopt;
         shell->postStatus(pendingOperationNotice(pendingText.value_or(confirmedText), failure, shell->isOffline()));
     }
     if (shell->usesNextBackend()) shell->startBusinessAutoConfirmation(operationId);
@@ -151,8 +139,7 @@ QCoro::Task<std::optional<CashDrawerSnapshot>> rereadDrawerBeforeCommand(EntityC
     } catch (...) {
     }
     CashDrawerSnapshot fresh = readServerDrawerForCommand(*store, point);
-    if (std::fabs(fresh.current_amount - confirmed.current_amount) < 0.005 &&
-        fresh.open_shift_id == confirmed.open_shift_id) {
+    if (isSameMoney(fresh.current_amount, confirmed.current_amount) && fresh.open_shift_id == confirmed.open_shift_id) {
         co_return fresh;
     }
     if (shell->isMounted()) {

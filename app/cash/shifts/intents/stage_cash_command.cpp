@@ -9,6 +9,7 @@
 #include "cash/shifts/intents/offline_cash_chain.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 
 #include <cmath>
 #include <utility>
@@ -69,7 +70,7 @@ void chainShiftCommand(SqliteDatabase& db, CashCommandStaging& staging) {
         if (const std::optional<double> expected = parseLenientDecimal(payload.at("observed_expected_amount"))) {
             const double shown = roundToKopecks(*expected);
             const double current = roundToKopecks(base->current_amount);
-            if (std::fabs(shown - current) >= 0.005) {
+            if (!isSameMoney(shown, current)) {
                 throw StateError(
                     "Касса изменилась, пока окно смены было открыто: ожидалось " + moneyNumberText(shown) +
                     " ₽, сейчас " + moneyNumberText(current) +

@@ -11,7 +11,7 @@
 
 namespace nurv {
 
-std::int64_t moneyKopecks(double amount) { return std::llround(roundMoney2(amount) * 100.0); }
+std::int64_t moneyKopecks(double amount) { return moneyToKopecks(amount); }
 
 double kopecksToRoubles(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
 

@@ -1,5 +1,6 @@
 #include "repairs/operations/correction/correction_part_stock.h"
 
+#include "cache/records/part_stock_record.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"

@@ -1,5 +1,6 @@
 #include "repairs/operations/issue/apply_repair_issue.h"
 
+#include "cache/records/part_stock_record.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/digests.h"

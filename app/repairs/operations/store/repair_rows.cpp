@@ -1,5 +1,6 @@
 #include "repairs/operations/store/repair_rows.h"
 
+#include "cache/records/part_stock_record.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/errors/errors_operation_reuse.h"
@@ -136,6 +137,7 @@ double requirePositiveQuantity(const Json& value, const std::string& label) {
     if (!number || !std::isfinite(*number) || *number <= 0) throw StateError(label + " must be finite and positive.");
     const double rounded = roundQuantity(*number);
     if (rounded == 0) throw StateError(label + " rounds to zero at 0.001 precision.");
+    if (rounded > static_cast<double>(kMaxStockQuantity)) throw StateError(kStockQuantityTooLargeText);
     return rounded;
 }
 
@@ -145,15 +147,6 @@ double requireNonNegativeRepairInput(const Json& value, const std::string& label
         throw RepairInputRejected(label + " должен быть конечным неотрицательным числом.");
     }
     return *number;
-}
-
-const char* partStockKey(const Json& partPayload) {
-    if (!partPayload.is_object()) return "qty";
-    const auto qty = partPayload.find("qty");
-    if (qty != partPayload.end() && !qty->is_null()) return "qty";
-    const auto quantity = partPayload.find("quantity");
-    if (quantity != partPayload.end() && !quantity->is_null()) return "quantity";
-    return "qty";
 }
 
 }  // namespace nurv

@@ -80,15 +80,11 @@ std::vector<Json> listRepairLineRows(SqliteDatabase& tx, const std::string& enti
 
 // A number or a numeric text (decimal comma or point) rounded to 0.001;
 // StateError "<label> must be finite and positive." or "<label> rounds to
-// zero at 0.001 precision.".
+// zero at 0.001 precision.", kStockQuantityTooLargeText above
+// kMaxStockQuantity.
 double requirePositiveQuantity(const Json& value, const std::string& label);
 // The value as it is; RepairInputRejected "<label> должен быть конечным
 // неотрицательным числом." when it is not a finite number of at least 0.
 double requireNonNegativeRepairInput(const Json& value, const std::string& label);
-
-// The key under which a part row keeps its stock: "qty", or "quantity" for a
-// row that has no "qty" but a "quantity" (the part projection reads the same
-// way). A new stock is written back under the same key.
-const char* partStockKey(const Json& partPayload);
 
 }  // namespace nurv

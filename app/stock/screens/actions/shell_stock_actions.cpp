@@ -528,8 +528,9 @@ QCoro::Task<void> startStockReceipt(std::shared_ptr<ShellStockActions> actions, 
     if (operationId->empty() || !shell.mounted()) co_return;
     co_await runtime->triggers.runManualSync(true);
     ShellStockOutcome outcome(*actions);
-    confirmStockOperationOutcome(outcome, static_cast<double>(result->part.quantity + result->quantity), *operationId,
-                                 trimText(result->part.local_ref.value_or(std::string())), result->part.name);
+    confirmStockOperationOutcome(
+        outcome, static_cast<double>(result->part.quantity) + static_cast<double>(result->quantity), *operationId,
+        trimText(result->part.local_ref.value_or(std::string())), result->part.name);
 }
 
 QCoro::Task<void> startPartWriteOff(std::shared_ptr<ShellStockActions> actions, QPointer<QWidget> context,

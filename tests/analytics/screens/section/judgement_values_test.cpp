@@ -68,6 +68,11 @@ TEST(DeviationAlerts, RevenueDropAtEightyPercent) {
     EXPECT_EQ(alertTexts(balanced(799), &previous),
               std::vector<std::string>{"Выручка упала на 20.1% к прошлому периоду."});
     EXPECT_TRUE(alertTexts(balanced(100), nullptr).empty());
+    // Exactly 80 % in kopecks, where 0.8 × 1000.20 as doubles lies above 800.16.
+    const ReportSnapshot kopecks = balanced(1000.20);
+    EXPECT_TRUE(alertTexts(balanced(800.16), &kopecks).empty());
+    EXPECT_EQ(alertTexts(balanced(800.15), &kopecks),
+              std::vector<std::string>{"Выручка упала на 20.0% к прошлому периоду."});
 }
 
 TEST(DeviationAlerts, ExpensesAboveSeventyPercent) {
@@ -76,6 +81,12 @@ TEST(DeviationAlerts, ExpensesAboveSeventyPercent) {
     EXPECT_TRUE(alertTexts(s, nullptr).empty());
     s.expense_total = 700.5;
     EXPECT_EQ(alertTexts(s, nullptr), std::vector<std::string>{"Расходы превышают 70% выручки."});
+    // Exactly 70 % in kopecks, where 0.7 × 1300 as doubles lies below 910.
+    ReportSnapshot exact = balanced(1300);
+    exact.expense_total = 910;
+    EXPECT_TRUE(alertTexts(exact, nullptr).empty());
+    exact.expense_total = 910.01;
+    EXPECT_EQ(alertTexts(exact, nullptr), std::vector<std::string>{"Расходы превышают 70% выручки."});
     ReportSnapshot none = balanced(0);
     none.expense_total = 5000;
     EXPECT_TRUE(alertTexts(none, nullptr).empty());

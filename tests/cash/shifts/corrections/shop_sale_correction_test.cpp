@@ -211,6 +211,24 @@ TEST_F(ShopSaleCorrectionTest, ACancelReturnsStockMoneyBonusAndTheBike) {
         kShopSaleAlreadyCancelledMessage);
 }
 
+// Parts that keep their stock under "quantity" (a null "qty" beside it
+// counts as none) get the returned goods there.
+TEST_F(ShopSaleCorrectionTest, ACancelReturnsStockUnderTheKeyThePartHad) {
+    seedSale();
+    putRow("parts", kPartA,
+           {{"id", kPartA}, {"name", "Звонок"}, {"quantity", 4}, {"stock_revision", 3}, {"point_id", kIntentPoint}}, 2);
+    putRow("parts", kPartB,
+           {{"id", kPartB},
+            {"name", "Камера"},
+            {"qty", nullptr},
+            {"quantity", 0},
+            {"stock_revision", 1},
+            {"point_id", kIntentPoint}});
+    applyShopSaleCorrection(*operations, correction(true, 0, "Карта"));
+    EXPECT_EQ(value("parts", kPartA, "$.quantity") + "|" + value("parts", kPartA, "$.qty"), "5|");
+    EXPECT_EQ(value("parts", kPartB, "$.quantity") + "|" + value("parts", kPartB, "$.qty"), "2|");
+}
+
 TEST_F(ShopSaleCorrectionTest, TheSameCorrectionAgainWritesNothing) {
     seedSale();
     const ShopSaleCorrectionInput first = correction(false, 2500, "cash");

@@ -1,8 +1,10 @@
 #include "cash/shifts/intents/cash_command_settlement.h"
 
+#include "cash/shifts/checks/cash_command_outcome.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/cash_command_run.h"
 #include "core/base/errors.h"
+#include "core/errors/person_error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,30 @@ TEST_F(CashCommandSettlementTest, AFailedSettlementShowsNoRawServerAnswer) {
               "Не удалось проверить кассу: Восстановление не завершено. Операция сохранена, "
               "повторная не создана.\n\nКасса точки занята другой операцией");
     EXPECT_EQ(shell.log, (std::vector<std::string>{"cash_settlement:error API 409: " + answer}));
+}
+
+// A command applied here whose sending the server answered with an error:
+// the status line speaks the person's text, never the raw answer.
+TEST_F(CashCommandSettlementTest, AnUnconfirmedCommandShowsNoRawServerAnswer) {
+    saveServerDrawer();
+    const CashCommandRequest request =
+        newCashCommandRequest(intentOperationId(1), "cash_drawer_adjustment", clock.now());
+    CashCommandBuilder builder = [this](std::string, Instant, std::string) -> QCoro::Task<StagedCashCommand> {
+        co_return stage(adjustment(1));
+    };
+    const std::string answer = R"({"error":"internal","trace":"db timeout"})";
+    CashCommandAcknowledgement failing = [answer]() -> QCoro::Task<void> {
+        throw ApiHttpError(500, answer);
+        co_return;
+    };
+    CashCommandOutcome outcome = testing::runTask(runCashCommand(request, builder, failing));
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_TRUE(testing::runTask(confirmCashCommand(&cache(), &shell, outcome, "Касса скорректирована")));
+    const std::string shown = shell.statuses.back();
+    EXPECT_EQ(shown,
+              pendingOperationNotice("Касса скорректирована", personErrorText(ApiHttpError(500, answer)), false));
+    EXPECT_EQ(shown.find("API"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('{'), std::string::npos) << shown;
 }
 
 TEST_F(CashCommandSettlementTest, IntentsReadLenientlyAndInCreationOrder) {

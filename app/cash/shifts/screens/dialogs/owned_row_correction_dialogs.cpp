@@ -242,7 +242,7 @@ std::unique_ptr<QDialog> buildSalaryPayoutMethodDialog(const CashOperationRecord
                          ownedRowRubles(total));
         const AppColors& now = currentAppColors();
         entered->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 13px; font-weight: 600;")
-                                   .arg((std::fabs(sum - total) >= 0.005 ? now.warning : now.success).name()));
+                                   .arg((!isSameMoney(sum, total) ? now.warning : now.success).name()));
     };
     refresh();
     QObject::connect(cash, &QLineEdit::textChanged, raw, refresh);
