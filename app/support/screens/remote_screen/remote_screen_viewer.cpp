@@ -148,9 +148,9 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
     minimizedRow->setSpacing(4);
     auto* lines = new QVBoxLayout();
     lines->setSpacing(0);
-    // Smaller type, so that the bar's lines and both buttons fit 440 px; the
-    // lines give way to the buttons and cut themselves with an ellipsis
-    // (the whole text in their tooltip) rather than being clipped.
+    // Smaller type, so that both buttons with their whole texts fit 440 px;
+    // the lines give way to them and cut themselves with an ellipsis (the
+    // whole text in their tooltip) rather than being clipped.
     QFont barTitleFont = barFont;
     barTitleFont.setPixelSize(12);
     barTitle_ = new ElidedLabel(QString(), bar_);
@@ -165,18 +165,15 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
     minimizedRow->addLayout(lines, 1);
     restore_ = makeAppButton(QStringLiteral("Восстановить удалённый экран"), QStringLiteral("remote-support-restore"),
                              AppButtonLook::outlined, bar_);
-    // A glyph with the whole text as its tooltip and name: the bar's two
-    // lines keep the room to be read in full.
-    restore_->setToolTip(restore_->text());
-    restore_->setAccessibleName(restore_->text());
-    restore_->setText(QStringLiteral("⤢"));
     barClose_ = makeAppButton(QStringLiteral("Завершить и закрыть"), QStringLiteral("remote-support-close"),
                               AppButtonLook::danger, bar_);
     QFont barLineFont = barLine_->font();
     barLineFont.setPixelSize(11);
     barLine_->setFont(barLineFont);
+    // The buttons keep their whole texts; the lines take what is left.
     for (QPushButton* button : {restore_, barClose_}) {
         button->setFocusPolicy(Qt::NoFocus);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         minimizedRow->addWidget(button, 0, Qt::AlignVCenter);
     }
     column->addWidget(bar_);
@@ -276,8 +273,6 @@ void RemoteScreenViewer::applyColours() {
         button->setStyleSheet(
             button->styleSheet() +
             QStringLiteral(" QPushButton { padding: 3px 7px; font-size: 11px; min-width: 0; min-height: 28px; }"));
-    restore_->setStyleSheet(restore_->styleSheet() +
-                            QStringLiteral(" QPushButton { padding: 0; font-size: 15px; min-width: 30px; }"));
     const AppColors& c = currentAppColors();
     // The bar is red in both modes, its texts white.
     const QColor red = lightAppColors().danger;
