@@ -1,5 +1,8 @@
 // The built host run as separate processes, as a person starts it twice.
 
+#include "support/async_test.h"
+#include "support/private_network.h"
+#include "support/standin_process.h"
 #include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,11 @@
 #include <QUuid>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
 
 namespace nurv::host {
 namespace {
@@ -45,8 +53,9 @@ private:
 class HostRun {
 public:
     // Offscreen without an X display, or on the X display given.
+    // Inside `network` when one is given.
     HostRun(const QString& executable, const QStringList& arguments, const std::optional<QString>& scope,
-            const std::optional<QByteArray>& display = std::nullopt) {
+            const std::optional<QByteArray>& display = std::nullopt, const testing::PrivateNetwork* network = nullptr) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                            display ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
@@ -59,7 +68,10 @@ public:
         if (scope) environment.insert(QStringLiteral("KARISTO_INSTANCE_SCOPE"), *scope);
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(executable, arguments);
+        if (network != nullptr)
+            process_.start(network->launcher(), network->launcherArguments(executable, arguments));
+        else
+            process_.start(executable, arguments);
     }
     ~HostRun() {
         if (process_.state() != QProcess::NotRunning) {
@@ -88,6 +100,7 @@ public:
         return process_.exitCode();
     }
     bool running() const { return process_.state() == QProcess::Running; }
+    qint64 processId() const { return process_.processId(); }
     QByteArray errors() { return process_.readAllStandardError(); }
 
 private:
@@ -186,6 +199,51 @@ TEST(HostProcessTest, CaptureProbeOnADisplayEndsWithZeroAndWritesNothing) {
     EXPECT_EQ(code, std::optional<int>(0)) << errors.toStdString();
     EXPECT_FALSE(errors.contains("NURV_REMOTE_DESKTOP_CAPTURE_PROBE_FAILED")) << errors.toStdString();
     EXPECT_FALSE(probe.seen("first-frame"));
+}
+
+// xdotool on `display`; true when it ended well.
+bool xdotool(const QByteArray& display, const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// The built host and the stand-in share a network of the test's own, where
+// the stand-in listens on the address the test build has compiled in
+// (127.0.0.1:9); the cashier signs in by typing into the host's window.
+TEST(HostProcessTest, ACashierSignsInOnTheRealHostAgainstTheStandin) {
+    const testing::PrivateNetwork network;
+    if (!network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
+    const QTemporaryDir standinData;
+    testing::StandinProcess standin(standinData.path().toStdString());
+    standin.runInside(network, 9);
+    ASSERT_TRUE(standin.start()) << standin.failureText();
+    HostCopies copies;
+    const testing::XvfbServer xvfb(QStringLiteral("1280x800x24"));
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is installed by scripts/setup";
+    HostRun host(copies.path("NURV_Demo"), {}, newScope(), xvfb.display(), &network);
+    ASSERT_TRUE(host.waitForMark("first-frame")) << host.errors().toStdString();
+
+    const QString pid = QString::number(host.processId());
+    ASSERT_TRUE(xdotool(xvfb.display(),
+                        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--pid"), pid, QStringLiteral("windowfocus"), QStringLiteral("--sync")}))
+        << "xdotool is installed by scripts/setup";
+    for (const QString& keys : {QStringLiteral("kassir\n"), QStringLiteral("velo-kassa\n")}) {
+        ASSERT_TRUE(
+            xdotool(xvfb.display(), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), keys}));
+    }
+    const auto signedIn = [&standin] {
+        const std::vector<std::string> log = standin.requestLog();
+        return std::find(log.begin(), log.end(), "POST /api/auth/login") != log.end();
+    };
+    // Bounded in real time only to end a broken run.
+    EXPECT_TRUE(testing::spinUntil([&] { return signedIn() || !host.running(); }, std::chrono::minutes(2)) &&
+                signedIn())
+        << host.errors().toStdString();
 }
 
 }  // namespace
