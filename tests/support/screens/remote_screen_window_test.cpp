@@ -195,7 +195,8 @@ TEST_F(RemoteScreenWindowTest, ASuperAdministratorWatchesAndControlsThePointComp
         EXPECT_GE(button->width(), button->sizeHint().width()) << name;
         EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << name;
         const QRect inBar(button->mapTo(bar, QPoint(0, 0)), button->size());
-        EXPECT_TRUE(bar->rect().contains(inBar)) << name;
+        EXPECT_TRUE(bar->rect().contains(inBar))
+            << name << " at " << inBar.x() << "+" << inBar.width() << " of " << bar->width();
     }
     EXPECT_EQ(part("remote-support-overlay-minimized")->geometry().bottomRight() + QPoint(13, 13),
               view->rect().bottomRight() + QPoint(1, 1));
