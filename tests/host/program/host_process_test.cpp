@@ -224,7 +224,7 @@ bool xdotool(const QByteArray& display, const QStringList& arguments) {
     if (!host.waitForMark("first-frame")) return ::testing::AssertionFailure() << host.errors().toStdString();
     const QString pid = QString::number(host.processId());
     if (!xdotool(display, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                           QStringLiteral("--pid"), pid, QStringLiteral("windowfocus"), QStringLiteral("--sync")}))
+                           QStringLiteral("--pid"), pid, QStringLiteral("windowfocus")}))
         return ::testing::AssertionFailure() << "no window to type into (xdotool is installed by scripts/setup)";
     for (const QString& keys : {login + QLatin1Char('\n'), password + QLatin1Char('\n')}) {
         if (!xdotool(display, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), keys}))
