@@ -1,6 +1,7 @@
 #include "support/standin_process.h"
 
 #include "support/async_test.h"
+#include "support/private_network.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -40,7 +41,11 @@ bool StandinProcess::start(const std::vector<std::string>& extraArguments) {
     QStringList arguments{QStringLiteral("--data"), QString::fromStdString(dataFolder_.string()),
                           QStringLiteral("--port"), QString::number(port_)};
     for (const std::string& argument : extraArguments) arguments << QString::fromStdString(argument);
-    process_.start(QString::fromStdString(program.string()), arguments);
+    if (network_ != nullptr)
+        process_.start(network_->launcher(),
+                       network_->launcherArguments(QString::fromStdString(program.string()), arguments));
+    else
+        process_.start(QString::fromStdString(program.string()), arguments);
     if (!process_.waitForStarted(10000)) {
         failure_ = process_.errorString().toStdString();
         return false;

@@ -12,6 +12,8 @@
 
 namespace nurv::testing {
 
+class PrivateNetwork;
+
 class StandinProcess {
 public:
     // The state and request log go to `dataFolder`.
@@ -28,6 +30,13 @@ public:
     void stop();
     bool running() const { return process_.state() != QProcess::NotRunning; }
 
+    // The next start runs inside `network` (it must outlive the server) on
+    // `port`, e.g. the address the build's programs have compiled in.
+    void runInside(const PrivateNetwork& network, int port) {
+        network_ = &network;
+        port_ = port;
+    }
+
     int port() const { return port_; }
     std::string baseUrl() const;
     const std::string& failureText() const { return failure_; }
@@ -42,6 +51,7 @@ public:
 private:
     std::filesystem::path dataFolder_;
     QProcess process_;
+    const PrivateNetwork* network_ = nullptr;
     int port_ = 0;
     std::string failure_;
 };

@@ -1,5 +1,6 @@
 #include "shell/state/app_shell_initialization.h"
 
+#include "core/async/await_ignoring_failures.h"
 #include "core/base/text.h"
 #include "core/startup/app_window_calls.h"
 #include "core/update/app_update_service.h"
@@ -63,15 +64,17 @@ void disposeAppShellState(AppShellState& shell) {
     shell.cancelTimers();
     // Before the window channel goes: a live session ends with the shell.
     if (shell.remoteSupport) shell.remoteSupport->disposeRemoteSupport();
-    disposeShellPilot(shell.pilot);
+    QCoro::Task<void> coordinatorReset = resetCoordinatorAfterPendingWork(shell);
     // The remote screen goes with the window; its opening still ends the
     // server session, and nothing after that finds the shell.
     if (shell.remoteController) {
         cancelRemoteSupportWaits(*shell.remoteController);
         shell.remoteController->detach();
     }
-    // Runs on by itself: the channel and the handler belong to the process.
-    static_cast<void>(detachAppWindowChannel(shell.windowChannel, shell.hostCalls, &shell));
+    // Both run on by themselves (the channel and the handler belong to the
+    // process); their failures never surface.
+    QCoro::Task<void> channelDetach = detachAppWindowChannel(shell.windowChannel, shell.hostCalls, &shell);
+    static_cast<void>(awaitIgnoringFailures(std::move(coordinatorReset), std::move(channelDetach)));
     shell.windowChannel = nullptr;
     shell.hostCalls = nullptr;
 }

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace nurv {
 
@@ -26,10 +27,15 @@ ShellPilot createShellPilot(AppShellState& shell) {
     return pilot;
 }
 
-void disposeShellPilot(ShellPilot& pilot) {
+QCoro::Task<void> resetCoordinatorAfterPendingWork(AppShellState& shell) {
+    ShellPilot& pilot = shell.pilot;
     if (pilot.coordinator && pilot.localProjection)
         stopShellLocalProjection(*pilot.localProjection, *pilot.coordinator);
-    if (pilot.coordinator) static_cast<void>(pilot.coordinator->dispose());
+    // A drain after the dispose finds no step rather than a disposed gate.
+    shell.session.awaitPilotReadinessAroundDrain = {};
+    if (!pilot.coordinator) co_return;
+    QCoro::Task<void> hostDispose = pilot.coordinator->dispose();
+    co_await std::move(hostDispose);
 }
 
 std::vector<ClientRecord> directoryClientRecords(const AppShellState& shell) {

@@ -9,6 +9,8 @@
 
 #include "cache/records/client_record.h"
 
+#include <QCoroTask>
+
 #include <memory>
 #include <vector>
 
@@ -31,9 +33,14 @@ struct ShellPilot {
 // coordinator and the gate, and sets the shell's readiness step to the gate.
 ShellPilot createShellPilot(AppShellState& shell);
 
-// Stops the local projection refresh and disposes the coordinator, which
-// disposes the host.
-void disposeShellPilot(ShellPilot& pilot);
+// The shell's dispose step for the client runtime. The shell holds no chain
+// of pending rental close workspace refreshes (each close awaits its own), so
+// nothing is waited for first: stops the local projection refresh, takes the
+// readiness step off the shell's session and disposes the coordinator, which
+// disposes the host. The task is the host's dispose; it reads nothing of the
+// shell. Nothing of the pilot is held by anything but the shell, so nothing
+// outlives it.
+QCoro::Task<void> resetCoordinatorAfterPendingWork(AppShellState& shell);
 
 // One record per record of the host's client directory snapshot, none with
 // a local state; empty while the snapshot is blocked, which in this client

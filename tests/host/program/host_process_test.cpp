@@ -1,5 +1,10 @@
 // The built host run as separate processes, as a person starts it twice.
 
+#include "core/base/json.h"
+#include "support/async_test.h"
+#include "support/private_network.h"
+#include "support/remote_control_messages.h"
+#include "support/standin_process.h"
 #include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +17,11 @@
 #include <QUuid>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
 
 namespace nurv::host {
 namespace {
@@ -45,8 +55,10 @@ private:
 class HostRun {
 public:
     // Offscreen without an X display, or on the X display given.
+    // Inside `network` when one is given.
     HostRun(const QString& executable, const QStringList& arguments, const std::optional<QString>& scope,
-            const std::optional<QByteArray>& display = std::nullopt) {
+            const std::optional<QByteArray>& display = std::nullopt, const testing::PrivateNetwork* network = nullptr,
+            const QStringList& extraEnvironment = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                            display ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
@@ -57,9 +69,14 @@ public:
         environment.insert(QStringLiteral("NURV_FIRST_FRAME_MARK"), QStringLiteral("1"));
         environment.remove(QStringLiteral("KARISTO_INSTANCE_SCOPE"));
         if (scope) environment.insert(QStringLiteral("KARISTO_INSTANCE_SCOPE"), *scope);
+        for (const QString& entry : extraEnvironment)
+            environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(executable, arguments);
+        if (network != nullptr)
+            process_.start(network->launcher(), network->launcherArguments(executable, arguments));
+        else
+            process_.start(executable, arguments);
     }
     ~HostRun() {
         if (process_.state() != QProcess::NotRunning) {
@@ -88,6 +105,7 @@ public:
         return process_.exitCode();
     }
     bool running() const { return process_.state() == QProcess::Running; }
+    qint64 processId() const { return process_.processId(); }
     QByteArray errors() { return process_.readAllStandardError(); }
 
 private:
@@ -186,6 +204,104 @@ TEST(HostProcessTest, CaptureProbeOnADisplayEndsWithZeroAndWritesNothing) {
     EXPECT_EQ(code, std::optional<int>(0)) << errors.toStdString();
     EXPECT_FALSE(errors.contains("NURV_REMOTE_DESKTOP_CAPTURE_PROBE_FAILED")) << errors.toStdString();
     EXPECT_FALSE(probe.seen("first-frame"));
+}
+
+// xdotool on `display`; true when it ended well.
+bool xdotool(const QByteArray& display, const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// Types `login` and `password` into the host's sign-in form and waits until
+// the stand-in has been asked to sign in.
+::testing::AssertionResult signInByTyping(const QByteArray& display, HostRun& host,
+                                          const testing::StandinProcess& standin, const QString& login,
+                                          const QString& password) {
+    if (!host.waitForMark("first-frame")) return ::testing::AssertionFailure() << host.errors().toStdString();
+    const QString pid = QString::number(host.processId());
+    if (!xdotool(display, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--pid"), pid, QStringLiteral("windowfocus")}))
+        return ::testing::AssertionFailure() << "no window to type into (xdotool is installed by scripts/setup)";
+    for (const QString& keys : {login + QLatin1Char('\n'), password + QLatin1Char('\n')}) {
+        if (!xdotool(display, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), keys}))
+            return ::testing::AssertionFailure() << "xdotool could not type";
+    }
+    const auto signedIn = [&standin] {
+        const std::vector<std::string> log = standin.requestLog();
+        return std::find(log.begin(), log.end(), "POST /api/auth/login") != log.end();
+    };
+    // Bounded in real time only to end a broken run.
+    if (testing::spinUntil([&] { return signedIn() || !host.running(); }, std::chrono::minutes(2)) && signedIn())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no sign-in reached the stand-in: " << host.errors().toStdString();
+}
+
+// The built host and the stand-in share a network of the test's own, where
+// the stand-in listens on the address the test build has compiled in
+// (127.0.0.1:9); the cashier signs in by typing into the host's window.
+TEST(HostProcessTest, DISABLED_ACashierSignsInOnTheRealHostAgainstTheStandin) {
+    const testing::PrivateNetwork network;
+    if (!network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
+    const QTemporaryDir standinData;
+    testing::StandinProcess standin(standinData.path().toStdString());
+    standin.runInside(network, 9);
+    ASSERT_TRUE(standin.start()) << standin.failureText();
+    HostCopies copies;
+    const testing::XvfbServer xvfb(QStringLiteral("1280x800x24"));
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is installed by scripts/setup";
+    HostRun host(copies.path("NURV_Demo"), {}, newScope(), xvfb.display(), &network);
+    EXPECT_TRUE(signInByTyping(xvfb.display(), host, standin, QStringLiteral("kassir"), QStringLiteral("velo-kassa")));
+}
+
+// The point computer that opted in to unattended desktop access: the
+// super-administrator's controller (python3-aiortc over the stand-in's
+// paths, in the same network) asks for the whole desktop, receives frames
+// of the X display at its size and clicks, and the stand-in holds the
+// click's audit row from the point computer.
+TEST(HostProcessTest, DISABLED_ADesktopSessionOfTheRealHostReachesTheControllerThroughTheStandin) {
+    const testing::PrivateNetwork network;
+    if (!network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
+    const QTemporaryDir standinData;
+    testing::StandinProcess standin(standinData.path().toStdString());
+    standin.runInside(network, 9);
+    ASSERT_TRUE(standin.start()) << standin.failureText();
+    HostCopies copies;
+    const testing::XvfbServer xvfb(QStringLiteral("1280x800x24"));
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is installed by scripts/setup";
+    HostRun host(copies.path("NURV_Demo"), {}, newScope(), xvfb.display(), &network,
+                 {QStringLiteral("KARISTO_REMOTE_DESKTOP_UNATTENDED=1")});
+    ASSERT_TRUE(signInByTyping(xvfb.display(), host, standin, QStringLiteral("kassir"), QStringLiteral("velo-kassa")));
+
+    const RemoteInputCommand click =
+        RemotePointerInput(RemotePointerAction::down, NormalizedPoint(0.5, 0.5), RemotePointerButton::primary);
+    QProcess controller;
+    controller.setProcessChannelMode(QProcess::SeparateChannels);
+    controller.start(
+        network.launcher(),
+        network.launcherArguments(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(NURV_STANDIN_CONTROLLER), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("super"),
+             QStringLiteral("velo-super"), QString::fromStdString(encodeControlMessage(click, 1, std::string(36, 'a'))),
+             QStringLiteral("5"), QStringLiteral("desktop")}));
+    ASSERT_TRUE(controller.waitForStarted(10000)) << "python3-aiortc is installed by scripts/setup";
+    // Bounded in real time only to end a broken run: the point computer's
+    // heartbeat and request poll run on their own timers.
+    ASSERT_TRUE(
+        testing::spinUntil([&] { return controller.canReadLine() || controller.state() == QProcess::NotRunning; },
+                           std::chrono::minutes(5)));
+    ASSERT_TRUE(controller.canReadLine())
+        << controller.readAllStandardError().toStdString() << host.errors().toStdString();
+    const Json report = Json::parse(controller.readLine().toStdString());
+    EXPECT_EQ(report.value("width", 0), 1280);
+    EXPECT_EQ(report.value("height", 0), 800);
+    EXPECT_EQ(report.value("frames", 0), 5);
+    ASSERT_TRUE(report.contains("audit") && report.at("audit").is_array() && !report.at("audit").empty());
+    EXPECT_EQ(report.at("audit").at(0).value("action_count", 0), 1) << report.dump();
+    controller.waitForFinished(30000);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "support/sqlite3_cli.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,10 +108,16 @@ TEST_F(AppShellInitializationTest, TheShellsPilotStaysDisabledAndIsDisposedWithT
     shell->session.awaitPilotReadinessAroundDrain(AuthSession{}, DeviceSession{}, shell->session.loginGeneration);
     EXPECT_EQ(log, (std::vector<std::string>{
                        "nurv_v3:client_pilot online_authorization_not_ready phase=disabled reason=pilotDisabled"}));
+    const std::weak_ptr<AppShellCoordinator> coordinator = shell->pilot.coordinator;
     disposeAppShellState(*shell);
     EXPECT_TRUE(shell->pilot.coordinator->disposed());
     EXPECT_TRUE(shell->pilot.host->disposed());
     EXPECT_EQ(shell->pilot.host->directorySnapshot().reason, "runtimeDisposed");
+    // The session keeps no step into the disposed pilot, and nothing but the
+    // shell holds the coordinator.
+    EXPECT_FALSE(shell->session.awaitPilotReadinessAroundDrain);
+    shell->pilot = ShellPilot{};
+    EXPECT_TRUE(coordinator.expired());
 }
 
 TEST_F(AppShellInitializationTest, InitialisingTwiceFailsBeforeAnythingStarts) {

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <utility>
+
 #include "new_rental_window_fixture.h"
 #include "remote_controller_fakes.h"
 
@@ -182,6 +184,19 @@ TEST_F(RemoteScreenWindowTest, ASuperAdministratorWatchesAndControlsThePointComp
         ASSERT_NE(line, nullptr) << name;
         EXPECT_FALSE(line->text().isEmpty()) << name;
         EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width()) << name;
+    }
+    // Both buttons carry their whole texts at full width, inside the bar.
+    const QWidget* bar = part("remote-support-overlay-minimized");
+    for (const auto& [name, whole] : {std::pair{"remote-support-restore", "Восстановить удалённый экран"},
+                                      std::pair{"remote-support-close", "Завершить и закрыть"}}) {
+        const auto* button = part<QPushButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text(), QString::fromUtf8(whole)) << name;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << name;
+        const QRect inBar(button->mapTo(bar, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(bar->rect().contains(inBar))
+            << name << " at " << inBar.x() << "+" << inBar.width() << " of " << bar->width();
     }
     EXPECT_EQ(part("remote-support-overlay-minimized")->geometry().bottomRight() + QPoint(13, 13),
               view->rect().bottomRight() + QPoint(1, 1));

@@ -8,6 +8,7 @@
 #include "ui/controls/elided_text.h"
 #include "ui/theme/app_colors.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace nurv {
 
@@ -148,9 +151,9 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
     minimizedRow->setSpacing(4);
     auto* lines = new QVBoxLayout();
     lines->setSpacing(0);
-    // Smaller type, so that the bar's lines and both buttons fit 440 px; the
-    // lines give way to the buttons and cut themselves with an ellipsis
-    // (the whole text in their tooltip) rather than being clipped.
+    // Smaller type, so that the title and both buttons with their whole
+    // texts fit about 440 px; the status line gives way to them and cuts
+    // itself with an ellipsis (the whole text in its tooltip).
     QFont barTitleFont = barFont;
     barTitleFont.setPixelSize(12);
     barTitle_ = new ElidedLabel(QString(), bar_);
@@ -158,6 +161,8 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
     barTitle_->setTextFormat(Qt::PlainText);
     barTitle_->setFont(barTitleFont);
     barTitle_->setFullText(QStringLiteral("Удалённая поддержка"));
+    // The title is read whole; the bar grows for it as for the buttons.
+    barTitle_->setMinimumWidth(QFontMetrics(barTitleFont).horizontalAdvance(barTitle_->fullText()) + 2);
     barLine_ = new ElidedLabel(QString(), bar_);
     barLine_->setObjectName(QStringLiteral("remote-support-minimized-line"));
     barLine_->setTextFormat(Qt::PlainText);
@@ -165,18 +170,15 @@ RemoteScreenViewer::RemoteScreenViewer(std::shared_ptr<RemoteScreenViewerState> 
     minimizedRow->addLayout(lines, 1);
     restore_ = makeAppButton(QStringLiteral("Восстановить удалённый экран"), QStringLiteral("remote-support-restore"),
                              AppButtonLook::outlined, bar_);
-    // A glyph with the whole text as its tooltip and name: the bar's two
-    // lines keep the room to be read in full.
-    restore_->setToolTip(restore_->text());
-    restore_->setAccessibleName(restore_->text());
-    restore_->setText(QStringLiteral("⤢"));
     barClose_ = makeAppButton(QStringLiteral("Завершить и закрыть"), QStringLiteral("remote-support-close"),
                               AppButtonLook::danger, bar_);
     QFont barLineFont = barLine_->font();
     barLineFont.setPixelSize(11);
     barLine_->setFont(barLineFont);
+    // The buttons keep their whole texts; the lines take what is left.
     for (QPushButton* button : {restore_, barClose_}) {
         button->setFocusPolicy(Qt::NoFocus);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         minimizedRow->addWidget(button, 0, Qt::AlignVCenter);
     }
     column->addWidget(bar_);
@@ -222,9 +224,27 @@ void RemoteScreenViewer::resizeEvent(QResizeEvent* event) {
 
 void RemoteScreenViewer::buildRemoteSupportOverlay(const QSize& windowSize) {
     const RemoteScreenMode mode = state_->mode();
-    const RemoteScreenPanelRect place = remoteScreenPanelRect(mode, windowSize.width(), windowSize.height());
-    const QRect panelRect(place.x, place.y, place.width, place.height);
     panel_->setObjectName(panelName(mode));
+    // The parts of the mode are shown first, so that the panel's minimum
+    // size is theirs.
+    refresh();
+    const RemoteScreenPanelRect place = remoteScreenPanelRect(mode, windowSize.width(), windowSize.height());
+    QRect panelRect(place.x, place.y, place.width, place.height);
+    // The minimised bar grows to the left where its buttons need more room.
+    if (mode == RemoteScreenMode::minimized) {
+        // The title, both buttons at their polished size, the gaps, the
+        // surface's margins and border; no wider than the window allows.
+        int content = barTitle_->minimumWidth() + 2 * bar_->layout()->spacing();
+        for (QPushButton* button : {restore_, barClose_}) {
+            button->ensurePolished();
+            content += button->sizeHint().width();
+        }
+        const QMargins margins = surface_->layout()->contentsMargins();
+        const int border = surface_->width() - surface_->contentsRect().width();
+        const int need =
+            std::min(content + margins.left() + margins.right() + border, std::max(windowSize.width() - 24, 0));
+        if (need > panelRect.width()) panelRect.setLeft(panelRect.right() + 1 - need);
+    }
     panel_->setGeometry(panelRect);
     // Only the panel takes the mouse; the application around it stays usable.
     if (mode == RemoteScreenMode::fullscreen) {
@@ -232,7 +252,6 @@ void RemoteScreenViewer::buildRemoteSupportOverlay(const QSize& windowSize) {
     } else {
         setMask(QRegion(panelRect));
     }
-    refresh();
 }
 
 void RemoteScreenViewer::refresh() {
@@ -276,8 +295,6 @@ void RemoteScreenViewer::applyColours() {
         button->setStyleSheet(
             button->styleSheet() +
             QStringLiteral(" QPushButton { padding: 3px 7px; font-size: 11px; min-width: 0; min-height: 28px; }"));
-    restore_->setStyleSheet(restore_->styleSheet() +
-                            QStringLiteral(" QPushButton { padding: 0; font-size: 15px; min-width: 30px; }"));
     const AppColors& c = currentAppColors();
     // The bar is red in both modes, its texts white.
     const QColor red = lightAppColors().danger;

@@ -1,0 +1,53 @@
+#pragma once
+// A network of a test's own: a holder process in a new network namespace
+// with only its loopback up, and the launcher that starts a program inside
+// it. Programs started there reach each other at 127.0.0.1 on any port,
+// the build's compiled-in server address among them, and nothing outside.
+// Needs root (the tests and CI run as root); ready() is false otherwise.
+
+#include "support/async_test.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+namespace nurv::testing {
+
+class PrivateNetwork {
+public:
+    PrivateNetwork() {
+        // The holder ends when its standard input closes, with this object.
+        holder_.start(QStringLiteral("unshare"),
+                      {QStringLiteral("--net"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("ip link set lo up && echo up && exec cat >/dev/null")});
+        if (!holder_.waitForStarted(10000)) return;
+        ready_ = spinUntil([this] { return holder_.canReadLine() || holder_.state() == QProcess::NotRunning; },
+                           std::chrono::seconds(30)) &&
+                 holder_.readLine().trimmed() == "up";
+    }
+    ~PrivateNetwork() {
+        if (holder_.state() == QProcess::NotRunning) return;
+        holder_.closeWriteChannel();
+        if (!holder_.waitForFinished(10000)) holder_.kill();
+        holder_.waitForFinished(10000);
+    }
+    PrivateNetwork(const PrivateNetwork&) = delete;
+    PrivateNetwork& operator=(const PrivateNetwork&) = delete;
+
+    bool ready() const { return ready_; }
+    // The program and arguments that start `program` inside the network.
+    QString launcher() const { return QStringLiteral("nsenter"); }
+    QStringList launcherArguments(const QString& program, const QStringList& arguments) const {
+        QStringList all{QStringLiteral("--net=/proc/%1/ns/net").arg(holder_.processId()), QStringLiteral("--"),
+                        program};
+        return all + arguments;
+    }
+
+private:
+    QProcess holder_;
+    bool ready_ = false;
+};
+
+}  // namespace nurv::testing
