@@ -47,7 +47,7 @@ TEST(XlsxEscape, FiveCharactersInOrderAndForbiddenControlsDropped) {
     // U+FFFE and U+FFFF are no XML characters either; U+FFFD and U+EFBF's
     // neighbours stay.
     EXPECT_EQ(escapeXml("a\uFFFEb\uFFFFc\uFFFDd\uFFBFe"), "abc\uFFFDd\uFFBFe");
-    EXPECT_EQ(escapeXml("\xEF\xBF"), "\xEF\xBF");
+    EXPECT_THROW(escapeXml("\xEF\xBF"), FormatError);
     const XlsxCell text{std::nullopt, "x\uFFFFy", kXlsxStylePlain, false};
     EXPECT_EQ(renderXlsxCell(text, "A1", std::nullopt).find("\uFFFF"), std::string::npos);
 }

@@ -409,7 +409,7 @@ TEST_F(FleetWritesTest, ALegacyCardEditIsAPatchOfADeliveredRowAndMergesIntoAQueu
     form.name = " Stels 2 ";
     form.category = " child ";
     form.has_child_seat = true;
-    saveBikeLegacy(*legacy, delivered, form, "abc");
+    saveBikeLegacy(*legacy, delivered, form, "");
     EXPECT_EQ(sql("SELECT operation_type, row_id, json_extract(payload_json, '$.name'), json_extract(payload_json, "
                   "'$.category_name'), json_extract(payload_json, '$.point_name'), json_extract(payload_json, "
                   "'$.status'), json_extract(payload_json, '$.price'), json_extract(payload_json, '$.has_child_seat'), "

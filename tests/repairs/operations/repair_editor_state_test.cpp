@@ -330,7 +330,7 @@ TEST(RepairPaymentCompositionForm, StartTextsAndTheCheck) {
     };
     const Row rows[] = {
         {"cash and card", 1500, {"1000", "500", "", "0"}, {{"cash", 1000}, {"card", 500}}, ""},
-        {"rounded to kopecks", 1500, {"1000,004", "500", "0", "0"}, {{"cash", 1000}, {"card", 500}}, ""},
+        {"a third decimal", 1500, {"1000,004", "500", "0", "0"}, {}, "Для «Наличные» укажите сумму не меньше нуля."},
         {"a kopeck too many",
          1500,
          {"1000,01", "500", "0", "0"},
@@ -340,7 +340,7 @@ TEST(RepairPaymentCompositionForm, StartTextsAndTheCheck) {
          "1\u00a0500\u00a0₽."},
         {"negative card", 1500, {"1500", "-5", "0", "0"}, {}, "Для «Карта» укажите сумму не меньше нуля."},
         {"text card", 1500, {"1500", "пять", "0", "0"}, {}, "Для «Карта» укажите сумму не меньше нуля."},
-        {"below a kopeck left out", 100, {"100", "0.003", "0", "0"}, {{"cash", 100}}, ""},
+        {"a zero method left out", 100, {"100", "0,00", "0", "0"}, {{"cash", 100}}, ""},
         {"nothing paid", 0, {"0", "0", "0", "0"}, {}, ""},
     };
     for (const Row& row : rows) {

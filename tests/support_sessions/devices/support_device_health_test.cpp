@@ -17,7 +17,7 @@ TEST(SupportDeviceHealthTest, CashDiffersOnlyWhenBothReadAndACentApart) {
     };
     const Case cases[] = {
         {"1 500,00", "1500", false},  // the inner blank does not read
-        {"1500,00", "1500.02", true}, {"1500,00", "1500.0", false}, {"1500,005", "1500", false}, {"10", "9,99", true},
+        {"1500,00", "1500.02", true}, {"1500,00", "1500.0", false}, {"1500,004", "1500", false}, {"10", "9,99", true},
         {"1500,00", "1500.01", true}, {"", "1500", false},          {"abc", "1", false},         {"-5", "5", true},
         {"1500.", "1500", false},
     };

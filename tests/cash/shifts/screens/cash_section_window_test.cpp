@@ -649,8 +649,9 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
         shown<QLabel>(QStringLiteral("encashment-shift-notice"))->text(),
         QStringLiteral("Открытая смена: Соколова Вера · ожидается 5 000 ₽"));
     taker->setCurrentIndex(taker->findText(QStringLiteral("Лебедев Игорь")));
-    amount->setText(QStringLiteral("1 500,50"));
+    amount->setText(QString());
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
+    ASSERT_NE(shown<QLabel>(QStringLiteral("encashment-error")), nullptr);
     EXPECT_EQ(shown<QLabel>(QStringLiteral("encashment-error"))->text(), QStringLiteral("Укажите сумму инкассации"));
     ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("encashment-dialog"), QStringLiteral("cash_encashment_dialog")));
     amount->setText(QStringLiteral("1500,50"));
@@ -863,7 +864,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorBooksAShortageAsAnEmployeesDe
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
 
-// The adjustment's refusals: an unchanged count (within half a kopeck), a
+// The adjustment's refusals: an unchanged count (as grouped or plain), a
 // debt of a surplus, a reason the command refuses, a cancelled mode.
 // Nothing is staged and nothing is sent.
 TEST_F(CashSectionWindowTest, TheAdjustmentRefusesAnUnchangedCountAndTheDebtOfASurplus) {
@@ -878,7 +879,7 @@ TEST_F(CashSectionWindowTest, TheAdjustmentRefusesAnUnchangedCountAndTheDebtOfAS
         std::string status;
     };
     for (const Case& c : std::vector<Case>{
-             {QStringLiteral("cash-adjust-mode-align"), QStringLiteral("5000,004"), "Наличность не изменилась"},
+             {QStringLiteral("cash-adjust-mode-align"), QStringLiteral("5 000,00"), "Наличность не изменилась"},
              {QStringLiteral("cash-adjust-mode-align"), QStringLiteral("5000"), "Наличность не изменилась"},
              {QStringLiteral("cash-adjust-mode-debt"), QStringLiteral("5100"),
               "Долг сотруднику можно начислить только при недостаче наличных"}}) {

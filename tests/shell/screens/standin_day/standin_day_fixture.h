@@ -88,10 +88,14 @@ protected:
             shift["closing_cash_amount"] = shift.value("opening_cash_amount", 0);
             shift["updated_at"] = "2026-06-01T19:00:00Z";
         }
+        adjustSeed(*seed);
         std::ofstream out(seedFile());
         out << seed->dump();
         ASSERT_TRUE(out.good());
     }
+
+    // A test's own change of the seed, made before the stand-in reads it.
+    virtual void adjustSeed(Json& /*seed*/) {}
 
     // The named visible widget once it shows, enabled.
     QWidget* waitShown(const QString& name, int rounds = 200) {

@@ -44,6 +44,15 @@ protected:
         }
         return nullptr;
     }
+    // The tube's stock is kept under `quantity`, as older rows of the
+    // server keep it; the seed writes `qty`.
+    void adjustSeed(Json& seed) override {
+        for (Json& part : seed["tables"]["parts"]) {
+            if (part.value("id", "") != kTube || !part.contains("qty")) continue;
+            part["quantity"] = part["qty"];
+            part.erase("qty");
+        }
+    }
     Json standinTube() const {
         const std::vector<Json> found = standinRows("parts", "id", kTube);
         return found.empty() ? Json() : found.front().value("payload", Json::object());
