@@ -1,5 +1,7 @@
 #include "support/async_test.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -11,7 +13,7 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     QDeadlineTimer deadline(limit);
     // Wakes the blocking wait now and then so that the limit is noticed.
     QTimer wake;
-    wake.start(25);
+    wake.start(std::clamp<int>(static_cast<int>(limit.count()), 1, 25));
     QEventLoop loop;
     while (!done()) {
         if (deadline.hasExpired()) return false;

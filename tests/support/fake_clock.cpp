@@ -19,6 +19,11 @@ void FakeClock::cancel(TimerId id) {
     }
 }
 
+std::optional<Duration> FakeClock::untilNextDue() const {
+    if (calls_.empty()) return std::nullopt;
+    return std::max(calls_.begin()->first.due - monotonic_, Duration::zero());
+}
+
 void FakeClock::advance(Duration by) {
     const Duration target = monotonic_ + by;
     while (!calls_.empty() && calls_.begin()->first.due <= target) {

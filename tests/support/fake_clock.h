@@ -3,6 +3,7 @@
 #include "core/base/clock.h"
 
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace nurv::testing {
@@ -24,6 +25,9 @@ public:
     void runDue() { advance(Duration::zero()); }
     void setNow(Instant now) { now_ = now; }
     std::size_t pendingCalls() const { return calls_.size(); }
+    // How long until the earliest pending call falls due (zero when one is
+    // due now); none when no call is pending.
+    std::optional<Duration> untilNextDue() const;
 
 private:
     struct Key {

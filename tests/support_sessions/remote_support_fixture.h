@@ -24,6 +24,7 @@
 
 #include "core/net/http_test_support.h"
 #include "support/async_test.h"
+#include "support/clock_drive.h"
 #include "support/data_location.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
@@ -53,14 +54,14 @@ protected:
         return sqlite3Lines(database->expectedFilePath(), statement);
     }
 
-    // Turns the loop until the task ended, moving the fake clock by `step`
-    // whenever nothing else is left to do.
+    // Turns the loop until the task ended, moving the fake clock by the rule
+    // of runOnClock, `step` at most a move, for `steps` steps of fake time.
     template <typename T>
     void settle(const StartedTask<T>& task, Duration step = std::chrono::milliseconds(50), int steps = 400) {
-        for (int i = 0; i < steps && !task.done(); ++i) {
-            spinUntil([&] { return task.done(); }, std::chrono::milliseconds(20));
-            if (!task.done()) clock.advance(step);
-        }
+        ClockDrive drive;
+        drive.step = step;
+        drive.within = step * steps;
+        runOnClock(clock, [&] { return task.done(); }, drive);
     }
 
     FakeClock clock;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 
 #include <sys/socket.h>
 
@@ -168,8 +169,19 @@ ServerResponse&& ServerResponse::withHeader(std::string name, std::string value)
     return std::move(*this);
 }
 
+namespace {
+
+// The servers of the process; all live on the one GUI thread.
+std::set<const LoopbackHttpServer*>& liveServers() {
+    static std::set<const LoopbackHttpServer*> servers;
+    return servers;
+}
+
+}  // namespace
+
 LoopbackHttpServer::LoopbackHttpServer(Clock* clock, quint16 port)
     : clock_(clock != nullptr ? clock : &Clock::system()) {
+    liveServers().insert(this);
     connect(&server_, &QTcpServer::newConnection, this, &LoopbackHttpServer::onNewConnection);
     const bool listening = server_.listen(QHostAddress::LocalHost, port);
     if (!listening && port == 0) {
@@ -180,8 +192,15 @@ LoopbackHttpServer::LoopbackHttpServer(Clock* clock, quint16 port)
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
+    liveServers().erase(this);
     pending_.clear();
     abortConnections();
+}
+
+std::size_t LoopbackHttpServer::requestsHeldInProcess() {
+    std::size_t held = 0;
+    for (const LoopbackHttpServer* server : liveServers()) held += server->requestsHeld();
+    return held;
 }
 
 std::string LoopbackHttpServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }

@@ -135,6 +135,8 @@ public:
     // due, a request it never answers or a body it never ends, while the
     // connection is open. Every other request of its clients is on its way.
     std::size_t requestsHeld() const { return delayedAnswers_ + unansweredOnOpenConnections_; }
+    // What every server of the process holds.
+    static std::size_t requestsHeldInProcess();
     // The client connections the server has not yet seen closed.
     std::size_t openConnectionCount() const { return connections_.size(); }
 

@@ -29,6 +29,14 @@ std::string readText(const fs::path& path) {
     return text.str();
 }
 
+// Whether the process runs: it exists and has not ended (a zombie has).
+bool processRuns(const std::string& pid) {
+    std::istringstream stat(readText(fs::path("/proc") / pid / "stat"));
+    std::string id, name, state;
+    if (!(stat >> id >> name >> state)) return false;
+    return state != "Z" && state != "X";
+}
+
 TEST(PowerShellHandoffScriptTest, IsAsciiAndCarriesTheStepsTexts) {
     const std::string& script = powerShellHandoffScript();
     for (const char c : script) ASSERT_TRUE(static_cast<unsigned char>(c) < 128) << "non-ASCII byte in the script";
@@ -140,6 +148,7 @@ protected:
         writeFile(tempPath("stub_app.sh"),
                   "dir=\"$(dirname \"$0\")\"\n"
                   "echo started >> \"$dir/launches.txt\"\n"
+                  "echo $$ >> \"$dir/pids.txt\"\n"
                   "i=0\n"
                   "while [ $i -lt 400 ] && [ ! -e \"$dir/stop\" ]; do sleep 0.05; i=$((i + 1)); done\n");
         writeExecutable(tempPath("Setup_3.0.50.exe"), kSetupStub);
@@ -148,11 +157,12 @@ protected:
     }
 
     void TearDown() override {
-        // Lets a stub application end before the folder goes.
+        // Every stub application started ends before the folder goes: each
+        // ends once it sees the stop file (or its own loop runs out).
         writeFile(appDir / "stop", "");
-        QProcess wait;
-        wait.start("/bin/sh", {"-c", "sleep 0.2"});
-        wait.waitForFinished(5000);
+        std::istringstream pids(readText(appDir / "pids.txt"));
+        for (std::string pid; pids >> pid;)
+            EXPECT_TRUE(spinUntil([&] { return !processRuns(pid); }, std::chrono::seconds(30))) << pid;
         TempDirTest::TearDown();
     }
 

@@ -4,6 +4,7 @@
 // while waiting, an allowed time already over, and the end of the server
 // session when the screen closes.
 
+#include "support/clock_drive.h"
 #include "support/controller/remote_controller_opening.h"
 
 #include "remote_controller_fakes.h"
@@ -40,11 +41,7 @@ protected:
 
     // Turns the loop, moving the fake clock in small steps, until `done`.
     bool advanceUntil(const std::function<bool()>& done, Duration step = 50ms, int steps = 120) {
-        for (int i = 0; i < steps; ++i) {
-            if (spinUntil(done, std::chrono::milliseconds(30))) return true;
-            clock.advance(step);
-        }
-        return done();
+        return runOnClock(clock, done, ClockDrive{.step = step, .within = step * steps});
     }
 
     std::vector<RecordedRequest> requestsTo(const std::string& path) const {

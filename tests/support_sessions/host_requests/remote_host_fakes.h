@@ -159,10 +159,9 @@ protected:
     void TearDown() override {
         if (host) host->disposeRemoteSupport();
         // Whatever the disposal started ends before the server goes.
-        for (int i = 0; i < 200 && AppHttpClient::requestsInFlightInProcess() != 0; ++i) {
-            spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, std::chrono::milliseconds(20));
-            clock.advance(std::chrono::milliseconds(100));
-        }
+        ClockDrive drive;
+        drive.within = std::chrono::seconds(20);
+        runOnClock(clock, [] { return AppHttpClient::requestsInFlightInProcess() == 0; }, drive);
         host.reset();
         RemoteSupportFixture::TearDown();
     }

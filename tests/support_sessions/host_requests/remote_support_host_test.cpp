@@ -392,11 +392,9 @@ TEST_F(RemoteSupportHostTest, DisposalEndsALiveSessionAndClearsTheBanner) {
     host->disposeRemoteSupport();
     EXPECT_FALSE(host->remoteSessionBannerState().value().has_value());
     EXPECT_EQ(host->currentHostSession(), nullptr);
-    for (int i = 0; i < 100 && !session->isOver(); ++i) {
-        turn(1);
-        clock.advance(std::chrono::milliseconds(100));
-        spinUntil([&] { return session->isOver(); }, std::chrono::milliseconds(20));
-    }
+    ClockDrive drive;
+    drive.within = std::chrono::seconds(10);
+    runOnClock(clock, [&] { return session->isOver(); }, drive);
     EXPECT_EQ(session->endReason(), RemoteSessionEndReason::consentRevoked);
     EXPECT_TRUE(session->isDisposed());
     // Nothing of the shell is used after its disposal.

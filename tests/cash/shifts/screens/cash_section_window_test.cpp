@@ -105,16 +105,13 @@ SessionUser cashEmployee() {
 
 class CashSectionWindowTest : public AppShellViewTest {
 protected:
-    // Waits out a correction's server confirmation. Its budget runs on the
-    // test clock while its requests run on real sockets, so the clock moves
-    // only while no request is in flight: a loaded machine must not spend
-    // the budget before the fake server has answered.
+    // Waits out a correction's server confirmation: its budget runs on the
+    // test clock, which stands while a request is on its way.
     bool runUntilConfirmed(const std::function<bool()>& done) {
-        for (int round = 0; round < 1000; ++round) {
-            if (spinUntil(done, std::chrono::milliseconds(10))) return true;
-            if (AppHttpClient::requestsInFlightInProcess() == 0) clock.advance(std::chrono::milliseconds(500));
-        }
-        return done();
+        ClockDrive drive;
+        drive.step = std::chrono::milliseconds(500);
+        drive.within = std::chrono::seconds(500);
+        return runOnClock(clock, done, drive);
     }
     void SetUp() override {
         AppShellViewTest::SetUp();
@@ -2344,7 +2341,7 @@ TEST_F(CashSectionWindowTest, TheBackgroundConfirmationReadsTheDrawerAgain) {
                                     "SELECT json_extract(value, '$.drawer_version') FROM app_meta WHERE key = "
                                     "'cash_drawer_authoritative_snapshot:") +
                                 kCashPoint + "'";
-    ASSERT_TRUE(runUntilTheAnswersAreIn([&] { return one(version) == "8"; }))
+    ASSERT_TRUE(runUntil([&] { return one(version) == "8"; }))
         << one(version) << " | " << view->state().statusMessage();
     ASSERT_FALSE(shiftId->empty());
     ASSERT_TRUE(answeredAt->has_value());

@@ -1,0 +1,63 @@
+#include "support/clock_drive.h"
+
+#include "core/net/app_http_client.h"
+#include "support/async_test.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace nurv::testing {
+namespace {
+
+// A hang guard only: the longest real time one wait for the loop may take
+// before the drive gives up on a broken test.
+constexpr std::chrono::seconds kHangGuard{60};
+
+bool drive(FakeClock& clock, const std::function<bool()>& done, const ClockDrive& drive, bool standsForRequests) {
+    const auto standing = [&] {
+        return (drive.standing && drive.standing()) ||
+               (standsForRequests && requestsOnTheirWay() > 0);
+    };
+    const Duration start = clock.monotonic();
+    // Also bounds a call that keeps falling due at once.
+    const auto rounds = std::max<std::int64_t>(10000, 4 * (drive.within / std::max(drive.step, Duration(1))));
+    for (std::int64_t round = 0; round < rounds; ++round) {
+        // Queued work runs first; then the loop waits briefly for more.
+        spinPending();
+        if (spinUntil(done, std::chrono::milliseconds(5))) return true;
+        if (standing()) {
+            if (!spinUntil([&] { return done() || !standing(); }, kHangGuard)) return false;
+            continue;
+        }
+        const Duration moved = clock.monotonic() - start;
+        if (moved >= drive.within) return done();
+        Duration by = std::min(drive.step, drive.within - moved);
+        if (const std::optional<Duration> due = clock.untilNextDue()) by = std::min(by, *due);
+        clock.advance(by);
+    }
+    return done();
+}
+
+}  // namespace
+
+void passOnClock(FakeClock& clock, Duration by, const ClockDrive& drive) {
+    ClockDrive passing = drive;
+    passing.within = by;
+    runOnClock(clock, [] { return false; }, passing);
+    spinUntil([&] { return requestsOnTheirWay() == 0 && !(drive.standing && drive.standing()); }, kHangGuard);
+}
+
+int requestsOnTheirWay() {
+    const auto held = static_cast<int>(FakeHttpServer::requestsHeldInProcess());
+    return std::max(AppHttpClient::requestsInFlightInProcess() - held, 0);
+}
+
+bool runOnClock(FakeClock& clock, const std::function<bool()>& done, const ClockDrive& drive) {
+    return testing::drive(clock, done, drive, true);
+}
+
+bool runOnClockWithRequestsOut(FakeClock& clock, const std::function<bool()>& done, const ClockDrive& drive) {
+    return testing::drive(clock, done, drive, false);
+}
+
+}  // namespace nurv::testing
