@@ -15,16 +15,21 @@ constexpr std::chrono::seconds kHangGuard{60};
 
 bool drive(FakeClock& clock, const std::function<bool()>& done, const ClockDrive& drive, bool standsForRequests) {
     const auto standing = [&] {
-        return (drive.standing && drive.standing()) ||
-               (standsForRequests && requestsOnTheirWay() > 0);
+        return (drive.standing && drive.standing()) || (standsForRequests && requestsOnTheirWay() > 0);
     };
     const Duration start = clock.monotonic();
     // Also bounds a call that keeps falling due at once.
     const auto rounds = std::max<std::int64_t>(10000, 4 * (drive.within / std::max(drive.step, Duration(1))));
     for (std::int64_t round = 0; round < rounds; ++round) {
-        // Queued work runs first; then the loop waits briefly for more.
+        // A turn of the loop: the queued events, then the calls due now (a
+        // real loop runs its due timers; no time passes for them), then a
+        // brief wait for more.
         spinPending();
-        if (spinUntil(done, std::chrono::milliseconds(5))) return true;
+        clock.runDue();
+        if (done()) return true;
+        spinUntil(done, std::chrono::milliseconds(5));
+        clock.runDue();
+        if (done()) return true;
         if (standing()) {
             if (!spinUntil([&] { return done() || !standing(); }, kHangGuard)) return false;
             continue;
@@ -43,7 +48,8 @@ bool drive(FakeClock& clock, const std::function<bool()>& done, const ClockDrive
 void passOnClock(FakeClock& clock, Duration by, const ClockDrive& drive) {
     ClockDrive passing = drive;
     passing.within = by;
-    runOnClock(clock, [] { return false; }, passing);
+    runOnClock(
+        clock, [] { return false; }, passing);
     spinUntil([&] { return requestsOnTheirWay() == 0 && !(drive.standing && drive.standing()); }, kHangGuard);
 }
 

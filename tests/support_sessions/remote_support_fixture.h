@@ -61,7 +61,8 @@ protected:
         ClockDrive drive;
         drive.step = step;
         drive.within = step * steps;
-        runOnClock(clock, [&] { return task.done(); }, drive);
+        runOnClock(
+            clock, [&] { return task.done(); }, drive);
     }
 
     FakeClock clock;

@@ -36,7 +36,8 @@ protected:
     // Turns the event loop, moving the clock through the request's back-off,
     // until the running probe has ended.
     void finishProbe() {
-        if (!runOnClock(clock, [this] { return !shell->healthProbeRunning; }, ClockDrive{.within = std::chrono::seconds(10)}))
+        if (!runOnClock(
+                clock, [this] { return !shell->healthProbeRunning; }, ClockDrive{.within = std::chrono::seconds(10)}))
             ADD_FAILURE() << "the probe did not end";
     }
 

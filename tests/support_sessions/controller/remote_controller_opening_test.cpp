@@ -4,8 +4,8 @@
 // while waiting, an allowed time already over, and the end of the server
 // session when the screen closes.
 
-#include "support/clock_drive.h"
 #include "support/controller/remote_controller_opening.h"
+#include "support/clock_drive.h"
 
 #include "remote_controller_fakes.h"
 

@@ -161,7 +161,8 @@ protected:
         // Whatever the disposal started ends before the server goes.
         ClockDrive drive;
         drive.within = std::chrono::seconds(20);
-        runOnClock(clock, [] { return AppHttpClient::requestsInFlightInProcess() == 0; }, drive);
+        runOnClock(
+            clock, [] { return AppHttpClient::requestsInFlightInProcess() == 0; }, drive);
         host.reset();
         RemoteSupportFixture::TearDown();
     }

@@ -394,7 +394,8 @@ TEST_F(RemoteSupportHostTest, DisposalEndsALiveSessionAndClearsTheBanner) {
     EXPECT_EQ(host->currentHostSession(), nullptr);
     ClockDrive drive;
     drive.within = std::chrono::seconds(10);
-    runOnClock(clock, [&] { return session->isOver(); }, drive);
+    runOnClock(
+        clock, [&] { return session->isOver(); }, drive);
     EXPECT_EQ(session->endReason(), RemoteSessionEndReason::consentRevoked);
     EXPECT_TRUE(session->isDisposed());
     // Nothing of the shell is used after its disposal.

@@ -203,6 +203,11 @@ void RentalsScreen::buildToolbars(QVBoxLayout* layout) {
                                     change([&](RentalsScreenState& s) { setRentalSearch(s, toStdString(text)); });
                                 }},
                                clock_);
+    // What is typed is the shown text at once (the list follows it after the
+    // debounce), so that a refresh meanwhile keeps it instead of putting back
+    // the text before it and dropping the pending search.
+    connect(search_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { state_.searchText = toStdString(text); });
     auto* view = new ToolbarLabeledItem(QStringLiteral("Вид"), viewPicker_);
     view->setObjectName(QStringLiteral("rentals_view_item"));
     // With the list alone there is nothing to switch to. Only hidden, never

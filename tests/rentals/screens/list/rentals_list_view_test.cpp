@@ -207,6 +207,23 @@ TEST_F(RentalsListViewTest, FiltersThatMatchNothingAndTheQuickButtons) {
     EXPECT_EQ(preferences->readUserViewPreference("rental.status"), "rental_late");
 }
 
+// A refresh of the list (new rentals from a sync) while a typed search waits
+// out its debounce keeps the typed text, and the search then runs.
+TEST_F(RentalsListViewTest, ASearchTypedJustBeforeARefreshIsKeptAndRuns) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    open(c);
+    auto* search = view->findChild<QLineEdit*>(QStringLiteral("rentals_search"));
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("5550011"));
+    view->setConfig(c);
+    EXPECT_EQ(search->text(), QStringLiteral("5550011"));
+    clock.advance(kListSearchDebounce);
+    ASSERT_EQ(view->list()->listModel()->rowCount(), 1);
+    EXPECT_EQ(cellTexts(0)[1], QStringLiteral("Петрова Анна"));
+}
+
 TEST_F(RentalsListViewTest, RowsClicksAndTheOccupancyButton) {
     seedRentals();
     RentalsScreenConfig c = config();
