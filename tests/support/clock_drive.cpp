@@ -53,6 +53,16 @@ void passOnClock(FakeClock& clock, Duration by, const ClockDrive& drive) {
     spinUntil([&] { return requestsOnTheirWay() == 0 && !(drive.standing && drive.standing()); }, kHangGuard);
 }
 
+bool turnUntilQuiet() {
+    // Three turns: an event's handler may queue another, or send a request.
+    for (int turn = 0; turn < 3; ++turn) {
+        spinPending();
+        if (!spinUntil([] { return requestsOnTheirWay() == 0; }, kHangGuard)) return false;
+    }
+    spinPending();
+    return true;
+}
+
 int requestsOnTheirWay() {
     const auto held = static_cast<int>(FakeHttpServer::requestsHeldInProcess());
     return std::max(AppHttpClient::requestsInFlightInProcess() - held, 0);

@@ -40,6 +40,12 @@ bool runOnClockWithRequestsOut(FakeClock& clock, const std::function<bool()>& do
 // the loop until no request is on its way: "let this much time pass".
 void passOnClock(FakeClock& clock, Duration by, const ClockDrive& drive = {});
 
+// Turns the loop without moving the clock until no request is on its way
+// and the queued events have run: what the test started so far has run its
+// course, for a test that then checks that nothing more happened. Real time
+// only stops a broken test from hanging.
+bool turnUntilQuiet();
+
 // The requests of the process on their way: in flight in an HTTP client of
 // the process and not held by a fake server (a delayed answer not yet due,
 // one never answered or never ended).

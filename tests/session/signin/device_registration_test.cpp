@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "session_store_fixture.h"
+#include "support/clock_drive.h"
 
 namespace nurv::testing {
 namespace {
@@ -46,7 +47,7 @@ protected:
     }
     // Lets the loop run for a moment without moving the clock.
     void turnLoop() {
-        spinUntil([] { return false; }, 30ms);
+        turnUntilQuiet();
     }
 };
 

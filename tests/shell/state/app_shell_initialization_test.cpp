@@ -87,7 +87,7 @@ TEST_F(AppShellInitializationTest, TheStartArmsTheDailyShiftCloseOnlyForTheLegac
         EXPECT_EQ(state.backend == BackendKind::legacy, legacy);
         EXPECT_EQ(state.shiftAutoCloseTimer.active(), legacy);
         clock.advance(std::chrono::seconds(6));
-        spinUntil([&closes] { return closes > 0; }, std::chrono::milliseconds(100));
+        turnUntilQuiet();
         EXPECT_EQ(closes, legacy ? 1 : 0);
         EXPECT_EQ(state.shiftAutoCloseTimer.active(), legacy) << "re-armed for the next day";
         disposeAppShellState(state);
