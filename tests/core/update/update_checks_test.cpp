@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "update_service_fixture.h"
 #include "support/clock_drive.h"
+#include "update_service_fixture.h"
 
 namespace nurv::testing {
 namespace {

@@ -111,8 +111,9 @@ TEST_F(KassaApiClientTest, RefusalsAreMappedAndOtherFailuresPassThrough) {
 
 // Moves the clock one poll interval at most a move until the wait ends.
 void kassaWaitRounds(testing::FakeClock& clock, const testing::StartedTask<KassaOperation>& wait) {
-    testing::runOnClock(clock, [&] { return wait.done(); },
-                        testing::ClockDrive{.step = std::chrono::milliseconds(500), .within = std::chrono::seconds(400)});
+    testing::runOnClock(
+        clock, [&] { return wait.done(); },
+        testing::ClockDrive{.step = std::chrono::milliseconds(500), .within = std::chrono::seconds(400)});
 }
 
 TEST_F(KassaApiClientTest, TheWaitStopsAfterOneHundredEightySecondsWithTheLastAnswer) {
@@ -120,8 +121,8 @@ TEST_F(KassaApiClientTest, TheWaitStopsAfterOneHundredEightySecondsWithTheLastAn
     KassaOperation first;
     first.operationId = kFiscalOperationId;
     first.state = "paid";
-    testing::StartedTask<KassaOperation> wait(
-        waitForKassaOperation(client.get(), &clock, first, [](const KassaOperation& op) { return op.state == "done"; }));
+    testing::StartedTask<KassaOperation> wait(waitForKassaOperation(
+        client.get(), &clock, first, [](const KassaOperation& op) { return op.state == "done"; }));
     kassaWaitRounds(clock, wait);
     ASSERT_TRUE(wait.done());
     EXPECT_EQ(wait.result().state, "printing");
@@ -141,9 +142,7 @@ TEST_F(KassaApiClientTest, AFailedPollKeepsTheLastAnswerAndLateIsToldOnce) {
     lateWatch.callback = [&late] { ++late; };
     lateWatch.test = [](const KassaOperation& op) { return op.state == "printing"; };
     testing::StartedTask<KassaOperation> wait(waitForKassaOperation(
-        client.get(), &clock, first,
-        [](const KassaOperation& op) { return op.state == "done"; },
-        lateWatch));
+        client.get(), &clock, first, [](const KassaOperation& op) { return op.state == "done"; }, lateWatch));
     kassaWaitRounds(clock, wait);
     ASSERT_TRUE(wait.done());
     EXPECT_EQ(wait.result().state, "done");

@@ -119,9 +119,9 @@ TEST_F(CardPaymentFlowTest, AFailedSavePostsTheCancelAndTellsTheMoneyWentBack) {
     kassa.scriptCancel({KassaScriptStep{"awaiting_payment", "Processing"}, KassaScriptStep{"reversed"}});
     testing::StartedTask<void> reversal(reverseCardPaymentAfterFailure(&shell, kFlowFirstId));
     ASSERT_TRUE(testing::spinUntil([&] { return kassa.count("cancel") == 1; }));
-    ASSERT_TRUE(testing::runOnClock(clock, [&] { return reversal.done(); },
-                                    testing::ClockDrive{.step = std::chrono::milliseconds(250),
-                                                        .within = std::chrono::seconds(25)}));
+    ASSERT_TRUE(testing::runOnClock(
+        clock, [&] { return reversal.done(); },
+        testing::ClockDrive{.step = std::chrono::milliseconds(250), .within = std::chrono::seconds(25)}));
     EXPECT_EQ(kassa.kinds(), (std::vector<std::string>{"cancel", "poll"}));
     ASSERT_EQ(shell.giveBacks.size(), 1U);
     EXPECT_EQ(shell.giveBacks[0].title, "Оплата вернулась на карту");

@@ -66,9 +66,9 @@ protected:
     // moves, until the follow ends.
     void follow(KassaReceiptFollow options) {
         testing::StartedTask<void> task(showKassaOperationStatusDialog(&shell, std::move(options)));
-        ASSERT_TRUE(testing::runOnClock(clock, [&] { return task.done(); },
-                                        testing::ClockDrive{.step = std::chrono::milliseconds(250),
-                                                            .within = std::chrono::seconds(1500)}));
+        ASSERT_TRUE(testing::runOnClock(
+            clock, [&] { return task.done(); },
+            testing::ClockDrive{.step = std::chrono::milliseconds(250), .within = std::chrono::seconds(1500)}));
         task.result();
     }
     RecordingReceiptShell shell;

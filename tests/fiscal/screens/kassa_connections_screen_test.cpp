@@ -12,8 +12,8 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_theme.h"
 
-#include "support/clock_drive.h"
 #include "support/async_test.h"
+#include "support/clock_drive.h"
 #include "ui_screenshots.h"
 
 #include <gtest/gtest.h>

@@ -11,8 +11,8 @@
 #include "ui/theme/app_theme.h"
 
 #include "rentals/tariffs/screens/typed_text.h"
-#include "support/clock_drive.h"
 #include "support/async_test.h"
+#include "support/clock_drive.h"
 #include "support/shown_widget.h"
 #include "ui_screenshots.h"
 

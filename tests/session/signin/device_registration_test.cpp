@@ -46,9 +46,7 @@ protected:
         return server.requests().at(index).json().value("point_id", std::string());
     }
     // Lets the loop run for a moment without moving the clock.
-    void turnLoop() {
-        turnUntilQuiet();
-    }
+    void turnLoop() { turnUntilQuiet(); }
 };
 
 TEST_F(DeviceRegistrationTest, RegistrationSendsItsBodyAndStoresTheDeviceForTheUser) {
