@@ -17,6 +17,9 @@ bool drive(FakeClock& clock, const std::function<bool()>& done, const ClockDrive
     const auto standing = [&] {
         return (drive.standing && drive.standing()) || (standsForRequests && requestsOnTheirWay() > 0);
     };
+    // A condition that holds already turns no loop: the events queued meanwhile
+    // (a test's own singleShot for a dialog it is about to open) stay queued.
+    if (done()) return true;
     const Duration start = clock.monotonic();
     // Also bounds a call that keeps falling due at once.
     const auto rounds = std::max<std::int64_t>(10000, 4 * (drive.within / std::max(drive.step, Duration(1))));

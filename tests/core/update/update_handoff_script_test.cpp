@@ -220,6 +220,12 @@ protected:
 
     std::string state() const { return readText(handoff / "state.txt"); }
     std::string log() const { return readText(tempPath("logs") / "karisto_update.log"); }
+    // The stub applications started note it in their first line: one the
+    // script started runs on after the script ends and may not have got to
+    // it yet. Bounded by the stub's own run.
+    bool launched(const std::string& expected) const {
+        return spinUntil([&] { return readText(appDir / "launches.txt") == expected; }, std::chrono::seconds(30));
+    }
 
     fs::path appDir;
     fs::path handoff;
@@ -232,7 +238,7 @@ TEST_F(PosixHandoffRunTest, InstallsVerifiesAndRestarts) {
     EXPECT_EQ(readText(appDir / "karisto_update_version.txt"), "3.0.50\n");
     EXPECT_FALSE(fs::exists(appDir / "karisto_update_version.before_update.txt"));
     EXPECT_FALSE(fs::exists(handoff / "install.sh"));
-    EXPECT_EQ(readText(appDir / "launches.txt"), "started\n");
+    EXPECT_TRUE(launched("started\n")) << readText(appDir / "launches.txt");
     EXPECT_EQ(readText(appDir / "setup_args.txt"),
               "/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /DIR=" + appDir.string() +
                   " /LOG=" + (tempPath("logs") / "karisto_setup_update.log").string() + "\n");
@@ -251,7 +257,7 @@ TEST_F(PosixHandoffRunTest, FailedSetupRestoresTheMarkerAndRestartsTheOldApp) {
     EXPECT_NE(run("3.0.50", 3), 0);
     EXPECT_TRUE(state().ends_with("  error: setup failed exit 3\n")) << state();
     EXPECT_EQ(readText(appDir / "karisto_update_version.txt"), "3.0.42\n");
-    EXPECT_EQ(readText(appDir / "launches.txt"), "started\n");
+    EXPECT_TRUE(launched("started\n")) << readText(appDir / "launches.txt");
     const std::string text = log();
     for (const char* step : {"ERROR: setup failed exit 3", "restored previous version marker after failed setup",
                              "starting app old-after-error path=", "old app relaunch requested after error"}) {
@@ -283,7 +289,7 @@ TEST_F(PosixHandoffRunTest, AnInstallerSwappedAfterTheCheckIsNotRun) {
     EXPECT_FALSE(fs::exists(appDir / "swapped.txt"));
     EXPECT_FALSE(fs::exists(appDir / "setup_args.txt"));
     EXPECT_EQ(readText(appDir / "karisto_update_version.txt"), "3.0.42\n");
-    EXPECT_EQ(readText(appDir / "launches.txt"), "started\n") << "the old application runs again";
+    EXPECT_TRUE(launched("started\n")) << "the old application runs again";
     EXPECT_EQ(log().find("running setup "), std::string::npos) << log();
 
     // Without a digest the script stops before it reports readiness.
@@ -309,7 +315,7 @@ TEST_F(PosixHandoffRunTest, StaleAppsAreFoundByTheirExecutableNotByTheirArgument
         << text;
     EXPECT_TRUE(stale->waitForFinished(5000)) << "the stale application was stopped";
     EXPECT_EQ(other->state(), QProcess::Running) << "the other program was left alone";
-    EXPECT_EQ(readText(appDir / "launches.txt"), "started\nstarted\n") << "the updated application started";
+    EXPECT_TRUE(launched("started\nstarted\n")) << "the updated application started";
     other->kill();
     other->waitForFinished(5000);
 }
