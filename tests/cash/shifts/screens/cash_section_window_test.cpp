@@ -351,12 +351,17 @@ protected:
             << drawerText().toStdString() << " | " << view->state().statusMessage();
     }
     // "Ещё → Открыть смену" with "Сумма сходится" and "Работаю один".
+    // Opens the shift from the menu, working alone, and waits until the
+    // opening has ended: the card shows the open shift before the colleague
+    // picker's answer ends it, and a shift action meanwhile is refused.
     void openShiftAlone() {
         ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-        ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
-            << shiftText().toStdString() << " | " << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] {
+            return shiftText() == QStringLiteral("● Смена открыта") && !cash->flows().cashShiftTransitionInProgress();
+        })) << shiftText().toStdString()
+            << " | " << view->state().statusMessage();
     }
 
     // The sign-in answers the super administrator instead of the employee.
@@ -625,10 +630,7 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5 000 ₽"); }));
     // Administrators pass without a shift; an employee opens hers first.
-    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
 
     ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }))
@@ -945,10 +947,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeAddsAnExpenseThatASyncSends) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
-    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
 
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }))
@@ -1121,10 +1120,7 @@ TEST_F(CashSectionWindowTest, TheShiftActionKeepsToTheAutomaticWindowSwitches) {
     EXPECT_EQ(shown(QStringLiteral("shift-open-reconciliation")), nullptr);
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events"), "0");
 
-    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
     ASSERT_TRUE(runUntil([&flows] { return !flows.cashShiftTransitionInProgress(); }));
     settleOnClock(clock, flows.openShiftCloseFlow());
     EXPECT_EQ(shell.statusMessage(), "Автоматическое окно отключено. Закройте смену вручную в кассе.");
@@ -1184,10 +1180,7 @@ TEST_F(CashSectionWindowTest, TheFirstInitialisationSuggestsTheLastOpeningCash) 
     ASSERT_NO_FATAL_FAILURE(signIn());
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
-    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
     ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
     ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена не открыта"); }));
