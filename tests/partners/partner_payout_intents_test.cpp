@@ -8,6 +8,7 @@
 
 #include "core/sqlite/sqlite_database.h"
 #include "partner_fixture.h"
+#include "support/clock_drive.h"
 #include "support/sqlite3_cli.h"
 
 #include <sys/wait.h>
@@ -217,7 +218,7 @@ TEST_F(PartnerPayoutIntentsTest, KillChildSendsUntilKilled) {
         },
         &killed, [this] { return actor; }, baseAddress, [this] { return loginScope(); });
     StartedTask<Json> sending(submitPartnerPayout(&sender, kPartnerId, payoutBody("op-kill")));
-    spinUntil([] { return false; }, std::chrono::seconds(60));
+    turnUntilQuiet();
 }
 
 TEST_F(PartnerPayoutIntentsTest, APayoutOfAKilledProcessIsResentAfterTheRestart) {

@@ -96,6 +96,7 @@ protected:
 #include "session/signin/sync_device_registrar.h"
 #include "session/store/offline_password_verifier.h"
 
+#include "support/clock_drive.h"
 #include "support/fake_http_server.h"
 
 namespace nurv::testing {
@@ -133,11 +134,7 @@ protected:
     // (back-off between attempts), until the task has ended.
     template <typename T>
     void settle(const StartedTask<T>& task) {
-        for (int round = 0; round < 400 && !task.done(); ++round) {
-            spinUntil([&] { return task.done(); }, std::chrono::milliseconds(20));
-            if (!task.done()) clock.advance(std::chrono::milliseconds(100));
-        }
-        ASSERT_TRUE(task.done());
+        ASSERT_TRUE(runOnClock(clock, [&] { return task.done(); }));
     }
     // The error text of a failed task; empty when it did not fail.
     template <typename T>

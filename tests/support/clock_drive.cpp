@@ -23,24 +23,16 @@ bool drive(FakeClock& clock, const std::function<bool()>& done, const ClockDrive
     const Duration start = clock.monotonic();
     // Also bounds a call that keeps falling due at once.
     const auto rounds = std::max<std::int64_t>(10000, 4 * (drive.within / std::max(drive.step, Duration(1))));
-    // A condition that comes to hold during a turn holds once the turn has
-    // ended: the events the turn queued (the rest of the flow that made it
-    // hold) run first, as in a real loop.
-    const auto turnEnded = [&] {
-        if (!done()) return false;
-        spinPending();
-        return done();
-    };
     for (std::int64_t round = 0; round < rounds; ++round) {
         // A turn of the loop: the queued events, then the calls due now (a
         // real loop runs its due timers; no time passes for them), then a
         // brief wait for more.
         spinPending();
         clock.runDue();
-        if (turnEnded()) return true;
+        if (done()) return true;
         spinUntil(done, std::chrono::milliseconds(5));
         clock.runDue();
-        if (turnEnded()) return true;
+        if (done()) return true;
         if (standing()) {
             if (!spinUntil([&] { return done() || !standing(); }, kHangGuard)) return false;
             continue;

@@ -1,10 +1,11 @@
 #pragma once
-// Runs a task to its end while moving the fake clock: each round turns the
-// event loop briefly, then advances the clock 100 ms, for at most 400 rounds.
+// Runs a task to its end while moving the fake clock by the rule of
+// runOnClock, 100 ms at most a move, for at most 40 s of fake time.
 
 #include <gtest/gtest.h>
 
 #include "support/async_test.h"
+#include "support/clock_drive.h"
 #include "support/fake_clock.h"
 
 #include <chrono>
@@ -14,11 +15,7 @@ namespace nurv::testing {
 template <typename T>
 T settleOnClock(FakeClock& clock, QCoro::Task<T> task) {
     StartedTask<T> started(std::move(task));
-    for (int round = 0; round < 400 && !started.done(); ++round) {
-        spinUntil([&] { return started.done(); }, std::chrono::milliseconds(20));
-        if (!started.done()) clock.advance(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(started.done());
+    EXPECT_TRUE(runOnClock(clock, [&] { return started.done(); }));
     return started.result();
 }
 

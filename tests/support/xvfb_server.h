@@ -22,7 +22,12 @@ public:
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                         QStringLiteral("0"), geometry, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!process_.waitForStarted(30000)) return;
-        if (!spinUntil([this] { return process_.canReadLine(); }, std::chrono::seconds(30))) return;
+        // Until it writes its display or ends (a loaded machine may take long
+        // over its start); real time only ends a broken run.
+        if (!spinUntil([this] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; },
+                       std::chrono::seconds(120)) ||
+            !process_.canReadLine())
+            return;
         display_ = ":" + process_.readLine().trimmed();
     }
     ~XvfbServer() {

@@ -63,14 +63,9 @@ protected:
         });
     }
 
-    // Runs the event loop, moving the fake clock, until `done` holds.
-    void runUntil(const std::function<bool()>& done) {
-        for (int round = 0; round < 400 && !done(); ++round) {
-            spinUntil(done, std::chrono::milliseconds(20));
-            if (!done()) clock.advance(std::chrono::milliseconds(100));
-        }
-        EXPECT_TRUE(done());
-    }
+    // Runs the event loop, moving the fake clock by the rule of runOnClock,
+    // until `done` holds.
+    void runUntil(const std::function<bool()>& done) { EXPECT_TRUE(runOnClock(clock, done)); }
 
     std::unique_ptr<AuthSessionStore> sessions;
     std::unique_ptr<SyncTransportService> service;

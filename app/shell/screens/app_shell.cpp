@@ -458,6 +458,8 @@ void AppShell::renderWorkspaceFrame() {
                                    std::to_string(shell.session.clientShadowGeneration);
     const bool listsChanged = shownListsGeneration_ != shell.workspaceListsGeneration;
     shownListsGeneration_ = shell.workspaceListsGeneration;
+    const bool busyChanged = shownBusy_ != shell.busy;
+    shownBusy_ = shell.busy;
     // Fresh lists reach a screen that takes them in place; another is built
     // anew.
     if (!sectionContent_ || shownSection_ != shell.selectedSection || shownContentKey_ != contentKey ||
@@ -465,6 +467,10 @@ void AppShell::renderWorkspaceFrame() {
         sectionContent_ = buildSectionContent();
         shownSection_ = shell.selectedSection;
         shownContentKey_ = contentKey;
+    } else if (busyChanged && !listsChanged) {
+        // A screen that takes changes in place shows the end of a guarded
+        // action too (its buttons were built disabled while it ran).
+        refreshSectionScreen(sectionContent_);
     }
     QWidget* framed = wrapInWorkspaceFrame(shell, frameMemory_, workspaceFrameSources(), *login, shell.selectedPoint,
                                            sectionContent_, frame_);

@@ -346,8 +346,7 @@ TEST_F(AnalyticsSectionLoadTest, AnOvertakenLoadWritesNothing) {
     testing::runTask(loadAnalyticsSection(&shell));
     ASSERT_EQ(shell.finished.size(), 1u);
     gate.setValue();
-    testing::spinUntil([&] { return first.done(); }, std::chrono::milliseconds(2000));
-    ASSERT_TRUE(first.done());
+    ASSERT_TRUE(testing::spinUntil([&] { return first.done(); }));
     EXPECT_EQ(shell.finished.size(), 1u);
     EXPECT_TRUE(shell.failures.empty());
 }

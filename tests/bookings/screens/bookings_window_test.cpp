@@ -481,6 +481,9 @@ TEST_F(BookingsWindowTest, EndingABookingFreesOnlyTheBikesItStillHolds) {
         std::string booking;
     };
     const std::vector<Case> cases{{"cancel", "bk-cancel"}, {"no_show", "bk-noshow"}, {"delete", "bk-delete"}};
+    const auto queuedFor = [this](const std::string& booking) {
+        return rows("SELECT entity_id FROM next_outbox_events WHERE entity_id = '" + booking + "'").size();
+    };
     for (const Case& c : cases)
         seedBookingOfBikes(c.booking, {c.booking + "-a", c.booking + "-b"}, {"reserved", "repair"});
     reload();
@@ -488,6 +491,7 @@ TEST_F(BookingsWindowTest, EndingABookingFreesOnlyTheBikesItStillHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         ASSERT_TRUE(runUntil([&] { return shownBooking(c.booking).has_value() && !view->state().busy; }));
+        const std::size_t queuedBefore = queuedFor(c.booking);
         bookingsScreen()->runRowAction(*shownBooking(c.booking), c.action);
         if (std::string(c.action) == "delete") {
             ASSERT_TRUE(runUntil([] {
@@ -496,8 +500,11 @@ TEST_F(BookingsWindowTest, EndingABookingFreesOnlyTheBikesItStillHolds) {
             click(shown<QDialog>(QStringLiteral("deletionConfirmationDialog"))
                       ->findChild<QWidget*>(QStringLiteral("deletionConfirm")));
         }
-        ASSERT_TRUE(runUntil([&] { return !shownBooking(c.booking).has_value() || view->state().busy; }));
-        ASSERT_TRUE(runUntil([&] { return !view->state().busy; }));
+        // The action has run when its change is queued for the server and the
+        // window is no longer busy (the list refreshes meanwhile, so whether
+        // the row is shown at one moment says nothing).
+        ASSERT_TRUE(runUntil([&] { return queuedFor(c.booking) > queuedBefore && !view->state().busy; }))
+            << view->state().statusMessage();
         EXPECT_EQ(rows("SELECT entity_id || '|' || json_extract(payload_json,'$.status') FROM next_entity_cache "
                        "WHERE entity_type='bikes' AND entity_id LIKE '" +
                        c.booking + "-%' ORDER BY entity_id"),

@@ -29,6 +29,14 @@ std::string readText(const fs::path& path) {
     return text.str();
 }
 
+// Whether the process runs: it exists and has not ended (a zombie has).
+bool processRuns(const std::string& pid) {
+    std::istringstream stat(readText(fs::path("/proc") / pid / "stat"));
+    std::string id, name, state;
+    if (!(stat >> id >> name >> state)) return false;
+    return state != "Z" && state != "X";
+}
+
 TEST(PowerShellHandoffScriptTest, IsAsciiAndCarriesTheStepsTexts) {
     const std::string& script = powerShellHandoffScript();
     for (const char c : script) ASSERT_TRUE(static_cast<unsigned char>(c) < 128) << "non-ASCII byte in the script";
@@ -140,6 +148,7 @@ protected:
         writeFile(tempPath("stub_app.sh"),
                   "dir=\"$(dirname \"$0\")\"\n"
                   "echo started >> \"$dir/launches.txt\"\n"
+                  "echo $$ >> \"$dir/pids.txt\"\n"
                   "i=0\n"
                   "while [ $i -lt 400 ] && [ ! -e \"$dir/stop\" ]; do sleep 0.05; i=$((i + 1)); done\n");
         writeExecutable(tempPath("Setup_3.0.50.exe"), kSetupStub);
@@ -148,11 +157,12 @@ protected:
     }
 
     void TearDown() override {
-        // Lets a stub application end before the folder goes.
+        // Every stub application started ends before the folder goes: each
+        // ends once it sees the stop file (or its own loop runs out).
         writeFile(appDir / "stop", "");
-        QProcess wait;
-        wait.start("/bin/sh", {"-c", "sleep 0.2"});
-        wait.waitForFinished(5000);
+        std::istringstream pids(readText(appDir / "pids.txt"));
+        for (std::string pid; pids >> pid;)
+            EXPECT_TRUE(spinUntil([&] { return !processRuns(pid); }, std::chrono::seconds(30))) << pid;
         TempDirTest::TearDown();
     }
 
@@ -210,6 +220,12 @@ protected:
 
     std::string state() const { return readText(handoff / "state.txt"); }
     std::string log() const { return readText(tempPath("logs") / "karisto_update.log"); }
+    // The stub applications started note it in their first line: one the
+    // script started runs on after the script ends and may not have got to
+    // it yet. Bounded by the stub's own run.
+    bool launched(const std::string& expected) const {
+        return spinUntil([&] { return readText(appDir / "launches.txt") == expected; }, std::chrono::seconds(30));
+    }
 
     fs::path appDir;
     fs::path handoff;
@@ -222,7 +238,7 @@ TEST_F(PosixHandoffRunTest, InstallsVerifiesAndRestarts) {
     EXPECT_EQ(readText(appDir / "karisto_update_version.txt"), "3.0.50\n");
     EXPECT_FALSE(fs::exists(appDir / "karisto_update_version.before_update.txt"));
     EXPECT_FALSE(fs::exists(handoff / "install.sh"));
-    EXPECT_EQ(readText(appDir / "launches.txt"), "started\n");
+    EXPECT_TRUE(launched("started\n")) << readText(appDir / "launches.txt");
     EXPECT_EQ(readText(appDir / "setup_args.txt"),
               "/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /DIR=" + appDir.string() +
                   " /LOG=" + (tempPath("logs") / "karisto_setup_update.log").string() + "\n");
@@ -241,7 +257,7 @@ TEST_F(PosixHandoffRunTest, FailedSetupRestoresTheMarkerAndRestartsTheOldApp) {
     EXPECT_NE(run("3.0.50", 3), 0);
     EXPECT_TRUE(state().ends_with("  error: setup failed exit 3\n")) << state();
     EXPECT_EQ(readText(appDir / "karisto_update_version.txt"), "3.0.42\n");
-    EXPECT_EQ(readText(appDir / "launches.txt"), "started\n");
+    EXPECT_TRUE(launched("started\n")) << readText(appDir / "launches.txt");
     const std::string text = log();
     for (const char* step : {"ERROR: setup failed exit 3", "restored previous version marker after failed setup",
                              "starting app old-after-error path=", "old app relaunch requested after error"}) {
@@ -273,7 +289,7 @@ TEST_F(PosixHandoffRunTest, AnInstallerSwappedAfterTheCheckIsNotRun) {
     EXPECT_FALSE(fs::exists(appDir / "swapped.txt"));
     EXPECT_FALSE(fs::exists(appDir / "setup_args.txt"));
     EXPECT_EQ(readText(appDir / "karisto_update_version.txt"), "3.0.42\n");
-    EXPECT_EQ(readText(appDir / "launches.txt"), "started\n") << "the old application runs again";
+    EXPECT_TRUE(launched("started\n")) << "the old application runs again";
     EXPECT_EQ(log().find("running setup "), std::string::npos) << log();
 
     // Without a digest the script stops before it reports readiness.
@@ -299,7 +315,7 @@ TEST_F(PosixHandoffRunTest, StaleAppsAreFoundByTheirExecutableNotByTheirArgument
         << text;
     EXPECT_TRUE(stale->waitForFinished(5000)) << "the stale application was stopped";
     EXPECT_EQ(other->state(), QProcess::Running) << "the other program was left alone";
-    EXPECT_EQ(readText(appDir / "launches.txt"), "started\nstarted\n") << "the updated application started";
+    EXPECT_TRUE(launched("started\nstarted\n")) << "the updated application started";
     other->kill();
     other->waitForFinished(5000);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fiscal_fixture.h"
+#include "support/clock_drive.h"
 
 namespace nurv {
 namespace {
@@ -108,14 +109,11 @@ TEST_F(KassaApiClientTest, RefusalsAreMappedAndOtherFailuresPassThrough) {
     EXPECT_THROW(run(requestKassaOperation(client->createKassaOperation(Json::object()))), FormatError);
 }
 
-// Moves the clock one poll interval at a time; each done check marks an
-// answer handled (the next sleep is armed in the same turn).
-void kassaWaitRounds(testing::FakeClock& clock, const testing::StartedTask<KassaOperation>& wait, const int& checks) {
-    for (int round = 0; round < 800 && !wait.done(); ++round) {
-        const int before = checks;
-        clock.advance(std::chrono::milliseconds(500));
-        testing::spinUntil([&] { return wait.done() || checks > before; }, std::chrono::seconds(5));
-    }
+// Moves the clock one poll interval at most a move until the wait ends.
+void kassaWaitRounds(testing::FakeClock& clock, const testing::StartedTask<KassaOperation>& wait) {
+    testing::runOnClock(
+        clock, [&] { return wait.done(); },
+        testing::ClockDrive{.step = std::chrono::milliseconds(500), .within = std::chrono::seconds(400)});
 }
 
 TEST_F(KassaApiClientTest, TheWaitStopsAfterOneHundredEightySecondsWithTheLastAnswer) {
@@ -123,13 +121,9 @@ TEST_F(KassaApiClientTest, TheWaitStopsAfterOneHundredEightySecondsWithTheLastAn
     KassaOperation first;
     first.operationId = kFiscalOperationId;
     first.state = "paid";
-    int checks = 0;
-    testing::StartedTask<KassaOperation> wait(
-        waitForKassaOperation(client.get(), &clock, first, [&checks](const KassaOperation& op) {
-            ++checks;
-            return op.state == "done";
-        }));
-    kassaWaitRounds(clock, wait, checks);
+    testing::StartedTask<KassaOperation> wait(waitForKassaOperation(
+        client.get(), &clock, first, [](const KassaOperation& op) { return op.state == "done"; }));
+    kassaWaitRounds(clock, wait);
     ASSERT_TRUE(wait.done());
     EXPECT_EQ(wait.result().state, "printing");
     EXPECT_EQ(kassa.count("poll"), 360U);
@@ -142,20 +136,14 @@ TEST_F(KassaApiClientTest, AFailedPollKeepsTheLastAnswerAndLateIsToldOnce) {
     KassaOperation first;
     first.operationId = kFiscalOperationId;
     first.state = "printing";
-    int checks = 0;
     int late = 0;
     KassaWaitLate lateWatch;
     lateWatch.threshold = std::chrono::seconds(1);
     lateWatch.callback = [&late] { ++late; };
     lateWatch.test = [](const KassaOperation& op) { return op.state == "printing"; };
     testing::StartedTask<KassaOperation> wait(waitForKassaOperation(
-        client.get(), &clock, first,
-        [&checks](const KassaOperation& op) {
-            ++checks;
-            return op.state == "done";
-        },
-        lateWatch));
-    kassaWaitRounds(clock, wait, checks);
+        client.get(), &clock, first, [](const KassaOperation& op) { return op.state == "done"; }, lateWatch));
+    kassaWaitRounds(clock, wait);
     ASSERT_TRUE(wait.done());
     EXPECT_EQ(wait.result().state, "done");
     EXPECT_EQ(wait.result().operationId, kFiscalOperationId);

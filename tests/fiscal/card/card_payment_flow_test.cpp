@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fiscal_fixture.h"
+#include "support/clock_drive.h"
 
 namespace nurv {
 namespace {
@@ -118,11 +119,9 @@ TEST_F(CardPaymentFlowTest, AFailedSavePostsTheCancelAndTellsTheMoneyWentBack) {
     kassa.scriptCancel({KassaScriptStep{"awaiting_payment", "Processing"}, KassaScriptStep{"reversed"}});
     testing::StartedTask<void> reversal(reverseCardPaymentAfterFailure(&shell, kFlowFirstId));
     ASSERT_TRUE(testing::spinUntil([&] { return kassa.count("cancel") == 1; }));
-    for (int round = 0; round < 100 && !reversal.done(); ++round) {
-        testing::spinUntil([&] { return reversal.done(); }, std::chrono::milliseconds(3));
-        if (!reversal.done()) clock.advance(std::chrono::milliseconds(250));
-    }
-    ASSERT_TRUE(testing::spinUntil([&] { return reversal.done(); }));
+    ASSERT_TRUE(testing::runOnClock(
+        clock, [&] { return reversal.done(); },
+        testing::ClockDrive{.step = std::chrono::milliseconds(250), .within = std::chrono::seconds(25)}));
     EXPECT_EQ(kassa.kinds(), (std::vector<std::string>{"cancel", "poll"}));
     ASSERT_EQ(shell.giveBacks.size(), 1U);
     EXPECT_EQ(shell.giveBacks[0].title, "Оплата вернулась на карту");

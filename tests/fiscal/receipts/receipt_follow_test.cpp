@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fiscal_fixture.h"
+#include "support/clock_drive.h"
 
 namespace nurv {
 namespace {
@@ -61,15 +62,13 @@ private:
 class ReceiptFollowTest : public testing::FiscalFixture {
 protected:
     ReceiptFollowTest() : shell(clock, client) {}
-    // Moves the clock 250 ms at a time, turning the event loop between
-    // steps, until the follow ends.
+    // Moves the clock 250 ms at most a move, turning the event loop between
+    // moves, until the follow ends.
     void follow(KassaReceiptFollow options) {
         testing::StartedTask<void> task(showKassaOperationStatusDialog(&shell, std::move(options)));
-        for (int round = 0; round < 6000 && !task.done(); ++round) {
-            testing::spinUntil([&] { return task.done(); }, std::chrono::milliseconds(3));
-            if (!task.done()) clock.advance(std::chrono::milliseconds(250));
-        }
-        ASSERT_TRUE(testing::spinUntil([&] { return task.done(); }));
+        ASSERT_TRUE(testing::runOnClock(
+            clock, [&] { return task.done(); },
+            testing::ClockDrive{.step = std::chrono::milliseconds(250), .within = std::chrono::seconds(1500)}));
         task.result();
     }
     RecordingReceiptShell shell;

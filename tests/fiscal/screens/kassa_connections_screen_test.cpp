@@ -13,6 +13,7 @@
 #include "ui/theme/app_theme.h"
 
 #include "support/async_test.h"
+#include "support/clock_drive.h"
 #include "ui_screenshots.h"
 
 #include <gtest/gtest.h>
@@ -303,7 +304,7 @@ TEST_F(KassaConnectionsScreenTest, Screenshots) {
         testing::fillWithPageBackground(*screen);
         static_cast<void>(screen->reloadKassaConnections());
         ASSERT_TRUE(testing::spinUntil([&] { return !screen->state().loading; }));
-        testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
+        testing::turnUntilQuiet();
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
         EXPECT_TRUE(testing::saveScreenshot(*screen, QStringLiteral("kassa_connections") + suffix));
         screen->showKassaHowTo("orange_data");
@@ -316,7 +317,7 @@ TEST_F(KassaConnectionsScreenTest, Screenshots) {
             testing::StartedTask<void> connecting(screen->openProviderConnectionDialog("orange_data"));
             QDialog* form = shownDialog(QStringLiteral("kassa-connect-dialog"));
             ASSERT_NE(form, nullptr);
-            testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
+            testing::turnUntilQuiet();
             EXPECT_TRUE(testing::saveScreenshot(*form, (wide ? QStringLiteral("kassa_connect_dialog_wide")
                                                              : QStringLiteral("kassa_connect_dialog_narrow")) +
                                                            suffix));

@@ -13,6 +13,7 @@
 #include "ui/theme/app_theme.h"
 
 #include "support/async_test.h"
+#include "support/clock_drive.h"
 #include "support/shown_widget.h"
 #include "ui_screenshots.h"
 
@@ -132,7 +133,7 @@ protected:
     void TearDown() override {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) dialog->reject();
-        testing::spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        testing::turnUntilQuiet();
         window.reset();
         setAppDarkMode(false);
     }
@@ -199,7 +200,7 @@ TEST_F(PointRegisterDialogTest, Screenshots) {
         auto* dialog = shownWidget<QDialog>(QStringLiteral("kassa-point-dialog"));
         ASSERT_NE(dialog, nullptr);
         ASSERT_NE(shownWidget<QComboBox>(QStringLiteral("kassa-device")), nullptr);
-        testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
+        testing::turnUntilQuiet();
         EXPECT_TRUE(testing::saveScreenshot(
             *dialog, dark ? QStringLiteral("kassa_point_dialog_dark") : QStringLiteral("kassa_point_dialog_light")));
         dialog->reject();

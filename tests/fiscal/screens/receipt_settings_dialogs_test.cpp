@@ -12,6 +12,7 @@
 
 #include "rentals/tariffs/screens/typed_text.h"
 #include "support/async_test.h"
+#include "support/clock_drive.h"
 #include "support/shown_widget.h"
 #include "ui_screenshots.h"
 
@@ -93,7 +94,7 @@ protected:
     void TearDown() override {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) dialog->reject();
-        testing::spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        testing::turnUntilQuiet();
         window.reset();
         setAppDarkMode(false);
     }
@@ -183,14 +184,14 @@ TEST_F(ReceiptSettingsDialogsTest, Screenshots) {
             buildKassaCashierDialog(window.get(), Json{{"name", "ИП Иванов И. И."}, {"inn", "5001007322"}}));
         auto* dialog = shownWidget<QDialog>(QStringLiteral("kassa-cashier-dialog"));
         ASSERT_NE(dialog, nullptr);
-        testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
+        testing::turnUntilQuiet();
         EXPECT_TRUE(testing::saveScreenshot(*dialog, QStringLiteral("kassa_cashier_dialog") + suffix));
         dialog->reject();
         testing::StartedTask<std::optional<Json>> line(receiptLineDialog(
             window.get(), "Наличные", Json{{"line", "Прокат велосипеда"}, {"subject", 4}, {"vat", 6}, {"method", 4}}));
         dialog = shownWidget<QDialog>(QStringLiteral("receipt-line-dialog"));
         ASSERT_NE(dialog, nullptr);
-        testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
+        testing::turnUntilQuiet();
         EXPECT_TRUE(testing::saveScreenshot(*dialog, QStringLiteral("kassa_receipt_line_dialog") + suffix));
         dialog->reject();
         ASSERT_TRUE(testing::spinUntil([&] { return cashier.done() && line.done(); }));

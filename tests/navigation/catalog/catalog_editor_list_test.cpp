@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "support/clock_drive.h"
 #include "support/shown_widget.h"
 
 namespace nurv {
@@ -67,7 +68,7 @@ protected:
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
                     dialog->done(QDialog::Rejected);
-            testing::spinUntil([] { return false; }, std::chrono::milliseconds(20));
+            testing::turnUntilQuiet();
         }
         editor = nullptr;
         window.reset();
@@ -230,7 +231,7 @@ TEST_F(CatalogEditorListTest, TheTitleErrorComesFirstAndAShortReasonSendsNothing
     ASSERT_TRUE(saveButton()->isEnabled());
     QTest::mouseClick(saveButton(), Qt::LeftButton);
     EXPECT_EQ(problem(), QStringLiteral("Название — от 1 до 80 символов."));
-    testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
+    testing::turnUntilQuiet();
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_NE(top->objectName(), QStringLiteral("nurv-catalog-reason-dialog")) << "asked for a reason";
 
@@ -421,7 +422,7 @@ TEST_F(CatalogEditorListTest, Screenshots) {
         tree.moveTargets = menuMoveTargets;
         tree.mergingAllowed = false;
         open(std::move(tree));
-        testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
+        testing::turnUntilQuiet();
         EXPECT_TRUE(testing::saveScreenshot(*window, QStringLiteral("catalog_editor_tree") + suffix));
         testing::StartedTask<void> moving(editor->moveCatalogEntry("r"));
         auto* move = shownWidget<QDialog>(QStringLiteral("nurv-catalog-move-dialog"));
@@ -445,7 +446,7 @@ TEST_F(CatalogEditorListTest, Screenshots) {
         CatalogEditorOptions flat = options("referral_source", false);
         flat.title = "Откуда узнали";
         open(std::move(flat));
-        testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
+        testing::turnUntilQuiet();
         EXPECT_TRUE(testing::saveScreenshot(*window, QStringLiteral("catalog_editor_flat") + suffix));
         testing::StartedTask<void> merging(editor->mergeCatalogEntry("rs_b"));
         auto* merge = shownWidget<QDialog>(QStringLiteral("nurv-catalog-merge-dialog"));
@@ -472,7 +473,7 @@ TEST_F(CatalogEditorListTest, Screenshots) {
                                     })}}));
         QTest::mouseClick(child<QPushButton>(QStringLiteral("nurv-catalog-open-journal")), Qt::LeftButton);
         ASSERT_TRUE(testing::spinUntil([&] { return editor->state().history.has_value() && !editor->state().busy; }));
-        testing::spinUntil([] { return false; }, std::chrono::milliseconds(30));
+        testing::turnUntilQuiet();
         EXPECT_TRUE(testing::saveScreenshot(*window, QStringLiteral("catalog_journal") + suffix));
         delete editor;
         editor = nullptr;

@@ -12,6 +12,7 @@
 #include "shell/state/shell_partner_route.h"
 
 #include "staff_window_fixture.h"
+#include "support/clock_drive.h"
 #include "support/partner_routes.h"
 #include "support/sqlite3_cli.h"
 
@@ -103,12 +104,8 @@ protected:
     void advance(int seconds) {
         // Each request is answered before the clock moves on, as a server
         // on the same machine answers long before its deadline.
-        for (int i = 0; i < seconds; ++i) {
-            clock.advance(std::chrono::seconds(1));
-            spinPending();
-            spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; });
-            spinPending();
-        }
+        passOnClock(clock, std::chrono::seconds(seconds), ClockDrive{.step = std::chrono::seconds(1)});
+        spinPending();
     }
     // Waits for the first alert and dismisses it.
     void closeAlert() {

@@ -314,11 +314,11 @@ TEST_F(ReportsSectionWindowTest, TheCashiersEveningReportFromHome) {
     spinPending();
     const Instant pressed = clock.now();
     ASSERT_NO_FATAL_FAILURE(chooseQuickAction(QStringLiteral("Вечерний отчёт")));
-    ASSERT_TRUE(runUntilTheAnswersAreIn([&] { return clipboard.texts.size() == 1; })) << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([&] { return clipboard.texts.size() == 1; })) << view->state().statusMessage();
     EXPECT_TRUE(view->state().statusMessage().ends_with(" сформирован и скопирован"));
     EXPECT_GE(clock.now() - pressed, std::chrono::seconds(3));
     EXPECT_LT(clock.now() - pressed, std::chrono::seconds(10));
-    ASSERT_TRUE(runUntilTheAnswersAreIn([&] { return view->state().statusMessage() == kEveningReportBackgroundText; }))
+    ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == kEveningReportBackgroundText; }))
         << view->state().statusMessage() << [&] {
                std::string all;
                for (const std::string& line : log) all += line + "\n";

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "session_store_fixture.h"
+#include "support/clock_drive.h"
 
 namespace nurv::testing {
 namespace {
@@ -45,9 +46,7 @@ protected:
         return server.requests().at(index).json().value("point_id", std::string());
     }
     // Lets the loop run for a moment without moving the clock.
-    void turnLoop() {
-        spinUntil([] { return false; }, 30ms);
-    }
+    void turnLoop() { turnUntilQuiet(); }
 };
 
 TEST_F(DeviceRegistrationTest, RegistrationSendsItsBodyAndStoresTheDeviceForTheUser) {

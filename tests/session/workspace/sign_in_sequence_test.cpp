@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "../session_store_fixture.h"
+#include "support/clock_drive.h"
 
 #include <algorithm>
 
@@ -249,7 +250,7 @@ protected:
     void signIn() {
         StartedTask<void> task(signInFromLoginWindow(shell.get()));
         settle(task);
-        spinUntil([] { return false; }, 20ms);
+        turnUntilQuiet();
     }
     std::string loginRecordId() const { return std::to_string(loginRecordFromSessionUser(userWithRole("admin")).id); }
 
@@ -389,7 +390,7 @@ TEST_F(SignInSequenceTest, SigningOutDuringTheImportStopsTheRefreshBeforeRegistr
     shell->state.loginRecord.reset();
     ++shell->state.loginGeneration;
     shell->importGate->setValue(5);
-    spinUntil([] { return false; }, 20ms);
+    turnUntilQuiet();
 
     EXPECT_EQ(shell->steps.size(), stepsBefore) << "nothing after the import";
     EXPECT_FALSE(shell->signIn.pullAfterLoginRunning);
@@ -481,9 +482,8 @@ TEST_F(SignInSequenceTest, ARefreshAlreadyRunningIsTriedAgainFiveSecondsLater) {
     EXPECT_TRUE(shell->steps.empty());
     shell->signIn.pullAfterLoginRunning = false;
     clock.advance(100ms);
-    spinUntil([this] { return shell->has("catalog kassa"); }, 200ms);
+    ASSERT_TRUE(spinUntil([this] { return shell->has("catalog kassa"); }));
     EXPECT_EQ(shell->steps.front(), "import");
-    EXPECT_TRUE(shell->has("catalog kassa"));
 }
 
 TEST_F(SignInSequenceTest, TheLegacyLoginLoadsTheDataOnlyWithAnApiKey) {

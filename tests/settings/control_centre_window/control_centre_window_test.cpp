@@ -13,6 +13,7 @@
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "settings/screens/control_centre/employee_control_page.h"
 #include "shell/screens/quick_action_operations.h"
+#include "support/clock_drive.h"
 
 #include <QUrlQuery>
 
@@ -142,7 +143,7 @@ TEST_F(ControlCentreWindowTest, ASuperAdministratorWorksThroughTheControlCentre)
     EXPECT_EQ(searched(), 0u);
     clock.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(spinUntil([&] { return searched() == 1; }));
-    spinUntil([&] { return searched() > 1; }, std::chrono::milliseconds(300));
+    turnUntilQuiet();
     EXPECT_EQ(searched(), 1u);
 
     // «Сотрудники и контроль» → «7 дней»: days=7 asked and 7 stored.

@@ -39,6 +39,7 @@
 #include "navigation/layout/ui_layout_json.h"
 #include "navigation/settings/signed_settings_fixture.h"
 #include "seeded_entity_cache.h"
+#include "support/clock_drive.h"
 #include "support/sqlite3_cli.h"
 
 #include <QAbstractButton>
@@ -236,7 +237,7 @@ void AppShellSignInTest::signInAndOut(bool remember) {
         type(QStringLiteral("anna"));
         press(Qt::Key_Tab);
         press(Qt::Key_Return);
-        spinUntil([] { return false; }, std::chrono::milliseconds(30));
+        turnUntilQuiet();
         EXPECT_TRUE(sessionRequests().empty());
         EXPECT_FALSE(view->state().loginRecord().has_value());
         EXPECT_FALSE(isSignedInAdministrator());
@@ -674,7 +675,7 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
     QTest::mouseClick(later, Qt::LeftButton);
     EXPECT_FALSE(tours.pickerOpen());
     host->resize(1500, 860);
-    spinUntil([] { return false; }, std::chrono::milliseconds(30));
+    turnUntilQuiet();
     saveShots(QStringLiteral("signed_in_workspace_wide"));
 
     // The quick actions of an administrator, then "Обновить экран" by mouse.
@@ -767,7 +768,7 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
         EXPECT_EQ(desk->model().dueWithinHour.front().items.size(), 2u);
         registerAppPalette(desk.get(), dark);
         fillWithPageBackground(*desk);
-        spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        turnUntilQuiet();
         desk->repaint();
         EXPECT_TRUE(saveScreenshot(*desk, QStringLiteral("home_work_desk") + (dark ? "_dark" : "_light")));
     }
@@ -842,7 +843,7 @@ TEST_F(AppShellSignInTest, TheSignInIsSentDuringTheEntityCacheCheckAndTheWorkspa
     press(Qt::Key_Return);
     const std::vector<std::string> duringCheck{"POST /api/auth/login", "GET /api/auth/me"};
     ASSERT_TRUE(runUntil([&] { return sessionRequests() == duringCheck; }));
-    spinUntil([] { return false; }, std::chrono::milliseconds(30));
+    turnUntilQuiet();
     EXPECT_EQ(sessionRequests(), duringCheck);
     EXPECT_FALSE(view->state().loginRecord().has_value());
     EXPECT_EQ(rentalsScreen(), nullptr);

@@ -60,26 +60,14 @@ protected:
         standin.stop();
     }
 
-    // Turns the loop while the stand-in answers, moving the test's clock
-    // 100 ms a round. While a request is out a round lasts until the answers
-    // are in or 100 ms have passed, so that the clock runs at most a round
-    // ahead of real time and no request's deadline passes while the other
-    // process works, however slow a loaded machine makes it; with none out a
-    // round turns the loop for 10 ms only, and a request that goes out then
-    // starts its time from the next round.
+    // Turns the loop while the stand-in answers, moving the test's clock by
+    // the rule of runOnClock (it stands while a request is out: the other
+    // process holds no answer on this clock) 100 ms at most a move, for
+    // `rounds` tenths of a second of fake time.
     bool runWhileServed(const std::function<bool()>& done, int rounds = 1200) {
-        const auto answered = [] { return AppHttpClient::requestsInFlightInProcess() == 0; };
-        for (int round = 0; round < rounds; ++round) {
-            if (answered()) {
-                if (spinUntil(done, std::chrono::milliseconds(10))) return true;
-                if (!answered()) continue;
-            } else {
-                spinUntil([&] { return done() || answered(); }, std::chrono::milliseconds(100));
-                if (done()) return true;
-            }
-            clock.advance(std::chrono::milliseconds(100));
-        }
-        return done();
+        ClockDrive drive;
+        drive.within = std::chrono::milliseconds(100) * rounds;
+        return runOnClock(clock, done, drive);
     }
     void type(const QString& text) {
         QWidget* focused = QApplication::focusWidget();

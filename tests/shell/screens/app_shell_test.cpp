@@ -9,6 +9,7 @@
 #include "shell/state/startup_bootstrap.h"
 
 #include "app_shell_view_fixture.h"
+#include "support/clock_drive.h"
 #include "support/text_contrast.h"
 
 #include <QApplication>
@@ -54,7 +55,7 @@ TEST_F(AppShellViewTest, TheFirstShowStartsTheShellOnce) {
     EXPECT_EQ(statusText(), QString::fromUtf8(kEnterLoginNotice));
     view->hide();
     view->show();
-    spinUntil([] { return false; }, 20ms);
+    turnUntilQuiet();
     EXPECT_EQ(std::count(log.begin(), log.end(), log.front()), 1);
 }
 
@@ -129,7 +130,7 @@ TEST_F(AppShellViewTest, F5SyncsOnlyOnTheSignedInShellWithNothingAboveIt) {
     const std::int64_t notices = view->state().statusChangeCount();
     // The login view: the key passes and nothing starts.
     QTest::keyClick(view.get(), Qt::Key_F5);
-    spinUntil([] { return false; }, 20ms);
+    turnUntilQuiet();
     EXPECT_EQ(view->state().statusChangeCount(), notices);
     EXPECT_FALSE(view->runtime().sync.syncFields().manualSyncInProgress);
 
@@ -141,7 +142,7 @@ TEST_F(AppShellViewTest, F5SyncsOnlyOnTheSignedInShellWithNothingAboveIt) {
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         QTest::keyClick(view.get(), Qt::Key_F5);
-        spinUntil([] { return false; }, 20ms);
+        turnUntilQuiet();
         EXPECT_EQ(view->state().statusChangeCount(), notices);
         EXPECT_FALSE(view->runtime().sync.syncFields().manualSyncInProgress);
     }
@@ -149,7 +150,7 @@ TEST_F(AppShellViewTest, F5SyncsOnlyOnTheSignedInShellWithNothingAboveIt) {
     // While the pull after the login runs the key passes too.
     view->state().signIn.pullAfterLoginRunning = true;
     QTest::keyClick(view.get(), Qt::Key_F5);
-    spinUntil([] { return false; }, 20ms);
+    turnUntilQuiet();
     EXPECT_FALSE(view->runtime().sync.syncFields().manualSyncInProgress);
     EXPECT_EQ(view->state().statusChangeCount(), notices);
     view->state().signIn.pullAfterLoginRunning = false;

@@ -14,6 +14,7 @@
 #include "ui/theme/application_content.h"
 
 #include "services_fixture.h"
+#include "support/clock_drive.h"
 #include "ui/ui_screenshots.h"
 
 #include <QLabel>
@@ -78,32 +79,19 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
         ASSERT_TRUE(spinUntil([this] { return view->initialized(); }));
     }
-    // Turns the event loop and moves the clock until `done` holds and the
+    // Turns the event loop and moves the clock (by the rule of runOnClock:
+    // it stands while a request is on its way) until `done` holds and the
     // workspace load has ended (it lets the loop turn between its steps, and
     // the tests read the lists as a whole load leaves them). The clock stands
     // while the load is between two of its steps: no time passes for the
     // window during one load, as on a desk where it takes a blink.
-    bool runUntil(const std::function<bool()>& done) { return runUntilWith(done, false); }
-    // The same, but time stands, for a bounded real time, while a request is
-    // on its way or its answer is: the network stack's own thread may take
-    // longer than a turn on a loaded machine, and moving the clock then
-    // would run out the request's time limit or put seconds into a sequence
-    // of instant answers. For a test that measures time across requests.
-    bool runUntilTheAnswersAreIn(const std::function<bool()>& done) { return runUntilWith(done, true); }
-    bool runUntilWith(const std::function<bool()>& done, bool holdForAnswers) {
-        const auto settled = [&] { return done() && workspaceLoadEnded(); };
-        const auto onItsWay = [this] {
-            return AppHttpClient::requestsInFlightInProcess() > static_cast<int>(server.requestsHeld());
-        };
-        for (int round = 0; round < 300; ++round) {
-            if (spinUntil(settled, std::chrono::milliseconds(10))) return true;
-            if (workspaceLoadBetweenSteps()) continue;
-            if (holdForAnswers && spinUntil([&] { return settled() || !onItsWay(); }, std::chrono::milliseconds(250)) &&
-                settled())
-                return true;
-            clock.advance(std::chrono::milliseconds(500));
-        }
-        return settled();
+    bool runUntil(const std::function<bool()>& done) {
+        ClockDrive drive;
+        drive.step = std::chrono::milliseconds(500);
+        drive.within = std::chrono::seconds(150);
+        drive.standing = [this] { return workspaceLoadBetweenSteps(); };
+        return runOnClock(
+            clock, [&] { return done() && workspaceLoadEnded(); }, drive);
     }
     bool workspaceLoadBetweenSteps() const { return view && view->runtime().state.nextLoad.turns.pendingCount() > 0; }
     // Turns the loop until the workspace load in flight has ended.

@@ -6,6 +6,7 @@
 #include "commands/coordinator/app_shell_coordinator.h"
 
 #include "services_fixture.h"
+#include "support/clock_drive.h"
 #include "support/sqlite3_cli.h"
 
 #include <chrono>
@@ -36,12 +37,9 @@ protected:
     // Turns the event loop, moving the clock through the request's back-off,
     // until the running probe has ended.
     void finishProbe() {
-        for (int round = 0; round < 100; ++round) {
-            spinUntil([this] { return !shell->healthProbeRunning; }, std::chrono::milliseconds(20));
-            if (!shell->healthProbeRunning) return;
-            clock.advance(std::chrono::milliseconds(100));
-        }
-        ADD_FAILURE() << "the probe did not end";
+        if (!runOnClock(
+                clock, [this] { return !shell->healthProbeRunning; }, ClockDrive{.within = std::chrono::seconds(10)}))
+            ADD_FAILURE() << "the probe did not end";
     }
 
     std::unique_ptr<AppShellState> shell;
@@ -90,7 +88,7 @@ TEST_F(AppShellInitializationTest, TheStartArmsTheDailyShiftCloseOnlyForTheLegac
         EXPECT_EQ(state.backend == BackendKind::legacy, legacy);
         EXPECT_EQ(state.shiftAutoCloseTimer.active(), legacy);
         clock.advance(std::chrono::seconds(6));
-        spinUntil([&closes] { return closes > 0; }, std::chrono::milliseconds(100));
+        turnUntilQuiet();
         EXPECT_EQ(closes, legacy ? 1 : 0);
         EXPECT_EQ(state.shiftAutoCloseTimer.active(), legacy) << "re-armed for the next day";
         disposeAppShellState(state);

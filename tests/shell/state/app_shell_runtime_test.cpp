@@ -13,6 +13,7 @@
 #include "session/store/auth_session_store.h"
 
 #include "services_fixture.h"
+#include "support/clock_drive.h"
 #include "support/sqlite3_cli.h"
 
 #include <algorithm>
@@ -109,14 +110,14 @@ TEST_F(AppShellRuntimeTest, StartClearsUpdateLeftoversStartsTheTimerAndChecksAft
     EXPECT_FALSE(runtime->updates()->updateTimerRunning());
     EXPECT_FALSE(runtime->state.mounted());
     clock.advance(60s);
-    spinUntil([] { return false; }, 50ms);
+    turnUntilQuiet();
     EXPECT_EQ(server.requestCount("/desktop/update.json"), 2u);
 }
 
 TEST_F(AppShellRuntimeTest, AnUnmountedShellSkipsTheStartupCheckAndASecondStartFails) {
     runtime->state.setMounted(false);
     initialize();
-    spinUntil([] { return false; }, 50ms);
+    turnUntilQuiet();
     EXPECT_EQ(server.requestCount("/desktop/update.json"), 0u);
     EXPECT_THROW(settleOnClock(clock, runtime->initialize(runtimeInputs())), LateInitializationError);
 }
@@ -292,7 +293,7 @@ TEST_F(AppShellRuntimeTest, TheCategoryRefreshStartsAtMostOnceIn30Seconds) {
     ASSERT_TRUE(spinUntil([&] { return started() == 1 && settingsStarted() == 1; }));
     clock.advance(29s);
     runtime->refreshInventoryCategoriesThrottled();
-    spinUntil([] { return false; }, 50ms);
+    turnUntilQuiet();
     EXPECT_EQ(started(), 1);
     clock.advance(1s);
     runtime->refreshInventoryCategoriesThrottled();
@@ -300,12 +301,12 @@ TEST_F(AppShellRuntimeTest, TheCategoryRefreshStartsAtMostOnceIn30Seconds) {
     runtime->state.session.loginRecord->role = " Partner ";
     clock.advance(30s);
     runtime->refreshInventoryCategoriesThrottled();
-    spinUntil([] { return false; }, 50ms);
+    turnUntilQuiet();
     EXPECT_EQ(started(), 2);
     runtime->state.session.loginRecord->role = "admin";
     clock.advance(29s);
     runtime->refreshInventoryCategoriesThrottled();
-    spinUntil([] { return false; }, 50ms);
+    turnUntilQuiet();
     EXPECT_EQ(started(), 2) << "the partner's call counted as the last start";
     EXPECT_EQ(settingsStarted(), 2) << "a partner account asks nothing";
 }

@@ -9,6 +9,7 @@
 #include "shell/state/app_shell_runtime.h"
 
 #include "services_fixture.h"
+#include "support/clock_drive.h"
 #include "support/sqlite3_cli.h"
 
 #include <chrono>
@@ -80,12 +81,12 @@ TEST_F(ShellSupportHeartbeatTest, BeatsAtOnceAgainTwoSecondsAfterACommandAndEver
 
     // The cycle ends on the loop once the result's answer is read; only then
     // is its follow-up armed on the clock.
-    spinUntil([] { return false; }, 300ms);
+    turnUntilQuiet();
     clock.advance(2s);
     ASSERT_TRUE(beats(2)) << server.requestLog();
     // No command ran in that cycle: no further follow-up.
     clock.advance(2s);
-    spinUntil([] { return false; }, 100ms);
+    turnUntilQuiet();
     EXPECT_EQ(server.requestCount(kBeatPath), 2u);
     clock.advance(26s);
     ASSERT_TRUE(beats(3)) << server.requestLog();
@@ -95,7 +96,7 @@ TEST_F(ShellSupportHeartbeatTest, BeatsAtOnceAgainTwoSecondsAfterACommandAndEver
 
     runtime->dispose();
     clock.advance(60s);
-    spinUntil([] { return false; }, 100ms);
+    turnUntilQuiet();
     EXPECT_EQ(server.requestCount(kBeatPath), 3u);
 }
 

@@ -6,6 +6,7 @@
 // «Завершить и закрыть» takes it away and ends the server session.
 
 #include "core/async/await_ignoring_failures.h"
+#include "support/clock_drive.h"
 #include "support/controller/remote_controller_opening.h"
 #include "support/screens/remote_screen/remote_screen_installation.h"
 #include "support/screens/remote_screen/remote_screen_viewer.h"
@@ -104,11 +105,7 @@ protected:
     bool settle(const std::function<bool()>& done) { return spinUntil(done, std::chrono::seconds(5)); }
     // Turns the loop, moving the clock in small steps, until `done`.
     bool advanceUntil(const std::function<bool()>& done) {
-        for (int step = 0; step < 100; ++step) {
-            if (spinUntil(done, std::chrono::milliseconds(30))) return true;
-            clock.advance(50ms);
-        }
-        return done();
+        return runOnClock(clock, done, ClockDrive{.step = 50ms, .within = 5s});
     }
 
     FakeControllerConnection connection;

@@ -5,6 +5,7 @@
 // session when the screen closes.
 
 #include "support/controller/remote_controller_opening.h"
+#include "support/clock_drive.h"
 
 #include "remote_controller_fakes.h"
 
@@ -40,11 +41,7 @@ protected:
 
     // Turns the loop, moving the fake clock in small steps, until `done`.
     bool advanceUntil(const std::function<bool()>& done, Duration step = 50ms, int steps = 120) {
-        for (int i = 0; i < steps; ++i) {
-            if (spinUntil(done, std::chrono::milliseconds(30))) return true;
-            clock.advance(step);
-        }
-        return done();
+        return runOnClock(clock, done, ClockDrive{.step = step, .within = step * steps});
     }
 
     std::vector<RecordedRequest> requestsTo(const std::string& path) const {

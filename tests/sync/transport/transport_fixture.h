@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "support/async_test.h"
+#include "support/clock_drive.h"
 #include "support/fake_http_server.h"
 #include "sync_fixture.h"
 
@@ -35,11 +36,7 @@ protected:
     template <typename T>
     T settle(QCoro::Task<T> task) {
         StartedTask<T> started(std::move(task));
-        for (int round = 0; round < 400 && !started.done(); ++round) {
-            spinUntil([&] { return started.done(); }, std::chrono::milliseconds(20));
-            if (!started.done()) clock.advance(std::chrono::milliseconds(100));
-        }
-        EXPECT_TRUE(started.done());
+        EXPECT_TRUE(runOnClock(clock, [&] { return started.done(); }));
         return started.result();
     }
     std::map<std::string, std::int64_t> statusCounts() {

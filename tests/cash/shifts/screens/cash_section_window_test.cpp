@@ -106,16 +106,13 @@ SessionUser cashEmployee() {
 
 class CashSectionWindowTest : public AppShellViewTest {
 protected:
-    // Waits out a correction's server confirmation. Its budget runs on the
-    // test clock while its requests run on real sockets, so the clock moves
-    // only while no request is in flight: a loaded machine must not spend
-    // the budget before the fake server has answered.
+    // Waits out a correction's server confirmation: its budget runs on the
+    // test clock, which stands while a request is on its way.
     bool runUntilConfirmed(const std::function<bool()>& done) {
-        for (int round = 0; round < 1000; ++round) {
-            if (spinUntil(done, std::chrono::milliseconds(10))) return true;
-            if (AppHttpClient::requestsInFlightInProcess() == 0) clock.advance(std::chrono::milliseconds(500));
-        }
-        return done();
+        ClockDrive drive;
+        drive.step = std::chrono::milliseconds(500);
+        drive.within = std::chrono::seconds(500);
+        return runOnClock(clock, done, drive);
     }
     void SetUp() override {
         AppShellViewTest::SetUp();
@@ -355,12 +352,17 @@ protected:
             << drawerText().toStdString() << " | " << view->state().statusMessage();
     }
     // "Ещё → Открыть смену" with "Сумма сходится" and "Работаю один".
+    // Opens the shift from the menu, working alone, and waits until the
+    // opening has ended: the card shows the open shift before the colleague
+    // picker's answer ends it, and a shift action meanwhile is refused.
     void openShiftAlone() {
         ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-        ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
-            << shiftText().toStdString() << " | " << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] {
+            return shiftText() == QStringLiteral("● Смена открыта") && !cash->flows().cashShiftTransitionInProgress();
+        })) << shiftText().toStdString()
+            << " | " << view->state().statusMessage();
     }
 
     // The sign-in answers the super administrator instead of the employee.
@@ -629,10 +631,7 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5 000 ₽"); }));
     // Administrators pass without a shift; an employee opens hers first.
-    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
 
     ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }))
@@ -950,10 +949,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeAddsAnExpenseThatASyncSends) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
-    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
 
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }))
@@ -1126,10 +1122,7 @@ TEST_F(CashSectionWindowTest, TheShiftActionKeepsToTheAutomaticWindowSwitches) {
     EXPECT_EQ(shown(QStringLiteral("shift-open-reconciliation")), nullptr);
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events"), "0");
 
-    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
     ASSERT_TRUE(runUntil([&flows] { return !flows.cashShiftTransitionInProgress(); }));
     settleOnClock(clock, flows.openShiftCloseFlow());
     EXPECT_EQ(shell.statusMessage(), "Автоматическое окно отключено. Закройте смену вручную в кассе.");
@@ -1189,10 +1182,7 @@ TEST_F(CashSectionWindowTest, TheFirstInitialisationSuggestsTheLastOpeningCash) 
     ASSERT_NO_FATAL_FAILURE(signIn());
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
-    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
-    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
     ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
     ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена не открыта"); }));
@@ -2401,7 +2391,7 @@ TEST_F(CashSectionWindowTest, TheBackgroundConfirmationReadsTheDrawerAgain) {
                                     "SELECT json_extract(value, '$.drawer_version') FROM app_meta WHERE key = "
                                     "'cash_drawer_authoritative_snapshot:") +
                                 kCashPoint + "'";
-    ASSERT_TRUE(runUntilTheAnswersAreIn([&] { return one(version) == "8"; }))
+    ASSERT_TRUE(runUntil([&] { return one(version) == "8"; }))
         << one(version) << " | " << view->state().statusMessage();
     ASSERT_FALSE(shiftId->empty());
     ASSERT_TRUE(answeredAt->has_value());

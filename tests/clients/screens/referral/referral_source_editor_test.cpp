@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "support/clock_drive.h"
 #include "support/shown_widget.h"
 
 namespace nurv {
@@ -132,7 +133,7 @@ protected:
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
                     dialog->done(QDialog::Rejected);
-            testing::spinUntil([] { return false; }, std::chrono::milliseconds(20));
+            testing::turnUntilQuiet();
         }
         window.reset();
         setAppDarkMode(false);
@@ -263,7 +264,7 @@ TEST_F(ReferralSourceEditorTest, Screenshots) {
         auto* dialog = shownWidget<QDialog>(QStringLiteral("nurv-catalog-dialog"));
         ASSERT_NE(dialog, nullptr);
         dialog->findChild<QLineEdit*>(QStringLiteral("nurv-catalog-new-title"))->setText(QStringLiteral("Телевидение"));
-        testing::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+        testing::turnUntilQuiet();
         EXPECT_TRUE(testing::saveScreenshot(*dialog, dark ? QStringLiteral("catalog_picker_dialog_dark")
                                                           : QStringLiteral("catalog_picker_dialog_light")));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("nurv-catalog-close")), Qt::LeftButton);

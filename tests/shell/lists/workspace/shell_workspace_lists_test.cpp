@@ -13,6 +13,7 @@
 
 #include "seeded_workspace.h"
 #include "services_fixture.h"
+#include "support/clock_drive.h"
 
 #include <algorithm>
 #include <string>
@@ -140,14 +141,13 @@ TEST_F(ShellWorkspaceListsTest, ARefreshAskedWhileAPassRunsWaitsForItAndForAPass
     };
     bool lateRepairAtFirstEnd = false;
     bool firstSeenDone = false;
-    for (int round = 0; round < 400 && !(first.done() && second.done()); ++round) {
-        spinUntil([&] { return first.done() && !firstSeenDone; }, std::chrono::milliseconds(20));
+    runOnClock(clock, [&] {
         if (first.done() && !firstSeenDone) {
             firstSeenDone = true;
             lateRepairAtFirstEnd = holdsLateRepair();
         }
-        if (!(first.done() && second.done())) clock.advance(std::chrono::milliseconds(100));
-    }
+        return first.done() && second.done();
+    });
     ASSERT_TRUE(first.done() && second.done());
     first.result();
     second.result();

@@ -38,12 +38,14 @@ TEST(IndependentControllerTest, AnotherWebRtcPeerControlsThePointComputerAndSees
 
     RemoteVideoFrame frame{64, 48, 64 * 4, std::make_shared<std::vector<std::uint8_t>>(64 * 48 * 4, 0x80)};
     const bool controlled = spinUntil(
-        [&] {
-            pace.step();
-            frames->pushFrame(frame);
-            return injector->injected.size() == 1 && ops->videoReport.has_value();
-        },
-        30s);
+                                [&] {
+                                    pace.step();
+                                    frames->pushFrame(frame);
+                                    return (injector->injected.size() == 1 && ops->videoReport.has_value()) ||
+                                           child.state() == QProcess::NotRunning;
+                                },
+                                120s) &&
+                            injector->injected.size() == 1 && ops->videoReport.has_value();
     ASSERT_TRUE(controlled) << host->statusText() << " / " << host->detailText().value_or("") << " / "
                             << child.readAllStandardError().toStdString();
     EXPECT_EQ(injector->injected.front(), click);

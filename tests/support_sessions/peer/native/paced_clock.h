@@ -1,13 +1,15 @@
 #pragma once
 // Moves the sessions' fake clock along with the event loop while the real
-// WebRTC stack works: 50 ms a step, at most one step per 5 ms of real time,
-// so that the sessions' timers run at most ten times faster than the stack
-// even on a busy machine.
+// WebRTC stack works, never ahead of real time: each step moves it by the
+// real time since the last step (50 ms at most), so that no session timer
+// runs out sooner than it would beside the stack on a real clock, however
+// busy the machine.
 
 #include "support/fake_clock.h"
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace nurv::testing {
@@ -17,9 +19,10 @@ public:
     explicit PacedClock(FakeClock& clock) : clock_(clock) { real_.start(); }
 
     void step() {
-        if (real_.elapsed() < 5) return;
+        const qint64 elapsed = real_.elapsed();
+        if (elapsed < 5) return;
         real_.restart();
-        clock_.advance(std::chrono::milliseconds(50));
+        clock_.advance(std::chrono::milliseconds(std::min<qint64>(elapsed, 50)));
     }
 
 private:

@@ -110,15 +110,19 @@ TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRe
 
     whileShown<ContractProfileEditor>(QStringLiteral("contract_profile_editor"), [this](ContractProfileEditor* dialog) {
         typeInto(dialog, QStringLiteral("contract_profile_name"), QStringLiteral("Основной договор"));
-        auto* add = dialog->findChild<QToolButton*>(QStringLiteral("add_contract_parameter"));
-        ASSERT_NE(add, nullptr);
-        emit add->menu()->aboutToShow();
-        add->menu()->findChild<QAction*>(QStringLiteral("add_parameter_replacement_value"))->trigger();
+        // The editor rebuilds its rows (and this button) once a parameter is
+        // added: the button is looked up again each time.
+        const auto addParameter = [dialog](const QString& choice) {
+            auto* add = dialog->findChild<QToolButton*>(QStringLiteral("add_contract_parameter"));
+            ASSERT_NE(add, nullptr);
+            emit add->menu()->aboutToShow();
+            add->menu()->findChild<QAction*>(choice)->trigger();
+        };
+        ASSERT_NO_FATAL_FAILURE(addParameter(QStringLiteral("add_parameter_replacement_value")));
         ASSERT_TRUE(
             runUntil([&] { return dialog->findChild<QLineEdit*>(QStringLiteral("contract_parameter_value_0")); }));
         typeInto(dialog, QStringLiteral("contract_parameter_value_0"), QStringLiteral("85 000 ₽"));
-        emit add->menu()->aboutToShow();
-        add->menu()->findChild<QAction*>(QStringLiteral("add_parameter_custom"))->trigger();
+        ASSERT_NO_FATAL_FAILURE(addParameter(QStringLiteral("add_parameter_custom")));
         ASSERT_TRUE(
             runUntil([&] { return dialog->findChild<QLineEdit*>(QStringLiteral("contract_parameter_code_1")); }));
         typeInto(dialog, QStringLiteral("contract_parameter_code_1"), QStringLiteral("custom_rule"));
