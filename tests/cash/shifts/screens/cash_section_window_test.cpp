@@ -264,6 +264,9 @@ protected:
     // The journal row's menu by a right click, then the entry with the id.
     void chooseRowMenu(const QString& table, const QString& key, const QString& id) {
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+        // A person's click comes after the events queued so far (the end of
+        // a dialog just closed, whose flow is still finishing).
+        spinPending();
         int index = -1;
         ASSERT_TRUE(runUntil([&] { return journalRow(table, key, &index) != nullptr; })) << key.toStdString();
         auto* rows = shown<DataListView>(table + QStringLiteral("_rows"));
@@ -2192,7 +2195,11 @@ TEST_F(CashSectionWindowTest, OfflineTheStagedOpeningShowsTheOpenShiftAndTheDraw
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
     ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
         << shiftText().toStdString() << " | " << view->state().statusMessage();
-    ASSERT_TRUE(runUntil([this] { return !cash->flows().cashShiftTransitionInProgress(); }));
+    // The card drawn at the opening's end shows its parts on the next turn.
+    ASSERT_TRUE(runUntil([this] {
+        return !cash->flows().cashShiftTransitionInProgress() &&
+               shown<QLabel>(QStringLiteral("cash_screen_drawer")) != nullptr && !drawerText().isEmpty();
+    }));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("cash_drawer_failure")), nullptr);
     EXPECT_EQ(drawerText(), QStringLiteral("5\u00a0000\u00a0₽"));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("cash_screen_drawer"))->text(), QStringLiteral("5\u00a0000\u00a0₽"));

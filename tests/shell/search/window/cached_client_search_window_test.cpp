@@ -52,6 +52,10 @@ protected:
             if (field->text() == QStringLiteral("Соколова")) return true;
         return false;
     }
+    // The palette opens over the top bar's search field once no exclusive
+    // action runs and the frame drawn at its end shows the field (a frame
+    // rebuilt in a turn shows its parts on the next).
+    bool paletteCanOpen() const { return !view->state().busy && view->workspaceFrame()->searchField()->isVisible(); }
     // Nothing was asked of the server since the row was cached.
     void expectNoServerRequest() const {
         const std::vector<RecordedRequest> requests = server.requests();
@@ -106,7 +110,7 @@ TEST_F(CachedClientSearchWindowTest, ThePlaceholderOfNothingFoundLeavesTheTextAn
 
 TEST_F(CachedClientSearchWindowTest, ThePaletteFindsTheCachedClientAndOpensItsCard) {
     view->workspaceFrame()->searchField()->lineEdit()->clearFocus();
-    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    ASSERT_TRUE(runUntil([this] { return paletteCanOpen(); }));
     QTest::keyClick(view.get(), Qt::Key_K, Qt::ControlModifier);
     GlobalSearchPalette* palette = nullptr;
     ASSERT_TRUE(runUntil([&] { return (palette = view->window()->findChild<GlobalSearchPalette*>()) != nullptr; }));
@@ -130,13 +134,14 @@ TEST_F(CachedClientSearchWindowTest, WhileAnExclusiveActionRunsCtrlKOpensNothing
     QFuture<void> future = release.future();
     std::function<QCoro::Task<void>()> action = [future] { return waitForRelease(future); };
     StartedTask<void> running(view->state().runExclusiveBusyAction(std::move(action), "Проверка"));
-    ASSERT_TRUE(runUntil([this] { return view->state().busy; }));
+    // The field is shown: only the running action holds the palette back.
+    ASSERT_TRUE(runUntil([this] { return view->state().busy && view->workspaceFrame()->searchField()->isVisible(); }));
     QTest::keyClick(view.get(), Qt::Key_K, Qt::ControlModifier);
     for (int turn = 0; turn < 3; ++turn) spinPending();
     EXPECT_EQ(view->window()->findChild<GlobalSearchPaletteRoute*>(), nullptr);
     release.finish();
     ASSERT_TRUE(runUntil([&] { return running.done(); }));
-    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    ASSERT_TRUE(runUntil([this] { return paletteCanOpen(); }));
     QTest::keyClick(view.get(), Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(runUntil([this] { return view->window()->findChild<GlobalSearchPalette*>() != nullptr; }));
 }
