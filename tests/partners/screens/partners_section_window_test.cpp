@@ -260,14 +260,14 @@ protected:
             if ((*it)->isVisible()) return *it;
         return nullptr;
     }
-    // The shown part of the workspace, waited for a while.
+    // The shown part of the workspace, waited for on the test clock.
     template <typename T = QWidget>
-    T* inWorkspace(const QString& name) const {
+    T* inWorkspace(const QString& name) {
         T* found = nullptr;
-        spinUntil([&] { return (found = visibleInWorkspace<T>(name)) != nullptr; }, std::chrono::milliseconds(3000));
+        runUntil([&] { return (found = visibleInWorkspace<T>(name)) != nullptr; });
         return found;
     }
-    QString labelText(const QString& name) const {
+    QString labelText(const QString& name) {
         auto* label = inWorkspace<QLabel>(name);
         return label == nullptr ? QStringLiteral("<none>") : label->text();
     }

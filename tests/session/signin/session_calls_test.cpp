@@ -216,12 +216,8 @@ TEST_F(SessionCallsTest, ARefreshAnsweredAfterAFreezeIsAwaitedOnceAndKept) {
             .withDelay(sent == "refresh-old" ? Duration(60s) : Duration::zero());
     });
     server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(user("7", "anna"))));
-    const auto turn = [&](Duration span) {
-        for (Duration passed{}; passed < span; passed += 100ms) {
-            spinUntil([] { return false; }, std::chrono::milliseconds(2));
-            clock.advance(100ms);
-        }
-    };
+    // The held answer does not stop the clock; one on its way does.
+    const auto turn = [&](Duration span) { passOnClock(clock, span); };
 
     const auto first = token();
     settle(first);
