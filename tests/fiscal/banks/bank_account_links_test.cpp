@@ -162,7 +162,7 @@ protected:
     // Moves the fake clock on, letting every started request end.
     void pass(Duration by) {
         clock.advance(by);
-        testing::spinUntil([this] { return !tbankBusy && !sberBusy; }, std::chrono::seconds(5));
+        EXPECT_TRUE(testing::spinUntil([this] { return !tbankBusy && !sberBusy; }));
     }
 
     testing::FakeClock clock;
@@ -280,7 +280,7 @@ TEST_F(BankAccountLinksTest, OnlyASuperAdministratorAndOneRefreshAtATime) {
     EXPECT_TRUE(tbankBusy);
     run(actions->refreshTBusinessAccounts(true));  // busy: nothing
     // The answer waits on the fake clock once the request has arrived.
-    ASSERT_TRUE(testing::spinUntil([this] { return server.requestCount() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(testing::spinUntil([this] { return server.requestCount() == 1; }));
     pass(std::chrono::seconds(1));
     EXPECT_TRUE(first.done());
     EXPECT_EQ(server.requestCount(), 1u);

@@ -58,7 +58,7 @@ protected:
     }
     // Waits until the session handled one more answer (or closed).
     bool handled(int before) {
-        return testing::spinUntil([&] { return changes > before || result.has_value(); }, std::chrono::seconds(5));
+        return testing::spinUntil([&] { return changes > before || result.has_value(); });
     }
     void tick(const std::shared_ptr<TerminalPaymentSession>& session) {
         (void)session;

@@ -102,7 +102,7 @@ protected:
     }
     std::size_t polls() const { return requestsTo(kRemoteDetailPath).size(); }
     // Turns the loop with the clock standing still.
-    bool settle(const std::function<bool()>& done) { return spinUntil(done, std::chrono::seconds(5)); }
+    bool settle(const std::function<bool()>& done) { return spinUntil(done); }
     // Turns the loop, moving the clock in small steps, until `done`.
     bool advanceUntil(const std::function<bool()>& done) {
         return runOnClock(clock, done, ClockDrive{.step = 50ms, .within = 5s});

@@ -264,9 +264,6 @@ protected:
     // The journal row's menu by a right click, then the entry with the id.
     void chooseRowMenu(const QString& table, const QString& key, const QString& id) {
         ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
-        // A person's click comes after the events queued so far (the end of
-        // a dialog just closed, whose flow is still finishing).
-        spinPending();
         int index = -1;
         ASSERT_TRUE(runUntil([&] { return journalRow(table, key, &index) != nullptr; })) << key.toStdString();
         auto* rows = shown<DataListView>(table + QStringLiteral("_rows"));
@@ -1928,6 +1925,9 @@ TEST_F(CashIncomeRowsWindowTest, TheSuperAdministratorCorrectsAndCancelsAnIncome
     EXPECT_EQ(shown(QStringLiteral("correction-notice-dialog"))->windowTitle(), QStringLiteral("Отмена: Прокат"));
     qobject_cast<QDialog*>(shown(QStringLiteral("correction-notice-dialog")))->reject();
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("correction-notice-dialog")) == nullptr; }));
+    // The notice's flow ends on the turn after its dialog closed, as before a
+    // person's next click.
+    spinPending();
 
     ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_income_table"), key, QStringLiteral("open")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-operation-correction-dialog")) != nullptr; }))

@@ -77,8 +77,7 @@ TEST(PassportNoticesPanel, ReadAllKeepsARefusedNoticeAndTriesTheRest) {
     EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("client-passport-notices-title"))->text(),
               QStringLiteral("Изменения паспортов · 3"));
     QTest::mouseClick(all, Qt::LeftButton);
-    ASSERT_TRUE(testing::spinUntil([&] { return acknowledge.asked.size() == 3U; }, std::chrono::seconds(2)))
-        << acknowledge.asked.size();
+    ASSERT_TRUE(testing::spinUntil([&] { return acknowledge.asked.size() == 3U; })) << acknowledge.asked.size();
     testing::spinPending();
     EXPECT_EQ(acknowledge.asked, (std::vector<std::string>{"n-1", "n-2", "n-3"}));
     EXPECT_EQ(panel.listedCount(), 1U);
