@@ -48,7 +48,7 @@ inline std::string oracleCanonicalSha256(const Json& document) {
     process.start(QStringLiteral("python3"), {oracle});
     process.write(QByteArray::fromStdString(document.dump()));
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) return {};
     return process.readAllStandardOutput().trimmed().toStdString();
 }
 

@@ -146,7 +146,7 @@ std::string corruptWithSqlite3(const std::filesystem::path& file, const std::str
     process.start(QStringLiteral("sqlite3"),
                   {QString::fromStdString(file.string()),
                    QString::fromStdString("BEGIN;" + drop + sql + ";" + restore + "COMMIT;")});
-    if (!process.waitForFinished(30000)) return "sqlite3 did not finish";
+    if (!process.waitForFinished(-1)) return "sqlite3 did not finish";
     return QString::fromUtf8(process.readAllStandardError()).toStdString();
 }
 

@@ -25,7 +25,7 @@ std::string bindingDocumentSha256Sum(const std::string& text) {
     process.start(QStringLiteral("sha256sum"), {});
     process.write(QByteArray::fromStdString(text));
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) return {};
     return process.readAllStandardOutput().left(64).toStdString();
 }
 

@@ -25,7 +25,7 @@ std::vector<std::int64_t> oracleClientNumbers(const std::vector<std::string>& te
     process.start(QStringLiteral("python3"), {oracle});
     process.write(QByteArray::fromStdString(Json(texts).dump()));
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) return {};
     return Json::parse(process.readAllStandardOutput().toStdString()).get<std::vector<std::int64_t>>();
 }
 

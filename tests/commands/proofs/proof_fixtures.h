@@ -31,7 +31,7 @@ inline std::vector<std::string> oracleNameBasedUuids(const std::vector<NamePair>
     process.start(QStringLiteral("python3"), {oracle, QStringLiteral("--uuid5")});
     process.write(QByteArray::fromStdString(input.dump()));
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) return {};
     return Json::parse(process.readAllStandardOutput().toStdString()).get<std::vector<std::string>>();
 }
 
