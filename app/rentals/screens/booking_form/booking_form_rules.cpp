@@ -3,6 +3,7 @@
 #include "cache/records/inventory_availability.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/rules/apply_category_tariff_to_form.h"
 #include "rentals/operations/rules/payment_methods.h"
@@ -80,7 +81,7 @@ std::vector<std::string> missingBookingFields(const BookingFormState& state) {
     }
     if (bookingFormDurationMinutes(state) < kBookingFormMinimumMinutes) missing.emplace_back("срок брони");
     if (!state.employeeId) missing.emplace_back("ответственный сотрудник");
-    if (bookingPrepaymentAmount(state.prepaymentText) > 0.004 && !isMeaningfulChoice(state.prepaymentMethod)) {
+    if (isPositiveMoney(bookingPrepaymentAmount(state.prepaymentText)) && !isMeaningfulChoice(state.prepaymentMethod)) {
         missing.emplace_back("способ оплаты предоплаты");
     }
     return missing;

@@ -86,7 +86,7 @@ double bookingPrepaymentAmount(const std::string& text);
 // In this order: "клиент"; "велосипеды", or "только доступные велосипеды"
 // when a chosen one is not available; "срок брони" under 30 minutes;
 // "ответственный сотрудник"; "способ оплаты предоплаты" for a prepayment
-// above 0.004 without a meaningful method.
+// of a kopeck or more without a meaningful method.
 std::vector<std::string> missingBookingFields(const BookingFormState& state);
 // "Для создания брони заполните: " + the words joined by ", " + ".".
 std::string bookingMissingFieldsText(const std::vector<std::string>& words);

@@ -30,7 +30,7 @@ constexpr int kDeletionContentHeight = 520;
 constexpr int kDeletionReasonLimit = 1000;
 
 QString whole(double amount) { return QString::fromStdString(formatRublesWhole(amount)); }
-bool notZero(double amount) { return std::fabs(amount) > 0.004; }
+bool notZero(double amount) { return moneyToKopecks(amount) != 0; }
 
 void addFigure(QVBoxLayout* column, const QString& label, const QString& value) {
     auto* row = new QHBoxLayout();
@@ -79,7 +79,8 @@ void addDrawer(QVBoxLayout* column, const DeletionDrawerImpact& drawer) {
         addFigure(column, QStringLiteral("Удаляемый наличный доход"), whole(drawer.cashIncomeRemoved));
     if (notZero(drawer.cashExpenseRemoved))
         addFigure(column, QStringLiteral("Удаляемый наличный расход"), whole(drawer.cashExpenseRemoved));
-    if (drawer.shortfallAmount > 0.004) addFigure(column, QStringLiteral("Нехватка"), whole(drawer.shortfallAmount));
+    if (isPositiveMoney(drawer.shortfallAmount))
+        addFigure(column, QStringLiteral("Нехватка"), whole(drawer.shortfallAmount));
     if (!drawer.affectedShiftIds.empty())
         addFigure(column, QStringLiteral("Затронуто смен"),
                   QString::number(static_cast<qsizetype>(drawer.affectedShiftIds.size())));
