@@ -82,6 +82,10 @@ std::int64_t bookingFormDurationMinutes(const BookingFormState& state);
 // The prepayment text trimmed, a comma read as the decimal point; 0 when it
 // does not read or is negative.
 double bookingPrepaymentAmount(const std::string& text);
+// The refusal under the prepayment field: typedMoneyRefusal (an empty field
+// too: "0" is no prepayment), or a negative amount; none when it reads. The
+// form submits nothing while there is one.
+std::optional<std::string> bookingPrepaymentRefusal(const std::string& text);
 
 // In this order: "клиент"; "велосипеды", or "только доступные велосипеды"
 // when a chosen one is not available; "срок брони" under 30 minutes;
