@@ -48,6 +48,8 @@ void answerCloseQuestion() {
 TEST(NewBookingPrepaymentFieldTest, ThePrepaymentIsReadOrRefusedUnderTheField) {
     testing::ScopedCategoryRegistry registry(testing::sampleRegistry());
     for (const testing::TypedMoneyCase& c : testing::typedMoneyCases()) {
+        // An empty prepayment is no prepayment; anything else unreadable is refused.
+        const bool accepted = c.kopecks.has_value() || c.empty();
         testing::FakeClock clock;
         ClientRecord client;
         client.id = 5;
@@ -77,17 +79,13 @@ TEST(NewBookingPrepaymentFieldTest, ThePrepaymentIsReadOrRefusedUnderTheField) {
         auto* error = form->findChild<QLabel*>(QStringLiteral("new-booking-prepayment-error"));
         ASSERT_NE(error, nullptr);
         // The line under the field says it before anything is pressed.
-        EXPECT_EQ(error->isVisible(), !c.kopecks) << c.label();
-        if (!c.kopecks) {
-            EXPECT_EQ(error->text().toStdString(),
-                      c.empty() ? std::string("Введите сумму.") : testing::kUnreadableAmountText)
-                << c.label();
-        }
+        EXPECT_EQ(error->isVisible(), !accepted) << c.label();
+        if (!accepted) EXPECT_EQ(error->text().toStdString(), testing::kUnreadableAmountText) << c.label();
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("new-booking-create")), Qt::LeftButton);
         testing::settleNewBookingForm();
-        if (c.kopecks) {
+        if (accepted) {
             ASSERT_TRUE(answer->has_value() && answer->value().has_value()) << c.label();
-            EXPECT_EQ(answer->value()->prepayment, c.roubles()) << c.label();
+            EXPECT_EQ(answer->value()->prepayment, c.kopecks ? c.roubles() : 0.0) << c.label();
             continue;
         }
         EXPECT_FALSE(answer->has_value()) << c.label();

@@ -73,7 +73,9 @@ double bookingPrepaymentAmount(const std::string& text) {
     return amount && *amount > 0 ? *amount : 0.0;
 }
 
+// The prepayment is optional: an empty field means none.
 std::optional<std::string> bookingPrepaymentRefusal(const std::string& text) {
+    if (trimText(text).empty()) return std::nullopt;
     if (std::optional<std::string> refusal = typedMoneyRefusal(text)) return refusal;
     if (*readTypedKopecks(text) < 0) return std::string("Сумма не может быть отрицательной.");
     return std::nullopt;
