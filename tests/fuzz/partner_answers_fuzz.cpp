@@ -6,7 +6,6 @@
 // never claims a limit below one item it holds.
 
 #include "core/base/errors.h"
-#include "core/net/api_error_mapping.h"
 #include "partners/client/partner_rentals_api_client.h"
 
 #include "fuzz_support.h"
@@ -94,12 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(fuzz::inputText(data, size));
     // An error body is read for its detail code whatever it holds.
     partnerDetailCode(text);
-    Json answer;
-    try {
-        answer = decodeApiJsonObject(text);
-    } catch (const FormatError&) {
-        return 0;
-    }
+    const std::optional<Json> decoded = fuzz::inputServerAnswer(data, size);
+    if (!decoded) return 0;
+    const Json& answer = *decoded;
     const PartnerRentalsApiClient client(
         answering(answer), nullptr, [] { return std::string("u-1"); }, "http://127.0.0.1:9",
         [] { return std::string("u-1:1"); });

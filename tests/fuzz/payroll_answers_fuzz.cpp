@@ -6,7 +6,6 @@
 // as a cache entry) is refused only as nothing.
 
 #include "core/base/errors.h"
-#include "core/net/api_error_mapping.h"
 #include "staff/payroll/payroll_snapshot.h"
 
 #include "fuzz_support.h"
@@ -84,12 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     payrollCalculationFromCacheValue(text, "e-1", "2026-10");
     payrollSnapshotFromCacheValue(text, "2026-10");
     readPayrollAmount(Json(text));
-    Json answer;
-    try {
-        answer = decodeApiJsonObject(text);
-    } catch (const FormatError&) {
-        return 0;
-    }
+    const std::optional<Json> decoded = fuzz::inputServerAnswer(data, size);
+    if (!decoded) return 0;
+    const Json& answer = *decoded;
     readCalculation(answer);
     readSnapshot(answer);
     for (const auto& [key, member] : answer.items()) {

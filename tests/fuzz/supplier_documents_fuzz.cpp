@@ -6,7 +6,6 @@
 // entry per included line.
 
 #include "core/base/errors.h"
-#include "core/net/api_error_mapping.h"
 #include "stock/galeon/galeon_import_records.h"
 #include "stock/galeon/stock_import_decisions.h"
 
@@ -59,13 +58,9 @@ void readApply(const Json& answer) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nurv;
-    const std::string text(fuzz::inputText(data, size));
-    Json answer;
-    try {
-        answer = decodeApiJsonObject(text);
-    } catch (const FormatError&) {
-        return 0;
-    }
+    const std::optional<Json> decoded = fuzz::inputServerAnswer(data, size);
+    if (!decoded) return 0;
+    const Json& answer = *decoded;
     readPreview(answer);
     readApply(answer);
     return 0;
