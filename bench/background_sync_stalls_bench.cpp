@@ -1,14 +1,16 @@
 // The event loop during a season's background syncs: over a season's entity
 // cache (season_cache.h: 200000 entities), 25 syncs, each of eight pulled
 // pages of 50 changes (a day's rentals, their items, their clients and the
-// day's cash operations, two pages of each), each page applied through the change pull in its
-// own turn of the event loop, as the sync does between its requests. A 1 ms
-// main-thread timer notes the longest gap between its ticks in each sync
-// (the longest stall of the event loop). Twice: with SQLite's own
-// auto-checkpoint, which copies the write-ahead log back into the file inside
-// the commit that crossed its size, and with the checkpoints the application
-// runs on a worker thread. Each run's longest stall is printed, and the
-// counters give the longest, the median and the runs over 50 ms.
+// day's cash operations, two pages of each), each page applied through the
+// change pull in its own turn of the event loop, as the sync does between
+// its requests, then 1.5 s of quiet before the next sync. A 1 ms main-thread
+// timer notes the longest gap between its ticks in each sync and its quiet
+// time (the longest stall of the event loop). Twice: with SQLite's own
+// auto-checkpoint, which copies the write-ahead log back into the file
+// inside the commit that crossed its size, and with the checkpoints the
+// application runs on a worker thread in a quiet second. Each run's longest
+// stall is printed, and the counters give the longest, the median and the
+// runs over 50 ms.
 
 #include "cache/store/entity_cache_store.h"
 #include "core/database/main_database.h"
@@ -37,6 +39,7 @@ namespace {
 constexpr int kSyncs = 25;
 constexpr int kPageChanges = 50;
 constexpr int kPagesPerType = 2;
+constexpr int kQuietAfterSyncMs = 1500;
 
 struct Season {
     // Beside the build, on the disk the data folder would be on: a memory
@@ -146,10 +149,12 @@ double runSyncWatchingStalls(Season& season) {
     watchdog.start();
     QTimer::singleShot(2, applyNext);
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    // A few more turns: a checkpoint left running shows in them if it stalls.
-    QElapsedTimer tail;
-    tail.start();
-    while (tail.elapsed() < 20) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The quiet time until the next sync (the syncs of a season come a
+    // minute or more apart): a checkpoint that runs in it shows here if it
+    // stalls the loop.
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < kQuietAfterSyncMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
     watchdog.stop();
     return longest;
