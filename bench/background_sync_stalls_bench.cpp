@@ -3,7 +3,7 @@
 // pages of 50 changes (a day's rentals, their items, their clients and the
 // day's cash operations, two pages of each), each page applied through the
 // change pull in its own turn of the event loop, as the sync does between
-// its requests, then 1.5 s of quiet before the next sync. A 1 ms main-thread
+// its requests, then 3 s of quiet before the next sync. A 1 ms main-thread
 // timer notes the longest gap between its ticks in each sync and its quiet
 // time (the longest stall of the event loop). Twice: with SQLite's own
 // auto-checkpoint, which copies the write-ahead log back into the file
@@ -39,7 +39,7 @@ namespace {
 constexpr int kSyncs = 25;
 constexpr int kPageChanges = 50;
 constexpr int kPagesPerType = 2;
-constexpr int kQuietAfterSyncMs = 1500;
+constexpr int kQuietAfterSyncMs = 3000;
 
 struct Season {
     // Beside the build, on the disk the data folder would be on: a memory
