@@ -1,5 +1,6 @@
 #include "stock/galeon/stock_import_decisions.h"
 
+#include "cache/records/part_stock_record.h"
 #include "core/base/text.h"
 #include "core/json/lenient_double.h"
 #include "core/json/value_coercion.h"
@@ -83,6 +84,8 @@ std::string stockImportLineProblem(const StockImportLineEditor& editor) {
     if (trimText(editor.category).empty()) return "Укажите категорию";
     const std::optional<std::int64_t> quantity = editorQuantityValue(editor);
     if (!quantity || *quantity < 1) return "Количество должно быть целым числом больше нуля";
+    if (*quantity > kMaxStockQuantity) return kStockQuantityTooLargeText;
+    if (saturatingQuantitySum(editor.line.quantityBefore, *quantity) > kMaxStockQuantity) return kStockTooLargeText;
     const std::optional<double> price = editorPriceValue(editor);
     if (!price || *price < 0) return "Укажите корректную закупочную цену";
     return {};
@@ -139,7 +142,7 @@ StockImportTotals stockImportTotals(const std::vector<StockImportLineEditor>& ed
         }
         ++totals.included;
         const std::int64_t quantity = editorQuantityValue(editor).value_or(0);
-        totals.quantity += quantity;
+        totals.quantity = saturatingQuantitySum(totals.quantity, quantity);
         totals.cost += static_cast<double>(quantity) * editorPriceValue(editor).value_or(0);
     }
     return totals;
@@ -147,7 +150,8 @@ StockImportTotals stockImportTotals(const std::vector<StockImportLineEditor>& ed
 
 std::string stockImportBalanceText(const StockImportLineEditor& editor) {
     const std::int64_t before = editor.line.quantityBefore;
-    const std::int64_t after = editor.include ? before + editorQuantityValue(editor).value_or(0) : before;
+    const std::int64_t after =
+        editor.include ? saturatingQuantitySum(before, editorQuantityValue(editor).value_or(0)) : before;
     return std::to_string(before) + " → " + std::to_string(after);
 }
 
