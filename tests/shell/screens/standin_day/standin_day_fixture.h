@@ -1,10 +1,11 @@
 #pragma once
 // The stand-in fixture with the sections of a working day mounted as the
 // application mounts them (cash with its workspace, bookings, repairs with
-// their editor, clients, inventory, the register services) and a seed of the
+// their editor, clients, inventory, reports, the register services) and a seed of the
 // test's own: the first point's shift of the seed is closed, so the cashier
 // opens the day's shift himself.
 
+#include "analytics/screens/report_snapshot_wiring.h"
 #include "bookings/screens/booking_section.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
@@ -19,6 +20,7 @@
 #include "repairs/screens/editor/payment_composition_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
+#include "reports/screens/reports_section_screens.h"
 #include "shell/state/section_opening.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
@@ -48,10 +50,13 @@ protected:
             registerRepairSectionScreens(in.sectionScreens);
             registerClientSectionScreens(in.sectionScreens);
             registerInventorySectionScreens(in.sectionScreens);
+            registerReportsSectionScreens(in.sectionScreens);
         };
         installServices = [this] {
             cash = installCashShiftServices(view->runtime(), view.get());
             installCashSectionWorkspace(cash);
+            std::shared_ptr<CashShiftShellServices> drawer = cash;
+            installReportSnapshots(view->runtime(), [drawer] { return drawer->sources(); });
             kassa = installFiscalServices(view->runtime(), view.get());
             installRepairEditor(view->runtime(), view.get());
         };
@@ -175,6 +180,23 @@ protected:
             },
             300))
             << shiftText().toStdString() << " | " << view->state().statusMessage();
+    }
+    // "Ещё → Закрыть смену" with "Сумма сходится": the stand-in holds the
+    // shift closed once the sync delivered it, and the close flow has ended
+    // (it shows the evening report in the reports section). `eachRound` looks
+    // at the window on every round of the wait.
+    void closeTheDaysShift(const std::string& shiftId, const std::function<void()>& eachRound = {}) {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+        ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
+        ASSERT_TRUE(runWhileServed([&] {
+            if (eachRound) eachRound();
+            return standinState()["entities"]["cash_shifts"][shiftId]["payload"].value("status", "") == "closed" &&
+                   !cash->flows().cashShiftTransitionInProgress() && !view->state().busy;
+        })) << standinState()["entities"]["cash_shifts"][shiftId].dump()
+            << shownWindows() << " busy=" << view->state().busy
+            << " moving=" << cash->flows().cashShiftTransitionInProgress();
     }
     // The row's menu of the list by a right click, then the entry with the
     // id, clicked as the user chooses it.

@@ -170,16 +170,10 @@ TEST_F(StandinDayWindowTest, TheCashiersDayWithAnOfflineStretchReachesTheStandin
         << ::testing::PrintToString(shownRentals());
 
     // The shift closes with the count the section expects.
+    ASSERT_NO_FATAL_FAILURE(closeTheDaysShift(shiftId));
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
-    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
-    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
     ASSERT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("● Смена не открыта"); }, 300))
         << shiftText().toStdString() << " | " << view->state().statusMessage();
-    ASSERT_TRUE(runWhileServed(
-        [&] { return standinState()["entities"]["cash_shifts"][shiftId]["payload"].value("status", "") == "closed"; },
-        300))
-        << standinState()["entities"]["cash_shifts"][shiftId].dump();
     const QString drawer = drawerText();
     ASSERT_NO_FATAL_FAILURE(shootSections(QStringLiteral("standin_day_")));
 
