@@ -17,7 +17,15 @@ bool showsText(const QString& text) {
     return false;
 }
 
-TEST_F(StandinDayTest, TheReportsSectionAfterTheShiftCloseLoadsTheReportWithoutSayingItFailed) {
+class StandinReportsAfterCloseTest : public StandinDayTest {
+protected:
+    void SetUp() override {
+        withReports = true;
+        StandinDayTest::SetUp();
+    }
+};
+
+TEST_F(StandinReportsAfterCloseTest, TheReportsSectionAfterTheShiftCloseLoadsTheReportWithoutSayingItFailed) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAsCashier(openSeedRentals()));
     ASSERT_NO_FATAL_FAILURE(openTheDaysShift());
