@@ -22,6 +22,7 @@ struct StandinDayMoney {
     long long cashOut = 0;
     long long encashed = 0;
     long long ordinaryExpenses = 0;
+    long long cashPrepaid = 0;  // cash prepayments of repairs not yet paid
 };
 
 class StandinFullDayTest : public StandinDayTest {
@@ -54,6 +55,9 @@ protected:
             const bool encashment = row.value("category", "") == "Инкассация";
             if (row.value("payment_method", "") == "cash") (income ? money.cashIn : money.cashOut) += amount;
             if (!income && encashment) money.encashed += amount;
+            if (income && row.value("payment_method", "") == "cash" &&
+                row.value("entity_type", Json()) == Json("repair_prepayment"))
+                money.cashPrepaid += amount;
             if (!income && !encashment && row.value("entity_type", Json()).is_null()) money.ordinaryExpenses += amount;
         }
         return money;
@@ -102,7 +106,10 @@ TEST_F(StandinFullDayTest, TheCashiersDayAgreesInTheStandinTheCashSectionAndTheR
     // The day's expenses and cash incomes, the seed's of the morning too.
     const StandinDayMoney day = sum(standinCashRowsOfTheDay());
     EXPECT_EQ(std::llround(report.expense_total * 100), day.ordinaryExpenses);
-    EXPECT_EQ(std::llround(report.cash_income_total * 100), day.cashIn);
+    // The report's cash income is the day's cash revenue: a repair's
+    // prepayment is counted once the repair is paid.
+    EXPECT_EQ(std::llround(report.cash_income_total * 100), day.cashIn - day.cashPrepaid);
+    EXPECT_GT(day.cashPrepaid, 0);  // the seed's ready repair
     saveShots(QStringLiteral("standin_full_day_report"));
 
     // The cash section shows the drawer the stand-in counted.
