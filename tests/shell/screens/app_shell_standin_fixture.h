@@ -61,14 +61,16 @@ protected:
     }
 
     // Turns the loop while the stand-in answers, moving the test's clock
-    // 100 ms a round. While a request is out a round lasts until the answers
-    // are in or 100 ms have passed, so that the clock runs at most a round
+    // 100 ms a round. While a request (or other work of `othersInFlight`) is
+    // out a round lasts until the answers are in or 100 ms have passed, so that the clock runs at most a round
     // ahead of real time and no request's deadline passes while the other
     // process works, however slow a loaded machine makes it; with none out a
     // round turns the loop for 10 ms only, and a request that goes out then
     // starts its time from the next round.
     bool runWhileServed(const std::function<bool()>& done, int rounds = 1200) {
-        const auto answered = [] { return AppHttpClient::requestsInFlightInProcess() == 0; };
+        const auto answered = [this] {
+            return AppHttpClient::requestsInFlightInProcess() == 0 && (!othersInFlight || !othersInFlight());
+        };
         for (int round = 0; round < rounds; ++round) {
             if (answered()) {
                 if (spinUntil(done, std::chrono::milliseconds(10))) return true;
@@ -298,6 +300,9 @@ protected:
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
 
     std::unique_ptr<UiPreferenceStore> preferences;
+    // Work of the process other than requests whose end a round awaits, the
+    // clock standing meanwhile (the report worker's tasks); none: requests only.
+    std::function<bool()> othersInFlight;
     // More arguments of the stand-in's first start (a seed of the test's own).
     std::vector<std::string> standinArguments;
     QTemporaryDir standinFolder;
