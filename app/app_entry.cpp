@@ -31,7 +31,6 @@
 #include "core/startup/entity_cache_background_check.h"
 #include "core/startup/qt_russian_translations.h"
 #include "core/startup/startup_failure_text.h"
-#include "core/startup/wal_checkpoint_worker.h"
 #include "core/startup/window_channel_handler.h"
 #include "core/update/process_launcher.h"
 #include "core/update/update_handoff.h"
@@ -456,9 +455,6 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
     // Remote support finds and drives the main window through the host's
     // Qt windows.
     installWin32WindowApiLoader(qtWin32WindowApiLoader());
-    // Before the main database opens: its log is checkpointed off the
-    // window's thread.
-    checkpointMainDatabaseInBackground();
 
     // Everything of the start, the reading of the configuration included,
     // fails into this one place: the failure is logged and shown in the
