@@ -49,8 +49,7 @@ void addHeading(QVBoxLayout* column, const QString& text) {
 
 void addLifecycle(QVBoxLayout* column, const DeletionLifecycleSummary& lifecycle) {
     addHeading(column, QStringLiteral("Жизненный цикл"));
-    addFigure(column, QStringLiteral("Статус"),
-              lifecycle.status.empty() ? QStringLiteral("-") : QString::fromStdString(lifecycle.status));
+    addFigure(column, QStringLiteral("Статус"), QString::fromStdString(lifecycleStatusLabel(lifecycle.status)));
     addFigure(column, QStringLiteral("Класс"),
               lifecycle.classification == "first_life_open" ? QStringLiteral("Первое открытие")
                                                             : QStringLiteral("Ограниченный"));
@@ -121,8 +120,16 @@ OperationalDeletionDialog::Parts deletionParts(const QString& title, const Opera
     OperationalDeletionDialog::Parts parts;
     QVBoxLayout* column = nullptr;
     QScrollArea* area = changeDialogScrollArea(QStringLiteral("operational-deletion-content"), column);
-    area->setFixedWidth(kDeletionContentWidth);
-    area->setMinimumHeight(kDeletionContentHeight);
+    // The figures scroll; the reason and the confirmation word stay below
+    // them in view however long the preview is.
+    auto* body = new QWidget();
+    body->setObjectName(QStringLiteral("operational-deletion-body"));
+    body->setFixedWidth(kDeletionContentWidth);
+    body->setMinimumHeight(kDeletionContentHeight);
+    auto* inputs = new QVBoxLayout(body);
+    inputs->setContentsMargins(0, 0, 0, 0);
+    inputs->setSpacing(8);
+    inputs->addWidget(area, 1);
     column->addWidget(changeDialogTextLine(title, QStringLiteral("operational-deletion-title"), false, true));
     column->addWidget(changeDialogTextLine(
         QStringLiteral("Сервер атомарно удалит запись и связанные финансовые операции, начисления и складские "
@@ -157,8 +164,9 @@ OperationalDeletionDialog::Parts deletionParts(const QString& title, const Opera
                                      QStringLiteral("deletion-stock-line")));
     }
     if (!preview.warnings.empty()) addWarnings(column, preview.warnings);
+    column->addStretch(1);
 
-    column->addSpacing(8);
+    column = inputs;
     column->addWidget(
         changeDialogTextLine(QStringLiteral("Причина удаления"), QStringLiteral("deletion-reason-label"), false, true));
     parts.reason = new QPlainTextEdit();
@@ -184,7 +192,6 @@ OperationalDeletionDialog::Parts deletionParts(const QString& title, const Opera
     parts.word = new QLineEdit();
     parts.word->setObjectName(QStringLiteral("operational-deletion-word"));
     column->addWidget(parts.word);
-    column->addStretch(1);
 
     parts.cancel =
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("operational-deletion-cancel"), AppButtonLook::text);
@@ -194,7 +201,7 @@ OperationalDeletionDialog::Parts deletionParts(const QString& title, const Opera
     parts.frame = BrandedDialogParts{QStringLiteral("Удалить безвозвратно?"),
                                      QString(),
                                      QApplication::style()->standardIcon(QStyle::SP_TrashIcon),
-                                     area,
+                                     body,
                                      {parts.cancel, parts.confirm},
                                      currentAppColors().danger};
     return parts;
