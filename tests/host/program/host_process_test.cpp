@@ -324,8 +324,9 @@ std::pair<int, int> windowSize(const QByteArray& display, qint64 processId) {
 // and of the X display at their sizes and clicks, and the stand-in holds
 // each click's audit row from the point computer.
 // Disabled: the desktop session reaches the controller in this network
-// (frames of the display's size and the click's audit were seen by hand),
-// but the window session does not yet end in frames within the run.
+// (frames of the display's size and the click's audit), but on X11 the
+// window session ends at its start: no input injector binds to the
+// host's window («Не удалось безопасно привязать управление к окну NURV»).
 TEST(HostProcessTest, DISABLED_TheRealHostSharesItsWindowAndItsDesktopWithAControllerThroughTheStandin) {
     const testing::PrivateNetwork network;
     if (!network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
