@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace nurv {
@@ -132,15 +133,34 @@ void CsvExportPanel::rebuild() {
         return;
     }
     auto* column = static_cast<QVBoxLayout*>(layout());
+    // Another arrangement (a resize across a step) moves the same cards into
+    // it: a running export keeps its busy state and shows its end.
+    const bool sameCards = cardViews_.size() == rows.size() && holders_.size() == rows.size() &&
+                           std::all_of(holders_.begin(), holders_.end(), [](const QPointer<QWidget>& h) {
+                               return !h.isNull();
+                           }) &&
+                           std::all_of(cardViews_.begin(), cardViews_.end(),
+                                       [](const QPointer<CsvExportCard>& c) { return !c.isNull(); });
+    if (sameCards)
+        for (const QPointer<QWidget>& holder : holders_) holder->setParent(nullptr);
     if (cards_ != nullptr) {
         column->removeWidget(cards_);
         cards_->deleteLater();
     }
-    cardViews_.clear();
+    if (!sameCards) {
+        cardViews_.clear();
+        holders_.clear();
+    }
     builtPerLine_ = perLine;
     const int share = 10000 / builtPerLine_;
     std::vector<EditableBlock> blocks;
-    for (const CsvExportCardRow& row : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const CsvExportCardRow& row = rows[i];
+        if (sameCards) {
+            cardViews_[i]->setInputs(cardInputs(row));
+            blocks.push_back({row.key, row.blockTitle, holders_[i].data(), share});
+            continue;
+        }
         auto* holder = new QWidget();
         holder->setObjectName(QStringLiteral("csv-export-") + QString::fromStdString(row.key));
         holder->setFixedHeight(kCsvExportCardHeight);
@@ -149,6 +169,7 @@ void CsvExportPanel::rebuild() {
         auto* card = new CsvExportCard(cardInputs(row), holder);
         fill->addWidget(card);
         cardViews_.emplace_back(card);
+        holders_.emplace_back(holder);
         blocks.push_back({row.key, row.blockTitle, holder, share});
     }
     std::vector<QWidget*> holders;
