@@ -40,9 +40,9 @@ ColorUse useOfRole(std::string_view name) {
 // The roles that repeat another role's colour in one of the sets: a shared
 // colour takes the plain role first.
 bool isAliasRole(std::string_view name) {
-    static const std::set<std::string_view> aliases = {"accent",        "secondary",        "cardGradientStart",
-                                                       "cardGradientMiddle", "cardGradientEnd", "overlayBorder",
-                                                       "overlaySurface",     "overlaySurfaceAlt", "fieldFill"};
+    static const std::set<std::string_view> aliases = {
+        "accent",        "secondary",      "cardGradientStart", "cardGradientMiddle", "cardGradientEnd",
+        "overlayBorder", "overlaySurface", "overlaySurfaceAlt", "fieldFill"};
     return aliases.contains(name);
 }
 

@@ -8,8 +8,8 @@
 #include "reports/screens/export/csv_export_panel.h"
 #include "reports/screens/reports_screen_figures.h"
 
-#include "core/text/money_format.h"
 #include "core/async/async_completion.h"
+#include "core/text/money_format.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "ui/exports/csv_export_card.h"
@@ -270,8 +270,8 @@ TEST(CsvExportCards, ARunningExportKeepsItsCardAcrossAResizeAndShowsItsEnd) {
         panel.resize(1500, 900);
         panel.show();
         testing::spinPending();
-        const QPointer<CsvExportCard> card = panel.findChild<QWidget*>(QStringLiteral("csv-export-clients"))
-                                                 ->findChild<CsvExportCard*>();
+        const QPointer<CsvExportCard> card =
+            panel.findChild<QWidget*>(QStringLiteral("csv-export-clients"))->findChild<CsvExportCard*>();
         ASSERT_FALSE(card.isNull());
         static_cast<void>(card->runCsvExport());
         testing::spinPending();

@@ -7,8 +7,8 @@
 // same page; light and dark screenshots of the editor after the switch.
 
 #include "settings/screens/catalogs/control_centre_catalogues.h"
-#include "settings/screens/control_centre/control_centre_screen.h"
 #include "settings/screens/control/settings_control_wiring.h"
+#include "settings/screens/control_centre/control_centre_screen.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/status_labels.h"
 #include "ui/theme/app_colors.h"
@@ -26,16 +26,18 @@ protected:
         RentalSettingsWindowTest::SetUp();
         installSettingsControlScreens(*view);
         installControlCentreCataloguePages(*view);
-        server.route("GET", "/api/nurv-settings/control/heads/common",
-                     FakeResponse::json(200, Json{{"profile", "common"},
-                                                  {"head", {{"envelope_sha256", std::string(64, '4')}, {"revision", 4}}},
-                                                  {"current_profile", nullptr},
-                                                  {"drafts", Json::array()},
-                                                  {"history", Json::array()}}));
+        server.route(
+            "GET", "/api/nurv-settings/control/heads/common",
+            FakeResponse::json(200, Json{{"profile", "common"},
+                                         {"head", {{"envelope_sha256", std::string(64, '4')}, {"revision", 4}}},
+                                         {"current_profile", nullptr},
+                                         {"drafts", Json::array()},
+                                         {"history", Json::array()}}));
         view->runtime().catalogEngine.loadKeyring = [this]() -> std::optional<PinnedRuleKeyring> {
             return signer.keyring();
         };
-        Json status = catalogRecord("st_annulled", "Аннулирован", true, Json{{"entity", "rental"}, {"stage", "annulled"}});
+        Json status =
+            catalogRecord("st_annulled", "Аннулирован", true, Json{{"entity", "rental"}, {"stage", "annulled"}});
         status["parent_id"] = nullptr;
         status["system"] = true;
         engine.publish(catalogDocumentJson("status", 1, Json::array({status})));
@@ -63,9 +65,9 @@ protected:
                  ASSERT_NO_FATAL_FAILURE(t.selectTab(QStringLiteral("Каталог тарифов")));
                  ASSERT_TRUE(t.runUntil([&t] {
                      return t.labelText(QStringLiteral("nurv_settings_status_text")) ==
-                            QStringLiteral("Опубликованных настроек ещё нет. Показаны безопасные значения.") ||
-                            t.labelText(QStringLiteral("nurv_settings_status_text")).startsWith(
-                                QStringLiteral("Загружена опубликованная версия"));
+                                QStringLiteral("Опубликованных настроек ещё нет. Показаны безопасные значения.") ||
+                            t.labelText(QStringLiteral("nurv_settings_status_text"))
+                                .startsWith(QStringLiteral("Загружена опубликованная версия"));
                  })) << t.labelText(QStringLiteral("nurv_settings_status_text")).toStdString();
              }},
             {"catalogue editor", QStringLiteral("nurv-catalog-title-st_annulled"),

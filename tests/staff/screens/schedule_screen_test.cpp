@@ -307,7 +307,8 @@ TEST(WorkScheduleScreenTest, TheGroupEditorFollowsAScopeChangeAndItsSavesStillWo
     ASSERT_EQ(calls.changes.size(), 2u);
     EXPECT_EQ(calls.changes[1], "7|2026-03-06|in|Центральная");
     // The same scope again keeps the editor that is shown.
-    MultiDateScheduleEditor* kept = screen.findChild<MultiDateScheduleEditor*>(QStringLiteral("group-schedule-центральная"));
+    MultiDateScheduleEditor* kept =
+        screen.findChild<MultiDateScheduleEditor*>(QStringLiteral("group-schedule-центральная"));
     WorkScheduleScreenInputs same = scheduleInputs(clock, calls, true);
     same.scheduleScopeKey = "центральная";
     screen.setInputs(std::move(same));

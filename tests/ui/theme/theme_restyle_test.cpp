@@ -37,8 +37,11 @@ TEST_F(ThemeRestyleTest, NoColourOfOneSetIsAColourOfTheOther) {
     for (const auto& [name, color] : lightAppColors().roles())
         if (name != "barrier") light.insert(color.rgb() & 0xFFFFFFu);
     for (const auto& [name, color] : lightAppPalette().roles()) light.insert(color.rgb() & 0xFFFFFFu);
-    for (const auto& [name, color] : darkAppColors().roles())
-        if (name != "barrier") EXPECT_FALSE(light.contains(color.rgb() & 0xFFFFFFu)) << name;
+    for (const auto& [name, color] : darkAppColors().roles()) {
+        if (name != "barrier") {
+            EXPECT_FALSE(light.contains(color.rgb() & 0xFFFFFFu)) << name;
+        }
+    }
     for (const auto& [name, color] : darkAppPalette().roles())
         EXPECT_FALSE(light.contains(color.rgb() & 0xFFFFFFu)) << name;
 }
@@ -59,7 +62,8 @@ TEST_F(ThemeRestyleTest, EachColourTakesItsRolesColourOfTheOtherSet) {
          QStringLiteral("QFrame { background: #0a1016; color: #e6edf3; }")},
         {"alpha kept", QStringLiteral("background: rgba(8, 166, 209, 0.2); border-color: #3307799c;"),
          QStringLiteral("background: rgba(63, 182, 216, 0.2); border-color: #333fb6d8;")},
-        {"gradient stops", QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #e7f6fb, stop:1 #ffffff);"),
+        {"gradient stops",
+         QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #e7f6fb, stop:1 #ffffff);"),
          QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #12384a, stop:1 #18222c);")},
         {"rich text", QStringLiteral("<span style=\"color:#c4312f\">Ошибка</span>"),
          QStringLiteral("<span style=\"color:#ff7a73\">Ошибка</span>")},
@@ -68,8 +72,7 @@ TEST_F(ThemeRestyleTest, EachColourTakesItsRolesColourOfTheOtherSet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(translateThemeColors(c.light, lightAppColors(), darkAppColors()).toStdString(),
-                  c.dark.toStdString());
+        EXPECT_EQ(translateThemeColors(c.light, lightAppColors(), darkAppColors()).toStdString(), c.dark.toStdString());
     }
     // And back: a colour only one role has returns to it.
     EXPECT_EQ(translateThemeColors(QStringLiteral("color: #e6edf3; border: 1px solid #26333f;"), darkAppColors(),
@@ -86,11 +89,11 @@ TEST_F(ThemeRestyleTest, ASwitchKeepsTheWidgetsAndWhatIsTypedAndColoursThemAnew)
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     auto* field = new QLineEdit;
-    field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; }")
-                             .arg(light.text.name(), light.fieldFill.name()));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { color: %1; background: %2; }").arg(light.text.name(), light.fieldFill.name()));
     column->addWidget(field);
-    auto* note = new QLabel(QStringLiteral("<b style=\"color:%1\">Есть несохранённые изменения.</b>")
-                                .arg(light.warning.name()));
+    auto* note =
+        new QLabel(QStringLiteral("<b style=\"color:%1\">Есть несохранённые изменения.</b>").arg(light.warning.name()));
     column->addWidget(note);
     auto* tile = new QWidget;
     QPalette palette = tile->palette();

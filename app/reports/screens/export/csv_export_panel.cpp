@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -135,14 +136,21 @@ void CsvExportPanel::rebuild() {
     auto* column = static_cast<QVBoxLayout*>(layout());
     // Another arrangement (a resize across a step) moves the same cards into
     // it: a running export keeps its busy state and shows its end.
-    const bool sameCards = cardViews_.size() == rows.size() && holders_.size() == rows.size() &&
-                           std::all_of(holders_.begin(), holders_.end(), [](const QPointer<QWidget>& h) {
-                               return !h.isNull();
-                           }) &&
-                           std::all_of(cardViews_.begin(), cardViews_.end(),
-                                       [](const QPointer<CsvExportCard>& c) { return !c.isNull(); });
+    const bool sameCards =
+        cardViews_.size() == rows.size() && holders_.size() == rows.size() &&
+        std::all_of(holders_.begin(), holders_.end(), [](const QPointer<QWidget>& h) { return !h.isNull(); }) &&
+        std::all_of(cardViews_.begin(), cardViews_.end(), [](const QPointer<CsvExportCard>& c) { return !c.isNull(); });
+    // A holder leaves its old block's scroll body first, which would go on
+    // sizing it against the new one.
     if (sameCards)
-        for (const QPointer<QWidget>& holder : holders_) holder->setParent(nullptr);
+        for (const QPointer<QWidget>& holder : holders_) {
+            for (QWidget* up = holder->parentWidget(); up != nullptr; up = up->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(up); area != nullptr && area->widget() == holder) {
+                    area->takeWidget();
+                    break;
+                }
+            holder->setParent(nullptr);
+        }
     if (cards_ != nullptr) {
         column->removeWidget(cards_);
         cards_->deleteLater();
