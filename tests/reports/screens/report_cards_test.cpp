@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -266,9 +267,15 @@ TEST(CsvExportCards, ARunningExportKeepsItsCardAcrossAResizeAndShowsItsEnd) {
             co_return co_await encoded;
         };
         in.hooks.showNotice = [&notices](const std::string& text) { notices.push_back(text); };
-        CsvExportPanel panel(in);
-        panel.resize(1500, 900);
-        panel.show();
+        // In a scroll area as the section's frame shows it, in a window
+        // taller than the cards.
+        QScrollArea scroll;
+        scroll.setWidgetResizable(true);
+        auto* shown = new CsvExportPanel(in);
+        scroll.setWidget(shown);
+        CsvExportPanel& panel = *shown;
+        scroll.resize(1500, 900);
+        scroll.show();
         testing::spinPending();
         const QPointer<CsvExportCard> card =
             panel.findChild<QWidget*>(QStringLiteral("csv-export-clients"))->findChild<CsvExportCard*>();
@@ -276,7 +283,7 @@ TEST(CsvExportCards, ARunningExportKeepsItsCardAcrossAResizeAndShowsItsEnd) {
         static_cast<void>(card->runCsvExport());
         testing::spinPending();
         ASSERT_TRUE(card->busy());
-        panel.resize(800, 900);
+        scroll.resize(800, 900);
         testing::spinPending();
         ASSERT_FALSE(card.isNull()) << "the card was built anew";
         EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("csv-export-clients"))->findChild<CsvExportCard*>(),

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -134,50 +133,40 @@ void CsvExportPanel::rebuild() {
         return;
     }
     auto* column = static_cast<QVBoxLayout*>(layout());
-    // Another arrangement (a resize across a step) moves the same cards into
-    // it: a running export keeps its busy state and shows its end.
-    const bool sameCards =
-        cardViews_.size() == rows.size() && holders_.size() == rows.size() &&
-        std::all_of(holders_.begin(), holders_.end(), [](const QPointer<QWidget>& h) { return !h.isNull(); }) &&
-        std::all_of(cardViews_.begin(), cardViews_.end(), [](const QPointer<CsvExportCard>& c) { return !c.isNull(); });
-    // A holder leaves its old block's scroll body first, which would go on
-    // sizing it against the new one.
-    if (sameCards)
-        for (const QPointer<QWidget>& holder : holders_) {
-            for (QWidget* up = holder->parentWidget(); up != nullptr; up = up->parentWidget())
-                if (auto* area = qobject_cast<QScrollArea*>(up); area != nullptr && area->widget() == holder) {
-                    area->takeWidget();
-                    break;
-                }
-            holder->setParent(nullptr);
-        }
+    // Another arrangement (a resize across a step) takes the same cards into
+    // its new blocks: a running export keeps its busy state and shows its
+    // end.
+    std::vector<QPointer<CsvExportCard>> kept;
+    if (cardViews_.size() == rows.size() &&
+        std::none_of(cardViews_.begin(), cardViews_.end(), [](const QPointer<CsvExportCard>& c) { return c.isNull(); }))
+        kept = cardViews_;
+    for (const QPointer<CsvExportCard>& card : kept) card->setParent(nullptr);
     if (cards_ != nullptr) {
         column->removeWidget(cards_);
         cards_->deleteLater();
     }
-    if (!sameCards) {
-        cardViews_.clear();
-        holders_.clear();
-    }
+    cardViews_.clear();
     builtPerLine_ = perLine;
     const int share = 10000 / builtPerLine_;
     std::vector<EditableBlock> blocks;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const CsvExportCardRow& row = rows[i];
-        if (sameCards) {
-            cardViews_[i]->setInputs(cardInputs(row));
-            blocks.push_back({row.key, row.blockTitle, holders_[i].data(), share});
-            continue;
-        }
         auto* holder = new QWidget();
         holder->setObjectName(QStringLiteral("csv-export-") + QString::fromStdString(row.key));
         holder->setFixedHeight(kCsvExportCardHeight);
         auto* fill = new QVBoxLayout(holder);
         fill->setContentsMargins(0, 0, 0, 0);
-        auto* card = new CsvExportCard(cardInputs(row), holder);
+        CsvExportCard* card = nullptr;
+        if (!kept.empty()) {
+            card = kept[i].data();
+            card->setParent(holder);
+            card->setInputs(cardInputs(row));
+            card->show();
+        } else {
+            card = new CsvExportCard(cardInputs(row), holder);
+        }
         fill->addWidget(card);
         cardViews_.emplace_back(card);
-        holders_.emplace_back(holder);
         blocks.push_back({row.key, row.blockTitle, holder, share});
     }
     std::vector<QWidget*> holders;

@@ -76,8 +76,6 @@ private:
     CsvExportPanelInputs inputs_;
     QWidget* cards_ = nullptr;
     std::vector<QPointer<CsvExportCard>> cardViews_;
-    // The cards' holders, moved into a new arrangement with their cards.
-    std::vector<QPointer<QWidget>> holders_;
     int builtPerLine_ = 0;
 };
 
