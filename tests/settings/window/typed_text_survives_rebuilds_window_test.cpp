@@ -141,8 +141,22 @@ TEST_F(TypedTextSurvivesRebuildsTest, EveryRebuildSourceKeepsWhatIsTypedInEveryE
             SCOPED_TRACE(rebuild.what);
             ASSERT_NO_FATAL_FAILURE(rebuild.fire(*this));
             QLineEdit* after = field(editor.field);
-            ASSERT_NE(after, nullptr);
-            EXPECT_EQ(after->text(), text);
+            EXPECT_NE(after, nullptr);
+            if (after == nullptr || after->text() != text) {
+                EXPECT_EQ(after != nullptr ? after->text() : QString(), text);
+                // Built anew without it: the editor is opened and typed into
+                // again, so the next source is tried on its own.
+                if (after == nullptr) {
+                    ASSERT_NO_FATAL_FAILURE(editor.open(*this));
+                }
+                after = field(editor.field);
+                ASSERT_NE(after, nullptr);
+                after->setFocus();
+                after->selectAll();
+                typeText(after, text);
+                spinPending();
+                continue;
+            }
             // The centre stays on the page of the editor.
             auto* centre = shown<ControlCentreScreen>(QStringLiteral("superadmin-control-centre"));
             ASSERT_NE(centre, nullptr);
