@@ -217,11 +217,12 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
         return showMandatoryScreen(self, runtime->updates(), manifest);
     };
     bindLoginWindow();
-    // A theme switch redraws the frame and the section in the new colours.
+    // A theme switch restyles the frame and the section in place (the
+    // colour set's switch does it for every open window): what is typed in
+    // the section stays.
     styleDemoEpochVeil();
     darkListener_ = appDarkMode().addListener([this](const bool&) {
         styleDemoEpochVeil();
-        shownContentKey_.clear();
         render();
     });
     // Ctrl+K: the search palette over the frame's search field (the title
@@ -458,6 +459,10 @@ void AppShell::renderWorkspaceFrame() {
                                    std::to_string(shell.session.clientShadowGeneration);
     const bool listsChanged = shownListsGeneration_ != shell.workspaceListsGeneration;
     shownListsGeneration_ = shell.workspaceListsGeneration;
+    // A change of busy alone refreshes a screen that takes it in place; it
+    // never builds one anew (a theme switch no longer does either).
+    const bool busyChanged = shownBusy_ != shell.busy;
+    shownBusy_ = shell.busy;
     // Fresh lists reach a screen that takes them in place; another is built
     // anew.
     if (!sectionContent_ || shownSection_ != shell.selectedSection || shownContentKey_ != contentKey ||
@@ -465,6 +470,8 @@ void AppShell::renderWorkspaceFrame() {
         sectionContent_ = buildSectionContent();
         shownSection_ = shell.selectedSection;
         shownContentKey_ = contentKey;
+    } else if (busyChanged && !listsChanged) {
+        refreshSectionScreen(sectionContent_);
     }
     QWidget* framed = wrapInWorkspaceFrame(shell, frameMemory_, workspaceFrameSources(), *login, shell.selectedPoint,
                                            sectionContent_, frame_);
