@@ -2,7 +2,9 @@
 // What every fuzz target shares: the input bytes as text and JSON, and the
 // check that turns a broken property into a finding.
 
+#include "core/base/errors.h"
 #include "core/base/json.h"
+#include "core/net/api_error_mapping.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +57,17 @@ private:
 // The input read as JSON text; nothing when it is no JSON.
 inline std::optional<Json> inputJson(const std::uint8_t* data, std::size_t size) {
     return tryParseJson(inputText(data, size));
+}
+
+// The input decoded as the API client decodes a server answer (blank text
+// {}, another value than an object under "value"); nothing when it is not
+// JSON or nests deeper than the client accepts.
+inline std::optional<Json> inputServerAnswer(const std::uint8_t* data, std::size_t size) {
+    try {
+        return decodeApiJsonObject(std::string(inputText(data, size)));
+    } catch (const FormatError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace nurv::fuzz

@@ -185,6 +185,23 @@ TEST_F(PartnerRentalsApiClientTest, PayoutPagesCountAppliedPayoutsAsTheTotalWhen
     EXPECT_EQ(server.requests().back().target, "/api/partner-rentals/payouts?limit=100&offset=0");
 }
 
+// A count, limit or version beyond the 64-bit range is no number of the
+// answer: an optional one is absent (a limit is then 100), a required one
+// refuses the answer.
+TEST_F(PartnerRentalsApiClientTest, NumbersBeyondTheIntegerRangeAreNotRead) {
+    for (const Json& huge : {Json(1e42), Json(-1e42), Json(18446744073709551615ULL)}) {
+        const PayoutReadiness readiness = readPayoutReadiness(
+            Json{{"agreement", {{"state", "signed"}, {"version", huge}}}, {"awaiting", {{"version", huge}}}});
+        EXPECT_EQ(readiness.agreement_version, std::nullopt) << huge;
+        EXPECT_EQ(readiness.awaiting_version, std::nullopt) << huge;
+        EXPECT_THROW(readPartnerPayoutPage(Json{{"paid_total", "1.00"}, {"total", huge}, {"items", Json::array()}}),
+                     FormatError)
+            << huge;
+        EXPECT_EQ(pagedAnswerLimit(Json{{"items", Json::array()}, {"limit", huge}}), 100) << huge;
+    }
+    EXPECT_EQ(readPayoutReadiness(Json{{"agreement", {{"version", 2.9}}}}).agreement_version, 2);
+}
+
 TEST_F(PartnerRentalsApiClientTest, PathSegmentsAreOneEncodedSegmentOrRefusedUnsent) {
     for (const std::string& id : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "a\nb"}) {
         EXPECT_NE(failureOf(client->updatePartnerRecord(id, Json::object())), "none") << id;

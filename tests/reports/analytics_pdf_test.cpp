@@ -1,6 +1,7 @@
 #include "reports/export/analytics_pdf.h"
 #include "core/async/background_worker_pool.h"
 #include "reports/export/analytics_export_actions.h"
+#include "reports/export/pdf_text_layer.h"
 #include "reports_test_support.h"
 #include "support/screenshot_path.h"
 #include "support/temp_dir.h"
@@ -76,10 +77,10 @@ TEST(AnalyticsPdfDocument, BadPayloadsFail) {
 
 class AnalyticsPdfFile : public testing::TempDirTest {
 protected:
-    std::string writePdf(int points, const std::string& name) {
+    std::string writePdf(int points, const std::string& name, const std::string& pointName = "Точка ") {
         PointSnapshotList comparison;
         for (int i = 0; i < points; ++i)
-            comparison.push_back({point(i + 1, "Точка " + std::to_string(i + 1)), snapshot(1000 + i, 2500)});
+            comparison.push_back({point(i + 1, pointName + std::to_string(i + 1)), snapshot(1000 + i, 2500)});
         const QByteArray font = loadBuiltInAsset(kAnalyticsFontAsset);
         const Json payload = {{"rows", analyticsPdfRows(comparison, snapshot(1499.5, 0))},
                               {"periodTitle", "Март 2025"},
@@ -133,6 +134,32 @@ TEST_F(AnalyticsPdfFile, FontEmbeddedTitleFiguresAndHeaderOnEveryPage) {
             runProgram("pdftoppm", {"-png", "-r", "70", "-f", "1", "-l", "1", "-singlefile", pdf, prefix}).has_value());
         EXPECT_TRUE(std::filesystem::exists(png));
     }
+}
+
+// Characters beyond the BMP in the points' names: each is drawn in an
+// installed font that has it and stays in the text layer (Qt's writer left
+// such glyphs without text). A character no installed font has cannot be
+// drawn, and is left out of the check.
+TEST_F(AnalyticsPdfFile, CharactersBeyondTheBmpKeepTheirTextInAnInstalledFont) {
+    const std::vector<char32_t> wanted = {0x1F6B2, 0x20BB7, 0x1F600, 0x1D400};
+    std::vector<std::string> covered;
+    std::string name = "Прокат";
+    for (const char32_t codePoint : wanted) {
+        const std::string text = QString::fromUcs4(&codePoint, 1).toStdString();
+        name += " " + text;
+        if (installedFamilyWith(codePoint)) covered.push_back(text);
+    }
+    const std::string pdf = writePdf(2, "beyond_bmp.pdf", name + " ");
+    if (!programInstalled("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed";
+    if (covered.empty()) GTEST_SKIP() << "no installed font has any of the characters";
+    const std::optional<std::string> text = runProgram("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find("Прокат"), std::string::npos) << *text;
+    for (const std::string& character : covered) EXPECT_NE(text->find(character), std::string::npos) << *text;
+    const std::optional<std::string> fonts = runProgram("pdffonts", {pdf});
+    ASSERT_TRUE(fonts.has_value());
+    EXPECT_NE(fonts->find("Manrope"), std::string::npos) << *fonts;
+    EXPECT_EQ(fonts->find("Error"), std::string::npos) << *fonts;
 }
 
 }  // namespace

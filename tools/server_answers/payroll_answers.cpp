@@ -24,7 +24,9 @@ Json payrollCalculationAnswer(const PayrollFigures& f) {
                                 {"parts_basis", kopecks(f.partsBasis)}};
     breakdown["direct_part_sales"] = Json{{"amount", kopecks(f.directPartSales)}};
     breakdown["parts_bonus"] = Json{{"amount", kopecks(f.partsBonus)}, {"basis", kopecks(f.partsBonusBasis)}};
-    breakdown["bicycle_sales"] = Json{{"bonus_amount", kopecks(f.bicycleBonus)}, {"old_amount", 0}, {"new_amount", 0}};
+    breakdown["bicycle_sales"] = Json{{"bonus_amount", kopecks(f.bicycleBonus)},
+                                      {"old_amount", kopecks(f.usedBikeSales)},
+                                      {"new_amount", kopecks(f.newBikeSales)}};
     Json answer = Json::object();
     answer["employee_id"] = f.employeeId;
     answer["payroll_period"] = f.period;

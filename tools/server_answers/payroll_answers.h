@@ -26,6 +26,8 @@ struct PayrollFigures {
     double partsBonus = 0;
     double partsBonusBasis = 0;
     double bicycleBonus = 0;
+    double usedBikeSales = 0;  // the used-bike sale incomes the bonus counts
+    double newBikeSales = 0;
     double advances = 0;
     double penalties = 0;
     double payouts = 0;

@@ -76,6 +76,18 @@ Json cashShiftClose(OperationRun& run) {
     const CashDrawerReading drawer = readCashDrawer(run.state, pointId);
     const double counted = operationAmount(run.payload, "observed_actual_amount", drawer.currentAmount);
     const std::string at = operationText(run.payload, "occurred_at");
+    // A count that differs from the drawer is recorded and the shift stays
+    // open until a super administrator has looked at the drawer.
+    const std::string decision = toLowerText(operationText(run.payload, "employee_decision"));
+    if (decision == "discrepancy") {
+        return shiftResult(mergeEntity(run, "cash_shifts", shift.id,
+                                       Json{{"close_discrepancy", Json{{"status", "pending_review"},
+                                                                       {"expected_amount", drawer.currentAmount},
+                                                                       {"counted_amount", counted},
+                                                                       {"occurred_at", at},
+                                                                       {"operation_id", run.operationId}}}}),
+                           run.state);
+    }
     const StoredEntity closed = mergeEntity(run, "cash_shifts", shift.id,
                                             Json{{"status", "closed"},
                                                  {"closed_at", at},

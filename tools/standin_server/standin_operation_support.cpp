@@ -75,9 +75,34 @@ std::optional<StoredEntity> openShiftOf(const StandinState& state, const std::st
     return std::nullopt;
 }
 
-void requireNamedShiftOpen(const OperationRun& run) {
+namespace {
+
+bool isMoney(double amount) { return std::llround(amount * 100.0) > 0; }
+
+// The operation takes or pays money: a cash line, a payment split, a
+// prepayment or debt payment amount or a refund.
+bool movesMoney(const Json& payload) {
+    for (const char* list : {"cash_entries", "payment_splits"}) {
+        const Json lines = operationMember(payload, list, Json::array());
+        if (!lines.is_array()) continue;
+        for (const Json& line : lines)
+            if (isMoney(operationAmount(line, "amount"))) return true;
+    }
+    return isMoney(operationAmount(payload, "amount")) || isMoney(operationAmount(payload, "refund_amount"));
+}
+
+}  // namespace
+
+void requireNamedShiftOpen(const OperationRun& run, bool takesMoney) {
     const std::string shiftId = operationText(run.payload, "shift_id");
-    if (shiftId.empty()) return;
+    if (shiftId.empty()) {
+        // Only an administrator moves money without a shift.
+        if (takesMoney || movesMoney(run.payload)) {
+            requireRole(run, {"admin", "super_admin"}, "active_shift_required",
+                        "Смена не открыта на сервере: откройте смену и повторите.");
+        }
+        return;
+    }
     const std::optional<StoredEntity> shift = liveEntity(run.state, "cash_shifts", shiftId);
     if (!shift || toLowerText(operationText(shift->payload, "status")) != "open") {
         throw StandinRefusal("active_shift_required", "Смена не открыта на сервере: откройте смену и повторите.");

@@ -78,8 +78,10 @@ StoredEntity requireLiveEntity(const StandinState& state, const std::string& typ
 void requireCurrentRevision(const StoredEntity& entity, const Json& payload, std::string_view key,
                             const std::string& code);
 // Refuses with "active_shift_required" when the payload names a shift that
-// is not open at the server.
-void requireNamedShiftOpen(const OperationRun& run);
+// is not open at the server, or names none while the operation moves money
+// (`takesMoney`, else by its cash lines and amounts) and the actor is no
+// administrator.
+void requireNamedShiftOpen(const OperationRun& run, bool takesMoney = false);
 // The open shift of a point, if any.
 std::optional<StoredEntity> openShiftOf(const StandinState& state, const std::string& pointId);
 // Refuses with `code` when the sender's role is none of `roles`.

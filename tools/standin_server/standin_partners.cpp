@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <regex>
 
 namespace nurv::standin {
@@ -65,6 +66,7 @@ double roundKopecks(double amount) { return std::round(amount * 100.0) / 100.0; 
 struct PartnerRentalLine {
     std::string bikeId;
     std::string month;  // "YYYY-MM" of the start
+    std::optional<Instant> start;
     double paid = 0;
     double accrued = 0;
     std::int64_t minutes = 0;
@@ -143,6 +145,7 @@ private:
             line.accrued = roundKopecks(line.paid * share / 10000.0);
             const std::optional<Instant> start = Instant::parseIso8601(operationText(rental->second, "start_time"));
             const std::optional<Instant> end = Instant::parseIso8601(operationText(rental->second, "actual_end_time"));
+            line.start = start;
             if (start && end) line.minutes = std::chrono::duration_cast<std::chrono::minutes>(*end - *start).count();
             lines.push_back(std::move(line));
         }
@@ -417,9 +420,25 @@ private:
         return ServerResponse::json(200, page);
     }
 
-    // The partner's bikes with the figures of their finished rentals.
-    std::vector<Json> bikeFigures(const std::string& partnerId) {
-        const std::vector<PartnerRentalLine> lines = rentalLines(partnerId);
+    // The period of a statistics query ("from" and "to", either open).
+    struct PartnerPeriod {
+        std::optional<Instant> from;
+        std::optional<Instant> to;
+        bool holds(const std::optional<Instant>& at) const {
+            if (!from && !to) return true;
+            return at && (!from || *from <= *at) && (!to || *at <= *to);
+        }
+    };
+    static PartnerPeriod periodOfQuery(const RouteCall& call) {
+        return {Instant::parseIso8601(standinQueryValue(call.request, "from")),
+                Instant::parseIso8601(standinQueryValue(call.request, "to"))};
+    }
+
+    // The partner's bikes with the figures of their finished rentals that
+    // started in the period.
+    std::vector<Json> bikeFigures(const std::string& partnerId, const PartnerPeriod& period = {}) {
+        std::vector<PartnerRentalLine> lines = rentalLines(partnerId);
+        std::erase_if(lines, [&](const PartnerRentalLine& line) { return !period.holds(line.start); });
         std::vector<Json> bikes;
         for (Json bike : partnerBikes(partnerId)) {
             std::int64_t rentals = 0, minutes = 0;
@@ -478,7 +497,9 @@ private:
         figures.partnerId = partnerId;
         figures.name = partner != nullptr ? operationText(*partner, "name") : std::string();
         if (partner != nullptr) figures.shareBps = partner->value("share_bps", std::int64_t{0});
-        figures.bikes = bikeFigures(partnerId);
+        // The rentals' figures are those of the asked period; the payouts and
+        // the balance stay the partner's whole.
+        figures.bikes = bikeFigures(partnerId, periodOfQuery(call));
         const std::vector<Json> payouts = payoutsOf(partnerId);
         for (std::size_t i = 0; i < payouts.size() && i < 5; ++i) figures.recentPayouts.push_back(payouts[i]);
         figures.paidOutTotal = sumOf(payouts);

@@ -4,6 +4,7 @@
 // rules, penalties and the payroll cash rows.
 
 #include "core/base/text.h"
+#include "core/words/cash_category_words.h"
 #include "server_answers/payroll_answers.h"
 #include "server_answers/server_answers.h"
 #include "standin_operation_support.h"
@@ -99,6 +100,22 @@ private:
             if (operationText(payout, "employee_id") == id && operationText(payout, "payroll_period") == period)
                 figures.payouts += operationAmount(payout, "requested_amount");
         }
+        // The employee's bike sales: 10 % of used-bike and 5 % of new-bike
+        // sale incomes, known by the words of their category and comment.
+        for (const Json& row : tableOf(state, "cash_operations")) {
+            if (toLowerText(operationText(row, "type")) != "income" || operationText(row, "employee_id") != id)
+                continue;
+            const std::string day =
+                operationText(row, "date").empty() ? operationText(row, "occurred_at") : operationText(row, "date");
+            if (!day.starts_with(period)) continue;
+            const std::string key = cashRecordWordKey(operationText(row, "category"), operationText(row, "comment"));
+            if (isUsedBikeSaleKey(key)) {
+                figures.usedBikeSales += operationAmount(row, "amount");
+            } else if (isNewBikeSaleKey(key)) {
+                figures.newBikeSales += operationAmount(row, "amount");
+            }
+        }
+        figures.bicycleBonus = figures.usedBikeSales * 10 / 100 + figures.newBikeSales * 5 / 100;
         return serving::payrollCalculationAnswer(figures);
     }
 

@@ -231,10 +231,29 @@ Json rentalReopen(OperationRun& run) {
     if (isActiveRental(stored)) throw StandinRefusal("rental_not_closed", "Прокат не закрыт: открывать нечего.");
     requireRole(run, {"admin", "super_admin"}, "rental_reopen_forbidden",
                 "Вернуть закрытый прокат в работу может только администратор.");
-    writeRentalItems(run, stored.id, operationMember(run.payload, "items"));
+    // The operation names the closed items with their bikes and prices; the
+    // server runs each of them again, its bike rented.
+    Json items = Json::array();
+    const Json named = operationMember(run.payload, "items", Json::array());
+    for (const Json& item : named.is_array() ? named : Json::array()) {
+        Json running = item;
+        running["status"] = "active";
+        running["actual_end_time"] = nullptr;
+        running["returned_at"] = nullptr;
+        items.push_back(std::move(running));
+    }
+    writeRentalItems(run, stored.id, items);
     writeCashLines(run, operationMember(run.payload, "cash_entries"));
-    return rentalResult(
-        mergeEntity(run, "rentals", stored.id, Json{{"status", "active"}, {"actual_end_time", nullptr}}));
+    const std::string comment = operationText(stored.payload, "comment");
+    const std::string reopened = "Reopened: " + operationText(run.payload, "reason");
+    const Json* count = findMember(stored.payload, "reopen_count");
+    return rentalResult(mergeEntity(
+        run, "rentals", stored.id,
+        Json{{"status", "active"},
+             {"actual_end_time", nullptr},
+             {"reopened_at", operationMember(run.payload, "occurred_at")},
+             {"reopen_count", (count != nullptr && count->is_number_integer() ? count->get<std::int64_t>() : 0) + 1},
+             {"comment", comment.empty() ? reopened : comment + "\n" + reopened}}));
 }
 
 // A correction of a rental of any status by an administrator.

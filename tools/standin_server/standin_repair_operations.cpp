@@ -182,7 +182,7 @@ Json repairCancel(OperationRun& run) {
     if (isClosedRepair(repair)) throw StandinRefusal("repair_status_transition_forbidden", "Ремонт уже закрыт.");
     const double paid = operationAmount(repair.payload, "paid_amount");
     if (paid > 0.005) {
-        requireNamedShiftOpen(run);
+        requireNamedShiftOpen(run, true);
         std::string id = operationText(run.payload, "refund_cash_operation_id");
         if (id.empty()) id = run.operationId + "-refund";
         writeCashLines(run, Json::array({Json{{"id", id},

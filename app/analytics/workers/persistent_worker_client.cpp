@@ -32,6 +32,21 @@ std::string formatUncaughtWorkerError(const Json& report) {
     return workerValueText(report);
 }
 
+namespace {
+
+int tasksInFlight = 0;
+
+// The outcome's wait, counted in flight until it settles.
+QCoro::Task<PersistentWorkerOutcome> countedInFlight(Completion<PersistentWorkerOutcome> outcome) {
+    struct Counted {
+        Counted() { ++tasksInFlight; }
+        ~Counted() { --tasksInFlight; }
+    } counted;
+    co_return co_await outcome;
+}
+
+}  // namespace
+
 PersistentWorkerClient::PersistentWorkerClient(std::string name, WorkerTaskHandler taskHandler, Clock& clock,
                                                PersistentWorkerEntry entry)
     : taskHandler_(std::move(taskHandler)), name_(std::move(name)), clock_(&clock), entry_(std::move(entry)) {}
@@ -96,8 +111,10 @@ QCoro::Task<PersistentWorkerOutcome> PersistentWorkerClient::runWorkerTask(std::
     pending_.emplace_back(trimmedKey, request);
     Completion<PersistentWorkerOutcome> outcome = request->outcome;
     pumpQueue();
-    return outcome.wait();
+    return countedInFlight(std::move(outcome));
 }
+
+int PersistentWorkerClient::tasksInFlightInProcess() { return tasksInFlight; }
 
 void PersistentWorkerClient::pumpQueue() {
     if (active_ || pending_.empty() || !*alive_) return;

@@ -74,6 +74,9 @@ public:
     std::string currentWorkerName() const;
     // Workers started so far.
     std::int64_t startedWorkers() const { return instanceCounter_; }
+    // Tasks of every client of the process queued or running and not yet
+    // settled (a test's clock stands while one works, as for a request).
+    static int tasksInFlightInProcess();
 
 private:
     void pumpQueue();

@@ -11,6 +11,7 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/dialog_run.h"
 #include "ui/fields/list_search_field.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
@@ -290,6 +291,8 @@ void NewBookingDialog::build() {
     auto* prepaymentBox = new QVBoxLayout;
     prepaymentBox->addWidget(labelled(QStringLiteral("Предоплата"), params));
     prepaymentBox->addWidget(prepayment_);
+    prepaymentError_ = makeFieldRefusalLine(QStringLiteral("new-booking-prepayment-error"), params);
+    prepaymentBox->addWidget(prepaymentError_);
     auto* commentBox = new QVBoxLayout;
     commentBox->addWidget(labelled(QStringLiteral("Комментарий"), params));
     commentBox->addWidget(comment_);
@@ -415,6 +418,7 @@ void NewBookingDialog::redraw() {
         prepayment_->setText(toQString(state_.prepaymentText));
     if (toStdString(comment_->text()) != state_.commentText) comment_->setText(toQString(state_.commentText));
     prepayment_->setEnabled(idle);
+    showFieldRefusal(prepaymentError_, bookingPrepaymentRefusal(state_.prepaymentText));
     comment_->setEnabled(idle);
     redrawBikes();
 

@@ -84,6 +84,7 @@ private:
     QLabel* duration_ = nullptr;
     QLabel* price_ = nullptr;
     QLineEdit* prepayment_ = nullptr;
+    QLabel* prepaymentError_ = nullptr;  // the refusal under the prepayment
     QLineEdit* comment_ = nullptr;
     QLabel* bikesHeader_ = nullptr;
     QLabel* bikesSummary_ = nullptr;

@@ -85,12 +85,26 @@ PromoCodeFormState promoCodeFormFor(const Json& campaign) {
     return form;
 }
 
+std::optional<std::string> promoDiscountRefusal(const PromoCodeFormState& form) {
+    const std::string outOfRange = "Проверь размер скидки.";
+    if (form.discountType != "percent") {
+        if (std::optional<std::string> refusal = typedMoneyRefusal(form.discountValue)) return refusal;
+        if (*readTypedKopecks(form.discountValue) <= 0) return outOfRange;
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> hundredths = readTypedScaledInteger(form.discountValue, kKopeckFractionDigits);
+    if (!hundredths || *hundredths <= 0 || *hundredths > 10000) return outOfRange;
+    return std::nullopt;
+}
+
 std::variant<Json, std::string> checkPromoCodeForm(const PromoCodeFormState& form) {
     const std::optional<std::int64_t> quantity = wholeNumber(form.quantity);
     const std::optional<std::int64_t> total = wholeNumber(form.totalLimit);
     const std::optional<std::int64_t> perClient = wholeNumber(form.perClientLimit);
-    // The discount is sent with two decimals (formatMoneyTwoDecimals).
-    const std::optional<double> discount = readTypedDecimal(form.discountValue, kKopeckFractionDigits);
+    // The discount is sent with two decimals (formatKopecksTwoDecimals).
+    const std::optional<std::int64_t> discount = form.discountType == "percent"
+                                                     ? readTypedScaledInteger(form.discountValue, kKopeckFractionDigits)
+                                                     : readTypedKopecks(form.discountValue);
     const std::string name = trimText(form.name);
     const std::string code = toUpperText(trimText(form.code));
     static const QRegularExpression codePattern(QStringLiteral("^[A-ZА-ЯЁ0-9][A-ZА-ЯЁ0-9_-]{2,31}$"),
@@ -98,15 +112,14 @@ std::variant<Json, std::string> checkPromoCodeForm(const PromoCodeFormState& for
     if (name.empty() || (!form.existing && !codePattern.match(toQString(code)).hasMatch()))
         return std::string("Укажи название и код из 3–32 букв, цифр, дефисов или подчёркиваний.");
     if (!quantity || *quantity < 1 || *quantity > 1000) return std::string("Количество кодов: от 1 до 1000.");
-    if (!discount || !std::isfinite(*discount) || *discount <= 0 || (form.discountType == "percent" && *discount > 100))
-        return std::string("Проверь размер скидки.");
+    if (const std::optional<std::string> refusal = promoDiscountRefusal(form)) return *refusal;
     if ((!form.totalUnlimited && (!total || *total < 1)) ||
         (!form.perClientUnlimited && (!perClient || *perClient < 1)))
         return std::string("Лимит должен быть положительным целым числом.");
     if (form.start && form.end && !(*form.end > *form.start)) return std::string("Окончание должно быть позже начала.");
     Json policy = Json::object();
     policy["discount_type"] = form.discountType == "percent" ? "percent" : "fixed";
-    policy["discount_value"] = formatMoneyTwoDecimals(*discount);
+    policy["discount_value"] = formatKopecksTwoDecimals(*discount);
     policy["max_uses"] = limitOrNull(form.totalUnlimited, total.value_or(0));
     policy["max_uses_per_client"] = limitOrNull(form.perClientUnlimited, perClient.value_or(0));
     policy["new_clients_only"] = form.newClientsOnly;

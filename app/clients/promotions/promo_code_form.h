@@ -29,7 +29,8 @@ struct PromoCodeFormState {
     std::optional<Instant> start;  // local time
     std::optional<Instant> end;
     std::optional<std::string> error;
-    std::size_t codeCount = 0;  // existing promotion
+    std::optional<std::string> discountError;  // shown under the discount's field
+    std::size_t codeCount = 0;                 // existing promotion
 };
 
 // The state the campaign editor ("Новый промокод / серия") starts from.
@@ -37,6 +38,12 @@ using PromoCampaignEditorState = PromoCodeFormState;
 
 PromoCodeFormState newPromoCodeForm(std::string id);
 PromoCodeFormState promoCodeFormFor(const Json& campaign);
+
+// The refusal of the typed discount: a fixed one is money (typedMoneyRefusal,
+// then "Проверь размер скидки." for 0); a percentage is a number with up to
+// two decimals above 0 and at most 100, anything else "Проверь размер
+// скидки."; none when it is usable.
+std::optional<std::string> promoDiscountRefusal(const PromoCodeFormState& form);
 
 // The campaign object to save, or the message of the first check that fails.
 std::variant<Json, std::string> checkPromoCodeForm(const PromoCodeFormState& form);

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/database/main_database_recovery.h"
 #include "core/database/main_schema.h"
+#include "core/database/wal_checkpoints.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <memory>
@@ -42,6 +43,8 @@ void checkEntityCacheOfCurrentFile(const std::filesystem::path& file, Clock& clo
 void configureMainDatabaseConnection(SqliteDatabase& db, Clock& clock, EntityCacheCheck check) {
     db.executeScript("PRAGMA busy_timeout = 5000");
     db.queryValue("PRAGMA journal_mode = WAL");
+    // Checkpoints leave the committing thread when a request is installed.
+    if (WalCheckpointRequest request = mainDatabaseCheckpointRequest()) watchWalForCheckpoints(db, std::move(request));
     // A bounded mapping (kMainDatabaseMapSize): its pages are not copied into
     // the connection's page cache first, and the file is not held in memory.
     db.queryValue("PRAGMA mmap_size = " + std::to_string(kMainDatabaseMapSize));

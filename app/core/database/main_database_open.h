@@ -60,10 +60,11 @@ bool entityCacheCheckedInBackground(SqliteDatabase& db);
 // build's version (its open checks it then). Throws the check's refusal.
 void checkEntityCacheOfCurrentFile(const std::filesystem::path& file, Clock& clock);
 
-// Busy timeout, write-ahead journal and the memory-mapped reads, then the
-// entity cache check unless `check` leaves it to the background. Runs only
-// after the version check: a connection is opened without switching the
-// journal, so that a refused file is never written.
+// Busy timeout, write-ahead journal (its checkpoints asked for through
+// mainDatabaseCheckpointRequest when one is installed) and the memory-mapped
+// reads, then the entity cache check unless `check` leaves it to the
+// background. Runs only after the version check: a connection is opened
+// without switching the journal, so that a refused file is never written.
 void configureMainDatabaseConnection(SqliteDatabase& db, Clock& clock,
                                      EntityCacheCheck check = EntityCacheCheck::duringOpen);
 

@@ -7,6 +7,10 @@
 
 #include <map>
 
+#ifndef SQLITE_DEFAULT_WAL_AUTOCHECKPOINT
+#define SQLITE_DEFAULT_WAL_AUTOCHECKPOINT 1000
+#endif
+
 namespace nurv {
 
 namespace {
@@ -179,6 +183,27 @@ Json SqliteDatabase::queryValue(const std::string& sql, const SqlParams& params)
 std::int64_t SqliteDatabase::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
 int SqliteDatabase::changes() const { return sqlite3_changes(db_); }
+
+void SqliteDatabase::setWalCommitHook(std::function<void(int walPages)> hook) {
+    if (db_ == nullptr) throw SqliteError(SQLITE_MISUSE, "Database connection is closed: " + path_.string());
+    walCommitHook_ = std::move(hook);
+    if (!walCommitHook_) {
+        sqlite3_wal_autocheckpoint(db_, SQLITE_DEFAULT_WAL_AUTOCHECKPOINT);
+        return;
+    }
+    sqlite3_wal_hook(
+        db_,
+        [](void* self, sqlite3*, const char*, int pages) {
+            // Nothing may leave through SQLite's C frames: a request that
+            // failed is made again after the next commit.
+            try {
+                static_cast<SqliteDatabase*>(self)->walCommitHook_(pages);
+            } catch (...) {
+            }
+            return SQLITE_OK;
+        },
+        this);
+}
 
 void SqliteDatabase::beginTransaction(TransactionMode mode) {
     if (transactionDepth_ == 0) {

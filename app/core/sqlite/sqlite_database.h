@@ -131,6 +131,12 @@ public:
 
     sqlite3* handle() const { return db_; }
 
+    // Called on this connection's thread after each of its commits with the
+    // pages the write-ahead log then holds. While a hook is set, SQLite's own
+    // auto-checkpoint of this connection is off (it would copy the log back
+    // inside the commit); an empty hook turns it on again.
+    void setWalCommitHook(std::function<void(int walPages)> hook);
+
     // One consistent copy of the whole database into a new file at
     // `target`, through SQLite's online backup (writers of this connection
     // wait; other connections' commits restart the copy). Throws SqliteError.
@@ -155,6 +161,7 @@ private:
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> statements_;
     int transactionDepth_ = 0;
+    std::function<void(int)> walCommitHook_;
 };
 
 }  // namespace nurv

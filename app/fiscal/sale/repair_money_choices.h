@@ -24,8 +24,8 @@ std::string initialRepairPrepaymentMethod(const std::string& method);
 struct RepairRefundChoiceInputs {
     bool hasClient = false;  // a client id or a non-blank client name
     double paidAmount = 0;   // roubles
-    // The paid amount is exactly the prepayment held for the repair (at most
-    // 0.004 roubles apart).
+    // The paid amount is exactly the prepayment held for the repair (the same
+    // kopecks).
     bool paidIsHeldPrepayment = false;
     std::optional<std::string> defaultMethod;
 };

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/json/loose_json.h"
+#include "core/json/value_coercion.h"
 
 #include <QByteArray>
 #include <QUrl>
@@ -41,7 +42,8 @@ std::vector<PartnerBikeRef> readBikeRefs(const Json& object, const char* key) {
 std::optional<std::int64_t> optionalInteger(const Json& object, const char* key) {
     const Json value = object.value(key, Json());
     if (!value.is_number()) return std::nullopt;
-    return value.is_number_integer() ? value.get<std::int64_t>() : static_cast<std::int64_t>(value.get<double>());
+    // Truncated toward zero; nothing beyond the 64-bit range.
+    return tryCoerceToInteger(value);
 }
 
 std::int64_t requiredInteger(const Json& object, const char* key) {

@@ -40,9 +40,15 @@ std::string collapseWhiteSpace(const std::string& text) {
 }
 
 std::int64_t parseRoublesToKopecks(const std::string& text, const std::string& namingWords) {
-    const std::optional<std::int64_t> kopecks = readTypedScaledInteger(text, kKopeckFractionDigits);
+    const std::optional<std::int64_t> kopecks = readTypedKopecks(text);
     if (!kopecks || *kopecks < 0 || *kopecks > kMaxPriceKopecks) throw FormatError("Проверь " + namingWords + ".");
     return *kopecks;
+}
+
+std::optional<std::string> tariffPriceRefusal(const std::string& text) {
+    if (std::optional<std::string> refusal = typedMoneyRefusal(text)) return refusal;
+    if (*readTypedKopecks(text) < 0) return std::string("Цена не может быть отрицательной.");
+    return std::nullopt;
 }
 
 std::optional<std::int64_t> parseFinishTime(const std::string& text) {

@@ -34,9 +34,12 @@ std::string collapseWhiteSpace(const std::string& text);
 // The checks in their fixed order (title, periods, extension prices,
 // finish time, prices); FormatError with the first failure's message.
 TariffFormValues validateTariffForm(const TariffFormTexts& texts);
-// Roubles with a point or a comma, at most two decimals, 0 to 1000000;
+// Roubles as typed (readTypedKopecks: "1 500,50", "1500 ₽"), 0 to 1000000;
 // FormatError "Проверь <naming words>." otherwise (an empty text too).
 std::int64_t parseRoublesToKopecks(const std::string& text, const std::string& namingWords);
+// The refusal shown under a tariff's price field: typedMoneyRefusal, or
+// "Цена не может быть отрицательной."; none when the price reads.
+std::optional<std::string> tariffPriceRefusal(const std::string& text);
 // "H:MM" or "HH:MM" of a time of day; none for anything else.
 std::optional<std::int64_t> parseFinishTime(const std::string& text);
 // 15000 → "150", 15050 → "150,50", 5 → "0,05".

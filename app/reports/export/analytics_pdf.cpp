@@ -2,6 +2,7 @@
 
 #include "core/async/background_worker_pool.h"
 #include "core/json/lenient_values.h"
+#include "reports/export/pdf_text_layer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -10,13 +11,17 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -77,6 +82,68 @@ private:
     QString family_;
 };
 
+// Inserts the text; each character beyond the BMP that the document's font
+// lacks goes in an installed font that has it (the writer would fall back
+// too, but then nothing says which font drew it), and which font drew each
+// is noted for the text layer (pdf_text_layer.h).
+class FallbackTextInserter {
+public:
+    explicit FallbackTextInserter(const QByteArray& fontBytes)
+        : primary_(fontBytes, kPdfBodyPointSize), primaryName_(postScriptNameOf(primary_)) {}
+
+    void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format) {
+        QString run;
+        for (const char32_t codePoint : text.toUcs4()) {
+            if (codePoint < 0x10000) {
+                run += QChar(static_cast<char16_t>(codePoint));
+                continue;
+            }
+            const QString character = QString::fromUcs4(&codePoint, 1);
+            if (primary_.supportsCharacter(static_cast<quint32>(codePoint))) {
+                run += character;
+                note(primaryName_, codePoint);
+                continue;
+            }
+            const std::optional<QString> family = installedFamilyWith(codePoint);
+            if (!family) {
+                run += character;
+                continue;
+            }
+            cursor.insertText(run, format);
+            run.clear();
+            QTextCharFormat fallback = format;
+            fallback.setFontFamilies({*family});
+            cursor.insertText(character, fallback);
+            note(nameOf(*family), codePoint);
+        }
+        if (!run.isEmpty()) cursor.insertText(run, format);
+    }
+
+    const PdfFontCharacters& drawn() const { return drawn_; }
+
+private:
+    const std::string& nameOf(const QString& family) {
+        auto known = names_.find(family);
+        if (known == names_.end()) {
+            QFont font(family);
+            font.setStyleStrategy(QFont::NoFontMerging);
+            known = names_.emplace(family, postScriptNameOf(QRawFont::fromFont(font))).first;
+        }
+        return known->second;
+    }
+
+    void note(const std::string& font, char32_t codePoint) {
+        std::vector<char32_t>& characters = drawn_[font];
+        if (std::find(characters.begin(), characters.end(), codePoint) == characters.end())
+            characters.push_back(codePoint);
+    }
+
+    QRawFont primary_;
+    std::string primaryName_;
+    std::map<QString, std::string> names_;
+    PdfFontCharacters drawn_;
+};
+
 }  // namespace
 
 std::string analyticsPdfMoneyText(double value) {
@@ -105,7 +172,9 @@ QByteArray buildAnalyticsPdf(const Json& payload) {
     QString pointName = payloadText(payload, "pointName");
     if (pointName.isEmpty()) pointName = QStringLiteral("Все точки");
 
-    const ScopedApplicationFont font(fontBytesOf(payload));
+    const QByteArray fontBytes = fontBytesOf(payload);
+    const ScopedApplicationFont font(fontBytes);
+    FallbackTextInserter texts(fontBytes);
     QFont bodyFont(font.family());
     bodyFont.setPointSize(kPdfBodyPointSize);
 
@@ -147,7 +216,7 @@ QByteArray buildAnalyticsPdf(const Json& payload) {
     bodyChars.setFontFamilies({font.family()});
     bodyChars.setFontPointSize(kPdfBodyPointSize);
     cursor.insertBlock(subtitleBlock, bodyChars);
-    cursor.insertText(periodTitle + QStringLiteral(" · ") + pointName, bodyChars);
+    texts.insert(cursor, periodTitle + QStringLiteral(" · ") + pointName, bodyChars);
 
     const int columns = 7;
     const int rowCount = static_cast<int>(rowsValue.size());
@@ -175,11 +244,11 @@ QByteArray buildAnalyticsPdf(const Json& payload) {
                 const auto column = static_cast<std::size_t>(c);
                 const Json value = column < row.size() ? row[column] : Json();
                 if (r == 0)
-                    at.insertText(
-                        QString::fromStdString(value.is_string() ? value.get<std::string>() : jsonTextForm(value)),
+                    texts.insert(
+                        at, QString::fromStdString(value.is_string() ? value.get<std::string>() : jsonTextForm(value)),
                         headerChars);
                 else
-                    at.insertText(pdfCellText(value, column), bodyChars);
+                    texts.insert(at, pdfCellText(value, column), bodyChars);
             }
         }
     }
@@ -188,7 +257,7 @@ QByteArray buildAnalyticsPdf(const Json& payload) {
     document.print(&writer);
     buffer.close();
     if (bytes.isEmpty()) throw std::runtime_error("the PDF writer gave no bytes");
-    return bytes;
+    return withNonBmpTextEntries(bytes, texts.drawn());
 }
 
 Json analyticsPdfJob(const Json& payload) {

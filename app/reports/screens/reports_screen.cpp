@@ -313,7 +313,9 @@ QWidget* ReportsScreen::buildContent(int width) {
         column->addWidget(buildReportBody(*report, inner), 1);
         return content;
     }
-    if (context_->runtime->state.busy) {
+    // The evening report selects this section before its report is built:
+    // that run loads as much as a guarded action does.
+    if (context_->runtime->state.busy || context_->eveningReportInFlight.inFlight()) {
         auto* progress = new QProgressBar(content);
         progress->setObjectName(QStringLiteral("reports-loading"));
         progress->setRange(0, 0);

@@ -217,11 +217,12 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
         return showMandatoryScreen(self, runtime->updates(), manifest);
     };
     bindLoginWindow();
-    // A theme switch redraws the frame and the section in the new colours.
+    // A theme switch restyles the frame and the section in place (the
+    // colour set's switch does it for every open window): what is typed in
+    // the section stays.
     styleDemoEpochVeil();
     darkListener_ = appDarkMode().addListener([this](const bool&) {
         styleDemoEpochVeil();
-        shownContentKey_.clear();
         render();
     });
     // Ctrl+K: the search palette over the frame's search field (the title

@@ -28,7 +28,6 @@
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
-#include "ui/theme/app_colors.h"
 #include "ui/window/window_title_bar.h"
 
 #include <QApplication>
@@ -174,14 +173,11 @@ void LegacyWorkspacePage::render() {
     const BackendKind backend = shell.backend;
     const AppSection section = selectedWorkspaceSection(
         shell.selectedSection, [who, backend](AppSection s) { return userCanAccessSection(who, s, backend); });
-    const bool dark = appDarkMode().value();
-
-    // A new section, point, login or theme gives the section a new screen;
-    // fresh lists reach a screen that takes them in place, another is built
-    // anew.
+    // A new section, point or login gives the section a new screen (a theme
+    // switch restyles it in place); fresh lists reach a screen that takes
+    // them in place, another is built anew.
     const std::string contentKey = appSectionKey(section) + ":" + std::to_string(shell.loginGeneration()) + ":" +
-                                   shell.selectedPointKey() + ":" + std::to_string(shell.pointGeneration) + ":" +
-                                   (dark ? "dark" : "light");
+                                   shell.selectedPointKey() + ":" + std::to_string(shell.pointGeneration);
     if (contentKey != shownContentKey_) dropScreen();
     shownContentKey_ = contentKey;
     const bool listsChanged = shownListsGeneration_ != shell.workspaceListsGeneration;

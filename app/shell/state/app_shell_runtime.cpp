@@ -128,9 +128,7 @@ AppShellRuntime::AppShellRuntime(Clock& clock)
     lists.hooks.loadGlobalSettingsCategories = [flow] { flow->loadLocalCatalogCategories(); };
     lists.hooks.signOutForced = [flow] { return flow->signOut(true); };
     // Opening the home or report section with a stale report rebuilds it.
-    state.sectionHooks.refreshReportCache = [workspaceLists] {
-        static_cast<void>(workspaceLists->refreshReports(true));
-    };
+    state.sectionHooks.refreshReportCache = [workspaceLists] { return workspaceLists->refreshReports(true); };
     ShellSyncBindings* bindings = &sync;
     state.pointSwitch.rebindDevicePoint = [set, bindings](std::string pointExternalId) {
         std::function<QCoro::Task<bool>(RunBudget)> job = [bindings, pointExternalId](RunBudget budget) {

@@ -34,7 +34,9 @@ QCoro::Task<void> openSection(AppShellState* shell, AppSection section) {
     if (shown == AppSection::payroll) start(hooks.loadPayrollSectionData);
     if (shell->backend == BackendKind::next && (shown == AppSection::home || shown == AppSection::reports) &&
         shell->homeDataStale) {
-        start(hooks.refreshReportCache);
+        // Under the busy flag: without it the reports screen, finding no
+        // report yet, would say the load failed while it runs.
+        if (hooks.refreshReportCache) static_cast<void>(shell->runExclusiveBusyAction(hooks.refreshReportCache));
         co_return;
     }
     if (shown == AppSection::reports && !(hooks.reportDrawerLoaded && hooks.reportDrawerLoaded())) {

@@ -25,7 +25,9 @@ struct SectionOpeningHooks {
     std::function<void()> closeCustomSection;
     std::function<void()> loadAnalyticsSection;
     std::function<void()> loadPayrollSectionData;
-    std::function<void()> refreshReportCache;  // rebuilds when done
+    // Rebuilds the stale report cache and the view when done; run as the
+    // guarded action, so that the reports screen shows its progress meanwhile.
+    std::function<QCoro::Task<void>()> refreshReportCache;
     std::function<void()> loadReportsSection;
     std::function<bool()> reportDrawerLoaded;
     // The report of the shell's period for the reports' point (the reports

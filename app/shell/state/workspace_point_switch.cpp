@@ -142,6 +142,10 @@ QCoro::Task<void> switchToPoint(AppShellState* shell, RentalPoint requested) {
 }  // namespace
 
 QCoro::Task<void> switchWorkspacePoint(AppShellState* shell, std::optional<RentalPoint> point) {
+    // Another point gives the section a new screen: what is typed in it is
+    // not dropped without the leave question.
+    const bool mayLeave = co_await shell->leaveGuards.confirmLeaveGuards();
+    if (!mayLeave) co_return;
     if (!point) {
         co_await switchToAllPoints(shell);
     } else {

@@ -50,7 +50,8 @@ struct PointSwitchHooks {
     std::function<QCoro::Task<void>()> loadAnalyticsSection;
 };
 
-// none: all points. Completes when the switch and its reload are done.
+// none: all points. The section's leave guards are asked first; a refusal
+// keeps the point. Completes when the switch and its reload are done.
 QCoro::Task<void> switchWorkspacePoint(AppShellState* shell, std::optional<RentalPoint> point);
 
 }  // namespace nurv

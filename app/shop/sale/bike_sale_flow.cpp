@@ -47,7 +47,7 @@ std::string soldText(const BikeLine& line, const std::string& bikeName, double a
 }
 
 // The next backend's sale of a bike: the card step over both payment parts,
-// one shop_sale operation, the debt payment and the status.
+// one shop_sale operation with the debt payment it records, and the status.
 QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, BikeLine bike, std::string bikeName,
                                             std::optional<PartStockRecord> newBike,
                                             std::optional<InventoryItemRecord> usedBike) {
@@ -67,6 +67,7 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
     inputs.paymentLabel = sale.paymentLabel;
     inputs.point = *sale.point;
     inputs.shift = host->usableShiftAtPoint(*sale.point);
+    inputs.debtPayment = purchaseDebtPayment(host, sale.client, sale.employee, sale.paymentLabel, *sale.point);
 
     auto outcome = std::make_shared<ShopSaleOutcome>();
     ShopSalePayment payment;
@@ -84,7 +85,6 @@ QCoro::Task<ShopSaleOutcome> sellBikeOnNext(ShopSaleHost* host, BikeSale sale, B
         };
     }
     co_await host->payShopSaleByCard(std::move(payment), sale.point);
-    co_await payClientDebtWithPurchase(host, sale.client, sale.employee, *outcome, sale.paymentLabel, *sale.point);
     reportShopSaleSaved(host, *outcome, soldText(bike, bikeName, accessories));
     co_return *outcome;
 }
@@ -111,6 +111,7 @@ ShopSaleRecordInputs bikeSaleRecord(const BikeSaleCommitInputs& sale, const Bike
     in.paymentLabel = sale.paymentLabel;
     in.point = sale.point;
     in.shift = sale.shift;
+    in.debtPayment = sale.debtPayment;
     return in;
 }
 
@@ -264,7 +265,7 @@ QCoro::Task<void> submitBikeSaleDialog(std::shared_ptr<BikeSaleDialogState> sess
     const double bonus = typedBonus ? *typedBonus : 0.0;
     const double limit = std::min(s.client ? s.client->bonus_balance : 0.0, bonusEligible);
     if (refusal.empty() && !typedBonus) refusal = kBonusNotNumberText;
-    if (refusal.empty() && (bonus < 0 || bonus > limit + kShopSaleMoneyTolerance)) {
+    if (refusal.empty() && (bonus < 0 || moneyToKopecks(bonus) > moneyToKopecks(limit))) {
         refusal = "Бонусами можно оплатить только аксессуары, максимум " + formatRublesWhole(limit) + ".";
     }
     if (!refusal.empty()) {

@@ -85,6 +85,7 @@ struct BikeSaleCommitInputs {
     std::string paymentLabel;
     RentalPoint point;
     std::optional<EmployeeShiftRecord> shift;
+    std::optional<ClientDebtPaymentInputs> debtPayment;  // recorded with the sale
 };
 
 // One shop_sale of the bike and its extras: a new bike is the first stock

@@ -169,6 +169,7 @@ QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, s
     inputs.point = *point;
     inputs.shift = host->usableShiftAtPoint(*point);
     inputs.stockLines = std::move(stockLines);
+    inputs.debtPayment = purchaseDebtPayment(host, options.client, employee, paymentLabel, *point);
 
     auto outcome = std::make_shared<ShopSaleOutcome>();
     ShopSalePayment payment;
@@ -180,7 +181,6 @@ QCoro::Task<std::optional<ShopSaleOutcome>> commitShopSale(ShopSaleHost* host, s
         return recordShopSaleInCardStep(host, identity, inputs, outcome);
     };
     co_await host->payShopSaleByCard(std::move(payment), point);
-    co_await payClientDebtWithPurchase(host, options.client, employee, *outcome, paymentLabel, *point);
     reportShopSaleSaved(host, *outcome, "Продажа магазина: " + formatRublesWhole(total));
     co_return *outcome;
 }
@@ -198,11 +198,12 @@ std::vector<std::pair<std::string, double>> withPurchaseDebt(std::vector<std::pa
     return parts;
 }
 
-QCoro::Task<void> payClientDebtWithPurchase(ShopSaleHost* host, std::optional<ClientRecord> client,
-                                            std::optional<EmployeeRecord> employee, ShopSaleOutcome outcome,
-                                            std::string paymentLabel, RentalPoint point) {
+std::optional<ClientDebtPaymentInputs> purchaseDebtPayment(ShopSaleHost* host,
+                                                           const std::optional<ClientRecord>& client,
+                                                           const std::optional<EmployeeRecord>& employee,
+                                                           const std::string& paymentLabel, const RentalPoint& point) {
     const double amount = purchaseDebtToCollect(client);
-    if (!(amount > 0)) co_return;
+    if (!(amount > 0)) return std::nullopt;
     const std::string clientId = trimText(client->local_client_id.value_or(""));
     ClientDebtPaymentInputs in;
     in.login = host->login();
@@ -210,12 +211,11 @@ QCoro::Task<void> payClientDebtWithPurchase(ShopSaleHost* host, std::optional<Cl
                                "Погашение долга при покупке в магазине"}};
     in.clientId = clientId;
     in.comment = "Погашение долга при покупке в магазине";
-    in.dependsOnOperationId = outcome.record.operationId;
     in.employee = employee.value_or(EmployeeRecord{});
     in.occurredAt = host->clock().now();
     in.point = point;
     in.shift = host->usableShiftAtPoint(point);
-    co_await recordClientDebtPayment(host->operations(), std::move(in));
+    return in;
 }
 
 void reportShopSaleSaved(ShopSaleHost* host, const ShopSaleOutcome& outcome, const std::string& successText) {

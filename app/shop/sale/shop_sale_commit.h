@@ -1,7 +1,8 @@
 #pragma once
 // The commit of confirmed cart lines on either backend. On the next backend
-// the card part is paid first, then the shop_sale operation is recorded and
-// a client's open debt paid by a second operation that depends on it; on the
+// the card part is paid first, then the shop_sale operation is recorded
+// together with the payment of a client's open debt, a second operation that
+// depends on it (both or neither: a refusal reverses the card); on the
 // legacy backend every line's stock change and the income row are queued in
 // one transaction, so a failure midway leaves no stock change behind.
 
@@ -77,11 +78,13 @@ double purchaseDebtToCollect(const std::optional<ClientRecord>& client);
 std::vector<std::pair<std::string, double>> withPurchaseDebt(std::vector<std::pair<std::string, double>> parts,
                                                              const std::optional<ClientRecord>& client);
 
-// The chosen client's open debt (purchaseDebtToCollect) paid after the
-// sale, naming it.
-QCoro::Task<void> payClientDebtWithPurchase(ShopSaleHost* host, std::optional<ClientRecord> client,
-                                            std::optional<EmployeeRecord> employee, ShopSaleOutcome outcome,
-                                            std::string paymentLabel, RentalPoint point);
+// The payment of the chosen client's open debt (purchaseDebtToCollect) that
+// the sale records with itself (ShopSaleRecordInputs::debtPayment); none
+// without such a debt.
+std::optional<ClientDebtPaymentInputs> purchaseDebtPayment(ShopSaleHost* host,
+                                                           const std::optional<ClientRecord>& client,
+                                                           const std::optional<EmployeeRecord>& employee,
+                                                           const std::string& paymentLabel, const RentalPoint& point);
 
 // The sync run of the operation, then the status: the success text when the
 // reload succeeded, else that the sale is saved and will be sent.

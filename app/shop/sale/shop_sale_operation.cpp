@@ -286,6 +286,12 @@ QCoro::Task<ShopSaleRecordResult> recordShopSale(BusinessOperationStore* store, 
         payload["cash_entries"] = cashEntries;
         if (bikeId) payload["inventory_sale"] = Json::object({{"bike_id", *bikeId}});
         store->stageBusinessOperation(*db, newBusinessOperationUuid(), f.at, f.operationId, payload, f.pointId);
+        if (in.debtPayment) {
+            ClientDebtPaymentInputs debt = *in.debtPayment;
+            debt.dependsOnOperationId = f.operationId;
+            debt.occurredAt = now;
+            recordClientDebtPaymentIn(*store, *db, debt);
+        }
 
         Json intent = Json::object();
         intent["operation_id"] = f.operationId;

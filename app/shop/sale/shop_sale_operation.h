@@ -1,9 +1,10 @@
 #pragma once
 // The shop sale business operation: one shop_sale operation that takes the
 // goods off the cached stock, marks a sold used bike, writes the money lines
-// as cash rows, debits a club-card bonus payment and stores the sale intent,
-// all in one transaction of the main database. A refused sale leaves the
-// file unchanged.
+// as cash rows, debits a club-card bonus payment, records the client's debt
+// payment made with the sale and stores the sale intent, all in one
+// transaction of the main database. A refused sale leaves the file
+// unchanged.
 
 #include "cache/records/client_record.h"
 #include "cache/records/employee_record.h"
@@ -13,6 +14,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/errors.h"
 #include "core/base/json.h"
+#include "rentals/operations/debts/record_client_debt_payment.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
 #include "shop/goods/sale_line_rules.h"
@@ -28,9 +30,6 @@
 namespace nurv {
 
 inline constexpr const char* kShopSaleIntentPrefix = "shop_sale_intent:";
-// Bonus and debt limits are compared with this tolerance.
-inline constexpr double kShopSaleMoneyTolerance = 0.004;
-
 // One sale attempt: its operation id is made when the dialog is confirmed,
 // before any payment, and names the operation, its outbox entity, the card
 // payment and the sale intent.
@@ -81,6 +80,10 @@ struct ShopSaleRecordInputs {
     std::optional<EmployeeShiftRecord> shift;  // the shell's shift when usable at the point
     std::vector<SaleStockLine> stockLines;
     std::optional<InventoryItemRecord> usedBike;
+    // The client's open debt paid with the purchase (charged with it at the
+    // terminal): its client_debt_payment names the sale and commits with it
+    // or not at all, so a charge is never left booked as a sale alone.
+    std::optional<ClientDebtPaymentInputs> debtPayment;
 };
 
 // The code stored for a payment label: cash, card, transfer or

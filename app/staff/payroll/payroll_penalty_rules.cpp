@@ -38,10 +38,12 @@ std::string numberText(const Json& value, const std::string& fallback) {
 
 }  // namespace
 
-std::optional<double> readPenaltyAmountText(const std::string& text) {
-    const std::string trimmed = trimText(text);
-    if (splitAtWhiteSpace(trimmed).size() != 1) return std::nullopt;
-    return readTypedDecimal(trimmed, kRoundedFractionDigits);
+std::optional<double> readPenaltyAmountText(const std::string& text) { return readTypedMoney(text); }
+
+std::optional<std::string> penaltyAmountRefusal(const std::string& text) {
+    if (std::optional<std::string> refusal = typedMoneyRefusal(text)) return refusal;
+    if (*readTypedKopecks(text) <= 0) return std::string("Сумма штрафа должна быть больше нуля.");
+    return std::nullopt;
 }
 
 std::optional<PenaltyInput> readPenaltyInput(const std::string& amountText, const std::string& reasonText) {

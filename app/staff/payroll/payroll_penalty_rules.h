@@ -25,9 +25,12 @@ inline constexpr const char* kLateRuleInputRefused = "Проверьте вре�
 inline constexpr const char* kLateRuleSaved = "Правило автоштрафа сохранено.";
 inline constexpr const char* kDefaultLateRuleReason = "Опоздание на открытие смены";
 
-// A typed amount: the trimmed text with "," as decimal point, no blanks in
-// it; none when it is not a number.
+// A typed amount (readTypedMoney: "1 500,50", "1500.5", "500 ₽"); none
+// when it is no amount.
 std::optional<double> readPenaltyAmountText(const std::string& text);
+// The refusal shown under a penalty's amount field: typedMoneyRefusal, or
+// "Сумма штрафа должна быть больше нуля."; none when the amount is usable.
+std::optional<std::string> penaltyAmountRefusal(const std::string& text);
 
 struct PenaltyInput {
     double amount = 0;

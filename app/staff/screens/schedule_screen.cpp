@@ -144,8 +144,11 @@ void WorkScheduleScreen::initWorkScheduleScreen() {
 void WorkScheduleScreen::setInputs(WorkScheduleScreenInputs inputs) {
     session_->inputs = std::move(inputs);
     session_->state->monthLoader = session_->inputs.monthLoader;
-    // The group editor runs its own saves: it is kept while it is shown.
-    if (groupShown_ && session_->state->groupMode) return;
+    // The group editor runs its own saves: it is kept while it is shown and
+    // its scope stays; another scope gives it anew, since it saves only
+    // into the scope it was made for.
+    if (groupShown_ && session_->state->groupMode && groupScope_ == session_->inputs.scheduleScopeKey) return;
+    if (groupShown_ && groupScope_ != session_->inputs.scheduleScopeKey) groupShown_ = false;
     rebuild();
 }
 
@@ -197,6 +200,7 @@ void WorkScheduleScreen::rebuild() {
             if (shared->changed) shared->changed();
         };
         editor.clock = in.clock;
+        groupScope_ = scope;
         auto* widget = new MultiDateScheduleEditor(std::move(editor));
         widget->setObjectName(QStringLiteral("group-schedule-") + QString::fromStdString(in.scheduleScopeKey));
         column->addWidget(widget, 1);

@@ -80,6 +80,8 @@ private:
     QWidget* content_ = nullptr;
     ScheduleMonthGrid* grid_ = nullptr;
     bool groupShown_ = false;
+    // The scope the shown group editor saves into.
+    std::string groupScope_;
 };
 
 // Builds the screen: the group editor or the month view.

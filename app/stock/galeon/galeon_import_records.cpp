@@ -47,6 +47,12 @@ bool hasKey(const Json& object, const char* key) { return object.is_object() && 
 
 }  // namespace
 
+std::int64_t saturatingQuantitySum(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
 std::string textOrEmptyTrimmed(const Json* value) {
     if (value == nullptr || value->is_null()) return {};
     return trimText(valueTextForm(*value));
@@ -172,7 +178,7 @@ GaleonImportSummary parseGaleonImportSummary(const Json& summary, const std::vec
     std::int64_t quantity = 0, created = 0, updated = 0;
     double cost = 0;
     for (const StockImportLine& line : lines) {
-        quantity += line.quantity;
+        quantity = saturatingQuantitySum(quantity, line.quantity);
         cost += static_cast<double>(line.quantity) * line.discountedUnitPrice;
         const std::string action = toLowerText(line.action);
         if (action == "create") ++created;

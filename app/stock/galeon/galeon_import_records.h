@@ -76,6 +76,9 @@ double parseMoneyLoose(const Json* value, double fallback);
 // A boolean itself; "true", "1", "yes", "да" / "false", "0", "no", "нет"
 // (trimmed, any case); else nothing.
 std::optional<bool> parseBoolWord(const Json* value);
+// a + b, held at the int64 bounds instead of overflowing: the server's
+// quantities are not bounded, and a total of them is only shown.
+std::int64_t saturatingQuantitySum(std::int64_t a, std::int64_t b);
 // An object itself, anything else an empty object.
 Json asStringKeyedMap(const Json* value);
 // For an object the first present of message, detail, error, code; else

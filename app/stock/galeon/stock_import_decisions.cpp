@@ -1,8 +1,10 @@
 #include "stock/galeon/stock_import_decisions.h"
 
+#include "cache/records/part_stock_record.h"
 #include "core/base/text.h"
 #include "core/json/lenient_double.h"
 #include "core/json/value_coercion.h"
+#include "core/text/typed_decimal.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,20 +13,6 @@
 namespace nurv {
 
 namespace {
-
-std::string withoutWhitespace(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0) {
-            ++i;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') continue;
-        out += static_cast<char>(c);
-    }
-    return out;
-}
 
 std::string twoDecimals(double value) {
     char buffer[64];
@@ -55,23 +43,13 @@ std::optional<std::int64_t> editorQuantityValue(const StockImportLineEditor& edi
     return parseDecimalInteger(trimText(editor.quantity));
 }
 
-std::optional<double> editorPriceValue(const StockImportLineEditor& editor) {
-    std::string text = withoutWhitespace(trimText(editor.price));
-    for (char& c : text)
-        if (c == ',') c = '.';
-    if (text.empty()) return std::nullopt;
-    // Digits with at most one point: no signs, exponents or words.
-    int points = 0;
-    for (const char c : text) {
-        if (c == '.')
-            ++points;
-        else if (c < '0' || c > '9')
-            return std::nullopt;
-    }
-    if (points > 1 || text == ".") return std::nullopt;
-    const std::optional<double> value = parseDecimalReal(text);
-    if (!value || !std::isfinite(*value)) return std::nullopt;
-    return value;
+std::optional<double> editorPriceValue(const StockImportLineEditor& editor) { return readTypedMoney(editor.price); }
+
+std::optional<std::string> editorPriceRefusal(const StockImportLineEditor& editor) {
+    if (!editor.include) return std::nullopt;
+    if (std::optional<std::string> refusal = typedMoneyRefusal(editor.price)) return refusal;
+    if (*readTypedKopecks(editor.price) < 0) return std::string("Цена не может быть отрицательной.");
+    return std::nullopt;
 }
 
 bool isSafeImportLineId(const std::string& lineId) {
@@ -106,6 +84,8 @@ std::string stockImportLineProblem(const StockImportLineEditor& editor) {
     if (trimText(editor.category).empty()) return "Укажите категорию";
     const std::optional<std::int64_t> quantity = editorQuantityValue(editor);
     if (!quantity || *quantity < 1) return "Количество должно быть целым числом больше нуля";
+    if (*quantity > kMaxStockQuantity) return kStockQuantityTooLargeText;
+    if (saturatingQuantitySum(editor.line.quantityBefore, *quantity) > kMaxStockQuantity) return kStockTooLargeText;
     const std::optional<double> price = editorPriceValue(editor);
     if (!price || *price < 0) return "Укажите корректную закупочную цену";
     return {};
@@ -162,7 +142,7 @@ StockImportTotals stockImportTotals(const std::vector<StockImportLineEditor>& ed
         }
         ++totals.included;
         const std::int64_t quantity = editorQuantityValue(editor).value_or(0);
-        totals.quantity += quantity;
+        totals.quantity = saturatingQuantitySum(totals.quantity, quantity);
         totals.cost += static_cast<double>(quantity) * editorPriceValue(editor).value_or(0);
     }
     return totals;
@@ -170,7 +150,8 @@ StockImportTotals stockImportTotals(const std::vector<StockImportLineEditor>& ed
 
 std::string stockImportBalanceText(const StockImportLineEditor& editor) {
     const std::int64_t before = editor.line.quantityBefore;
-    const std::int64_t after = editor.include ? before + editorQuantityValue(editor).value_or(0) : before;
+    const std::int64_t after =
+        editor.include ? saturatingQuantitySum(before, editorQuantityValue(editor).value_or(0)) : before;
     return std::to_string(before) + " → " + std::to_string(after);
 }
 

@@ -31,7 +31,11 @@ StockImportLineEditor stockImportLineEditorOf(const StockImportLine& line);
 std::vector<StockImportLineEditor> stockImportLineEditorsOf(const GaleonImportPreview& preview);
 
 std::optional<std::int64_t> editorQuantityValue(const StockImportLineEditor& editor);
+// The typed unit price (readTypedMoney); none for a text that is no amount.
 std::optional<double> editorPriceValue(const StockImportLineEditor& editor);
+// The refusal under an included line's price field: typedMoneyRefusal, or a
+// negative price; none when the price is usable or the line is excluded.
+std::optional<std::string> editorPriceRefusal(const StockImportLineEditor& editor);
 
 bool isSafeImportLineId(const std::string& lineId);
 bool hasSafeImportLineIds(const GaleonImportPreview& preview);

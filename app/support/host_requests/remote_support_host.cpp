@@ -98,7 +98,7 @@ QCoro::Task<void> RemoteSupportHost::runPollSteps() {
     const std::optional<DeviceSession> device = co_await shell_->currentSupportDeviceSession();
     if (disposed_) co_return;
     const std::string deviceId = device ? trimText(device->deviceId) : std::string();
-    const std::string deviceKey = device ? trimText(device->deviceKey) : std::string();
+    std::string deviceKey = device ? trimText(device->deviceKey) : std::string();
     if (deviceId.empty() || deviceKey.empty()) {
         shell_->adjustRemotePollInterval(false);
         co_return;
@@ -162,6 +162,14 @@ QCoro::Task<void> RemoteSupportHost::runPollSteps() {
         accept = choice.value_or(false);
     }
     if (disposed_ || !shell_->mounted()) co_return;
+    if (!unattended) {
+        // The computer may have registered again while the dialog was open:
+        // the decision and the session go with its key of now.
+        const std::optional<DeviceSession> now = co_await shell_->currentSupportDeviceSession();
+        if (disposed_) co_return;
+        if (now && trimText(now->deviceId) == deviceId && !trimText(now->deviceKey).empty())
+            deviceKey = trimText(now->deviceKey);
+    }
 
     std::optional<std::string> token;
     if (!unattended) token = co_await shell_->sharedAccessTokenRequest();
@@ -287,6 +295,7 @@ QCoro::Task<void> RemoteSupportHost::startAcceptedSession(RemoteSupportSession s
         failure = std::current_exception();
     }
     if (!failure || disposed_) co_return;
+    shell_->appendDebugLog("remote support session did not start: " + exceptionText(failure));
     try {
         co_await shell_->hideDesktopIndicator();
     } catch (...) {

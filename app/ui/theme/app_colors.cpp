@@ -1,5 +1,7 @@
 #include "ui/theme/app_colors.h"
 
+#include "ui/theme/theme_restyle.h"
+
 namespace nurv {
 namespace {
 
@@ -43,8 +45,11 @@ ValueNotifier<bool>& appDarkMode() {
 }
 
 void setAppDarkMode(bool dark) {
+    const AppColors& before = currentAppColors();
     activeColors = dark ? &darkAppColors() : &lightAppColors();
     appDarkMode().set(dark);
+    // The widgets there are keep what they hold and take the new colours.
+    restyleOpenWindows(before, currentAppColors());
 }
 
 QColor pickLightOrDarkColor(const QColor& light, const QColor& dark) {

@@ -67,7 +67,8 @@ const AppColors& currentAppColors();
 // Whether the dark set is active; listeners hear every switch.
 ValueNotifier<bool>& appDarkMode();
 // Makes the light or dark set active and tells `appDarkMode` (the root
-// view's step when the effective dark flag changed).
+// view's step when the effective dark flag changed); then the windows that
+// are open are restyled in place (`restyleOpenWindows`), not built anew.
 void setAppDarkMode(bool dark);
 
 // `dark` when the active set is the dark one, else `light`.

@@ -730,7 +730,7 @@ TEST_F(BookingsWindowTest, NewWebSiteBookingsSoundAndShowTheirCornerCardOverTheF
         if (button->isVisible() && button->text() == QStringLiteral("Не сейчас")) click(button);
     spinPending();
     shots(*host, QStringLiteral("web_site_booking_card"));
-    // Rebuilt in the other theme, the corner keeps its place and size.
+    // Restyled in the other theme, the corner keeps its place and size.
     corner = view->findChild<QWidget*>(QStringLiteral("workspace_alerts_corner"));
     EXPECT_GE(corner->width(), 330);
     EXPECT_LE(corner->width(), 390);

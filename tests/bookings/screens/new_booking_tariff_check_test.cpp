@@ -10,6 +10,7 @@
 #include "ui/theme/app_colors.h"
 
 #include "category_registry_fixture.h"
+#include "new_booking_form_fixture.h"
 #include "support/fake_clock.h"
 #include "ui/ui_screenshots.h"
 
@@ -28,16 +29,6 @@ namespace {
 QCoro::Task<void> runForm(BookingFormState state, BookingFormContext context, Clock* clock,
                           std::shared_ptr<std::optional<std::optional<BookingFormResult>>> out) {
     *out = co_await openNewBookingDialog(QPointer<QWidget>(), std::move(state), std::move(context), {}, {}, clock);
-}
-
-NewBookingDialog* shownForm() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<NewBookingDialog*>(top); d != nullptr && d->isVisible()) return d;
-    return nullptr;
-}
-
-void settle() {
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 }
 
 InventoryItemRecord itemOf(std::int64_t id, const std::string& name, const std::string& category) {
@@ -77,8 +68,8 @@ TEST(NewBookingTariffCheckTest, ARefusedSelectionShowsTheCheckInPlaceOfTheForm) 
             auto result = std::make_shared<std::optional<std::optional<BookingFormResult>>>();
             static_cast<void>(runForm(initNewBookingForm(newBookingFormInitialState(inputs)),
                                       bookingFormContextOf(inputs), &clock, result));
-            settle();
-            NewBookingDialog* form = shownForm();
+            testing::settleNewBookingForm();
+            NewBookingDialog* form = testing::shownNewBookingForm();
             ASSERT_NE(form, nullptr) << c.what;
             auto* title = form->findChild<QLabel*>(QStringLiteral("tariffCheckTitle"));
             auto* message = form->findChild<QLabel*>(QStringLiteral("tariffCheckMessage"));
@@ -90,10 +81,10 @@ TEST(NewBookingTariffCheckTest, ARefusedSelectionShowsTheCheckInPlaceOfTheForm) 
             EXPECT_TRUE(
                 testing::saveScreenshot(*form, c.shot + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
             QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("tariffCheckClose")), Qt::LeftButton);
-            settle();
+            testing::settleNewBookingForm();
             ASSERT_TRUE(result->has_value()) << c.what;
             EXPECT_FALSE(result->value().has_value()) << c.what;
-            EXPECT_EQ(shownForm(), nullptr) << c.what;
+            EXPECT_EQ(testing::shownNewBookingForm(), nullptr) << c.what;
         }
     }
     setAppDarkMode(false);

@@ -60,6 +60,24 @@ TEST(PromoCodeFormChecks, EachCheckWithItsMessage) {
              f.discountValue = "5000";
          },
          "ok"},
+        {"fixed 1 500 ₽",
+         [](PromoCodeFormState& f) {
+             f.discountType = "fixed";
+             f.discountValue = "1 500 ₽";
+         },
+         "ok"},
+        {"fixed 0",
+         [](PromoCodeFormState& f) {
+             f.discountType = "fixed";
+             f.discountValue = "0";
+         },
+         discount},
+        {"fixed not a number",
+         [](PromoCodeFormState& f) {
+             f.discountType = "fixed";
+             f.discountValue = "abc";
+         },
+         "Введите сумму цифрами, например 1 500,50."},
         {"total 0", [](PromoCodeFormState& f) { f.totalLimit = "0"; }, limit},
         {"total 0 unlimited",
          [](PromoCodeFormState& f) {

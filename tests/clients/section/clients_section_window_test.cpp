@@ -977,7 +977,7 @@ TEST_F(ClientsSectionWindowTest, TheListRowsShowTheFacePreviewAndKeepTheInitialW
     EXPECT_EQ(requestsTo(listedAvatar), 1);
     ASSERT_TRUE(saveScreenshot(*host, QStringLiteral("clients_list_face_avatars_light")));
 
-    // The dark look rebuilds the rows: the stored preview is shown again and
+    // The dark look restyles the rows in place: the stored preview stays and
     // the failed one is not tried again.
     setAppDarkMode(true);
     for (int turn = 0; turn < 3; ++turn) spinPending();

@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nurv::host {
@@ -221,13 +223,16 @@ bool xdotool(const QByteArray& display, const QStringList& arguments) {
 ::testing::AssertionResult signInByTyping(const QByteArray& display, HostRun& host,
                                           const testing::StandinProcess& standin, const QString& login,
                                           const QString& password) {
-    if (!host.waitForMark("first-frame")) return ::testing::AssertionFailure() << host.errors().toStdString();
+    // The application module paints its form after the host's first frame.
+    if (!host.waitForMark("sign-in-form")) return ::testing::AssertionFailure() << host.errors().toStdString();
     const QString pid = QString::number(host.processId());
     if (!xdotool(display, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                            QStringLiteral("--pid"), pid, QStringLiteral("windowfocus")}))
         return ::testing::AssertionFailure() << "no window to type into (xdotool is installed by scripts/setup)";
-    for (const QString& keys : {login + QLatin1Char('\n'), password + QLatin1Char('\n')}) {
-        if (!xdotool(display, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), keys}))
+    // Enter is pressed as its key: a typed line feed is no Return to Qt.
+    for (const QString& text : {login, password}) {
+        if (!xdotool(display, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}) ||
+            !xdotool(display, {QStringLiteral("key"), QStringLiteral("Return")}))
             return ::testing::AssertionFailure() << "xdotool could not type";
     }
     const auto signedIn = [&standin] {
@@ -243,7 +248,7 @@ bool xdotool(const QByteArray& display, const QStringList& arguments) {
 // The built host and the stand-in share a network of the test's own, where
 // the stand-in listens on the address the test build has compiled in
 // (127.0.0.1:9); the cashier signs in by typing into the host's window.
-TEST(HostProcessTest, DISABLED_ACashierSignsInOnTheRealHostAgainstTheStandin) {
+TEST(HostProcessTest, ACashierSignsInOnTheRealHostAgainstTheStandin) {
     const testing::PrivateNetwork network;
     if (!network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
     const QTemporaryDir standinData;
@@ -257,12 +262,72 @@ TEST(HostProcessTest, DISABLED_ACashierSignsInOnTheRealHostAgainstTheStandin) {
     EXPECT_TRUE(signInByTyping(xvfb.display(), host, standin, QStringLiteral("kassir"), QStringLiteral("velo-kassa")));
 }
 
-// The point computer that opted in to unattended desktop access: the
-// super-administrator's controller (python3-aiortc over the stand-in's
-// paths, in the same network) asks for the whole desktop, receives frames
-// of the X display at its size and clicks, and the stand-in holds the
-// click's audit row from the point computer.
-TEST(HostProcessTest, DISABLED_ADesktopSessionOfTheRealHostReachesTheControllerThroughTheStandin) {
+// The super-administrator's controller (python3-aiortc over the stand-in's
+// paths, inside `network`) on one session of `scope` ("window" or
+// "desktop"): its one report line, or why there is none. `whileWaiting`
+// runs until the controller has answered or ended.
+::testing::AssertionResult runController(const testing::PrivateNetwork& network, const QString& scope, Json& report,
+                                         const std::function<void()>& whileWaiting = {}) {
+    const RemoteInputCommand click =
+        RemotePointerInput(RemotePointerAction::down, NormalizedPoint(0.5, 0.5), RemotePointerButton::primary);
+    QProcess controller;
+    controller.setProcessChannelMode(QProcess::SeparateChannels);
+    controller.start(
+        network.launcher(),
+        network.launcherArguments(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(NURV_STANDIN_CONTROLLER), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("super"),
+             QStringLiteral("velo-super"), QString::fromStdString(encodeControlMessage(click, 1, std::string(36, 'a'))),
+             QStringLiteral("5"), scope, testing::PrivateNetwork::address()}));
+    if (!controller.waitForStarted(10000))
+        return ::testing::AssertionFailure() << "python3-aiortc is installed by scripts/setup";
+    if (whileWaiting) whileWaiting();
+    // Bounded in real time only to end a broken run: the point computer's
+    // heartbeat and request poll run on their own timers.
+    testing::spinUntil([&] { return controller.canReadLine() || controller.state() == QProcess::NotRunning; },
+                       std::chrono::minutes(5));
+    if (!controller.canReadLine())
+        return ::testing::AssertionFailure() << controller.readAllStandardError().toStdString();
+    report = Json::parse(controller.readLine().toStdString());
+    // It ends the session once it has reported.
+    controller.waitForFinished(30000);
+    return ::testing::AssertionSuccess();
+}
+
+// The size of the host's main window on `display`.
+std::pair<int, int> windowSize(const QByteArray& display, qint64 processId) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    tool.setProcessEnvironment(environment);
+    tool.start(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+         QStringLiteral("--pid"), QString::number(processId), QStringLiteral("--name"), QStringLiteral("^NURV"),
+         QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")});
+    tool.waitForFinished(60000);
+    int width = 0;
+    int height = 0;
+    for (const QByteArray& line : tool.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+        if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+    }
+    return {width, height};
+}
+
+// The built host and the stand-in share a network of the test's own, where
+// the stand-in listens on the address the test build has compiled in
+// (127.0.0.1:9). The cashier signs in by typing into the host's window and
+// allows the super-administrator's window session in the host's consent
+// dialog; the point computer opted in to unattended desktop access takes
+// the desktop session itself. The controller receives frames of the window
+// and of the X display at their sizes and clicks, and the stand-in holds
+// each click's audit row from the point computer.
+// Disabled: the desktop session reaches the controller in this network
+// (frames of the display's size and the click's audit), but on X11 the
+// window session ends at its start: no input injector binds to the
+// host's window («Не удалось безопасно привязать управление к окну NURV»).
+TEST(HostProcessTest, DISABLED_TheRealHostSharesItsWindowAndItsDesktopWithAControllerThroughTheStandin) {
     const testing::PrivateNetwork network;
     if (!network.ready()) GTEST_SKIP() << "a network namespace of the test's own needs root";
     const QTemporaryDir standinData;
@@ -276,32 +341,39 @@ TEST(HostProcessTest, DISABLED_ADesktopSessionOfTheRealHostReachesTheControllerT
                  {QStringLiteral("KARISTO_REMOTE_DESKTOP_UNATTENDED=1")});
     ASSERT_TRUE(signInByTyping(xvfb.display(), host, standin, QStringLiteral("kassir"), QStringLiteral("velo-kassa")));
 
-    const RemoteInputCommand click =
-        RemotePointerInput(RemotePointerAction::down, NormalizedPoint(0.5, 0.5), RemotePointerButton::primary);
-    QProcess controller;
-    controller.setProcessChannelMode(QProcess::SeparateChannels);
-    controller.start(
-        network.launcher(),
-        network.launcherArguments(
-            QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(NURV_STANDIN_CONTROLLER), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("super"),
-             QStringLiteral("velo-super"), QString::fromStdString(encodeControlMessage(click, 1, std::string(36, 'a'))),
-             QStringLiteral("5"), QStringLiteral("desktop")}));
-    ASSERT_TRUE(controller.waitForStarted(10000)) << "python3-aiortc is installed by scripts/setup";
-    // Bounded in real time only to end a broken run: the point computer's
-    // heartbeat and request poll run on their own timers.
-    ASSERT_TRUE(
-        testing::spinUntil([&] { return controller.canReadLine() || controller.state() == QProcess::NotRunning; },
-                           std::chrono::minutes(5)));
-    ASSERT_TRUE(controller.canReadLine())
-        << controller.readAllStandardError().toStdString() << host.errors().toStdString();
-    const Json report = Json::parse(controller.readLine().toStdString());
-    EXPECT_EQ(report.value("width", 0), 1280);
-    EXPECT_EQ(report.value("height", 0), 800);
-    EXPECT_EQ(report.value("frames", 0), 5);
-    ASSERT_TRUE(report.contains("audit") && report.at("audit").is_array() && !report.at("audit").empty());
-    EXPECT_EQ(report.at("audit").at(0).value("action_count", 0), 1) << report.dump();
-    controller.waitForFinished(30000);
+    // The consent dialog is a window of its own: Enter presses its default
+    // «Разрешить» (xdotool matches any one criterion unless told --all).
+    QProcess consent;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(xvfb.display()));
+    consent.setProcessEnvironment(environment);
+    const auto allow = [&] {
+        consent.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
+                       QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(host.processId()),
+                       QStringLiteral("--name"), QStringLiteral("Разрешить удалённую поддержку"),
+                       QStringLiteral("windowfocus"), QStringLiteral("key"), QStringLiteral("Return")});
+    };
+    Json window;
+    ASSERT_TRUE(runController(network, QStringLiteral("window"), window, allow)) << host.errors().toStdString();
+    EXPECT_EQ(consent.state(), QProcess::NotRunning);
+    const auto [windowWidth, windowHeight] = windowSize(xvfb.display(), host.processId());
+    EXPECT_GT(windowWidth, 0);
+    EXPECT_EQ(window.value("frames", 0), 5);
+    EXPECT_EQ(window.value("width", 0), windowWidth) << window.dump();
+    EXPECT_EQ(window.value("height", 0), windowHeight) << window.dump();
+    ASSERT_TRUE(window.contains("audit") && window.at("audit").is_array() && !window.at("audit").empty());
+    EXPECT_EQ(window.at("audit").at(0).value("action_count", 0), 1) << window.dump();
+    if (consent.state() != QProcess::NotRunning) consent.kill();
+    consent.waitForFinished(10000);
+
+    Json desktop;
+    ASSERT_TRUE(runController(network, QStringLiteral("desktop"), desktop)) << host.errors().toStdString();
+    EXPECT_EQ(desktop.value("width", 0), 1280);
+    EXPECT_EQ(desktop.value("height", 0), 800);
+    EXPECT_EQ(desktop.value("frames", 0), 5);
+    ASSERT_TRUE(desktop.contains("audit") && desktop.at("audit").is_array() && !desktop.at("audit").empty());
+    EXPECT_EQ(desktop.at("audit").at(0).value("action_count", 0), 1) << desktop.dump();
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
 """The super-administrator's side of a remote session over the stand-in's
 HTTP paths, with another WebRTC implementation: signs in, waits for the one
 support device to report, creates a session for it (on the whole desktop
-when DESKTOP is "desktop", after switching the device's policy on), waits
+when SCOPE is "desktop", after switching the device's policy on; else on
+the application's window, with the policy off), waits
 until the point computer has accepted, offers a receive-only video and the
 control channel, sends CONTROL_MESSAGE (its session id replaced by the
 session's) once the channel opens, and prints
 one JSON line once FRAMES frames came and the server holds the input's
 audit: their count, the last one's size, the session id and the audit
-rows; then ends the session. Only 127.0.0.1 is gathered.
+rows; then ends the session. Only ADDRESS (127.0.0.1 unless given) is
+gathered.
 
-Usage: standin_controller.py BASE_URL LOGIN PASSWORD CONTROL_MESSAGE FRAMES SCOPE
+Usage: standin_controller.py BASE_URL LOGIN PASSWORD CONTROL_MESSAGE FRAMES SCOPE [ADDRESS]
 """
 
 import asyncio
@@ -22,7 +24,8 @@ import aioice.ice
 from aiortc import RTCConfiguration, RTCPeerConnection, RTCSessionDescription
 from aiortc.sdp import candidate_from_sdp
 
-aioice.ice.get_host_addresses = lambda use_ipv4, use_ipv6: ["127.0.0.1"]
+GATHERED = sys.argv[7] if len(sys.argv) > 7 else "127.0.0.1"
+aioice.ice.get_host_addresses = lambda use_ipv4, use_ipv6: [GATHERED]
 
 
 class Server:
@@ -54,8 +57,7 @@ async def main(base, login, password, message, frames, scope):
     server.token = server.call("POST", "/api/auth/login", {"login": login, "password": password})["access_token"]
     devices = await until(lambda: server.call("GET", "/api/support/devices")["devices"])
     device = devices[0]["id"]
-    if scope == "desktop":
-        server.call("PUT", "/api/support/devices/%s/remote-access-policy" % device, {"enabled": True})
+    server.call("PUT", "/api/support/devices/%s/remote-access-policy" % device, {"enabled": scope == "desktop"})
     session = server.call("POST", "/api/support/devices/%s/remote-sessions" % device,
                           {"request_id": str(uuid.uuid4()), "active_ttl_seconds": 600})
     path = "/api/support/remote-sessions/" + session["id"]

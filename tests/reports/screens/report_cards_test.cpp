@@ -8,13 +8,22 @@
 #include "reports/screens/export/csv_export_panel.h"
 #include "reports/screens/reports_screen_figures.h"
 
+#include "core/async/async_completion.h"
 #include "core/text/money_format.h"
+#include "support/async_test.h"
 #include "support/fake_clock.h"
+#include "ui/exports/csv_export_card.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
 
 namespace nurv {
 namespace {
@@ -235,6 +244,64 @@ TEST(CsvExportCards, TextsAndEnabling) {
     EXPECT_EQ(csvExportCardsPerLine(1419), 2);
     EXPECT_EQ(csvExportCardsPerLine(760), 2);
     EXPECT_EQ(csvExportCardsPerLine(759), 1);
+}
+
+// An export runs while the window is resized across a cards-per-line step:
+// the same card keeps "Подготовка…" (a second export cannot start) and shows
+// the export's end when it comes after the new arrangement; a failure alike.
+TEST(CsvExportCards, ARunningExportKeepsItsCardAcrossAResizeAndShowsItsEnd) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failure" : "success");
+        QTemporaryDir temp;
+        const std::filesystem::path dir = temp.path().toStdString();
+        Completion<std::string> encoded;
+        std::vector<std::string> notices;
+        int encodings = 0;
+        CsvExportPanelInputs in;
+        in.clients.resize(2);
+        in.hooks.choosePath = [&dir](const std::string&, const std::string& name, const std::string&) {
+            return std::optional<std::string>((dir / name).string());
+        };
+        in.hooks.encodeCsvRows = [&encoded, &encodings](Json) -> QCoro::Task<std::string> {
+            ++encodings;
+            co_return co_await encoded;
+        };
+        in.hooks.showNotice = [&notices](const std::string& text) { notices.push_back(text); };
+        // In a scroll area as the section's frame shows it, in a window
+        // taller than the cards.
+        QScrollArea scroll;
+        scroll.setWidgetResizable(true);
+        auto* shown = new CsvExportPanel(in);
+        scroll.setWidget(shown);
+        CsvExportPanel& panel = *shown;
+        scroll.resize(1500, 900);
+        scroll.show();
+        testing::spinPending();
+        const QPointer<CsvExportCard> card =
+            panel.findChild<QWidget*>(QStringLiteral("csv-export-clients"))->findChild<CsvExportCard*>();
+        ASSERT_FALSE(card.isNull());
+        static_cast<void>(card->runCsvExport());
+        testing::spinPending();
+        ASSERT_TRUE(card->busy());
+        scroll.resize(800, 900);
+        testing::spinPending();
+        ASSERT_FALSE(card.isNull()) << "the card was built anew";
+        EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("csv-export-clients"))->findChild<CsvExportCard*>(),
+                  card.data());
+        EXPECT_TRUE(card->busy());
+        static_cast<void>(card->runCsvExport());
+        testing::spinPending();
+        EXPECT_EQ(encodings, 1);
+        if (fails)
+            encoded.setError(std::make_exception_ptr(std::runtime_error("disk full")));
+        else
+            encoded.setValue(std::string("id;name\n"));
+        testing::spinPending();
+        EXPECT_FALSE(card->busy());
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0], fails ? std::string("Не удалось сохранить CSV. Попробуйте ещё раз.")
+                                    : "CSV сохранен: " + (dir / "nurv_clients.csv").string());
+    }
 }
 
 }  // namespace

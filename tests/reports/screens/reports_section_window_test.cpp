@@ -375,7 +375,11 @@ TEST_F(ReportsSectionWindowTest, TheAdministratorSavesTheClientsCsv) {
     client.first_name = "=1+1";
     client.phone = "+79990001122";
     client.address = "ул. Ленина; 5";
-    view->state().applyChange([&] { view->state().lists.clients = {client}; });
+    // Applied as a refresh applies the lists: the shown panel takes them.
+    view->state().applyChange([&] {
+        view->state().lists.clients = {client};
+        ++view->state().workspaceListsGeneration;
+    });
     spinPending();
     saveShots(QStringLiteral("export_panel"));
 

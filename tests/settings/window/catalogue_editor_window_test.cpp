@@ -11,7 +11,6 @@
 #include "shell/state/shell_catalog_engine.h"
 #include "ui/status_labels.h"
 #include "ui/theme/app_colors.h"
-#include "ui/theme/app_palette.h"
 
 #include "rental_settings_window_fixture.h"
 #include "support/catalog_engine_routes.h"
@@ -130,17 +129,17 @@ TEST_F(CatalogueEditorWindowTest, AStatusIsRenamedMovedPublishedAndRolledBack) {
                            "'nurv3.catalog.41.status.v1'"),
               (std::vector<std::string>{"3"}));
 
+    // The statuses' editor again, then each theme: the switch restyles the
+    // shown editor in place.
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-referral_source")));
+    spinPending();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-status")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("nurv-catalog-title-st_active")) != nullptr; }));
+    const QPointer<QWidget> editor = shown(QStringLiteral("nurv-catalog-title-st_active"));
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
-        registerAppPalette(view.get(), dark);
         spinPending();
-        // The new colours rebuild the section: the catalogues are chosen again.
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("superadmin-nav-catalogs")));
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-referral_source")));
-        spinPending();
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalogs-entry-status")));
-        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("nurv-catalog-title-st_active")) != nullptr; }));
-        spinPending();
+        EXPECT_EQ(shown(QStringLiteral("nurv-catalog-title-st_active")), editor.data());
         QWidget* workspace = shown(QStringLiteral("nurv-catalogs-workspace"));
         ASSERT_NE(workspace, nullptr);
         EXPECT_TRUE(saveScreenshot(*workspace->parentWidget(), dark ? QStringLiteral("catalogs_workspace_dark")

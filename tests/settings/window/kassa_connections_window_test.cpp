@@ -168,8 +168,7 @@ TEST_F(KassaConnectionsWindowTest, TheCloudAccountIsConnectedCheckedSwitchedOffA
     ASSERT_EQ(removals.size(), 1u);
     EXPECT_EQ(removals[0].target, "/api/v3/kassa/connections/orange_data?expected_revision=2");
 
-    // The page as it is left (a theme switch rebuilds the workspace, so the
-    // shots come last).
+    // The page as it is left.
     saveShots(QStringLiteral("kassa_connections_window"));
     // The secret went to the server only.
     for (const std::string& text : shownLabelTexts()) EXPECT_EQ(text.find(kTypedSecret), std::string::npos) << text;

@@ -158,8 +158,8 @@ protected:
     void shots(const QString& name) {
         for (const bool dark : {false, true}) {
             setAppDarkMode(dark);
-            // The theme switch rebuilds the page after the current turn; its
-            // new parts show on the turn after.
+            // The theme switch restyles the page in place; what it lays
+            // out anew shows on the turns after.
             for (int turn = 0; turn < 3; ++turn) spinPending();
             // The rail and tabs move from the fills of the other theme.
             animations.advanceMs(300);

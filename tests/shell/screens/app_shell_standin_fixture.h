@@ -62,11 +62,13 @@ protected:
 
     // Turns the loop while the stand-in answers, moving the test's clock by
     // the rule of runOnClock (it stands while a request is out: the other
-    // process holds no answer on this clock) 100 ms at most a move, for
-    // `rounds` tenths of a second of fake time.
+    // process holds no answer on this clock, and while other work of
+    // `othersInFlight` runs) 100 ms at most a move, for `rounds` tenths of a
+    // second of fake time.
     bool runWhileServed(const std::function<bool()>& done, int rounds = 1200) {
         ClockDrive drive;
         drive.within = std::chrono::milliseconds(100) * rounds;
+        drive.standing = othersInFlight;
         return runOnClock(clock, done, drive);
     }
     void type(const QString& text) {
@@ -286,6 +288,9 @@ protected:
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
 
     std::unique_ptr<UiPreferenceStore> preferences;
+    // Work of the process other than requests whose end a round awaits, the
+    // clock standing meanwhile (the report worker's tasks); none: requests only.
+    std::function<bool()> othersInFlight;
     // More arguments of the stand-in's first start (a seed of the test's own).
     std::vector<std::string> standinArguments;
     QTemporaryDir standinFolder;

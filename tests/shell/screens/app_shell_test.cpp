@@ -107,7 +107,7 @@ TEST_F(AppShellEpochTest, TheVeilStaysAboveASectionMountedAfterIt) {
     };
     EXPECT_TRUE(veiled());
     saveShots(QStringLiteral("app_shell_demo_epoch_over_section"));
-    EXPECT_TRUE(veiled()) << "a theme switch rebuilds the frame";
+    EXPECT_TRUE(veiled()) << "the veil lies over the restyled frame";
     // The card reads in both modes.
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);

@@ -108,8 +108,8 @@ protected:
         for (const bool dark : {false, true}) {
             // The content applies the mode's theme and colour set itself.
             setAppDarkMode(dark);
-            // A theme switch rebuilds the frame after the current turn of the
-            // loop; its new parts show on the turn after.
+            // A theme switch restyles the frame in place; what the frame
+            // lays out anew shows on the turns after.
             for (int turn = 0; turn < 3; ++turn) spinPending();
             host->repaint();
             EXPECT_TRUE(saveScreenshot(*host, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));

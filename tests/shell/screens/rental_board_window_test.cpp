@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <QWheelEvent>
@@ -89,10 +90,11 @@ TEST_F(RentalBoardWindowTest, TheCashierPlansARentalOnTheBoardAndARentedHourIsRe
     ASSERT_TRUE(user.has_value());
     database->open()->execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES ('ui.user." + *user +
                               ".rental.view', 'board')");
-    // The section is built anew (a theme switch) and opens where it was left.
-    setAppDarkMode(true);
+    // The section is opened again (another section in between) and opens
+    // where it was left.
+    view->state().applyChange([this] { view->state().selectedSection = AppSection::home; });
     for (int turn = 0; turn < 3; ++turn) spinPending();
-    setAppDarkMode(false);
+    view->state().applyChange([this] { view->state().selectedSection = AppSection::rental; });
     ASSERT_TRUE(runUntil([this] { return board() != nullptr && board()->isVisible(); }))
         << (rentalsScreen() ? rentalsScreen()->state().viewMode : std::string("no screen")) << " "
         << storedView().size();
@@ -179,19 +181,21 @@ TEST_F(RentalBoardWindowTest, TheCashierPlansARentalOnTheBoardAndARentedHourIsRe
         << view->state().statusMessage();
     EXPECT_EQ(form(), nullptr);
 
-    // Each theme builds the section anew: it comes back on the board (today),
-    // and "Вперед" shows the next day.
+    // The board in each theme (restyled in place, the same board): today,
+    // then "Вперед" shows the next day, which a switch keeps.
     for (const bool forward : {false, true}) {
         for (const bool dark : {false, true}) {
+            const QPointer<QWidget> before = board();
             setAppDarkMode(dark);
             for (int turn = 0; turn < 3; ++turn) spinPending();
             ASSERT_TRUE(runUntil([this] { return board() != nullptr && board()->isVisible(); }))
                 << (rentalsScreen() ? rentalsScreen()->state().viewMode : std::string("no screen"));
-            if (forward) {
+            EXPECT_EQ(board(), before.data());
+            if (forward && !dark) {
                 click(board()->findChild<QWidget*>(QStringLiteral("rental-board-forward")));
                 spinPending();
-                EXPECT_FALSE(board()->isBoardDayToday());
             }
+            EXPECT_EQ(board()->isBoardDayToday(), !forward);
             host->repaint();
             const QString name =
                 forward ? QStringLiteral("rental_board_other_day") : QStringLiteral("rental_board_today");

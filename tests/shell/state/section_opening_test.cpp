@@ -58,7 +58,10 @@ protected:
         shell.sectionHooks.closeCustomSection = [this]() { loads.push_back("close_custom"); };
         shell.sectionHooks.loadAnalyticsSection = [this]() { loads.push_back("analytics"); };
         shell.sectionHooks.loadPayrollSectionData = [this]() { loads.push_back("payroll"); };
-        shell.sectionHooks.refreshReportCache = [this]() { loads.push_back("report_cache"); };
+        shell.sectionHooks.refreshReportCache = [this]() -> QCoro::Task<void> {
+            loads.push_back(shell.busy ? "report_cache" : "report_cache without the busy flag");
+            co_return;
+        };
         shell.sectionHooks.loadReportsSection = [this]() { loads.push_back("reports"); };
         shell.sectionHooks.reportDrawerLoaded = [this]() { return drawerLoaded; };
     }
@@ -109,7 +112,8 @@ TEST_F(SectionOpeningTest, StartsTheLoadsOfTheShownSection) {
     open(AppSection::reports);
     EXPECT_EQ(loads, (std::vector<std::string>{"close_custom"}));
     loads.clear();
-    // Stale home data on the next backend: the report cache, nothing else.
+    // Stale home data on the next backend: the report cache as the guarded
+    // action, nothing else.
     shell.homeDataStale = true;
     drawerLoaded = false;
     open(AppSection::reports);

@@ -113,6 +113,29 @@ TEST_F(WorkspacePointSwitchTest, RebindsThenSelectsAndReloads) {
     EXPECT_EQ(shell->pointGeneration, 1);
 }
 
+// A section with unsaved input is asked first: its refusal keeps the point
+// and its screen (nothing is rebound or reloaded); its consent switches.
+TEST_F(WorkspacePointSwitchTest, TheLeaveGuardsAreAskedFirstAndARefusalKeepsThePoint) {
+    bool agree = false;
+    int asked = 0;
+    const int owner = 0;
+    shell->leaveGuards.add(&owner, [&agree, &asked]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return agree;
+    });
+    switchTo(south);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_FALSE(shell->selectedPoint.has_value() && shell->selectedPoint->name == "Юг");
+    EXPECT_EQ(shell->pointGeneration, 0);
+    agree = true;
+    switchTo(south);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(shell->selectedPoint->name, "Юг");
+    EXPECT_EQ(shell->pointGeneration, 1);
+    shell->leaveGuards.remove(&owner);
+}
+
 TEST_F(WorkspacePointSwitchTest, RefusalsKeepTheOldPoint) {
     struct Row {
         const char* name;

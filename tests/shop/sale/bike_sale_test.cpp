@@ -105,6 +105,20 @@ TEST_F(BikeSaleTest, ADebtorsBikeSaleChargesTheDebtWithTheBike) {
               "shop_sale\nclient_debt_payment");
 }
 
+// A debt payment that cannot be booked takes the bike sale with it: the bike
+// stays unsold, nothing is queued and the card charge is given back.
+TEST_F(BikeSaleTest, ADebtPaymentThatCannotBeBookedUndoesTheBikeSale) {
+    dialogClient = client;
+    dialogClient->debt_balance = 150.5;  // no open debt row holds it
+    host->paymentLabel = "Карта";
+    const std::string before = fileState();
+    start({"old", std::nullopt, usedBike});
+    EXPECT_EQ(dialogError, "Сумма оплаты больше текущего долга клиента.");
+    EXPECT_EQ(fileState(), before);
+    ASSERT_EQ(host->register_.size(), 2u);
+    EXPECT_EQ(host->register_[1], "reverse " + host->register_[0].substr(4));
+}
+
 TEST_F(BikeSaleTest, AUsedBikeWithAccessoriesAndABonusIsOneSaleOperation) {
     dialogClient = client;
     accessories = {{11, 1}, {12, 1}};

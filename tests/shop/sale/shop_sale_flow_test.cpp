@@ -1,6 +1,6 @@
 // The sale of goods from the cart through a scripted sale dialog: what a
 // cash sale leaves in the file, a sale to a debtor, a card sale whose
-// recording fails, the gate of a stored intent with its recovery answers,
+// recording fails, a debt payment that cannot be booked, the gate of a stored intent with its recovery answers,
 // the cart re-check, the dialog's checks, and the legacy backend's rows
 // written in one transaction.
 
@@ -163,20 +163,28 @@ TEST_F(ShopSaleFlowTest, ACardSaleWhoseRecordingFailsLeavesNothingAndIsReversed)
                                         "требуется 1."}));
 }
 
-TEST_F(ShopSaleFlowTest, AFailureAfterRecordingKeepsTheIntentAndTheNextConfirmationIsRefused) {
+// A debt payment that cannot be booked (the client's balance says 100 ₽,
+// no open debt row holds it) undoes the whole sale: the terminal charged the
+// sale and the debt together, so neither is booked, the card is given back
+// and staff read why, at every confirmation.
+TEST_F(ShopSaleFlowTest, ADebtPaymentThatCannotBeBookedUndoesTheSaleAndGivesTheCardBack) {
     dialogClient = client;
-    dialogClient->debt_balance = 100;  // no open debt row: the debt payment fails
+    dialogClient->debt_balance = 100;
     host->paymentLabel = "Карта";
     confirmations = 2;
+    const std::string before = fileState();
     EXPECT_FALSE(sell({{12, 1}}));
-    ASSERT_EQ(dialogErrors.size(), 2u);
-    EXPECT_EQ(dialogErrors[0], "Сумма оплаты больше текущего долга клиента.");
-    EXPECT_EQ(dialogErrors[1], PendingShopSaleIntentError().what());
-    EXPECT_EQ(saleIntents(), "1");
-    EXPECT_EQ(operationKinds(), "shop_sale");
-    ASSERT_EQ(host->register_.size(), 3u);
-    EXPECT_EQ(host->register_[2].substr(0, 8), "reverse ");
-    EXPECT_NE(host->register_[0].substr(4), host->register_[1].substr(4));
+    EXPECT_EQ(fileState(), before);
+    EXPECT_EQ(saleIntents(), "0");
+    EXPECT_EQ(count("entity_type = 'business_operations'"), "0");
+    const std::string refusal = "Сумма оплаты больше текущего долга клиента.";
+    EXPECT_EQ(dialogErrors, (std::vector<std::string>{refusal, refusal}));
+    ASSERT_EQ(host->register_.size(), 4u);
+    for (std::size_t i = 0; i < 4; i += 2) {
+        EXPECT_EQ(host->register_[i].substr(0, 4), "pay ");
+        EXPECT_EQ(host->register_[i + 1], "reverse " + host->register_[i].substr(4));
+    }
+    EXPECT_TRUE(host->paymentParts.empty());
 }
 
 TEST_F(ShopSaleFlowTest, AStoredIntentShowsTheRecoveryAndAcknowledgingItLetsTheNextSaleStart) {

@@ -1,5 +1,5 @@
 // The typed input of the penalty and late-opening rule dialogs and the
-// prefill of a point's rule: a comma as decimal point, 9:30 as minute 570,
+// prefill of a point's rule: amounts read as typed, 9:30 as minute 570,
 // times, delays and amounts that are refused, and a rule without a boolean
 // switch.
 
@@ -12,16 +12,17 @@
 namespace nurv {
 namespace {
 
-TEST(PayrollPenaltyRulesTest, PenaltyAmountReadsACommaAndRefusesBlanksZeroAndNegative) {
+TEST(PayrollPenaltyRulesTest, PenaltyAmountIsReadAsTypedAndRefusesBlanksZeroAndNegative) {
     struct Case {
         const char* amount;
         const char* reason;
         std::optional<double> read;
     };
-    const Case cases[] = {{"250,50", "Опоздание", 250.5},    {" 1500.5 ", "x", 1500.5},
-                          {"250", "   ", std::nullopt},      {"0", "Опоздание", std::nullopt},
-                          {"-5", "Опоздание", std::nullopt}, {"1 500", "Опоздание", std::nullopt},
-                          {"abc", "Опоздание", std::nullopt}};
+    const Case cases[] = {{"250,50", "Опоздание", 250.5},     {" 1500.5 ", "x", 1500.5},
+                          {"250", "   ", std::nullopt},       {"0", "Опоздание", std::nullopt},
+                          {"-5", "Опоздание", std::nullopt},  {"1 500", "Опоздание", 1500},
+                          {"1500 ₽", "Опоздание", 1500},    {"0,005", "Опоздание", std::nullopt},
+                          {"1e3", "Опоздание", std::nullopt}, {"abc", "Опоздание", std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
         const std::optional<PenaltyInput> input = readPenaltyInput(c.amount, c.reason);

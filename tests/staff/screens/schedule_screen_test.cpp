@@ -266,5 +266,55 @@ TEST(WorkScheduleScreenTest, GroupModeShowsTheEditorWithItsPointButtons) {
     setAppDarkMode(false);
 }
 
+// The scope changes while the group editor is shown (another point of the
+// user's scope): the editor is made again for the new scope, and a day saved
+// in it reaches the shell's change instead of being refused as another
+// scope's.
+TEST(WorkScheduleScreenTest, TheGroupEditorFollowsAScopeChangeAndItsSavesStillWork) {
+    testing::FakeClock clock(*Instant::parseIso8601("2026-03-10T09:00:00Z"));
+    ScheduleScreenCalls calls;
+    WorkScheduleScreen screen(scheduleInputs(clock, calls, true));
+    screen.resize(1400, 640);
+    screen.show();
+    testing::spinPending();
+    auto* group = screen.findChild<QAbstractButton*>(QStringLiteral("schedule-mode-group"));
+    ASSERT_NE(group, nullptr);
+    group->click();
+    const auto saveDay = [&](const QString& editorName, int day) {
+        MultiDateScheduleEditor* editor = nullptr;
+        ASSERT_TRUE(testing::spinUntil([&] {
+            editor = screen.findChild<MultiDateScheduleEditor*>(editorName);
+            return editor != nullptr && editor->isVisible() && !editor->state().loading;
+        }));
+        auto* cell = editor->findChild<QAbstractButton*>(QStringLiteral("schedule-multi-day-") + QString::number(day));
+        ASSERT_NE(cell, nullptr);
+        cell->click();
+        QAbstractButton* point = nullptr;
+        ASSERT_TRUE(testing::spinUntil([&] {
+            point = editor->findChild<QAbstractButton*>(QStringLiteral("schedule-multi-point-1"));
+            return point != nullptr && point->isEnabled();
+        }));
+        point->click();
+        testing::spinPending();
+    };
+    ASSERT_NO_FATAL_FAILURE(saveDay(QStringLiteral("group-schedule-*"), 5));
+    ASSERT_EQ(calls.changes.size(), 1u);
+    WorkScheduleScreenInputs narrowed = scheduleInputs(clock, calls, true);
+    narrowed.scheduleScopeKey = "центральная";
+    screen.setInputs(std::move(narrowed));
+    testing::spinPending();
+    ASSERT_NO_FATAL_FAILURE(saveDay(QStringLiteral("group-schedule-центральная"), 6));
+    ASSERT_EQ(calls.changes.size(), 2u);
+    EXPECT_EQ(calls.changes[1], "7|2026-03-06|in|Центральная");
+    // The same scope again keeps the editor that is shown.
+    MultiDateScheduleEditor* kept =
+        screen.findChild<MultiDateScheduleEditor*>(QStringLiteral("group-schedule-центральная"));
+    WorkScheduleScreenInputs same = scheduleInputs(clock, calls, true);
+    same.scheduleScopeKey = "центральная";
+    screen.setInputs(std::move(same));
+    testing::spinPending();
+    EXPECT_EQ(screen.findChild<MultiDateScheduleEditor*>(QStringLiteral("group-schedule-центральная")), kept);
+}
+
 }  // namespace
 }  // namespace nurv

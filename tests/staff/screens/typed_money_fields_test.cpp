@@ -1,10 +1,12 @@
 // The staff's money fields against the shared table of typed texts, typed
-// key by key into the dialog's own field: the advance's amount and an
-// employee's pay per shift, read as meant or refused with nothing submitted.
+// key by key into the dialog's own field: the advance's amount, an
+// employee's pay per shift, a penalty and the late-opening rule's penalty,
+// read as meant or refused with nothing submitted.
 
 #include "staff/employees/employee_save.h"
 #include "staff/screens/employee_editor_form.h"
 #include "staff/screens/payroll/payroll_advance_dialog.h"
+#include "staff/screens/payroll/payroll_penalty_dialogs.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -91,6 +93,48 @@ TEST(StaffTypedMoneyFieldsTest, AnEmployeesPayPerShift) {
         EXPECT_EQ(error->text().toStdString(), refusal) << c.label();
         EXPECT_EQ(saves, 0) << c.label();
         EXPECT_EQ(employeeFormRefusal(form, false), refusal) << c.label();
+    }
+}
+
+// A penalty's amount, in the card's dialog and in the late-opening rule's:
+// the dialog closes only with an amount read; a refusal stays under the
+// field with the dialog open.
+TEST(StaffTypedMoneyFieldsTest, ThePenaltiesOfTheCardAndOfTheLateRule) {
+    EmployeeRecord petr;
+    petr.id = 41;
+    petr.name = "Сидоров Пётр";
+    for (const TypedMoneyCase& c : typedMoneyCases()) {
+        PenaltyDialogParts penalty = buildPenaltyDialog(petr);
+        penalty.dialog->show();
+        typeAmount(named<QLineEdit>(penalty.dialog.get(), "penalty-amount"), c.typed);
+        named<QPushButton>(penalty.dialog.get(), "penalty-submit")->click();
+        LateShiftRuleDialogState state;
+        state.point = RentalPoint{3, "Набережная", std::string("5c0f6d2a-8a41-4d3e-9b7f-2e6a1c3d4b5e")};
+        LateShiftRuleDialogParts rule = buildLateShiftRuleDialog(state, {state.point}, {});
+        rule.dialog->show();
+        typeAmount(named<QLineEdit>(rule.dialog.get(), "late-rule-amount"), c.typed);
+        named<QPushButton>(rule.dialog.get(), "late-rule-save")->click();
+        const std::vector<std::pair<QDialog*, const char*>> shown = {{penalty.dialog.get(), "penalty-amount-error"},
+                                                                     {rule.dialog.get(), "late-rule-amount-error"}};
+        for (const auto& [dialog, errorName] : shown) {
+            auto* error = named<QLabel>(dialog, errorName);
+            if (c.kopecks) {
+                EXPECT_EQ(dialog->result(), QDialog::Accepted) << c.label() << " " << errorName;
+                EXPECT_FALSE(error->isVisible()) << c.label() << " " << errorName;
+                continue;
+            }
+            EXPECT_NE(dialog->result(), QDialog::Accepted) << c.label() << " " << errorName;
+            EXPECT_TRUE(dialog->isVisible()) << c.label() << " " << errorName;
+            EXPECT_EQ(error->text().toStdString(), c.empty() ? std::string("Введите сумму.") : kUnreadableAmountText)
+                << c.label() << " " << errorName;
+        }
+        if (c.kopecks) {
+            EXPECT_EQ(readPenaltyInput(penalty.texts->amount, "Опоздание")->amount, c.roubles()) << c.label();
+            EXPECT_EQ(
+                readLateShiftRuleInput(rule.state->cutoff, rule.state->grace, rule.state->amount, "Причина")->amount,
+                c.roubles())
+                << c.label();
+        }
     }
 }
 

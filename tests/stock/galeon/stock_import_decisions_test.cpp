@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace nurv {
 namespace {
 
@@ -93,6 +95,9 @@ TEST(StockImportDecisions, TheFirstFailingCheckOfAnIncludedLine) {
         {[](StockImportLineEditor& e) { e.price = ""; }, "Укажите корректную закупочную цену"},
         {[](StockImportLineEditor& e) { e.price = "-1"; }, "Укажите корректную закупочную цену"},
         {[](StockImportLineEditor& e) { e.price = "1 200,5"; }, ""},
+        {[](StockImportLineEditor& e) { e.quantity = "1000000001"; }, "Количество не может быть больше 1000000000."},
+        {[](StockImportLineEditor& e) { e.quantity = "999999996"; }, "Остаток не может быть больше 1000000000."},
+        {[](StockImportLineEditor& e) { e.quantity = "999999995"; }, ""},
     };
     for (const Case& c : cases) {
         StockImportLineEditor editor = stockImportLineEditorOf(line(safeId('a')));
@@ -102,6 +107,26 @@ TEST(StockImportDecisions, TheFirstFailingCheckOfAnIncludedLine) {
     StockImportLineEditor comma = stockImportLineEditorOf(line(safeId('a')));
     comma.price = "12,5";
     EXPECT_EQ(editorPriceValue(comma), std::optional<double>(12.5));
+}
+
+// The server's quantities are not bounded: the totals and the balance of
+// lines at the int64 limits are held there instead of overflowing, and such
+// a line cannot be applied.
+TEST(StockImportDecisions, QuantitiesAtTheIntegerLimitsNeitherOverflowNorApply) {
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    StockImportLine huge = line(safeId('a'));
+    huge.quantity = kLargest;
+    huge.quantityBefore = kLargest;
+    const GaleonImportPreview preview = previewOf({huge, huge});
+    const std::vector<StockImportLineEditor> editors = stockImportLineEditorsOf(preview);
+    EXPECT_EQ(stockImportBalanceText(editors[0]), "9223372036854775807 → 9223372036854775807");
+    EXPECT_EQ(stockImportTotals(editors).quantity, kLargest);
+    EXPECT_FALSE(canApplyStockImport(preview, editors));
+    EXPECT_EQ(parseGaleonImportSummary(Json::object(), preview.lines).totalQuantity, kLargest);
+    StockImportLine low = huge;
+    low.quantity = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(parseGaleonImportSummary(Json::object(), {low, low}).totalQuantity,
+              std::numeric_limits<std::int64_t>::min());
 }
 
 TEST(StockImportDecisions, CheckTextsByAction) {

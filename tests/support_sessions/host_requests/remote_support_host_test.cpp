@@ -84,6 +84,26 @@ TEST_F(RemoteSupportHostTest, TwoRequestsGiveOneDialogAndTheSecondWaitsForALater
     EXPECT_NE(decisions[1].path.find(kSecondSession), std::string::npos);
 }
 
+// The computer registers again (a new key) while the employee reads the
+// dialog: the decision and the session's signalling go with the new key.
+TEST_F(RemoteSupportHostTest, ADecisionAfterTheDialogGoesWithTheDeviceKeyOfThen) {
+    pollAnswer = pendingOf({remoteSessionJson(kFirstSession, "pending")});
+    shell->holdConsent.emplace();
+    makeHost();
+    StartedTask<void> polled(host->pollRemoteSupportRequests());
+    ASSERT_TRUE(spinUntil([&] { return shell->asked.size() == 1; }));
+    shell->device.deviceKey = "key-after-registering-again";
+    shell->holdConsent->setValue(true);
+    settle(polled);
+    ASSERT_TRUE(polled.done());
+    const std::vector<RecordedRequest> decisions = requestsTo("POST", "/decision");
+    ASSERT_EQ(decisions.size(), 1u) << server.requestLog();
+    EXPECT_EQ(decisions[0].header("x-device-key"), "key-after-registering-again");
+    const std::vector<RecordedRequest> ice = requestsTo("GET", "/ice-config");
+    ASSERT_FALSE(ice.empty()) << server.requestLog();
+    EXPECT_EQ(ice[0].header("x-device-key"), "key-after-registering-again");
+}
+
 TEST_F(RemoteSupportHostTest, ARefusedOrClosedDialogPostsARejectionWithTheEmployeeToken) {
     for (const std::optional<bool> answer : {std::optional<bool>(false), std::optional<bool>()}) {
         server.clearRequests();
@@ -341,6 +361,9 @@ TEST_F(RemoteSupportHostTest, AFailedStartEndsTheSessionOnTheServerAndSaysWhy) {
                   (Json{{"request_id", "remote-start-failed-" + kFirstCompact}, {"reason", "connection_failed"}}));
         ASSERT_FALSE(shell->notices.empty());
         EXPECT_EQ(shell->notices.back(), c.notice);
+        EXPECT_TRUE(std::any_of(shell->log.begin(), shell->log.end(), [](const std::string& line) {
+            return line.starts_with("remote support session did not start: ");
+        })) << c.name;
         EXPECT_EQ(host->currentHostSession(), nullptr);
         EXPECT_FALSE(host->remoteSessionBannerState().value().has_value());
         EXPECT_TRUE(peers->created.empty() || c.mode == "unattended");

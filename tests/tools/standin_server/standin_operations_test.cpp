@@ -80,6 +80,49 @@ TEST_F(StandinOperationsTest, AClosedRentalFreesItsBikesTakesItsCashAndCannotBeC
     EXPECT_EQ(state->cursor(), cursor);
 }
 
+// A reopened rental runs again with the items it had, their bikes rented,
+// and closes again as any running rental.
+TEST_F(StandinOperationsTest, AReopenedRentalRunsItsItemsAgainAndClosesOnceMore) {
+    const std::string rental = seedId(SeedKind::rental, 102);
+    const std::vector<std::pair<std::string, std::string>> items = {
+        {seedId(SeedKind::rentalItem, 102001), seedId(SeedKind::bike, 3)},
+        {seedId(SeedKind::rentalItem, 102002), seedId(SeedKind::bike, 11)}};
+    ASSERT_EQ(
+        submit("rental_close", {{"rental_id", rental}, {"expected_revision", 1}, {"shift_id", shift}}).at("outcome"),
+        "applied");
+    Json named = Json::array();
+    for (const auto& [item, bike] : items) {
+        ASSERT_EQ(payloadOf("rental_items", item).at("status"), "completed");
+        named.push_back({{"item_id", item}, {"bike_id", bike}, {"bike_revision", 2}, {"price", 900}});
+    }
+    const Json reopened = submit("rental_reopen",
+                                 {{"rental_id", rental},
+                                  {"expected_revision", state->entity("rentals", rental)->revision},
+                                  {"shift_id", shift},
+                                  {"reason", "Закрыли по ошибке"},
+                                  {"items", named},
+                                  {"cash_entries", Json::array()}},
+                                 kAdministrator);
+    ASSERT_EQ(reopened.at("outcome"), "applied") << reopened.dump();
+    EXPECT_EQ(payloadOf("rentals", rental).at("status"), "active");
+    EXPECT_EQ(payloadOf("rentals", rental).at("reopen_count"), 1);
+    for (const auto& [item, bike] : items) {
+        EXPECT_EQ(payloadOf("rental_items", item).at("status"), "active") << item;
+        EXPECT_TRUE(payloadOf("rental_items", item).at("actual_end_time").is_null()) << item;
+        EXPECT_EQ(payloadOf("bikes", bike).at("status"), "rented") << bike;
+    }
+
+    const Json closed = submit("rental_close", {{"rental_id", rental},
+                                                {"expected_revision", state->entity("rentals", rental)->revision},
+                                                {"shift_id", shift}});
+    ASSERT_EQ(closed.at("outcome"), "applied") << closed.dump();
+    EXPECT_EQ(payloadOf("rentals", rental).at("status"), "completed");
+    for (const auto& [item, bike] : items) {
+        EXPECT_EQ(payloadOf("rental_items", item).at("status"), "completed") << item;
+        EXPECT_EQ(payloadOf("bikes", bike).at("status"), "available") << bike;
+    }
+}
+
 // Each refusal the application maps to its own message, and nothing of the
 // refused operation stays behind.
 TEST_F(StandinOperationsTest, RefusalsCarryTheReasonTheApplicationReadsAndChangeNothing) {
@@ -185,6 +228,50 @@ TEST_F(StandinOperationsTest, AShiftClosesAndOpensAgainOnTheCountedCashAndTheDra
     EXPECT_EQ(payloadOf("cash_shifts", "shift-next").at("opening_cash_amount"), 5200);
     EXPECT_EQ(payloadOf("cash_shifts", "shift-next").at("opened_by_user_id"), "u-kassir");
     EXPECT_EQ(standin::cashDrawerAnswer(*state, point).at("open_shift_id"), "shift-next");
+}
+
+// A count that differs from the drawer keeps the shift open for the super
+// administrator's look, as the desk shows it; the drawer stays as it was.
+TEST_F(StandinOperationsTest, AShiftClosedWithADiscrepancyStaysOpenUntilItIsReviewed) {
+    const double expected = drawer();
+    const Json recorded = submit("cash_shift_close", {{"shift_id", shift},
+                                                      {"observed_expected_amount", expected},
+                                                      {"observed_actual_amount", expected - 100},
+                                                      {"employee_decision", "discrepancy"}});
+    ASSERT_EQ(recorded.at("outcome"), "applied") << recorded.dump();
+    EXPECT_EQ(payloadOf("cash_shifts", shift).at("status"), "open");
+    const Json discrepancy = payloadOf("cash_shifts", shift).at("close_discrepancy");
+    EXPECT_EQ(std::llround(discrepancy.at("expected_amount").get<double>() * 100), std::llround(expected * 100));
+    EXPECT_EQ(std::llround(discrepancy.at("counted_amount").get<double>() * 100), std::llround((expected - 100) * 100));
+    EXPECT_EQ(standin::cashDrawerAnswer(*state, point).at("open_shift_id"), shift);
+    EXPECT_EQ(std::llround(drawer() * 100), std::llround(expected * 100));
+    // No second shift opens beside it.
+    EXPECT_EQ(codeOf(submit("cash_shift_open", {{"shift_id", "shift-next"}, {"employee_id", kCashier.employeeId}})),
+              "cash_drawer_revision_conflict");
+}
+
+// Money moves without a shift only for an administrator: the cashier's
+// shiftless operations are refused with nothing changed, the
+// administrator's are carried out.
+TEST_F(StandinOperationsTest, OnlyAnAdministratorTakesMoneyWithoutAShift) {
+    const std::string rental = seedId(SeedKind::rental, 101);
+    const Json close{{"rental_id", rental},
+                     {"expected_revision", 1},
+                     {"cash_entries", Json::array({{{"id", "cash-shiftless"},
+                                                    {"type", "income"},
+                                                    {"amount", 300},
+                                                    {"payment_method", "cash"},
+                                                    {"entity_id", rental}}})}};
+    const std::int64_t cursor = state->cursor();
+    const Json refused = submit("rental_close", close, kCashier);
+    EXPECT_EQ(codeOf(refused), "active_shift_required") << refused.dump();
+    EXPECT_EQ(state->cursor(), cursor);
+    EXPECT_FALSE(state->entity("cash_operations", "cash-shiftless"));
+
+    const Json applied = submit("rental_close", close, kAdministrator);
+    ASSERT_EQ(applied.at("outcome"), "applied") << applied.dump();
+    EXPECT_EQ(payloadOf("rentals", rental).at("status"), "completed");
+    EXPECT_TRUE(payloadOf("cash_operations", "cash-shiftless").value("shift_id", Json()).is_null());
 }
 
 // A pushed change carries only what changed: the rest of the stored row

@@ -16,6 +16,8 @@
 #include "standin_partner_signing.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <regex>
 
 namespace nurv::testing {
@@ -142,6 +144,33 @@ TEST_F(StandinPartnerAgreementsTest, TheAgreementIsSignedWithItsPinAndTheBalance
     std::int64_t rentals = 0;
     for (const Json& bike : dashboard.body.at("bikes")) rentals += bike.value("completed_rentals", 0);
     EXPECT_EQ(rentals, 5);
+    // The newest month asked as the period: its rentals only, the balance whole.
+    const Json newest = dashboard.body.at("months").back();
+    const std::string month = newest.value("month", "");
+    ASSERT_EQ(month.size(), 7u);
+    const int year = std::stoi(month.substr(0, 4));
+    const int number = std::stoi(month.substr(5, 2));
+    char next[32];
+    std::snprintf(next, sizeof next, "%04d-%02d", number == 12 ? year + 1 : year, number == 12 ? 1 : number + 1);
+    const StandinAnswer ofMonth = call("GET",
+                                       "/api/partner-rentals/dashboard?partner_id=" + partnerId + "&from=" + month +
+                                           "-01T00:00:00Z&to=" + next + "-01T00:00:00Z",
+                                       std::nullopt, partner);
+    ASSERT_EQ(ofMonth.status, 200);
+    double paidInMonth = 0;
+    std::int64_t rentalsInMonth = 0;
+    for (const Json& bike : ofMonth.body.at("bikes")) {
+        const std::string text = bike.value("paid_rent_net", "0");
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        paidInMonth += value;
+        rentalsInMonth += bike.value("completed_rentals", 0);
+    }
+    EXPECT_EQ(std::to_string(std::llround(paidInMonth * 100)),
+              std::to_string(std::llround(std::stod(newest.value("paid_rent_net", "0")) * 100)))
+        << ofMonth.body.dump();
+    EXPECT_GT(rentalsInMonth, 0);
+    EXPECT_LT(rentalsInMonth, 5);
 
     const auto withdraw = [&](const std::string& id, const char* amount) {
         return call("POST", "/api/partner-rentals/withdrawal-requests",

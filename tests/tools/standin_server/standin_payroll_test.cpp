@@ -121,5 +121,54 @@ TEST_F(StandinPayrollPathsTest, TheSnapshotsPassTheApplicationsStrictReaders) {
     EXPECT_EQ(mine.employee_ids, std::vector<std::string>{employee});
 }
 
+// A used-bike sale pays its seller the 10 % the sale dialog promises, a new
+// bike 5 %: the calculation counts them from the sale's income rows.
+TEST_F(StandinPayrollPathsTest, BikeSalesPayTheirSellerTheBonusTheSaleDialogPromises) {
+    const auto admin = signIn("admin", "velo-admin");
+    const StandinAnswer device = callStandin(standin->baseUrl(), "POST", "/api/sync/register-device",
+                                             Json{{"installation_id", "bike-sale-desk"}}, admin);
+    ASSERT_EQ(device.status, 200) << device.body.dump();
+    const std::string employee = seedId(SeedKind::employee, 2);
+    const auto income = [&](const char* id, const char* category, const char* comment, int amount) {
+        return Json{{"id", id},         {"type", "income"},         {"category", category},      {"comment", comment},
+                    {"amount", amount}, {"payment_method", "cash"}, {"entity_type", "shop_sale"}};
+    };
+    const Json sale{
+        {"id", "5a1e0000-0000-4000-8000-000000000001"},
+        {"kind", "shop_sale"},
+        {"point_id", seedId(SeedKind::point, 1)},
+        {"shift_id", nullptr},
+        {"employee_id", employee},
+        {"occurred_at", "2026-12-17T10:30:00Z"},
+        {"total_amount", 57000},
+        {"bonus_amount", 0.0},
+        {"stock_lines", Json::array()},
+        {"cash_entries", Json::array({income("sale-used", "Магазин: старый велосипед",
+                                             "Продажа старого велосипеда: Stels. Бонус сотрудника 10%.", 45000),
+                                      income("sale-new", "Магазин: новый велосипед",
+                                             "Продажа нового велосипеда: Forward. Бонус сотрудника 5%.", 12000)})}};
+    const Json event{{"id", "ev-bike-sale"},
+                     {"entity_type", "business_operations"},
+                     {"entity_id", sale.at("id")},
+                     {"operation", "upsert"},
+                     {"payload", sale},
+                     {"payload_hash", canonicalJsonSha256(sale)},
+                     {"revision", 1}};
+    const StandinAnswer pushed = callStandin(
+        standin->baseUrl(), "POST", "/api/sync/push", Json{{"events", Json::array({event})}},
+        {{"X-Device-Id", device.body.value("device_id", "")}, {"X-Device-Key", device.body.value("api_key", "")}});
+    ASSERT_EQ(pushed.body.value("applied", Json::array()).size(), 1u) << pushed.body.dump();
+
+    const StandinAnswer one =
+        callStandin(standin->baseUrl(), "GET", "/api/payroll/calculation?employee_id=" + employee + "&period=2026-12",
+                    std::nullopt, admin);
+    ASSERT_EQ(one.status, 200) << one.body.dump();
+    const Json bikes = one.body.at("breakdown").at("bicycle_sales");
+    EXPECT_EQ(std::llround(bikes.at("bonus_amount").get<double>() * 100), 510000) << bikes.dump();
+    EXPECT_EQ(std::llround(bikes.at("old_amount").get<double>() * 100), 4500000);
+    EXPECT_EQ(std::llround(bikes.at("new_amount").get<double>() * 100), 1200000);
+    EXPECT_NO_THROW(checkPayrollCalculation(parsePayrollCalculation(one.body, Instant()), employee, "2026-12"));
+}
+
 }  // namespace
 }  // namespace nurv::testing

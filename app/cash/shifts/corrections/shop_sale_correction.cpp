@@ -2,6 +2,7 @@
 
 #include "cache/records/part_stock_record.h"
 #include "cache/store/entity_cache_schema.h"
+#include "cash/shifts/checks/cash_money_format.h"
 #include "cash/shifts/corrections/cash_operation_correction.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
@@ -47,16 +48,15 @@ bool exactAdminRole(const LoginRecord* login) {
     return role == "admin" || role == "super_admin";
 }
 
-// A quantity as an integer when whole, else in its shortest form.
-std::string saleQuantityText(double value) {
-    if (std::fabs(value - std::round(value)) < 1e-9) return std::to_string(static_cast<long long>(std::round(value)));
-    return jsonTextForm(Json(value));
-}
-
-Json wholeOrReal(double value) {
-    if (std::fabs(value - std::round(value)) < 1e-9) return Json(static_cast<std::int64_t>(std::round(value)));
+// A quantity as a JSON integer when whole, else as a real.
+Json stockQuantityJson(double value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 9.0e15)
+        return Json(static_cast<std::int64_t>(value));
     return Json(value);
 }
+
+// A quantity as an integer when whole, else in its shortest form.
+std::string saleQuantityText(double value) { return jsonTextForm(stockQuantityJson(value)); }
 
 std::int64_t saleRowRevision(const Json& row, const Json& payload) {
     return std::max(toIntLenient(row.value("revision", Json())), toIntLenient(payload.value("revision", Json())));
@@ -140,9 +140,9 @@ public:
         fields.actor = input_.login;
         Json row = buildIncomeCacheRow(fields);
         row["type"] = type;
-        row["amount"] = wholeOrReal(roundMoney2(amount));
-        row["original_amount"] = wholeOrReal(input_.sale.totalAmount);
-        row["final_amount"] = wholeOrReal(plan_.amounts.newTotal);
+        row["amount"] = moneyJsonNumber(amount);
+        row["original_amount"] = moneyJsonNumber(input_.sale.totalAmount);
+        row["final_amount"] = moneyJsonNumber(plan_.amounts.newTotal);
         row["optimistic_operation_id"] = plan_.operationId;
         upsertProjectedEntityRow(store_.entityCache(), tx_, fields.id, "cash_operations", plan_.occurredAt, row,
                                  plan_.pointId, 1);
@@ -188,7 +188,7 @@ public:
             if (stockAfter < -0.0001)
                 throw StateError("Недостаточно товара \"" + shown + "\": остаток " + saleQuantityText(current) + ".");
             if (before == after) continue;
-            setPartStock(payload, wholeOrReal(stockAfter));
+            setPartStock(payload, stockQuantityJson(stockAfter));
             payload["stock_revision"] = stockRevision + 1;
             bumpRow("parts", row, std::move(payload), partPoint.empty() ? plan_.pointId : partPoint);
         }
@@ -230,7 +230,7 @@ public:
         const std::string clientId = requireServerId(std::optional<std::string>(clientKey), "клиента");
         const Json row = requireLiveEntityCacheRow(tx_, "clients", clientId);
         Json payload = salePayload(row);
-        payload[field] = wholeOrReal(roundMoney2(toDoubleLenient(payload.value(field, Json())) + amount));
+        payload[field] = moneyJsonNumber(toDoubleLenient(payload.value(field, Json())) + amount);
         bumpRow("clients", row, std::move(payload), "");
     }
 

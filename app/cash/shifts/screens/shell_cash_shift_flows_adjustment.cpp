@@ -86,8 +86,9 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
     const std::optional<DrawerAdjustmentAnswer> answer =
         co_await cashDrawerAdjustmentDialog(dialogContext(), point->name, current);
     if (!answer) co_return;
-    const double difference = answer->countedAmount - current;
-    if (!(std::fabs(difference) >= 0.01)) {
+    const std::int64_t differenceKopecks = drawerAdjustmentKopecks(answer->countedAmount, current);
+    const double difference = static_cast<double>(differenceKopecks) / 100.0;
+    if (differenceKopecks == 0) {
         postStatus("Наличность не изменилась");
         co_return;
     }

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCalendarWidget>
@@ -161,6 +162,7 @@ void PromotionDialog::rebuild() {
     type->setCurrentIndex(form_.discountType == "percent" ? 0 : 1);
     connect(type, &QComboBox::currentIndexChanged, this, [this, type](int) {
         form_.discountType = toStdString(type->currentData().toString());
+        form_.discountError.reset();
         rebuild();
     });
     auto* value = bind(promotionField(form_.discountValue, QStringLiteral("promotion-discount-value"), 12, body_),
@@ -172,8 +174,16 @@ void PromotionDialog::rebuild() {
     valueLayout->addWidget(
         makeClientScreenText(form_.discountType == "percent" ? QStringLiteral("%") : QStringLiteral("₽"),
                              QStringLiteral("promotion-discount-suffix"), valueRow));
+    auto* valueBox = new QWidget(body_);
+    auto* valueColumn = new QVBoxLayout(valueBox);
+    valueColumn->setContentsMargins(0, 0, 0, 0);
+    valueColumn->setSpacing(2);
+    valueColumn->addWidget(valueRow);
+    QLabel* valueRefusal = makeFieldRefusalLine(QStringLiteral("promotion-discount-error"), valueBox);
+    valueColumn->addWidget(valueRefusal);
+    showFieldRefusal(valueRefusal, form_.discountError);
     fields->addWidget(pair(captioned(QStringLiteral("Вид скидки"), type, body_),
-                           captioned(QStringLiteral("Размер скидки"), valueRow, body_), width, body_));
+                           captioned(QStringLiteral("Размер скидки"), valueBox, body_), width, body_));
     fields->addWidget(makeClientScreenText(
         QStringLiteral("Залог не уменьшается. Подтверждённая скидка сохраняется в оформленном прокате."), QString(),
         body_, QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
@@ -267,9 +277,14 @@ void PromotionDialog::rebuild() {
 }
 
 void PromotionDialog::save() {
+    form_.discountError = promoDiscountRefusal(form_);
     auto checked = checkPromoCodeForm(form_);
     if (auto* message = std::get_if<std::string>(&checked)) {
-        form_.error = *message;
+        // The discount's refusal shows under its field, not again below.
+        if (form_.discountError == *message)
+            form_.error.reset();
+        else
+            form_.error = *message;
         rebuild();
         return;
     }

@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/inputs/normalize_settlement_payment_method.h"
 #include "rentals/operations/rules/payment_composition.h"
 #include "rentals/operations/rules/rental_money.h"
@@ -173,7 +174,7 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatab
         const std::optional<std::string> method =
             acceptedPostingMethod(trimText(payloadMemberText(posting, "account_code")));
         const double amount = acceptedPostingAmount(posting.value("amount", Json()));
-        if (!method || !std::isfinite(amount) || amount <= kMoneyTolerance) return std::nullopt;
+        if (!method || !std::isfinite(amount) || !isPositiveMoney(amount)) return std::nullopt;
         totals[*method] += amount;
     }
     if (seen.size() != ids.size()) return std::nullopt;
@@ -191,7 +192,7 @@ std::optional<std::vector<PaymentMethodAmount>> loadConfirmedRentalPaymentSplits
     const std::string& id, double paidAmount) {
     const std::string key = requireServerUuid(std::optional<std::string>(id), sources.idLabel);
     const double paid = requireNonNegativeMoney(Json(paidAmount), sources.paidLabel);
-    if (paid <= kMoneyTolerance) return std::vector<PaymentMethodAmount>{};
+    if (!isPositiveMoney(paid)) return std::vector<PaymentMethodAmount>{};
     if (auto splits = acceptedCorrectionSplits(db, sources, revision, key, paid)) return splits;
     if (auto splits = acceptedLedgerSplits(db, sources, key, paid)) return splits;
     const std::string method = toLowerText(trimText(paymentMethod));

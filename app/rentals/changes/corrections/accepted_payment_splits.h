@@ -27,7 +27,7 @@ struct AcceptedPaymentSources {
 };
 
 // The id must be a server UUID and the paid amount finite and not negative;
-// an amount of at most 0.004 gives the empty list. A candidate payload that
+// an amount under a kopeck gives the empty list. A candidate payload that
 // is not a JSON object raises "Invalid entity payload".
 std::optional<std::vector<PaymentMethodAmount>> loadConfirmedRentalPaymentSplits(
     SqliteDatabase& db, const AcceptedPaymentSources& sources, std::int64_t revision, const std::string& paymentMethod,

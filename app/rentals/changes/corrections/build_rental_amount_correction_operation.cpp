@@ -27,9 +27,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kAdjustPresent = 0.004;
-constexpr double kAdjustEqual = 0.005;
-
 struct RentalAmountCorrectionCommand {
     std::string operationId;
     std::string cashOperationId;
@@ -163,7 +160,7 @@ void projectRentalAmountCorrection(BusinessOperationStore& store, SqliteDatabase
         next["revision"] = revision;
         upsertProjectedEntityRow(cache, tx, id, "rental_items", c.atText, next, c.pointId, revision);
     }
-    if (adjustment.amount > kAdjustPresent) {
+    if (isPositiveMoney(adjustment.amount)) {
         upsertProjectedEntityRow(cache, tx, c.cashOperationId, "cash_operations", c.atText,
                                  rentalAdjustmentCashRow(c, adjustment, rental, storedTotal), c.pointId, 1);
     }
@@ -174,11 +171,11 @@ void projectRentalAmountCorrection(BusinessOperationStore& store, SqliteDatabase
 
 RentalAmountAdjustment rentalAmountAdjustment(double newTotal, double storedTotal, double storedPaid) {
     RentalAmountAdjustment adjustment;
-    const bool present = storedPaid > kAdjustPresent;
-    const bool fullyPaid = present && std::fabs(storedPaid - storedTotal) < kAdjustEqual;
+    const bool present = isPositiveMoney(storedPaid);
+    const bool fullyPaid = present && isSameMoney(storedPaid, storedTotal);
     adjustment.paid = present ? std::optional<double>(storedPaid) : std::nullopt;
-    if (newTotal >= storedPaid - kAdjustPresent) {
-        if (newTotal > storedTotal + kAdjustPresent && fullyPaid) {
+    if (moneyToKopecks(newTotal) >= moneyToKopecks(storedPaid)) {
+        if (moneyToKopecks(newTotal) > moneyToKopecks(storedTotal) && fullyPaid) {
             adjustment.amount = roundMoney2(newTotal - storedTotal);
             adjustment.paid = newTotal;
         }
@@ -187,10 +184,10 @@ RentalAmountAdjustment rentalAmountAdjustment(double newTotal, double storedTota
         adjustment.refund = true;
         adjustment.paid = newTotal;
     }
-    if (adjustment.paid && std::fabs(*adjustment.paid - newTotal) < kAdjustEqual) {
+    if (adjustment.paid && isSameMoney(*adjustment.paid, newTotal)) {
         adjustment.paymentStatus = "paid";
     } else {
-        adjustment.paymentStatus = adjustment.paid && *adjustment.paid > kAdjustPresent ? "partial" : "unpaid";
+        adjustment.paymentStatus = adjustment.paid && isPositiveMoney(*adjustment.paid) ? "partial" : "unpaid";
     }
     return adjustment;
 }

@@ -18,7 +18,7 @@ namespace nurv {
 // the replacement transactions of its corrections.
 const AcceptedPaymentSources& rentalAcceptedPaymentSources();
 
-// Empty when nothing is paid (0.004 or less); none when the composition
+// Empty when nothing is paid (less than a kopeck); none when the composition
 // cannot be confirmed locally.
 std::optional<std::vector<PaymentMethodAmount>> loadAcceptedPaymentComposition(BusinessOperationStore& store,
                                                                                std::int64_t revision,

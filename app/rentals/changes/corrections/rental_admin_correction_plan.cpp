@@ -24,8 +24,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kPlanTolerance = 0.004;
-
 std::string planMember(const Json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) return {};
@@ -198,9 +196,9 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
             }
         }
         fixed = exactMoney(fixed);
-        if (prices.empty() && total > kPlanTolerance)
+        if (prices.empty() && isPositiveMoney(total))
             throw StateError("Нет позиций, между которыми можно распределить итог.");
-        if (total - fixed < -kPlanTolerance) {
+        if (moneyToKopecks(total) < moneyToKopecks(fixed)) {
             throw StateError("Итог меньше уже сохранённой стоимости завершённых позиций " + planRubles(fixed) + ".");
         }
         if (!prices.empty()) {
@@ -216,13 +214,13 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
     plan.newTotal = roundMoney2(sum);
 
     plan.paid = result.paid;
-    if (plan.paid > plan.newTotal + kPlanTolerance) {
+    if (moneyToKopecks(plan.paid) > moneyToKopecks(plan.newTotal)) {
         throw StateError("Оплаченная сумма " + planRubles(plan.paid) + " больше нового итога " +
                          planRubles(plan.newTotal) + ".");
     }
     double compositionSum = 0;
     for (const PaymentMethodAmount& part : result.composition) compositionSum += part.amount;
-    if (std::fabs(compositionSum - plan.paid) > kPlanTolerance) {
+    if (!isSameMoney(compositionSum, plan.paid)) {
         throw StateError("Состав оплаты " + planRubles(compositionSum) + " не совпадает с полем «Оплачено» " +
                          planRubles(plan.paid) + ".");
     }
@@ -254,16 +252,16 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
         const Json& stored = *found->second;
         const double price = planCachedAmount(stored, "price", "Цена позиции проката");
         sameItems = sameItems && planLowered(planMember(stored, "bike_id")) == state.bike_id &&
-                    std::fabs(price - state.price) <= kPlanTolerance &&
+                    isSameMoney(price, state.price) &&
                     normalizeRentalItemStatus(stored.value("status", Json())) == state.status;
     }
     plan.compositionOnly =
-        plan.removed == 0 && plan.added == 0 && std::fabs(plan.delta) <= kPlanTolerance &&
-        std::fabs(plan.storedTotal - plan.newTotal) <= kPlanTolerance && (!start || *start == result.start) &&
+        plan.removed == 0 && plan.added == 0 && moneyToKopecks(plan.delta) == 0 &&
+        isSameMoney(plan.storedTotal, plan.newTotal) && (!start || *start == result.start) &&
         (!end || *end == plannedEnd) &&
         normalizeTariffKind(planMember(rental, "tariff_type")) == normalizeTariffKind(result.tariffKind) &&
         storedClub == result.clubCard && planMember(rental, "comment") == trimText(result.comment) && sameItems &&
-        in.administrator && plan.storedPaid > kPlanTolerance;
+        in.administrator && isPositiveMoney(plan.storedPaid);
     return plan;
 }
 

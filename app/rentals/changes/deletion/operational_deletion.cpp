@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <map>
+
 namespace nurv {
 namespace {
 
@@ -158,6 +160,19 @@ std::string depositStatusLabel(const std::string& status) {
     if (word == "forfeited") return "Удержан";
     if (word == "invalid") return "Некорректен";
     return word;
+}
+
+std::string lifecycleStatusLabel(const std::string& status) {
+    static const std::map<std::string, std::string> labels{
+        {"active", "Действует"},   {"open", "Открыт"},           {"overdue", "Просрочен"},
+        {"completed", "Завершён"}, {"closed", "Завершён"},       {"cancelled", "Отменён"},
+        {"canceled", "Отменён"},   {"in_progress", "В работе"},  {"ready", "Готов"},
+        {"issued", "Выдан"},       {"reserved", "Забронирован"}, {"activated", "Выдан в прокат"},
+        {"pending", "Ожидает"},    {"draft", "Черновик"}};
+    const std::string word = toLowerText(trimText(status));
+    if (word.empty()) return "-";
+    const auto found = labels.find(word);
+    return found != labels.end() ? found->second : "Другой статус";
 }
 
 bool canConfirmOperationalDeletion(const OperationalDeletionPreview& preview, const std::string& reason,

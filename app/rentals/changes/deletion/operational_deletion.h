@@ -75,6 +75,10 @@ Json operationalDeletionExecuteBody(const std::string& kind, const std::string& 
 
 std::string describeStockRestoreLine(const Json& line);
 std::string depositStatusLabel(const std::string& status);
+// The record's status word in the lifecycle block as staff read it ("active"
+// gives "Действует"); "-" for an empty word, "Другой статус" for a word
+// without a label of its own.
+std::string lifecycleStatusLabel(const std::string& status);
 
 // The trimmed reason has 3 to 1000 characters, the trimmed word is exactly
 // "УДАЛИТЬ" and the preview has no blockers.

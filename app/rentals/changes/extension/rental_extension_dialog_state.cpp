@@ -1,6 +1,7 @@
 #include "rentals/changes/extension/rental_extension_dialog_state.h"
 
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "rentals/changes/extension/rental_extension_rules.h"
 #include "rentals/operations/rules/rental_money.h"
 
@@ -57,7 +58,7 @@ void chooseExtensionPaymentMethod(RentalExtensionDialogState& state, const std::
 }
 
 bool extensionConfirmEnabled(const RentalExtensionDialogState& state) {
-    return state.quote && remainingAmountDue(*state.quote) > kMoneyTolerance && !trimText(state.basis).empty();
+    return state.quote && isPositiveMoney(remainingAmountDue(*state.quote)) && !trimText(state.basis).empty();
 }
 
 std::optional<RentalExtensionChoice> extensionChoiceOf(const RentalExtensionDialogState& state) {

@@ -52,7 +52,7 @@ std::string extensionPeriodsText(const RentalExtensionDialogState& state);
 // blank or still the old method's default.
 void chooseExtensionPaymentMethod(RentalExtensionDialogState& state, const std::optional<std::string>& method);
 
-// "Продлить": a quote is shown, it asks more than 0.004 ₽ and the basis is
+// "Продлить": a quote is shown, it asks a kopeck or more and the basis is
 // not blank.
 bool extensionConfirmEnabled(const RentalExtensionDialogState& state);
 // The choice of a confirmable state, else none.

@@ -1,6 +1,7 @@
 #include "rentals/changes/partial/partial_return_model.h"
 
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "core/text/typed_decimal.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_money.h"
@@ -75,13 +76,11 @@ void typePartialRefund(PartialReturnDialogState& state, const std::string& text)
 bool partialRefundOutOfRange(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
     if (!input.isPaid) return false;
     const double refund = enteredPartialRefund(input, state);
-    // A hair of slack so that a typed "400.004" over 400 paid is not lost to
-    // the binary form of the two numbers.
-    return refund < 0 || refund - paidForSelected(input, state) > kMoneyTolerance + 1e-9;
+    return refund < 0 || moneyToKopecks(refund) > moneyToKopecks(paidForSelected(input, state));
 }
 
 bool partialRefundNeedsMethod(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
-    return input.isPaid && enteredPartialRefund(input, state) > kMoneyTolerance;
+    return input.isPaid && isPositiveMoney(enteredPartialRefund(input, state));
 }
 
 bool isPartialRefundValid(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
@@ -113,7 +112,7 @@ std::optional<PartialReturnResult> submitPartialReturn(const PartialReturnDialog
     result.returnedItemKeys = state.selectedKeys;
     result.reason = trimText(state.reasonText);
     const double refund = enteredPartialRefund(input, state);
-    if (refund > kMoneyTolerance && state.refundMethod != "none") {
+    if (isPositiveMoney(refund) && state.refundMethod != "none") {
         result.refundAmount = exactMoney(refund);
         result.refundMethod = state.refundMethod;
     }

@@ -57,9 +57,9 @@ void togglePartialReturnItem(const PartialReturnDialogInput& input, PartialRetur
 void typePartialRefund(PartialReturnDialogState& state, const std::string& text);
 
 // The refund field shows its error: below 0, no number, or above the paid
-// amount of the ticked rows by more than 0.004.
+// amount of the ticked rows (compared in kopecks).
 bool partialRefundOutOfRange(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
-// A refund above 0.004 asks how to refund it.
+// A refund of a kopeck or more asks how to refund it.
 bool partialRefundNeedsMethod(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
 bool isPartialRefundValid(const PartialReturnDialogInput& input, const PartialReturnDialogState& state);
 // What keeps the return button disabled, the first failing check; empty

@@ -87,7 +87,7 @@ bool isRecordedRefund(SqliteDatabase& tx, const RentalRefundCommand& c) {
     if (!row) return false;
     const Json stored = entityPayloadOrRowFields(decodeEntityPayload(*row));
     const bool same = lowerTrimmedText(stored.value("refund_method", Json())) == c.method &&
-                      std::fabs(toDoubleLenient(stored.value("refund_amount", Json())) - c.amount) < 0.005;
+                      isSameMoney(toDoubleLenient(stored.value("refund_amount", Json())), c.amount);
     if (!same) throw StateError("Возврат по этим позициям уже ожидает синхронизации с другими условиями.");
     return true;
 }

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/bodies/is_bike_in_other_active_rental.h"
 #include "rentals/operations/bodies/rental_operation_idempotency.h"
 #include "rentals/operations/bodies/rental_rows.h"
@@ -106,8 +107,7 @@ void projectRentalReopen(BusinessOperationStore& store, SqliteDatabase& tx, Rent
         }
         const double cachedPrice = requireNonNegativeMoney(cached.value("price", Json()), "item price");
         const double price = requireNonNegativeMoney(item.value("price", Json()), "item price");
-        if (!(std::fabs(cachedPrice - price) < 0.005))
-            throw StateError("Rental reopen cannot change historical prices.");
+        if (!isSameMoney(cachedPrice, price)) throw StateError("Rental reopen cannot change historical prices.");
         Json bikeRow = requireLiveEntityCacheRow(tx, "bikes", bikeId);
         const Json bike = decodeEntityPayload(bikeRow);
         requireSamePoint(bike, pointId, "bike " + bikeId);

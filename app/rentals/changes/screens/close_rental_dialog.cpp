@@ -119,7 +119,7 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
         changeDialogTextLine(toQString(closeRentalBikesLine(input_.items)), QStringLiteral("rental-close-bikes"), true);
     bikes->setMaximumHeight(bikes->fontMetrics().lineSpacing() * 4 + 2);
     column->addWidget(bikes);
-    if (input_.clientDebt > 0.004) {
+    if (isPositiveMoney(input_.clientDebt)) {
         auto* debt =
             changeDialogTextLine(QStringLiteral("Долг клиента ") + changeDialogMoney(input_.clientDebt) +
                                      QStringLiteral(" будет добавлен к оплате. Если текущую доплату снова записать "
@@ -141,7 +141,7 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
     basis->addButton(custom_);
     column->addWidget(actual_);
     column->addWidget(planned_);
-    if (input_.refundedBefore > 0.004) {
+    if (isPositiveMoney(input_.refundedBefore)) {
         column->addWidget(changeDialogTextLine(QStringLiteral("Уже возвращено клиенту ") +
                                                    changeDialogMoney(input_.refundedBefore) +
                                                    QStringLiteral(" — учтено в расчёте."),

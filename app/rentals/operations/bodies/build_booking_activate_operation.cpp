@@ -196,7 +196,7 @@ std::string normalizeBookingPaymentMethod(const Json& value) {
 }
 
 void requireVerifiedBookingPrepayment(const Json& bookingPayload, double prepayment) {
-    if (!(prepayment > 0.004)) return;
+    if (!isPositiveMoney(prepayment)) return;
     const Json evidence = bookingPayload.value("prepayment_evidence", Json());
     if (!evidence.is_object()) return;
     const Json status = evidence.value("status", Json());
@@ -296,7 +296,8 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         const double bookingPrepayment = requireNonNegativeMoney(
             payloadPrepayment.is_null() ? Json(inputs.booking.prepayment_amount) : payloadPrepayment,
             "booking prepayment");
-        if ((!payloadTotal.is_null() || inputs.booking.total_price > 0) && bookingPrepayment > bookingTotal + 0.004) {
+        if ((!payloadTotal.is_null() || inputs.booking.total_price > 0) &&
+            moneyToKopecks(bookingPrepayment) > moneyToKopecks(bookingTotal)) {
             throw StateError("Booking prepayment cannot exceed the rental total.");
         }
         requireVerifiedBookingPrepayment(booking, bookingPrepayment);
@@ -310,7 +311,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         }
         const double activationTotal = requireNonNegativeMoney(Json(inputs.total), "booking activation total");
         const double appliedPrepayment = static_cast<double>(activatedPrepaymentShare) / 100.0;
-        if (appliedPrepayment > activationTotal + 0.004) {
+        if (moneyToKopecks(appliedPrepayment) > moneyToKopecks(activationTotal)) {
             throw StateError("Booking prepayment exceeds the selected rental total.");
         }
         std::optional<std::string> priorMethod;
@@ -322,7 +323,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
                                                           start, operationId, rentalId);
         const RentalPaymentSummary payment =
             summarizeRentalPayments(cashEntries, priorMethod, appliedPrepayment, activationTotal);
-        if (std::fabs(payment.paid_amount - activationTotal) >= 0.005) {
+        if (!isSameMoney(payment.paid_amount, activationTotal)) {
             throw StateError("Booking activation requires full payment of the selected rental.");
         }
         const bool club = toBoolLoose(booking.value("club_card_applied", Json())) || inputs.booking.has_card;
@@ -369,7 +370,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         }
         // Promotion prices that do not add up to the total would leave a
         // rental that later corrections refuse.
-        if (inputs.promotion && std::fabs(roundMoney2(promotionSum) - activationTotal) > 0.004) {
+        if (inputs.promotion && !isSameMoney(roundMoney2(promotionSum), activationTotal)) {
             throw StateError("Цены позиций по акции не сходятся с итогом выдачи. Выдача не сохранена.");
         }
 

@@ -34,8 +34,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kTolerance = 0.004;
-
 const std::set<std::string> kActiveRentalStatuses = {"active", "open"};
 const std::set<std::string> kFinishedRentalStatuses = {"completed", "closed",    "done",
                                                        "finished",  "cancelled", "canceled"};
@@ -159,7 +157,7 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
     for (const Json& item : livePayloads)
         livePrices += requireNonNegativeMoney(item.value("price", Json()), "item price");
     livePrices = roundMoney2(livePrices);
-    if (!command.normalizeLegacyTotal && std::fabs(storedTotal - livePrices) > kTolerance) {
+    if (!command.normalizeLegacyTotal && !isSameMoney(storedTotal, livePrices)) {
         throw StateError(
             "Старый итог проката не совпадает с историей позиций. Синхронизируйте данные или подтвердите нормализацию "
             "старого итога.");
@@ -167,7 +165,7 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
     const double storedPaid = requireNonNegativeMoney(rental.value("paid_amount", Json()), "stored rental paid amount");
     double currentSum = 0;
     for (const auto& entry : command.currentComposition) currentSum += entry.second;
-    if (std::fabs(currentSum - storedPaid) > kTolerance) {
+    if (!isSameMoney(currentSum, storedPaid)) {
         throw StateError(
             "Текущий состав оплаты не совпадает с полем «Оплачено». Синхронизируйте прокат и повторите сохранение.");
     }
@@ -175,17 +173,15 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
     if (command.paymentAllocationOnly) {
         const auto currentBalance = command.currentComposition.find("client_balance");
         const double balanceBefore = currentBalance == command.currentComposition.end() ? 0 : currentBalance->second;
-        if (std::fabs(command.totalAmount - storedTotal) > kTolerance ||
-            std::fabs(command.paidAmount - storedPaid) > kTolerance ||
-            std::fabs(balanceOfSplits(command.splits) - balanceBefore) > kTolerance ||
-            liveRows.size() != command.items.size()) {
+        if (!isSameMoney(command.totalAmount, storedTotal) || !isSameMoney(command.paidAmount, storedPaid) ||
+            !isSameMoney(balanceOfSplits(command.splits), balanceBefore) || liveRows.size() != command.items.size()) {
             throw StateError("При распределении оплаты нельзя менять сумму, баланс клиента или позиции проката.");
         }
         for (std::size_t i = 0; i < liveRows.size(); ++i) {
             const Json& item = *wanted.at(jsonTextForm(liveRows[i].at("entity_id")));
             if (lowerTrimmedText(livePayloads[i].value("status", Json())) != item.at("status").get<std::string>() ||
-                std::fabs(toDoubleLenient(livePayloads[i].value("price", Json())) - toDoubleLenient(item.at("price"))) >
-                    kTolerance ||
+                !isSameMoney(toDoubleLenient(livePayloads[i].value("price", Json())),
+                             toDoubleLenient(item.at("price"))) ||
                 !sameEndTime(livePayloads[i].value("actual_end_time", Json()), item.value("actual_end_time", Json()))) {
                 throw StateError("Распределение оплаты должно сохранить историю проката.");
             }
@@ -195,9 +191,9 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
     RentalAdminCorrectionMoney money;
     money.storedPaidAmount = storedPaid;
     money.paidDelta = roundMoney2(command.paidAmount - storedPaid);
-    if (money.paidDelta > kTolerance) {
+    if (isPositiveMoney(money.paidDelta)) {
         money.adjustment = RentalAdjustmentKind::Surcharge;
-    } else if (money.paidDelta < -kTolerance) {
+    } else if (moneyToKopecks(money.paidDelta) < 0) {
         money.adjustment = RentalAdjustmentKind::Refund;
     }
     money.adjustmentAmount = money.adjustment == RentalAdjustmentKind::None ? 0 : std::fabs(money.paidDelta);
@@ -209,9 +205,9 @@ CorrectionOutcome correctRental(BusinessOperationStore& store, SqliteDatabase& t
         throw StateError("Способ возврата или доплаты не нужен, потому что оплаченная сумма не меняется.");
     }
 
-    const bool unpaid = !(command.paidAmount > kTolerance);
+    const bool unpaid = !isPositiveMoney(command.paidAmount);
     const std::string paymentStatus =
-        unpaid ? "unpaid" : (std::fabs(command.paidAmount - command.totalAmount) >= 0.005 ? "partial" : "paid");
+        unpaid ? "unpaid" : (!isSameMoney(command.paidAmount, command.totalAmount) ? "partial" : "paid");
     Json paymentMethod = nullptr;
     if (!unpaid) {
         paymentMethod = command.splits.size() == 1 ? command.splits.at(0).at("payment_method") : Json("mixed");

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
@@ -24,9 +25,8 @@ bool sameUtcTime(const Json& a, const Json& b) {
     return *x == *y;
 }
 
-// More than 0.004 apart; the slack keeps 500.004 against 500 (0.004 and a
-// rounding error) a non-change.
-bool moneyDiffers(double a, double b) { return std::fabs(a - b) > 0.004 + 1e-9; }
+// Different in kopecks: 500.004 against 500 is no change.
+bool moneyDiffers(double a, double b) { return !isSameMoney(a, b); }
 
 }  // namespace
 

@@ -24,8 +24,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kProjectRentalAdminCorrectionMoneyTolerance = 0.004;
-
 using Composition = std::map<std::string, double>;
 
 double balancePart(const Composition& composition) {
@@ -42,17 +40,14 @@ bool compositionChanged(const Composition& current, const Composition& next) {
     if (current.size() != next.size()) return true;
     for (const auto& entry : current) {
         const auto found = next.find(entry.first);
-        if (found == next.end() ||
-            std::fabs(found->second - entry.second) > kProjectRentalAdminCorrectionMoneyTolerance)
-            return true;
+        if (found == next.end() || !isSameMoney(found->second, entry.second)) return true;
     }
     return false;
 }
 
 std::optional<std::string> compensationMethod(const RentalAdminCorrectionCommand& command, const Composition& current,
                                               const Composition& next, double delta) {
-    if (next.empty() || !(std::fabs(delta) > kProjectRentalAdminCorrectionMoneyTolerance) || !command.adjustmentMethod)
-        return std::nullopt;
+    if (next.empty() || moneyToKopecks(delta) == 0 || !command.adjustmentMethod) return std::nullopt;
     if (next.contains(*command.adjustmentMethod)) return command.adjustmentMethod;
     std::optional<std::string> candidate;
     for (const auto& entry : next) {  // ascending method code
@@ -60,16 +55,15 @@ std::optional<std::string> compensationMethod(const RentalAdminCorrectionCommand
             candidate = entry.first;
             continue;
         }
-        const bool laterPaid = currentAmount(current, entry.first) > kProjectRentalAdminCorrectionMoneyTolerance;
-        const bool candidatePaid = currentAmount(current, *candidate) > kProjectRentalAdminCorrectionMoneyTolerance;
+        const bool laterPaid = isPositiveMoney(currentAmount(current, entry.first));
+        const bool candidatePaid = isPositiveMoney(currentAmount(current, *candidate));
         if (laterPaid != candidatePaid) {
             if (laterPaid) candidate = entry.first;
             continue;
         }
         const double candidateAmount = next.at(*candidate);
-        if (entry.second - candidateAmount > kProjectRentalAdminCorrectionMoneyTolerance ||
-            (std::fabs(entry.second - candidateAmount) <= kProjectRentalAdminCorrectionMoneyTolerance &&
-             entry.first > *candidate)) {
+        if (moneyToKopecks(entry.second) > moneyToKopecks(candidateAmount) ||
+            (isSameMoney(entry.second, candidateAmount) && entry.first > *candidate)) {
             candidate = entry.first;
         }
     }
@@ -204,7 +198,7 @@ void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdmin
     }
     const std::string status = deposit.at("status").get<std::string>();
     const double amount = deposit.at("amount").get<double>();
-    if (status == "none" || !(amount > kProjectRentalAdminCorrectionMoneyTolerance)) return;
+    if (status == "none" || !isPositiveMoney(amount)) return;
     writer.write(writer.deposit(writer.base(writer.derived("deposit-target-receive-cash"),
                                             "Получение залога по прокату", "rental_deposit_receive",
                                             jsonTextForm(deposit.at("receive_payment_method")), amount)));
@@ -224,7 +218,7 @@ void moveClientBalance(EntityCacheStore& cache, SqliteDatabase& tx, const Rental
     Json client = decodeEntityPayload(row);
     const double balance = requireNonNegativeMoney(client.value("balance", Json()), "client balance");
     const double next = roundMoney2(balance + balanceDelta);
-    if (next < -kProjectRentalAdminCorrectionMoneyTolerance) {
+    if (moneyToKopecks(next) < 0) {
         throw StateError("На балансе клиента недостаточно средств: доступно " + formatMoneyTwoDecimals(balance) +
                          ", требуется " + formatMoneyTwoDecimals(-balanceDelta) + ".");
     }
@@ -265,7 +259,7 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
         next[split.at("payment_method").get<std::string>()] = toDoubleLenient(split.at("amount"));
     }
     const double delta = money.paidDelta;
-    const bool moved = std::fabs(delta) > kProjectRentalAdminCorrectionMoneyTolerance;
+    const bool moved = moneyToKopecks(delta) != 0;
     const std::optional<std::string> compensation = compensationMethod(command, current, next, delta);
     CashRowWriter writer(cache, tx, command, rental);
     const double finalAmount = command.paidAmount;
@@ -305,7 +299,7 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
         balanceDelta = roundMoney2(balancePart(current) - newBalance);
     }
 
-    if (money.adjustmentAmount > kProjectRentalAdminCorrectionMoneyTolerance && command.adjustmentMethod &&
+    if (isPositiveMoney(money.adjustmentAmount) && command.adjustmentMethod &&
         *command.adjustmentMethod != "client_balance") {
         const bool surcharge = money.adjustment == RentalAdjustmentKind::Surcharge;
         Json row = writer.base(*command.adjustmentCashOperationId,
@@ -323,8 +317,7 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
         }
     }
 
-    if (std::fabs(balanceDelta) > kProjectRentalAdminCorrectionMoneyTolerance)
-        moveClientBalance(cache, tx, command, rental, balanceDelta);
+    if (moneyToKopecks(balanceDelta) != 0) moveClientBalance(cache, tx, command, rental, balanceDelta);
     if (command.deposit) projectDeposit(writer, tx, command, rental, rentalCashRows());
 }
 

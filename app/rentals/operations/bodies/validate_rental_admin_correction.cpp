@@ -20,8 +20,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kValidateRentalAdminCorrectionTolerance = 0.004;
-
 std::size_t utf16Length(const std::string& text) {
     std::size_t units = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -61,7 +59,7 @@ Json validateDeposit(const RentalDepositState& deposit) {
     const std::optional<std::string> settlement = depositMethod(
         deposit.settlement_payment_method, "Способ возврата залога доступен только наличными, картой или переводом.");
     if (status != "none") {
-        if (!(amount > kValidateRentalAdminCorrectionTolerance) || !receive || !deposit.received_at) {
+        if (!isPositiveMoney(amount) || !receive || !deposit.received_at) {
             throw StateError("Для залога укажите сумму, способ получения и время получения.");
         }
         if (status == "held" && (settlement || deposit.resolved_at)) {
@@ -73,8 +71,7 @@ Json validateDeposit(const RentalDepositState& deposit) {
         if (status == "forfeited" && (settlement || !deposit.resolved_at)) {
             throw StateError("Для удержанного в счёт оплаты залога укажите время решения без способа возврата.");
         }
-    } else if (amount > kValidateRentalAdminCorrectionTolerance || receive || settlement || deposit.received_at ||
-               deposit.resolved_at) {
+    } else if (isPositiveMoney(amount) || receive || settlement || deposit.received_at || deposit.resolved_at) {
         throw StateError("У отсутствующего залога сумма и реквизиты пустые.");
     }
     Json map = Json::object();
@@ -163,11 +160,11 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
     sortByKey(items, "item_id");
     cmd.totalAmount = roundMoney2(priceSum);
     const double givenTotal = requireNonNegativeRounded("rental admin correction total", in.totalAmount);
-    if (std::fabs(givenTotal - cmd.totalAmount) > kValidateRentalAdminCorrectionTolerance) {
+    if (!isSameMoney(givenTotal, cmd.totalAmount)) {
         throw StateError("Итоговая сумма должна точно совпадать с суммой всех позиций проката.");
     }
     cmd.paidAmount = requireNonNegativeRounded("rental admin correction paid amount", in.paidAmount);
-    if (cmd.paidAmount > cmd.totalAmount + kValidateRentalAdminCorrectionTolerance) {
+    if (moneyToKopecks(cmd.paidAmount) > moneyToKopecks(cmd.totalAmount)) {
         throw StateError("Оплаченная сумма не может быть больше итога проката.");
     }
 
@@ -180,8 +177,7 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
             throw StateError("current rental payment split must be finite and non-negative.");
         }
         const double amount = roundMoney2(part.amount);
-        if (!(amount > kValidateRentalAdminCorrectionTolerance))
-            throw StateError("Текущая часть оплаты должна быть больше нуля.");
+        if (!isPositiveMoney(amount)) throw StateError("Текущая часть оплаты должна быть больше нуля.");
         cmd.currentComposition[code] = amount;
     }
     cmd.currentCompositionAsPassed = in.currentComposition;
@@ -196,8 +192,7 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
             throw StateError("rental admin correction payment split must be finite and non-negative.");
         }
         const double amount = roundMoney2(part.amount);
-        if (!(amount > kValidateRentalAdminCorrectionTolerance))
-            throw StateError("Каждая часть оплаты должна быть больше нуля.");
+        if (!isPositiveMoney(amount)) throw StateError("Каждая часть оплаты должна быть больше нуля.");
         Json split = Json::object();
         split["payment_method"] = code;
         split["amount"] = amount;
@@ -208,13 +203,13 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
         splitSum += amount;
         splits.push_back(std::move(split));
     }
-    if (cmd.paidAmount > kValidateRentalAdminCorrectionTolerance && splits.empty()) {
+    if (isPositiveMoney(cmd.paidAmount) && splits.empty()) {
         throw StateError("Распределите оплаченную сумму по способам оплаты.");
     }
-    if (!(cmd.paidAmount > kValidateRentalAdminCorrectionTolerance) && !splits.empty()) {
+    if (!isPositiveMoney(cmd.paidAmount) && !splits.empty()) {
         throw StateError("При нулевой оплате распределение должно быть пустым.");
     }
-    if (!splits.empty() && std::fabs(splitSum - cmd.paidAmount) > kValidateRentalAdminCorrectionTolerance) {
+    if (!splits.empty() && !isSameMoney(splitSum, cmd.paidAmount)) {
         throw StateError("Сумма способов оплаты должна точно совпадать с полем «Оплачено».");
     }
     sortByKey(splits, "payment_method");

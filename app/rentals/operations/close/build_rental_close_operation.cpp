@@ -180,7 +180,8 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
         for (std::size_t i = 0; i < livePayloads.size(); ++i) {
             Json row = livePayloads[i];
             if (!isCancelledRentalStatus(row.value("status", Json()))) continue;
-            if (!(requireNonNegativeMoney(row.value("price", Json()), "prior closed rental item price") >= 0.005)) {
+            if (!isPositiveMoney(
+                    requireNonNegativeMoney(row.value("price", Json()), "prior closed rental item price"))) {
                 continue;
             }
             const std::int64_t revision = maxRevision(liveRows[i], row) + 1;

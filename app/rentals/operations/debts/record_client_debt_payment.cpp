@@ -21,8 +21,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kDebtTolerance = 0.004;
-
 struct OpenClientDebt {
     Json row;
     Json payload;
@@ -40,7 +38,7 @@ std::vector<OpenClientDebt> loadOpenClientDebts(SqliteDatabase& tx, const std::s
         Json payload = decodeEntityPayload(row);
         if (toLowerText(jsonTextForm(payload.value("status", Json()))) != "open") continue;
         const double outstanding = roundMoney2(toDoubleLenient(payload.value("outstanding_amount", Json())));
-        if (!(outstanding > kDebtTolerance)) continue;
+        if (!isPositiveMoney(outstanding)) continue;
         debts.push_back(OpenClientDebt{row, std::move(payload), outstanding});
     }
     std::stable_sort(debts.begin(), debts.end(), [](const OpenClientDebt& a, const OpenClientDebt& b) {
@@ -53,10 +51,15 @@ std::vector<OpenClientDebt> loadOpenClientDebts(SqliteDatabase& tx, const std::s
 }  // namespace
 
 QCoro::Task<std::string> recordClientDebtPayment(BusinessOperationStore* store, ClientDebtPaymentInputs inputs) {
-    const ClientDebtPaymentInputs& in = inputs;
+    const std::shared_ptr<SqliteDatabase> db = store->openPreparedDatabase();
+    co_return recordClientDebtPaymentIn(*store, *db, inputs);
+}
+
+std::string recordClientDebtPaymentIn(BusinessOperationStore& store, SqliteDatabase& db,
+                                      const ClientDebtPaymentInputs& in) {
     const std::string clientId = requireServerUuid(std::optional<std::string>(in.clientId), "client");
     const std::optional<EmployeeShiftRecord> shift =
-        resolveShiftForActorCommand(in.login, in.occurredAt, in.point, in.shift, store->clock());
+        resolveShiftForActorCommand(in.login, in.occurredAt, in.point, in.shift, store.clock());
     const RentalCommandScope scope = shift ? checkRentalCommandScope(in.login, in.employee, in.point, *shift)
                                            : closeWithoutShiftScope(in.login, true, in.employee, in.point);
     const std::string operationId = newBusinessOperationUuid();
@@ -88,36 +91,36 @@ QCoro::Task<std::string> recordClientDebtPayment(BusinessOperationStore* store, 
     if (!comment.empty()) payload["comment"] = comment;
     payload["cash_entries"] = cashEntries;
 
-    const std::shared_ptr<SqliteDatabase> db = store->openPreparedDatabase();
-    db->transaction([&] {
-        EntityCacheStore& cache = store->entityCache();
-        requireLiveEntityCacheRow(*db, "clients", clientId);
-        std::vector<OpenClientDebt> debts = loadOpenClientDebts(*db, clientId);
+    db.transaction([&] {
+        EntityCacheStore& cache = store.entityCache();
+        requireLiveEntityCacheRow(db, "clients", clientId);
+        std::vector<OpenClientDebt> debts = loadOpenClientDebts(db, clientId);
         double open = 0;
         for (const OpenClientDebt& debt : debts) open = roundMoney2(open + debt.outstanding);
-        if (amount > open + kDebtTolerance) throw StateError("Сумма оплаты больше текущего долга клиента.");
+        if (moneyToKopecks(amount) > moneyToKopecks(open))
+            throw StateError("Сумма оплаты больше текущего долга клиента.");
         double remaining = amount;
         for (OpenClientDebt& debt : debts) {
-            if (!(remaining > kDebtTolerance)) break;
+            if (!isPositiveMoney(remaining)) break;
             const double taken = std::min(remaining, debt.outstanding);
             const double left = roundMoney2(debt.outstanding - taken);
             Json updated = debt.payload;
             updated["outstanding_amount"] = left;
-            if (!(left > kDebtTolerance)) {
+            if (!isPositiveMoney(left)) {
                 updated["status"] = "paid";
                 updated["settled_at"] = at;
             }
             const std::int64_t revision = maxRevision(debt.row, debt.payload) + 1;
             updated["revision"] = revision;
-            upsertProjectedEntityRow(cache, *db, jsonTextForm(debt.row.value("entity_id", Json())), "client_debts", at,
+            upsertProjectedEntityRow(cache, db, jsonTextForm(debt.row.value("entity_id", Json())), "client_debts", at,
                                      updated, scope.point_id, revision);
             remaining = roundMoney2(remaining - taken);
         }
-        requireUniqueCashOperationIds(*db, cashEntries);
-        recordCashEntries(cache, *db, cashEntries, scope.point_id, at);
-        store->stageBusinessOperation(*db, eventId, at, operationId, payload, scope.point_id);
+        requireUniqueCashOperationIds(db, cashEntries);
+        recordCashEntries(cache, db, cashEntries, scope.point_id, at);
+        store.stageBusinessOperation(db, eventId, at, operationId, payload, scope.point_id);
     });
-    co_return operationId;
+    return operationId;
 }
 
 }  // namespace nurv

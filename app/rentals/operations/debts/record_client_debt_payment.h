@@ -39,5 +39,10 @@ struct ClientDebtPaymentInputs {
 // "Сумма оплаты больше текущего долга клиента." and a missing client row;
 // nothing is written then.
 QCoro::Task<std::string> recordClientDebtPayment(BusinessOperationStore* store, ClientDebtPaymentInputs inputs);
+// The same inside the caller's transaction on `db` (the store's prepared
+// database), for a payment that commits together with the operation it
+// follows or not at all.
+std::string recordClientDebtPaymentIn(BusinessOperationStore& store, SqliteDatabase& db,
+                                      const ClientDebtPaymentInputs& inputs);
 
 }  // namespace nurv

@@ -2,6 +2,7 @@
 
 #include "core/base/value_text_form.h"
 #include "core/json/lenient_double.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/rules/rule_words.h"
 
@@ -41,12 +42,12 @@ std::optional<std::vector<PaymentMethodAmount>> parsePaymentComposition(const Js
         const std::string code = method == element.end() ? std::string() : lowerTrim(valueTextForm(*method));
         if (!isPaymentCompositionMethod(code) || !seen.insert(code).second) return std::nullopt;
         const double amount = amountOf(element);
-        if (!std::isfinite(amount) || amount <= kMoneyTolerance) return std::nullopt;
+        if (!std::isfinite(amount) || !isPositiveMoney(amount)) return std::nullopt;
         const std::int64_t kopecks = moneyKopecks(amount);
         totalKopecks += kopecks;
         parts.push_back({code, kopecksToRoubles(kopecks)});
     }
-    if (!sameMoney(kopecksToRoubles(totalKopecks), expectedTotal)) return std::nullopt;
+    if (totalKopecks != moneyToKopecks(expectedTotal)) return std::nullopt;
     std::sort(parts.begin(), parts.end(), [](const PaymentMethodAmount& a, const PaymentMethodAmount& b) {
         return a.payment_method < b.payment_method;
     });
@@ -63,7 +64,7 @@ std::optional<std::string> dominantTopUpMethod(const std::vector<PaymentMethodAm
         const std::string code = lowerTrim(entry.payment_method);
         const auto it = previous.find(code);
         const double growth = entry.amount - (it == previous.end() ? 0.0 : it->second);
-        if (growth - bestGrowth > kMoneyTolerance) {
+        if (moneyToKopecks(growth) > moneyToKopecks(bestGrowth)) {
             best = code;
             bestGrowth = growth;
         }

@@ -14,11 +14,11 @@ namespace nurv {
 
 // Exactly "cash", "card", "transfer" and "client_balance".
 bool isPaymentCompositionMethod(const std::string& code);
-// Absent unless a list of maps with distinct known methods and amounts above
-// 0.004 whose kopeck-exact sum is the expected total within 0.004; sorted
+// Absent unless a list of maps with distinct known methods and amounts of a
+// kopeck or more whose kopeck-exact sum is the expected total's; sorted
 // by method code.
 std::optional<std::vector<PaymentMethodAmount>> parsePaymentComposition(const Json& value, double expectedTotal);
-// The method whose amount grew most (by more than 0.004, the earlier on a
+// The method whose amount grew most (by a kopeck or more, the earlier on a
 // tie); absent when none grew or the code is not a known method.
 std::optional<std::string> dominantTopUpMethod(const std::vector<PaymentMethodAmount>& before,
                                                const std::vector<PaymentMethodAmount>& after);

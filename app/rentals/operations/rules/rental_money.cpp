@@ -17,10 +17,6 @@ double kopecksToRoubles(std::int64_t kopecks) { return static_cast<double>(kopec
 
 double exactMoney(double amount) { return kopecksToRoubles(moneyKopecks(amount)); }
 
-// The slack absorbs the binary error of the subtraction, so that amounts
-// 0.004 apart in decimal (500.00 and 500.004) count as equal.
-bool sameMoney(double a, double b) { return std::fabs(a - b) <= kMoneyTolerance + 1e-9; }
-
 std::string formatEditAmount(double x) {
     const std::int64_t kopecks = moneyKopecks(x);
     const std::int64_t whole = std::llabs(kopecks) / 100;

@@ -1,8 +1,8 @@
 #pragma once
 // Money of rental edits, exact to the kopeck: amounts are turned into whole
 // kopecks (halves away from zero, on the decimal value the double stands
-// for), two amounts are equal within 0.004, and doubles appear only at the
-// edges.
+// for), compared as kopecks (isSameMoney, isPositiveMoney), and doubles
+// appear only at the edges.
 
 #include "core/base/json.h"
 
@@ -11,14 +11,11 @@
 
 namespace nurv {
 
-inline constexpr double kMoneyTolerance = 0.004;
-
 // Whole kopecks of a finite amount (1.005 gives 101).
 std::int64_t moneyKopecks(double amount);
 double kopecksToRoubles(std::int64_t kopecks);
 // The amount made exact to the kopeck.
 double exactMoney(double amount);
-bool sameMoney(double a, double b);
 
 // The amount to the kopeck, written without decimals when whole and with
 // two otherwise ("1500", "1499.50").

@@ -16,8 +16,7 @@ RentalPaymentPlan planRentalPaymentChange(const std::optional<std::string>& stor
                                           bool markPaid, double paidAmount, double newTotal, bool allowCancelPaid) {
     if (!std::isfinite(newTotal) || newTotal < 0) throw StateError("Сумма проката некорректна.");
     if (!std::isfinite(paidAmount) || paidAmount < 0) throw StateError("Сохранённая сумма оплаты некорректна.");
-    // Both are whole kopecks from here on, so "more than 0.004" is "at least
-    // one kopeck".
+    // Both are whole kopecks from here on.
     const std::int64_t total = moneyKopecks(newTotal);
     const std::int64_t paid = moneyKopecks(paidAmount);
     if (paid > total) {

@@ -1,5 +1,6 @@
 #include "rentals/operations/rules/tariff_kinds.h"
 
+#include "core/text/money_format.h"
 #include "rentals/operations/rules/rule_words.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ std::string chooseSupPreset(std::string_view kind, std::int64_t minutes, std::st
     }
     if (price && std::isfinite(*price) && *price >= 0) {
         for (const SupPreset& preset : kSupPresets) {
-            if (std::fabs(preset.price - *price) < 0.01) return std::string(preset.key);
+            if (isSameMoney(preset.price, *price)) return std::string(preset.key);
         }
     }
     const std::int64_t m = std::max<std::int64_t>(minutes, 1);

@@ -118,7 +118,7 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
         const double storedPaid = requireNonNegativeMoney(rental.value("paid_amount", Json()), "stored paid amount");
         const std::string storedMethod = lowerTrimmedText(rental.value("payment_method", Json()));
         const bool known = storedMethod == "cash" || storedMethod == "card" || storedMethod == "transfer";
-        if (!(storedPaid > 0.004) || !known || storedMethod == *c.correctionMethod) {
+        if (!isPositiveMoney(storedPaid) || !known || storedMethod == *c.correctionMethod) {
             throw StateError("Для проката нет первоначальной оплаты, которую можно исправить.");
         }
     }

@@ -4,6 +4,7 @@
 #include "core/base/instant.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 
 #include <optional>
 
@@ -11,7 +12,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kCheckContractExtensionTolerance = 0.004;
 const char* const kTermsChanged = "Продление не меняет состав проката и не снижает цену.";
 
 std::optional<Instant> checkContractExtensionTimeOf(const Json& value) {
@@ -28,8 +28,8 @@ void checkContractExtension(const Json& storedRental, const std::vector<Json>& a
     if (!storedEnd || !newEnd || !(*storedEnd < *newEnd)) {
         throw StateError("Новое окончание проката должно быть позже прежнего.");
     }
-    if (toDoubleLenient(stagedPayload.value("total_amount", Json())) + kCheckContractExtensionTolerance <
-        toDoubleLenient(storedRental.value("total_amount", Json()))) {
+    if (moneyToKopecks(toDoubleLenient(stagedPayload.value("total_amount", Json()))) <
+        moneyToKopecks(toDoubleLenient(storedRental.value("total_amount", Json())))) {
         throw StateError(kTermsChanged);
     }
     const Json items = stagedPayload.value("items", Json::array());
@@ -42,8 +42,8 @@ void checkContractExtension(const Json& storedRental, const std::vector<Json>& a
         }
         if (row == nullptr ||
             jsonTextForm(row->value("bike_id", Json())) != jsonTextForm(item.value("bike_id", Json())) ||
-            toDoubleLenient(item.value("price", Json())) + kCheckContractExtensionTolerance <
-                toDoubleLenient(row->value("price", Json()))) {
+            moneyToKopecks(toDoubleLenient(item.value("price", Json()))) <
+                moneyToKopecks(toDoubleLenient(row->value("price", Json())))) {
             throw StateError(kTermsChanged);
         }
     }

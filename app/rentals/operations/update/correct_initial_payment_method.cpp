@@ -33,7 +33,7 @@ void correctInitialPaymentMethod(EntityCacheStore& cache, SqliteDatabase& tx, co
         sum += requireNonNegativeMoney(payload.value("amount", Json()), "rental cash amount");
         payloads.push_back(std::move(payload));
     }
-    if (rows.empty() || std::fabs(roundMoney2(sum) - paidAmount) >= 0.005) {
+    if (rows.empty() || !isSameMoney(roundMoney2(sum), paidAmount)) {
         throw StateError("Первоначальная кассовая запись проката не найдена или уже содержит доплату.");
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {

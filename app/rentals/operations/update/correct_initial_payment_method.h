@@ -12,7 +12,7 @@ namespace nurv {
 
 // StateError "Первоначальная кассовая запись проката не найдена или уже
 // содержит доплату." when the rental has no income rows or they do not sum to
-// the paid amount within 0.005. The rows are found in SQL.
+// the paid amount in kopecks. The rows are found in SQL.
 void correctInitialPaymentMethod(EntityCacheStore& cache, SqliteDatabase& tx, const std::string& at,
                                  const std::string& newMethod, const std::string& pointId, const std::string& rentalId,
                                  double paidAmount);

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
@@ -12,9 +13,7 @@
 
 namespace nurv {
 
-namespace {
-constexpr double kRequireActiveRentalAtRevisionTolerance = 0.004;
-}  // namespace
+namespace {}  // namespace
 
 Json requireActiveRentalAtRevision(SqliteDatabase& tx, const std::string& rentalId, const std::string& pointId,
                                    std::int64_t expectedRevision) {
@@ -29,7 +28,7 @@ Json requireActiveRentalAtRevision(SqliteDatabase& tx, const std::string& rental
 
 bool isRentalTotalReduced(double newTotal, double storedTotal) {
     if (!std::isfinite(newTotal) || !std::isfinite(storedTotal)) return true;
-    return newTotal + kRequireActiveRentalAtRevisionTolerance < storedTotal;
+    return moneyToKopecks(newTotal) < moneyToKopecks(storedTotal);
 }
 
 void requirePriceReductionReason(const std::optional<std::string>& reason, double newTotal, double storedTotal) {

@@ -18,12 +18,12 @@ namespace nurv {
 // loaded." unless the larger of its two revisions is the expected one.
 Json requireActiveRentalAtRevision(SqliteDatabase& tx, const std::string& rentalId, const std::string& pointId,
                                    std::int64_t expectedRevision);
-// Passes unless the stored total exceeds the new total by more than 0.004;
+// Passes unless the stored total exceeds the new total in kopecks;
 // then the trimmed reason needs at least 3 characters, else StateError "A
 // rental price reduction requires a reason.". A total that is not a number
 // also demands the reason.
 void requirePriceReductionReason(const std::optional<std::string>& reason, double newTotal, double storedTotal);
-// Whether the stored total exceeds the new one by more than 0.004.
+// Whether the stored total exceeds the new one in kopecks.
 bool isRentalTotalReduced(double newTotal, double storedTotal);
 // The payloads of live rental_items rows, each with its entity id as `id`,
 // in the rows' order.

@@ -13,6 +13,8 @@ namespace nurv {
 QCoro::Task<void> submitBookingForm(std::shared_ptr<BookingFormHost> form) {
     if (!form->bookingFormOpen() || form->bookingFormContext().busy) co_return;
     const BookingFormDialogs& dialogs = form->bookingFormDialogs();
+    // The prepayment's refusal stands under its field.
+    if (bookingPrepaymentRefusal(form->bookingFormState().prepaymentText)) co_return;
     const std::vector<std::string> missing = missingBookingFields(form->bookingFormState());
     if (!missing.empty()) {
         if (dialogs.showMissingBookingFields)

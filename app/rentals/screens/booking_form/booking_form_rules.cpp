@@ -1,8 +1,11 @@
 #include "rentals/screens/booking_form/booking_form_rules.h"
 
 #include "cache/records/inventory_availability.h"
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/rules/apply_category_tariff_to_form.h"
 #include "rentals/operations/rules/payment_methods.h"
@@ -66,8 +69,16 @@ std::int64_t bookingFormDurationMinutes(const BookingFormState& state) {
 }
 
 double bookingPrepaymentAmount(const std::string& text) {
-    const double amount = toDoubleLenient(Json(trimText(text)));
-    return std::isfinite(amount) && amount > 0 ? amount : 0.0;
+    const std::optional<double> amount = readTypedMoney(text);
+    return amount && *amount > 0 ? *amount : 0.0;
+}
+
+// The prepayment is optional: an empty field means none.
+std::optional<std::string> bookingPrepaymentRefusal(const std::string& text) {
+    if (trimText(text).empty()) return std::nullopt;
+    if (std::optional<std::string> refusal = typedMoneyRefusal(text)) return refusal;
+    if (*readTypedKopecks(text) < 0) return std::string("Сумма не может быть отрицательной.");
+    return std::nullopt;
 }
 
 std::vector<std::string> missingBookingFields(const BookingFormState& state) {
@@ -80,7 +91,7 @@ std::vector<std::string> missingBookingFields(const BookingFormState& state) {
     }
     if (bookingFormDurationMinutes(state) < kBookingFormMinimumMinutes) missing.emplace_back("срок брони");
     if (!state.employeeId) missing.emplace_back("ответственный сотрудник");
-    if (bookingPrepaymentAmount(state.prepaymentText) > 0.004 && !isMeaningfulChoice(state.prepaymentMethod)) {
+    if (isPositiveMoney(bookingPrepaymentAmount(state.prepaymentText)) && !isMeaningfulChoice(state.prepaymentMethod)) {
         missing.emplace_back("способ оплаты предоплаты");
     }
     return missing;
@@ -124,6 +135,8 @@ BookingFormResult buildBookingFormResult(const BookingFormState& state) {
     for (const InventoryItemRecord& item : state.items) {
         result.price += computeRentalItemPrice(client, minutes, item, state.tariffKind);
     }
+    if (const std::optional<std::string> refusal = bookingPrepaymentRefusal(state.prepaymentText))
+        throw StateError(*refusal);
     result.prepayment = bookingPrepaymentAmount(state.prepaymentText);
     result.prepaymentMethod = state.prepaymentMethod;
     result.comment = trimText(state.commentText);

@@ -82,11 +82,15 @@ std::int64_t bookingFormDurationMinutes(const BookingFormState& state);
 // The prepayment text trimmed, a comma read as the decimal point; 0 when it
 // does not read or is negative.
 double bookingPrepaymentAmount(const std::string& text);
+// The refusal under the prepayment field: typedMoneyRefusal (an empty field
+// too: "0" is no prepayment), or a negative amount; none when it reads. The
+// form submits nothing while there is one.
+std::optional<std::string> bookingPrepaymentRefusal(const std::string& text);
 
 // In this order: "клиент"; "велосипеды", or "только доступные велосипеды"
 // when a chosen one is not available; "срок брони" under 30 minutes;
 // "ответственный сотрудник"; "способ оплаты предоплаты" for a prepayment
-// above 0.004 without a meaningful method.
+// of a kopeck or more without a meaningful method.
 std::vector<std::string> missingBookingFields(const BookingFormState& state);
 // "Для создания брони заполните: " + the words joined by ", " + ".".
 std::string bookingMissingFieldsText(const std::vector<std::string>& words);

@@ -28,9 +28,7 @@ namespace nurv {
 
 namespace {
 
-constexpr double kEditStateTolerance = 0.004;
-
-bool editPositive(double amount) { return amount > kEditStateTolerance; }
+bool editPositive(double amount) { return isPositiveMoney(amount); }
 
 double editCompositionSum(const std::vector<PaymentMethodAmount>& composition) {
     std::int64_t kopecks = 0;
@@ -307,8 +305,8 @@ std::string rentalEditBalanceText(const RentalEditDialogState& state, const Rent
     const std::optional<double> paid = parseRentalEditPaid(state.paidText);
     if (!std::isfinite(total) || !paid) return "Проверь суммы проката и оплаты.";
     const double due = exactMoney(total - *paid);
-    if (std::fabs(due) <= kEditStateTolerance) return "Полностью оплачено: " + editRubles(*paid) + ".";
-    if (due > kEditStateTolerance) {
+    if (moneyToKopecks(due) == 0) return "Полностью оплачено: " + editRubles(*paid) + ".";
+    if (isPositiveMoney(due)) {
         return std::string(editPositive(*paid) ? "Частично оплачено" : "Не оплачено") + ": учтено " +
                editRubles(*paid) + ", к доплате " + editRubles(due) +
                ". Ранее внесённая оплата сохранена. При сохранении можно учесть доплату или оставить задолженность.";
@@ -412,18 +410,18 @@ RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const 
     std::optional<double> paid = parseRentalEditPaid(state.paidText);
     const double earlier = view.storedPaidAmount ? *view.storedPaidAmount : editCompositionSum(view.storedComposition);
     // A lowered total under an untouched paid amount takes the paid amount down.
-    if (paid && *paid > total + kEditStateTolerance && std::fabs(*paid - earlier) <= kEditStateTolerance &&
-        total < earlier - kEditStateTolerance) {
+    if (paid && moneyToKopecks(*paid) > moneyToKopecks(total) && isSameMoney(*paid, earlier) &&
+        moneyToKopecks(total) < moneyToKopecks(earlier)) {
         paid = total;
     }
-    if (!paid || *paid > total + kEditStateTolerance) {
+    if (!paid || moneyToKopecks(*paid) > moneyToKopecks(total)) {
         plan.refusal = "«Оплачено» должно быть числом от нуля до итоговой суммы.";
         return plan;
     }
     std::vector<PaymentMethodAmount> composition = state.composition;
     if (view.correctionMode) {
         const double sum = editCompositionSum(composition);
-        if (sum > *paid + kEditStateTolerance && sum > kEditStateTolerance) {
+        if (moneyToKopecks(sum) > moneyToKopecks(*paid) && isPositiveMoney(sum)) {
             try {
                 composition = trimPaymentComposition(composition, *paid);
             } catch (const StateError& error) {
@@ -432,7 +430,7 @@ RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const 
             }
         }
         const double trimmedSum = editCompositionSum(composition);
-        if (std::fabs(trimmedSum - *paid) > kEditStateTolerance) {
+        if (!isSameMoney(trimmedSum, *paid)) {
             plan.refusal = "Состав оплаты " + editRubles(trimmedSum) + " не совпадает с полем «Оплачено» " +
                            editRubles(*paid) + ".";
             return plan;
@@ -467,8 +465,8 @@ RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const 
         if (!entity.empty()) result.clientEntityId = entity;
     }
     result.comment = trimText(state.commentText);
-    plan.asksAdditionalPayment = view.correctionMode && !state.markedUnpaid && total > *paid + kEditStateTolerance &&
-                                 std::fabs(*paid - earlier) <= kEditStateTolerance;
+    plan.asksAdditionalPayment = view.correctionMode && !state.markedUnpaid &&
+                                 moneyToKopecks(total) > moneyToKopecks(*paid) && isSameMoney(*paid, earlier);
     if (!plan.asksAdditionalPayment) settleRentalEditPaymentStatus(plan, state, view);
     return plan;
 }
@@ -494,8 +492,8 @@ void settleRentalEditPaymentStatus(RentalEditSavePlan& plan, const RentalEditDia
         result.paymentStatus = state.paymentStatus;
         return;
     }
-    if (result.paid >= plan.total - kEditStateTolerance &&
-        !(plan.total <= kEditStateTolerance && result.paid <= kEditStateTolerance)) {
+    if (moneyToKopecks(result.paid) >= moneyToKopecks(plan.total) &&
+        !(!isPositiveMoney(plan.total) && !isPositiveMoney(result.paid))) {
         result.paymentStatus = "paid";
     } else if (editPositive(result.paid)) {
         result.paymentStatus = "partial";

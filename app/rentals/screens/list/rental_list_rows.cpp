@@ -177,7 +177,7 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
     const double total = rentalGroupTotalPrice(group);
     const double surcharge = rentalGroupSurchargeTotal(cash, group);
     CellContent sum = cellTitleSubtitle(total > 0 ? toQString(formatRublesWhole(total)) : QStringLiteral("-"));
-    if (surcharge > 0.01) {
+    if (isPositiveMoney(surcharge)) {
         sum.subtitle = QStringLiteral("доплата ") + toQString(formatRublesWhole(surcharge));
         sum.color = colors.warning;
     }

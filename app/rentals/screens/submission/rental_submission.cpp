@@ -55,7 +55,7 @@ bool isRentalPaymentChoiceValid(const std::string& status, const std::string& me
 }
 
 std::vector<CashEntryDraft> rentalPaymentCashEntries(const RentalPaymentPlan& plan, const std::string& comment) {
-    if (plan.amount <= kMoneyTolerance || !plan.method) return {};
+    if (!isPositiveMoney(plan.amount) || !plan.method) return {};
     return {CashEntryDraft{std::nullopt, plan.amount, *plan.method, "Прокат", comment}};
 }
 

@@ -6,6 +6,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/text/typed_decimal.h"
 #include "rentals/operations/pricing/tariff_price_kopecks.h"
+#include "rentals/tariffs/tariff_form.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +20,7 @@ constexpr std::int64_t kLongestDurationMinutes = 129600;
 constexpr std::int64_t kShortestDurationMinutes = 30;
 constexpr int kIdAttempts = 100;
 
-// Kopecks in a price; a duration is written with up to four decimals of its unit.
-constexpr int kPriceFractionDigits = kKopeckFractionDigits;
+// A duration is written with up to four decimals of its unit.
 constexpr int kDurationFractionDigits = 4;
 
 // A typed decimal with a comma or a point (readTypedDecimal), not negative.
@@ -151,7 +151,8 @@ std::string durationAmountText(std::int64_t minutes, TariffDurationUnit unit) {
 }
 
 std::int64_t parseRoubleAmount(const std::string& text) {
-    return wholeWithin(readDecimal(text, kPriceFractionDigits), 100.0);
+    if (tariffPriceRefusal(text)) throw TariffDefinitionInvalid();
+    return *readTypedKopecks(text);
 }
 
 std::int64_t parseDurationInUnit(const std::string& text, TariffDurationUnit unit, bool minimumApplies) {

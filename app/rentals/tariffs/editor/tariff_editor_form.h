@@ -49,7 +49,7 @@ inline std::string formatMinutesSeconds(std::int64_t n) { return formatFinishMin
 std::string durationAmountText(std::int64_t minutes, TariffDurationUnit unit);
 
 // The form's readings; each raises TariffDefinitionInvalid on bad input.
-// Roubles with a comma or a point, finite, not negative, at most two decimals.
+// Roubles as typed (readTypedKopecks), not negative (tariffPriceRefusal).
 std::int64_t parseRoubleAmount(const std::string& text);
 // The number of units as whole minutes, at most 129600 and, with the
 // minimum, at least 30.

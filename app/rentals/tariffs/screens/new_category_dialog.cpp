@@ -111,6 +111,7 @@ void NewCategoryDialog::showExtras() {
 void NewCategoryDialog::create() {
     state_.name = name_->text().toStdString();
     state_.tariff = fields_->read(state_.tariff);
+    fields_->showPriceRefusals();
     try {
         result_ = confirmNewCategoryDialog(state_);
     } catch (const std::exception& error) {

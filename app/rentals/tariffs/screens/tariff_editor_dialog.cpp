@@ -3,6 +3,7 @@
 #include "rentals/tariffs/screens/settings_view_parts.h"
 #include "rentals/tariffs/screens/tariff_form_fields.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/forms/field_refusal_line.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,6 +63,29 @@ QLineEdit* numericField(const std::string& text, const QString& objectName) {
     QLineEdit* field = lineField(text, objectName);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     return field;
+}
+
+// A price field with its refusal line ("<field name>_error") under it.
+QWidget* priceWithRefusal(QLineEdit* field) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(field);
+    column->addWidget(makeFieldRefusalLine(field->objectName() + QStringLiteral("_error"), box));
+    return box;
+}
+
+// Shows each price field's refusal (tariffPriceRefusal) under it; true when
+// every price reads.
+bool showPriceRefusals(const QWidget* root) {
+    bool readable = true;
+    for (QLineEdit* field : root->findChildren<QLineEdit*>()) {
+        QLabel* line = root->findChild<QLabel*>(field->objectName() + QStringLiteral("_error"));
+        if (line == nullptr) continue;
+        readable = showFieldRefusal(line, tariffPriceRefusal(field->text().toStdString())) && readable;
+    }
+    return readable;
 }
 
 void addButtons(QVBoxLayout* outer, QDialog* dialog, const QString& saveText, const QString& saveKey,
@@ -167,16 +191,16 @@ void TariffEditorDialog::rebuildBody() {
     };
     QLineEdit* regular = numericField(state_.regularPrice, QStringLiteral("rental_tariff_regular_price"));
     edited(regular, &TariffEditorDialogState::regularPrice);
-    column->addWidget(
-        pair(durationField(false), captionedField(QStringLiteral("Обычная цена, ₽"), regular)));
+    column->addWidget(pair(durationField(false),
+                           captionedField(QStringLiteral("Обычная цена, ₽"), priceWithRefusal(regular))));
 
     if (state_.billingMode == Mode::startedPeriods) {
         column->addWidget(headingLabel(QStringLiteral("Продление после основной длительности"), 13));
         QLineEdit* extensionPrice =
             numericField(state_.extensionRegularPrice, QStringLiteral("rental_tariff_extension_regular_price"));
         edited(extensionPrice, &TariffEditorDialogState::extensionRegularPrice);
-        column->addWidget(
-            pair(durationField(true), captionedField(QStringLiteral("Доплата, ₽"), extensionPrice)));
+        column->addWidget(pair(durationField(true), captionedField(QStringLiteral("Доплата, ₽"),
+                                                                   priceWithRefusal(extensionPrice))));
     }
     if (state_.billingMode == Mode::untilLocalTime) {
         QLineEdit* finish = lineField(state_.finishText, QStringLiteral("rental_tariff_finish_time"),
@@ -219,6 +243,7 @@ void TariffEditorDialog::refreshPreview() {
 }
 
 void TariffEditorDialog::save() {
+    showPriceRefusals(body_);
     result_ = saveTariffDialog(inputs_, state_);
     if (result_) {
         accept();
@@ -234,18 +259,21 @@ ClubPriceDialog::ClubPriceDialog(const TariffDefinition& tariff, QWidget* parent
     outer->addWidget(noteText(QStringLiteral("Тестовый черновик. Действующая стоимость прокатов не изменится.")));
     QLineEdit* club = numericField(state_.clubPrice, QStringLiteral("rental_tariff_club_price"));
     connect(club, &QLineEdit::textEdited, this, [this](const QString& text) { state_.clubPrice = text.toStdString(); });
-    outer->addWidget(captionedField(QStringLiteral("Цена по клубной карте, ₽"), club));
+    outer->addWidget(
+        captionedField(QStringLiteral("Цена по клубной карте, ₽"), priceWithRefusal(club)));
     if (tariff.extension_duration_minutes > 0) {
         QLineEdit* extension =
             numericField(state_.extensionClubPrice, QStringLiteral("rental_tariff_extension_club_price"));
         connect(extension, &QLineEdit::textEdited, this,
                 [this](const QString& text) { state_.extensionClubPrice = text.toStdString(); });
-        outer->addWidget(captionedField(QStringLiteral("Доплата по карте, ₽"), extension));
+        outer->addWidget(
+            captionedField(QStringLiteral("Доплата по карте, ₽"), priceWithRefusal(extension)));
     }
     error_ = makeDialogErrorLine(QStringLiteral("rental_club_price_error"));
     outer->addWidget(error_);
     addButtons(outer, this, QStringLiteral("В черновик"), QStringLiteral("save_club_prices"),
                QStringLiteral("cancel_club_prices"), [this] {
+                   showPriceRefusals(this);
                    result_ = saveClubPrices(state_);
                    if (result_) {
                        accept();

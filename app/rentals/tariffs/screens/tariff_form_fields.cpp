@@ -69,11 +69,24 @@ TariffFormFields::TariffFormFields(const TariffFormTexts& texts, QWidget* parent
     grid->addWidget(makeSuffixedField(QStringLiteral("Название тарифа"), title_, QString()), 0, 0, 1, 2);
     grid->addWidget(makeSuffixedField(QStringLiteral("Основной период"), base_, QStringLiteral("мин")), 1, 0);
     grid->addWidget(makeSuffixedField(QStringLiteral("Шаг продления"), step_, QStringLiteral("мин")), 1, 1);
-    grid->addWidget(makeSuffixedField(QStringLiteral("Обычная цена"), regular_, QStringLiteral("₽")), 2, 0);
-    grid->addWidget(makeSuffixedField(QStringLiteral("Цена по клубной карте"), club_, QStringLiteral("₽")), 2, 1);
-    grid->addWidget(makeSuffixedField(QStringLiteral("Продление"), extension_, QStringLiteral("₽")), 3, 0);
-    grid->addWidget(makeSuffixedField(QStringLiteral("Продление по карте"), extensionClub_, QStringLiteral("₽")), 3,
-                    1);
+    const auto price = [this](const QString& caption, QLineEdit* field) {
+        QWidget* box = makeSuffixedField(caption, field, QStringLiteral("₽"));
+        QLabel* refusal = makeFieldRefusalLine(field->objectName() + QStringLiteral("-error"), box);
+        box->layout()->addWidget(refusal);
+        prices_.emplace_back(field, refusal);
+        return box;
+    };
+    grid->addWidget(price(QStringLiteral("Обычная цена"), regular_), 2, 0);
+    grid->addWidget(price(QStringLiteral("Цена по клубной карте"), club_), 2, 1);
+    grid->addWidget(price(QStringLiteral("Продление"), extension_), 3, 0);
+    grid->addWidget(price(QStringLiteral("Продление по карте"), extensionClub_), 3, 1);
+}
+
+bool TariffFormFields::showPriceRefusals() const {
+    bool readable = true;
+    for (const auto& [field, refusal] : prices_)
+        readable = showFieldRefusal(refusal, tariffPriceRefusal(field->text().toStdString())) && readable;
+    return readable;
 }
 
 TariffFormTexts TariffFormFields::read(TariffFormTexts texts) const {

@@ -7,6 +7,9 @@
 
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 class QLabel;
 class QLineEdit;
 
@@ -18,6 +21,9 @@ public:
     explicit TariffFormFields(const TariffFormTexts& texts, QWidget* parent = nullptr);
     // The typed texts written over `texts` (the other fields kept).
     TariffFormTexts read(TariffFormTexts texts) const;
+    // Shows each price's refusal (tariffPriceRefusal) under its field, on
+    // "<field name>-error"; true when every price reads.
+    bool showPriceRefusals() const;
 
 private:
     QLineEdit* title_ = nullptr;
@@ -27,6 +33,7 @@ private:
     QLineEdit* club_ = nullptr;
     QLineEdit* extension_ = nullptr;
     QLineEdit* extensionClub_ = nullptr;
+    std::vector<std::pair<QLineEdit*, QLabel*>> prices_;  // each price field with its refusal line
 };
 
 // A caption above a field with a suffix ("мин", "₽") after it.

@@ -159,6 +159,7 @@ void TariffSchemeEditorDialog::save() {
     texts.bookingAllowed = booking_ != nullptr && booking_->isChecked();
     texts.shownOnSite = site_->isChecked();
     texts_ = texts;
+    fields_->showPriceRefusals();
     try {
         answer_ = TariffDialogResult{false, validateTariffForm(texts)};
     } catch (const std::exception& error) {

@@ -28,8 +28,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kCancelTolerance = 0.004;
-
 bool isFinishedCancelStatus(const std::string& code) {
     return code == "issued" || code == "closed" || code == "completed" || code == "done";
 }
@@ -126,7 +124,7 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
             roundMoney2(requireNonNegativeMoney(payloadMember(stored, "paid_amount"), "stored repair paid amount"));
         const double total = requireNonNegativeMoney(payloadMember(stored, "total_amount"), "stored repair total");
         if (issued) {
-            if (std::fabs(paid - total) > kCancelTolerance) {
+            if (!isSameMoney(paid, total)) {
                 throw RepairProjectionRejected(
                     "Ремонт выдан в долг или оплачен не полностью. Отменить можно выданный ремонт, оплаченный "
                     "целиком.");
@@ -145,13 +143,13 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
                     }
                 });
         }
-        if (paid > kCancelTolerance && !method) throw StateError("Выберите, как вернуть клиенту предоплату.");
-        if (paid <= kCancelTolerance && method) throw StateError("По этому ремонту нет оплаты, возвращать нечего.");
-        const double refund = paid > kCancelTolerance ? paid : 0.0;
+        if (isPositiveMoney(paid) && !method) throw StateError("Выберите, как вернуть клиенту предоплату.");
+        if (!isPositiveMoney(paid) && method) throw StateError("По этому ремонту нет оплаты, возвращать нечего.");
+        const double refund = isPositiveMoney(paid) ? paid : 0.0;
         const std::string clientId = toLowerText(trimText(payloadMemberText(stored, "client_id")));
         bool wholePrepayment = false;
         if (!issued && refund > 0 && !clientId.empty()) {
-            wholePrepayment = std::fabs(sumHeldRepairPrepayment(*db, repairId) - refund) <= kCancelTolerance;
+            wholePrepayment = isSameMoney(sumHeldRepairPrepayment(*db, repairId), refund);
             if (wholePrepayment && method == "client_balance") {
                 throw StateError("Предоплату за ремонт возвращают наличными, на карту или переводом.");
             }

@@ -5,6 +5,7 @@
 #include "core/errors/errors_operation_reuse.h"
 #include "core/errors/errors_revision.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/encode_json_text_canonical.h"
@@ -90,7 +91,7 @@ void applyRepairFinancialCorrection(BusinessOperationStore& store, SqliteDatabas
         if (c.current) {
             for (const auto& [method, amount] : *c.current) current += amount;
         }
-        if (std::fabs(current - storedPaid) > 0.004) {
+        if (!isSameMoney(current, storedPaid)) {
             throw StateError(
                 "Текущий состав оплаты не совпадает с полем «Оплачено». Синхронизируйте ремонт и повторите "
                 "сохранение.");

@@ -17,8 +17,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kCashRowTolerance = 0.004;
-
 std::string cashMethodDisplay(const std::string& method) {
     if (method == "cash") return "Наличные";
     if (method == "card") return "Карта";
@@ -75,8 +73,8 @@ bool isReplacedPaymentRow(const Json& payload) {
         return true;
     }
     return entityType == "repair_financial_reclassification" &&
-           std::fabs(toDoubleLenient(payload.value("original_amount", Json())) -
-                     toDoubleLenient(payload.value("final_amount", Json()))) <= kCashRowTolerance;
+           isSameMoney(toDoubleLenient(payload.value("original_amount", Json())),
+                       toDoubleLenient(payload.value("final_amount", Json())));
 }
 
 }  // namespace
@@ -101,18 +99,17 @@ double writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, cons
         }
         balanceChange = correctionBalanceChange(c, m);
     }
-    const double adjustment = m.refund > kCashRowTolerance ? m.refund : m.surcharge;
-    if (adjustment > kCashRowTolerance && c.adjustmentMethod && *c.adjustmentMethod != "client_balance") {
-        const bool refund = m.refund > kCashRowTolerance;
+    const double adjustment = isPositiveMoney(m.refund) ? m.refund : m.surcharge;
+    if (isPositiveMoney(adjustment) && c.adjustmentMethod && *c.adjustmentMethod != "client_balance") {
+        const bool refund = isPositiveMoney(m.refund);
         writeCashRow(cache, tx, c, clientId,
                      {*c.adjustmentCashId, refund,
                       refund ? "Возврат при корректировке ремонта" : "Доплата при корректировке ремонта",
                       refund ? "repair_refund" : "repair_financial_correction", adjustment, *c.adjustmentMethod,
                       m.storedTotal, c.total});
     }
-    if (m.compensationMethod && *m.compensationMethod != "client_balance" &&
-        std::fabs(m.paidChange) > kCashRowTolerance) {
-        const bool afterRefund = m.refund > kCashRowTolerance;
+    if (m.compensationMethod && *m.compensationMethod != "client_balance" && moneyToKopecks(m.paidChange) != 0) {
+        const bool afterRefund = isPositiveMoney(m.refund);
         writeCashRow(cache, tx, c, clientId,
                      {deriveNameBasedUuid(c.operationId, "repair-financial-adjustment-compensation-cash"), !afterRefund,
                       "Перенос при корректировке оплаты ремонта", "repair_financial_reclassification",

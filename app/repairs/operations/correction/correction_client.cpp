@@ -23,8 +23,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kClientTolerance = 0.004;
-
 std::string cashbackText(const Json& object, const char* key) {
     return toLowerText(trimText(payloadMemberText(object, key)));
 }
@@ -82,7 +80,7 @@ std::optional<double> ledgerCashback(SqliteDatabase& tx, const std::string& repa
     const Json& snapshot = matches.begin()->second;
     const std::optional<double> value =
         finiteValue(snapshot.value(snapshot.at("__correction").get<bool>() ? "cashback_after" : "amount", Json()));
-    if (!value || *value < -kClientTolerance) return std::nullopt;
+    if (!value || moneyToKopecks(*value) < 0) return std::nullopt;
     return roundMoney2(*value);
 }
 
@@ -106,12 +104,12 @@ std::optional<double> resolveRepairCashback(SqliteDatabase& tx, const std::strin
         if (kind.empty()) kind = cashbackText(result, "kind");
         if (kind == "repair_financial_correction") {
             const std::optional<double> value = finiteValue(result.value("cashback_after", Json()));
-            if (!value || *value < -kClientTolerance) continue;
+            if (!value || moneyToKopecks(*value) < 0) continue;
             const std::int64_t revision = toIntLenient(result.value("revision", Json()), 0);
             if (!pick || revision >= pick->first) pick = std::make_pair(revision, *value);
         } else if (kind == "repair_issue" && !issue) {
             const std::optional<double> value = finiteValue(result.value("cashback", Json()));
-            if (value && *value >= -kClientTolerance) issue = roundMoney2(*value);
+            if (value && moneyToKopecks(*value) >= 0) issue = roundMoney2(*value);
         }
     }
     if (pick) return pick->second;
@@ -121,7 +119,7 @@ std::optional<double> resolveRepairCashback(SqliteDatabase& tx, const std::strin
 
 void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinancialCorrection& c,
                              const std::string& clientId, double balanceChange, const std::string& paymentStatus) {
-    const bool balanceMoves = std::fabs(balanceChange) > kClientTolerance;
+    const bool balanceMoves = moneyToKopecks(balanceChange) != 0;
     if (clientId.empty()) {
         if (balanceMoves) throw StateError("Для оплаты с баланса у ремонта должен быть выбран клиент.");
         return;
@@ -137,7 +135,7 @@ void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const 
     Json payload = decodeEntityPayload(*row);
     const double balance = requireNonNegativeMoney(payload.value("balance", Json()), "client balance");
     const double newBalance = roundMoney2(balance + balanceChange);
-    if (newBalance < -kClientTolerance) {
+    if (moneyToKopecks(newBalance) < 0) {
         throw StateError("На балансе клиента недостаточно средств для этой корректировки: доступно " +
                          balanceNumberText(balance) + ", требуется " + balanceNumberText(-balanceChange) + ".");
     }
@@ -150,7 +148,7 @@ void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const 
         throw StateError(
             "Локальный бонусный баланс клиента повреждён. Синхронизируйте карточку клиента и повторите корректировку.");
     }
-    if (!balanceMoves && std::fabs(bonusChange) <= kClientTolerance && current) return;
+    if (!balanceMoves && moneyToKopecks(bonusChange) == 0 && current) return;
     const std::int64_t revision = maxRevision(*row, payload) + 1;
     payload["balance"] = newBalance < 0 ? 0.0 : newBalance;
     payload["bonus_balance"] = roundMoney2(bonus + bonusChange);

@@ -12,8 +12,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kMoneyMoveTolerance = 0.004;
-
 double splitAmountOf(const Json& split, const std::string& method) {
     for (const Json& entry : split) {
         if (entry.at("payment_method") == method) return entry.at("amount").get<double>();
@@ -22,7 +20,7 @@ double splitAmountOf(const Json& split, const std::string& method) {
 }
 
 std::optional<std::string> chooseCompensation(const RepairFinancialCorrection& c, double paidChange) {
-    if (!c.split || c.split->empty() || std::fabs(paidChange) <= kMoneyMoveTolerance || !c.adjustmentMethod) {
+    if (!c.split || c.split->empty() || moneyToKopecks(paidChange) == 0 || !c.adjustmentMethod) {
         return std::nullopt;
     }
     for (const Json& entry : *c.split) {
@@ -31,7 +29,7 @@ std::optional<std::string> chooseCompensation(const RepairFinancialCorrection& c
     const auto hadBefore = [&](const std::string& method) {
         if (!c.current) return false;
         const auto found = c.current->find(method);
-        return found != c.current->end() && found->second > kMoneyMoveTolerance;
+        return found != c.current->end() && isPositiveMoney(found->second);
     };
     std::optional<std::string> choice;
     for (const Json& entry : *c.split) {
@@ -46,9 +44,9 @@ std::optional<std::string> chooseCompensation(const RepairFinancialCorrection& c
         if (candidateHad && !choiceHad) {
             choice = candidate;
         } else if (candidateHad == choiceHad) {
-            if (difference > kMoneyMoveTolerance) {
+            if (isPositiveMoney(difference)) {
                 choice = candidate;
-            } else if (std::fabs(difference) <= kMoneyMoveTolerance && candidate > *choice) {
+            } else if (moneyToKopecks(difference) == 0 && candidate > *choice) {
                 choice = candidate;
             }
         }
@@ -63,33 +61,33 @@ CorrectionMoney decideCorrectionMoney(const RepairFinancialCorrection& c, double
     CorrectionMoney m;
     m.storedTotal = storedTotal;
     m.storedPaid = storedPaid;
-    const bool fullyPaid = storedPaid > kMoneyMoveTolerance && std::fabs(storedPaid - storedTotal) < 0.005;
+    const bool fullyPaid = isPositiveMoney(storedPaid) && isSameMoney(storedPaid, storedTotal);
     m.newPaid = c.paidAmount.value_or(storedPaid);
     if (!c.paidAmount) {
-        if (c.total < storedPaid - kMoneyMoveTolerance) {
+        if (moneyToKopecks(c.total) < moneyToKopecks(storedPaid)) {
             m.refund = roundMoney2(storedPaid - c.total);
             m.newPaid = c.total;
-        } else if (fullyPaid && c.total > storedTotal + kMoneyMoveTolerance) {
+        } else if (fullyPaid && moneyToKopecks(c.total) > moneyToKopecks(storedTotal)) {
             m.surcharge = roundMoney2(c.total - storedTotal);
             m.newPaid = c.total;
         }
-    } else if (*c.paidAmount < storedPaid - kMoneyMoveTolerance) {
+    } else if (moneyToKopecks(*c.paidAmount) < moneyToKopecks(storedPaid)) {
         m.refund = roundMoney2(storedPaid - *c.paidAmount);
-    } else if (*c.paidAmount > storedPaid + kMoneyMoveTolerance) {
+    } else if (moneyToKopecks(*c.paidAmount) > moneyToKopecks(storedPaid)) {
         m.surcharge = roundMoney2(*c.paidAmount - storedPaid);
     }
-    if (m.refund > kMoneyMoveTolerance && !c.adjustmentMethod) {
+    if (isPositiveMoney(m.refund) && !c.adjustmentMethod) {
         throw StateError("Выберите способ автоматического возврата клиенту.");
     }
-    if (m.surcharge > kMoneyMoveTolerance && !c.adjustmentMethod) {
+    if (isPositiveMoney(m.surcharge) && !c.adjustmentMethod) {
         throw StateError("Выберите способ автоматической доплаты.");
     }
     m.paidChange = roundMoney2(m.newPaid - storedPaid);
     m.compensationMethod = chooseCompensation(c, m.paidChange);
 
     const std::string stored = toLowerText(trimText(storedMethod));
-    const bool adjusted = m.refund > kMoneyMoveTolerance || m.surcharge > kMoneyMoveTolerance;
-    if (m.newPaid <= kMoneyMoveTolerance) {
+    const bool adjusted = isPositiveMoney(m.refund) || isPositiveMoney(m.surcharge);
+    if (!isPositiveMoney(m.newPaid)) {
         m.paymentMethod.reset();
     } else if (c.split) {
         if (c.split->size() == 1) {
@@ -102,7 +100,7 @@ CorrectionMoney decideCorrectionMoney(const RepairFinancialCorrection& c, double
     } else {
         const bool known = stored == "cash" || stored == "card" || stored == "transfer" || stored == "client_balance" ||
                            stored == "mixed";
-        if (storedPaid > kMoneyMoveTolerance && !known) {
+        if (isPositiveMoney(storedPaid) && !known) {
             m.paymentMethod = "mixed";
         } else if (stored.empty() || stored == *c.adjustmentMethod) {
             m.paymentMethod = *c.adjustmentMethod;
@@ -110,9 +108,9 @@ CorrectionMoney decideCorrectionMoney(const RepairFinancialCorrection& c, double
             m.paymentMethod = "mixed";
         }
     }
-    if (m.newPaid <= kMoneyMoveTolerance) {
+    if (!isPositiveMoney(m.newPaid)) {
         m.paymentStatus = "unpaid";
-    } else if (std::fabs(m.newPaid - c.total) >= 0.005) {
+    } else if (!isSameMoney(m.newPaid, c.total)) {
         m.paymentStatus = "partial";
     } else {
         m.paymentStatus = "paid";
@@ -129,7 +127,7 @@ double correctionBalanceChange(const RepairFinancialCorrection& c, const Correct
     }
     double newBalance = oldBalance;
     if (!c.split->empty()) newBalance = splitAmountOf(*c.split, "client_balance");
-    if (std::fabs(m.paidChange) > kMoneyMoveTolerance) {
+    if (moneyToKopecks(m.paidChange) != 0) {
         if (c.adjustmentMethod == std::optional<std::string>("client_balance")) newBalance += m.paidChange;
         if (m.compensationMethod == std::optional<std::string>("client_balance")) newBalance -= m.paidChange;
     }

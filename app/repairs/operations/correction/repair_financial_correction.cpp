@@ -22,8 +22,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kCorrectionTolerance = 0.004;
-
 std::string correctionUuid(const std::string& value, const std::string& label) {
     return requireServerUuid(std::optional<std::string>(toLowerText(trimText(value))), label);
 }
@@ -104,12 +102,12 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
     c.parts = sortedByKey(parts, "line_id");
     c.total = repairLinesTotal(c.services, c.parts);
     const double passedTotal = requireNonNegativeMoney(Json(inputs.totalAmount), "repair financial correction total");
-    if (std::fabs(passedTotal - c.total) > kCorrectionTolerance) {
+    if (!isSameMoney(passedTotal, c.total)) {
         throw StateError("Итоговая сумма не совпадает с суммой услуг и запчастей.");
     }
     if (inputs.paidAmount) {
         c.paidAmount = requireNonNegativeMoney(Json(*inputs.paidAmount), "repair financial correction paid amount");
-        if (*c.paidAmount > c.total + kCorrectionTolerance) {
+        if (moneyToKopecks(*c.paidAmount) > moneyToKopecks(c.total)) {
             throw StateError("Оплаченная сумма ремонта не может быть больше итоговой суммы.");
         }
     }
@@ -122,7 +120,7 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
             const std::string method = normalizeSettlementPaymentMethod(entry.payment_method);
             if (current.contains(method)) throw StateError("Текущий состав оплаты содержит повторяющийся способ.");
             const double amount = requireNonNegativeMoney(Json(entry.amount), "current repair payment split");
-            if (amount <= kCorrectionTolerance) throw StateError("Текущая часть оплаты должна быть больше нуля.");
+            if (!isPositiveMoney(amount)) throw StateError("Текущая часть оплаты должна быть больше нуля.");
             current[method] = amount;
         }
         c.current = current;
@@ -139,8 +137,7 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
                 throw StateError("repair financial correction payment split must be finite and non-negative.");
             }
             const double amount = roundMoney2(entry.amount);
-            if (amount <= kCorrectionTolerance)
-                throw StateError("Каждая указанная часть оплаты должна быть больше нуля.");
+            if (!isPositiveMoney(amount)) throw StateError("Каждая указанная часть оплаты должна быть больше нуля.");
             sum += amount;
             Json object = Json::object({{"payment_method", method}, {"amount", amount}});
             if (method != "client_balance") {
@@ -149,13 +146,13 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
             }
             split.push_back(object);
         }
-        if (*c.paidAmount <= kCorrectionTolerance && !split.empty()) {
+        if (!isPositiveMoney(*c.paidAmount) && !split.empty()) {
             throw StateError("При нулевой оплате распределение по способам должно быть пустым.");
         }
-        if (*c.paidAmount > kCorrectionTolerance && split.empty()) {
+        if (isPositiveMoney(*c.paidAmount) && split.empty()) {
             throw StateError("Распределите оплаченную сумму по способам оплаты.");
         }
-        if (std::fabs(roundMoney2(sum) - *c.paidAmount) > kCorrectionTolerance) {
+        if (!isSameMoney(roundMoney2(sum), *c.paidAmount)) {
             throw StateError("Сумма частей оплаты должна точно совпадать с полем «Оплачено».");
         }
         c.split = sortedByKey(split, "payment_method");

@@ -2,6 +2,7 @@
 
 #include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "repairs/operations/store/repair_ledger.h"
 #include "repairs/operations/vocabulary/repair_rights.h"
 #include "repairs/operations/vocabulary/repair_states.h"
@@ -14,8 +15,6 @@
 namespace nurv {
 
 namespace {
-
-constexpr double kRepairEntryTolerance = 0.004;
 
 // Releases the protected editor however the entry ends.
 class RepairEditorHold {
@@ -77,10 +76,10 @@ bool isPaidAmountHeldPrepayment(BusinessOperationStore& store, BackendKind backe
         isWarrantyRepair(repair) || !trimText(repair.closed_at.value_or(std::string())).empty()) {
         return false;
     }
-    if (repair.paid_amount <= kRepairEntryTolerance) return false;
+    if (!isPositiveMoney(repair.paid_amount)) return false;
     try {
         const double held = loadHeldRepairPrepayment(store, serverId);
-        return std::fabs(held - repair.paid_amount) <= kRepairEntryTolerance;
+        return isSameMoney(held, repair.paid_amount);
     } catch (const std::exception& error) {
         if (appendDebugLog) appendDebugLog(std::string("repair_save:prepayment_held error=") + error.what());
         return false;

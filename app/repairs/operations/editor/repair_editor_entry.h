@@ -56,8 +56,8 @@ RepairEditorEntryFlags repairEditorEntryFlags(const RepairRecord* repair, Backen
                                               bool paidAmountIsHeldPrepayment);
 
 // True when the next backend's open repair (server id, never reopened, no
-// warranty, no closing time) has a paid amount above 0.004 that the
-// prepayment it holds matches within 0.004. Never fails: a failed ledger
+// warranty, no closing time) has a paid amount of a kopeck or more that
+// the prepayment it holds matches to the kopeck. Never fails: a failed ledger
 // read is logged ("repair_save:prepayment_held error=…") and answers false.
 bool isPaidAmountHeldPrepayment(BusinessOperationStore& store, BackendKind backend, const RepairRecord& repair,
                                 const std::function<void(const std::string&)>& appendDebugLog);

@@ -13,8 +13,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kRepairCompositionEpsilon = 0.004;
-
 std::optional<double> repairCompositionAmount(const std::string& text) {
     if (isBlank(text)) return 0.0;
     const std::optional<double> value = readTypedMoney(text);
@@ -45,12 +43,12 @@ RepairCompositionCheck checkRepairComposition(double paid, const RepairCompositi
             check.error = std::string("Для «") + kRepairCompositionMethods[i].label + "» укажите сумму не меньше нуля.";
             return check;
         }
-        if (*amount <= kRepairCompositionEpsilon) continue;
+        if (!isPositiveMoney(*amount)) continue;
         const double rounded = roundMoney2(*amount);
         lines.push_back({kRepairCompositionMethods[i].code, rounded});
         sum += rounded;
     }
-    if (std::abs(sum - paid) > kRepairCompositionEpsilon) {
+    if (!isSameMoney(sum, paid)) {
         check.error = "Сумма способов " + formatRublesWhole(sum) + " должна точно совпадать с полем «Оплачено» " +
                       formatRublesWhole(paid) + ".";
         return check;

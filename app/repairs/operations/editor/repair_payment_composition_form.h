@@ -33,7 +33,7 @@ struct RepairCompositionCheck {
     std::optional<std::vector<PaymentMethodAmount>> composition;
     std::string error;  // shown in the dialog when there is no composition
 };
-// Amounts rounded to kopecks in method order, those of 0.004 or less left
+// Amounts rounded to kopecks in method order, those under a kopeck left
 // out; a bad field or a sum other than the paid amount is refused.
 RepairCompositionCheck checkRepairComposition(double paid, const RepairCompositionTexts& texts);
 

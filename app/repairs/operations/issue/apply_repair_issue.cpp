@@ -34,8 +34,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kIssueTolerance = 0.004;
-
 bool isServerUuidText(const std::string& text) {
     static const std::regex pattern("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
     return std::regex_match(text, pattern);
@@ -145,8 +143,7 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
     if (!collect && paid != 0) {
         throw RepairIssueRejected("Нельзя выдать частично или полностью оплаченный ремонт как неоплаченный.");
     }
-    if (collect && paid > 0 && paid < total &&
-        std::fabs(sumHeldRepairPrepayment(tx, c.repairId) - paid) > kIssueTolerance) {
+    if (collect && paid > 0 && paid < total && !isSameMoney(sumHeldRepairPrepayment(tx, c.repairId), paid)) {
         throw RepairIssueRejected(
             "A legacy partial repair payment must be reconciled before repair_issue.v2 can collect the remainder.");
     }
@@ -154,7 +151,7 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
     if (!c.split.empty()) {
         double sum = 0;
         for (const auto& [method, amount] : c.split) sum += amount;
-        if (std::fabs(roundMoney2(sum) - remainder) > kIssueTolerance) {
+        if (!isSameMoney(roundMoney2(sum), remainder)) {
             throw RepairIssueRejected("Наличные, карта и перевод вместе должны дать остаток к оплате " +
                                       formatMoneyTwoDecimals(remainder) + " ₽.");
         }
@@ -167,7 +164,7 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
     // The stored total was summed by the save from exact kopeck line amounts;
     // comparing with the snapshot's double rounding would refuse 0.5 × 2.01.
     const double savedTotal = static_cast<double>(services.savedKopecks + parts.savedKopecks) / 100.0;
-    if (std::fabs(savedTotal - total) > kIssueTolerance) {
+    if (!isSameMoney(savedTotal, total)) {
         throw RepairIssueRejected(
             "Repair total no longer matches its immutable service and part lines. Synchronize before issuing it.");
     }
@@ -271,7 +268,7 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
         const Json clientRow = requireLiveEntityCacheRow(tx, "clients", clientId);
         Json clientPayload = decodeEntityPayload(clientRow);
         const double balance = roundMoney2(toDoubleLenient(payloadMember(clientPayload, "balance")));
-        if (remainder > balance + kIssueTolerance) {
+        if (moneyToKopecks(remainder) > moneyToKopecks(balance)) {
             throw StateError("Insufficient client balance: available " + formatMoneyTwoDecimals(balance) +
                              ", required " + formatMoneyTwoDecimals(remainder) + ".");
         }

@@ -17,7 +17,7 @@ template <typename Line>
 std::vector<Line> distributeOntoLines(const std::vector<Line>& lines, double amount, const char* noLinesMessage,
                                       const char* negativeMessage) {
     if (lines.empty()) {
-        if (amount > 0.004) throw StateError(noLinesMessage);
+        if (isPositiveMoney(amount)) throw StateError(noLinesMessage);
         return {};
     }
     std::vector<Line> out = lines;
@@ -25,7 +25,7 @@ std::vector<Line> distributeOntoLines(const std::vector<Line>& lines, double amo
     for (const Line& line : out) sum += line.qty * line.price;
     Line& last = out.back();
     double price = (last.price * last.qty + amount - sum) / last.qty;
-    if (price < -0.004) throw StateError(negativeMessage);
+    if (moneyToKopecks(price) < 0) throw StateError(negativeMessage);
     if (price < 0) price = 0;
     last.price = price;
     return out;

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/load_live_child_rows.h"
@@ -36,7 +37,7 @@ bool isUntouchedRepair(const Json& repair) {
     for (const char* key : {"reopened_at", "closed_at", "issued_at", "completed_at"}) {
         if (!trimText(payloadMemberText(repair, key)).empty()) return false;
     }
-    return toDoubleLenient(repair.value("paid_amount", Json())) <= 0.004;
+    return !isPositiveMoney(toDoubleLenient(repair.value("paid_amount", Json())));
 }
 
 std::string correctionMethodLabel(const std::string& method) {

@@ -77,7 +77,7 @@ std::string recordRepairPrepayment(BusinessOperationStore& store, const RepairPr
         }
         const double total = requireFiniteNonNegative(payloadMember(stored, "total_amount"), "Сумма ремонта");
         const double paid = requireFiniteNonNegative(payloadMember(stored, "paid_amount"), "Оплаченная сумма ремонта");
-        if (paid + amount > total + 0.004) {
+        if (moneyToKopecks(paid) + moneyToKopecks(amount) > moneyToKopecks(total)) {
             throw StateError("Предоплата больше остатка по ремонту: осталось " +
                              formatMoneyTwoDecimals(roundMoney2(total - paid)) + " ₽.");
         }
@@ -106,7 +106,7 @@ std::string recordRepairPrepayment(BusinessOperationStore& store, const RepairPr
         Json repair = stored;
         repair["id"] = repairId;
         repair["paid_amount"] = newPaid;
-        repair["payment_status"] = std::fabs(newPaid - total) <= 0.004 ? "paid" : "partial";
+        repair["payment_status"] = isSameMoney(newPaid, total) ? "paid" : "partial";
         repair["payment_method"] =
             paid > 0 && !storedMethod.empty() && toLowerText(storedMethod) != method ? std::string("mixed") : method;
         repair["updated_at"] = at;

@@ -25,8 +25,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kAggregateSaveTolerance = 0.004;
-
 double unitPriceOf(double price, const char* message) {
     if (!std::isfinite(price) || price < 0) throw StateError(message);
     return roundMoney2(price);
@@ -129,8 +127,8 @@ RepairOperationResult applyRepairAggregateSave(BusinessOperationStore& store, Sq
         const CachedRepair repair = requireRepairAtRevision(tx, repairId, expected);
         stored = repair.payload;
         const double paid = roundMoney2(toDoubleLenient(stored.value("paid_amount", Json())));
-        if (paid > kAggregateSaveTolerance && trimText(payloadMemberText(stored, "issued_at")).empty() &&
-            std::fabs(sumHeldRepairPrepayment(tx, repairId) - paid) <= kAggregateSaveTolerance) {
+        if (isPositiveMoney(paid) && trimText(payloadMemberText(stored, "issued_at")).empty() &&
+            isSameMoney(sumHeldRepairPrepayment(tx, repairId), paid)) {
             prepayment = paid;
         }
         if (isTerminalAggregateStatus(normalizeCodeTextOf(stored.value("status", Json())))) {
@@ -138,10 +136,10 @@ RepairOperationResult applyRepairAggregateSave(BusinessOperationStore& store, Sq
         }
         const std::optional<std::string> paymentStatus =
             normalizePaymentStatus(jsonTextForm(stored.value("payment_status", Json())));
-        if (!prepayment && ((paymentStatus && *paymentStatus != "unpaid") || paid > kAggregateSaveTolerance)) {
+        if (!prepayment && ((paymentStatus && *paymentStatus != "unpaid") || isPositiveMoney(paid))) {
             throw RepairProjectionRejected("A repair with payment facts cannot be changed by an aggregate save.");
         }
-        if (prepayment && *prepayment > total + kAggregateSaveTolerance) {
+        if (prepayment && moneyToKopecks(*prepayment) > moneyToKopecks(total)) {
             throw StateError("Сумма ремонта не может быть меньше предоплаты " + formatMoneyTwoDecimals(*prepayment) +
                              " ₽.");
         }
@@ -184,7 +182,7 @@ RepairOperationResult applyRepairAggregateSave(BusinessOperationStore& store, Sq
         repair["created_at"] = at;
     } else if (prepayment) {
         repair["paid_amount"] = *prepayment;
-        repair["payment_status"] = *prepayment < total - kAggregateSaveTolerance ? "partial" : "paid";
+        repair["payment_status"] = moneyToKopecks(*prepayment) < moneyToKopecks(total) ? "partial" : "paid";
     } else {
         repair["paid_amount"] = 0;
         repair["payment_status"] = "unpaid";

@@ -110,7 +110,7 @@ std::optional<std::vector<PaymentMethodAmount>> ledgerSplits(SqliteDatabase& db,
         if (ledgerText(posting, "side") != "debit") continue;
         const std::optional<std::string> method = postingMethod(trimText(payloadMemberText(posting, "account_code")));
         const double amount = toDoubleLenient(posting.value("amount", Json()));
-        if (!method || !std::isfinite(amount) || amount <= kMoneyTolerance) return std::nullopt;
+        if (!method || !std::isfinite(amount) || !isPositiveMoney(amount)) return std::nullopt;
         totals[*method] += amount;
     }
     if (seen.size() != ids.size()) return std::nullopt;
@@ -158,7 +158,7 @@ std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(Sqlit
                                                                            double paidAmount) {
     const std::string id = requireServerUuid(std::optional<std::string>(repairId), "repair");
     const double paid = requireNonNegativeMoney(Json(paidAmount), "repair paid amount");
-    if (paid <= kMoneyTolerance) return std::vector<PaymentMethodAmount>{};
+    if (!isPositiveMoney(paid)) return std::vector<PaymentMethodAmount>{};
     if (auto splits = confirmedCorrectionSplits(db, revision, id, paid)) return splits;
     if (auto splits = ledgerSplits(db, id, paid)) return splits;
     const std::string method = toLowerText(trimText(paymentMethod));

@@ -25,8 +25,8 @@ double loadHeldRepairPrepayment(BusinessOperationStore& store, const std::string
 // The confirmed composition of the repair's paid amount: the newest
 // confirmed financial correction at the revision, else the ledger's
 // payment transactions, else their postings, else the stored method as one
-// line; none when it cannot be told. Empty for a paid amount of at most
-// 0.004.
+// line; none when it cannot be told. Empty for a paid amount under a
+// kopeck.
 std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(SqliteDatabase& db, std::int64_t revision,
                                                                            const std::string& paymentMethod,
                                                                            const std::string& repairId,

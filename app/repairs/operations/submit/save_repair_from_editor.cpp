@@ -31,7 +31,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kSaveRepairEpsilon = 0.004;
 constexpr const char* kSaveRepairNotChanged = "Ремонт не изменён";
 constexpr const char* kSaveRepairNotCreated = "Ремонт не создан";
 
@@ -61,7 +60,7 @@ struct SaveRepairPlan {
     std::vector<std::string> queued;
 };
 
-bool saveRepairAbove(double x) { return x > kSaveRepairEpsilon; }
+bool saveRepairAbove(double x) { return isPositiveMoney(x); }
 
 std::string saveRepairServerId(const std::optional<std::string>& text) {
     return normalizedKey(text.value_or(std::string()));
@@ -75,7 +74,7 @@ bool saveRepairFinishedOrPaid(const RepairRecord& repair) {
 
 bool isPlainUnpaidOpenRepair(const RepairRecord& repair) {
     return isRepairOrderOpen(repair) && !isReopenedRepair(repair) &&
-           trimText(repair.closed_at.value_or(std::string())).empty() && repair.paid_amount <= kSaveRepairEpsilon &&
+           trimText(repair.closed_at.value_or(std::string())).empty() && !isPositiveMoney(repair.paid_amount) &&
            !isPaidPaymentStatus(repair.payment_status) && normalizedKey(repair.payment_status) == "unpaid";
 }
 
@@ -301,7 +300,7 @@ QCoro::Task<void> saveRepairOnNextBackend(RepairEditorSaveShell* shell, std::sha
         inputs.parts = lines.lines.parts;
         inputs.totalAmount = plan->total;
         inputs.paidAmount = plan->paid;
-        if (plan->compositionChanged || std::abs(plan->paid - repair->paid_amount) > kSaveRepairEpsilon) {
+        if (plan->compositionChanged || !isSameMoney(plan->paid, repair->paid_amount)) {
             inputs.newSplit = s.editedPaymentComposition;
             inputs.currentComposition = s.loadedPaymentComposition;
         }
@@ -639,7 +638,7 @@ QCoro::Task<bool> submitRepairEditor(RepairEditorSaveShell* shell) {
             shell->showOperationError(kSaveRepairNotChanged, "Введите корректную оплаченную сумму ремонта.");
             co_return false;
         }
-        if (paid > total + kSaveRepairEpsilon) {
+        if (moneyToKopecks(paid) > moneyToKopecks(total)) {
             shell->showOperationError(kSaveRepairNotChanged,
                                       "Оплаченная сумма не может быть больше итога ремонта. Уменьшите «Оплачено» или "
                                       "увеличьте итог.");
@@ -659,7 +658,7 @@ QCoro::Task<bool> submitRepairEditor(RepairEditorSaveShell* shell) {
             co_return false;
         }
         const double sum = saveRepairCompositionSum(*st.editedPaymentComposition);
-        if (std::abs(sum - paid) > kSaveRepairEpsilon) {
+        if (!isSameMoney(sum, paid)) {
             shell->showOperationError(kSaveRepairNotChanged,
                                       "Сумма способов оплаты " + formatRublesWhole(sum) +
                                           " не совпадает с полем «Оплачено» " + formatRublesWhole(paid) +

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/errors/errors_revision.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/payload_member.h"
@@ -75,7 +76,7 @@ void buildRepairWarrantyOpenCommand(BusinessOperationStore& store, const RepairW
         const double paid = toDoubleLenient(payloadMember(source, "paid_amount"));
         if (!isIssuedSourceStatus(normalizeCodeTextOf(payloadMember(source, "status"))) ||
             normalizePaymentStatus(payloadMemberText(source, "payment_status")) != std::optional<std::string>("paid") ||
-            !(total > 0.004) || std::fabs(paid - total) > 0.004) {
+            !isPositiveMoney(total) || !isSameMoney(paid, total)) {
             throw StateError("Warranty requires an issued and fully paid source repair.");
         }
         if (findEntityCacheRow(*db, "repairs", repairId)) throw StateError("Warranty repair id is already used.");

@@ -53,7 +53,7 @@ RentalKassaPaymentRequest repairKassaRequest(const std::string& method, const st
 QCoro::Task<std::optional<std::string>> takeCardShare(RentalRegisterPort& port,
                                                       const std::optional<KassaBinding>& binding,
                                                       const std::string& repairId, double amount) {
-    if (!binding || amount <= 0.004) co_return std::nullopt;
+    if (!binding || !isPositiveMoney(amount)) co_return std::nullopt;
     std::optional<std::string> operation =
         co_await port.payByCardThroughKassa(*binding, repairKassaRequest("card", repairId, amount));
     if (!operation) throw StateError(kCardRefused);
@@ -203,12 +203,13 @@ QCoro::Task<ConfirmedRepairIssue> runRepairIssueWithKassa(RepairShell* shell, st
         cashAmount = splitShare(*split, "cash");
     } else {
         const double outstanding = roundMoney2(repair.price - repair.paid_amount);
-        if (!isWarrantyRepair(repair) && outstanding > 0.004) method = kassaMethodFromPaymentLabel(label);
+        if (!isWarrantyRepair(repair) && isPositiveMoney(outstanding)) method = kassaMethodFromPaymentLabel(label);
         if (method == "card") cardAmount = outstanding;
         if (method == "cash") cashAmount = outstanding;
     }
     std::optional<KassaBinding> binding;
-    if (!repairId.empty() && (cardAmount > 0.004 || cashAmount > 0.004)) binding = port.findKassaBindingForPoint(point);
+    if (!repairId.empty() && (isPositiveMoney(cardAmount) || isPositiveMoney(cashAmount)))
+        binding = port.findKassaBindingForPoint(point);
 
     const std::optional<std::string> cardOperation = co_await takeCardShare(port, binding, repairId, cardAmount);
     std::exception_ptr failure;
@@ -226,7 +227,7 @@ QCoro::Task<ConfirmedRepairIssue> runRepairIssueWithKassa(RepairShell* shell, st
     // A card paid outside the register (an empty id) asks for no receipt; a
     // split still prints its cash share.
     const bool cashReceipt = split ? shell->viewMounted() : !cardOperation;
-    if (cashReceipt && cashAmount > 0.004) {
+    if (cashReceipt && isPositiveMoney(cashAmount)) {
         if (const std::optional<std::string> cash =
                 port.buildKassaCashPayment(binding, repairKassaRequest("cash", repairId, cashAmount))) {
             port.showKassaOperationStatus(*cash);
@@ -328,7 +329,7 @@ QCoro::Task<void> issueRepair(RepairShell* shell, RepairRecord repair, std::opti
     const std::optional<ClientRecord> client = shell->findRepairClient(repair);
     const double debt = client ? client->debt_balance : 0.0;
     const std::string clientId = client ? trimText(client->local_client_id.value_or("")) : std::string();
-    const bool collectDebt = next && debt > 0.004 && !clientId.empty() && shell->canRecordClientDebtPayment();
+    const bool collectDebt = next && isPositiveMoney(debt) && !clientId.empty() && shell->canRecordClientDebtPayment();
     // A debt cannot be repaid from the balance it is owed to: refused before
     // anything is issued.
     if (collectDebt && paymentMethodLabel(paymentLabel) == "Баланс") {

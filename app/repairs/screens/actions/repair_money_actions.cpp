@@ -155,11 +155,11 @@ std::optional<std::string> checkRepairPrepaymentAllowed(RepairShell* shell, cons
     if (!isRepairOrderOpen(repair) || isCancelledRepair(repair)) return "Предоплату принимают до выдачи ремонта.";
     if (isWarrantyRepair(repair)) return "По гарантийному ремонту предоплату не принимают.";
     if (!hasClient(repair)) return "Сначала укажите клиента ремонта: предоплата закрепляется за ним.";
-    if (repair.price - repair.paid_amount > 0.004) {
+    if (moneyToKopecks(repair.price) > moneyToKopecks(repair.paid_amount)) {
         if (!trimText(repair.local_repair_id.value_or("")).empty()) return std::nullopt;
         return "Ремонт ещё не получил номер на сервере. Дождитесь синхронизации.";
     }
-    if (repair.price > 0.004) return "Ремонт уже оплачен целиком.";
+    if (isPositiveMoney(repair.price)) return "Ремонт уже оплачен целиком.";
     return "Сначала добавьте в ремонт работы или запчасти.";
 }
 
@@ -172,7 +172,7 @@ std::optional<std::string> repairCancellationBlockReason(RepairShell* shell, con
         return "Ремонт уже выдавали и вернули в работу. Выдайте его снова: выданный ремонт, оплаченный целиком, "
                "можно отменить.";
     }
-    if (!open && std::fabs(repair.price - repair.paid_amount) > 0.004) {
+    if (!open && !isSameMoney(repair.price, repair.paid_amount)) {
         return "Ремонт выдан в долг или оплачен не полностью. Отменить можно выданный ремонт, оплаченный целиком.";
     }
     if (trimText(repair.local_repair_id.value_or("")).empty()) {
@@ -224,13 +224,12 @@ QCoro::Task<bool> cancelRepair(RepairShell* shell, RepairRecord repair) {
         co_return false;
     }
     const bool finished = !isRepairOrderOpen(repair);
-    const double paid = repair.paid_amount > 0.004 ? repair.paid_amount : 0.0;
+    const double paid = isPositiveMoney(repair.paid_amount) ? repair.paid_amount : 0.0;
     bool held = false;
     if (!finished && paid > 0) {
         try {
-            held = std::fabs(loadHeldRepairPrepayment(shell->operationStore(),
-                                                      trimText(repair.local_repair_id.value_or(""))) -
-                             paid) <= 0.004;
+            held = isSameMoney(
+                loadHeldRepairPrepayment(shell->operationStore(), trimText(repair.local_repair_id.value_or(""))), paid);
         } catch (const std::exception& error) {
             shell->appendDebugLog(std::string("repair_cancel:prepayment_held error=") + error.what());
         }

@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "repairs/operations/legacy/patch_legacy_repair_payment.h"
 #include "repairs/operations/payment/repair_payment_method_correction.h"
@@ -17,7 +18,6 @@ namespace nurv {
 
 namespace {
 
-constexpr double kPaymentEpsilon = 0.004;
 constexpr const char* kMethodNotChanged = "Способ оплаты ремонта не изменён";
 constexpr const char* kPaymentNotChanged = "Оплата ремонта не изменена";
 // The legacy patch has no dialog title: its failure goes to the status line.
@@ -25,7 +25,7 @@ constexpr const char* kNoFailureTitle = "";
 
 bool paymentFactsOf(std::string_view status, double paid) {
     const std::string code = normalizedKey(status);
-    return isPaidPaymentStatus(code) || code == "partial" || code == "partially_paid" || paid > kPaymentEpsilon;
+    return isPaidPaymentStatus(code) || code == "partial" || code == "partially_paid" || isPositiveMoney(paid);
 }
 
 std::string payloadText(const Json& payload, const char* key) {

@@ -14,7 +14,7 @@
 namespace nurv {
 
 // Whether money was taken for the repair: the cached payload's payment
-// status is paid or partly paid, or its paid amount is above 0.004; without
+// status is paid or partly paid, or its paid amount is a kopeck or more; without
 // a payload, the same test on the record.
 bool repairHasPaymentFacts(const RepairRecord& repair, const Json* cachedPayload);
 

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 #include "repairs/operations/warranty/repair_warranty_open.h"
@@ -18,7 +19,7 @@ constexpr const char* kWarrantyTitle = "Гарантийное обращени�
 
 bool canStartWarrantyReturn(const RepairRecord& repair) {
     return isFinishedRepairStatus(repair.status) && isPaidPaymentStatus(repair.payment_status) &&
-           !isWarrantyRepair(repair) && repair.price > 0.004 && std::fabs(repair.price - repair.paid_amount) <= 0.004;
+           !isWarrantyRepair(repair) && isPositiveMoney(repair.price) && isSameMoney(repair.price, repair.paid_amount);
 }
 
 QCoro::Task<void> storeWarrantyClaim(RepairShell* shell, RepairRecord source, RentalPoint point,

@@ -21,10 +21,9 @@ namespace nurv {
 
 namespace {
 
-constexpr double kPresent = 0.004;
 constexpr int kReasonLimit = 500;
 
-bool present(double amount) { return amount > kPresent; }
+bool present(double amount) { return isPositiveMoney(amount); }
 
 }  // namespace
 

@@ -26,7 +26,7 @@ double repairPrepaymentRemaining(double total, double prepaid) { return std::rou
 
 std::string repairPrepaymentSummary(double total, double prepaid) {
     std::string text = "Сумма ремонта " + formatRublesExact(total);
-    if (prepaid > 0.004) text += " · предоплачено " + formatRublesExact(prepaid);
+    if (isPositiveMoney(prepaid)) text += " · предоплачено " + formatRublesExact(prepaid);
     return text + " · осталось " + formatRublesExact(repairPrepaymentRemaining(total, prepaid));
 }
 
@@ -41,7 +41,7 @@ std::optional<double> parsePrepaymentAmount(const std::string& text, double rema
     const std::optional<double> value = readTypedMoney(text);
     if (!value) return std::nullopt;
     const double amount = *value;
-    if (amount <= 0 || amount > remaining + 0.004) return std::nullopt;
+    if (amount <= 0 || moneyToKopecks(amount) > moneyToKopecks(remaining)) return std::nullopt;
     return amount;
 }
 

@@ -21,7 +21,7 @@ std::string repairPrepaymentSummary(double total, double prepaid);
 std::string repairPrepaymentInstruction(const std::string& method);
 // The typed amount (readTypedMoney: a comma or a point, grouped thousands,
 // kopecks at most, an optional trailing "₽"); none unless it is above 0 and
-// not above the remaining amount (0.004 of slack).
+// not above the remaining amount in kopecks.
 std::optional<double> parsePrepaymentAmount(const std::string& text, double remaining);
 std::string repairPrepaymentAmountError(double remaining);
 

@@ -86,7 +86,7 @@ BikeIssueInputs bikeIssueInputs(const RepairRecord& repair, const std::vector<st
             ? 0.0
             : std::max(0.0, static_cast<double>(issueKopecks(repair.price - repair.paid_amount)) / 100.0);
     for (const std::string& method : inputs.methods)
-        inputs.amountTexts.push_back(method == inputs.defaultMethod && inputs.amountDue > 0.004
+        inputs.amountTexts.push_back(method == inputs.defaultMethod && isPositiveMoney(inputs.amountDue)
                                          ? issueAmountFieldText(inputs.amountDue)
                                          : std::string("0"));
     return inputs;
@@ -101,7 +101,7 @@ std::optional<double> readBikeIssueAmount(const std::string& text) {
 BikeIssueSplitCheck checkBikeIssueSplit(const std::vector<std::pair<std::string, std::string>>& amounts,
                                         const std::string& defaultMethod, double amountDue) {
     BikeIssueSplitCheck check{defaultMethod, std::nullopt, std::nullopt};
-    if (amountDue <= 0.004) return check;
+    if (!isPositiveMoney(amountDue)) return check;
     std::vector<std::pair<std::string, std::int64_t>> kept;
     for (const auto& [label, text] : amounts) {
         const std::optional<double> amount = readBikeIssueAmount(text);
@@ -248,7 +248,7 @@ QCoro::Task<std::optional<BikeIssueResult>> showBikeIssueAfterRepairDialog(QPoin
         const BikeIssueInputs& in = state->inputs;
         const bool warranty = isWarrantyRepair(in.repair);
         issueValueRow(form, QStringLiteral("Сотрудник"), QString::fromStdString(in.master), "bike-issue-master");
-        if (!warranty && in.repair.paid_amount > 0.004)
+        if (!warranty && isPositiveMoney(in.repair.paid_amount))
             issueValueRow(form, QStringLiteral("Предоплачено"),
                           QString::fromStdString(formatRublesWhole(in.repair.paid_amount)), "bike-issue-prepaid");
         if (warranty)
@@ -270,7 +270,7 @@ QCoro::Task<std::optional<BikeIssueResult>> showBikeIssueAfterRepairDialog(QPoin
             }
         });
         form->addRow(date);
-        if (!warranty && in.amountDue > 0.004) {
+        if (!warranty && isPositiveMoney(in.amountDue)) {
             for (std::size_t i = 0; i < in.methods.size(); ++i) {
                 auto* field = new QLineEdit(QString::fromStdString(state->texts[i]), body);
                 field->setObjectName(QStringLiteral("repair-issue-amount:") + QString::fromStdString(in.methods[i]));

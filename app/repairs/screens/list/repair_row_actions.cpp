@@ -2,6 +2,7 @@
 
 #include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 
 namespace nurv {
@@ -64,7 +65,7 @@ std::vector<RowContextAction> buildRepairRowActions(const RepairsListConfig& con
     }
     if (config.takePrepayment && open && !warranty) {
         RowContextAction prepay = menuEntry("repair_prepayment", QStringLiteral("Принять предоплату…"),
-                                            idle && repair.price - repair.paid_amount > 0.004);
+                                            idle && moneyToKopecks(repair.price) > moneyToKopecks(repair.paid_amount));
         prepay.hint = QStringLiteral(
             "Деньги до выдачи: закрепятся за ремонтом, зачтутся при выдаче и вернутся при "
             "отмене.");

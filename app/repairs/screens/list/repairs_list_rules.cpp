@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/search/search_query_matcher.h"
 #include "core/text/flexible_date.h"
+#include "core/text/money_format.h"
 #include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/screens/payment_status_label.h"
@@ -284,8 +285,8 @@ bool canStartWarrantyReturn(const RepairRecord& repair, const std::vector<Repair
     std::replace(status.begin(), status.end(), '-', '_');
     std::replace(status.begin(), status.end(), ' ', '_');
     if (!isFinishedRepairStatus(status)) return false;
-    return repair.price > 0.004 && toLowerText(trimText(repair.payment_status)) == "paid" &&
-           std::fabs(repair.paid_amount - repair.price) <= 0.004;
+    return isPositiveMoney(repair.price) && toLowerText(trimText(repair.payment_status)) == "paid" &&
+           isSameMoney(repair.paid_amount, repair.price);
 }
 
 int compareRepairsBy(const std::string& key, const RepairRecord& a, const RepairRecord& b,

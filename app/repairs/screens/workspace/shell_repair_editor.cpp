@@ -726,7 +726,7 @@ void ShellRepairEditor::changeRepairPaymentComposition() {
                                       "Состав оплаты не подтверждён. Синхронизируйте ремонт и повторите."));
         return;
     }
-    std::optional<double> paid = readTypedDecimal(state_.paidAmountText, kKopeckFractionDigits);
+    std::optional<double> paid = readTypedMoney(state_.paidAmountText);
     if (paid && *paid < 0) paid.reset();
     if (!paid) {
         showOperationError(title, "Сначала укажите корректную сумму в поле «Оплачено».");

@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace nurv {
@@ -132,6 +133,14 @@ void CsvExportPanel::rebuild() {
         return;
     }
     auto* column = static_cast<QVBoxLayout*>(layout());
+    // Another arrangement (a resize across a step) takes the same cards into
+    // its new blocks: a running export keeps its busy state and shows its
+    // end.
+    std::vector<QPointer<CsvExportCard>> kept;
+    if (cardViews_.size() == rows.size() &&
+        std::none_of(cardViews_.begin(), cardViews_.end(), [](const QPointer<CsvExportCard>& c) { return c.isNull(); }))
+        kept = cardViews_;
+    for (const QPointer<CsvExportCard>& card : kept) card->setParent(nullptr);
     if (cards_ != nullptr) {
         column->removeWidget(cards_);
         cards_->deleteLater();
@@ -140,13 +149,22 @@ void CsvExportPanel::rebuild() {
     builtPerLine_ = perLine;
     const int share = 10000 / builtPerLine_;
     std::vector<EditableBlock> blocks;
-    for (const CsvExportCardRow& row : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const CsvExportCardRow& row = rows[i];
         auto* holder = new QWidget();
         holder->setObjectName(QStringLiteral("csv-export-") + QString::fromStdString(row.key));
         holder->setFixedHeight(kCsvExportCardHeight);
         auto* fill = new QVBoxLayout(holder);
         fill->setContentsMargins(0, 0, 0, 0);
-        auto* card = new CsvExportCard(cardInputs(row), holder);
+        CsvExportCard* card = nullptr;
+        if (!kept.empty()) {
+            card = kept[i].data();
+            card->setParent(holder);
+            card->setInputs(cardInputs(row));
+            card->show();
+        } else {
+            card = new CsvExportCard(cardInputs(row), holder);
+        }
         fill->addWidget(card);
         cardViews_.emplace_back(card);
         blocks.push_back({row.key, row.blockTitle, holder, share});

@@ -62,7 +62,8 @@ class CsvExportPanel : public QWidget {
     Q_OBJECT
 public:
     explicit CsvExportPanel(CsvExportPanelInputs inputs, QWidget* parent = nullptr);
-    // New inputs: the cards are built again (a running export finishes).
+    // New inputs: the cards take them in place (a running export keeps
+    // "Подготовка…").
     void setInputs(CsvExportPanelInputs inputs);
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/database/ui_preference_store.h"
+#include "navigation/frame/section_screen_switch.h"
 #include "navigation/workspace/open_record_by_reference.h"
 #include "rentals/tariffs/screens/rental_management_screen.h"
 #include "settings/screens/control_centre/control_centre_requests.h"
@@ -118,10 +119,11 @@ ControlCentreSources sourcesOf(const AppShellRuntime& runtime) {
     return sources;
 }
 
-QWidget* controlCentreScreenOver(AppShellRuntime* runtime, const std::shared_ptr<ControlCentreMemory>& memory) {
+std::optional<ControlCentreScreenInputs> controlCentreInputsOver(AppShellRuntime* runtime,
+                                                                 const std::shared_ptr<ControlCentreMemory>& memory) {
     AppShellState& state = runtime->state;
     const std::optional<LoginRecord>& login = state.loginRecord();
-    if (!login) return nullptr;
+    if (!login) return std::nullopt;
     const std::vector<ControlCentreSection> visible = loginSections(state);
     if (memory->loginGeneration != state.loginGeneration()) *memory = ControlCentreMemory{state.loginGeneration()};
     const auto sees = [&visible](ControlCentreSection section) {
@@ -172,7 +174,22 @@ QWidget* controlCentreScreenOver(AppShellRuntime* runtime, const std::shared_ptr
     inputs.storePreference = preferenceWriterOver(runtime);
     inputs.clock = &state.clock();
     inputs.memory = memory;
-    return new ControlCentreScreen(std::move(inputs));
+    return inputs;
+}
+
+QWidget* controlCentreScreenOver(AppShellRuntime* runtime, const std::shared_ptr<ControlCentreMemory>& memory) {
+    std::optional<ControlCentreScreenInputs> inputs = controlCentreInputsOver(runtime, memory);
+    if (!inputs) return nullptr;
+    auto* screen = new ControlCentreScreen(std::move(*inputs));
+    // Fresh lists reach the shown centre in place: its pages keep what is
+    // typed in them.
+    QPointer<ControlCentreScreen> shown(screen);
+    setSectionScreenRefresh(screen, [shown, runtime, memory] {
+        if (shown.isNull()) return;
+        if (std::optional<ControlCentreScreenInputs> fresh = controlCentreInputsOver(runtime, memory))
+            shown->setInputs(std::move(*fresh));
+    });
+    return screen;
 }
 
 }  // namespace control_centre_registration_parts

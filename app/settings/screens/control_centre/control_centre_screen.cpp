@@ -1,5 +1,6 @@
 #include "settings/screens/control_centre/control_centre_screen.h"
 
+#include "navigation/frame/section_screen_switch.h"
 #include "settings/screens/control_centre/control_centre_overview_page.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "ui/kit/snapshot_cross_fade.h"
@@ -49,15 +50,7 @@ ControlCentreScreen::ControlCentreScreen(ControlCentreScreenInputs inputs, QWidg
     const std::set<ControlCentreSection> offered = offeredSections();
     const ControlCentreSection start = memory_->selectionMade ? memory_->selected : ControlCentreSection::overview;
     memory_->selected = fallbackControlCentreSection(start, offered, inputs_.layoutEntries);
-    std::set<ControlCentreSection> shown = offered;
-    for (const auto& [section, opener] : inputs_.openers)
-        if (opener) shown.insert(section);
-    navigation_ = new ControlCentreNavigation(
-        memory_->selected, shown,
-        [self = QPointer(this)](ControlCentreSection section) {
-            if (!self.isNull()) self->switchControlCentreSection(section);
-        },
-        inputs_.layoutEntries);
+    navigation_ = makeNavigation();
     column->addWidget(navigation_);
     stack_ = new QStackedWidget;
     column->addWidget(stack_, 1);
@@ -70,6 +63,47 @@ ControlCentreScreen::ControlCentreScreen(ControlCentreScreenInputs inputs, QWidg
     }
     showSelected();
     if (startLoad) static_cast<void>(runSupportDevicesLoad(QPointer<ControlCentreScreen>(this)));
+}
+
+ControlCentreNavigation* ControlCentreScreen::makeNavigation() {
+    std::set<ControlCentreSection> shown = offeredSections();
+    for (const auto& [section, opener] : inputs_.openers)
+        if (opener) shown.insert(section);
+    return new ControlCentreNavigation(
+        memory_->selected, shown,
+        [self = QPointer(this)](ControlCentreSection section) {
+            if (!self.isNull()) self->switchControlCentreSection(section);
+        },
+        inputs_.layoutEntries);
+}
+
+void ControlCentreScreen::setInputs(ControlCentreScreenInputs inputs) {
+    const std::set<ControlCentreSection> offeredBefore = offeredSections();
+    inputs_ = std::move(inputs);
+    if (!inputs_.memory) inputs_.memory = memory_;
+    if (inputs_.clock == nullptr) inputs_.clock = &Clock::system();
+    const std::set<ControlCentreSection> offered = offeredSections();
+    if (offered != offeredBefore) {
+        // Pages no longer offered go; the shown one stays while it is offered.
+        for (auto it = built_.begin(); it != built_.end();) {
+            if (offered.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            stack_->removeWidget(it->second);
+            it->second->deleteLater();
+            it = built_.erase(it);
+        }
+        memory_->selected = fallbackControlCentreSection(memory_->selected, offered, inputs_.layoutEntries);
+        ControlCentreNavigation* fresh = makeNavigation();
+        layout()->replaceWidget(navigation_, fresh);
+        navigation_->deleteLater();
+        navigation_ = fresh;
+    }
+    rebuildOverview();
+    for (const auto& [section, page] : built_)
+        if (section != ControlCentreSection::overview) refreshSectionScreen(page);
+    showSelected();
 }
 
 std::set<ControlCentreSection> ControlCentreScreen::offeredSections() const {

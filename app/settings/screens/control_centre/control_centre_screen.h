@@ -89,6 +89,11 @@ public:
     // The offered pages: the allowed ones the layout does not hide.
     std::set<ControlCentreSection> offeredSections() const;
 
+    // Fresh data of the shell: the overview is made again, every other
+    // page that was built stays and takes its own refresh, if it has one;
+    // another set of pages makes the navigation anew and keeps the shown
+    // page while it is offered.
+    void setInputs(ControlCentreScreenInputs inputs);
     void switchControlCentreSection(ControlCentreSection section);
     void refreshControlCentre();
     void loadSupportDevices();
@@ -97,6 +102,7 @@ private:
     friend QCoro::Task<void> runControlCentreSwitch(QPointer<ControlCentreScreen> self, ControlCentreSection section);
     friend QCoro::Task<void> runSupportDevicesLoad(QPointer<ControlCentreScreen> self);
 
+    ControlCentreNavigation* makeNavigation();
     void select(ControlCentreSection section);
     void showSelected();
     QWidget* buildSectionBody(ControlCentreSection section);

@@ -6,6 +6,7 @@
 #include "staff/employees/staff_shared.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -25,7 +26,8 @@ namespace nurv {
 
 namespace {
 
-QWidget* penaltyFieldBox(const QString& caption, QWidget* field, const QString& suffix = QString()) {
+QWidget* penaltyFieldBox(const QString& caption, QWidget* field, const QString& suffix = QString(),
+                         QLabel* refusal = nullptr) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -36,6 +38,7 @@ QWidget* penaltyFieldBox(const QString& caption, QWidget* field, const QString& 
     row->addWidget(field, 1);
     if (!suffix.isEmpty()) row->addWidget(new QLabel(suffix));
     column->addLayout(row);
+    if (refusal != nullptr) column->addWidget(refusal);
     return box;
 }
 
@@ -49,15 +52,28 @@ QLineEdit* penaltyLineField(const QString& key, const QString& text, const QStri
     return field;
 }
 
+// A money field: what a person types is read (or refused) by the one reader.
+QLineEdit* penaltyAmountField(const QString& key) {
+    QLineEdit* field = penaltyLineField(key, QString());
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    return field;
+}
+
+// Accepts the dialog unless the amount is refused, which shows under it.
+void acceptUnlessAmountRefused(QDialog* dialog, QLineEdit* amount, QLabel* refusal) {
+    if (showFieldRefusal(refusal, penaltyAmountRefusal(toStdString(amount->text())))) dialog->accept();
+}
+
 }  // namespace
 
-QWidget* buildPenaltyDialogContent(QLineEdit* amount, QPlainTextEdit* reason, const EmployeeRecord& employee) {
+QWidget* buildPenaltyDialogContent(QLineEdit* amount, QPlainTextEdit* reason, const EmployeeRecord& employee,
+                                   QLabel* amountRefusal) {
     QVBoxLayout* layout = nullptr;
     QWidget* body = cashDialogColumn(layout);
     body->setFixedWidth(420);
     layout->addWidget(cashTextLabel(toQString(employeeDisplayName(employee)), QStringLiteral("penalty-employee"),
                                     currentAppColors().text, 0, 700));
-    layout->addWidget(penaltyFieldBox(QStringLiteral("Сумма штрафа"), amount, QStringLiteral("₽")));
+    layout->addWidget(penaltyFieldBox(QStringLiteral("Сумма штрафа"), amount, QStringLiteral("₽"), amountRefusal));
     layout->addWidget(penaltyFieldBox(QStringLiteral("Причина"), reason));
     return body;
 }
@@ -65,12 +81,13 @@ QWidget* buildPenaltyDialogContent(QLineEdit* amount, QPlainTextEdit* reason, co
 PenaltyDialogParts buildPenaltyDialog(const EmployeeRecord& employee, QWidget* parent) {
     PenaltyDialogParts parts;
     parts.texts = std::make_shared<PenaltyDialogTexts>();
-    QLineEdit* amount = penaltyLineField(QStringLiteral("penalty-amount"), QString(), QStringLiteral("[0-9,.]*"));
+    QLineEdit* amount = penaltyAmountField(QStringLiteral("penalty-amount"));
+    QLabel* amountRefusal = makeFieldRefusalLine(QStringLiteral("penalty-amount-error"));
     auto* reason = new QPlainTextEdit;
     reason->setObjectName(QStringLiteral("penalty-reason"));
     // Up to three lines of text.
     reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 16);
-    QWidget* body = buildPenaltyDialogContent(amount, reason, employee);
+    QWidget* body = buildPenaltyDialogContent(amount, reason, employee, amountRefusal);
     const std::shared_ptr<PenaltyDialogTexts> texts = parts.texts;
     QObject::connect(amount, &QLineEdit::textChanged, amount,
                      [texts](const QString& text) { texts->amount = toStdString(text); });
@@ -89,7 +106,8 @@ PenaltyDialogParts buildPenaltyDialog(const EmployeeRecord& employee, QWidget* p
                                      QStringLiteral("penalty-dialog"), parent);
     QDialog* raw = parts.dialog.get();
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
-    QObject::connect(submit, &QPushButton::clicked, raw, &QDialog::accept);
+    QObject::connect(submit, &QPushButton::clicked, raw,
+                     [raw, amount, amountRefusal] { acceptUnlessAmountRefused(raw, amount, amountRefusal); });
     // The amount has the focus once the dialog shows.
     QTimer::singleShot(0, amount, [amount] { amount->setFocus(); });
     return parts;
@@ -122,7 +140,8 @@ QWidget* buildLateShiftRuleDialogContent(std::shared_ptr<LateShiftRuleDialogStat
     QLineEdit* cutoff = penaltyLineField(QStringLiteral("late-rule-cutoff"), QString());
     cutoff->setPlaceholderText(QStringLiteral("09:00"));
     QLineEdit* grace = penaltyLineField(QStringLiteral("late-rule-grace"), QString(), QStringLiteral("[0-9]*"));
-    QLineEdit* amount = penaltyLineField(QStringLiteral("late-rule-amount"), QString(), QStringLiteral("[0-9,.]*"));
+    QLineEdit* amount = penaltyAmountField(QStringLiteral("late-rule-amount"));
+    QLabel* amountRefusal = makeFieldRefusalLine(QStringLiteral("late-rule-amount-error"));
     QLineEdit* reason = penaltyLineField(QStringLiteral("late-rule-reason"), QString());
     const auto show = [state, enabled, cutoff, grace, amount, reason] {
         enabled->setChecked(state->enabled);
@@ -151,7 +170,7 @@ QWidget* buildLateShiftRuleDialogContent(std::shared_ptr<LateShiftRuleDialogStat
     layout->addWidget(enabled);
     layout->addWidget(penaltyFieldBox(QStringLiteral("Смена должна быть открыта до"), cutoff));
     layout->addWidget(penaltyFieldBox(QStringLiteral("Допустимая задержка"), grace, QStringLiteral("мин.")));
-    layout->addWidget(penaltyFieldBox(QStringLiteral("Сумма штрафа"), amount, QStringLiteral("₽")));
+    layout->addWidget(penaltyFieldBox(QStringLiteral("Сумма штрафа"), amount, QStringLiteral("₽"), amountRefusal));
     layout->addWidget(penaltyFieldBox(QStringLiteral("Причина"), reason));
     return body;
 }
@@ -174,7 +193,10 @@ LateShiftRuleDialogParts buildLateShiftRuleDialog(LateShiftRuleDialogState state
                                      QStringLiteral("late-rule-dialog"), parent);
     QDialog* raw = parts.dialog.get();
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
-    QObject::connect(save, &QPushButton::clicked, raw, &QDialog::accept);
+    QObject::connect(save, &QPushButton::clicked, raw, [raw] {
+        acceptUnlessAmountRefused(raw, raw->findChild<QLineEdit*>(QStringLiteral("late-rule-amount")),
+                                  raw->findChild<QLabel*>(QStringLiteral("late-rule-amount-error")));
+    });
     return parts;
 }
 

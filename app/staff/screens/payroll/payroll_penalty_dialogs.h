@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -28,20 +29,25 @@ struct PenaltyDialogTexts {
     std::string reason;
 };
 
-// The fields "Сумма штрафа" ("penalty-amount") and "Причина"
-// ("penalty-reason") under the employee's name.
-QWidget* buildPenaltyDialogContent(QLineEdit* amount, QPlainTextEdit* reason, const EmployeeRecord& employee);
+// The fields "Сумма штрафа" ("penalty-amount", its refusal under it on
+// "penalty-amount-error") and "Причина" ("penalty-reason") under the
+// employee's name.
+QWidget* buildPenaltyDialogContent(QLineEdit* amount, QPlainTextEdit* reason, const EmployeeRecord& employee,
+                                   QLabel* amountRefusal = nullptr);
 
 struct PenaltyDialogParts {
     std::unique_ptr<QDialog> dialog;  // "penalty-dialog"; buttons "penalty-cancel", "penalty-submit"
     std::shared_ptr<PenaltyDialogTexts> texts;
 };
 PenaltyDialogParts buildPenaltyDialog(const EmployeeRecord& employee, QWidget* parent = nullptr);
-// The typed texts after "Начислить штраф"; none after "Отмена".
+// The typed texts after "Начислить штраф", which keeps the dialog open while
+// the amount is refused (penaltyAmountRefusal); none after "Отмена".
 QCoro::Task<std::optional<PenaltyDialogTexts>> showPenaltyDialog(QPointer<QWidget> context, EmployeeRecord employee);
 
 // "Точка" ("late-rule-point"), "Правило включено" ("late-rule-enabled"),
-// "late-rule-cutoff", "late-rule-grace", "late-rule-amount", "late-rule-reason".
+// "late-rule-cutoff", "late-rule-grace", "late-rule-amount" (its refusal on
+// "late-rule-amount-error", "Сохранить" keeps the dialog open while the
+// amount is refused), "late-rule-reason".
 struct LateShiftRuleDialogParts {
     std::unique_ptr<QDialog> dialog;  // "late-rule-dialog"; buttons "late-rule-cancel", "late-rule-save"
     std::shared_ptr<LateShiftRuleDialogState> state;

@@ -4,6 +4,7 @@
 #include "core/text/money_format.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "ui/fields/category_menu.h"
+#include "ui/forms/field_refusal_line.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -289,8 +290,7 @@ void StockImportPreviewDialog::buildStockImportLineRow(QGridLayout* grid, int in
             edited([](StockImportLineEditor& e, const QString& v) { e.quantity = toStdString(v); }));
     row.price = field(decisionName("stock-import-price-", index), QStringLiteral("Руб."), editor.price);
     row.price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row.price->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,.\\s\\x{00A0}]*")), row.price));
+    row.priceError = makeFieldRefusalLine(decisionName("stock-import-price-error-", index));
     connect(row.price, &QLineEdit::textEdited, this,
             edited([](StockImportLineEditor& e, const QString& v) { e.price = toStdString(v); }));
     row.balance = new QLabel;
@@ -311,9 +311,11 @@ void StockImportPreviewDialog::buildStockImportLineRow(QGridLayout* grid, int in
     quantityLayout->setContentsMargins(4, 4, 4, 4);
     quantityLayout->addWidget(row.quantity);
     QWidget* priceBox = new QWidget;
-    auto* priceLayout = new QHBoxLayout(priceBox);
+    auto* priceLayout = new QVBoxLayout(priceBox);
     priceLayout->setContentsMargins(4, 4, 4, 4);
+    priceLayout->setSpacing(2);
     priceLayout->addWidget(row.price);
+    priceLayout->addWidget(row.priceError);
     row.cells = {includeCell, code, nameBox, categoryBox, quantityBox, priceBox, row.balance, row.check};
     for (int column = 0; column < 8; ++column) {
         QWidget* cell = row.cells[static_cast<std::size_t>(column)];
@@ -362,6 +364,7 @@ void StockImportPreviewDialog::refresh() {
         for (QWidget* input : std::vector<QWidget*>{row.name, row.category, row.categoryMenu, row.quantity, row.price})
             input->setEnabled(editor.include);
         row.balance->setText(importText(stockImportBalanceText(editor)));
+        showFieldRefusal(row.priceError, editorPriceRefusal(editor));
         const std::string problem = stockImportLineProblem(editor);
         QColor background;
         if (!editor.include) {

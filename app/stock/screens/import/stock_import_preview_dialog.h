@@ -56,6 +56,7 @@ private:
         QToolButton* categoryMenu = nullptr;
         QLineEdit* quantity = nullptr;
         QLineEdit* price = nullptr;
+        QLabel* priceError = nullptr;  // the refusal under the price
         QLabel* balance = nullptr;
         QLabel* check = nullptr;
         std::vector<QWidget*> cells;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,36 @@ TEST(DrawerAdjustmentDialogsTest, TheCountedCashAndItsReason) {
             EXPECT_DOUBLE_EQ((*parts.answer)->countedAmount, c.amount);
             EXPECT_EQ((*parts.answer)->reason, c.reason.trimmed().toStdString());
         }
+    }
+}
+
+// The change a count makes is the counted kopecks less the drawer's: the
+// drawer is «unchanged» only to the kopeck, even where its amount carries a
+// fraction of a kopeck. The count comes from the dialog's own field.
+TEST(DrawerAdjustmentDialogsTest, TheChangeOfTheDrawerIsCountedInWholeKopecks) {
+    struct Case {
+        double current;
+        QString counted;
+        std::int64_t change;
+    };
+    for (const Case& c : std::vector<Case>{{5000, QStringLiteral("5 000,00"), 0},
+                                           {5000, QStringLiteral("5000"), 0},
+                                           {5000.004, QStringLiteral("5000"), 0},
+                                           {5000, QStringLiteral("5000,01"), 1},
+                                           {5000, QStringLiteral("4 999,99"), -1},
+                                           {5000.004, QStringLiteral("5000,01"), 1},
+                                           {5000.006, QStringLiteral("5000"), -1},
+                                           {0.30, QStringLiteral("0,29"), -1},
+                                           {5000, QStringLiteral("4 849,50"), -15050}}) {
+        DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", c.current);
+        parts.dialog->show();
+        parts.dialog->findChild<QLineEdit*>(QStringLiteral("cash-adjust-counted"))->setText(c.counted);
+        parts.dialog->findChild<QPlainTextEdit*>(QStringLiteral("cash-adjust-reason"))
+            ->setPlainText(QStringLiteral("Пересчёт"));
+        ASSERT_NO_FATAL_FAILURE(pressButton(parts.dialog.get(), QStringLiteral("cash-adjust-confirm")));
+        ASSERT_TRUE(parts.answer->has_value()) << c.counted.toStdString();
+        EXPECT_EQ(drawerAdjustmentKopecks((*parts.answer)->countedAmount, c.current), c.change)
+            << c.counted.toStdString() << " against " << c.current;
     }
 }
 

@@ -7,6 +7,8 @@
 #include "cash/shifts/screens/dialogs/deposit_return_dialog.h"
 #include "cash/shifts/screens/dialogs/encashment_dialog.h"
 #include "cash/shifts/screens/dialogs/shift_colleague_dialogs.h"
+#include "core/text/money_format.h"
+#include "core/text/typed_decimal.h"
 #include "navigation/next_frame/shell_account_menu.h"
 #include "ui/theme/app_colors.h"
 
@@ -106,20 +108,47 @@ TEST(ShiftDialogsTest, TheFirstInitialisationReadsItsFieldOnEnter) {
     shoot(*dialog, QStringLiteral("shift_initial_amount"));
 }
 
-TEST(ShiftDialogsTest, TheDiscrepancyRefusals) {
+// "В кассе расхождение" compares the count, read to whole kopecks, with the
+// expected amount's kopecks exactly: a kopeck either way is a discrepancy,
+// even where the expected amount carries a fraction of a kopeck.
+TEST(ShiftDialogsTest, TheDiscrepancyIsJudgedInWholeKopecks) {
     struct Case {
-        double counted;
         double expected;
-        std::optional<std::string> refusal;
+        QString typed;
+        std::optional<std::string> refusal;  // none: the discrepancy is taken
     };
     const std::string same = "Для расхождения укажите фактическую сумму, которая отличается от ожидаемой.";
     const std::string negative = "Сумма не может быть отрицательной.";
     const std::vector<Case> cases = {
-        {1000, 1000, same},           {1000.005, 1000, same},     {999.995, 1000, same}, {1000.01, 1000, std::nullopt},
-        {999.99, 1000, std::nullopt}, {0.29, 0.30, std::nullopt}, {0, 50, std::nullopt}, {-0.01, 0, negative},
+        {1000, QStringLiteral("1 000"), same},
+        {1000, QStringLiteral("1000,00"), same},
+        {1000.004, QStringLiteral("1000"), same},
+        {1000.006, QStringLiteral("1000,01"), same},
+        {1000, QStringLiteral("1000,01"), std::nullopt},
+        {1000, QStringLiteral("999,99"), std::nullopt},
+        {1000.004, QStringLiteral("1000,01"), std::nullopt},
+        {1000.006, QStringLiteral("1000"), std::nullopt},
+        {0.30, QStringLiteral("0,29"), std::nullopt},
+        {50, QStringLiteral("0"), std::nullopt},
+        {0, QStringLiteral("-0,01"), negative},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(shiftCloseDiscrepancyRefusal(c.counted, c.expected), c.refusal) << c.counted << " vs " << c.expected;
+    for (const Case& c : cases) {
+        ShiftCloseDialogParts parts = buildShiftCloseDialog("Соколова Вера", c.expected);
+        parts.dialog->show();
+        parts.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"))->setText(c.typed);
+        clickButton(parts.dialog.get(), "shift-close-discrepancy");
+        const std::string label = c.typed.toStdString() + " against " + std::to_string(c.expected);
+        auto* error = parts.dialog->findChild<QLabel*>(QStringLiteral("shift-close-error"));
+        if (c.refusal) {
+            EXPECT_FALSE(parts.decision->has_value()) << label;
+            EXPECT_EQ(error->text().toStdString(), *c.refusal) << label;
+        } else {
+            ASSERT_TRUE(parts.decision->has_value()) << label;
+            EXPECT_EQ(moneyToKopecks((*parts.decision)->countedAmount), *readTypedKopecks(c.typed.toStdString()))
+                << label;
+            EXPECT_FALSE((*parts.decision)->matches) << label;
+        }
+    }
 }
 
 // Without an evening report to open the close offers none and its

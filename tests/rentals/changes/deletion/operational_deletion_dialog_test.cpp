@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,35 @@ TEST(OperationalDeletionDialogTest, FiguresAreShownWhenTheyAreNotZero) {
     cancel->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(dialog.confirmation().has_value());
+}
+
+// The record's status reads in Russian, and however long the preview, the
+// reason and the confirmation word stay in view below the scrolling figures.
+TEST(OperationalDeletionDialogTest, TheStatusIsWordedAndTheConfirmationStaysInView) {
+    OperationalDeletionDialog dialog(QStringLiteral("Иван · Stels"), fullPreview());
+    EXPECT_TRUE(shows(dialog, QStringLiteral("Действует")));
+    EXPECT_FALSE(shows(dialog, QStringLiteral("active")));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* figures = changeDialogPart<QScrollArea>(dialog, "operational-deletion-content");
+    ASSERT_NE(figures, nullptr);
+    for (const char* name : {"operational-deletion-reason", "operational-deletion-word"}) {
+        auto* field = changeDialogPart<QWidget>(dialog, name);
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_FALSE(figures->isAncestorOf(field)) << name << " scrolls away with the figures";
+        EXPECT_TRUE(field->isVisible()) << name;
+        EXPECT_FALSE(field->visibleRegion().isEmpty()) << name << " is out of view";
+    }
+}
+
+TEST(OperationalDeletionStatusTest, LifecycleWordsReadInRussian) {
+    const std::vector<std::pair<std::string, std::string>> labels = {{"active", "Действует"},
+                                                                     {" Completed ", "Завершён"},
+                                                                     {"cancelled", "Отменён"},
+                                                                     {"in_progress", "В работе"},
+                                                                     {"", "-"},
+                                                                     {"mystery", "Другой статус"}};
+    for (const auto& [status, label] : labels) EXPECT_EQ(lifecycleStatusLabel(status), label) << status;
 }
 
 TEST(OperationalDeletionDialogTest, Screenshots) {

@@ -139,8 +139,6 @@ TEST(RentalMoney, RequireCachedNonNegativeNumber) {
             EXPECT_STREQ(error.what(), "Оплаченная сумма в кэше некорректна.");
         }
     }
-    EXPECT_TRUE(sameMoney(500.0, 500.004));
-    EXPECT_FALSE(sameMoney(500.0, 500.005));
     EXPECT_EQ(moneyKopecks(1.005), 101);
 }
 

@@ -39,15 +39,17 @@ TEST(BookingFormRulesTest, MissingFieldsInTheirOrderWithTheDialogText) {
         // minutes (night: 870), so a short span is read as 30 minutes.
         {"20 minutes", [](BookingFormState& s) { s.end = s.start + std::chrono::minutes(20); }, {}},
         {"prepayment 0 without a method", [](BookingFormState& s) { s.prepaymentMethod = ""; }, {}},
-        {"prepayment 0,004 without a method",
+        // A text the field cannot read asks no method: its refusal stands
+        // under the field and nothing is submitted.
+        {"an unreadable prepayment without a method",
          [](BookingFormState& s) {
              s.prepaymentText = "0,004";
              s.prepaymentMethod = "";
          },
          {}},
-        {"prepayment 0,005 without a method",
+        {"prepayment 0,01 without a method",
          [](BookingFormState& s) {
-             s.prepaymentText = "0,005";
+             s.prepaymentText = "0,01";
              s.prepaymentMethod = "";
          },
          {"способ оплаты предоплаты"}},
@@ -95,6 +97,22 @@ TEST(BookingFormRulesTest, ThePrepaymentReadsACommaAndNeverGoesBelowZero) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(bookingPrepaymentAmount(c.text), c.amount);
     }
+}
+
+// What the field cannot read is refused, never a booking without a
+// prepayment; "0" is none.
+TEST(BookingFormRulesTest, ThePrepaymentRefusals) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"0", std::nullopt},
+        {"1 500,50", std::nullopt},
+        {"1500 ₽", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"сто", "Введите сумму цифрами, например 1 500,50."},
+        {"1e3", "Введите сумму цифрами, например 1 500,50."},
+        {"-100", "Сумма не может быть отрицательной."},
+    };
+    for (const auto& [text, refusal] : cases) EXPECT_EQ(bookingPrepaymentRefusal(text), refusal) << text;
 }
 
 TEST(BookingFormRulesTest, AnUntouchedFormClosesWithoutAQuestionAndAnyChangeAsks) {

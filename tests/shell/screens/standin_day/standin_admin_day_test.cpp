@@ -25,19 +25,6 @@ protected:
         ASSERT_TRUE(runWhileServed(
             [this] { return !cash->flows().cashShiftTransitionInProgress() && !view->state().busy; }, 300));
     }
-    std::set<std::string> localRentals() {
-        const std::vector<std::string> ids =
-            rows("SELECT entity_id FROM next_entity_cache WHERE entity_type='rentals'");
-        return {ids.begin(), ids.end()};
-    }
-    std::string issueRental(const QString& phoneDigits, const QString& payment = QStringLiteral("Наличные")) {
-        const std::set<std::string> before = localRentals();
-        issueRentalFromTheWindow(phoneDigits, payment);
-        std::set<std::string> fresh;
-        for (const std::string& id : localRentals())
-            if (!before.contains(id)) fresh.insert(id);
-        return fresh.size() == 1 ? *fresh.begin() : std::string();
-    }
     // "shift_id" of each money row of the entity, on the stand-in and here.
     std::vector<std::string> standinShiftsOf(const std::string& entityId) const {
         std::vector<std::string> shifts;

@@ -1,10 +1,13 @@
 #pragma once
 // The stand-in fixture with the sections of a working day mounted as the
 // application mounts them (cash with its workspace, bookings, repairs with
-// their editor, clients, inventory, the register services) and a seed of the
+// their editor, clients, inventory, the register services, and for a test
+// that asks the reports) and a seed of the
 // test's own: the first point's shift of the seed is closed, so the cashier
 // opens the day's shift himself.
 
+#include "analytics/screens/report_snapshot_wiring.h"
+#include "analytics/workers/persistent_worker_client.h"
 #include "bookings/screens/booking_section.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
@@ -19,15 +22,18 @@
 #include "repairs/screens/editor/payment_composition_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
+#include "reports/screens/reports_section_screens.h"
 #include "shell/state/section_opening.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 
 #include "app_shell_standin_fixture.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QWidgetAction>
 
 #include <fstream>
@@ -38,6 +44,8 @@ class StandinDayTest : public AppShellStandinTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(writeSeedWithClosedShift());
+        // The clock stands while the report worker builds a report.
+        othersInFlight = [] { return PersistentWorkerClient::tasksInFlightInProcess() > 0; };
         standinArguments = {"--seed", seedFile().string()};
         moreSections = [this](AppShellViewInputs& in) {
             // The flows keep the shell they were first made for: each shell
@@ -48,10 +56,15 @@ protected:
             registerRepairSectionScreens(in.sectionScreens);
             registerClientSectionScreens(in.sectionScreens);
             registerInventorySectionScreens(in.sectionScreens);
+            if (withReports) registerReportsSectionScreens(in.sectionScreens);
         };
         installServices = [this] {
             cash = installCashShiftServices(view->runtime(), view.get());
             installCashSectionWorkspace(cash);
+            if (withReports) {
+                std::shared_ptr<CashShiftShellServices> drawer = cash;
+                installReportSnapshots(view->runtime(), [drawer] { return drawer->sources(); });
+            }
             kassa = installFiscalServices(view->runtime(), view.get());
             installRepairEditor(view->runtime(), view.get());
         };
@@ -176,6 +189,70 @@ protected:
             300))
             << shiftText().toStdString() << " | " << view->state().statusMessage();
     }
+    std::set<std::string> localRentals() {
+        const std::vector<std::string> ids =
+            rows("SELECT entity_id FROM next_entity_cache WHERE entity_type='rentals'");
+        return {ids.begin(), ids.end()};
+    }
+    // The rental the window issued to the client of `phoneDigits`.
+    std::string issueRental(const QString& phoneDigits, const QString& payment = QStringLiteral("Наличные")) {
+        const std::set<std::string> before = localRentals();
+        issueRentalFromTheWindow(phoneDigits, payment);
+        std::set<std::string> fresh;
+        for (const std::string& id : localRentals())
+            if (!before.contains(id)) fresh.insert(id);
+        return fresh.size() == 1 ? *fresh.begin() : std::string();
+    }
+    // "Добавить расход": the category, the amount typed and a comment.
+    void addExpense(const QString& amount, const QString& comment) {
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
+        QWidget* editor = waitShown(QStringLiteral("expense-editor"));
+        ASSERT_NE(editor, nullptr) << view->state().statusMessage();
+        auto* category = shownAs<QComboBox>(QStringLiteral("expense-category"));
+        ASSERT_NE(category, nullptr);
+        category->setCurrentText(QStringLiteral("Хозяйственные нужды"));
+        typeInto(shownAs<QLineEdit>(QStringLiteral("expense-amount")), amount);
+        auto* text = shownAs<QPlainTextEdit>(QStringLiteral("expense-comment"));
+        ASSERT_NE(text, nullptr);
+        text->setFocus();
+        QTest::keyClicks(text, comment);
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
+        ASSERT_TRUE(
+            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("expense-editor")) == nullptr; }, 200))
+            << view->state().statusMessage();
+    }
+    // "Ещё → Инкассация": taken by the administrator, the amount typed.
+    void encash(const QString& amount) {
+        ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
+        ASSERT_NE(waitShown(QStringLiteral("encashment-dialog")), nullptr) << view->state().statusMessage();
+        auto* taker = shownAs<QComboBox>(QStringLiteral("encashment-taker"));
+        ASSERT_NE(taker, nullptr);
+        const int administrator = taker->findText(QStringLiteral("Смирнова Ольга Викторовна"));
+        ASSERT_GE(administrator, 0);
+        taker->setCurrentIndex(administrator);
+        typeInto(shownAs<QLineEdit>(QStringLiteral("encashment-amount")), amount);
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
+        ASSERT_TRUE(
+            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("encashment-dialog")) == nullptr; }, 200))
+            << view->state().statusMessage();
+    }
+    // "Ещё → Закрыть смену" with "Сумма сходится": the stand-in holds the
+    // shift closed once the sync delivered it, and the close flow has ended
+    // (with the reports it shows the evening report there). `eachRound` looks
+    // at the window on every round of the wait.
+    void closeTheDaysShift(const std::string& shiftId, const std::function<void()>& eachRound = {}) {
+        ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+        ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
+        ASSERT_TRUE(runWhileServed([&] {
+            if (eachRound) eachRound();
+            return standinState()["entities"]["cash_shifts"][shiftId]["payload"].value("status", "") == "closed" &&
+                   !cash->flows().cashShiftTransitionInProgress() && !view->state().busy;
+        })) << standinState()["entities"]["cash_shifts"][shiftId].dump()
+            << shownWindows() << " busy=" << view->state().busy
+            << " moving=" << cash->flows().cashShiftTransitionInProgress();
+    }
     // The row's menu of the list by a right click, then the entry with the
     // id, clicked as the user chooses it.
     void chooseRowMenuEntry(DataListView* table, int row, const QString& id) {
@@ -252,6 +329,9 @@ protected:
         return lines.empty() ? std::string("<none>") : lines.front();
     }
 
+    // The reports section with its report snapshots and the evening report
+    // of the shift close, as the application mounts them; set before SetUp.
+    bool withReports = false;
     std::shared_ptr<CashShiftShellServices> cash;
     std::shared_ptr<ShellKassaServices> kassa;
 };

@@ -33,39 +33,6 @@ protected:
         auto* rows = shownWidget<DataListView>(table + QStringLiteral("_rows"));
         return rows == nullptr ? -1 : rows->listModel()->rowCount();
     }
-    // "Добавить расход": the category, the amount typed and a comment.
-    void addExpense(const QString& amount, const QString& comment) {
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
-        QWidget* editor = waitShown(QStringLiteral("expense-editor"));
-        ASSERT_NE(editor, nullptr) << view->state().statusMessage();
-        auto* category = shownAs<QComboBox>(QStringLiteral("expense-category"));
-        ASSERT_NE(category, nullptr);
-        category->setCurrentText(QStringLiteral("Хозяйственные нужды"));
-        typeInto(shownAs<QLineEdit>(QStringLiteral("expense-amount")), amount);
-        auto* text = shownAs<QPlainTextEdit>(QStringLiteral("expense-comment"));
-        ASSERT_NE(text, nullptr);
-        text->setFocus();
-        QTest::keyClicks(text, comment);
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
-        ASSERT_TRUE(
-            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("expense-editor")) == nullptr; }, 200))
-            << view->state().statusMessage();
-    }
-    // "Ещё → Инкассация": taken by the administrator, the amount typed.
-    void encash(const QString& amount) {
-        ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
-        ASSERT_NE(waitShown(QStringLiteral("encashment-dialog")), nullptr) << view->state().statusMessage();
-        auto* taker = shownAs<QComboBox>(QStringLiteral("encashment-taker"));
-        ASSERT_NE(taker, nullptr);
-        const int administrator = taker->findText(QStringLiteral("Смирнова Ольга Викторовна"));
-        ASSERT_GE(administrator, 0);
-        taker->setCurrentIndex(administrator);
-        typeInto(shownAs<QLineEdit>(QStringLiteral("encashment-amount")), amount);
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
-        ASSERT_TRUE(
-            runWhileServed([] { return shownWidget<QWidget>(QStringLiteral("encashment-dialog")) == nullptr; }, 200))
-            << view->state().statusMessage();
-    }
     std::set<std::string> standinOpenRentalsOfFirstPoint() const {
         std::set<std::string> open;
         for (const Json& row : standinRows("rentals", "point_id", seedId(SeedKind::point, 1))) {
@@ -74,20 +41,6 @@ protected:
                 open.insert(row.at("payload").value("id", ""));
         }
         return open;
-    }
-    std::set<std::string> localRentals() {
-        const std::vector<std::string> ids =
-            rows("SELECT entity_id FROM next_entity_cache WHERE entity_type='rentals'");
-        return {ids.begin(), ids.end()};
-    }
-    // The rental the window issued to the client of `phoneDigits`.
-    std::string issueRental(const QString& phoneDigits, const QString& payment = QStringLiteral("Наличные")) {
-        const std::set<std::string> before = localRentals();
-        issueRentalFromTheWindow(phoneDigits, payment);
-        std::set<std::string> fresh;
-        for (const std::string& id : localRentals())
-            if (!before.contains(id)) fresh.insert(id);
-        return fresh.size() == 1 ? *fresh.begin() : std::string();
     }
     void shootSections(const QString& prefix) {
         for (const auto& [section, name] : {std::pair{AppSection::rental, QStringLiteral("rentals")},
@@ -170,16 +123,10 @@ TEST_F(StandinDayWindowTest, TheCashiersDayWithAnOfflineStretchReachesTheStandin
         << ::testing::PrintToString(shownRentals());
 
     // The shift closes with the count the section expects.
+    ASSERT_NO_FATAL_FAILURE(closeTheDaysShift(shiftId));
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::cash));
-    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
-    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
     ASSERT_TRUE(runWhileServed([this] { return shiftText() == QStringLiteral("● Смена не открыта"); }, 300))
         << shiftText().toStdString() << " | " << view->state().statusMessage();
-    ASSERT_TRUE(runWhileServed(
-        [&] { return standinState()["entities"]["cash_shifts"][shiftId]["payload"].value("status", "") == "closed"; },
-        300))
-        << standinState()["entities"]["cash_shifts"][shiftId].dump();
     const QString drawer = drawerText();
     ASSERT_NO_FATAL_FAILURE(shootSections(QStringLiteral("standin_day_")));
 

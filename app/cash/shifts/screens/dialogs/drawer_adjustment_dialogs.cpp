@@ -165,6 +165,10 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
     return parts;
 }
 
+std::int64_t drawerAdjustmentKopecks(double countedAmount, double currentAmount) {
+    return moneyToKopecks(countedAmount) - moneyToKopecks(currentAmount);
+}
+
 QCoro::Task<std::optional<DrawerAdjustmentAnswer>> cashDrawerAdjustmentDialog(QPointer<QWidget> context,
                                                                               std::string pointName,
                                                                               double currentAmount) {

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,9 +43,12 @@ QCoro::Task<std::optional<EmployeeRecord>> responsibleEmployeePicker(QPointer<QW
                                                                      RentalPoint point);
 
 struct DrawerAdjustmentAnswer {
-    double countedAmount = 0;
+    double countedAmount = 0;  // read to whole kopecks
     std::string reason;
 };
+// What the count changes in the drawer, in whole kopecks: 0 when the counted
+// amount is the drawer's own to the kopeck («Наличность не изменилась»).
+std::int64_t drawerAdjustmentKopecks(double countedAmount, double currentAmount);
 struct DrawerAdjustmentDialogParts {
     std::unique_ptr<QDialog> dialog;
     std::shared_ptr<std::optional<DrawerAdjustmentAnswer>> answer;

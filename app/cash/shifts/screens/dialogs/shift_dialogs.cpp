@@ -269,11 +269,9 @@ std::optional<std::string> initialDrawerAmountRefusal(const std::string& typed) 
     return std::nullopt;
 }
 
-std::optional<std::string> shiftCloseDiscrepancyRefusal(double counted, double expected) {
-    if (!std::isfinite(counted) || counted < 0) return std::string("Сумма не может быть отрицательной.");
-    // A difference below one kopeck is no discrepancy; the small allowance
-    // keeps 0.30 − 0.29 from reading as less than a kopeck.
-    if (std::fabs(counted - expected) < 0.01 - 1e-9)
+std::optional<std::string> shiftCloseDiscrepancyRefusal(std::int64_t countedKopecks, double expected) {
+    if (countedKopecks < 0) return std::string("Сумма не может быть отрицательной.");
+    if (countedKopecks == moneyToKopecks(expected))
         return std::string("Для расхождения укажите фактическую сумму, которая отличается от ожидаемой.");
     return std::nullopt;
 }
@@ -329,7 +327,7 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
     });
     QObject::connect(differs, &QPushButton::clicked, raw, [raw, decision, field, error, expectedAmount] {
         const std::string typed = field->text().toStdString();
-        const std::optional<double> counted = readTypedMoney(typed);
+        const std::optional<std::int64_t> counted = readTypedKopecks(typed);
         std::optional<std::string> refusal = typedMoneyRefusal(typed);
         if (!refusal) refusal = shiftCloseDiscrepancyRefusal(*counted, expectedAmount);
         if (refusal) {
@@ -337,7 +335,7 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
             error->setVisible(true);
             return;
         }
-        *decision = ShiftCloseDecision{*counted, false, false};
+        *decision = ShiftCloseDecision{static_cast<double>(*counted) / 100.0, false, false};
         raw->accept();
     });
     return parts;

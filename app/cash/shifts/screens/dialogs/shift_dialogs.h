@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,9 +60,10 @@ struct ShiftCloseDecision {
 // amount), none when the shift may open with it.
 std::optional<std::string> initialDrawerAmountRefusal(const std::string& typed);
 
-// The refusal of "В кассе расхождение" for the counted amount, none when it
-// is a usable discrepancy (not negative, 0.01 or more from the expected).
-std::optional<std::string> shiftCloseDiscrepancyRefusal(double counted, double expected);
+// The refusal of "В кассе расхождение" for the counted amount (as read, in
+// whole kopecks), none when it is a usable discrepancy: not negative and not
+// the expected amount's kopecks.
+std::optional<std::string> shiftCloseDiscrepancyRefusal(std::int64_t countedKopecks, double expected);
 
 // The close dialog and the decision its buttons leave behind.
 struct ShiftCloseDialogParts {

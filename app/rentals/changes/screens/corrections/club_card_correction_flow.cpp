@@ -78,13 +78,13 @@ QCoro::Task<void> performRentalClubCardToggle(RentalCorrectionShell* shell, std:
     const double paid =
         requireCachedNonNegativeNumber(payload.value("paid_amount", Json()), "Оплаченная сумма проката");
     total = exactMoney(total);
-    const bool fullyPaid = paid > 0.004 && std::fabs(paid - oldTotal) < 0.005;
+    const bool fullyPaid = isPositiveMoney(paid) && isSameMoney(paid, oldTotal);
     const double refund = std::max(0.0, paid - total);
     const double surcharge = fullyPaid ? std::max(0.0, total - oldTotal) : 0.0;
     std::string cash = "Кассовая операция не требуется.";
-    if (refund > 0.004) {
+    if (isPositiveMoney(refund)) {
         cash = "Автоматически будет создан расход на возврат " + formatRublesWhole(refund) + ".";
-    } else if (surcharge > 0.004) {
+    } else if (isPositiveMoney(surcharge)) {
         cash = "Автоматически будет создан доход на доплату " + formatRublesWhole(surcharge) + ".";
     }
     const std::string question = "Сумма изменится с " + formatRublesWhole(oldTotal) + " на " +

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/changes/corrections/load_accepted_payment_composition.h"
 #include "rentals/changes/screens/corrections/legacy_rental_edit.h"
 #include "rentals/operations/bodies/build_rental_admin_correction_operation.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr const char* kEditNotChangedTitle = "Прокат не изменён";
 constexpr const char* kEditViewOnlyTitle = "Прокат доступен только для просмотра";
-constexpr double kEditTolerance = 0.004;
 
 std::string editPayloadText(const Json& payload, const char* key) {
     const auto found = payload.find(key);
@@ -112,7 +112,7 @@ QCoro::Task<void> stageRentalAdminCorrection(RentalCorrectionShell* shell,
         in.tariffType = normalizeTariffKind(s.result.tariffKind);
         in.clubCardApplied = s.result.clubCard;
         in.comment = trimText(s.result.comment);
-        in.normalizeLegacyTotal = std::fabs(s.plan.storedTotal - s.plan.storedItemSum) > kEditTolerance;
+        in.normalizeLegacyTotal = !isSameMoney(s.plan.storedTotal, s.plan.storedItemSum);
         in.deposit = s.result.deposit;
     }
     std::optional<std::string> operationId;
@@ -183,21 +183,20 @@ QCoro::Task<std::optional<std::string>> prepareRentalAdminCorrection(
     run->plan = planRentalAdminCorrection(inputs);
     const RentalAdminCorrectionPlan& plan = run->plan;
 
-    if (plan.delta > kEditTolerance) {
-        if (result.additionalPaymentMethod &&
-            std::fabs(result.additionalPaymentAmount - plan.delta) <= kEditTolerance) {
+    if (isPositiveMoney(plan.delta)) {
+        if (result.additionalPaymentMethod && isSameMoney(result.additionalPaymentAmount, plan.delta)) {
             run->method = result.additionalPaymentMethod;
         } else {
             run->method =
                 co_await shell->choosePaymentMethod(surchargeMethodMessage(plan, result), "Как принять доплату");
             if (!run->method || !shell->viewShown()) co_return std::nullopt;
         }
-    } else if (plan.delta < -kEditTolerance) {
+    } else if (moneyToKopecks(plan.delta) < 0) {
         run->method = co_await shell->choosePaymentMethod(refundMethodMessage(plan, confirmed, result.composition),
                                                           refundMethodTitle(plan));
         if (!run->method || !shell->viewShown()) co_return std::nullopt;
     }
-    if (plan.delta >= -kEditTolerance) {
+    if (moneyToKopecks(plan.delta) >= 0) {
         const std::optional<std::string> reason = co_await shell->promptTextInputFromWorkspace(
             correctionReasonMessage(plan), "Подтвердите корректировку проката");
         if (!reason || !shell->viewShown()) co_return std::nullopt;

@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/changes/corrections/load_accepted_payment_composition.h"
 #include "rentals/changes/screens/corrections/edit_rental_group.h"
 #include "rentals/changes/screens/flows/rental_change_flow_steps.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr const char* kPaymentTitle = "Способ оплаты не изменён";
 constexpr const char* kAllocationTitle = "Распределение оплаты не изменено";
-constexpr double kTolerance = 0.004;
 
 std::string labelCode(const std::string& label) {
     if (label == "Наличные" || label == "cash") return "cash";
@@ -104,7 +104,7 @@ QCoro::Task<void> checkRentalHasAcceptedPayment(RentalChangeShell* shell, std::s
     const std::optional<std::string> rentalId = singleRentalId(run->rows);
     if (!rentalId) throw StateError("Выберите один прокат.");
     const RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), *rentalId);
-    run->accepted = cachedPaid(rental, "Оплачено") > kTolerance;
+    run->accepted = isPositiveMoney(cachedPaid(rental, "Оплачено"));
     run->finished = true;
     co_return;
 }
@@ -160,7 +160,7 @@ QCoro::Task<void> performRentalPaymentMethodChange(RentalChangeShell* shell, std
             line.price = amounts[i];
             in.items.push_back(std::move(line));
         }
-        if (collect.amount > kTolerance && !collect.method.empty()) {
+        if (isPositiveMoney(collect.amount) && !collect.method.empty()) {
             in.cashEntries.push_back(
                 CashEntryDraft{std::nullopt, collect.amount, collect.method, "Прокат", "Оплата проката"});
         }
@@ -191,7 +191,7 @@ QCoro::Task<void> performRentalPaymentAllocation(RentalChangeShell* shell, std::
     if (!rentalId) throw StateError("Выберите один прокат.");
     const RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), *rentalId);
     const double paid = cachedPaid(rental, "Оплачено");
-    if (!(paid > kTolerance)) throw StateError("У проката нет принятой оплаты.");
+    if (!isPositiveMoney(paid)) throw StateError("У проката нет принятой оплаты.");
     const std::optional<std::vector<PaymentMethodAmount>> current = loadAcceptedPaymentComposition(
         shell->operationStore(), rental.revision, payloadText(rental.payload, "payment_method"), *rentalId, paid);
     if (!current || current->empty())
@@ -257,8 +257,8 @@ std::vector<PaymentMethodAmount> presetPaymentProposal(const std::vector<Payment
         if (part.payment_method == "client_balance") balance += part.amount;
     const double rest = kopecksToRoubles(moneyKopecks(paid) - moneyKopecks(balance));
     std::vector<PaymentMethodAmount> proposal;
-    if (rest > kTolerance) proposal.push_back(PaymentMethodAmount{method, rest});
-    if (balance > kTolerance) proposal.push_back(PaymentMethodAmount{"client_balance", balance});
+    if (isPositiveMoney(rest)) proposal.push_back(PaymentMethodAmount{method, rest});
+    if (isPositiveMoney(balance)) proposal.push_back(PaymentMethodAmount{"client_balance", balance});
     return proposal;
 }
 

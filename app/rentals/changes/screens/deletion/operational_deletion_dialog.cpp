@@ -30,7 +30,7 @@ constexpr int kDeletionContentHeight = 520;
 constexpr int kDeletionReasonLimit = 1000;
 
 QString whole(double amount) { return QString::fromStdString(formatRublesWhole(amount)); }
-bool notZero(double amount) { return std::fabs(amount) > 0.004; }
+bool notZero(double amount) { return moneyToKopecks(amount) != 0; }
 
 void addFigure(QVBoxLayout* column, const QString& label, const QString& value) {
     auto* row = new QHBoxLayout();
@@ -49,8 +49,7 @@ void addHeading(QVBoxLayout* column, const QString& text) {
 
 void addLifecycle(QVBoxLayout* column, const DeletionLifecycleSummary& lifecycle) {
     addHeading(column, QStringLiteral("Жизненный цикл"));
-    addFigure(column, QStringLiteral("Статус"),
-              lifecycle.status.empty() ? QStringLiteral("-") : QString::fromStdString(lifecycle.status));
+    addFigure(column, QStringLiteral("Статус"), QString::fromStdString(lifecycleStatusLabel(lifecycle.status)));
     addFigure(column, QStringLiteral("Класс"),
               lifecycle.classification == "first_life_open" ? QStringLiteral("Первое открытие")
                                                             : QStringLiteral("Ограниченный"));
@@ -79,7 +78,8 @@ void addDrawer(QVBoxLayout* column, const DeletionDrawerImpact& drawer) {
         addFigure(column, QStringLiteral("Удаляемый наличный доход"), whole(drawer.cashIncomeRemoved));
     if (notZero(drawer.cashExpenseRemoved))
         addFigure(column, QStringLiteral("Удаляемый наличный расход"), whole(drawer.cashExpenseRemoved));
-    if (drawer.shortfallAmount > 0.004) addFigure(column, QStringLiteral("Нехватка"), whole(drawer.shortfallAmount));
+    if (isPositiveMoney(drawer.shortfallAmount))
+        addFigure(column, QStringLiteral("Нехватка"), whole(drawer.shortfallAmount));
     if (!drawer.affectedShiftIds.empty())
         addFigure(column, QStringLiteral("Затронуто смен"),
                   QString::number(static_cast<qsizetype>(drawer.affectedShiftIds.size())));
@@ -120,8 +120,16 @@ OperationalDeletionDialog::Parts deletionParts(const QString& title, const Opera
     OperationalDeletionDialog::Parts parts;
     QVBoxLayout* column = nullptr;
     QScrollArea* area = changeDialogScrollArea(QStringLiteral("operational-deletion-content"), column);
-    area->setFixedWidth(kDeletionContentWidth);
-    area->setMinimumHeight(kDeletionContentHeight);
+    // The figures scroll; the reason and the confirmation word stay below
+    // them in view however long the preview is.
+    auto* body = new QWidget();
+    body->setObjectName(QStringLiteral("operational-deletion-body"));
+    body->setFixedWidth(kDeletionContentWidth);
+    body->setMinimumHeight(kDeletionContentHeight);
+    auto* inputs = new QVBoxLayout(body);
+    inputs->setContentsMargins(0, 0, 0, 0);
+    inputs->setSpacing(8);
+    inputs->addWidget(area, 1);
     column->addWidget(changeDialogTextLine(title, QStringLiteral("operational-deletion-title"), false, true));
     column->addWidget(changeDialogTextLine(
         QStringLiteral("Сервер атомарно удалит запись и связанные финансовые операции, начисления и складские "
@@ -156,8 +164,9 @@ OperationalDeletionDialog::Parts deletionParts(const QString& title, const Opera
                                      QStringLiteral("deletion-stock-line")));
     }
     if (!preview.warnings.empty()) addWarnings(column, preview.warnings);
+    column->addStretch(1);
 
-    column->addSpacing(8);
+    column = inputs;
     column->addWidget(
         changeDialogTextLine(QStringLiteral("Причина удаления"), QStringLiteral("deletion-reason-label"), false, true));
     parts.reason = new QPlainTextEdit();
@@ -183,7 +192,6 @@ OperationalDeletionDialog::Parts deletionParts(const QString& title, const Opera
     parts.word = new QLineEdit();
     parts.word->setObjectName(QStringLiteral("operational-deletion-word"));
     column->addWidget(parts.word);
-    column->addStretch(1);
 
     parts.cancel =
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("operational-deletion-cancel"), AppButtonLook::text);
@@ -193,7 +201,7 @@ OperationalDeletionDialog::Parts deletionParts(const QString& title, const Opera
     parts.frame = BrandedDialogParts{QStringLiteral("Удалить безвозвратно?"),
                                      QString(),
                                      QApplication::style()->standardIcon(QStyle::SP_TrashIcon),
-                                     area,
+                                     body,
                                      {parts.cancel, parts.confirm},
                                      currentAppColors().danger};
     return parts;

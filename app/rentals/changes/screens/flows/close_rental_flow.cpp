@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/changes/actions/rental_change_pieces.h"
 #include "rentals/changes/close/close_rental_dialog_model.h"
 #include "rentals/changes/legacy/close_legacy_rental_item.h"
@@ -193,7 +194,7 @@ QCoro::Task<void> afterStoredClose(RentalChangeShell* shell, std::shared_ptr<Ren
         run->laterFailure = std::current_exception();
     }
     const CloseRentalDialogResult& decision = run->decision;
-    if (!(decision.oldDebtToCollect > kMoneyTolerance) || decision.sendToDebt) co_return;
+    if (!isPositiveMoney(decision.oldDebtToCollect) || decision.sendToDebt) co_return;
     try {
         const std::string clientId = clientServerId(*shell, group.items.front());
         if (clientId.empty()) throw StateError("Не найден серверный идентификатор клиента для погашения долга.");
@@ -230,7 +231,7 @@ RentalCloseInputs closeInputsOf(RentalChangeShell& shell, const RentalCloseRun& 
     in.rentalId = rentalId;
     in.expectedRevision = rental.revision;
     in.items = buildRentalItemPriceLines(active, allocation);
-    if (collect.amount > kMoneyTolerance && !collect.method.empty()) {
+    if (isPositiveMoney(collect.amount) && !collect.method.empty()) {
         in.cashEntries = {CashEntryDraft{std::nullopt, collect.amount, collect.method, "Прокат",
                                          noSurcharge ? "Оплата проката" : "Доплата проката"}};
     }
@@ -445,7 +446,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
         }
         if (!run->perItem) {
             run->refundedBefore = sumEarlierRentalRefunds(*shell->mainDatabase().open(), *rentalIds.begin());
-            if (run->refundedBefore > kMoneyTolerance) {
+            if (isPositiveMoney(run->refundedBefore)) {
                 RentalCloseGroup& group = run->groups.front();
                 group.plannedTotal = std::max(group.plannedTotal - run->refundedBefore, 0.0);
             }
@@ -522,7 +523,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
             if (run->perItem) {
                 closeTotal = kopecksToRoubles(moneyKopecks(closeTotal) + moneyKopecks(returnedItemsTotal(rental)));
             }
-            if (!reason && closeTotal + kMoneyTolerance < stored) {
+            if (!reason && moneyToKopecks(closeTotal) < moneyToKopecks(stored)) {
                 reason = co_await shell->promptTextInputFromWorkspace(
                     "Итог при закрытии меньше сохранённой суммы. Укажите причину уменьшения или возврата — она "
                     "сохранится в истории.",

@@ -146,7 +146,7 @@ QCoro::Task<void> partialReturnFromList(RentalChangeShell* shell, std::shared_pt
         co_await collectOdometerReadings(shell->odometerContext(), entries, /*returnMode=*/true);
     if (!readings) co_return;
     const std::optional<Json> given = readings->empty() ? std::nullopt : readings;
-    const bool withRefund = run->choice.refundMethod && run->choice.refundAmount > kMoneyTolerance;
+    const bool withRefund = run->choice.refundMethod && isPositiveMoney(run->choice.refundAmount);
     if (withRefund) {
         const bool done = co_await partialRefund(shell, run, scope, rental, itemIds, given);
         if (!done) co_return;

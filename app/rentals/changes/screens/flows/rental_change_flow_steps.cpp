@@ -158,13 +158,13 @@ RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::st
     const Json paidValue = rental.value("paid_amount", Json());
     const double paid = paidValue.is_null() ? 0 : toDoubleLenient(paidValue);
     if (!std::isfinite(paid) || paid < 0) throw StateError("Сохранённая сумма оплаты некорректна.");
-    if (paid > total + kMoneyTolerance) {
+    if (moneyToKopecks(paid) > moneyToKopecks(total)) {
         throw StateError("Сумма уже принятой оплаты больше новой суммы. Оформите возврат, а не переписывайте оплату.");
     }
     const double rest = kopecksToRoubles(moneyKopecks(total) - moneyKopecks(paid));
     const std::string stored = toLowerText(trimText(jsonTextForm(rental.value("payment_method", Json()))));
     if (collectNow) {
-        if (rest > kMoneyTolerance) {
+        if (isPositiveMoney(rest)) {
             const std::string code = paymentMethodCode(paymentType, "");
             if (code.empty()) throw StateError("Для проката доступны только наличные, карта или перевод.");
             return {rest, code};
@@ -173,7 +173,7 @@ RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::st
         if (stored.empty() || stored == "mixed" || code.empty() || code == stored) return {};
         throw StateError("Прокат уже оплачен другим способом. Нужна аудируемая корректировка администратором.");
     }
-    if (!(paid > kMoneyTolerance) || sendToDebt) return {};
+    if (!isPositiveMoney(paid) || sendToDebt) return {};
     throw StateError("Уже принятую оплату нельзя отменить редактированием проката.");
 }
 

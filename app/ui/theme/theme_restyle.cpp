@@ -1,0 +1,281 @@
+#include "ui/theme/theme_restyle.h"
+
+#include "ui/theme/app_palette.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/application_content.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+namespace nurv {
+namespace {
+
+enum class ColorUse { text, border, fill };
+
+struct RoleColor {
+    std::string_view role;
+    QRgb to = 0;
+    ColorUse use = ColorUse::fill;
+};
+
+// What a role colours, by its name.
+ColorUse useOfRole(std::string_view name) {
+    if (name.find("border") != std::string_view::npos || name.find("Border") != std::string_view::npos)
+        return ColorUse::border;
+    static const std::set<std::string_view> textRoles = {"text", "textSecondary", "textMuted", "onPrimary"};
+    return textRoles.contains(name) ? ColorUse::text : ColorUse::fill;
+}
+
+// The roles that repeat another role's colour in one of the sets: a shared
+// colour takes the plain role first.
+bool isAliasRole(std::string_view name) {
+    static const std::set<std::string_view> aliases = {
+        "accent",        "secondary",      "cardGradientStart", "cardGradientMiddle", "cardGradientEnd",
+        "overlayBorder", "overlaySurface", "overlaySurfaceAlt", "fieldFill"};
+    return aliases.contains(name);
+}
+
+// The colours of one direction, keyed by their RGB: every role that has
+// the colour in the old set, plain roles first, then aliases, then the
+// palette extension's roles.
+class ThemeColorMap {
+public:
+    ThemeColorMap(const AppColors& from, const AppColors& to) {
+        std::vector<std::pair<std::string_view, QColor>> fromRoles = from.roles();
+        std::vector<std::pair<std::string_view, QColor>> toRoles = to.roles();
+        const AppPalette& fromPalette = from.isDark ? darkAppPalette() : lightAppPalette();
+        const AppPalette& toPalette = to.isDark ? darkAppPalette() : lightAppPalette();
+        for (bool aliases : {false, true})
+            for (std::size_t i = 0; i < fromRoles.size() && i < toRoles.size(); ++i) {
+                // The veil's colour is translucent black or ink: not a colour of a widget.
+                if (fromRoles[i].first == "barrier" || isAliasRole(fromRoles[i].first) != aliases) continue;
+                add(fromRoles[i].first, fromRoles[i].second, toRoles[i].second);
+            }
+        const auto paletteFrom = fromPalette.roles();
+        const auto paletteTo = toPalette.roles();
+        for (std::size_t i = 0; i < paletteFrom.size() && i < paletteTo.size(); ++i)
+            add(paletteFrom[i].first, paletteFrom[i].second, paletteTo[i].second);
+    }
+
+    // The new colour's RGB for an old one used as `use`, or none. A text
+    // over the title bar's fill (`fill`, the fill of the same rule) is the
+    // text on the brand, not on a primary button.
+    std::optional<QRgb> find(QRgb rgb, ColorUse use, std::optional<QRgb> fill = std::nullopt) const {
+        const auto found = byColor_.find(rgb & 0xFFFFFFu);
+        if (found == byColor_.end() || found->second.empty()) return std::nullopt;
+        if (use == ColorUse::text && fill && onBrandFill(*fill))
+            for (const RoleColor& role : found->second)
+                if (role.role == "onBrand") return role.to;
+        for (const RoleColor& role : found->second)
+            if (role.use == use) return role.to;
+        return found->second.front().to;
+    }
+    bool empty() const { return byColor_.empty(); }
+
+private:
+    bool onBrandFill(QRgb fill) const {
+        const auto found = byColor_.find(fill & 0xFFFFFFu);
+        if (found == byColor_.end()) return false;
+        for (const RoleColor& role : found->second)
+            if (role.role == "titleBarBackground" || role.role == "brandBackground") return true;
+        return false;
+    }
+    void add(std::string_view name, const QColor& from, const QColor& to) {
+        const QRgb key = from.rgb() & 0xFFFFFFu;
+        const QRgb target = to.rgb() & 0xFFFFFFu;
+        if (key == target) return;
+        byColor_[key].push_back({name, target, useOfRole(name)});
+    }
+
+    std::map<QRgb, std::vector<RoleColor>> byColor_;
+};
+
+// The property a colour at `at` is the value of, from the sheet's text
+// before it ("color", "border-bottom", "background").
+ColorUse useAt(const QString& sheet, qsizetype at, ColorUse fallback) {
+    qsizetype start = at;
+    while (start > 0) {
+        const QChar c = sheet.at(start - 1);
+        if (c == u';' || c == u'{' || c == u'"' || c == u'\'' || c == u'<') break;
+        --start;
+    }
+    const QString property = sheet.mid(start, at - start).trimmed().toLower();
+    if (property.isEmpty()) return fallback;
+    if (property.contains(QStringLiteral("border")) || property.contains(QStringLiteral("outline")))
+        return ColorUse::border;
+    if (property.contains(QStringLiteral("background")) || property.contains(QStringLiteral("gradient")) ||
+        property.contains(QStringLiteral("stop")))
+        return ColorUse::fill;
+    if (property.contains(QStringLiteral("color"))) return ColorUse::text;
+    return fallback;
+}
+
+// The RGB of a colour token ("#rrggbb", "#aarrggbb", "rgb(…)", "rgba(…)").
+std::optional<QRgb> rgbOfToken(const QString& token) {
+    static const QRegularExpression parts(QStringLiteral(R"(^rgba?\(\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3}))"));
+    if (token.startsWith(u'#')) return token.mid(1).toUInt(nullptr, 16) & 0xFFFFFFu;
+    const QRegularExpressionMatch match = parts.match(token);
+    if (!match.hasMatch()) return std::nullopt;
+    return qRgb(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()) & 0xFFFFFFu;
+}
+
+// The fill of the rule a colour at `at` stands in.
+std::optional<QRgb> fillOfRuleAt(const QString& sheet, qsizetype at) {
+    static const QRegularExpression fill(
+        QStringLiteral(R"(background(?:-color)?\s*:\s*(#[0-9a-fA-F]{6,8}|rgba?\([^)]*\)))"));
+    const qsizetype open = sheet.lastIndexOf(u'{', at);
+    qsizetype close = sheet.indexOf(u'}', at);
+    if (close < 0) close = sheet.size();
+    const qsizetype start = open < 0 ? 0 : open;
+    const QRegularExpressionMatch match = fill.match(sheet.mid(start, close - start));
+    if (!match.hasMatch()) return std::nullopt;
+    return rgbOfToken(match.captured(1));
+}
+
+QString translateWith(const QString& sheet, const ThemeColorMap& map, ColorUse fallback) {
+    static const QRegularExpression colour(QStringLiteral(
+        R"(#([0-9a-fA-F]{8}|[0-9a-fA-F]{6})(?![0-9a-fA-F])|rgba?\(\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3})\s*(,[^)]*)?\))"));
+    if (!sheet.contains(u'#') && !sheet.contains(QStringLiteral("rgb"))) return sheet;
+    QString out;
+    qsizetype done = 0;
+    QRegularExpressionMatchIterator it = colour.globalMatch(sheet);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        QRgb rgb = 0;
+        QString alpha;
+        const bool hex = !match.captured(1).isEmpty();
+        if (hex) {
+            const QString digits = match.captured(1);
+            const quint32 value = digits.toUInt(nullptr, 16);
+            rgb = value & 0xFFFFFFu;
+            if (digits.size() == 8) alpha = digits.left(2);
+        } else {
+            const int r = match.captured(2).toInt();
+            const int g = match.captured(3).toInt();
+            const int b = match.captured(4).toInt();
+            if (r > 255 || g > 255 || b > 255) continue;
+            rgb = qRgb(r, g, b) & 0xFFFFFFu;
+            alpha = match.captured(5);
+        }
+        const ColorUse use = useAt(sheet, match.capturedStart(), fallback);
+        const std::optional<QRgb> to =
+            map.find(rgb, use, use == ColorUse::text ? fillOfRuleAt(sheet, match.capturedStart()) : std::nullopt);
+        if (!to) continue;
+        out += sheet.mid(done, match.capturedStart() - done);
+        const QColor made = QColor::fromRgb(*to);
+        if (hex) {
+            out += u'#' + alpha.toLower() + made.name().mid(1);
+        } else {
+            out += (alpha.isEmpty() ? QStringLiteral("rgb(%1, %2, %3") : QStringLiteral("rgba(%1, %2, %3"))
+                       .arg(made.red())
+                       .arg(made.green())
+                       .arg(made.blue()) +
+                   alpha + u')';
+        }
+        done = match.capturedEnd();
+    }
+    if (done == 0) return sheet;
+    out += sheet.mid(done);
+    return out;
+}
+
+bool isThemeHost(const QWidget* widget) { return widget->property("visualDensity").isValid(); }
+
+ColorUse useOfPaletteRole(QPalette::ColorRole role) {
+    switch (role) {
+        case QPalette::WindowText:
+        case QPalette::Text:
+        case QPalette::ButtonText:
+        case QPalette::BrightText:
+        case QPalette::HighlightedText:
+        case QPalette::ToolTipText:
+        case QPalette::PlaceholderText:
+        case QPalette::Link:
+        case QPalette::LinkVisited:
+            return ColorUse::text;
+        default:
+            return ColorUse::fill;
+    }
+}
+
+void restylePalette(QWidget* widget, const ThemeColorMap& map) {
+    if (!widget->testAttribute(Qt::WA_SetPalette) || isThemeHost(widget)) return;
+    QPalette palette = widget->palette();
+    bool changed = false;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (int index = 0; index < QPalette::NColorRoles; ++index) {
+            const auto role = static_cast<QPalette::ColorRole>(index);
+            if (role == QPalette::NoRole || !palette.isBrushSet(group, role)) continue;
+            const QBrush brush = palette.brush(group, role);
+            if (brush.style() != Qt::SolidPattern) continue;
+            const std::optional<QRgb> to = map.find(brush.color().rgb(), useOfPaletteRole(role));
+            if (!to) continue;
+            QColor made = QColor::fromRgb(*to);
+            made.setAlpha(brush.color().alpha());
+            palette.setColor(group, role, made);
+            changed = true;
+        }
+    if (changed) widget->setPalette(palette);
+}
+
+void restyleOne(QWidget* widget, const ThemeColorMap& map) {
+    if (!isThemeHost(widget)) {
+        const QString sheet = widget->styleSheet();
+        if (!sheet.isEmpty()) {
+            const QString made = translateWith(sheet, map, ColorUse::fill);
+            if (made != sheet) widget->setStyleSheet(made);
+        }
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && label->textFormat() != Qt::PlainText) {
+        const QString text = label->text();
+        if (Qt::mightBeRichText(text)) {
+            const QString made = translateWith(text, map, ColorUse::text);
+            if (made != text) label->setText(made);
+        }
+    }
+    restylePalette(widget, map);
+    widget->update();
+}
+
+void restyleTree(QWidget* root, const ThemeColorMap& map) {
+    restyleOne(root, map);
+    for (QWidget* child : root->findChildren<QWidget*>()) restyleOne(child, map);
+}
+
+}  // namespace
+
+QString translateThemeColors(const QString& sheet, const AppColors& from, const AppColors& to) {
+    return translateWith(sheet, ThemeColorMap(from, to), ColorUse::fill);
+}
+
+void restyleWidgetTree(QWidget* root, const AppColors& from, const AppColors& to) {
+    if (root == nullptr || from.isDark == to.isDark) return;
+    restyleTree(root, ThemeColorMap(from, to));
+}
+
+void restyleOpenWindows(const AppColors& from, const AppColors& to) {
+    if (qApp == nullptr || from.isDark == to.isDark) return;
+    const ThemeColorMap map(from, to);
+    std::vector<QPointer<QWidget>> tops;
+    for (QWidget* top : QApplication::topLevelWidgets()) tops.emplace_back(top);
+    for (const QPointer<QWidget>& top : tops)
+        if (!top.isNull()) restyleTree(top.data(), map);
+    // A window themed by its own sheet (a dialog) takes the new theme; the
+    // application content applies it by itself.
+    for (const QPointer<QWidget>& top : tops)
+        if (!top.isNull() && isThemeHost(top.data()) && qobject_cast<ApplicationContent*>(top.data()) == nullptr)
+            applyActiveTheme(top.data());
+}
+
+}  // namespace nurv
