@@ -40,6 +40,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(writeSeedWithClosedShift());
         standinArguments = {"--seed", seedFile().string()};
         moreSections = [this](AppShellViewInputs& in) {
+            moreDaySections(in);
             // The flows keep the shell they were first made for: each shell
             // (the second desk's too) gets its own.
             rentalChangeFlows = shellRentalChangeFlows(repairPaymentComposition, shellRentalRegisterHooks);
@@ -96,6 +97,8 @@ protected:
 
     // A test's own change of the seed, made before the stand-in reads it.
     virtual void adjustSeed(Json& /*seed*/) {}
+    // More sections a test mounts besides the day's.
+    virtual void moreDaySections(AppShellViewInputs& /*in*/) {}
 
     // The named visible widget once it shows, enabled.
     QWidget* waitShown(const QString& name, int rounds = 200) {
