@@ -99,8 +99,8 @@ int EditableBlockGroup::arrange(int width, bool place) const {
     for (const std::size_t at : sortPanelsByOverride(s, ids)) {
         EditableBlockFrame* frame = frames_[at];
         const std::optional<PanelOverride> panel = s ? s->findPanelOverride(frame->panelId()) : std::nullopt;
-        const int w = displayedBlockWidth(panel ? panel->widthBasisPoints : frame->defaultWidthBasisPoints(available), available,
-                                          spacing_);
+        const int w = displayedBlockWidth(panel ? panel->widthBasisPoints : frame->defaultWidthBasisPoints(available),
+                                          available, spacing_);
         const std::optional<int> explicitHeight = displayedBlockHeight(panel, windowHeight());
         const int h = frame->heightFor(w, edit, explicitHeight);
         if (x > 0 && x + w > available) {
@@ -180,7 +180,8 @@ void EditableBlockGroup::resetBlock(EditableBlockFrame* frame) {
 }
 
 EditableBlockFrame::EditableBlockFrame(EditableBlockGroup* group, std::string panelId, const EditableBlock& block)
-    : QWidget(group), panelId_(std::move(panelId)),
+    : QWidget(group),
+      panelId_(std::move(panelId)),
       defaultWidth_(block.defaultWidthBasisPoints),
       defaultWidthFor_(block.defaultWidthFor),
       child_(block.child) {

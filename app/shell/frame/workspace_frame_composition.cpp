@@ -99,9 +99,9 @@ std::vector<NavGroupEntry> customNavigationGroups(const UiLayoutProfile& layout)
 std::vector<NavGroupEntry> shellNavigationGroups(const AppShellState& shell) {
     const UiLayoutProfile& layout = shell.workspace.activeLayout;
     std::vector<NavGroupEntry> groups =
-        shell.workspace.menuCatalog ? menuCatalogNavigationGroups(*shell.workspace.menuCatalog, visibleTest(shell))
-                                    : defaultNavigationGroups(visibleTest(shell), layout.hiddenSections(),
-                                                              layout.sectionOrder());
+        shell.workspace.menuCatalog
+            ? menuCatalogNavigationGroups(*shell.workspace.menuCatalog, visibleTest(shell))
+            : defaultNavigationGroups(visibleTest(shell), layout.hiddenSections(), layout.sectionOrder());
     for (NavGroupEntry& custom : customNavigationGroups(layout)) groups.push_back(std::move(custom));
     return groups;
 }

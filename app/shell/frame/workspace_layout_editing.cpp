@@ -199,8 +199,8 @@ void WorkspaceLayoutEditing::editSectionButtons(std::function<void(AppSection)> 
 void WorkspaceLayoutEditing::storePanelOverride(const PanelOverride& panel) {
     AppShellState& shell = runtime_.state;
     const LoginRecord* login = shell.loginRecord() ? &*shell.loginRecord() : nullptr;
-    std::optional<UiLayoutProfile> next =
-        layoutBlockSizeRule(shell.workspace.activeLayout, panel, shell.workspace.layoutEditing, isSuperAdminLogin(login));
+    std::optional<UiLayoutProfile> next = layoutBlockSizeRule(shell.workspace.activeLayout, panel,
+                                                              shell.workspace.layoutEditing, isSuperAdminLogin(login));
     if (!next || *next == shell.workspace.activeLayout) return;
     shell.applyChange([&shell, &next] { shell.workspace.activeLayout = std::move(*next); });
 }

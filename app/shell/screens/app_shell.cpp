@@ -21,8 +21,8 @@
 #include "session/signin/password_change.h"
 #include "session/signin/session_calls.h"
 #include "shell/frame/palette_search_service.h"
-#include "shell/frame/workspace_layout_editing.h"
 #include "shell/frame/top_bar_search.h"
+#include "shell/frame/workspace_layout_editing.h"
 #include "shell/home/theme_choice.h"
 #include "shell/screens/kept_screen_holder.h"
 #include "shell/screens/legacy_workspace_page.h"
@@ -538,11 +538,10 @@ void AppShell::renderWorkspaceFrame() {
     }
     // The frame around the screen follows the layout, the editor and the
     // custom section on screen.
-    const std::string framedKey = appSectionKey(shell.selectedSection) + "|" +
-                                  keyPart(shell.workspace.openCustomSection) + "|" +
-                                  (shell.workspace.layoutEditing ? "editing" : "") +
-                                  (layoutEditing_->publishing() ? "publishing" : "") + "|" +
-                                  uiLayoutProfileText(shell.workspace.activeLayout) + "|" + contentKey;
+    const std::string framedKey =
+        appSectionKey(shell.selectedSection) + "|" + keyPart(shell.workspace.openCustomSection) + "|" +
+        (shell.workspace.layoutEditing ? "editing" : "") + (layoutEditing_->publishing() ? "publishing" : "") + "|" +
+        uiLayoutProfileText(shell.workspace.activeLayout) + "|" + contentKey;
     if (screenChanged || !framedContent_ || framedKey != framedKey_) {
         framedContent_ = buildFramedSectionContent();
         framedKey_ = framedKey;

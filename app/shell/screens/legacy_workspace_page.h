@@ -9,8 +9,8 @@
 // serves every rebuilt rail and tab row, so a selection change animates.
 
 #include "navigation/frame/windows_section_frame.h"
-#include "shell/frame/workspace_layout_editing.h"
 #include "shell/frame/shell_section_forwarding.h"
+#include "shell/frame/workspace_layout_editing.h"
 #include "shell/screens/quick_action_operations.h"
 #include "shell/state/found_record_opening.h"
 

@@ -3,9 +3,9 @@
 #include "cache/goods/shop_item_kinds.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "shop/sale/quick_sale_rules.h"
 #include "shop/goods/shop_sale_cache_rows.h"
 #include "shop/legacy/legacy_part_rows.h"
+#include "shop/sale/quick_sale_rules.h"
 #include "stock/lines/stock_lines.h"
 #include "stock/operations/stock_operations.h"
 
@@ -54,8 +54,7 @@ QCoro::Task<bool> receiveNewBikesIntoStock(ShopSaleHost* host, std::map<std::str
     if (host->backendKind() == BackendKind::next) {
         for (const StockLineSelection& line : lines) static_cast<void>(aggregateStockLines({line}));
         for (const StockLineSelection& line : lines) {
-            const std::optional<RentalPoint> point =
-                host->usableRecordPoint(line.part.point_id, line.part.point_name);
+            const std::optional<RentalPoint> point = host->usableRecordPoint(line.part.point_id, line.part.point_name);
             if (!point) throw StateError("Для внесения остатка выберите точку хранения.");
             stageStockReceipt(*host->operations(), "Поступление новых велосипедов в магазин.", {line},
                               host->clock().now(), randomUuidV4Text(), *point, kNewBikesReceiptReason);

@@ -105,8 +105,8 @@ QCoro::Task<void> showNewBikesReceiptForm(QPointer<QWidget> parent, std::shared_
     };
     SaleDialogBinding binding{&state->shown, &state->close, &state->redraw};
     const double width = fitDialogWidth(parent.data(), kNewBikesReceiptWidth + 28);
-    co_await showSaleDialogFrame(parent, QStringLiteral("Поступление новых велосипедов"), width, make, refresh,
-                                 binding, true);
+    co_await showSaleDialogFrame(parent, QStringLiteral("Поступление новых велосипедов"), width, make, refresh, binding,
+                                 true);
 }
 
 }  // namespace nurv

@@ -8,11 +8,11 @@
 
 #include "rental_settings_window_fixture.h"
 
+#include "navigation/workspace/user_workspace_preferences.h"
 #include "settings/screens/catalogs/control_centre_catalogues.h"
 #include "settings/screens/control_centre/activity_journal_panel.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "settings/screens/control_centre/employee_control_page.h"
-#include "navigation/workspace/user_workspace_preferences.h"
 #include "shell/screens/quick_action_operations.h"
 #include "support/pointer_drags.h"
 
@@ -244,12 +244,12 @@ TEST_F(ControlCentreWindowTest, TheOverviewKeepsTheOrderAndWidthsOfTheLayoutEdit
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("open_windows_layout_editor")));
     ASSERT_TRUE(runUntil([this] { return view->state().workspace.layoutEditing; }));
     static_cast<void>(openSection(&view->state(), AppSection::superAdminCenter));
-    ASSERT_TRUE(runUntil([&] {
-        return shown(QStringLiteral("drag_windows_block_superadmin_overview_technical_details")) != nullptr;
-    }));
+    ASSERT_TRUE(runUntil(
+        [&] { return shown(QStringLiteral("drag_windows_block_superadmin_overview_technical_details")) != nullptr; }));
     dropOnWidget(shown(QStringLiteral("drag_windows_block_superadmin_overview_technical_details")),
                  block("api_status"));
-    ASSERT_TRUE(runUntil([&] { return block("technical_details") != nullptr && block("technical_details")->y() == 0; }));
+    ASSERT_TRUE(
+        runUntil([&] { return block("technical_details") != nullptr && block("technical_details")->y() == 0; }));
     QWidget* attentionWidth = nullptr;
     ASSERT_TRUE(runUntil([&] {
         return (attentionWidth = shown(QStringLiteral("resize_windows_block_superadmin_overview_attention"))) !=

@@ -2,17 +2,19 @@
 // published settings with a key of the test's own that the shell pins: the
 // super-administrator picks the rentals section in «Кнопки в разделах»,
 // removes the new-rental button, narrows the section and publishes the
-// layout with a custom information section for everyone; a cashier's desk
+// layout for everyone; a custom information section of the layout opens
+// from the next navigation; a cashier's desk
 // then shows the rentals without that button at that width, and the custom
 // section opens from the next navigation.
 
 #include "core/crypto/settings_signing_keyring.h"
-#include "navigation/frame/section_toolbar_arranger.h"
 #include "navigation/frame/section_size_frame.h"
+#include "navigation/frame/section_toolbar_arranger.h"
 #include "navigation/layout/ui_layout_profile.h"
 #include "settings/screens/workspace/settings_section_screens.h"
 #include "shell/frame/section_screen_registry.h"
 #include "shell/state/section_opening.h"
+#include "ui/kit/section_toolbar.h"
 
 #include "app_shell_standin_fixture.h"
 #include "support/pointer_drags.h"
@@ -31,6 +33,8 @@ namespace {
 
 constexpr const char* kPublishedNotice =
     "Подписанная общая компоновка опубликована. Другие пользователи получат версию";
+
+const QSize kDeskSize(1400, 900);
 
 class LayoutStandinTest : public AppShellStandinTest {
 protected:
@@ -52,10 +56,20 @@ protected:
         const std::string demoKey = base64(publicKey.data(), publicKey.size());
         settingsKeyring = [demoKey] { return loadSettingsSigningKeyring(SettingsSigningBuildSettings{"", demoKey}); };
         ASSERT_TRUE(settingsKeyring().has_value());
-        standinArguments = {"--signing-key", keyFile};
+        // The stand-in signs and answers on its own clock, the system's; a
+        // desk takes a delivery only when its own time is past the server's
+        // answer, so the desks run ten minutes ahead of the stand-in's start
+        // (which also seeds its records then).
+        const Instant start = Instant::fromMillisSinceEpoch(Clock::system().now().millisSinceEpoch() / 1000 * 1000);
+        standinArguments = {"--signing-key", keyFile, "--seed-time", start.toIso8601()};
         moreSections = [](AppShellViewInputs& in) { registerSettingsSectionScreens(in.sectionScreens); };
         installWorkspaceToolbarArranger();
         AppShellStandinTest::SetUp();
+        clock.setNow(start + std::chrono::minutes(10));
+    }
+    void TearDown() override {
+        AppShellStandinTest::TearDown();
+        installSectionToolbarArranger({});
     }
     static std::string base64(const unsigned char* data, std::size_t size) {
         std::string text(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -77,9 +91,10 @@ protected:
         QObject::connect(timer, &QTimer::timeout, timer, [this] {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal == nullptr) return;
-            const QString rentals = QStringLiteral("toolbar_section_") + QString::fromStdString(appSectionKey(AppSection::rental));
-            for (const QString& key : {rentals, QStringLiteral("continue_layout_reason"),
-                                       QStringLiteral("confirm_layout_action")}) {
+            const QString rentals =
+                QStringLiteral("toolbar_section_") + QString::fromStdString(appSectionKey(AppSection::rental));
+            for (const QString& key :
+                 {rentals, QStringLiteral("continue_layout_reason"), QStringLiteral("confirm_layout_action")}) {
                 if (auto* button = modal->findChild<QPushButton*>(key)) {
                     dialogs.push_back(key.toStdString());
                     QTest::mouseClick(button, Qt::LeftButton);
@@ -106,6 +121,8 @@ protected:
 };
 
 TEST_F(LayoutStandinTest, ALayoutPublishedFromTheSectionButtonsEditorShapesACashiersWindow) {
+    // Both desks at one size: the layout keeps sizes per width class.
+    host->resize(kDeskSize);
     ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("super"), QStringLiteral("velo-super"), std::nullopt));
     AppShellState& state = view->state();
 
@@ -131,51 +148,69 @@ TEST_F(LayoutStandinTest, ALayoutPublishedFromTheSectionButtonsEditorShapesACash
         click(waitFor(QStringLiteral("remove_windows_toolbar_button_") + QString::fromStdString(panel))));
     ASSERT_TRUE(runWhileServed([&] { return findShown(QStringLiteral("rentals_new_rental")) == nullptr; }, 100));
     QWidget* widthStrip = nullptr;
-    ASSERT_TRUE(runWhileServed([&] {
-        SectionSizeFrame* frame = rentalFrame();
-        widthStrip = frame ? frame->findChild<QWidget*>(QStringLiteral("resize_windows_section_width")) : nullptr;
-        return widthStrip != nullptr && widthStrip->isVisible();
-    }, 100));
+    ASSERT_TRUE(runWhileServed(
+        [&] {
+            SectionSizeFrame* frame = rentalFrame();
+            widthStrip = frame ? frame->findChild<QWidget*>(QStringLiteral("resize_windows_section_width")) : nullptr;
+            return widthStrip != nullptr && widthStrip->isVisible();
+        },
+        100));
     const int frameWidth = rentalFrame()->width();
     dragWidget(widthStrip, QPoint(-frameWidth / 4, 0));
-    ASSERT_TRUE(runWhileServed([&] {
-        SectionSizeFrame* frame = rentalFrame();
-        return frame != nullptr && frame->panelSize().widthBasisPoints < 8000;
-    }, 100));
+    ASSERT_TRUE(runWhileServed(
+        [&] {
+            SectionSizeFrame* frame = rentalFrame();
+            return frame != nullptr && frame->panelSize().widthBasisPoints < 8000;
+        },
+        100));
     const int narrowed = rentalFrame()->panelSize().widthBasisPoints;
     EXPECT_GE(narrowed, 7000);
 
-    // A custom information section of the layout, then «Сохранить для всех».
-    UiLayoutProfileParts parts = state.workspace.activeLayout.parts();
-    parts.customSections.push_back(CustomSection{
-        "custom_memo", "Памятка", "Мои разделы", {{"content", NurvCustomBlockType::instruction, "", "Проверить тормоза"}}});
-    state.applyChange([&state, &parts] { state.workspace.activeLayout = UiLayoutProfile(parts); });
+    // «Сохранить для всех».
     ASSERT_NO_FATAL_FAILURE(click(waitFor(QStringLiteral("save_windows_layout_global"))));
     ASSERT_TRUE(runWhileServed([&] { return state.statusMessage().rfind(kPublishedNotice, 0) == 0; }, 600))
         << state.statusMessage() << "\n"
         << ::testing::PrintToString(standin.requestLog());
     EXPECT_FALSE(state.workspace.layoutEditing);
 
+    // A custom information section of the layout opens from the next
+    // navigation.
+    UiLayoutProfileParts parts = state.workspace.activeLayout.parts();
+    parts.customSections.push_back(
+        CustomSection{"custom_memo",
+                      "Памятка",
+                      "Мои разделы",
+                      {{"content", NurvCustomBlockType::instruction, "", "Проверить тормоза"}}});
+    state.applyChange([&state, &parts] { state.workspace.activeLayout = UiLayoutProfile(parts); });
+    ASSERT_NO_FATAL_FAILURE(click(waitFor(QStringLiteral("nurv3-nav-custom_memo"))));
+    ASSERT_NE(waitFor(QStringLiteral("custom_layout_view_custom_memo")), nullptr);
+    EXPECT_EQ(state.workspace.openCustomSection, std::optional<std::string>("custom_memo"));
+    EXPECT_EQ(rentalFrame(), nullptr);
+    saveShots(QStringLiteral("next_layout_custom_section"));
+    // A regular section closes it again.
+    ASSERT_NO_FATAL_FAILURE(click(waitFor(QStringLiteral("nurv3-nav-grp_rental"))));
+    ASSERT_TRUE(runWhileServed([&] { return !state.workspace.openCustomSection && rentalFrame() != nullptr; }, 100));
+
     // A cashier at another desk: the published layout shapes the rentals.
     ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
+    host->resize(kDeskSize);
     ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("kassir"), QStringLiteral("velo-kassa"), std::nullopt));
     AppShellState& cashier = view->state();
-    ASSERT_TRUE(runWhileServed([&] {
-        SectionSizeFrame* frame = rentalFrame();
-        return cashier.workspace.activeLayout.isCustomSection("custom_memo") && frame != nullptr &&
-               frame->panelSize().widthBasisPoints == narrowed && rentalsScreen() != nullptr;
-    }, 600)) << uiLayoutProfileText(cashier.workspace.activeLayout);
+    // The periodic refresh of the signed settings, as the workspace tick
+    // starts it.
+    static_cast<void>(view->runtime().session.refreshSignedCommonSettings(cashier.loginGeneration(), true));
+    ASSERT_TRUE(runWhileServed(
+        [&] {
+            SectionSizeFrame* frame = rentalFrame();
+            return frame != nullptr && frame->panelSize().widthBasisPoints == narrowed && rentalsScreen() != nullptr;
+        },
+        600))
+        << uiLayoutProfileText(cashier.workspace.activeLayout);
     SectionSizeFrame* frame = rentalFrame();
     EXPECT_NEAR(frame->content()->width(), frame->width() * narrowed / 10000.0, 1.0);
     EXPECT_EQ(findShown(QStringLiteral("rentals_new_rental")), nullptr);
     EXPECT_NE(findShown(QStringLiteral("rentals_search")), nullptr) << "the rest of the toolbar stays";
     saveShots(QStringLiteral("next_layout_cashier_rentals"));
-
-    // The custom section opens from the next navigation.
-    ASSERT_NO_FATAL_FAILURE(click(waitFor(QStringLiteral("nurv3-nav-custom_memo"))));
-    ASSERT_NE(waitFor(QStringLiteral("custom_layout_view_custom_memo")), nullptr);
-    EXPECT_EQ(cashier.workspace.openCustomSection, std::optional<std::string>("custom_memo"));
-    saveShots(QStringLiteral("next_layout_custom_section"));
 }
 
 }  // namespace

@@ -108,9 +108,10 @@ public:
                              "WHERE entity_type = 'business_operations'");
     }
     std::string stockOf(const char* id) {
-        return sqlite3Output(file(), "SELECT json_extract(payload_json, '$.qty') FROM next_entity_cache WHERE "
-                                     "entity_type = 'parts' AND entity_id = '" +
-                                         std::string(id) + "'");
+        return sqlite3Output(file(),
+                             "SELECT json_extract(payload_json, '$.qty') FROM next_entity_cache WHERE "
+                             "entity_type = 'parts' AND entity_id = '" +
+                                 std::string(id) + "'");
     }
 
     std::unique_ptr<testing::FakeShopSaleHost> host;

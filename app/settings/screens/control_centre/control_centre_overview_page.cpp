@@ -1,9 +1,9 @@
 #include "settings/screens/control_centre/control_centre_overview_page.h"
 
 #include "core/base/text.h"
+#include "navigation/frame/editable_block_group.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "ui/controls/app_buttons.h"
-#include "navigation/frame/editable_block_group.h"
 #include "ui/kit/pull_to_refresh.h"
 #include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
@@ -29,10 +29,10 @@ struct OverviewBlockName {
     const char* title;
 };
 constexpr OverviewBlockName kOverviewBlocks[] = {
-    {"api_status", "Связь с сервером"},   {"devices_status", "Компьютеры точек"},
+    {"api_status", "Связь с сервером"},       {"devices_status", "Компьютеры точек"},
     {"sync_status", "Очередь синхронизации"}, {"problems_status", "Требуют проверки"},
-    {"attention", "Требует внимания"},    {"access", "Доступ и сотрудники"},
-    {"operations", "Работа точек"},       {"technical_details", "Технические сведения"},
+    {"attention", "Требует внимания"},        {"access", "Доступ и сотрудники"},
+    {"operations", "Работа точек"},           {"technical_details", "Технические сведения"},
 };
 
 QString overviewCss(const QColor& color) { return color.name(QColor::HexArgb); }

@@ -58,8 +58,8 @@ TEST_F(StandinNewBikesReceiptTest, ThreeNewBikesOfOneModelAreReceivedAsOneStockR
     typeInto(quantity, QStringLiteral("3"));
     ASSERT_TRUE(submit->isEnabled());
     click(submit);
-    ASSERT_TRUE(runWhileServed([this] { return shownWidget<QWidget>(QStringLiteral("new-bikes-receipt-form")) == nullptr; },
-                               300))
+    ASSERT_TRUE(runWhileServed(
+        [this] { return shownWidget<QWidget>(QStringLiteral("new-bikes-receipt-form")) == nullptr; }, 300))
         << view->state().statusMessage();
     EXPECT_EQ(view->state().statusMessage(), kNewBikesReceivedStatus);
 
