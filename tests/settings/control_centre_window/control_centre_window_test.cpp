@@ -233,9 +233,8 @@ TEST_F(ControlCentreWindowTest, TheOverviewKeepsTheOrderAndWidthsOfTheLayoutEdit
         return shown(QStringLiteral("windows_internal_block_superadmin_overview_") + QString::fromLatin1(key));
     };
     ASSERT_TRUE(runUntil([&] { return block("technical_details") != nullptr && block("attention") != nullptr; }));
-    // Defaults: the four tiles share the first row, the attention card
-    // takes half of the second.
-    EXPECT_EQ(block("api_status")->y(), block("problems_status")->y());
+    // Defaults: the tiles lead, the attention card takes half a row.
+    EXPECT_EQ(block("api_status")->y(), block("devices_status")->y());
     EXPECT_GT(block("technical_details")->y(), block("attention")->y());
     EXPECT_LT(block("attention")->width(), block("technical_details")->width() * 6 / 10);
 
@@ -275,7 +274,7 @@ TEST_F(ControlCentreWindowTest, TheOverviewKeepsTheOrderAndWidthsOfTheLayoutEdit
     EXPECT_EQ(block("technical_details")->pos(), QPoint(0, 0));
     EXPECT_LT(block("technical_details")->y(), block("api_status")->y());
     EXPECT_EQ(block("attention")->width(), block("technical_details")->width());
-    EXPECT_EQ(block("api_status")->y(), block("problems_status")->y()) << "the tiles keep their default widths";
+    EXPECT_EQ(block("api_status")->y(), block("devices_status")->y()) << "the tiles keep their default widths";
     saveShots(QStringLiteral("control_centre_overview_arranged"));
 }
 

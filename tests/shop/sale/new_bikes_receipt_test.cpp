@@ -73,7 +73,9 @@ TEST(NewBikesReceiptForm, SendsOnlyWhatItMayAndKeepsTheQuantitiesOfAFailedSend) 
         state->close = [&closed] { closed = true; };
         runTask(receiveNewBikesStock(state));
         ASSERT_EQ(sent.size(), c.sends);
-        if (c.sends == 1) EXPECT_EQ(sent[0], (std::map<std::string, std::int64_t>{{"a", 3}}));
+        if (c.sends == 1) {
+            EXPECT_EQ(sent[0], (std::map<std::string, std::int64_t>{{"a", 3}}));
+        }
         EXPECT_EQ(state->quantities.empty(), c.cleared);
         EXPECT_EQ(closed, c.cleared);
         EXPECT_EQ(notices, c.notices);

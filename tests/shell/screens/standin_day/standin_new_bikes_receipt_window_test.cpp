@@ -48,11 +48,15 @@ TEST_F(StandinNewBikesReceiptTest, ThreeNewBikesOfOneModelAreReceivedAsOneStockR
     ASSERT_EQ(loadedBike()->quantity, 0);
     ASSERT_NO_FATAL_FAILURE(openSectionOf(AppSection::shop));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shop-receive-bikes")));
-    auto* quantity = shownAs<QLineEdit>(QStringLiteral("new-bikes-receipt-quantity-") + QString::fromLatin1(kNewBike));
-    ASSERT_NE(quantity, nullptr) << view->state().statusMessage();
-    QWidget* submit = waitShown(QStringLiteral("new-bikes-receipt-form"));
-    ASSERT_NE(submit, nullptr);
-    submit = submit->findChild<QWidget*>(QStringLiteral("new-bikes-receipt-submit"));
+    QWidget* form = waitShown(QStringLiteral("new-bikes-receipt-form"));
+    ASSERT_NE(form, nullptr) << view->state().statusMessage();
+    // The one new bike model of the shop is the one row.
+    QList<QLineEdit*> rows;
+    for (QLineEdit* field : form->findChildren<QLineEdit*>())
+        if (field->objectName().startsWith(QStringLiteral("new-bikes-receipt-quantity-"))) rows << field;
+    ASSERT_EQ(rows.size(), 1);
+    QLineEdit* quantity = rows.front();
+    QWidget* submit = form->findChild<QWidget*>(QStringLiteral("new-bikes-receipt-submit"));
     ASSERT_NE(submit, nullptr);
     EXPECT_FALSE(submit->isEnabled()) << "nothing entered yet";
     typeInto(quantity, QStringLiteral("3"));
