@@ -484,14 +484,12 @@ QWidget* AppShell::buildFramedSectionContent() {
     frame.openSection = [state](AppSection section) { static_cast<void>(openSection(state, section)); };
     frame.openCustomSection = [state](const std::string& id) { static_cast<void>(openCustomSection(state, id)); };
     frame.savePanelOverride = [editing](const PanelOverride& panel) { editing->storePanelOverride(panel); };
-    // The kept screen in whichever section the frame shows.
-    auto screens = std::make_shared<std::map<AppSection, SectionScreenBuilder>>();
-    const AppSection shown = selectedWorkspaceSection(shell.selectedSection, inputs.userCanAccessSection);
+    // The kept screen, built whole by the shell, in whichever section the
+    // frame shows.
     QPointer<QWidget> kept = sectionContent_;
-    (*screens)[shown] = [kept](const WindowsSectionFrame&) -> QWidget* {
+    frame.ownScreen = [kept](const WindowsSectionFrame&) -> QWidget* {
         return kept ? new KeptScreenHolder(kept) : nullptr;
     };
-    frame.screens = std::move(screens);
     QWidget* column = buildWorkspaceColumn(inputs);
     // The editor's dialogs open over the window.
     editing->setDialogParent(this);
