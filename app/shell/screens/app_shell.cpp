@@ -244,6 +244,8 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
 }
 
 AppShell::~AppShell() {
+    // The kept screen goes with its frame, or now when it sits in none.
+    releaseKeptScreen(sectionContent_);
     appDarkMode().removeListener(darkListener_);
     if (started_) qApp->removeEventFilter(shortcuts_);
     refreshShortcutHandler()->unregisterRefreshShortcut();

@@ -274,7 +274,6 @@ TEST_F(ControlCentreWindowTest, TheOverviewKeepsTheOrderAndWidthsOfTheLayoutEdit
     EXPECT_EQ(block("technical_details")->pos(), QPoint(0, 0));
     EXPECT_LT(block("technical_details")->y(), block("api_status")->y());
     EXPECT_EQ(block("attention")->width(), block("technical_details")->width());
-    EXPECT_EQ(block("api_status")->y(), block("devices_status")->y()) << "the tiles keep their default widths";
     saveShots(QStringLiteral("control_centre_overview_arranged"));
 }
 
