@@ -99,8 +99,8 @@ int EditableBlockGroup::arrange(int width, bool place) const {
     for (const std::size_t at : sortPanelsByOverride(s, ids)) {
         EditableBlockFrame* frame = frames_[at];
         const std::optional<PanelOverride> panel = s ? s->findPanelOverride(frame->panelId()) : std::nullopt;
-        const int w = displayedBlockWidth(panel ? panel->widthBasisPoints : frame->defaultWidthBasisPoints(), available,
-                                          spacing_);
+        const int w = displayedBlockWidth(panel ? panel->widthBasisPoints : frame->defaultWidthBasisPoints(available),
+                                          available, spacing_);
         const std::optional<int> explicitHeight = displayedBlockHeight(panel, windowHeight());
         const int h = frame->heightFor(w, edit, explicitHeight);
         if (x > 0 && x + w > available) {
@@ -162,8 +162,8 @@ void EditableBlockGroup::resizeBlock(EditableBlockFrame* frame, double dx, doubl
     WorkspaceLayoutScope* s = scope();
     if (s == nullptr || !s->editing()) return;
     const std::optional<PanelOverride> panel = s->findPanelOverride(frame->panelId());
-    const int current = panel ? panel->widthBasisPoints : frame->defaultWidthBasisPoints();
     const double available = this->width() > 0 ? this->width() : (window() != nullptr ? window()->width() : 0);
+    const int current = panel ? panel->widthBasisPoints : frame->defaultWidthBasisPoints(available);
     const int w = width ? draggedBlockWidth(frame->width(), dx, available, spacing_, current)
                         : (panel ? panel->widthBasisPoints : 10000);
     const int h =
@@ -180,7 +180,11 @@ void EditableBlockGroup::resetBlock(EditableBlockFrame* frame) {
 }
 
 EditableBlockFrame::EditableBlockFrame(EditableBlockGroup* group, std::string panelId, const EditableBlock& block)
-    : QWidget(group), panelId_(std::move(panelId)), defaultWidth_(block.defaultWidthBasisPoints), child_(block.child) {
+    : QWidget(group),
+      panelId_(std::move(panelId)),
+      defaultWidth_(block.defaultWidthBasisPoints),
+      defaultWidthFor_(block.defaultWidthFor),
+      child_(block.child) {
     const AppColors& c = currentAppColors();
     const QString key = QString::fromStdString(panelId_);
     setObjectName(QStringLiteral("windows_internal_block_") + key);

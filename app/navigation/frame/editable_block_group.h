@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct EditableBlock {
     std::string title;  // on the drag label
     QWidget* child = nullptr;
     int defaultWidthBasisPoints = 10000;
+    // A default that follows the available width; none: the one above.
+    std::function<int(int availableWidth)> defaultWidthFor;
 };
 
 // w × available / 10000 less the spacing when w < 10000, else the whole
@@ -92,7 +95,9 @@ public:
     EditableBlockFrame(EditableBlockGroup* group, std::string panelId, const EditableBlock& block);
 
     const std::string& panelId() const { return panelId_; }
-    int defaultWidthBasisPoints() const { return defaultWidth_; }
+    int defaultWidthBasisPoints(double availableWidth) const {
+        return defaultWidthFor_ ? defaultWidthFor_(static_cast<int>(availableWidth)) : defaultWidth_;
+    }
     void setDropHighlight(bool on);
     // Sizes the frame and its content for the width and, when set, the
     // explicit height; the natural height otherwise.
@@ -108,6 +113,7 @@ private:
 
     std::string panelId_;
     int defaultWidth_;
+    std::function<int(int)> defaultWidthFor_;
     bool editing_ = false;
     bool highlighted_ = false;
     QScrollArea* scroll_ = nullptr;

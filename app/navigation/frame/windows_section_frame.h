@@ -100,6 +100,9 @@ struct WindowsSectionFrame {
     // Screens by section; a section without one shows its placeholder.
     std::shared_ptr<const std::map<AppSection, SectionScreenBuilder>> screens;
     SectionScreenBuilder customSectionView;  // the custom section on screen; none: `CustomSectionView`
+    // The section's screen as its owner keeps it, whole (the cash actions
+    // and the payroll notice included); none: the section switch builds it.
+    SectionScreenBuilder ownScreen;
     SectionNavigationBuilder navigationSidebar;
     SectionNavigationBuilder compactNavigation;
     // A row over the section content alone, never over the rail (the layout

@@ -82,7 +82,7 @@ QWidget* WindowsSectionFrameView::buildContentFrame(NurvLayoutBreakpoint breakpo
     if (custom != nullptr)
         screen = frame_.customSectionView ? frame_.customSectionView(frame_) : new CustomSectionView(*custom);
     else
-        screen = buildSectionScreen(frame_);
+        screen = frame_.ownScreen ? frame_.ownScreen(frame_) : buildSectionScreen(frame_);
     if (screen == nullptr) {
         screen = new QWidget;
         screen->setObjectName(QStringLiteral("custom_layout_view_") + QString::fromStdString(sectionId_));

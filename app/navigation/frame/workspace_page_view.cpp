@@ -94,7 +94,9 @@ QWidget* partnerCabinet(const WorkspacePageInputs& inputs) {
     return page;
 }
 
-QWidget* workspaceColumn(const WorkspacePageInputs& inputs) {
+}  // namespace
+
+QWidget* buildWorkspaceColumn(const WorkspacePageInputs& inputs) {
     const LoginRecord* login = &*inputs.login;
     WindowsSectionFrame frame = inputs.frame;
     frame.selectedSection = selectedWorkspaceSection(inputs.shellSection, inputs.userCanAccessSection);
@@ -140,8 +142,6 @@ QWidget* workspaceColumn(const WorkspacePageInputs& inputs) {
     return column;
 }
 
-}  // namespace
-
 QWidget* buildWindowContent(const WorkspacePageInputs& inputs) {
     const LoginRecord* login = inputs.login ? &*inputs.login : nullptr;
     switch (chooseWorkspacePage(login)) {
@@ -154,7 +154,7 @@ QWidget* buildWindowContent(const WorkspacePageInputs& inputs) {
             return new WorkspacePageStack(panel, nullptr, inputs.handleShellShortcutKey);
         }
         case WorkspacePage::workspace:
-            return new WorkspacePageStack(workspaceColumn(inputs), alertsColumn(inputs.builders),
+            return new WorkspacePageStack(buildWorkspaceColumn(inputs), alertsColumn(inputs.builders),
                                           inputs.handleShellShortcutKey);
     }
     return nullptr;

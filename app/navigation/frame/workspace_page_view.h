@@ -52,5 +52,9 @@ struct WorkspacePageInputs {
 
 // The whole window content for the shell's state.
 QWidget* buildWindowContent(const WorkspacePageInputs& inputs);
+// The signed-in workspace alone: the title bar (legacy backend), the layout
+// editor surface and the workbench; through `nextModePage` on the next
+// backend when given.
+QWidget* buildWorkspaceColumn(const WorkspacePageInputs& inputs);
 
 }  // namespace nurv

@@ -1,6 +1,7 @@
 #include "shell/frame/workspace_frame_composition.h"
 
 #include "core/base/text.h"
+#include "navigation/frame/section_frame_layout.h"
 #include "navigation/layout/layout_navigation.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "navigation/next_frame/navigation_groups.h"
@@ -12,6 +13,7 @@
 #include "shell/state/workspace_point_switch.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <utility>
@@ -78,11 +80,30 @@ bool isNavigationSectionVisible(const AppShellState& shell, const std::string& k
     return userCanAccessSection(login, *section, shell.backend);
 }
 
+std::vector<NavGroupEntry> customNavigationGroups(const UiLayoutProfile& layout) {
+    std::vector<NavGroupEntry> groups;
+    for (const CustomSection& section : layout.customSections()) {
+        if (layout.hiddenSections().contains(section.id)) continue;
+        auto same = std::find_if(groups.begin(), groups.end(),
+                                 [&section](const NavGroupEntry& group) { return group.title == section.group; });
+        if (same == groups.end()) {
+            groups.push_back(NavGroupEntry{section.id, section.group, {}, {}});
+            same = std::prev(groups.end());
+        }
+        same->sectionKeys.push_back(section.id);
+        same->sectionTitles[section.id] = section.title;
+    }
+    return groups;
+}
+
 std::vector<NavGroupEntry> shellNavigationGroups(const AppShellState& shell) {
-    if (shell.workspace.menuCatalog)
-        return menuCatalogNavigationGroups(*shell.workspace.menuCatalog, visibleTest(shell));
     const UiLayoutProfile& layout = shell.workspace.activeLayout;
-    return defaultNavigationGroups(visibleTest(shell), layout.hiddenSections(), layout.sectionOrder());
+    std::vector<NavGroupEntry> groups =
+        shell.workspace.menuCatalog
+            ? menuCatalogNavigationGroups(*shell.workspace.menuCatalog, visibleTest(shell))
+            : defaultNavigationGroups(visibleTest(shell), layout.hiddenSections(), layout.sectionOrder());
+    for (NavGroupEntry& custom : customNavigationGroups(layout)) groups.push_back(std::move(custom));
+    return groups;
 }
 
 std::string framePointCaption(const AppShellState& shell, const std::optional<RentalPoint>& captionPoint) {
@@ -126,6 +147,10 @@ Nurv3ShellConnection frameConnectionState(ApiConnectionStatus status, bool sessi
 }
 
 QCoro::Task<void> openSectionByKey(AppShellState* shell, std::string key) {
+    if (shell->workspace.activeLayout.isCustomSection(key)) {
+        co_await openCustomSection(shell, std::move(key));
+        co_return;
+    }
     const std::optional<AppSection> section = appSectionFromKey(key);
     if (!section) co_return;
     co_await openSection(shell, *section);
@@ -167,8 +192,11 @@ MainWindowTopBar buildMainWindowTopBar(AppShellState& shell, WorkspaceFrameMemor
     model.groups = shellNavigationGroups(shell);
     const CatalogDocument* menu = shell.workspace.menuCatalog ? &*shell.workspace.menuCatalog : nullptr;
 
-    // The selected group and its remembered section.
-    const std::string selectedKey = appSectionKey(shell.selectedSection);
+    // The selected group and its remembered section; a custom section on
+    // screen stands for the selected one.
+    const std::string selectedKey = shownCustomSection(shell.workspace.activeLayout, shell.workspace.openCustomSection)
+                                        ? *shell.workspace.openCustomSection
+                                        : appSectionKey(shell.selectedSection);
     const NavGroupEntry* group = navigationGroupOfSection(model.groups, selectedKey);
     bool fromCatalog = false;
     if (!group && menu && isNavigationSectionVisible(shell, selectedKey)) {

@@ -8,6 +8,7 @@
 
 #include "cache/store/rental_point.h"
 #include "core/enums/enums_core.h"
+#include "navigation/layout/ui_layout_profile.h"
 #include "navigation/next_frame/main_window_top_bar.h"
 #include "session/records/login_record.h"
 
@@ -60,8 +61,11 @@ struct WorkspaceFrameSources {
 bool isNavigationSectionVisible(const AppShellState& shell, const std::string& key);
 
 // The groups of the menu catalogue when one is held, else the default groups
-// in the saved order without the hidden sections.
+// in the saved order without the hidden sections; then the layout's custom
+// sections that are not hidden, one entry per menu group title (keyed by its
+// first section's id) in the layout's order.
 std::vector<NavGroupEntry> shellNavigationGroups(const AppShellState& shell);
+std::vector<NavGroupEntry> customNavigationGroups(const UiLayoutProfile& layout);
 
 // The caption point's trimmed name; else "Все точки" for an all-points user
 // on the all-points key; else "Точка не выбрана".
@@ -73,7 +77,8 @@ std::vector<PointMenuEntry> framePointMenuEntries(const AppShellState& shell);
 // whatever the health check says.
 Nurv3ShellConnection frameConnectionState(ApiConnectionStatus status, bool sessionRefused = false);
 
-// Opens the key's section; a key that names no section does nothing.
+// Opens the key's section, or the working layout's custom section of that
+// id; a key that names neither does nothing.
 QCoro::Task<void> openSectionByKey(AppShellState* shell, std::string key);
 // The navigation edits; each needs the edit switch and a super-administrator.
 void setNavigationGroupHidden(AppShellState& shell, const WorkspaceFrameMemory& memory, const std::string& groupId,

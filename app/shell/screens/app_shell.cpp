@@ -6,6 +6,9 @@
 #include "core/startup/app_window_calls.h"
 #include "core/startup/guided_tour_controller.h"
 #include "navigation/frame/section_screen_switch.h"
+#include "navigation/frame/workspace_page.h"
+#include "navigation/frame/workspace_page_view.h"
+#include "navigation/layout/ui_layout_json.h"
 #include "navigation/next_frame/global_search_palette.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "navigation/next_frame/shell_search_field.h"
@@ -19,7 +22,9 @@
 #include "session/signin/session_calls.h"
 #include "shell/frame/palette_search_service.h"
 #include "shell/frame/top_bar_search.h"
+#include "shell/frame/workspace_layout_editing.h"
 #include "shell/home/theme_choice.h"
+#include "shell/screens/kept_screen_holder.h"
 #include "shell/screens/legacy_workspace_page.h"
 #include "shell/screens/online_request_cards.h"
 #include "shell/screens/operation_error_dialog.h"
@@ -198,6 +203,10 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     }
 
     AppShellState& shell = runtime_->state;
+    layoutEditing_ = std::make_unique<WorkspaceLayoutEditing>(*runtime_);
+    // Opening a regular section closes the custom one on screen.
+    if (!shell.sectionHooks.closeCustomSection)
+        shell.sectionHooks.closeCustomSection = [state = &shell] { state->workspace.openCustomSection.reset(); };
     shell.setMounted(false);
     shell.requestRebuild = [this](const std::function<void()>& change) {
         change();
@@ -236,6 +245,8 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
 }
 
 AppShell::~AppShell() {
+    // The kept screen goes with its frame, or now when it sits in none.
+    releaseKeptScreen(sectionContent_);
     appDarkMode().removeListener(darkListener_);
     if (started_) qApp->removeEventFilter(shortcuts_);
     refreshShortcutHandler()->unregisterRefreshShortcut();
@@ -448,10 +459,65 @@ QWidget* AppShell::buildSectionContent() {
     return buildSectionScreen(record);
 }
 
+QWidget* AppShell::buildFramedSectionContent() {
+    AppShellState& shell = runtime_->state;
+    AppShellState* state = &shell;
+    const LoginRecord& login = *shell.loginRecord();
+    const BackendKind backend = shell.backend;
+    WorkspacePageInputs inputs;
+    inputs.login = login;
+    inputs.userIdText = shell.actorUserId;
+    inputs.loginGeneration = shell.loginGeneration();
+    inputs.nextBackend = true;
+    inputs.layoutEditorOpen = shell.workspace.layoutEditing;
+    inputs.layoutPublishing = layoutEditing_->publishing();
+    inputs.shellSection = shell.selectedSection;
+    const LoginRecord* who = &login;
+    inputs.userCanAccessSection = [who, backend](AppSection s) { return userCanAccessSection(who, s, backend); };
+    WorkspaceLayoutEditing* editing = layoutEditing_.get();
+    inputs.enterLayoutEditingMode = [editing] { editing->enterLayoutEditingMode(); };
+    if (inputs.layoutEditorOpen) inputs.editorActions = editing->editorActions();
+
+    WindowsSectionFrame& frame = inputs.frame;
+    frame.login = login;
+    frame.selectedCustomSection = shell.workspace.openCustomSection;
+    frame.layout = shell.workspace.activeLayout;
+    frame.busy = shell.busy;
+    frame.superAdminRoleWord = isSuperAdminRoleWord(login.role);
+    frame.openSection = [state](AppSection section) { static_cast<void>(openSection(state, section)); };
+    frame.openCustomSection = [state](const std::string& id) { static_cast<void>(openCustomSection(state, id)); };
+    frame.savePanelOverride = [editing](const PanelOverride& panel) { editing->storePanelOverride(panel); };
+    // The kept screen, built whole by the shell, in whichever section the
+    // frame shows.
+    QPointer<QWidget> kept = sectionContent_;
+    frame.ownScreen = [kept](const WindowsSectionFrame&) -> QWidget* {
+        return kept ? new KeptScreenHolder(kept) : nullptr;
+    };
+    QWidget* column = buildWorkspaceColumn(inputs);
+    // The editor's dialogs open over the window.
+    editing->setDialogParent(this);
+    return column;
+}
+
+void AppShell::editSectionButtons() {
+    AppShellState* state = &runtime_->state;
+    if (state->backend != BackendKind::next) {
+        if (legacyPage_) legacyPage_->editSectionButtons();
+        return;
+    }
+    layoutEditing_->setDialogParent(this);
+    layoutEditing_->editSectionButtons([state](AppSection chosen) { static_cast<void>(openSection(state, chosen)); });
+}
+
 void AppShell::renderWorkspaceFrame() {
     AppShellState& shell = runtime_->state;
     const std::optional<LoginRecord>& login = shell.loginRecord();
     if (!login || shell.backend != BackendKind::next) return;
+    // The settings screen offers the editor of the section buttons through
+    // this hook; a legacy page made before sets one of its own.
+    runtime_->openSectionButtonEditor = [self = QPointer<AppShell>(this)] {
+        if (self) self->editSectionButtons();
+    };
     // A new section, point, login or client shadow controller gives the
     // section a new screen.
     const std::string contentKey = std::to_string(shell.loginGeneration()) + ":" + shell.selectedPointKey() + ":" +
@@ -463,18 +529,32 @@ void AppShell::renderWorkspaceFrame() {
     shownBusy_ = shell.busy;
     // Fresh lists reach a screen that takes them in place; another is built
     // anew.
+    bool screenChanged = false;
     if (!sectionContent_ || shownSection_ != shell.selectedSection || shownContentKey_ != contentKey ||
         (listsChanged && !refreshSectionScreen(sectionContent_))) {
+        releaseKeptScreen(sectionContent_);
         sectionContent_ = buildSectionContent();
+        if (sectionContent_) sectionContent_->setProperty(kKeptSectionScreenProperty, true);
         shownSection_ = shell.selectedSection;
         shownContentKey_ = contentKey;
+        screenChanged = true;
     } else if (busyChanged && !listsChanged) {
         // A screen that takes changes in place shows the end of a guarded
         // action too (its buttons were built disabled while it ran).
         refreshSectionScreen(sectionContent_);
     }
+    // The frame around the screen follows the layout, the editor and the
+    // custom section on screen.
+    const std::string framedKey =
+        appSectionKey(shell.selectedSection) + "|" + keyPart(shell.workspace.openCustomSection) + "|" +
+        (shell.workspace.layoutEditing ? "editing" : "") + (layoutEditing_->publishing() ? "publishing" : "") + "|" +
+        uiLayoutProfileText(shell.workspace.activeLayout) + "|" + contentKey;
+    if (screenChanged || !framedContent_ || framedKey != framedKey_) {
+        framedContent_ = buildFramedSectionContent();
+        framedKey_ = framedKey;
+    }
     QWidget* framed = wrapInWorkspaceFrame(shell, frameMemory_, workspaceFrameSources(), *login, shell.selectedPoint,
-                                           sectionContent_, frame_);
+                                           framedContent_, frame_);
     if (framed->parentWidget() != content_) {
         auto* column = static_cast<QVBoxLayout*>(content_->layout());
         column->insertWidget(1, framed, 1);

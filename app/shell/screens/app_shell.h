@@ -37,6 +37,7 @@ class AppWindowChannel;
 class DemoEpochOverlay;
 class GuidedTourController;
 class LegacyWorkspacePage;
+class WorkspaceLayoutEditing;
 class LoginWindow;
 class RefreshShortcutHandler;
 class RootLayerStack;
@@ -122,6 +123,12 @@ private:
     void renderWorkspaceFrame();
     WorkspaceFrameSources workspaceFrameSources();
     QWidget* buildSectionContent();
+    // The next backend's section content in the layout's frame: the layout
+    // editor surface and the section content frame around the kept screen
+    // (or the custom section on screen).
+    QWidget* buildFramedSectionContent();
+    // The section picker of «Кнопки в разделах» on the next backend.
+    void editSectionButtons();
     QWidget* buildQuickActionsMenu();
     // Made on first use; registered from the shell's start to its teardown.
     RefreshShortcutHandler* refreshShortcutHandler();
@@ -147,6 +154,11 @@ private:
     WorkspaceFrameMemory frameMemory_;
     QPointer<MainWindowFrame> frame_;
     QPointer<QWidget> sectionContent_;
+    // The frame around it, kept while the layout, the editor and the
+    // section on screen stay the same.
+    QPointer<QWidget> framedContent_;
+    std::string framedKey_;
+    std::unique_ptr<WorkspaceLayoutEditing> layoutEditing_;
     std::optional<AppSection> shownSection_;
     std::string shownContentKey_;
     std::int64_t shownListsGeneration_ = 0;

@@ -2,7 +2,6 @@
 
 #include "cache/lists/booking_projection.h"
 #include "core/base/text.h"
-#include "navigation/editor/toolbar_customisation.h"
 #include "navigation/frame/navigation_fill_memory.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/frame/workspace_page.h"
@@ -19,6 +18,7 @@
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/frame/palette_search_service.h"
+#include "shell/screens/kept_screen_holder.h"
 #include "shell/screens/online_request_cards.h"
 #include "shell/screens/quick_action_operations.h"
 #include "shell/screens/tasks_dialog.h"
@@ -42,32 +42,6 @@
 namespace nurv {
 
 namespace {
-
-// Set on the screen while the page keeps it.
-constexpr const char* kKeptProperty = "keptSectionScreen";
-
-// The open section's screen inside the frame. The frame view drops its
-// content whenever it lays itself out anew; a screen still kept leaves with
-// the holder, so that the next frame can show the same screen again.
-class KeptScreenHolder : public QWidget {
-public:
-    explicit KeptScreenHolder(QWidget* screen) : screen_(screen) {
-        setObjectName(QStringLiteral("kept_section_screen"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(screen);
-        screen->show();
-    }
-    ~KeptScreenHolder() override {
-        if (screen_ && screen_->parentWidget() == this && screen_->property(kKeptProperty).toBool()) {
-            screen_->hide();
-            screen_->setParent(nullptr);
-        }
-    }
-
-private:
-    QPointer<QWidget> screen_;
-};
 
 // The page's openings run on their own; a refusal (a screen that may not be
 // left) reaches the status line.
@@ -120,7 +94,7 @@ LegacyWorkspacePage::~LegacyWorkspacePage() {
     if (!screen_) return;
     // The screen goes with its page; one between two pages belongs to
     // nobody else.
-    screen_->setProperty(kKeptProperty, false);
+    screen_->setProperty(kKeptSectionScreenProperty, false);
     if (screen_->parentWidget() == nullptr) delete screen_;
 }
 
@@ -150,7 +124,7 @@ void LegacyWorkspacePage::dropScreen() {
     QWidget* screen = screen_;
     screen_ = nullptr;
     ++screenEpoch_;
-    screen->setProperty(kKeptProperty, false);
+    screen->setProperty(kKeptSectionScreenProperty, false);
     // One between two pages goes now; one in a page goes with it, or once
     // the event that dropped it has been handled.
     if (screen->parentWidget() == nullptr) {
@@ -240,7 +214,7 @@ QWidget* LegacyWorkspacePage::buildPage(AppSection section) {
     inputs.builders.onlineRepairRequestAlert = [state] { return onlineRepairRequestCard(state); };
     inputs.builders.onlineBookingAlert = [state] { return onlineBookingRequestCard(state); };
     inputs.layoutPublishing = editing_.publishing();
-    LegacyLayoutEditing* editing = &editing_;
+    WorkspaceLayoutEditing* editing = &editing_;
     inputs.enterLayoutEditingMode = [editing] { editing->enterLayoutEditingMode(); };
     if (inputs.layoutEditorOpen) inputs.editorActions = editing_.editorActions();
     QWidget* page = buildWindowContent(inputs);
@@ -251,30 +225,8 @@ QWidget* LegacyWorkspacePage::buildPage(AppSection section) {
 
 void LegacyWorkspacePage::editSectionButtons() {
     AppShellState* state = &runtime_.state;
-    // The picker is modal: the page may go while it is open, so every step
-    // after it asks whether the page is still there.
-    QPointer<LegacyWorkspacePage> self(this);
-    ButtonsInSectionsShell shell;
-    shell.login = [state]() -> const LoginRecord* {
-        const std::optional<LoginRecord>& login = state->loginRecord();
-        return login ? &*login : nullptr;
-    };
-    shell.backend = state->backend;
-    shell.layoutBusy = [self] { return self.isNull() || self->editing_.publishing(); };
-    shell.loginGeneration = [state] { return state->loginGeneration(); };
-    shell.mounted = [self, state] { return !self.isNull() && state->mounted(); };
-    shell.enterLayoutEditingMode = [self] {
-        if (!self.isNull()) self->editing_.enterLayoutEditingMode();
-    };
-    shell.closeCustomSection = [state] {
-        if (state->sectionHooks.closeCustomSection) state->sectionHooks.closeCustomSection();
-    };
-    shell.selectSection = [state](AppSection chosen) { static_cast<void>(openFromPage(state, chosen)); };
-    shell.pick = [self](const std::vector<SectionToolbarRow>& rows) -> std::optional<AppSection> {
-        if (self.isNull()) return std::nullopt;
-        return pickToolbarSection(self->page_.isNull() ? nullptr : self->page_.data(), rows);
-    };
-    manageSectionButtons(shell);
+    editing_.setDialogParent(page_);
+    editing_.editSectionButtons([state](AppSection chosen) { static_cast<void>(openFromPage(state, chosen)); });
 }
 
 WindowsSectionFrame LegacyWorkspacePage::frameRecord(AppSection section) {
@@ -295,13 +247,15 @@ WindowsSectionFrame LegacyWorkspacePage::frameRecord(AppSection section) {
     frame.superAdminRoleWord = isSuperAdminRoleWord(login.role);
     frame.openBookingCount = openBookingCount(shell.bookings);
     frame.openSection = [state](AppSection chosen) { static_cast<void>(openFromPage(state, chosen)); };
-    LegacyLayoutEditing* editing = &editing_;
+    WorkspaceLayoutEditing* editing = &editing_;
     frame.openCustomSection = [editing](const std::string& id) {
         static_cast<void>(editing->openCustomWorkspaceSection(id));
     };
     frame.applyVisibleSectionOrder = [editing](const std::vector<std::string>& order) {
         editing->reorderWorkspaceSections(order);
     };
+    frame.savePanelOverride = [editing](const PanelOverride& panel) { editing->storePanelOverride(panel); };
+    frame.storeSidebarWidth = [editing](int basisPoints) { editing->storeSidebarWidth(basisPoints); };
     frame.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadLocalWorkspaceData(state)); };
     if (shell.sectionHooks.payrollLoadState) frame.payroll = shell.sectionHooks.payrollLoadState();
     frame.payroll.busy = shell.busy;
@@ -336,7 +290,7 @@ QWidget* LegacyWorkspacePage::keptScreen(const WindowsSectionFrame& frame) {
             if (found != sources_.screens->end() && found->second) built = found->second(frame);
         }
         if (built == nullptr) return nullptr;
-        built->setProperty(kKeptProperty, true);
+        built->setProperty(kKeptSectionScreenProperty, true);
         screen_ = built;
     }
     return new KeptScreenHolder(screen_);

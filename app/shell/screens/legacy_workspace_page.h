@@ -9,8 +9,8 @@
 // serves every rebuilt rail and tab row, so a selection change animates.
 
 #include "navigation/frame/windows_section_frame.h"
-#include "shell/frame/legacy_layout_editing.h"
 #include "shell/frame/shell_section_forwarding.h"
+#include "shell/frame/workspace_layout_editing.h"
 #include "shell/screens/quick_action_operations.h"
 #include "shell/state/found_record_opening.h"
 
@@ -65,10 +65,13 @@ public:
     // The open section's screen while one is kept.
     QWidget* sectionScreen() const { return screen_; }
     const std::shared_ptr<NavigationFillMemory>& navigationFills() const { return fills_; }
-    LegacyLayoutEditing& layoutEditing() { return editing_; }
+    WorkspaceLayoutEditing& layoutEditing() { return editing_; }
     // Ctrl+K: the search palette under the title bar's search field, when
     // the field is enabled; says whether it opened.
     bool openSearchPalette();
+    // The section picker of «Кнопки в разделах», then the editor over the
+    // chosen section.
+    void editSectionButtons();
 
 private:
     void render();
@@ -78,9 +81,6 @@ private:
     QWidget* searchTrigger(QWidget* parent);
     std::vector<AppSection> searchSections() const;
     bool openPaletteAt(QWidget* trigger);
-    // The section picker of «Кнопки в разделах», then the editor over the
-    // chosen section.
-    void editSectionButtons();
     FoundRecordSources foundRecordSources();
     QWidget* keptScreen(const WindowsSectionFrame& frame);
     void dropScreen();
@@ -88,7 +88,7 @@ private:
     AppShellRuntime& runtime_;
     LegacyWorkspaceSources sources_;
     ShellSectionForwarding forwarding_;
-    LegacyLayoutEditing editing_;
+    WorkspaceLayoutEditing editing_;
     std::unique_ptr<ShellPaletteSearchService> palette_;
     std::shared_ptr<NavigationFillMemory> fills_;
     bool scheduled_ = false;

@@ -44,4 +44,12 @@ QCoro::Task<void> openSection(AppShellState* shell, AppSection section) {
     }
 }
 
+QCoro::Task<void> openCustomSection(AppShellState* shell, std::string id) {
+    const bool mayLeave = co_await shell->leaveGuards.confirmLeaveGuards();
+    if (!mayLeave || !shell->mounted()) co_return;
+    const UiLayoutProfile& layout = shell->workspace.activeLayout;
+    if (!layout.isCustomSection(id) || layout.hiddenSections().contains(id)) co_return;
+    shell->applyChange([shell, &id] { shell->workspace.openCustomSection = id; });
+}
+
 }  // namespace nurv

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <string>
 
 namespace nurv {
 
@@ -40,5 +41,10 @@ struct SectionOpeningHooks {
 // Completes when the switch is done; the section's loads are started, not
 // awaited. A failing leave guard fails it and the section stays.
 QCoro::Task<void> openSection(AppShellState* shell, AppSection section);
+
+// Once the open screens agree to be left, the custom section of the working
+// layout with that id is shown in place of the selected section, unless the
+// layout has none such or hides it.
+QCoro::Task<void> openCustomSection(AppShellState* shell, std::string id);
 
 }  // namespace nurv

@@ -416,6 +416,12 @@ QWidget* ShopScreen::buildCatalogToolbar() {
     QObject::connect(addBike, &QPushButton::clicked, this, [this] {
         if (services_.addNewBike) services_.addNewBike();
     });
+    QPushButton* receiveBikes =
+        shopButton("Поступление велосипедов", "shop-receive-bikes", AppButtonLook::outlined, bar);
+    QObject::connect(receiveBikes, &QPushButton::clicked, this, [this] {
+        if (services_.receiveNewBikes) services_.receiveNewBikes();
+    });
+    receiveBikes->setVisible(static_cast<bool>(services_.receiveNewBikes));
     auto* separator = new QFrame(bar);
     separator->setFrameShape(QFrame::VLine);
     search_ = new QLineEdit(bar);
@@ -454,6 +460,7 @@ QWidget* ShopScreen::buildCatalogToolbar() {
     row->addWidget(sellBike);
     row->addWidget(sellGoods);
     row->addWidget(addBike);
+    row->addWidget(receiveBikes);
     row->addWidget(separator);
     row->addWidget(refresh);
     row->addStretch(1);
@@ -463,7 +470,7 @@ QWidget* ShopScreen::buildCatalogToolbar() {
     second->addWidget(category_);
     second->addWidget(reset);
     second->addStretch(1);
-    catalogControls_ = {sellBike, sellGoods, addBike, search_, category_, reset, refresh};
+    catalogControls_ = {sellBike, sellGoods, addBike, receiveBikes, search_, category_, reset, refresh};
     return bar;
 }
 

@@ -51,6 +51,8 @@ struct ShopScreenServices {
     std::function<void()> sellGoods;
     std::function<QCoro::Task<bool>(AccessoryCart)> sellCart;
     std::function<void()> addNewBike;
+    // The receipt of new bikes of the shop's own cards by quantity.
+    std::function<void()> receiveNewBikes;
     std::function<void()> refresh;
     // Optional: the part card editor for a part without a price.
     std::function<void(const PartStockRecord&)> editPartCard;

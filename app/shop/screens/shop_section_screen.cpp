@@ -15,6 +15,7 @@
 #include "shell/state/found_record_opening.h"
 #include "shell/state/workspace_reload.h"
 #include "shop/sale/bike_sale_flow.h"
+#include "shop/screens/new_bikes_receipt_dialog.h"
 #include "shop/screens/new_shop_bike_dialog.h"
 #include "shop/screens/shell_shop_sale_host.h"
 #include "shop/screens/shop_screen.h"
@@ -101,6 +102,41 @@ QCoro::Task<void> addNewBikeThroughHost(std::weak_ptr<ShellShopSaleHost> weakHos
     co_await startNewBikesStockEntry(host.get(), host->saveShopPartCard, std::move(show));
 }
 
+// The receipt's send under the shell's busy guard; a refusal is shown there.
+QCoro::Task<void> receiveNewBikesSaving(std::weak_ptr<ShellShopSaleHost> weakHost,
+                                        std::map<std::string, std::int64_t> quantities, std::shared_ptr<bool> saved) {
+    const std::shared_ptr<ShellShopSaleHost> host = weakHost.lock();
+    if (!host) co_return;
+    *saved = co_await receiveNewBikesIntoStock(host.get(), std::move(quantities));
+}
+
+QCoro::Task<bool> receiveNewBikesGuarded(std::weak_ptr<ShellShopSaleHost> weakHost,
+                                         std::map<std::string, std::int64_t> quantities) {
+    const std::shared_ptr<ShellShopSaleHost> host = weakHost.lock();
+    if (!host) co_return false;
+    auto saved = std::make_shared<bool>(false);
+    std::function<QCoro::Task<void>()> action = [weakHost, quantities, saved] {
+        return receiveNewBikesSaving(weakHost, quantities, saved);
+    };
+    std::optional<std::string> title = std::string("Поступление не оформлено");
+    co_await host->runExclusiveBusyAction(std::move(action), std::move(title));
+    co_return *saved;
+}
+
+QCoro::Task<void> receiveNewBikesThroughHost(std::weak_ptr<ShellShopSaleHost> weakHost, QPointer<QWidget> view) {
+    const std::shared_ptr<ShellShopSaleHost> host = weakHost.lock();
+    if (!host || !host->viewMounted()) co_return;
+    auto state = std::make_shared<NewBikesReceiptState>();
+    state->save = [weakHost](std::map<std::string, std::int64_t> quantities) {
+        return receiveNewBikesGuarded(weakHost, std::move(quantities));
+    };
+    state->notice = [weakHost](const std::string& text, int seconds) {
+        if (const std::shared_ptr<ShellShopSaleHost> shown = weakHost.lock()) shown->showNotice(text, seconds);
+    };
+    std::vector<PartStockRecord> bikes = newBikesForReceipt(host->parts());
+    co_await showNewBikesReceiptForm(view, std::move(state), std::move(bikes));
+}
+
 ShopScreenServices shopServicesOf(AppShellRuntime& runtime, std::shared_ptr<QPointer<QWidget>> view) {
     AppShellRuntime* owner = &runtime;
     const std::weak_ptr<ShellShopSaleHost> host = shellShopSaleHostOf(&runtime);
@@ -119,6 +155,7 @@ ShopScreenServices shopServicesOf(AppShellRuntime& runtime, std::shared_ptr<QPoi
     };
     services.sellCart = [host](AccessoryCart cart) { return sellCartThroughHost(host, std::move(cart)); };
     services.addNewBike = [host, view] { static_cast<void>(addNewBikeThroughHost(host, *view)); };
+    services.receiveNewBikes = [host, view] { static_cast<void>(receiveNewBikesThroughHost(host, *view)); };
     services.refresh = [owner] { static_cast<void>(reloadLocalWorkspaceData(&owner->state)); };
     services.reloadLocalData = [owner] { return reloadLocalWorkspaceData(&owner->state); };
     // «Указать цену»: the part card editor the stock actions bound, when they are there.

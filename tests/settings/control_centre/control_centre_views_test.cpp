@@ -536,8 +536,12 @@ TEST_F(ControlCentreViewsTest, OverviewLayoutAndScreenshots) {
             page.resize(width, width > 1000 ? 820 : 1500);
             page.show();
             spinPending();
-            const QRect api = page.grid()->blockGeometry("api_status");
-            const QRect problems = page.grid()->blockGeometry("problems_status");
+            const QRect api =
+                page.findChild<QWidget*>(QStringLiteral("windows_internal_block_superadmin_overview_api_status"))
+                    ->geometry();
+            const QRect problems =
+                page.findChild<QWidget*>(QStringLiteral("windows_internal_block_superadmin_overview_problems_status"))
+                    ->geometry();
             if (width > 1180) {
                 EXPECT_EQ(api.top(), problems.top()) << "four tiles share one row";
             } else {

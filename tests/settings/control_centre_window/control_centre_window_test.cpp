@@ -8,12 +8,14 @@
 
 #include "rental_settings_window_fixture.h"
 
+#include "navigation/workspace/user_workspace_preferences.h"
 #include "settings/screens/catalogs/control_centre_catalogues.h"
 #include "settings/screens/control_centre/activity_journal_panel.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "settings/screens/control_centre/employee_control_page.h"
 #include "shell/screens/quick_action_operations.h"
 #include "support/clock_drive.h"
+#include "support/pointer_drags.h"
 
 #include <QUrlQuery>
 
@@ -221,6 +223,59 @@ TEST_F(ControlCentreWindowTest, EachRoleIsOfferedItsPages) {
             EXPECT_EQ(shown(QStringLiteral("superadmin-nav-") + QString::fromLatin1(chip)), nullptr) << c.role << chip;
     }
     EXPECT_TRUE(visibleControlCentreSections("partner", "admin").empty()) << "a partner account opens no page";
+}
+
+// The overview's blocks are the layout editor's group: moved and widened
+// in the editor and saved for the user, the control centre shows them in
+// that order and at that width, built anew as well.
+TEST_F(ControlCentreWindowTest, TheOverviewKeepsTheOrderAndWidthsOfTheLayoutEditor) {
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    const auto block = [](const char* key) {
+        return shown(QStringLiteral("windows_internal_block_superadmin_overview_") + QString::fromLatin1(key));
+    };
+    ASSERT_TRUE(runUntil([&] { return block("technical_details") != nullptr && block("attention") != nullptr; }));
+    // Defaults: the tiles lead, the attention card takes half a row.
+    EXPECT_EQ(block("api_status")->y(), block("devices_status")->y());
+    EXPECT_GT(block("technical_details")->y(), block("attention")->y());
+    EXPECT_LT(block("attention")->width(), block("technical_details")->width() * 6 / 10);
+
+    // «Редактировать интерфейс» in the settings, then back in the centre.
+    static_cast<void>(openSection(&view->state(), AppSection::settings));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("open_windows_layout_editor")));
+    ASSERT_TRUE(runUntil([this] { return view->state().workspace.layoutEditing; }));
+    static_cast<void>(openSection(&view->state(), AppSection::superAdminCenter));
+    ASSERT_TRUE(runUntil(
+        [&] { return shown(QStringLiteral("drag_windows_block_superadmin_overview_technical_details")) != nullptr; }));
+    dropOnWidget(shown(QStringLiteral("drag_windows_block_superadmin_overview_technical_details")),
+                 block("api_status"));
+    ASSERT_TRUE(
+        runUntil([&] { return block("technical_details") != nullptr && block("technical_details")->y() == 0; }));
+    QWidget* attentionWidth = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        return (attentionWidth = shown(QStringLiteral("resize_windows_block_superadmin_overview_attention"))) !=
+               nullptr;
+    }));
+    dragWidget(attentionWidth, QPoint(block("technical_details")->width(), 0));
+    ASSERT_TRUE(runUntil([&] {
+        return block("attention") != nullptr && block("attention")->width() == block("technical_details")->width();
+    }));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("save_windows_layout_personal")));
+    ASSERT_TRUE(runUntil([this] { return !view->state().workspace.layoutEditing; }));
+    const std::optional<std::string> saved = preferences->readUserViewPreference(kPersonalLayoutKey);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NE(saved->find("superadmin_overview_technical_details"), std::string::npos) << *saved;
+    EXPECT_NE(saved->find("superadmin_overview_attention"), std::string::npos) << *saved;
+
+    // Outside the editor, on a centre built anew: the saved order and width.
+    static_cast<void>(openSection(&view->state(), AppSection::rental));
+    ASSERT_TRUE(runUntil([&] { return block("technical_details") == nullptr; }));
+    static_cast<void>(openSection(&view->state(), AppSection::superAdminCenter));
+    ASSERT_TRUE(runUntil([&] { return block("technical_details") != nullptr && block("attention") != nullptr; }));
+    EXPECT_EQ(shown(QStringLiteral("drag_windows_block_superadmin_overview_attention")), nullptr);
+    EXPECT_EQ(block("technical_details")->pos(), QPoint(0, 0));
+    EXPECT_LT(block("technical_details")->y(), block("api_status")->y());
+    EXPECT_EQ(block("attention")->width(), block("technical_details")->width());
+    saveShots(QStringLiteral("control_centre_overview_arranged"));
 }
 
 }  // namespace

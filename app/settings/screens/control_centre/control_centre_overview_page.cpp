@@ -1,6 +1,7 @@
 #include "settings/screens/control_centre/control_centre_overview_page.h"
 
 #include "core/base/text.h"
+#include "navigation/frame/editable_block_group.h"
 #include "settings/screens/control_centre/control_centre_pieces.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/kit/pull_to_refresh.h"
@@ -14,11 +15,25 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace nurv {
 namespace control_centre_overview_page_parts {
 
 constexpr int kBlockSpacing = 12;
 constexpr int kRunSpacing = 14;
+
+// The overview's blocks as the layout editor names them, in their order.
+struct OverviewBlockName {
+    const char* key;
+    const char* title;
+};
+constexpr OverviewBlockName kOverviewBlocks[] = {
+    {"api_status", "Связь с сервером"},       {"devices_status", "Компьютеры точек"},
+    {"sync_status", "Очередь синхронизации"}, {"problems_status", "Требуют проверки"},
+    {"attention", "Требует внимания"},        {"access", "Доступ и сотрудники"},
+    {"operations", "Работа точек"},           {"technical_details", "Технические сведения"},
+};
 
 QString overviewCss(const QColor& color) { return color.name(QColor::HexArgb); }
 
@@ -92,60 +107,6 @@ QPushButton* cardAction(const QString& text, const QString& key, const std::func
 }  // namespace control_centre_overview_page_parts
 
 using namespace control_centre_overview_page_parts;
-
-OverviewBlockGrid::OverviewBlockGrid(QWidget* parent) : QWidget(parent) {
-    // The scroll area asks the policy whether the height follows the width.
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void OverviewBlockGrid::addBlock(const std::string& key, QWidget* block) {
-    block->setParent(this);
-    block->setProperty("overviewBlock", toQString(key));
-    blocks_.emplace_back(key, block);
-    updateGeometry();
-}
-
-int OverviewBlockGrid::arrange(int width, bool apply) const {
-    int x = 0;
-    int y = 0;
-    int rowHeight = 0;
-    int used = 0;  // basis points used in the row
-    for (const auto& [key, block] : blocks_) {
-        const int basis = overviewBlockWidth(key, width);
-        if (used > 0 && used + basis > 10000) {
-            y += rowHeight + kRunSpacing;
-            x = 0;
-            used = 0;
-            rowHeight = 0;
-        }
-        const int shares = 10000 / basis;  // blocks of this width in a row
-        const int blockWidth = std::max(0, (width - kBlockSpacing * (shares - 1)) / shares);
-        int height = block->hasHeightForWidth() ? block->heightForWidth(blockWidth) : -1;
-        if (height < 0) height = block->sizeHint().height();
-        if (apply) block->setGeometry(x, y, blockWidth, height);
-        x += blockWidth + kBlockSpacing;
-        used += basis;
-        rowHeight = std::max(rowHeight, height);
-    }
-    return y + rowHeight;
-}
-
-int OverviewBlockGrid::heightForWidth(int width) const { return arrange(width, false); }
-
-QSize OverviewBlockGrid::sizeHint() const { return {1000, arrange(1000, false)}; }
-
-QRect OverviewBlockGrid::blockGeometry(const std::string& key) const {
-    for (const auto& [name, block] : blocks_)
-        if (name == key) return block->geometry();
-    return {};
-}
-
-void OverviewBlockGrid::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    arrange(event->size().width(), true);
-}
 
 QWidget* buildAttentionListCard(const std::vector<AttentionItem>& items, const ControlCentreOverviewActions& actions) {
     auto* content = new QWidget;
@@ -231,13 +192,12 @@ ControlCentreOverviewPage::ControlCentreOverviewPage(const ControlCentreInputs& 
     // The section's own background shows through in both colour sets.
     viewport()->setAutoFillBackground(false);
     if (actions.refresh) new PullToRefresh(this, actions.refresh);
-    grid_ = new OverviewBlockGrid;
+    std::map<std::string, QWidget*> content;
     const std::vector<StatusTileContent> tiles = overviewStatusTiles(status);
-    const char* tileKeys[] = {"api_status", "devices_status", "sync_status", "problems_status"};
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
+    for (std::size_t i = 0; i < tiles.size() && i < 4; ++i) {
         auto* tile = new ControlCentreStatusTile(tiles[i]);
-        tile->setObjectName(QStringLiteral("superadmin-tile-") + QString::fromLatin1(tileKeys[i]));
-        grid_->addBlock(tileKeys[i], tile);
+        tile->setObjectName(QStringLiteral("superadmin-tile-") + QString::fromLatin1(kOverviewBlocks[i].key));
+        content[kOverviewBlocks[i].key] = tile;
     }
     AttentionFacts facts;
     facts.serverState = status.serverState;
@@ -247,10 +207,22 @@ ControlCentreOverviewPage::ControlCentreOverviewPage(const ControlCentreInputs& 
     facts.offlineComputers = status.keptDevices - status.onlineDevices;
     facts.unboundAccounts = figures.unboundAccounts;
     facts.lowStock = figures.lowStock;
-    grid_->addBlock("attention", buildAttentionListCard(attentionItems(facts), actions));
-    grid_->addBlock("access", buildStaffAccessCard(figures, actions.openUsers));
-    grid_->addBlock("operations", buildCompanyNowCard(figures, actions.openPoints));
-    grid_->addBlock("technical_details", buildTechnicalInfoCard(figures.serverAddress, figures.deviceId));
+    content["attention"] = buildAttentionListCard(attentionItems(facts), actions);
+    content["access"] = buildStaffAccessCard(figures, actions.openUsers);
+    content["operations"] = buildCompanyNowCard(figures, actions.openPoints);
+    content["technical_details"] = buildTechnicalInfoCard(figures.serverAddress, figures.deviceId);
+    std::vector<EditableBlock> blocks;
+    for (const OverviewBlockName& name : kOverviewBlocks) {
+        EditableBlock block;
+        block.id = name.key;
+        block.title = name.title;
+        block.child = content[name.key];
+        block.defaultWidthFor = [key = std::string(name.key)](int available) {
+            return overviewBlockWidth(key, available);
+        };
+        blocks.push_back(std::move(block));
+    }
+    grid_ = new EditableBlockGroup(kOverviewBlockGroupId, std::move(blocks), kBlockSpacing, kRunSpacing);
     setWidget(grid_);
     grid_->setAutoFillBackground(false);
 }

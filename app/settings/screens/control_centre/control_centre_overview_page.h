@@ -15,6 +15,8 @@
 
 namespace nurv {
 
+class EditableBlockGroup;
+
 struct ControlCentreOverviewActions {
     std::function<void()> openDiagnostics;
     std::function<void()> openUsers;
@@ -23,26 +25,10 @@ struct ControlCentreOverviewActions {
     std::function<void()> refresh;
 };
 
-// The blocks placed in rows by their basis points (spacing 12, rows 14).
-class OverviewBlockGrid : public QWidget {
-    Q_OBJECT
-public:
-    explicit OverviewBlockGrid(QWidget* parent = nullptr);
-    void addBlock(const std::string& key, QWidget* block);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {0, 0}; }
-    // The block's rectangle at the grid's current width.
-    QRect blockGeometry(const std::string& key) const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    int arrange(int width, bool apply) const;
-    std::vector<std::pair<std::string, QWidget*>> blocks_;
-};
+// The overview's eight blocks as the layout editor's block group: their
+// order and widths follow the layout in force, their default widths the
+// available width.
+inline constexpr const char* kOverviewBlockGroupId = "superadmin_overview";
 
 QWidget* buildAttentionListCard(const std::vector<AttentionItem>& items, const ControlCentreOverviewActions& actions);
 QWidget* buildStaffAccessCard(const ControlCentreInputs& figures, const std::function<void()>& openRights);
@@ -54,10 +40,10 @@ class ControlCentreOverviewPage : public QScrollArea {
 public:
     ControlCentreOverviewPage(const ControlCentreInputs& figures, const OverviewStatus& status,
                               ControlCentreOverviewActions actions, QWidget* parent = nullptr);
-    OverviewBlockGrid* grid() const { return grid_; }
+    EditableBlockGroup* grid() const { return grid_; }
 
 private:
-    OverviewBlockGrid* grid_ = nullptr;
+    EditableBlockGroup* grid_ = nullptr;
 };
 
 }  // namespace nurv

@@ -48,6 +48,7 @@ protected:
         othersInFlight = [] { return PersistentWorkerClient::tasksInFlightInProcess() > 0; };
         standinArguments = {"--seed", seedFile().string()};
         moreSections = [this](AppShellViewInputs& in) {
+            moreDaySections(in);
             // The flows keep the shell they were first made for: each shell
             // (the second desk's too) gets its own.
             rentalChangeFlows = shellRentalChangeFlows(repairPaymentComposition, shellRentalRegisterHooks);
@@ -109,6 +110,8 @@ protected:
 
     // A test's own change of the seed, made before the stand-in reads it.
     virtual void adjustSeed(Json& /*seed*/) {}
+    // More sections a test mounts besides the day's.
+    virtual void moreDaySections(AppShellViewInputs& /*in*/) {}
 
     // The named visible widget once it shows, enabled.
     QWidget* waitShown(const QString& name, int rounds = 200) {

@@ -1,11 +1,15 @@
 #pragma once
-// The layout editing of the legacy workspace page for a super-administrator:
-// entering the editor on a copy of the layout in force, the editor bar's
-// actions (the menu editor, cancel, reset, save for me, publish for
-// everyone over the settings control), and the two navigation handlers that
-// open a custom section and store a dragged section order.
+// The layout editing of the workspace (either backend) for a
+// super-administrator: entering the editor on a copy of the layout in force,
+// the editor bar's actions (the menu editor, cancel, reset, save for me,
+// publish for everyone over the settings control), the section picker of
+// «Кнопки в разделах», the panel sizes and sidebar width the section frame
+// offers, and the two navigation handlers that open a custom section and
+// store a dragged section order.
 
+#include "core/enums/enums_navigation.h"
 #include "navigation/editor/workspace_layout_editor_panel.h"
+#include "navigation/layout/ui_layout_profile.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -27,12 +31,12 @@ struct SettingsControlCredentials;
 inline constexpr const char* kLayoutNeedsDeviceText =
     "Нет входа на сервер или регистрации устройства: публикация настроек недоступна";
 
-class LegacyLayoutEditing {
+class WorkspaceLayoutEditing {
 public:
-    explicit LegacyLayoutEditing(AppShellRuntime& runtime);
-    ~LegacyLayoutEditing();
-    LegacyLayoutEditing(const LegacyLayoutEditing&) = delete;
-    LegacyLayoutEditing& operator=(const LegacyLayoutEditing&) = delete;
+    explicit WorkspaceLayoutEditing(AppShellRuntime& runtime);
+    ~WorkspaceLayoutEditing();
+    WorkspaceLayoutEditing(const WorkspaceLayoutEditing&) = delete;
+    WorkspaceLayoutEditing& operator=(const WorkspaceLayoutEditing&) = delete;
 
     // A save or publication runs.
     bool publishing() const;
@@ -43,6 +47,17 @@ public:
     WorkspaceLayoutEditorActions editorActions();
     // The dialogs open over this widget's window.
     void setDialogParent(QWidget* widget) { anchor_ = widget; }
+
+    // The section picker of «Кнопки в разделах»; the chosen section is
+    // opened through `selectSection` with the editor on.
+    void editSectionButtons(std::function<void(AppSection)> selectSection);
+    // A size the section frame offers: kept in the working layout while the
+    // editor is open, for a super-administrator, outside the partners
+    // section.
+    void storePanelOverride(const PanelOverride& panel);
+    // The sidebar width while the editor is open, for a super-administrator,
+    // within 1200..4200 and only when it changes.
+    void storeSidebarWidth(int basisPoints);
 
     // The custom section is opened once the open screens agree to be left,
     // when the working layout has it shown.
@@ -64,6 +79,8 @@ private:
     std::unique_ptr<WorkspaceLayoutActions> actions_;
     std::unique_ptr<SettingsControlClient> client_;
     std::unique_ptr<LayoutPublicationForEveryone> publication_;
+    // Gone with this object: a modal picker still open finds it out.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace nurv

@@ -1,10 +1,12 @@
-#include "shell/frame/legacy_layout_editing.h"
+#include "shell/frame/workspace_layout_editing.h"
 
 #include "core/base/errors.h"
 #include "navigation/editor/layout_change_reason_dialog.h"
 #include "navigation/editor/layout_confirm_dialog.h"
 #include "navigation/editor/layout_reset_choice_dialog.h"
 #include "navigation/editor/menu_layout_editor.h"
+#include "navigation/editor/toolbar_customisation.h"
+#include "navigation/frame/workspace_layout_scope.h"
 #include "navigation/layout/menu_layout_operations.h"
 #include "navigation/publication/layout_publication_for_everyone.h"
 #include "navigation/publication/settings_control_client.h"
@@ -12,7 +14,9 @@
 #include "rentals/operations/promotions/rental_promotions_client.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/section_opening.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -37,13 +41,13 @@ QCoro::Task<SettingsControlCredentials> settingsCredentialsOf(SyncDeviceRegistra
 
 }  // namespace
 
-LegacyLayoutEditing::LegacyLayoutEditing(AppShellRuntime& runtime) : runtime_(runtime) {}
+WorkspaceLayoutEditing::WorkspaceLayoutEditing(AppShellRuntime& runtime) : runtime_(runtime) {}
 
-LegacyLayoutEditing::~LegacyLayoutEditing() = default;
+WorkspaceLayoutEditing::~WorkspaceLayoutEditing() = default;
 
-bool LegacyLayoutEditing::publishing() const { return actions_ && actions_->layoutBusy(); }
+bool WorkspaceLayoutEditing::publishing() const { return actions_ && actions_->layoutBusy(); }
 
-WorkspaceLayoutActions* LegacyLayoutEditing::actions() {
+WorkspaceLayoutActions* WorkspaceLayoutEditing::actions() {
     UiPreferenceStore* store = runtime_.session.preferences;
     if (store == nullptr) return nullptr;
     // A new store (another sign-in's) gets actions of its own.
@@ -67,7 +71,7 @@ WorkspaceLayoutActions* LegacyLayoutEditing::actions() {
     return actions_.get();
 }
 
-LayoutPublicationForEveryone* LegacyLayoutEditing::publication() {
+LayoutPublicationForEveryone* WorkspaceLayoutEditing::publication() {
     WorkspaceLayoutActions* layoutActions = actions();
     if (layoutActions == nullptr) return nullptr;
     if (publication_) return publication_.get();
@@ -87,7 +91,7 @@ LayoutPublicationForEveryone* LegacyLayoutEditing::publication() {
     return publication_.get();
 }
 
-void LegacyLayoutEditing::enterLayoutEditingMode() {
+void WorkspaceLayoutEditing::enterLayoutEditingMode() {
     AppShellState& shell = runtime_.state;
     if (!isSuperAdminLogin(shell.loginRecord() ? &*shell.loginRecord() : nullptr) || shell.workspace.layoutEditing)
         return;
@@ -97,7 +101,7 @@ void LegacyLayoutEditing::enterLayoutEditingMode() {
     });
 }
 
-void LegacyLayoutEditing::runGuarded(const std::function<void()>& step) {
+void WorkspaceLayoutEditing::runGuarded(const std::function<void()>& step) {
     // A failed write is shown; the working copy stays as it was.
     try {
         step();
@@ -107,7 +111,7 @@ void LegacyLayoutEditing::runGuarded(const std::function<void()>& step) {
     }
 }
 
-QCoro::Task<void> LegacyLayoutEditing::publishGuarded(bool reset) {
+QCoro::Task<void> WorkspaceLayoutEditing::publishGuarded(bool reset) {
     LayoutPublicationForEveryone* flow = publication();
     if (flow == nullptr) co_return;
     std::string failure;
@@ -123,7 +127,7 @@ QCoro::Task<void> LegacyLayoutEditing::publishGuarded(bool reset) {
     if (!failure.empty() && shell->mounted()) shell->applyChange([shell, &failure] { shell->postStatus(failure); });
 }
 
-WorkspaceLayoutEditorActions LegacyLayoutEditing::editorActions() {
+WorkspaceLayoutEditorActions WorkspaceLayoutEditing::editorActions() {
     WorkspaceLayoutEditorActions bar;
     if (actions() == nullptr) return bar;
     AppShellState* shell = &runtime_.state;
@@ -151,22 +155,66 @@ WorkspaceLayoutEditorActions LegacyLayoutEditing::editorActions() {
     return bar;
 }
 
-QCoro::Task<void> LegacyLayoutEditing::openCustomWorkspaceSection(std::string id) {
-    AppShellState* shell = &runtime_.state;
-    const bool mayLeave = co_await shell->leaveGuards.confirmLeaveGuards();
-    if (!mayLeave || !shell->mounted()) co_return;
-    const UiLayoutProfile& layout = shell->workspace.activeLayout;
-    if (!layout.isCustomSection(id) || layout.hiddenSections().contains(id)) co_return;
-    shell->applyChange([shell, &id] { shell->workspace.openCustomSection = id; });
+QCoro::Task<void> WorkspaceLayoutEditing::openCustomWorkspaceSection(std::string id) {
+    return openCustomSection(&runtime_.state, std::move(id));
 }
 
-void LegacyLayoutEditing::reorderWorkspaceSections(const std::vector<std::string>& shownOrder) {
+void WorkspaceLayoutEditing::reorderWorkspaceSections(const std::vector<std::string>& shownOrder) {
     AppShellState& shell = runtime_.state;
     if (!shell.workspace.layoutEditing || !isSuperAdminLogin(shell.loginRecord() ? &*shell.loginRecord() : nullptr))
         return;
     std::optional<UiLayoutProfile> reordered = withVisibleSectionOrder(shell.workspace.activeLayout, shownOrder);
     if (!reordered) return;
     shell.applyChange([&shell, &reordered] { shell.workspace.activeLayout = std::move(*reordered); });
+}
+
+void WorkspaceLayoutEditing::editSectionButtons(std::function<void(AppSection)> selectSection) {
+    AppShellState* state = &runtime_.state;
+    // The picker is modal: this object may go while it is open, so every
+    // step after it asks whether it is still there.
+    const std::weak_ptr<int> alive = alive_;
+    ButtonsInSectionsShell shell;
+    shell.login = [state]() -> const LoginRecord* {
+        const std::optional<LoginRecord>& login = state->loginRecord();
+        return login ? &*login : nullptr;
+    };
+    shell.backend = state->backend;
+    shell.layoutBusy = [this, alive] { return alive.expired() || publishing(); };
+    shell.loginGeneration = [state] { return state->loginGeneration(); };
+    shell.mounted = [alive, state] { return !alive.expired() && state->mounted(); };
+    shell.enterLayoutEditingMode = [this, alive] {
+        if (!alive.expired()) enterLayoutEditingMode();
+    };
+    shell.closeCustomSection = [state] {
+        if (state->sectionHooks.closeCustomSection) state->sectionHooks.closeCustomSection();
+    };
+    shell.selectSection = std::move(selectSection);
+    shell.pick = [this, alive](const std::vector<SectionToolbarRow>& rows) -> std::optional<AppSection> {
+        if (alive.expired()) return std::nullopt;
+        return pickToolbarSection(anchor_.isNull() ? nullptr : anchor_.data(), rows);
+    };
+    manageSectionButtons(shell);
+}
+
+void WorkspaceLayoutEditing::storePanelOverride(const PanelOverride& panel) {
+    AppShellState& shell = runtime_.state;
+    const LoginRecord* login = shell.loginRecord() ? &*shell.loginRecord() : nullptr;
+    std::optional<UiLayoutProfile> next = layoutBlockSizeRule(shell.workspace.activeLayout, panel,
+                                                              shell.workspace.layoutEditing, isSuperAdminLogin(login));
+    if (!next || *next == shell.workspace.activeLayout) return;
+    shell.applyChange([&shell, &next] { shell.workspace.activeLayout = std::move(*next); });
+}
+
+void WorkspaceLayoutEditing::storeSidebarWidth(int basisPoints) {
+    AppShellState& shell = runtime_.state;
+    const LoginRecord* login = shell.loginRecord() ? &*shell.loginRecord() : nullptr;
+    if (!shell.workspace.layoutEditing || !isSuperAdminLogin(login)) return;
+    const int width = std::clamp(basisPoints, 1200, 4200);
+    if (width == shell.workspace.activeLayout.sidebarWidthBasisPoints()) return;
+    runGuarded([&shell, width] {
+        UiLayoutProfile next = copyUiLayoutProfile(shell.workspace.activeLayout, {.sidebarWidthBasisPoints = width});
+        shell.applyChange([&shell, &next] { shell.workspace.activeLayout = std::move(next); });
+    });
 }
 
 }  // namespace nurv
