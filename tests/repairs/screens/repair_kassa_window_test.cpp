@@ -165,7 +165,13 @@ protected:
         QTest::keyClick(password, Qt::Key_Return);
         ASSERT_TRUE(runUntil([this] { return sync.learned && view->workspaceFrame() != nullptr; }))
             << view->state().statusMessage();
-        ASSERT_TRUE(runUntil([this] { return !view->state().busy; })) << view->state().statusMessage();
+        // The background refresh after the sign-in has said its word, so it
+        // does not overwrite the notice of the action the test then takes.
+        ASSERT_TRUE(runUntil([this] {
+            const std::string status = view->state().statusMessage();
+            return !view->state().busy &&
+                   (status == backgroundRefreshDoneNotice(0) || status == kBackgroundRetryNotice);
+        })) << view->state().statusMessage();
         bindRegister();
         road = std::make_unique<ShellRepairEditor>(view->runtime());
         road->setDialogContext(view.get());
