@@ -80,7 +80,9 @@ TEST(NewBookingPrepaymentFieldTest, ThePrepaymentIsReadOrRefusedUnderTheField) {
         ASSERT_NE(error, nullptr);
         // The line under the field says it before anything is pressed.
         EXPECT_EQ(error->isVisible(), !accepted) << c.label();
-        if (!accepted) EXPECT_EQ(error->text().toStdString(), testing::kUnreadableAmountText) << c.label();
+        if (!accepted) {
+            EXPECT_EQ(error->text().toStdString(), testing::kUnreadableAmountText) << c.label();
+        }
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("new-booking-create")), Qt::LeftButton);
         testing::settleNewBookingForm();
         if (accepted) {
