@@ -771,8 +771,11 @@ TEST_F(BookingsWindowTest, AFreeSlotOfTheBoardOpensTheNewBookingFormWithItsBikeA
     ASSERT_TRUE(user.has_value());
     database->open()->execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES ('ui.user." + *user +
                               ".rental.view', 'board')");
-    setDarkMode(true);
-    setDarkMode(false);
+    // The section is opened again (another section in between) and opens
+    // where it was left.
+    view->state().applyChange([this] { view->state().selectedSection = AppSection::home; });
+    for (int turn = 0; turn < 3; ++turn) spinPending();
+    view->state().applyChange([this] { view->state().selectedSection = AppSection::rental; });
     const auto board = [this]() -> RentalScheduleBoard* {
         RentalsScreen* list = rentalsScreen();
         return list == nullptr ? nullptr : list->board();

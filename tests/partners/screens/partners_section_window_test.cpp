@@ -490,7 +490,11 @@ TEST_F(PartnersSectionWindowTest, TheAccountDialogAndTheDateRangeDialog) {
     free.fullname = "Кузнецов Пётр";
     free.role = "partner";
     free.local_ref = "u-77";
-    view->state().lists.users = {free};
+    // The users arrive as a pulled list does: the section takes them.
+    view->state().applyChange([&] {
+        view->state().lists.users = {free};
+        ++view->state().workspaceListsGeneration;
+    });
     saveDialogShots(
         [this]() -> QWidget* {
             settledWorkspace();

@@ -367,7 +367,8 @@ TEST_F(LoyaltyWindowTest, TheTabsInBothThemesALeaveGuardAndAReleaseFromTheReserv
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-guide-list-later")));
     }
     for (const bool dark : {false, true}) {
-        // A theme switch builds the section again, from its first page.
+        // A theme switch restyles the section in place; each theme's round
+        // starts from its first page.
         setAppDarkMode(dark);
         for (int turn = 0; turn < 3; ++turn) spinPending();
         ASSERT_NO_FATAL_FAILURE(openLoyalty());
@@ -381,6 +382,7 @@ TEST_F(LoyaltyWindowTest, TheTabsInBothThemesALeaveGuardAndAReleaseFromTheReserv
     setAppDarkMode(false);
     for (int turn = 0; turn < 3; ++turn) spinPending();
     ASSERT_NO_FATAL_FAILURE(openLoyalty());
+    ASSERT_NO_FATAL_FAILURE(chooseTab(0));
     // While a workspace leave guard objects, the tab stays.
     leaveQuestions = 0;
     int owner = 0;
