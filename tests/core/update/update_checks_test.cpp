@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/clock_drive.h"
+#include "core/net/app_http_client.h"
 #include "update_service_fixture.h"
 
 namespace nurv::testing {
@@ -56,7 +56,7 @@ TEST_F(UpdateServiceTest, SilentFeedEndsAtItsDeadlineAndEndlessOneAtItsByteLimit
     // The client hears that its request went out a moment after the server
     // has it (the transfer runs on its own thread); until then the connect
     // time-out still counts.
-    turnUntilQuiet();
+    ASSERT_TRUE(spinUntil([] { return AppHttpClient::connectingRequestsInProcess() == 0; }));
     clock.advance(19s);
     spinPending();
     EXPECT_FALSE(silent.done());
