@@ -85,6 +85,14 @@ set(CMAKE_CXX_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
 
 if(NURV_SANITIZE)
   set(NURV_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # With both sanitizers GCC gives the data of every undefined-behaviour check
+  # site an address-sanitizer redzone: a test executable is then 300-800 MB,
+  # mostly that data, and its link writes all of it. Globals go without
+  # redzones (heap and stack overflows are still caught); the executables
+  # shrink by about half and link faster.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND NURV_SANITIZER_FLAGS --param=asan-globals=0)
+  endif()
   add_compile_options(${NURV_SANITIZER_FLAGS})
   add_link_options(-fsanitize=address,undefined)
 endif()
