@@ -164,7 +164,8 @@ TEST_F(LayoutStandinTest, TheSectionButtonsEditorArrangesASectionAndPublishesItF
     const int narrowed = rentalFrame()->panelSize().widthBasisPoints;
     EXPECT_GE(narrowed, 7000);
 
-    // «Сохранить для всех».
+    // «Сохранить для всех», the server's clock as the desk's.
+    ASSERT_NO_FATAL_FAILURE(bringStandinClockToTheDesks());
     ASSERT_NO_FATAL_FAILURE(click(waitFor(QStringLiteral("save_windows_layout_global"))));
     ASSERT_TRUE(runWhileServed([&] { return state.statusMessage().rfind(kPublishedNotice, 0) == 0; }, 600))
         << state.statusMessage() << "\n"
@@ -193,6 +194,26 @@ TEST_F(LayoutStandinTest, TheSectionButtonsEditorArrangesASectionAndPublishesItF
     const std::string published = standinState().dump();
     EXPECT_NE(published.find(panel), std::string::npos);
     EXPECT_NE(published.find("\"width_basis_points\":" + std::to_string(narrowed)), std::string::npos);
+
+    // A cashier at another desk: the sign-in's refresh of the signed
+    // settings applies the published layout to the rentals.
+    ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
+    host->resize(kDeskSize);
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("kassir"), QStringLiteral("velo-kassa"), std::nullopt));
+    AppShellState& cashier = view->state();
+    ASSERT_TRUE(runWhileServed(
+        [&] {
+            SectionSizeFrame* frame = rentalFrame();
+            return frame != nullptr && frame->panelSize().widthBasisPoints == narrowed && rentalsScreen() != nullptr;
+        },
+        600))
+        << uiLayoutProfileText(cashier.workspace.activeLayout) << "\n"
+        << ::testing::PrintToString(standin.requestLog());
+    SectionSizeFrame* frame = rentalFrame();
+    EXPECT_NEAR(frame->content()->width(), frame->width() * narrowed / 10000.0, 1.0);
+    EXPECT_EQ(findShown(QStringLiteral("rentals_new_rental")), nullptr);
+    EXPECT_NE(findShown(QStringLiteral("rentals_search")), nullptr) << "the rest of the toolbar stays";
+    saveShots(QStringLiteral("next_layout_cashier_rentals"));
 }
 
 }  // namespace
