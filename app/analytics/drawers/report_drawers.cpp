@@ -65,10 +65,9 @@ QCoro::Task<ReportSnapshot> refreshHomeReportDrawer(ReportDrawerSources* sources
     co_return snapshot;
 }
 
-std::int64_t countTodayActiveTasks(BackendKind backend, const std::function<void()>& readLegacyShifts) {
-    if (backend != BackendKind::legacy) return 0;
-    if (readLegacyShifts) readLegacyShifts();
-    return 0;
+std::int64_t countTodayActiveTasks(BackendKind backend, const std::function<std::int64_t()>& closeLegacyShifts) {
+    if (backend != BackendKind::legacy || !closeLegacyShifts) return 0;
+    return closeLegacyShifts();
 }
 
 }  // namespace nurv

@@ -48,9 +48,9 @@ QCoro::Task<ReportSnapshot> loadReportDrawerSnapshot(ReportDrawerSources* source
 QCoro::Task<ReportSnapshot> refreshCurrentReportDrawer(ReportDrawerSources* sources);
 QCoro::Task<ReportSnapshot> refreshHomeReportDrawer(ReportDrawerSources* sources);
 
-// The number of legacy shifts closed automatically: none (0). On the legacy
-// backend the shift list is read first; no rule says how a legacy shift is
-// closed, so nothing is closed.
-std::int64_t countTodayActiveTasks(BackendKind backend, const std::function<void()>& readLegacyShifts);
+// The number of legacy shifts closed automatically: 0 on the next backend,
+// which closes nothing here; on the legacy backend what `closeLegacyShifts`
+// closed.
+std::int64_t countTodayActiveTasks(BackendKind backend, const std::function<std::int64_t()>& closeLegacyShifts);
 
 }  // namespace nurv

@@ -7,6 +7,7 @@
 #include "analytics/tasks/worker_tasks.h"
 #include "cache/legacy/legacy_cash_cache.h"
 #include "cash/shifts/drawer/cash_repository.h"
+#include "cash/shifts/writes/legacy_stale_shift_close.h"
 #include "core/base/errors.h"
 #include "session/scope/point_scope.h"
 #include "shell/state/app_shell_runtime.h"
@@ -58,15 +59,25 @@ QCoro::Task<ReportSnapshot> currentReportOfDrawers(std::shared_ptr<ShellReportDr
     co_return snapshot;
 }
 
-QCoro::Task<int> closeStaleLegacyShifts(AppShellRuntime* owner) {
-    LegacyCashCache* cash = &owner->services.legacyCash.get();
-    co_return static_cast<int>(countTodayActiveTasks(owner->state.backend, [cash] { cash->listLegacyShifts(); }));
+// Legacy shifts left open on an earlier day are closed with the expected
+// cash as their count (see closeStaleLegacyShifts): nobody is there to count
+// the drawer at the day's end, and the next shift starts from that figure.
+QCoro::Task<int> closeStaleShiftsOfShell(AppShellRuntime* owner) {
+    AppShellRuntime& runtime = *owner;
+    const auto close = [&runtime]() -> std::int64_t {
+        LegacyShiftCloseWrites writes;
+        writes.database = legacyWorkspaceReadersOf(runtime.services).database;
+        writes.clock = &runtime.state.clock();
+        writes.deviceId = runtime.state.legacyDeviceId;
+        return closeStaleLegacyShifts(writes, runtime.services.legacyCash.get().listLegacyShifts());
+    };
+    co_return static_cast<int>(countTodayActiveTasks(owner->state.backend, close));
 }
 
 QCoro::Task<void> closeDayEndLegacyShifts(AppShellRuntime* owner) {
-    const int closed = co_await closeStaleLegacyShifts(owner);
+    const int closed = co_await closeStaleShiftsOfShell(owner);
     if (closed <= 0) co_return;
-    co_await reloadWorkspaceData(&owner->state);
+    co_await reloadWorkspaceData(&owner->state, false);
     owner->state.postStatus("Автоматически закрыто смен: " + std::to_string(closed));
 }
 
@@ -151,7 +162,7 @@ void installReportSnapshots(AppShellRuntime& runtime, std::function<ScopedCashSo
         drawers->sources.service = shellAnalyticsFacts(*owner);
         readers.refreshCurrentReportDrawer = [owner, drawers] { return storeCurrentReportDrawer(drawers, owner); };
         readers.refreshHomeReportDrawer = [owner, drawers] { return storeHomeReportDrawer(drawers, owner); };
-        readers.closeStaleShifts = [owner] { return closeStaleLegacyShifts(owner); };
+        readers.closeStaleShifts = [owner] { return closeStaleShiftsOfShell(owner); };
         return reloadLegacyWorkspace(owner->state, owner->lists, std::move(readers), staleShiftPass);
     };
     // Opening the reports section without a current report loads it once.

@@ -164,10 +164,19 @@ TEST_F(ReportDrawersTest, TheLegacyHomeDrawerIsTodaysLegacySnapshot) {
     EXPECT_EQ(snapshot.operator_name, "Вера");
     EXPECT_EQ(snapshot.point_name, "Заречье");
     EXPECT_EQ(fetcher.calls, 0);
-    EXPECT_EQ(countTodayActiveTasks(BackendKind::next, [] { FAIL() << "the next backend reads nothing"; }), 0);
-    int reads = 0;
-    EXPECT_EQ(countTodayActiveTasks(BackendKind::legacy, [&] { ++reads; }), 0);
-    EXPECT_EQ(reads, 1);
+    const auto closeNone = []() -> std::int64_t {
+        ADD_FAILURE() << "the next backend closes nothing";
+        return 5;
+    };
+    EXPECT_EQ(countTodayActiveTasks(BackendKind::next, closeNone), 0);
+    int closes = 0;
+    EXPECT_EQ(countTodayActiveTasks(BackendKind::legacy,
+                                    [&]() -> std::int64_t {
+                                        ++closes;
+                                        return 2;
+                                    }),
+              2);
+    EXPECT_EQ(closes, 1);
 }
 
 }  // namespace report_drawers_test
