@@ -5,14 +5,15 @@
 // controller started again, a resize across a layout step. The card stays
 // open with what was typed.
 
-#include "shell/state/workspace_reload.h"
 #include "ui/theme/app_colors.h"
 
 #include "clients_section_fixture.h"
+#include "window_rebuild_sources.h"
 
 #include <QLineEdit>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace nurv::testing {
@@ -25,60 +26,15 @@ protected:
         ClientsSectionWindowTest::TearDown();
     }
 
-    struct Rebuild {
-        const char* what;
-        std::function<void(ClientCardKeepsTypingWindowTest&)> fire;
-    };
-    static std::vector<Rebuild> rebuilds() {
-        const auto settle = [] {
-            for (int turn = 0; turn < 3; ++turn) spinPending();
-        };
-        return {
-            {"theme switch",
-             [settle](ClientCardKeepsTypingWindowTest& t) {
-                 setAppDarkMode(!appDarkMode().value());
-                 settle();
-                 ASSERT_TRUE(t.waitForWorkspaceLoad());
-             }},
-            {"«Обновить экран»",
-             [](ClientCardKeepsTypingWindowTest& t) {
-                 static_cast<void>(reloadLocalWorkspaceData(&t.view->state()));
-                 ASSERT_TRUE(t.runUntil([&t] {
-                     return !t.view->state().busy && t.view->state().statusMessage() == kLocalDataReloadedNotice;
-                 })) << t.view->state().statusMessage();
-             }},
-            {"lists applied again",
-             [settle](ClientCardKeepsTypingWindowTest& t) {
-                 AppShellState& shell = t.view->state();
-                 shell.applyChange([&shell] { ++shell.workspaceListsGeneration; });
-                 settle();
-             }},
-            // The session's device registration starts or stops the client
-            // shadow controller, as a refreshed session does.
-            {"session's controller restarted",
-             [settle](ClientCardKeepsTypingWindowTest& t) {
-                 AppShellState& shell = t.view->state();
-                 shell.applyChange([&shell] { ++shell.session.clientShadowGeneration; });
-                 settle();
-             }},
-            {"resize across a step",
-             [settle](ClientCardKeepsTypingWindowTest& t) {
-                 t.host->resize(740, 940);
-                 settle();
-                 t.host->resize(1400, 940);
-                 settle();
-             }},
-        };
-    }
-
     // Types into the card's field, fires every source and checks the text
     // after each; a source that lost it types it again for the next.
     void typeAndRebuild(const QString& name, const QString& text) {
         type(inCard<QLineEdit>(name), text);
         spinPending();
-        for (const Rebuild& rebuild : rebuilds()) {
+        for (const WindowRebuildSource& rebuild :
+             windowRebuildSources(*view, *host, [this](std::function<bool()> done) { return runUntil(done); })) {
             SCOPED_TRACE(rebuild.what);
-            ASSERT_NO_FATAL_FAILURE(rebuild.fire(*this));
+            ASSERT_TRUE(rebuild.fire());
             ASSERT_NE(card(), nullptr) << "the card was closed";
             QLineEdit* after = inCard<QLineEdit>(name);
             ASSERT_NE(after, nullptr);

@@ -14,7 +14,6 @@
 #include "settings/screens/control/settings_control_wiring.h"
 #include "settings/screens/control_centre/control_centre_screen.h"
 #include "settings/screens/workspace/settings_section_screens.h"
-#include "shell/state/workspace_reload.h"
 #include "ui/status_labels.h"
 #include "ui/theme/app_colors.h"
 
@@ -22,6 +21,7 @@
 #include "settings/settings_select_choice.h"
 #include "support/catalog_engine_routes.h"
 #include "ui_screenshots.h"
+#include "window_rebuild_sources.h"
 
 #include <set>
 #include <string>
@@ -67,14 +67,6 @@ protected:
         std::function<QString(TypedTextSurvivesRebuildsTest&, const QString& text)> enter;
         std::function<QString(TypedTextSurvivesRebuildsTest&)> read;
     };
-    struct Rebuild {
-        const char* what;
-        // Where the window offers it: the name of what a person uses for
-        // it; empty: everywhere.
-        QString offeredBy;
-        std::function<void(TypedTextSurvivesRebuildsTest&)> fire;
-    };
-
     static Editor lineEditor(const char* what, const QString& name,
                              std::function<void(TypedTextSurvivesRebuildsTest&)> open) {
         return {what, true, std::move(open),
@@ -175,59 +167,21 @@ protected:
         };
     }
 
-    static std::vector<Rebuild> rebuilds() {
-        return {
-            {"theme switch",
-             {},
-             [](TypedTextSurvivesRebuildsTest& t) {
-                 setAppDarkMode(!appDarkMode().value());
-                 for (int turn = 0; turn < 3; ++turn) spinPending();
-                 ASSERT_TRUE(t.waitForWorkspaceLoad());
-             }},
-            {"«Обновить всё»", QStringLiteral("superadmin-refresh-all"),
-             [](TypedTextSurvivesRebuildsTest& t) {
-                 ASSERT_NO_FATAL_FAILURE(t.clickShown(QStringLiteral("superadmin-refresh-all")));
-                 ASSERT_TRUE(t.runUntil([&t] { return !t.view->state().busy; }));
-             }},
-            {"«Обновить экран»",
-             {},
-             [](TypedTextSurvivesRebuildsTest& t) {
-                 static_cast<void>(reloadLocalWorkspaceData(&t.view->state()));
-                 ASSERT_TRUE(t.runUntil([&t] {
-                     return !t.view->state().busy && t.view->state().statusMessage() == kLocalDataReloadedNotice;
-                 })) << t.view->state().statusMessage();
-             }},
-            {"lists applied again",
-             {},
-             [](TypedTextSurvivesRebuildsTest& t) {
-                 AppShellState& shell = t.view->state();
-                 shell.applyChange([&shell] { ++shell.workspaceListsGeneration; });
-                 for (int turn = 0; turn < 3; ++turn) spinPending();
-             }},
-            // The session's device registration starts or stops the client
-            // shadow controller, as a refreshed session does.
-            {"session's controller restarted",
-             {},
-             [](TypedTextSurvivesRebuildsTest& t) {
-                 AppShellState& shell = t.view->state();
-                 shell.applyChange([&shell] { ++shell.session.clientShadowGeneration; });
-                 for (int turn = 0; turn < 3; ++turn) spinPending();
-             }},
-            {"layout editor opened and cancelled", QString::fromLatin1(kOpenLayoutEditorKey),
-             [](TypedTextSurvivesRebuildsTest& t) {
-                 ASSERT_NO_FATAL_FAILURE(t.clickShown(QString::fromLatin1(kOpenLayoutEditorKey)));
-                 ASSERT_NO_FATAL_FAILURE(t.clickShown(QStringLiteral("cancel_windows_layout_edit")));
-                 ASSERT_TRUE(t.runUntil([&t] { return !t.view->state().workspace.layoutEditing; }));
-             }},
-            {"resize across a step",
-             {},
-             [](TypedTextSurvivesRebuildsTest& t) {
-                 t.host->resize(740, 940);
-                 for (int turn = 0; turn < 3; ++turn) spinPending();
-                 t.host->resize(1400, 940);
-                 for (int turn = 0; turn < 3; ++turn) spinPending();
-             }},
-        };
+    // The window's rebuild sources and the control centre's «Обновить всё»
+    // and the layout editor, where they are offered.
+    std::vector<WindowRebuildSource> rebuilds() {
+        std::vector<WindowRebuildSource> sources =
+            windowRebuildSources(*view, *host, [this](std::function<bool()> done) { return runUntil(done); });
+        sources.push_back({"«Обновить всё»", QStringLiteral("superadmin-refresh-all"), [this] {
+                               clickShown(QStringLiteral("superadmin-refresh-all"));
+                               return runUntil([this] { return !view->state().busy; });
+                           }});
+        sources.push_back({"layout editor opened and cancelled", QString::fromLatin1(kOpenLayoutEditorKey), [this] {
+                               clickShown(QString::fromLatin1(kOpenLayoutEditorKey));
+                               clickShown(QStringLiteral("cancel_windows_layout_edit"));
+                               return runUntil([this] { return !view->state().workspace.layoutEditing; });
+                           }});
+        return sources;
     }
 
     QLineEdit* field(const QString& name) {
@@ -258,11 +212,11 @@ TEST_F(TypedTextSurvivesRebuildsTest, EveryRebuildSourceKeepsWhatIsTypedInEveryE
         leaving.stop();
         const QString entered = editor.enter(*this, QStringLiteral("Набрано %1").arg(++typed));
         ASSERT_FALSE(entered.isEmpty());
-        for (const Rebuild& rebuild : rebuilds()) {
+        for (const WindowRebuildSource& rebuild : rebuilds()) {
             if (!rebuild.offeredBy.isEmpty() && shown(rebuild.offeredBy) == nullptr) continue;
             SCOPED_TRACE(rebuild.what);
             tried.insert(rebuild.what);
-            ASSERT_NO_FATAL_FAILURE(rebuild.fire(*this));
+            ASSERT_TRUE(rebuild.fire());
             const QString after = editor.read(*this);
             if (after != entered) {
                 EXPECT_EQ(after.toStdString(), entered.toStdString());
