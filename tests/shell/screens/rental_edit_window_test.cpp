@@ -58,6 +58,19 @@ protected:
         desk.reset();
         NewRentalWindowTest::TearDown();
     }
+    // Signed in, a cash rental issued ten minutes ago, its card's
+    // "Изменить / продлить" until the editor shows.
+    void openEditorOfAnIssuedRental() {
+        signIn();
+        ASSERT_NO_FATAL_FAILURE(issueCashRental());
+        clock.advance(std::chrono::minutes(10));
+        QAction* open = rowMenuAction(QStringLiteral("context-action-open"));
+        ASSERT_NE(open, nullptr);
+        pressWhenShown(QStringLiteral("rental-card-edit"));
+        run(open);
+        ASSERT_TRUE(runUntil([this] { return editDialog() != nullptr; }))
+            << view->state().statusMessage() << shownWindows();
+    }
     void issueCashRental() {
         click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
         ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
@@ -270,17 +283,8 @@ protected:
 };
 
 TEST_F(RentalEditWindowTest, TheCardOpensTheEditorWhoseWheelRaisesTheTotalOnce) {
-    signIn();
-    ASSERT_NO_FATAL_FAILURE(issueCashRental());
-    clock.advance(std::chrono::minutes(10));
-
-    QAction* open = rowMenuAction(QStringLiteral("context-action-open"));
-    ASSERT_NE(open, nullptr);
-    pressWhenShown(QStringLiteral("rental-card-edit"));
-    run(open);
-    RentalEditDialog* dialog = nullptr;
-    ASSERT_TRUE(runUntil([&] { return (dialog = editDialog()) != nullptr; }))
-        << view->state().statusMessage() << shownWindows();
+    ASSERT_NO_FATAL_FAILURE(openEditorOfAnIssuedRental());
+    RentalEditDialog* dialog = editDialog();
     auto* footer = dialog->findChild<QLabel*>(QStringLiteral("rental-edit-footer-total"));
     ASSERT_NE(footer, nullptr);
     const QString before = footer->text();
@@ -348,16 +352,8 @@ TEST_F(RentalEditWindowTest, TheCardOpensTheEditorWhoseWheelRaisesTheTotalOnce) 
 // A lengthened ride, not yet saved, stays in the open editor through
 // everything that used to build the section anew.
 TEST_F(RentalEditWindowTest, AnUnsavedChangeStaysInTheEditorThroughEveryRebuildSource) {
-    signIn();
-    ASSERT_NO_FATAL_FAILURE(issueCashRental());
-    clock.advance(std::chrono::minutes(10));
-    QAction* open = rowMenuAction(QStringLiteral("context-action-open"));
-    ASSERT_NE(open, nullptr);
-    pressWhenShown(QStringLiteral("rental-card-edit"));
-    run(open);
-    RentalEditDialog* dialog = nullptr;
-    ASSERT_TRUE(runUntil([&] { return (dialog = editDialog()) != nullptr; }))
-        << view->state().statusMessage() << shownWindows();
+    ASSERT_NO_FATAL_FAILURE(openEditorOfAnIssuedRental());
+    RentalEditDialog* dialog = editDialog();
     // The newest shown total (a redraw leaves the old one for deletion).
     const auto total = [&dialog]() -> QString {
         const QList<QLabel*> found = dialog->findChildren<QLabel*>(QStringLiteral("rental-edit-footer-total"));

@@ -339,6 +339,17 @@ protected:
         EXPECT_TRUE(saveScreenshot(*dialog, shot + QStringLiteral("_light")));
     }
 
+    // Signed in, the shift opened alone, then "Добавить расход".
+    void openExpenseEditorOnAnOpenShift() {
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        static_cast<void>(openSection(&view->state(), AppSection::cash));
+        ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
+        ASSERT_NO_FATAL_FAILURE(openShiftAlone());
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
+        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }))
+            << view->state().statusMessage();
+    }
+
     // The error dialogs the shell shows, as "title: message", from now on.
     void captureErrorDialogs() {
         view->state().showErrorDialog = [this](std::string message, std::string title) -> QCoro::Task<void> {
@@ -945,13 +956,7 @@ void routeAppliedPush(FakeHttpServer& server) {
 // The expense typed into "Новый расход" stays in the open editor through
 // everything that used to build the section anew, and nothing is stored.
 TEST_F(CashSectionWindowTest, ATypedExpenseStaysInTheEditorThroughEveryRebuildSource) {
-    ASSERT_NO_FATAL_FAILURE(signIn());
-    static_cast<void>(openSection(&view->state(), AppSection::cash));
-    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
-    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
-    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }))
-        << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(openExpenseEditorOnAnOpenShift());
     QWidget* editor = shown(QStringLiteral("expense-editor"));
     shown<QLineEdit>(QStringLiteral("expense-amount"))->setText(QStringLiteral("350,50"));
     shown<QPlainTextEdit>(QStringLiteral("expense-comment"))->setPlainText(QStringLiteral("Лампы"));
@@ -976,14 +981,7 @@ TEST_F(CashSectionWindowTest, ATypedExpenseStaysInTheEditorThroughEveryRebuildSo
 // pending event, the drawer shown goes down by as much, the section lists
 // the row, and a sync sends it to the server.
 TEST_F(CashSectionWindowTest, AnEmployeeAddsAnExpenseThatASyncSends) {
-    ASSERT_NO_FATAL_FAILURE(signIn());
-    static_cast<void>(openSection(&view->state(), AppSection::cash));
-    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
-    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
-
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
-    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }))
-        << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(openExpenseEditorOnAnOpenShift());
     EXPECT_EQ(shown(QStringLiteral("expense-editor"))->windowTitle(), QStringLiteral("Новый расход"));
     auto* point = shown<QComboBox>(QStringLiteral("expense-point"));
     ASSERT_NE(point, nullptr);
