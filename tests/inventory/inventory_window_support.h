@@ -3,7 +3,6 @@
 // parts, and light and dark pictures of a live dialog (the QR codes of a
 // grabbed widget read back with `scanQrImage`).
 
-#include "ui/dialogs/action_dialog.h"
 #include "ui/theme/app_palette.h"
 #include "ui/ui_screenshots.h"
 
@@ -52,14 +51,10 @@ T* newestIn(const QString& dialogName, const QString& name) {
     return nullptr;
 }
 
-// name_light.png and name_dark.png of the dialog as it is shown; an action
-// dialog is rebuilt in each mode (the theme reaches the windows a turn
-// after the switch, and the old body is deleted first).
+// name_light.png and name_dark.png of the dialog as it is shown: the switch
+// restyles the open dialog in place (it reaches the windows a turn after).
 inline void saveLiveDialogShots(QWidget& window, const QString& name) {
-    const auto settle = [&window] {
-        for (int turn = 0; turn < 3; ++turn) spinPending();
-        if (auto* action = qobject_cast<ActionDialog*>(&window)) action->rebuild();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto settle = [] {
         for (int turn = 0; turn < 3; ++turn) spinPending();
     };
     for (const bool dark : {false, true}) {

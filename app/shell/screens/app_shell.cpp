@@ -518,13 +518,16 @@ void AppShell::renderWorkspaceFrame() {
     runtime_->openSectionButtonEditor = [self = QPointer<AppShell>(this)] {
         if (self) self->editSectionButtons();
     };
-    // A new section, point, login or client shadow controller gives the
-    // section a new screen.
+    // A new section, point or login gives the section a new screen.
     const std::string contentKey = std::to_string(shell.loginGeneration()) + ":" + shell.selectedPointKey() + ":" +
-                                   std::to_string(shell.pointGeneration) + ":" +
-                                   std::to_string(shell.session.clientShadowGeneration);
-    const bool listsChanged = shownListsGeneration_ != shell.workspaceListsGeneration;
+                                   std::to_string(shell.pointGeneration);
+    // A client shadow controller that starts or stops with the session's
+    // device registration reaches the screen as fresh lists do: a screen
+    // that reads it again takes it in place, keeping what is typed.
+    const bool listsChanged = shownListsGeneration_ != shell.workspaceListsGeneration ||
+                              shownShadowGeneration_ != shell.session.clientShadowGeneration;
     shownListsGeneration_ = shell.workspaceListsGeneration;
+    shownShadowGeneration_ = shell.session.clientShadowGeneration;
     const bool busyChanged = shownBusy_ != shell.busy;
     shownBusy_ = shell.busy;
     // Fresh lists reach a screen that takes them in place; another is built

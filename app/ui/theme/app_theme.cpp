@@ -192,7 +192,9 @@ void applyAppTheme(QWidget* host, const AppThemeData& theme) {
     registerAppPalette(host, theme.dark);
     host->setProperty("visualDensity", theme.density);
     host->setPalette(theme.palette);
-    host->setStyleSheet(themeStyleSheet(theme));
+    const QString sheet = themeStyleSheet(theme);
+    host->setProperty(kThemeSheetProperty, sheet);
+    host->setStyleSheet(sheet);
 }
 
 void applyActiveTheme(QWidget* host) {

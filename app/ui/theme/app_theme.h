@@ -46,8 +46,11 @@ AppThemeData buildAppTheme(const AppColors& colors);
 // palette extension; dark replaces the colours listed for dark mode.
 AppThemeData applyThemeModeRefinements(const AppThemeData& theme, bool dark, bool compact);
 // Puts the theme on the widget: palette, component styles, the palette
-// extension and the density as the property "visualDensity".
+// extension and the density as the property "visualDensity". The sheet it
+// sets is kept as the property `kThemeSheetProperty`, so that rules a host
+// adds after it are told apart from the theme's.
 void applyAppTheme(QWidget* host, const AppThemeData& theme);
+inline constexpr const char* kThemeSheetProperty = "themeSheet";
 // Puts the theme of the active set, mode and density on a widget that hosts
 // a tree of its own: a dialog or popup is a window of its own and does not
 // inherit the palette of the window it opens over.

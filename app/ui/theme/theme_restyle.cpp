@@ -271,11 +271,21 @@ void restyleOpenWindows(const AppColors& from, const AppColors& to) {
     for (QWidget* top : QApplication::topLevelWidgets()) tops.emplace_back(top);
     for (const QPointer<QWidget>& top : tops)
         if (!top.isNull()) restyleTree(top.data(), map);
-    // A window themed by its own sheet (a dialog) takes the new theme; the
-    // application content applies it by itself.
-    for (const QPointer<QWidget>& top : tops)
-        if (!top.isNull() && isThemeHost(top.data()) && qobject_cast<ApplicationContent*>(top.data()) == nullptr)
-            applyActiveTheme(top.data());
+    // A window themed by its own sheet (a dialog) takes the new theme, and
+    // the rules it added after the theme's keep their place with the new
+    // colours; the application content applies it by itself.
+    for (const QPointer<QWidget>& top : tops) {
+        if (top.isNull() || !isThemeHost(top.data()) || qobject_cast<ApplicationContent*>(top.data()) != nullptr)
+            continue;
+        const QString sheet = top->styleSheet();
+        const QString theme = top->property(kThemeSheetProperty).toString();
+        const QString own = !theme.isEmpty() && sheet.startsWith(theme) ? sheet.mid(theme.size()) : QString();
+        // The sheet goes first: a sheet still set when the palette changes
+        // would put back the palette it was polished with.
+        top->setStyleSheet(QString());
+        applyActiveTheme(top.data());
+        if (!own.isEmpty()) top->setStyleSheet(top->styleSheet() + translateWith(own, map, ColorUse::fill));
+    }
 }
 
 }  // namespace nurv

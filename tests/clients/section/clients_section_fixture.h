@@ -249,15 +249,14 @@ protected:
     }
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
     void shots(QWidget* window, const QString& name) {
+        // The switch restyles the open window in place.
         for (const bool dark : {false, true}) {
             setAppDarkMode(dark);
-            if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
             for (int turn = 0; turn < 3; ++turn) spinPending();
             window->repaint();
             EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
         }
         setAppDarkMode(false);
-        if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
         spinPending();
     }
     // The table's rows as "name|subtitle|phone".

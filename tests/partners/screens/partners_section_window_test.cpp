@@ -294,19 +294,13 @@ protected:
     }
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
 
-    // The section in both modes, rebuilt in each (its parts take the mode's
-    // colours when they are built).
+    // The section in both modes: the switch restyles the same section.
     void saveSectionShots(const QString& name) {
+        PartnerWorkspace* before = workspace();
         for (const bool dark : {false, true}) {
             setAppDarkMode(dark);
             for (int turn = 0; turn < 3; ++turn) spinPending();
-            // The theme switch may build the section anew: its load first.
-            settledWorkspace();
-            if (PartnerWorkspace* shownWorkspace = workspace()) {
-                if (auto* stats = shownWorkspace->findChild<PartnerStatisticsPage*>()) stats->refresh();
-                shownWorkspace->refresh();
-            }
-            for (int turn = 0; turn < 3; ++turn) spinPending();
+            EXPECT_EQ(workspace(), before);
             host->repaint();
             EXPECT_TRUE(saveScreenshot(*host, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
         }

@@ -15,10 +15,10 @@
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/home/work_desk_panel.h"
 #include "shell/state/found_repair_opening.h"
-#include "ui/dialogs/action_dialog.h"
 
 #include "app_shell_view_fixture.h"
 #include "support/sqlite3_cli.h"
+#include "window_rebuild_sources.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -172,12 +172,9 @@ protected:
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
     void shots(QWidget* window, const QString& name) {
         for (const bool dark : {false, true}) {
+            // The switch restyles the open dialog in place.
             setAppDarkMode(dark);
-            // The editor's dialog builds its content in the colours of the
-            // moment: a rebuild takes the new ones.
-            if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
             spinPending();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             spinPending();
             window->repaint();
             EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
@@ -253,8 +250,8 @@ TEST_F(RepairEditorWindowTest, TheCashierTakesARepairInThatIsStoredSyncedAndEdit
     ASSERT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
     QDialog* dialog = editor();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Новый ремонт"));
-    // The dialog's screenshots rebuild its content: its controls are looked
-    // up again after them.
+    // The dialog may draw its content again: its controls are looked up
+    // again each time.
     const auto saveButton = [] { return in<QPushButton>(editor(), QStringLiteral("repair-editor-save")); };
     QPushButton* save = saveButton();
     ASSERT_NE(save, nullptr);
@@ -434,6 +431,47 @@ TEST_F(RepairEditorWindowTest, ARefusedSaveKeepsTheInputAndClosingAsksFirst) {
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(in<QLabel>(dialog, QStringLiteral("repair-editor-client-name"))->text(),
               QStringLiteral("Кузнецов Алексей"));
+}
+
+// A bike and a comment typed into a new repair stay through everything that
+// used to build the section anew while the editor is open.
+TEST_F(RepairEditorWindowTest, WhatIsTypedStaysThroughEveryRebuildSource) {
+    signIn();
+    ASSERT_TRUE(view->runtime().repairEditorRoad(std::nullopt));
+    ASSERT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
+    QDialog* dialog = editor();
+    // The newest shown field of that name (a redraw leaves the old one for
+    // deletion).
+    const auto field = [](const QString& name) -> QLineEdit* {
+        QDialog* open = editor();
+        if (open == nullptr) return nullptr;
+        const QList<QLineEdit*> found = open->findChildren<QLineEdit*>(name);
+        for (auto it = found.rbegin(); it != found.rend(); ++it)
+            if (!(*it)->isHidden()) return *it;
+        return nullptr;
+    };
+    const QString bikeName = QStringLiteral("repair-editor-bike");
+    const QString bikeText = QStringLiteral("Stels Navigator 500");
+    QLineEdit* bike = field(bikeName);
+    ASSERT_NE(bike, nullptr);
+    bike->setFocus();
+    QTest::keyClicks(bike, bikeText);
+    spinPending();
+    for (const WindowRebuildSource& rebuild :
+         windowRebuildSources(*view, *host, [this](std::function<bool()> done) { return runUntil(done); })) {
+        SCOPED_TRACE(rebuild.what);
+        ASSERT_TRUE(rebuild.fire());
+        ASSERT_EQ(editor(), dialog) << "the editor was closed";
+        QLineEdit* after = field(bikeName);
+        ASSERT_NE(after, nullptr);
+        if (after->text() != bikeText) {
+            EXPECT_EQ(after->text().toStdString(), bikeText.toStdString());
+            after->setText(bikeText);
+        }
+    }
+    setAppDarkMode(false);
+    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type = 'repairs'"),
+              std::vector<std::string>{"0"});
 }
 
 // A closed repair opened by the cashier is a read-only card: «Закрыть» only.

@@ -23,7 +23,6 @@
 #include "shell/home/work_desk_panel.h"
 #include "shell/state/found_record_opening.h"
 #include "shell/state/shell_catalog_engine.h"
-#include "ui/dialogs/action_dialog.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 
@@ -208,15 +207,14 @@ protected:
         for (int turn = 0; turn < 3; ++turn) spinPending();
     }
     void dialogShots(QWidget* window, const QString& name) {
+        // The switch restyles the open dialog in place.
         for (const bool dark : {false, true}) {
             setAppDarkMode(dark);
-            if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
             spinPending();
             window->repaint();
             EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
         }
         setAppDarkMode(false);
-        if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
         spinPending();
     }
     // Opens the section from the sidebar's «Мастерская» and its screen tab.

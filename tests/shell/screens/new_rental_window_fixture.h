@@ -172,6 +172,16 @@ protected:
         return nullptr;
     }
     NewRentalForm* form() const { return shown<NewRentalForm>(QStringLiteral("new-rental-form")); }
+    // The work desk's «Новый прокат», until the form shows.
+    void openFormFromTheDesk() {
+        std::unique_ptr<WorkDeskPanel> desk(view->buildWorkDesk());
+        QPushButton* start = nullptr;
+        for (QPushButton* button : desk->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Новый прокат")) start = button;
+        ASSERT_NE(start, nullptr);
+        click(start);
+        ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    }
     InventoryMultiPicker* picker() const {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* p = qobject_cast<InventoryMultiPicker*>(top); p != nullptr && p->isVisible()) return p;

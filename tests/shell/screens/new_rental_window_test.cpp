@@ -22,6 +22,7 @@
 #include "support/rental_contract_routes.h"
 #include "support/standin_http.h"
 #include "ui/kit/data_list_view.h"
+#include "window_rebuild_sources.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -84,13 +85,7 @@ TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) 
 // closes it with nothing written.
 TEST_F(NewRentalWindowTest, TheWorkDesksQuickActionOpensTheFormAndClosingWritesNothing) {
     signIn();
-    std::unique_ptr<WorkDeskPanel> desk(view->buildWorkDesk());
-    QPushButton* start = nullptr;
-    for (QPushButton* button : desk->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("Новый прокат")) start = button;
-    ASSERT_NE(start, nullptr);
-    click(start);
-    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(openFormFromTheDesk());
     EXPECT_EQ(view->state().selectedSection, AppSection::rental);
     EXPECT_EQ(view->state().statusMessage(), "Новый прокат: выберите клиента и свободный велосипед");
     spinPending();
@@ -124,6 +119,27 @@ TEST_F(NewRentalWindowTest, TheWorkDesksQuickActionOpensTheFormAndClosingWritesN
     EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type IN ('rentals','business_operations')"),
               std::vector<std::string>{"0"});
     EXPECT_TRUE(rows("SELECT status FROM next_outbox_events").empty());
+}
+
+// A filled form (client, bike, cash) stays open and filled through
+// everything that used to build the section anew while it is open.
+TEST_F(NewRentalWindowTest, AFilledFormStaysFilledThroughEveryRebuildSource) {
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(openFormFromTheDesk());
+    NewRentalForm* rental = form();
+    ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(rental, false));
+    for (const WindowRebuildSource& rebuild :
+         windowRebuildSources(*view, *host, [this](std::function<bool()> done) { return runUntil(done); })) {
+        SCOPED_TRACE(rebuild.what);
+        ASSERT_TRUE(rebuild.fire());
+        ASSERT_EQ(form(), rental) << "the form was closed";
+        EXPECT_TRUE(missingRentalFields(rental->state()).empty());
+        ASSERT_TRUE(rental->state().client.has_value());
+        EXPECT_EQ(rental->state().client->last_name, "Кузнецов");
+    }
+    setAppDarkMode(false);
+    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type IN ('rentals','business_operations')"),
+              std::vector<std::string>{"0"});
 }
 
 // The same road on the legacy backend: the point, its cashier with her

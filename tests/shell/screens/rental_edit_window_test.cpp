@@ -9,6 +9,7 @@
 // correction and its push.
 
 #include "new_rental_window_fixture.h"
+#include "window_rebuild_sources.h"
 
 #include "core/json/lenient_values.h"
 #include "navigation/next_frame/main_window_frame.h"
@@ -56,6 +57,19 @@ protected:
         spinPending();
         desk.reset();
         NewRentalWindowTest::TearDown();
+    }
+    // Signed in, a cash rental issued ten minutes ago, its card's
+    // "Изменить / продлить" until the editor shows.
+    void openEditorOfAnIssuedRental() {
+        signIn();
+        ASSERT_NO_FATAL_FAILURE(issueCashRental());
+        clock.advance(std::chrono::minutes(10));
+        QAction* open = rowMenuAction(QStringLiteral("context-action-open"));
+        ASSERT_NE(open, nullptr);
+        pressWhenShown(QStringLiteral("rental-card-edit"));
+        run(open);
+        ASSERT_TRUE(runUntil([this] { return editDialog() != nullptr; }))
+            << view->state().statusMessage() << shownWindows();
     }
     void issueCashRental() {
         click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
@@ -269,17 +283,8 @@ protected:
 };
 
 TEST_F(RentalEditWindowTest, TheCardOpensTheEditorWhoseWheelRaisesTheTotalOnce) {
-    signIn();
-    ASSERT_NO_FATAL_FAILURE(issueCashRental());
-    clock.advance(std::chrono::minutes(10));
-
-    QAction* open = rowMenuAction(QStringLiteral("context-action-open"));
-    ASSERT_NE(open, nullptr);
-    pressWhenShown(QStringLiteral("rental-card-edit"));
-    run(open);
-    RentalEditDialog* dialog = nullptr;
-    ASSERT_TRUE(runUntil([&] { return (dialog = editDialog()) != nullptr; }))
-        << view->state().statusMessage() << shownWindows();
+    ASSERT_NO_FATAL_FAILURE(openEditorOfAnIssuedRental());
+    RentalEditDialog* dialog = editDialog();
     auto* footer = dialog->findChild<QLabel*>(QStringLiteral("rental-edit-footer-total"));
     ASSERT_NE(footer, nullptr);
     const QString before = footer->text();
@@ -339,6 +344,37 @@ TEST_F(RentalEditWindowTest, TheCardOpensTheEditorWhoseWheelRaisesTheTotalOnce) 
     reason->reject();
     EXPECT_TRUE(runUntil([this] { return !view->state().busy; }));
     spinPending();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
+                  "json_extract(payload_json,'$.kind')='rental_admin_correction'"),
+              "0");
+}
+
+// A lengthened ride, not yet saved, stays in the open editor through
+// everything that used to build the section anew.
+TEST_F(RentalEditWindowTest, AnUnsavedChangeStaysInTheEditorThroughEveryRebuildSource) {
+    ASSERT_NO_FATAL_FAILURE(openEditorOfAnIssuedRental());
+    RentalEditDialog* dialog = editDialog();
+    // The newest shown total (a redraw leaves the old one for deletion).
+    const auto total = [&dialog]() -> QString {
+        const QList<QLabel*> found = dialog->findChildren<QLabel*>(QStringLiteral("rental-edit-footer-total"));
+        for (auto it = found.rbegin(); it != found.rend(); ++it)
+            if (!(*it)->isHidden()) return (*it)->text();
+        return QString();
+    };
+    const QString before = total();
+    auto* wheel = dialog->findChild<QWidget*>(QStringLiteral("rental-duration-wheel"));
+    ASSERT_NE(wheel, nullptr);
+    notch(wheel, -120);
+    notch(wheel, -120);
+    ASSERT_TRUE(runUntil([&] { return total() != before; })) << total().toStdString();
+    const QString lengthened = total();
+    for (const WindowRebuildSource& rebuild :
+         windowRebuildSources(*view, *host, [this](std::function<bool()> done) { return runUntil(done); })) {
+        SCOPED_TRACE(rebuild.what);
+        ASSERT_TRUE(rebuild.fire());
+        ASSERT_EQ(editDialog(), dialog) << "the editor was closed";
+        EXPECT_EQ(total().toStdString(), lengthened.toStdString());
+    }
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
                   "json_extract(payload_json,'$.kind')='rental_admin_correction'"),
               "0");

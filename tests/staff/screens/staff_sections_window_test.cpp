@@ -155,15 +155,14 @@ protected:
         for (int turn = 0; turn < 3; ++turn) spinPending();
     }
     void dialogShots(QWidget* window, const QString& name) {
+        // The switch restyles the open dialog in place.
         for (const bool dark : {false, true}) {
             setAppDarkMode(dark);
-            if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
             spinPending();
             window->repaint();
             EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
         }
         setAppDarkMode(false);
-        if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
         spinPending();
     }
 };

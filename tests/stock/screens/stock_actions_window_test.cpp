@@ -32,16 +32,14 @@ QCoro::Task<std::optional<InventoryItemRecord>> pickedBike(std::optional<Invento
 
 class StockActionsWindowTest : public StockScreensFixture {
 protected:
-    // Pictures of the shown action dialog in both modes, rebuilt in each.
+    // Pictures of the shown action dialog in both modes: the switch
+    // restyles it in place.
     void actionDialogShots(const QString& name) {
         for (const bool dark : {false, true}) {
             setAppDarkMode(dark);
             for (int turn = 0; turn < 3; ++turn) spinPending();
             ActionDialog* dialog = shownActionDialog();
             ASSERT_NE(dialog, nullptr);
-            dialog->rebuild();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            for (int turn = 0; turn < 3; ++turn) spinPending();
             dialog->repaint();
             EXPECT_TRUE(saveScreenshot(*dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
         }

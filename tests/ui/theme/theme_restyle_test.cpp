@@ -81,7 +81,7 @@ TEST_F(ThemeRestyleTest, EachColourTakesItsRolesColourOfTheOtherSet) {
 }
 
 // A window with typed text, its own sheets, a set palette, a rich text and a
-// themed dialog: the switch keeps every widget and what it holds, and
+// themed dialog with a rule of its own: the switch keeps every widget and what it holds, and
 // colours them in the new set; and back.
 TEST_F(ThemeRestyleTest, ASwitchKeepsTheWidgetsAndWhatIsTypedAndColoursThemAnew) {
     setAppDarkMode(false);
@@ -106,6 +106,11 @@ TEST_F(ThemeRestyleTest, ASwitchKeepsTheWidgetsAndWhatIsTypedAndColoursThemAnew)
     field->setText(QStringLiteral("Причина: новый тариф"));
     QDialog dialog;
     applyActiveTheme(&dialog);
+    // A rule of the dialog's own after the theme's.
+    const auto ownRule = [](const AppColors& colors) {
+        return QStringLiteral("QDialog { background: %1; }").arg(colors.primary.name());
+    };
+    dialog.setStyleSheet(dialog.styleSheet() + ownRule(light));
     dialog.show();
     testing::spinPending();
     const QPointer<QLineEdit> kept(field);
@@ -121,6 +126,7 @@ TEST_F(ThemeRestyleTest, ASwitchKeepsTheWidgetsAndWhatIsTypedAndColoursThemAnew)
     // The light page and muted surface share a colour: the page's wins.
     EXPECT_EQ(tile->palette().color(QPalette::Window), dark.pageBackground);
     EXPECT_TRUE(appPaletteOf(&dialog).isDark);
+    EXPECT_TRUE(dialog.styleSheet().endsWith(ownRule(dark))) << dialog.styleSheet().right(80).toStdString();
     EXPECT_EQ(appPaletteOf(content).isDark, true);
 
     setAppDarkMode(false);
@@ -129,6 +135,7 @@ TEST_F(ThemeRestyleTest, ASwitchKeepsTheWidgetsAndWhatIsTypedAndColoursThemAnew)
               QStringLiteral("QLineEdit { color: %1; background: %2; }").arg(light.text.name(), light.surface.name()));
     EXPECT_EQ(tile->palette().color(QPalette::Window), light.pageBackground);
     EXPECT_FALSE(appPaletteOf(&dialog).isDark);
+    EXPECT_TRUE(dialog.styleSheet().endsWith(ownRule(light))) << dialog.styleSheet().right(80).toStdString();
     EXPECT_EQ(field->text(), QStringLiteral("Причина: новый тариф"));
 }
 

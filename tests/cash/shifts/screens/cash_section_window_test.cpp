@@ -39,6 +39,7 @@
 
 #include "cash_window_sync_steps.h"
 #include "screens/app_shell_view_fixture.h"
+#include "screens/window_rebuild_sources.h"
 #include "server_answers/payroll_answers.h"
 #include "support/catalog_engine_routes.h"
 #include "support/settle_task.h"
@@ -336,6 +337,17 @@ protected:
         ASSERT_NE(dialog, nullptr) << dialogName.toStdString();
         dialog->repaint();
         EXPECT_TRUE(saveScreenshot(*dialog, shot + QStringLiteral("_light")));
+    }
+
+    // Signed in, the shift opened alone, then "Добавить расход".
+    void openExpenseEditorOnAnOpenShift() {
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        static_cast<void>(openSection(&view->state(), AppSection::cash));
+        ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
+        ASSERT_NO_FATAL_FAILURE(openShiftAlone());
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
+        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }))
+            << view->state().statusMessage();
     }
 
     // The error dialogs the shell shows, as "title: message", from now on.
@@ -941,19 +953,35 @@ void routeAppliedPush(FakeHttpServer& server) {
     });
 }
 
+// The expense typed into "Новый расход" stays in the open editor through
+// everything that used to build the section anew, and nothing is stored.
+TEST_F(CashSectionWindowTest, ATypedExpenseStaysInTheEditorThroughEveryRebuildSource) {
+    ASSERT_NO_FATAL_FAILURE(openExpenseEditorOnAnOpenShift());
+    QWidget* editor = shown(QStringLiteral("expense-editor"));
+    shown<QLineEdit>(QStringLiteral("expense-amount"))->setText(QStringLiteral("350,50"));
+    shown<QPlainTextEdit>(QStringLiteral("expense-comment"))->setPlainText(QStringLiteral("Лампы"));
+    const std::string stored = one("SELECT count(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'");
+    for (const WindowRebuildSource& rebuild :
+         windowRebuildSources(*view, *host, [this](std::function<bool()> done) { return runUntil(done); })) {
+        SCOPED_TRACE(rebuild.what);
+        ASSERT_TRUE(rebuild.fire());
+        ASSERT_EQ(shown(QStringLiteral("expense-editor")), editor) << "the editor was closed";
+        auto* amount = shown<QLineEdit>(QStringLiteral("expense-amount"));
+        auto* comment = shown<QPlainTextEdit>(QStringLiteral("expense-comment"));
+        ASSERT_TRUE(amount != nullptr && comment != nullptr);
+        EXPECT_EQ(amount->text(), QStringLiteral("350,50"));
+        EXPECT_EQ(comment->toPlainText(), QStringLiteral("Лампы"));
+    }
+    setAppDarkMode(false);
+    EXPECT_EQ(one("SELECT count(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'"), stored);
+}
+
 // "Добавить расход" after the shift is open: a zero amount stays in the
 // editor with its line, 350,50 ₽ of "Хоз" is stored in the shift with its
 // pending event, the drawer shown goes down by as much, the section lists
 // the row, and a sync sends it to the server.
 TEST_F(CashSectionWindowTest, AnEmployeeAddsAnExpenseThatASyncSends) {
-    ASSERT_NO_FATAL_FAILURE(signIn());
-    static_cast<void>(openSection(&view->state(), AppSection::cash));
-    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
-    ASSERT_NO_FATAL_FAILURE(openShiftAlone());
-
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
-    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }))
-        << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(openExpenseEditorOnAnOpenShift());
     EXPECT_EQ(shown(QStringLiteral("expense-editor"))->windowTitle(), QStringLiteral("Новый расход"));
     auto* point = shown<QComboBox>(QStringLiteral("expense-point"));
     ASSERT_NE(point, nullptr);

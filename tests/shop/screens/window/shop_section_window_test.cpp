@@ -336,7 +336,7 @@ TEST_F(ShopSectionWindowTest, AnAccessoryIsSoldFromTheCartThenCorrectedInTheHist
     auto* reason = qobject_cast<QPlainTextEdit*>(inCorrection(QStringLiteral("shop-sale-correction-reason")));
     reason->setFocus();
     typeText(reason, QStringLiteral("Вернул одну флягу"));
-    // The dialog built anew (as a theme switch does) keeps the reason and the composition.
+    // The dialog built anew (as its content may ask) keeps the reason and the composition.
     qobject_cast<ActionDialog*>(dialogOf(correctionKey))->rebuild();
     spinPending();
     EXPECT_EQ(qobject_cast<QPlainTextEdit*>(inCorrection(QStringLiteral("shop-sale-correction-reason")))->toPlainText(),

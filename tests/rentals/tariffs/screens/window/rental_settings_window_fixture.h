@@ -78,6 +78,7 @@ protected:
         in.tours = &tours;
         registerRentalSectionScreens(in.sectionScreens);
         registerControlCentreScreen(in.sectionScreens);
+        addSectionScreens(in.sectionScreens);
         view = std::make_unique<AppShell>(std::move(in));
         view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         host.reset(wrapApplicationContent(view.get()));
@@ -118,6 +119,10 @@ protected:
         view->runtime().session.themeChoice = nullptr;
         AppShellViewTest::TearDown();
     }
+
+    // A test that opens more sections than the rental ones and the control
+    // centre registers their screens here.
+    virtual void addSectionScreens(SectionScreenRegistry&) {}
 
     void signInAndOpenWorkspace() {
         const std::shared_ptr<SqliteDatabase> db = database->open();
