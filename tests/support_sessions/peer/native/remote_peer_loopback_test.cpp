@@ -114,27 +114,32 @@ TEST(RemotePeerLoopbackTest, BothSessionsConnectCarryACommandAndTheVideo) {
 
     const RemoteInputCommand click = RemotePointerInput(RemotePointerAction::move, NormalizedPoint(0.5, 0.25));
     runTask(controller->sendControlCommand(click));
-    ASSERT_TRUE(spinUntilOrEnded([&] { return injector->injected.size() == 1; }, over));
+    ASSERT_TRUE(pace.until([&] { return injector->injected.size() == 1; }, over));
     EXPECT_EQ(injector->injected.front(), click);
     EXPECT_EQ(hostOps->recorded, 1);
 
     // The controller's channel closes while the connection stays up: it
     // opens a new one with an ICE restart offer, the point computer takes
-    // it in place of the old one, and commands flow again.
+    // it in place of the old one, and commands flow again. The wait is for
+    // the point computer's new channel: while it still holds the old one,
+    // the old one's close is still to come, and a command sent then is
+    // dropped with the session reconnecting.
     const std::shared_ptr<RemoteDataChannel> first = controller->dataChannel();
+    const std::shared_ptr<RemoteDataChannel> hostFirst = host->controlDataChannel();
     first->close();
     ASSERT_TRUE(pace.until(
         [&] {
             return controller->dataChannel() && controller->dataChannel() != first &&
                    controller->phase() == RemoteSessionPhase::active && host->phase() == RemoteSessionPhase::active &&
-                   host->controlDataChannel() && host->controlDataChannel()->isOpen();
+                   host->controlDataChannel() && host->controlDataChannel() != hostFirst &&
+                   host->controlDataChannel()->isOpen();
         },
         over))
         << host->statusText() << " / " << controller->statusText() << " / " << controller->detailText().value_or("")
         << " / " << host->detailText().value_or("");
     const RemoteInputCommand again = RemotePointerInput(RemotePointerAction::move, NormalizedPoint(0.75, 0.5));
     runTask(controller->sendControlCommand(again));
-    ASSERT_TRUE(spinUntilOrEnded([&] { return injector->injected.size() == 2; }, over));
+    ASSERT_TRUE(pace.until([&] { return injector->injected.size() == 2; }, over));
     EXPECT_EQ(injector->injected.back(), again);
 
     // The super-administrator ends it; the point computer hears the hangup.
