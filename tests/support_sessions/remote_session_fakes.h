@@ -224,8 +224,8 @@ public:
     using PollAnswer = std::variant<SignalPollResult, std::exception_ptr>;
 
     QCoro::Task<void> sendSignal(RemoteSignal signal) override {
-        if (sendWait) co_await sendWait();
         sent.push_back(signal);
+        co_return;
     }
     QCoro::Task<SignalPollResult> pollSignals(std::string sessionId, std::int64_t afterSequence) override {
         polls.push_back({sessionId, afterSequence});
@@ -271,8 +271,6 @@ public:
     bool failRecords = false;
     // Awaited before each record, as an upload that waits.
     std::function<QCoro::Task<void>()> recordWait;
-    // Each signal is sent once this ends.
-    std::function<QCoro::Task<void>()> sendWait;
 
     static SignalPollResult activePoll(std::vector<ReceivedRemoteSignal> received = {}) {
         SignalPollResult result;

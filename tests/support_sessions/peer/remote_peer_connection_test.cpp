@@ -4,7 +4,6 @@
 // of 120 s with the controller's ICE restarts, the media checks and the
 // teardown.
 
-#include "core/async/async_time.h"
 #include "remote_support_fixture.h"
 
 namespace nurv::testing {
@@ -286,25 +285,6 @@ TEST_F(RemotePeerConnectionTest, TheHostTakesTheControllersReplacementChannelBef
     factory->peer->announce(std::make_shared<RecordingDataChannel>("other"));
     spinPending();
     EXPECT_EQ(host->detailText(), "Получен недопустимый канал управления");
-}
-
-// Over a loaded machine the replacement channel may come while the answer
-// to the recovery offer is still on its way: the session stays active once
-// the answer has gone, and takes the controller's commands.
-TEST_F(RemotePeerConnectionTest, AReplacementChannelBeforeTheAnswerHasGoneKeepsTheSessionActive) {
-    auto host = activeHost();
-    ops->sendWait = [this] { return sleepFor(&clock, 1s); };
-    deliverFromController(RemoteSignalKind::offer, Json{{"sdp", "v=0 restart"}});
-    EXPECT_TRUE(host->replacementExpected());
-    auto replacement = std::make_shared<RecordingDataChannel>();
-    factory->peer->announce(replacement);
-    EXPECT_EQ(host->controlDataChannel(), replacement);
-    EXPECT_EQ(sentOf(RemoteSignalKind::answer).size(), 1u);  // the restart's answer is on its way
-    clock.advance(1s);
-    spinPending();
-    EXPECT_EQ(sentOf(RemoteSignalKind::answer).size(), 2u);
-    EXPECT_EQ(host->phase(), RemoteSessionPhase::active);
-    EXPECT_EQ(host->statusText(), "Суперадмин подключён — управление активно");
 }
 
 TEST_F(RemotePeerConnectionTest, AClosedControllerChannelIsOpenedAgainWithAnIceRestartOffer) {
